@@ -1,0 +1,120 @@
+#include "vx/codepage.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct AnsiPageGuard {
+    UINT saved = vx::GetAnsiCodePage();
+    ~AnsiPageGuard() { vx::SetAnsiCodePage(saved); }
+};
+
+std::string Bytes(std::initializer_list<int> b)
+{
+    std::string s;
+    for (int c : b)
+        s.push_back(char(c));
+    return s;
+}
+
+} // namespace
+
+TEST(CodePage, RoundTripsPerPage)
+{
+    struct Case {
+        UINT page;
+        std::u16string text;
+        std::string bytes;
+    } cases[] = {
+        {1250, u"\u0151\u0171\u0150\u0170", Bytes({0xF5, 0xFB, 0xD5, 0xDB})}, // ő ű Ő Ű
+        {1250, u"\u20AC", Bytes({0x80})},
+        {1252, u"\u00E9\u20AC", Bytes({0xE9, 0x80})},
+        {932, u"\u65E5\u672C", Bytes({0x93, 0xFA, 0x96, 0x7B})},                 // 日本
+        {932, u"\uFF71", Bytes({0xB1})},                                          // half-width katakana
+        {936, u"\u4E2D", Bytes({0xD6, 0xD0})},
+        {949, u"\uD55C", Bytes({0xC7, 0xD1})},
+        {950, u"\u4E2D", Bytes({0xA4, 0xA4})},
+        {874, u"\u0E01", Bytes({0xA1})},
+        {CP_UTF8, u"\u0151", Bytes({0xC5, 0x91})},
+    };
+    for (const auto& c : cases) {
+        bool lossy = true;
+        EXPECT_EQ(vx::WideToMultiByte(c.page, c.text, &lossy), c.bytes) << c.page;
+        EXPECT_FALSE(lossy) << c.page;
+        EXPECT_EQ(vx::MultiByteToWide(c.page, c.bytes), c.text) << c.page;
+    }
+}
+
+TEST(CodePage, AnsiDefaultsTo1250AndIsSelectable)
+{
+    AnsiPageGuard guard;
+    EXPECT_EQ(GetACP(), 1250u);
+    EXPECT_EQ(vx::ToAnsi(u"\u0151"), Bytes({0xF5}));
+    EXPECT_TRUE(vx::SetAnsiCodePage(932));
+    EXPECT_EQ(vx::FromAnsi(Bytes({0x93, 0xFA})), u"\u65E5");
+    EXPECT_FALSE(vx::SetAnsiCodePage(437));
+    EXPECT_EQ(GetACP(), 932u);
+}
+
+TEST(CodePage, LossyConversionSaysSo)
+{
+    bool lossy = false;
+    EXPECT_EQ(vx::WideToMultiByte(1252, u"a\u0151b", &lossy), "a?b");
+    EXPECT_TRUE(lossy);
+    lossy = false;
+    EXPECT_EQ(vx::WideToMultiByte(1250, u"\u65E5", &lossy), "?");
+    EXPECT_TRUE(lossy);
+    lossy = false;
+    EXPECT_EQ(vx::WideToMultiByte(CP_UTF8, std::u16string(1, char16_t(0xD800)), &lossy), "\xEF\xBF\xBD");
+    EXPECT_TRUE(lossy);
+
+    char buf[8] = {};
+    BOOL used = FALSE;
+    EXPECT_EQ(WideCharToMultiByte(1250, 0, u"x\u65E5", 2, buf, sizeof buf, "#", &used), 2);
+    EXPECT_EQ(std::string(buf, 2), "x#");
+    EXPECT_TRUE(used);
+}
+
+TEST(CodePage, UndefinedSingleBytesSurviveRoundTrip)
+{
+    // 0x81 has no character in 1250; it must not turn into something else on the way back.
+    const std::string raw = Bytes({0x41, 0x81, 0x98});
+    const std::u16string wide = vx::MultiByteToWide(1250, raw);
+    EXPECT_EQ(wide.size(), 3u);
+    bool lossy = true;
+    EXPECT_EQ(vx::WideToMultiByte(1250, wide, &lossy), raw);
+    EXPECT_FALSE(lossy);
+}
+
+TEST(CodePage, LeadBytes)
+{
+    struct Case {
+        UINT page;
+        int byte;
+        bool lead;
+    } cases[] = {
+        {932, 0x81, true}, {932, 0x9F, true}, {932, 0xE0, true}, {932, 0xFC, true},
+        {932, 0x80, false}, {932, 0xA0, false}, {932, 0xB1, false}, {932, 0x41, false},
+        {936, 0x81, true}, {949, 0xB0, true}, {950, 0xA4, true}, {950, 0x41, false},
+        {1250, 0x81, false}, {1250, 0xF5, false}, {CP_UTF8, 0xC5, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(IsDBCSLeadByteEx(c.page, BYTE(c.byte)) != 0, c.lead) << c.page << " " << c.byte;
+}
+
+TEST(CodePage, ClassicSizeProtocol)
+{
+    const char16_t* text = u"\u0151r";
+    EXPECT_EQ(WideCharToMultiByte(1250, 0, text, -1, nullptr, 0, nullptr, nullptr), 3); // with the NUL
+    char small[2];
+    EXPECT_EQ(WideCharToMultiByte(1250, 0, text, -1, small, 2, nullptr, nullptr), 0);
+    char buf[3];
+    EXPECT_EQ(WideCharToMultiByte(1250, 0, text, -1, buf, 3, nullptr, nullptr), 3);
+    EXPECT_EQ(std::string(buf), Bytes({0xF5, 'r'}));
+
+    char16_t wbuf[4];
+    EXPECT_EQ(MultiByteToWideChar(932, 0, "\x93\xFA", 2, nullptr, 0), 1);
+    EXPECT_EQ(MultiByteToWideChar(932, 0, "\x93\xFA", 2, wbuf, 4), 1);
+    EXPECT_EQ(wbuf[0], u'\u65E5');
+    EXPECT_EQ(MultiByteToWideChar(437, 0, "a", 1, wbuf, 4), 0);
+}

@@ -1,0 +1,98 @@
+#include "vx/fsutil.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+std::string ReadAll(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+class FsUtil : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        char pattern[] = "/tmp/vxfs-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        dir = pattern;
+    }
+    void TearDown() override { std::system(("rm -rf '" + dir + "'").c_str()); }
+    int EntryCount()
+    {
+        int n = 0;
+        std::string cmd = "ls -A '" + dir + "' | wc -l";
+        FILE* p = popen(cmd.c_str(), "r");
+        if (fscanf(p, "%d", &n) != 1)
+            n = -1;
+        pclose(p);
+        return n;
+    }
+    std::string dir;
+};
+
+} // namespace
+
+TEST_F(FsUtil, AtomicSaveReplacesAndKeepsMode)
+{
+    const std::string target = dir + "/label.lbx";
+    {
+        std::ofstream(target) << "old contents, longer than the new";
+    }
+    chmod(target.c_str(), 0640);
+    ASSERT_TRUE(vx::WriteFileAtomically(target, "new"));
+    EXPECT_EQ(ReadAll(target), "new");
+    struct stat st;
+    ASSERT_EQ(stat(target.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+    EXPECT_EQ(EntryCount(), 1); // no temporary file left behind
+}
+
+TEST_F(FsUtil, UncommittedSaveLeavesTargetAlone)
+{
+    const std::string target = dir + "/keep.ini";
+    std::ofstream(target) << "precious";
+    {
+        vx::AtomicFile f;
+        ASSERT_TRUE(f.Open(target));
+        ASSERT_TRUE(f.Write("half-written"));
+    } // dropped without Commit, as when the writer fails midway
+    EXPECT_EQ(ReadAll(target), "precious");
+    EXPECT_EQ(EntryCount(), 1);
+}
+
+TEST_F(FsUtil, SaveIntoMissingFolderFails)
+{
+    EXPECT_FALSE(vx::WriteFileAtomically(dir + "/no/such/folder/x", "data"));
+    EXPECT_FALSE(vx::WriteFileAtomically("", "data"));
+}
+
+TEST_F(FsUtil, UserTempFolderIsPrivate)
+{
+    const char* saved = std::getenv("TMPDIR");
+    std::string savedValue = saved ? saved : "";
+    setenv("TMPDIR", dir.c_str(), 1);
+    const std::string folder = vx::UserTempFolder();
+    EXPECT_EQ(folder, dir + "/vellix-" + std::to_string(getuid()));
+    struct stat st;
+    ASSERT_EQ(lstat(folder.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+
+    // A planted symbolic link in place of the folder is refused.
+    std::system(("rm -rf '" + folder + "'").c_str());
+    ASSERT_EQ(symlink("/", folder.c_str()), 0);
+    EXPECT_EQ(vx::UserTempFolder(), "");
+    if (saved)
+        setenv("TMPDIR", savedValue.c_str(), 1);
+    else
+        unsetenv("TMPDIR");
+}
