@@ -1,8 +1,12 @@
 # vx_module(<target> [DEPS <libs>...]) builds <dir>/src/*.cpp into a static library with
-# <dir>/include public, and <dir>/tests/*.cpp into one GoogleTest program registered with CTest.
+# <dir>/include public, <dir>/tests/*.cpp into one GoogleTest program registered with CTest,
+# and, in a VX_FUZZ build, each <dir>/fuzz/*.cpp into a libFuzzer program.
 function(vx_module target)
   cmake_parse_arguments(ARG "" "" "DEPS;TEST_DEPS" ${ARGN})
   file(GLOB _src CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/src/*.cpp)
+  if(NOT _src)
+    return()
+  endif()
   add_library(${target} STATIC ${_src})
   target_include_directories(${target} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/include)
   target_link_libraries(${target} PUBLIC ${ARG_DEPS})
@@ -12,5 +16,15 @@ function(vx_module target)
     target_link_libraries(${target}_tests PRIVATE ${target} ${ARG_TEST_DEPS} GTest::gtest GTest::gtest_main)
     gtest_discover_tests(${target}_tests DISCOVERY_TIMEOUT 60
       PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;VX_TEST_DATA=${CMAKE_SOURCE_DIR}/testing")
+  endif()
+  if(VX_FUZZ)
+    file(GLOB _fuzz CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/*.cpp)
+    foreach(_f ${_fuzz})
+      get_filename_component(_name ${_f} NAME_WE)
+      add_executable(${_name} ${_f})
+      target_link_libraries(${_name} PRIVATE ${target})
+      target_link_options(${_name} PRIVATE -fsanitize=fuzzer)
+      set_target_properties(${_name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
+    endforeach()
   endif()
 endfunction()
