@@ -14,6 +14,7 @@ function(vx_module target)
   if(BUILD_TESTING AND _tests)
     add_executable(${target}_tests ${_tests})
     target_link_libraries(${target}_tests PRIVATE ${target} ${ARG_TEST_DEPS} GTest::gtest GTest::gtest_main)
+    target_include_directories(${target}_tests PRIVATE ${CMAKE_SOURCE_DIR}/testing/include)
     gtest_discover_tests(${target}_tests DISCOVERY_TIMEOUT 60
       PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;VX_TEST_DATA=${CMAKE_SOURCE_DIR}/testing")
   endif()

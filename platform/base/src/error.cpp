@@ -26,7 +26,15 @@ DWORD vx::ErrorFromErrno(int err)
     case EINVAL: return ERROR_INVALID_PARAMETER;
     case ENAMETOOLONG: return ERROR_INVALID_NAME;
     case ENOTEMPTY: return ERROR_DIR_NOT_EMPTY;
-    case EAGAIN: return ERROR_SHARING_VIOLATION;
+    case EAGAIN:
+    case ETXTBSY:
+    case EBUSY: return ERROR_SHARING_VIOLATION;
+    case EMFILE:
+    case ENFILE: return ERROR_TOO_MANY_OPEN_FILES;
+    case EISDIR: return ERROR_ACCESS_DENIED;
+    case EXDEV: return ERROR_NOT_SAME_DEVICE;
+    case EFBIG: return ERROR_DISK_FULL;
+    case ELOOP: return ERROR_PATH_NOT_FOUND;
     case EIO: return ERROR_WRITE_FAULT;
     default: return ERROR_INVALID_FUNCTION;
     }

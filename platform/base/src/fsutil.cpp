@@ -95,7 +95,7 @@ bool AtomicFile::Commit()
 {
     if (fd_ < 0)
         return Fail(EBADF);
-    if (fsync(fd_) != 0)
+    if (fdatasync(fd_) != 0)
         return Fail(errno);
     const int fd = fd_;
     fd_ = -1;
@@ -112,6 +112,8 @@ bool AtomicFile::Commit()
         return Fail(err);
     }
     temp_.clear();
+    if (!syncFolder_)
+        return true;
     // The rename itself reaches the disk with the folder.
     const size_t slash = target_.rfind('/');
     const std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : target_.substr(0, slash));

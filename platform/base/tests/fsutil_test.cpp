@@ -1,5 +1,7 @@
 #include "vx/fsutil.h"
 
+#include "vx/testsupport.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -10,13 +12,8 @@
 
 namespace {
 
-std::string ReadAll(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
+using vx::test::ReadAll;
+using vx::test::WriteAll;
 
 class FsUtil : public ::testing::Test {
 protected:

@@ -13,6 +13,9 @@ struct FILETIME {
     DWORD dwLowDateTime = 0;
     DWORD dwHighDateTime = 0;
 };
+using PFILETIME = FILETIME*;
+using LPFILETIME = FILETIME*;
+
 
 namespace vx {
 

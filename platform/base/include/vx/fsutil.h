@@ -34,6 +34,10 @@ public:
     bool Write(std::string_view bytes) { return Write(bytes.data(), bytes.size()); }
     bool Commit();
     void Abandon();
+    // The contents always reach the disk before the rename, so a crash leaves the old or the
+    // new file. Without the folder sync a crash may also leave the old one after a commit;
+    // stores that write often (settings) trade that for speed.
+    void SetSyncFolder(bool sync) { syncFolder_ = sync; }
     bool IsOpen() const { return fd_ >= 0; }
     // The classic error code of the first failure, 0 when none.
     DWORD Error() const { return error_; }
@@ -44,6 +48,7 @@ private:
     std::string target_;
     std::string temp_;
     DWORD error_ = 0;
+    bool syncFolder_ = true;
 };
 
 // One-call form of AtomicFile; false (and the last error set) when anything failed.

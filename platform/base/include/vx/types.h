@@ -29,6 +29,9 @@ using HRESULT = std::int32_t;
 using LPVOID = void*;
 using LPCVOID = const void*;
 using LPBYTE = BYTE*;
+using LPDWORD = DWORD*;
+using LPWORD = WORD*;
+using LPLONG = LONG*;
 
 // Text is UTF-16 throughout the editor; the 8-bit form is text in the ANSI code page.
 using WCHAR = char16_t;
