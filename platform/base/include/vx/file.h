@@ -130,7 +130,7 @@ public:
     std::u16string GetFilePath() const { return m_strFileName; }
     std::u16string GetFileName() const;
     std::u16string GetFileTitle() const;
-    BOOL IsOpen() const { return m_fd >= 0; }
+    virtual BOOL IsOpen() const { return m_fd >= 0; }
 
     static void Remove(LPCWSTR fileName);
     static void Rename(LPCWSTR oldName, LPCWSTR newName);
