@@ -2,7 +2,7 @@
 # <dir>/include public, <dir>/tests/*.cpp into one GoogleTest program registered with CTest,
 # and, in a VX_FUZZ build, each <dir>/fuzz/*.cpp into a libFuzzer program.
 function(vx_module target)
-  cmake_parse_arguments(ARG "" "" "DEPS;TEST_DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DEPS;TEST_DEPS;PCH" ${ARGN})
   file(GLOB _src CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/src/*.cpp)
   if(NOT _src)
     return()
@@ -10,11 +10,18 @@ function(vx_module target)
   add_library(${target} STATIC ${_src})
   target_include_directories(${target} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/include)
   target_link_libraries(${target} PUBLIC ${ARG_DEPS})
+  # Qt headers are heavy: modules on Qt precompile them once.
+  if(ARG_PCH)
+    target_precompile_headers(${target} PRIVATE ${ARG_PCH})
+  endif()
   file(GLOB _tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp)
   if(BUILD_TESTING AND _tests)
     add_executable(${target}_tests ${_tests})
     target_link_libraries(${target}_tests PRIVATE ${target} ${ARG_TEST_DEPS} GTest::gtest GTest::gtest_main)
     target_include_directories(${target}_tests PRIVATE ${CMAKE_SOURCE_DIR}/testing/include)
+    if(ARG_PCH)
+      target_precompile_headers(${target}_tests REUSE_FROM ${target})
+    endif()
     gtest_discover_tests(${target}_tests DISCOVERY_TIMEOUT 60
       PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;VX_TEST_DATA=${CMAKE_SOURCE_DIR}/testing")
   endif()
