@@ -1,0 +1,32 @@
+#pragma once
+// Internal state of vx::Font shared by the font and shaping code.
+#include "vx/font.h"
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include <hb.h>
+
+#include <mutex>
+#include <set>
+
+namespace vx {
+
+struct FontImpl {
+  ~FontImpl();
+  LogFont desc;
+  std::string path;
+  std::u16string family;
+  std::vector<BYTE> charsets;
+  FT_Face face = nullptr;
+  hb_font_t* hb = nullptr;
+  double em = 0, scale = 0, scaleX = 1;
+  bool vertical = false, symbol = false, fixed = false, cff = false;
+  BYTE pitchAndFamily = 0;
+  std::uint64_t id = 0;  // unique per opened font, keys the shaping cache
+  TextMetric tm;
+  OutlineTextMetric otm;
+  std::set<unsigned> rotated;
+  mutable std::mutex mutex;  // FreeType faces load one glyph at a time
+};
+
+}  // namespace vx

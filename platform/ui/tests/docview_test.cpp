@@ -1,0 +1,227 @@
+#include "vx/app.h"
+#include "vx/archive.h"
+#include "vx/doc.h"
+#include "vx/frame.h"
+#include "vx/fsutil.h"
+#include "vx/ui_core_testapp.h"
+#include "vx/view.h"
+
+#include <gtest/gtest.h>
+
+#include <QtWidgets/QWidget>
+
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+struct Hint {
+    CView* view;
+    CView* sender;
+    LPARAM hint;
+};
+std::vector<Hint> g_hints;
+
+class NoteDoc : public CDocument {
+    DECLARE_DYNCREATE(NoteDoc)
+public:
+    CString text;
+    void Serialize(CArchive& ar) override
+    {
+        if (ar.IsStoring())
+            ar << text;
+        else
+            ar >> text;
+    }
+    void DeleteContents() override { text.Empty(); }
+};
+IMPLEMENT_DYNCREATE(NoteDoc, CDocument)
+
+class NoteView : public CView {
+    DECLARE_DYNCREATE(NoteView)
+public:
+    int initialUpdates = 0;
+    void OnInitialUpdate() override { ++initialUpdates; }
+    void OnUpdate(CView* pSender, LPARAM lHint, CObject*) override { g_hints.push_back({this, pSender, lHint}); }
+};
+IMPLEMENT_DYNCREATE(NoteView, CView)
+
+class DocViewTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        vx::EnsureTestApplication();
+        g_hints.clear();
+        char tmpl[] = "/tmp/vx-docview-XXXXXX";
+        ASSERT_NE(::mkdtemp(tmpl), nullptr);
+        dir = tmpl;
+    }
+    void TearDown() override
+    {
+        app.CloseAllDocuments(TRUE);
+        vx::PumpMessages();
+        vx::SetSaveModifiedPrompt(nullptr);
+        std::system(("rm -rf '" + dir + "'").c_str());
+    }
+    CMultiDocTemplate* AddTemplate()
+    {
+        auto* t = new CMultiDocTemplate(1, RUNTIME_CLASS(NoteDoc), RUNTIME_CLASS(CFrameWnd), RUNTIME_CLASS(NoteView));
+        t->SetDocStrings(u"\nNote\nNote\nNotes (*.vxn)\n.vxn\nVx.Note\nNote");
+        app.AddDocTemplate(t);
+        return t;
+    }
+    CString Path(const char* name) { return CString(vx::WidePath(dir + "/" + name)); }
+    CWinApp app{u"DocViewTest"};
+    std::string dir;
+};
+
+TEST_F(DocViewTest, UpdateAllViewsReachesEveryViewButTheSender)
+{
+    NoteDoc doc;
+    doc.m_bAutoDelete = FALSE;
+    NoteView* views[3];
+    CFrameWnd* frames[3];
+    for (int i = 0; i < 3; ++i) {
+        frames[i] = new CFrameWnd;
+        CCreateContext ctx;
+        ctx.m_pNewViewClass = RUNTIME_CLASS(NoteView);
+        ctx.m_pCurrentDoc = &doc;
+        ASSERT_TRUE(frames[i]->LoadFrame(0, WS_OVERLAPPEDWINDOW, nullptr, &ctx));
+        views[i] = static_cast<NoteView*>(frames[i]->GetActiveView());
+    }
+    ASSERT_EQ(doc.GetViews().size(), 3u);
+    doc.UpdateAllViews(views[1], 77);
+    ASSERT_EQ(g_hints.size(), 2u);
+    EXPECT_EQ(g_hints[0].view, views[0]);
+    EXPECT_EQ(g_hints[1].view, views[2]);
+    for (const Hint& h : g_hints) {
+        EXPECT_EQ(h.sender, views[1]);
+        EXPECT_EQ(h.hint, 77);
+    }
+    g_hints.clear();
+    doc.UpdateAllViews(nullptr);
+    EXPECT_EQ(g_hints.size(), 3u);
+    // A closed view leaves the list.
+    frames[0]->DestroyWindow();
+    EXPECT_EQ(doc.GetViews().size(), 2u);
+    g_hints.clear();
+    doc.UpdateAllViews(nullptr);
+    EXPECT_EQ(g_hints.size(), 2u);
+    frames[1]->DestroyWindow();
+    frames[2]->DestroyWindow();
+    EXPECT_TRUE(doc.GetViews().empty());
+}
+
+TEST_F(DocViewTest, TemplatesMakeDocumentsWithFramesAndViews)
+{
+    CMultiDocTemplate* t = AddTemplate();
+    app.OnFileNew();
+    app.OnFileNew();
+    ASSERT_EQ(t->GetDocuments().size(), 2u);
+    CDocument* first = t->GetDocuments()[0];
+    EXPECT_EQ(first->GetTitle(), CString(u"Note1"));
+    EXPECT_EQ(t->GetDocuments()[1]->GetTitle(), CString(u"Note2"));
+    ASSERT_EQ(first->GetViews().size(), 1u);
+    auto* view = static_cast<NoteView*>(first->GetViews()[0]);
+    EXPECT_EQ(view->initialUpdates, 1);
+    EXPECT_NE(view->GetParentFrame(), nullptr);
+    EXPECT_EQ(first->GetDocTemplate(), t);
+    // Closing the frame closes its document.
+    view->GetParentFrame()->DestroyWindow();
+    EXPECT_EQ(t->GetDocuments().size(), 1u);
+    app.CloseAllDocuments(FALSE);
+    EXPECT_TRUE(t->GetDocuments().empty());
+}
+
+TEST_F(DocViewTest, SaveAndOpenRoundTripAndBadFilesAreRefused)
+{
+    CMultiDocTemplate* t = AddTemplate();
+    app.OnFileNew();
+    auto* doc = static_cast<NoteDoc*>(t->GetDocuments().at(0));
+    doc->text = u"Hello label";
+    doc->SetModifiedFlag();
+    CString path = Path("one.vxn");
+    ASSERT_TRUE(doc->DoSave(path));
+    EXPECT_FALSE(doc->IsModified());
+    EXPECT_EQ(doc->GetPathName(), path);
+    EXPECT_EQ(doc->GetTitle(), CString(u"one.vxn"));
+    // The same path again gives the open document.
+    EXPECT_EQ(app.OpenDocumentFile(path), doc);
+    app.CloseAllDocuments(FALSE);
+    auto* again = static_cast<NoteDoc*>(app.OpenDocumentFile(path));
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->text, CString(u"Hello label"));
+    EXPECT_FALSE(again->IsModified());
+    // Missing and corrupt files open no document.
+    EXPECT_EQ(app.OpenDocumentFile(Path("missing.vxn")), nullptr);
+    std::ofstream(dir + "/bad.vxn") << "\xff\xff\xff\xff\xff";
+    EXPECT_EQ(app.OpenDocumentFile(Path("bad.vxn")), nullptr);
+    EXPECT_EQ(t->GetDocuments().size(), 1u);
+    // Without a file name and nobody to ask, nothing is saved.
+    EXPECT_FALSE(again->DoSave(nullptr));
+}
+
+TEST_F(DocViewTest, SaveModifiedFollowsTheAnswer)
+{
+    NoteDoc doc;
+    doc.m_bAutoDelete = FALSE;
+    EXPECT_TRUE(doc.SaveModified()); // not modified: nothing to ask
+    doc.SetModifiedFlag();
+    EXPECT_FALSE(doc.SaveModified()); // no prompt installed: cancel, nothing lost
+    vx::SetSaveModifiedPrompt([](const CString&) { return vx::SaveChoice::Discard; });
+    EXPECT_TRUE(doc.SaveModified());
+    vx::SetSaveModifiedPrompt([](const CString&) { return vx::SaveChoice::Save; });
+    doc.SetPathName(Path("saved.vxn"));
+    doc.text = u"x";
+    EXPECT_TRUE(doc.SaveModified());
+    EXPECT_FALSE(doc.IsModified());
+    EXPECT_EQ(::access((dir + "/saved.vxn").c_str(), F_OK), 0);
+}
+
+TEST_F(DocViewTest, PaintingReachesOnDrawWithADeviceContext)
+{
+    class Drawn : public CView {
+    public:
+        int draws = 0;
+        bool gotDc = false;
+        void OnDraw(CDC* pDC) override
+        {
+            ++draws;
+            gotDc = pDC != nullptr;
+        }
+        void PostNcDestroy() override {}
+    };
+    auto* frame = new CFrameWnd;
+    ASSERT_TRUE(frame->Create(nullptr, u"f", WS_OVERLAPPEDWINDOW, CRect(0, 0, 200, 200), nullptr, 0));
+    Drawn view;
+    ASSERT_TRUE(view.Create(nullptr, nullptr, WS_CHILD | WS_VISIBLE, CRect(0, 0, 100, 50), frame, AFX_IDW_PANE_FIRST));
+    frame->ShowWindow(SW_SHOW);
+    // Rendering the widget runs its paint event, as the screen would.
+    view.GetWidget()->grab();
+    EXPECT_GE(view.draws, 1);
+    EXPECT_TRUE(view.gotDc);
+    view.DestroyWindow();
+    frame->DestroyWindow();
+}
+
+TEST_F(DocViewTest, ScrollPositionStaysInTheTotalSize)
+{
+    class Scroll : public CScrollView {};
+    auto* frame = new CFrameWnd;
+    ASSERT_TRUE(frame->Create(nullptr, u"f", WS_OVERLAPPEDWINDOW, CRect(0, 0, 300, 300), nullptr, 0));
+    auto* view = new Scroll;
+    ASSERT_TRUE(view->Create(nullptr, nullptr, WS_CHILD | WS_VISIBLE, CRect(0, 0, 100, 50), frame, AFX_IDW_PANE_FIRST));
+    view->SetScrollSizes(1, SIZE{400, 200});
+    EXPECT_EQ(view->GetPageSize(), CSize(40, 20));
+    EXPECT_EQ(view->GetLineSize(), CSize(4, 2));
+    view->ScrollToPosition(POINT{250, 60});
+    EXPECT_EQ(view->GetScrollPosition(), CPoint(250, 60));
+    view->ScrollToPosition(POINT{999, -5});
+    EXPECT_EQ(view->GetScrollPosition(), CPoint(300, 0));
+    frame->DestroyWindow();
+}
+
+} // namespace
