@@ -42,6 +42,13 @@ constexpr DWORD ERROR_CANTREAD = 1012;
 constexpr DWORD ERROR_CANTWRITE = 1013;
 constexpr DWORD ERROR_KEY_DELETED = 1018;
 
+// COM-style result codes.
+constexpr HRESULT S_OK = 0;
+constexpr HRESULT E_INVALIDARG = HRESULT(0x80070057u);
+constexpr HRESULT E_OUTOFMEMORY = HRESULT(0x8007000Eu);
+inline bool SUCCEEDED(HRESULT hr) { return hr >= 0; }
+inline bool FAILED(HRESULT hr) { return hr < 0; }
+
 DWORD GetLastError();
 void SetLastError(DWORD code);
 

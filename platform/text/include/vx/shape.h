@@ -2,6 +2,7 @@
 // Script itemisation, bidi layout and glyph shaping with the classic script-processor
 // structures. Fonts come as vx::Font (the device context's selected font); advances and
 // offsets are in the font's device units.
+#include "vx/error.h"
 #include "vx/font.h"
 #include "vx/locale.h"
 #include "vx/types.h"
@@ -10,12 +11,7 @@
 #include <string_view>
 #include <vector>
 
-constexpr HRESULT S_OK = 0;
-constexpr HRESULT E_INVALIDARG = HRESULT(0x80070057u);
-constexpr HRESULT E_OUTOFMEMORY = HRESULT(0x8007000Eu);
 constexpr HRESULT USP_E_SCRIPT_NOT_IN_FONT = HRESULT(0x80040200u);
-inline bool SUCCEEDED(HRESULT hr) { return hr >= 0; }
-inline bool FAILED(HRESULT hr) { return hr < 0; }
 
 struct SCRIPT_STATE {
   WORD uBidiLevel : 5;
