@@ -1,5 +1,7 @@
 #include "vx/dc.h"
+#include "vx/dib.h"
 
+#include <QtCore/QEvent>
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
 #include <QtGui/QPdfWriter>
@@ -13,6 +15,29 @@
 namespace {
 vx::TextBackend* g_text = nullptr;
 
+// Shows what a DC drew outside the paint event: painted first at every paint of the widget,
+// so the widget's own painting lies above it. Owned by the widget.
+class WidgetOverlay : public QObject {
+public:
+    explicit WidgetOverlay(QWidget* w) : QObject(w) { w->installEventFilter(this); }
+    static WidgetOverlay* Of(QWidget* w, bool create)
+    {
+        for (QObject* c : w->children())
+            if (auto* o = dynamic_cast<WidgetOverlay*>(c)) return o;
+        return create ? new WidgetOverlay(w) : nullptr;
+    }
+    QImage image;
+
+protected:
+    bool eventFilter(QObject* obj, QEvent* ev) override
+    {
+        if (ev->type() == QEvent::Paint && obj == parent() && !image.isNull()) {
+            QPainter p(static_cast<QWidget*>(obj));
+            p.drawImage(0, 0, image);
+        }
+        return false;
+    }
+};
 
 }  // namespace
 
@@ -62,6 +87,12 @@ void CDC::EndDraw()
 void CDC::Detach()
 {
     EndDraw();
+    if (m_widget && m_widgetImage) {
+        WidgetOverlay::Of(m_widget, true)->image = std::move(*m_widgetImage);
+        m_widget->update();
+    }
+    m_widgetImage.reset();
+    vx::SyncDibSectionToBits(m_bitmap);
     m_image = nullptr;
     m_device = nullptr;
     m_pdf = nullptr;
@@ -107,6 +138,17 @@ BOOL CDC::AttachWidget(QWidget* widget)
     Detach();
     m_widget = widget;
     m_device = widget;
+    if (!widget->testAttribute(Qt::WA_WState_InPaintEvent)) {
+        // Qt paints a widget only in its paint event: draw into a copy of its pixels.
+        m_widgetImage = std::make_unique<QImage>(widget->grab().toImage().convertToFormat(QImage::Format_RGB32));
+        if (m_widgetImage->isNull()) {
+            m_widgetImage = std::make_unique<QImage>(std::max(1, widget->width()), std::max(1, widget->height()),
+                                                     QImage::Format_RGB32);
+            m_widgetImage->fill(Qt::white);
+        }
+        m_image = m_widgetImage.get();
+        m_device = m_image;
+    }
     m_dpiX = widget->logicalDpiX();
     m_dpiY = widget->logicalDpiY();
     m_pageW = widget->width();
@@ -507,6 +549,10 @@ CBitmap* CDC::SelectObject(CBitmap* bitmap)
     }
     EndDraw();
     CBitmap* old = m_bitmap;
+    if (old != bitmap) {
+        vx::SyncDibSectionToBits(old);
+        vx::SyncDibSectionToImage(bitmap);
+    }
     m_bitmap = bitmap;
     m_image = &bitmap->m_image;
     m_device = m_image;

@@ -388,6 +388,8 @@ private:
     QPdfWriter* m_pdf = nullptr;
     QPrinter* m_printer = nullptr;
     QWidget* m_widget = nullptr;
+    // Outside a paint event a widget is drawn through a copy of its pixels, shown on Detach.
+    std::unique_ptr<QImage> m_widgetImage;
     CBitmap* m_bitmap = nullptr;
     std::unique_ptr<CBitmap> m_defaultBitmap;
     std::unique_ptr<QPainter> m_painter;  // for GetPainter
@@ -406,7 +408,10 @@ private:
     std::unique_ptr<class QPainterPath> m_path;
 };
 
-// DCs of a widget: client area, painting of the client area, whole window.
+// DCs of a widget: client area, painting of the client area, whole window. Inside the
+// widget's paint event they paint the widget directly; outside it they draw into a copy of
+// the widget's current pixels, which the widget then shows under its own painting until the
+// next such DC replaces it (a widget that paints its whole area covers it, as a repaint does).
 class CClientDC : public CDC {
 public:
     explicit CClientDC(QWidget* w) { AttachWidget(w); }

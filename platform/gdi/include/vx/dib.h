@@ -247,3 +247,29 @@ int SetDIBits(CDC* dc, CBitmap* bitmap, UINT start, UINT lines, const void* bits
 // A 32-bit bitmap of the header's size, filled from the bits with CBM_INIT.
 BOOL CreateDIBitmap(CDC* dc, const BITMAPINFOHEADER* header, DWORD init, const void* bits,
                     const BITMAPINFO* info, UINT usage, CBitmap* out);
+
+// DIBs straight to a DC, through the DC's blit code (the raster operation, clipping and
+// stretch as StretchBlt has them). The source rectangle is in DIB pixels with y counted from
+// the bottom line for a bottom-up DIB and from the top for a top-down one; negative extents
+// mirror. The header must be a 40-byte one; a header that does not hold is refused before
+// any bits are read. Return the scan lines copied (0 on failure).
+int StretchDIBits(CDC* dc, int xDest, int yDest, int wDest, int hDest, int xSrc, int ySrc, int wSrc,
+                  int hSrc, const void* bits, const BITMAPINFO* info, UINT usage, DWORD rop);
+// bits holds `lines` scan lines starting at line `start` of the DIB (a top-down DIB only whole);
+// the w x h source rectangle at (xSrc, ySrc) is copied unscaled to (xDest, yDest), logical units.
+int SetDIBitsToDevice(CDC* dc, int xDest, int yDest, DWORD w, DWORD h, int xSrc, int ySrc, UINT start,
+                      UINT lines, const void* bits, const BITMAPINFO* info, UINT usage);
+
+// A 24- or 32-bit BI_RGB bitmap whose DIB bits the caller writes through *bits (laid out as the
+// header says, zero at first). The bits belong to the bitmap and go with it. They are read into
+// the bitmap's pixels when it is selected into a DC, and what was drawn into it is written back
+// to them when it leaves the DC (another bitmap selected, DeleteDC, the DC destroyed): write the
+// bits while the bitmap is in no DC. The section and offset arguments must be null and 0.
+BOOL CreateDIBSection(CDC* dc, const BITMAPINFO* info, UINT usage, void** bits, void* section,
+                      DWORD offset, CBitmap* out);
+
+namespace vx {
+// The two halves of the DIB-section rule; nothing for other bitmaps.
+void SyncDibSectionToImage(CBitmap* bitmap);
+void SyncDibSectionToBits(CBitmap* bitmap);
+}  // namespace vx
