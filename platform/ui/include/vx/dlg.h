@@ -1,0 +1,145 @@
+// Dialogs from resource templates and dialog data exchange.
+//
+// A CDialog is made from a template of the current resource library (by id) or from a
+// DialogTemplate. Its controls are the classic standard controls (vx/ctl.h) placed in dialog
+// units: x * average character width / 4, y * character height / 8 of the template font.
+// DoModal runs a nested event loop until EndDialog; posted messages keep flowing meanwhile.
+#pragma once
+#include "vx/ctl.h"
+#include "vx/cstring.h"
+#include "vx/msgbox.h"
+#include "vx/res.h"
+#include "vx/types.h"
+#include "vx/wnd.h"
+
+#include <memory>
+#include <vector>
+
+class QEventLoop;
+class CDataExchange;
+
+// Dialog styles.
+constexpr DWORD DS_SETFONT = 0x40;
+constexpr DWORD DS_MODALFRAME = 0x80;
+constexpr DWORD DS_CONTROL = 0x400;
+constexpr DWORD DS_CENTER = 0x800;
+
+class CDialog : public CWnd {
+    DECLARE_DYNAMIC(CDialog)
+public:
+    CDialog();
+    explicit CDialog(UINT nIDTemplate, CWnd* pParentWnd = nullptr);
+    explicit CDialog(const vx::DialogTemplate& dialogTemplate, CWnd* pParentWnd = nullptr);
+    ~CDialog() override;
+
+    // Shows the dialog modally and gives the EndDialog value; -1 when the template is missing
+    // or the window cannot be made.
+    virtual INT_PTR DoModal();
+    // Modeless: makes the window (shown when the template has WS_VISIBLE). FALSE when the
+    // template is missing.
+    BOOL Create(UINT nIDTemplate, CWnd* pParentWnd = nullptr);
+    BOOL CreateIndirect(const vx::DialogTemplate& dialogTemplate, CWnd* pParentWnd = nullptr);
+    // Ends a modal dialog with the value (DoModal returns it); hides a modeless one.
+    void EndDialog(int nResult);
+
+    // Default: exchanges the data into the controls; TRUE puts the focus on the first control.
+    virtual BOOL OnInitDialog();
+    // Default: UpdateData(TRUE), then EndDialog(IDOK) when the data was good.
+    virtual void OnOK();
+    virtual void OnCancel();
+
+    // TRUE: controls -> members (with validation); FALSE: members -> controls. FALSE when a
+    // value was refused (the user has been told, the focus is on the control).
+    BOOL UpdateData(BOOL bSaveAndValidate = TRUE);
+
+    void SetDlgItemText(int nID, LPCTSTR lpszString);
+    int GetDlgItemText(int nID, CString& rString) const;
+    int GetDlgItemText(int nID, LPTSTR lpStr, int nMaxCount) const;
+    void SetDlgItemInt(int nID, UINT nValue, BOOL bSigned = TRUE);
+    // The control's text as a number; *lpTrans FALSE (and 0 returned) when it is not one or
+    // does not fit.
+    UINT GetDlgItemInt(int nID, BOOL* lpTrans = nullptr, BOOL bSigned = TRUE) const;
+    void CheckDlgButton(int nIDButton, UINT nCheck);
+    UINT IsDlgButtonChecked(int nIDButton) const;
+    // Checks nIDCheckButton and clears the other buttons of the range.
+    void CheckRadioButton(int nIDFirstButton, int nIDLastButton, int nIDCheckButton);
+    // Dialog units to pixels with the dialog's font.
+    void MapDialogRect(LPRECT lpRect) const;
+    // The average character width and the height of the template font, in pixels.
+    SIZE GetBaseUnits() const { return m_baseUnits; }
+
+    LRESULT DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+    BOOL PreTranslateMessage(MSG* pMsg) override;
+
+    // The template the dialog was made from (null before Create/DoModal with an id).
+    const vx::DialogTemplate* GetTemplate() const { return m_pTemplate.get(); }
+
+protected:
+    virtual void DoDataExchange(CDataExchange* pDX);
+    QWidget* CreateWidget(const CREATESTRUCT& cs, QWidget* parentWidget) override;
+
+    UINT m_nIDHelp = 0;
+    CWnd* m_pParentWnd = nullptr;
+
+    DECLARE_MESSAGE_MAP()
+
+private:
+    BOOL CreateFromTemplate(BOOL bModal);
+    BOOL LoadTemplate();
+    UINT m_nIDTemplate = 0;
+    std::shared_ptr<vx::DialogTemplate> m_pTemplate;
+    std::vector<std::unique_ptr<CWnd>> m_controls;
+    SIZE m_baseUnits{4, 8};
+    QEventLoop* m_pLoop = nullptr;
+    int m_nModalResult = -1;
+    bool m_bEnded = false;
+};
+
+// The state of one data exchange; DDX_/DDV_ functions take it.
+class CDataExchange {
+public:
+    CDataExchange(CWnd* pDlgWnd, BOOL bSaveAndValidate);
+    BOOL m_bSaveAndValidate;
+    CWnd* m_pDlgWnd;
+    // The control the next DDV_ checks; a missing control is a programming error (throws
+    // CInvalidArgException).
+    HWND PrepareCtrl(int nIDC);
+    HWND PrepareEditCtrl(int nIDC);
+    // Puts the focus back on the last control (an edit gets its text selected) and throws
+    // CUserException, which UpdateData turns into FALSE.
+    [[noreturn]] void Fail();
+    int m_idLastControl = 0;
+    BOOL m_bEditLastControl = FALSE;
+};
+
+void DDX_Text(CDataExchange* pDX, int nIDC, CString& value);
+void DDX_Text(CDataExchange* pDX, int nIDC, int& value);
+void DDX_Text(CDataExchange* pDX, int nIDC, UINT& value);
+void DDX_Text(CDataExchange* pDX, int nIDC, long& value);
+void DDX_Text(CDataExchange* pDX, int nIDC, double& value);
+// BST_UNCHECKED / BST_CHECKED / BST_INDETERMINATE.
+void DDX_Check(CDataExchange* pDX, int nIDC, int& value);
+// nIDC is the first radio button of a group (up to the next WS_GROUP); value is the index of
+// the checked one, -1 for none.
+void DDX_Radio(CDataExchange* pDX, int nIDC, int& value);
+void DDX_CBIndex(CDataExchange* pDX, int nIDC, int& index);
+// Saving takes the box's text; loading selects the first item starting with the text (a
+// drop-down box that has none shows the text in its edit).
+void DDX_CBString(CDataExchange* pDX, int nIDC, CString& value);
+void DDX_LBIndex(CDataExchange* pDX, int nIDC, int& index);
+void DDV_MinMaxInt(CDataExchange* pDX, int value, int minVal, int maxVal);
+// Saving refuses longer text; loading limits the last edit to nChars.
+void DDV_MaxChars(CDataExchange* pDX, const CString& value, int nChars);
+
+namespace vx {
+// The texts of the refusal messages (the classic English ones by default), so a program can
+// put its own language in.
+struct DataExchangeTexts {
+    CString parseInt = u"Please enter an integer.";
+    CString parseUInt = u"Please enter a positive integer.";
+    CString parseReal = u"Please enter a number.";
+    CString rangeInt = u"Please enter an integer between %1 and %2.";
+    CString maxChars = u"Please enter no more than %1 characters.";
+};
+DataExchangeTexts& DataExchangeMessages();
+} // namespace vx

@@ -1,0 +1,397 @@
+// Dialogs from resource templates.
+#include "vx/dlg.h"
+
+#include "vx/exceptions.h"
+#include "vx/msgbox.h"
+
+#include <QtCore/QEventLoop>
+#include <QtGui/QFont>
+#include <QtGui/QFontMetrics>
+#include <QtGui/QGuiApplication>
+#include <QtGui/QScreen>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QComboBox>
+#include <QtWidgets/QWidget>
+
+IMPLEMENT_DYNAMIC(CDialog, CWnd)
+
+BEGIN_MESSAGE_MAP(CDialog, CWnd)
+    ON_COMMAND(IDOK, OnOK)
+    ON_COMMAND(IDCANCEL, OnCancel)
+END_MESSAGE_MAP()
+
+namespace {
+
+QFont TemplateFont(const vx::DialogTemplate& t)
+{
+    QFont f = QApplication::font();
+    if (!t.faceName.IsEmpty())
+        f.setFamily(QString::fromUtf16(t.faceName.GetString(), t.faceName.GetLength()));
+    if (t.pointSize > 0)
+        f.setPointSize(t.pointSize);
+    return f;
+}
+
+// The classic base units of a font: the average width of the Latin letters, rounded, and the
+// character height.
+SIZE BaseUnits(const QFont& f)
+{
+    QFontMetrics fm(f);
+    int w = fm.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
+    SIZE s{(w / 26 + 1) / 2, fm.height()};
+    if (s.cx <= 0)
+        s.cx = 1;
+    if (s.cy <= 0)
+        s.cy = 1;
+    return s;
+}
+
+} // namespace
+
+CDialog::CDialog() = default;
+
+CDialog::CDialog(UINT nIDTemplate, CWnd* pParentWnd) : m_pParentWnd(pParentWnd), m_nIDTemplate(nIDTemplate)
+{
+    m_nIDHelp = nIDTemplate;
+}
+
+CDialog::CDialog(const vx::DialogTemplate& dialogTemplate, CWnd* pParentWnd)
+    : m_pParentWnd(pParentWnd), m_pTemplate(std::make_shared<vx::DialogTemplate>(dialogTemplate))
+{
+}
+
+CDialog::~CDialog()
+{
+    if (m_hWnd)
+        DestroyWindow();
+    m_controls.clear();
+}
+
+BOOL CDialog::LoadTemplate()
+{
+    if (m_nIDTemplate) {
+        vx::ResourceLibrary* lib = vx::CurrentResourceLibrary();
+        const vx::DialogTemplate* t = lib ? lib->FindDialog(m_nIDTemplate) : nullptr;
+        if (!t)
+            return FALSE;
+        // A copy: the library may be replaced while the dialog lives.
+        m_pTemplate = std::make_shared<vx::DialogTemplate>(*t);
+    }
+    return m_pTemplate != nullptr;
+}
+
+QWidget* CDialog::CreateWidget(const CREATESTRUCT& cs, QWidget* parentWidget)
+{
+    if (DWORD(cs.style) & WS_CHILD)
+        return new QWidget(parentWidget);
+    QWidget* owner = cs.pParent ? cs.pParent->GetWidget() : nullptr;
+    if (owner)
+        owner = owner->window();
+    return new QWidget(owner, Qt::Dialog);
+}
+
+BOOL CDialog::CreateFromTemplate(BOOL bModal)
+{
+    if (m_hWnd || !LoadTemplate())
+        return FALSE;
+    const vx::DialogTemplate& t = *m_pTemplate;
+    m_controls.clear();
+    m_bEnded = false;
+    m_nModalResult = -1;
+    const QFont font = TemplateFont(t);
+    m_baseUnits = BaseUnits(font);
+    CRect rc(0, 0, t.cx, t.cy);
+    MapDialogRect(&rc);
+    DWORD style = t.style & ~WS_VISIBLE;
+    if (style & WS_CHILD)
+        rc.OffsetRect(MulDiv(t.x, m_baseUnits.cx, 4), MulDiv(t.y, m_baseUnits.cy, 8));
+    if (!CWnd::CreateEx(t.exStyle, u"#32770", t.caption.GetString(), style, rc, m_pParentWnd, 0))
+        return FALSE;
+    m_pWidget->setFont(font);
+    // The template gives the client size; a dialog keeps it.
+    m_pWidget->setFixedSize(rc.Width(), rc.Height());
+    if (!(style & WS_CHILD)) {
+        QWidget* owner = m_pWidget->parentWidget();
+        QRect area = owner ? owner->geometry() : QRect();
+        if (!owner && QGuiApplication::primaryScreen())
+            area = QGuiApplication::primaryScreen()->availableGeometry();
+        if (area.isValid())
+            m_pWidget->move(area.center() - QPoint(rc.Width() / 2, rc.Height() / 2));
+    }
+    for (const vx::DialogControl& c : t.controls) {
+        CRect r(c.x, c.y, c.x + c.cx, c.y + c.cy);
+        MapDialogRect(&r);
+        CWnd* w = vx::CreateTemplateControl(c.className, c.text, c.style, c.exStyle, r, this, UINT(c.id));
+        if (!w)
+            continue;
+        if (auto* combo = qobject_cast<QComboBox*>(w->GetWidget()))
+            combo->resize(r.Width(), combo->sizeHint().height());
+        m_controls.emplace_back(w);
+    }
+    HWND self = m_hWnd;
+    BOOL focusDefault = BOOL(SendMessage(WM_INITDIALOG));
+    if (!IsWindow(self))
+        return FALSE;
+    if (focusDefault) {
+        for (auto& c : m_controls) {
+            if ((c->GetStyle() & WS_TABSTOP) && c->IsWindowEnabled() && (c->GetStyle() & WS_VISIBLE)) {
+                c->GetWidget()->setFocus(Qt::OtherFocusReason);
+                break;
+            }
+        }
+    }
+    if (!bModal && (t.style & WS_VISIBLE) && !m_bEnded)
+        ShowWindow(SW_SHOW);
+    return TRUE;
+}
+
+INT_PTR CDialog::DoModal()
+{
+    if (!CreateFromTemplate(TRUE))
+        return -1;
+    if (!m_bEnded) {
+        QEventLoop loop;
+        m_pLoop = &loop;
+        QObject::connect(m_pWidget, &QObject::destroyed, &loop, &QEventLoop::quit);
+        m_pWidget->setWindowModality(Qt::ApplicationModal);
+        ShowWindow(SW_SHOW);
+        if (!m_bEnded)
+            loop.exec(QEventLoop::DialogExec);
+        m_pLoop = nullptr;
+    }
+    INT_PTR result = m_nModalResult;
+    if (m_hWnd)
+        DestroyWindow();
+    m_controls.clear();
+    return result;
+}
+
+BOOL CDialog::Create(UINT nIDTemplate, CWnd* pParentWnd)
+{
+    m_nIDTemplate = nIDTemplate;
+    m_nIDHelp = nIDTemplate;
+    if (pParentWnd)
+        m_pParentWnd = pParentWnd;
+    return CreateFromTemplate(FALSE);
+}
+
+BOOL CDialog::CreateIndirect(const vx::DialogTemplate& dialogTemplate, CWnd* pParentWnd)
+{
+    m_nIDTemplate = 0;
+    m_pTemplate = std::make_shared<vx::DialogTemplate>(dialogTemplate);
+    if (pParentWnd)
+        m_pParentWnd = pParentWnd;
+    return CreateFromTemplate(FALSE);
+}
+
+void CDialog::EndDialog(int nResult)
+{
+    m_nModalResult = nResult;
+    m_bEnded = true;
+    if (m_pWidget)
+        m_pWidget->hide();
+    if (m_pLoop)
+        m_pLoop->quit();
+}
+
+BOOL CDialog::OnInitDialog()
+{
+    UpdateData(FALSE);
+    return TRUE;
+}
+
+void CDialog::OnOK()
+{
+    if (!UpdateData(TRUE))
+        return;
+    EndDialog(IDOK);
+}
+
+void CDialog::OnCancel() { EndDialog(IDCANCEL); }
+
+void CDialog::DoDataExchange(CDataExchange*) {}
+
+BOOL CDialog::UpdateData(BOOL bSaveAndValidate)
+{
+    CDataExchange dx(this, bSaveAndValidate);
+    try {
+        DoDataExchange(&dx);
+    } catch (CUserException&) {
+        return FALSE;
+    }
+    return TRUE;
+}
+
+LRESULT CDialog::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    switch (message) {
+    case WM_INITDIALOG:
+        return OnInitDialog();
+    case WM_CLOSE:
+        // Closing the window is Cancel.
+        SendMessage(WM_COMMAND, IDCANCEL, 0);
+        return 0;
+    default:
+        return CWnd::DefWindowProc(message, wParam, lParam);
+    }
+}
+
+BOOL CDialog::PreTranslateMessage(MSG* pMsg)
+{
+    if (!pMsg || pMsg->message != WM_KEYDOWN || !m_hWnd)
+        return CWnd::PreTranslateMessage(pMsg);
+    if (pMsg->wParam == VK_ESCAPE) {
+        CWnd* cancel = GetDlgItem(IDCANCEL);
+        if (cancel && !cancel->IsWindowEnabled())
+            return TRUE;
+        SendMessage(WM_COMMAND, WPARAM(MAKELONG(WORD(IDCANCEL), WORD(BN_CLICKED))),
+                    reinterpret_cast<LPARAM>(cancel ? cancel->m_hWnd : nullptr));
+        return TRUE;
+    }
+    if (pMsg->wParam == VK_RETURN) {
+        // A multi-line edit that wants Return keeps it.
+        CWnd* focus = CWnd::FromHandle(pMsg->hwnd);
+        if (auto* edit = dynamic_cast<CEdit*>(focus);
+            edit && (edit->GetStyle() & ES_MULTILINE) && (edit->GetStyle() & ES_WANTRETURN))
+            return FALSE;
+        CWnd* def = nullptr;
+        for (auto& c : m_controls) {
+            auto* b = dynamic_cast<CButton*>(c.get());
+            if (b && b->m_hWnd && b->GetButtonStyle() == BS_DEFPUSHBUTTON) {
+                def = b;
+                break;
+            }
+        }
+        int id = def ? def->GetDlgCtrlID() : IDOK;
+        if (!def)
+            def = GetDlgItem(IDOK);
+        if (def && !def->IsWindowEnabled())
+            return TRUE;
+        SendMessage(WM_COMMAND, WPARAM(MAKELONG(WORD(id), WORD(BN_CLICKED))),
+                    reinterpret_cast<LPARAM>(def ? def->m_hWnd : nullptr));
+        return TRUE;
+    }
+    return CWnd::PreTranslateMessage(pMsg);
+}
+
+void CDialog::MapDialogRect(LPRECT lpRect) const
+{
+    if (!lpRect)
+        return;
+    lpRect->left = MulDiv(lpRect->left, m_baseUnits.cx, 4);
+    lpRect->right = MulDiv(lpRect->right, m_baseUnits.cx, 4);
+    lpRect->top = MulDiv(lpRect->top, m_baseUnits.cy, 8);
+    lpRect->bottom = MulDiv(lpRect->bottom, m_baseUnits.cy, 8);
+}
+
+// ---- items ------------------------------------------------------------------------------------
+
+void CDialog::SetDlgItemText(int nID, LPCTSTR lpszString)
+{
+    if (CWnd* w = GetDlgItem(nID))
+        w->SetWindowText(lpszString);
+}
+
+int CDialog::GetDlgItemText(int nID, CString& rString) const
+{
+    rString.Empty();
+    if (CWnd* w = GetDlgItem(nID))
+        w->GetWindowText(rString);
+    return rString.GetLength();
+}
+
+int CDialog::GetDlgItemText(int nID, LPTSTR lpStr, int nMaxCount) const
+{
+    if (!lpStr || nMaxCount <= 0)
+        return 0;
+    CWnd* w = GetDlgItem(nID);
+    if (!w) {
+        lpStr[0] = 0;
+        return 0;
+    }
+    return w->GetWindowText(lpStr, nMaxCount);
+}
+
+namespace vx {
+// Spaces, an optional sign, decimal digits, spaces; FALSE for anything else or overflow.
+bool ParseDialogInteger(const CString& text, bool allowMinus, long long limit, long long& out);
+} // namespace vx
+
+bool vx::ParseDialogInteger(const CString& text, bool allowMinus, long long limit, long long& out)
+{
+    const char16_t* p = text.GetString();
+    const char16_t* end = p + text.GetLength();
+    while (p < end && (*p == u' ' || *p == u'\t'))
+        ++p;
+    bool neg = false;
+    if (p < end && (*p == u'-' || *p == u'+')) {
+        neg = *p == u'-';
+        if (neg && !allowMinus)
+            return false;
+        ++p;
+    }
+    if (p == end || *p < u'0' || *p > u'9')
+        return false;
+    long long v = 0;
+    while (p < end && *p >= u'0' && *p <= u'9') {
+        v = v * 10 + (*p - u'0');
+        if (v > limit + 1)
+            return false;
+        ++p;
+    }
+    while (p < end && (*p == u' ' || *p == u'\t'))
+        ++p;
+    if (p != end)
+        return false;
+    if (neg)
+        v = -v;
+    if (v > limit || (neg && v < -limit - 1))
+        return false;
+    out = v;
+    return true;
+}
+
+void CDialog::SetDlgItemInt(int nID, UINT nValue, BOOL bSigned)
+{
+    CString s;
+    if (bSigned)
+        s.Format(u"%d", int(nValue));
+    else
+        s.Format(u"%u", nValue);
+    SetDlgItemText(nID, s.GetString());
+}
+
+UINT CDialog::GetDlgItemInt(int nID, BOOL* lpTrans, BOOL bSigned) const
+{
+    if (lpTrans)
+        *lpTrans = FALSE;
+    CWnd* w = GetDlgItem(nID);
+    if (!w)
+        return 0;
+    CString s;
+    w->GetWindowText(s);
+    long long v = 0;
+    if (!vx::ParseDialogInteger(s, bSigned != FALSE, bSigned ? 0x7FFFFFFFLL : 0xFFFFFFFFLL, v))
+        return 0;
+    if (lpTrans)
+        *lpTrans = TRUE;
+    return UINT(v);
+}
+
+void CDialog::CheckDlgButton(int nIDButton, UINT nCheck)
+{
+    if (CWnd* w = GetDlgItem(nIDButton))
+        w->SendMessage(BM_SETCHECK, nCheck);
+}
+
+UINT CDialog::IsDlgButtonChecked(int nIDButton) const
+{
+    CWnd* w = GetDlgItem(nIDButton);
+    return w ? UINT(w->SendMessage(BM_GETCHECK)) : 0;
+}
+
+void CDialog::CheckRadioButton(int nIDFirstButton, int nIDLastButton, int nIDCheckButton)
+{
+    for (int id = nIDFirstButton; id <= nIDLastButton; ++id)
+        CheckDlgButton(id, id == nIDCheckButton ? BST_CHECKED : BST_UNCHECKED);
+}
