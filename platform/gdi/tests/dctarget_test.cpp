@@ -3,6 +3,8 @@
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QFile>
 #include <QtGui/QPdfWriter>
+#include "vx/testapp.h"
+
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QWidget>
 
@@ -10,15 +12,7 @@
 
 namespace {
 
-QApplication& App()
-{
-    static int argc = 1;
-    static char name[] = "vx_gdi_tests";
-    static char* argv[] = {name, nullptr};
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QApplication* app = new QApplication(argc, argv);
-    return *app;
-}
+QApplication& App() { return *vx::EnsureTestApplication(); }
 
 // Pages of a PDF: "/Type /Page" objects, not the "/Type /Pages" tree.
 int CountPages(const QByteArray& pdf)

@@ -3,6 +3,8 @@
 
 #include "text_test_env.h"
 
+#include "vx/testapp.h"
+
 #include <QGuiApplication>
 #include <QImage>
 
@@ -13,17 +15,7 @@
 
 namespace {
 
-void EnsureApp()
-{
-    static QGuiApplication* app = [] {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        static int argc = 1;
-        static char name[] = "vx_text_tests";
-        static char* argv[] = {name, nullptr};
-        return new QGuiApplication(argc, argv);
-    }();
-    (void)app;
-}
+void EnsureApp() { vx::EnsureTestApplication(); }
 
 struct Ink {
     int left = 1 << 30, top = 1 << 30, right = -1, bottom = -1;  // inclusive pixels

@@ -1,7 +1,7 @@
 #include "vx/app.h"
 #include "vx/bars.h"
 #include "vx/frame.h"
-#include "vx/ui_core_testapp.h"
+#include "vx/testapp.h"
 #include "vx/view.h"
 
 #include <gtest/gtest.h>

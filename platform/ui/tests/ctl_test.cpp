@@ -1,7 +1,7 @@
 #include "vx/ctl.h"
 #include "vx/dlg.h"
 
-#include "vx/ui_core_testapp.h"
+#include "vx/testapp.h"
 
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QComboBox>

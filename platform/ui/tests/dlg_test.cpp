@@ -2,7 +2,7 @@
 
 #include "vx/msgbox.h"
 #include "vx/res.h"
-#include "vx/ui_core_testapp.h"
+#include "vx/testapp.h"
 
 #include <QtGui/QFontMetrics>
 #include <QtGui/QImage>

@@ -3,7 +3,7 @@
 #include "vx/doc.h"
 #include "vx/frame.h"
 #include "vx/fsutil.h"
-#include "vx/ui_core_testapp.h"
+#include "vx/testapp.h"
 #include "vx/view.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "vx/app.h"
 #include "vx/frame.h"
-#include "vx/ui_core_testapp.h"
+#include "vx/testapp.h"
 #include "vx/view.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 #include "vx/app.h"
-#include "vx/ui_core_testapp.h"
+#include "vx/testapp.h"
 #include "vx/wnd.h"
 
 #include <gtest/gtest.h>

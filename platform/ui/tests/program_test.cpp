@@ -1,5 +1,5 @@
 #include "vx/file.h"
-#include "vx/ui_core_testapp.h"
+#include "vx/testapp.h"
 
 #include <QtCore/QProcess>
 
