@@ -163,16 +163,7 @@ BOOL CDC::AttachPdfWriter(QPdfWriter* writer)
     }
     Detach();
     m_pdf = writer;
-    m_device = writer;
-    m_dpiX = m_dpiY = writer->resolution();
-    const QRect full = writer->pageLayout().fullRectPixels(writer->resolution());
-    const QRect paint = writer->pageLayout().paintRectPixels(writer->resolution());
-    m_pageW = paint.width();
-    m_pageH = paint.height();
-    m_offX = paint.left() - full.left();
-    m_offY = paint.top() - full.top();
-    m_technology = DT_RASPRINTER;
-    m_printing = true;
+    AttachPaged(writer, writer->resolution());
     return TRUE;
 }
 
@@ -183,17 +174,22 @@ BOOL CDC::AttachPrinter(QPrinter* printer)
     }
     Detach();
     m_printer = printer;
-    m_device = printer;
-    m_dpiX = m_dpiY = printer->resolution();
-    const QRect full = printer->pageLayout().fullRectPixels(printer->resolution());
-    const QRect paint = printer->pageLayout().paintRectPixels(printer->resolution());
+    AttachPaged(printer, printer->resolution());
+    return TRUE;
+}
+
+void CDC::AttachPaged(QPagedPaintDevice* device, int dpi)
+{
+    m_device = device;
+    m_dpiX = m_dpiY = dpi;
+    const QRect full = device->pageLayout().fullRectPixels(dpi);
+    const QRect paint = device->pageLayout().paintRectPixels(dpi);
     m_pageW = paint.width();
     m_pageH = paint.height();
     m_offX = paint.left() - full.left();
     m_offY = paint.top() - full.top();
     m_technology = DT_RASPRINTER;
     m_printing = true;
-    return TRUE;
 }
 
 BOOL CDC::CreateCompatibleDC(CDC* dc)

@@ -15,6 +15,7 @@ class QPainter;
 class QWidget;
 class QPdfWriter;
 class QPrinter;
+class QPagedPaintDevice;
 class CDC;
 
 // Mapping modes.
@@ -369,6 +370,8 @@ private:
     };
 
     void Detach();
+    // The page geometry shared by the PDF and printer targets.
+    void AttachPaged(QPagedPaintDevice* device, int dpi);
     void FixIsotropic();
     QPoint ToDev(int x, int y) const;
     double ScaleX() const;
