@@ -223,13 +223,26 @@ DWORD GetCurrentDirectoryW(DWORD size, LPWSTR buf)
     return CopyOut(vx::WidePath(cwd), size, buf);
 }
 
+// The native form of a path argument; false, with the last error set, for none or an empty one.
+static bool NativeArgument(LPCWSTR path, std::string& native)
+{
+    if (!path) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return false;
+    }
+    native = vx::NativePath(path);
+    if (native.empty()) {
+        SetLastError(ERROR_PATH_NOT_FOUND);
+        return false;
+    }
+    return true;
+}
+
 BOOL SetCurrentDirectoryW(LPCWSTR path)
 {
-    if (!path)
-        return Fail(ERROR_INVALID_PARAMETER);
-    const std::string native = vx::NativePath(path);
-    if (native.empty())
-        return Fail(ERROR_PATH_NOT_FOUND);
+    std::string native;
+    if (!NativeArgument(path, native))
+        return FALSE;
     if (chdir(native.c_str()) != 0) {
         const int err = errno;
         struct stat st;
@@ -243,11 +256,9 @@ BOOL SetCurrentDirectoryW(LPCWSTR path)
 
 BOOL CreateDirectoryW(LPCWSTR path, LPSECURITY_ATTRIBUTES)
 {
-    if (!path)
-        return Fail(ERROR_INVALID_PARAMETER);
-    const std::string native = vx::NativePath(path);
-    if (native.empty())
-        return Fail(ERROR_PATH_NOT_FOUND);
+    std::string native;
+    if (!NativeArgument(path, native))
+        return FALSE;
     if (mkdir(native.c_str(), 0777) != 0)
         return Fail(errno == ENOENT ? ERROR_PATH_NOT_FOUND : ErrorFor(errno, native));
     SetLastError(ERROR_SUCCESS);
@@ -256,11 +267,9 @@ BOOL CreateDirectoryW(LPCWSTR path, LPSECURITY_ATTRIBUTES)
 
 BOOL RemoveDirectoryW(LPCWSTR path)
 {
-    if (!path)
-        return Fail(ERROR_INVALID_PARAMETER);
-    const std::string native = vx::NativePath(path);
-    if (native.empty())
-        return Fail(ERROR_PATH_NOT_FOUND);
+    std::string native;
+    if (!NativeArgument(path, native))
+        return FALSE;
     if (rmdir(native.c_str()) != 0) {
         const int err = errno;
         struct stat st;
@@ -430,11 +439,9 @@ DWORD PlaceCopy(const std::string& temp, const std::string& target, bool replace
 
 BOOL DeleteFileW(LPCWSTR path)
 {
-    if (!path)
-        return Fail(ERROR_INVALID_PARAMETER);
-    const std::string native = vx::NativePath(path);
-    if (native.empty())
-        return Fail(ERROR_PATH_NOT_FOUND);
+    std::string native;
+    if (!NativeArgument(path, native))
+        return FALSE;
     struct stat st;
     if (::lstat(native.c_str(), &st) != 0)
         return Fail(ErrorFor(errno, native));

@@ -1183,6 +1183,13 @@ LONG Resolve(const KeyRef& ref, bool create, std::string& folder)
     return ERROR_SUCCESS;
 }
 
+// Takes the hive's writer lock and finds the key's folder under it.
+LONG LockAndResolve(HiveLock& lock, const KeyRef& ref, bool create, std::string& folder)
+{
+    const LONG rc = lock.Acquire(ref.hive, ref.root);
+    return rc != ERROR_SUCCESS ? rc : Resolve(ref, create, folder);
+}
+
 LONG NewHandle(const KeyRef& ref, const std::string& folder, bool alias, REGSAM access, PHKEY result)
 {
     auto h = std::make_unique<HKEY__>();
@@ -1230,11 +1237,8 @@ LONG ChangeValues(HKEY key, Change&& change)
     if (!(ref.access & KEY_SET_VALUE) || !Writable(ref))
         return ERROR_ACCESS_DENIED;
     HiveLock lock;
-    rc = lock.Acquire(ref.hive, ref.root);
-    if (rc != ERROR_SUCCESS)
-        return rc;
     std::string folder;
-    rc = Resolve(ref, true, folder);
+    rc = LockAndResolve(lock, ref, true, folder);
     if (rc != ERROR_SUCCESS)
         return rc;
     std::shared_ptr<const ValueSet> current;
@@ -1372,10 +1376,7 @@ LONG RegCreateKeyExW(HKEY key, LPCWSTR subKey, DWORD, LPWSTR, DWORD options, REG
         return ERROR_ACCESS_DENIED;
     // Created under the hive lock, so two writers never make two spellings of one key.
     HiveLock lock;
-    rc = lock.Acquire(ref.hive, ref.root);
-    if (rc != ERROR_SUCCESS)
-        return rc;
-    rc = Resolve(ref, true, base);
+    rc = LockAndResolve(lock, ref, true, base);
     if (rc != ERROR_SUCCESS)
         return rc;
     bool created = false;
@@ -1457,11 +1458,8 @@ LONG DeleteKeys(HKEY key, LPCWSTR subKey, bool tree)
     if (!(ref.access & kWriteRights) || !Writable(ref))
         return ERROR_ACCESS_DENIED;
     HiveLock lock;
-    rc = lock.Acquire(ref.hive, ref.root);
-    if (rc != ERROR_SUCCESS)
-        return rc;
     std::string base;
-    rc = Resolve(ref, false, base);
+    rc = LockAndResolve(lock, ref, false, base);
     if (rc != ERROR_SUCCESS)
         return rc;
     if (parts.empty()) {
