@@ -5,17 +5,23 @@
 #include <fontconfig/fontconfig.h>
 #include <hb-ot.h>
 #include <unicode/uchar.h>
+#include <unicode/ucnv.h>
+#include "vx/codepage.h"
 #include FT_OUTLINE_H
 #include FT_BBOX_H
 #include FT_FONT_FORMATS_H
 #include FT_TRUETYPE_TABLES_H
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdio>
 #include <cmath>
 #include <cstring>
 #include <map>
 #include <mutex>
 #include <set>
+#include <tuple>
 
 namespace vx {
 
@@ -97,6 +103,8 @@ std::u16string FaceOf(const LogFont& lf) {
 
 LONG Round(double v) { return LONG(std::lround(v)); }
 
+constexpr double kSynthSlant = 0.2;  // x grows by a fifth of y for a synthesised italic
+
 struct CharSetRule {
   BYTE set;
   const char* lang;        // language fontconfig must report, or null
@@ -164,8 +172,14 @@ std::string CacheKey(const LogFont& lf) {
 }
 
 // Matches a description against the installed fonts; returns file, index and family.
-bool MatchLocked(const LogFont& lf, std::string& file, int& index, std::u16string& family,
-                 std::vector<BYTE>& sets) {
+struct Matched {
+  std::string file;
+  int index = 0;
+  std::u16string family, style, fullName;
+  std::vector<BYTE> sets;
+};
+
+bool MatchLocked(const LogFont& lf, Matched& out) {
   std::u16string face = FaceOf(lf);
   if (!face.empty() && face[0] == u'@') face.erase(0, 1);
   FcPattern* pat = FcPatternCreate();
@@ -183,14 +197,20 @@ bool MatchLocked(const LogFont& lf, std::string& file, int& index, std::u16strin
   FcPatternDestroy(pat);
   if (!m) return false;
   FcChar8* f = nullptr;
-  FcChar8* fam = nullptr;
+  FcChar8* str = nullptr;
   bool ok = FcPatternGetString(m, FC_FILE, 0, &f) == FcResultMatch;
   if (ok) {
-    file = reinterpret_cast<const char*>(f);
-    if (FcPatternGetInteger(m, FC_INDEX, 0, &index) != FcResultMatch) index = 0;
-    if (FcPatternGetString(m, FC_FAMILY, 0, &fam) == FcResultMatch)
-      family = Utf16(reinterpret_cast<const char*>(fam));
-    sets = CharSetsOfPattern(m);
+    out.file = reinterpret_cast<const char*>(f);
+    if (FcPatternGetInteger(m, FC_INDEX, 0, &out.index) != FcResultMatch) out.index = 0;
+    if (FcPatternGetString(m, FC_FAMILY, 0, &str) == FcResultMatch)
+      out.family = Utf16(reinterpret_cast<const char*>(str));
+    if (FcPatternGetString(m, FC_STYLE, 0, &str) == FcResultMatch)
+      out.style = Utf16(reinterpret_cast<const char*>(str));
+    if (FcPatternGetString(m, FC_FULLNAME, 0, &str) == FcResultMatch)
+      out.fullName = Utf16(reinterpret_cast<const char*>(str));
+    else
+      out.fullName = out.style.empty() ? out.family : out.family + u" " + out.style;
+    out.sets = CharSetsOfPattern(m);
   }
   FcPatternDestroy(m);
   return ok;
@@ -241,8 +261,15 @@ std::shared_ptr<const Font> Font::Get(const LogFont& lfIn) {
   impl->desc.lfFaceName[31] = 0;
   std::u16string face = FaceOf(impl->desc);
   impl->vertical = !face.empty() && face[0] == u'@';
-  int index = 0;
-  if (!MatchLocked(impl->desc, impl->path, index, impl->family, impl->charsets)) return nullptr;
+  Matched match;
+  if (!MatchLocked(impl->desc, match)) return nullptr;
+  impl->path = match.file;
+  impl->faceIndex = match.index;
+  const int index = match.index;
+  impl->family = match.family;
+  impl->style = match.style;
+  impl->fullName = match.fullName;
+  impl->charsets = match.sets;
   if (FT_New_Face(Library(), impl->path.c_str(), index, &impl->face) != 0) return nullptr;
   FT_Face f = impl->face;
   impl->symbol = false;
@@ -258,6 +285,14 @@ std::shared_ptr<const Font> Font::Get(const LogFont& lfIn) {
   const auto* post = static_cast<const TT_Postscript*>(FT_Get_Sfnt_Table(f, FT_SFNT_POST));
   if (os2 && os2->version == 0xFFFF) os2 = nullptr;
   const double upem = f->units_per_EM;
+  // What the face lacks of the asked weight and slant is synthesised.
+  const int faceWeight = os2 && os2->usWeightClass >= 100 ? os2->usWeightClass
+                         : (f->style_flags & FT_STYLE_FLAG_BOLD) ? 700 : 400;
+  const bool faceItalic = (f->style_flags & FT_STYLE_FLAG_ITALIC) || (os2 && (os2->fsSelection & 0x0201));
+  const int wantWeight = impl->desc.lfWeight <= 0 ? 400 : std::min<int>(impl->desc.lfWeight, 1000);
+  impl->synthBold = wantWeight >= 600 && wantWeight - faceWeight >= 200;
+  impl->synthItalic = impl->desc.lfItalic && !faceItalic;
+  impl->boldExtra = impl->synthBold ? 1 : 0;
   double winAsc = os2 && (os2->usWinAscent + os2->usWinDescent) ? os2->usWinAscent : (hhea ? hhea->Ascender : f->ascender);
   double winDesc = os2 && (os2->usWinAscent + os2->usWinDescent) ? os2->usWinDescent : (hhea ? -hhea->Descender : -f->descender);
   double cell = winAsc + winDesc;
@@ -270,7 +305,11 @@ std::shared_ptr<const Font> Font::Get(const LogFont& lfIn) {
   impl->scale = s;
   double avgUnits = os2 && os2->xAvgCharWidth > 0 ? os2->xAvgCharWidth : upem / 2;
   impl->scaleX = 1.0;
-  if (impl->desc.lfWidth != 0) impl->scaleX = std::min(std::abs(double(impl->desc.lfWidth)) / (avgUnits * s), 1000.0);
+  if (impl->desc.lfWidth != 0) {
+    // The emboldening's extra unit is part of the asked average width.
+    double natural = std::max(1.0, std::abs(double(impl->desc.lfWidth)) - impl->boldExtra);
+    impl->scaleX = std::clamp(natural / (avgUnits * s), 1.0e-3, 1000.0);
+  }
   const double sx = s * impl->scaleX;
 
   TextMetric& tm = impl->tm;
@@ -282,9 +321,9 @@ std::shared_ptr<const Font> Font::Get(const LogFont& lfIn) {
     double gap = hhea->Line_Gap - ((winAsc + winDesc) - (hhea->Ascender - hhea->Descender));
     tm.tmExternalLeading = std::max<LONG>(0, Round(gap * s));
   }
-  tm.tmAveCharWidth = impl->desc.lfWidth != 0 ? std::abs(impl->desc.lfWidth) : Round(avgUnits * s);
-  tm.tmMaxCharWidth = Round((hhea ? hhea->advance_Width_Max : f->max_advance_width) * sx);
-  tm.tmWeight = os2 ? os2->usWeightClass : (impl->desc.lfWeight ? impl->desc.lfWeight : 400);
+  tm.tmAveCharWidth = impl->desc.lfWidth != 0 ? std::abs(impl->desc.lfWidth) : Round(avgUnits * s) + impl->boldExtra;
+  tm.tmMaxCharWidth = Round((hhea ? hhea->advance_Width_Max : f->max_advance_width) * sx) + impl->boldExtra;
+  tm.tmWeight = impl->synthBold ? wantWeight : faceWeight;
   tm.tmFirstChar = os2 ? os2->usFirstCharIndex : 0x20;
   tm.tmLastChar = os2 ? os2->usLastCharIndex : 0xFFFF;
   tm.tmDefaultChar = os2 && os2->version >= 2 && os2->usDefaultChar ? os2->usDefaultChar : 0x1F;
@@ -302,11 +341,16 @@ std::shared_ptr<const Font> Font::Get(const LogFont& lfIn) {
   else tm.tmCharSet = sets.empty() ? ANSI_CHARSET : sets.front();
 
   OutlineTextMetric& otm = impl->otm;
+  otm.otmSize = sizeof otm;  // the record alone; the device context's call adds the names
   otm.otmTextMetrics = tm;
   otm.otmEMSquare = f->units_per_EM;
   if (os2) {
-    std::copy_n(os2->panose, 10, otm.otmPanoseNumber);
+    std::memcpy(&otm.otmPanoseNumber, os2->panose, sizeof otm.otmPanoseNumber);
     otm.otmfsSelection = os2->fsSelection;
+    otm.otmptSubscriptSize = {Round(os2->ySubscriptXSize * sx), Round(os2->ySubscriptYSize * s)};
+    otm.otmptSubscriptOffset = {Round(os2->ySubscriptXOffset * sx), Round(os2->ySubscriptYOffset * s)};
+    otm.otmptSuperscriptSize = {Round(os2->ySuperscriptXSize * sx), Round(os2->ySuperscriptYSize * s)};
+    otm.otmptSuperscriptOffset = {Round(os2->ySuperscriptXOffset * sx), Round(os2->ySuperscriptYOffset * s)};
     otm.otmfsType = os2->fsType;
     otm.otmAscent = Round(os2->sTypoAscender * s);
     otm.otmDescent = Round(os2->sTypoDescender * s);
@@ -329,10 +373,17 @@ std::shared_ptr<const Font> Font::Get(const LogFont& lfIn) {
     otm.otmsUnderscoreSize = Round(post->underlineThickness * s);
     otm.otmsUnderscorePosition = Round(post->underlinePosition * s);
   }
-  if (impl->desc.lfItalic) {
-    otm.otmsCharSlopeRise = 100;
-    otm.otmsCharSlopeRun = 20;  // synthesised slant for faces without an italic
+  if (hhea && hhea->caret_Slope_Rise != 0) {
+    otm.otmsCharSlopeRise = hhea->caret_Slope_Rise;
+    otm.otmsCharSlopeRun = hhea->caret_Slope_Run;
   }
+  if (impl->synthItalic) {
+    otm.otmsCharSlopeRise = 100;
+    otm.otmsCharSlopeRun = int(std::lround(100 * kSynthSlant));
+    otm.otmItalicAngle = -int(std::lround(std::atan(kSynthSlant) * 1800 / M_PI));
+    otm.otmfsSelection |= 0x0001;
+  }
+  if (impl->synthBold) otm.otmfsSelection = (otm.otmfsSelection & ~0x0040u) | 0x0020u;
 
   hb_blob_t* blob = hb_blob_create_from_file(impl->path.c_str());
   hb_face_t* hface = hb_face_create(blob, unsigned(index));
@@ -379,10 +430,111 @@ bool Font::IsVertical() const { return impl_->vertical; }
 bool Font::IsSymbol() const { return impl_->symbol; }
 bool Font::IsFixedPitch() const { return impl_->fixed; }
 bool Font::IsCff() const { return impl_->cff; }
+bool Font::IsSyntheticBold() const { return impl_->synthBold; }
+bool Font::IsSyntheticItalic() const { return impl_->synthItalic; }
+int Font::BoldExtra() const { return impl_->boldExtra; }
+std::u16string Font::FamilyName() const { return impl_->family; }
+std::u16string Font::StyleName() const { return impl_->style; }
+std::u16string Font::FullName() const { return impl_->fullName; }
 double Font::EmSize() const { return impl_->em; }
 double Font::ScaleX() const { return impl_->scaleX; }
 const TextMetric& Font::GetTextMetrics() const { return impl_->tm; }
 const OutlineTextMetric& Font::GetOutlineTextMetrics() const { return impl_->otm; }
+
+namespace {
+
+UINT CodePageOfCharSet(BYTE set) {
+  switch (set) {
+    case ANSI_CHARSET: return 1252;
+    case EASTEUROPE_CHARSET: return 1250;
+    case RUSSIAN_CHARSET: return 1251;
+    case GREEK_CHARSET: return 1253;
+    case TURKISH_CHARSET: return 1254;
+    case HEBREW_CHARSET: return 1255;
+    case ARABIC_CHARSET: return 1256;
+    case BALTIC_CHARSET: return 1257;
+    case VIETNAMESE_CHARSET: return 1258;
+    case THAI_CHARSET: return 874;
+    case SHIFTJIS_CHARSET: return 932;
+    case GB2312_CHARSET: return 936;
+    case HANGUL_CHARSET: return 949;
+    case CHINESEBIG5_CHARSET: return 950;
+    default: return 0;
+  }
+}
+
+bool IsDoubleByte(UINT cp) { return cp == 932 || cp == 936 || cp == 949 || cp == 950; }
+
+// Every character a code page can encode.
+std::u16string CodePageCharacters(UINT cp) {
+  std::string bytes;
+  if (IsDoubleByte(cp)) {
+    for (int lead = 0x81; lead <= 0xFE; ++lead)
+      for (int trail = 0x40; trail <= 0xFE; ++trail) {
+        bytes += char(lead);
+        bytes += char(trail);
+      }
+  }
+  for (int b = 0x20; b <= 0xFF; ++b)
+    if (!IsDoubleByte(cp) || b < 0x80) bytes += char(b);
+  if (IsCodePageSupported(cp)) return MultiByteToWide(cp, bytes);
+  UErrorCode err = U_ZERO_ERROR;
+  std::string name = "windows-" + std::to_string(cp);
+  UConverter* conv = ucnv_open(name.c_str(), &err);
+  if (U_FAILURE(err)) return {};
+  std::u16string out(bytes.size() + 1, u'\0');
+  int32_t n = ucnv_toUChars(conv, reinterpret_cast<UChar*>(out.data()), int32_t(out.size()), bytes.data(),
+                            int32_t(bytes.size()), &err);
+  ucnv_close(conv);
+  if (U_FAILURE(err)) return {};
+  out.resize(size_t(n));
+  return out;
+}
+
+}  // namespace
+
+DWORD Font::LanguageInfo() const {
+  FontImpl& im = *impl_;
+  const BYTE set = im.tm.tmCharSet;
+  // The answer depends on the face and its character set only; layout asks it of every run
+  // at every size it tries.
+  static std::mutex cacheMutex;
+  static std::map<std::tuple<std::string, int, BYTE>, DWORD> cache;
+  const auto key = std::make_tuple(im.path, im.faceIndex, set);
+  {
+    std::lock_guard lock(cacheMutex);
+    if (auto it = cache.find(key); it != cache.end()) return it->second;
+  }
+  DWORD r = 0;
+  switch (set) {
+    case SHIFTJIS_CHARSET: case HANGUL_CHARSET: case GB2312_CHARSET: case CHINESEBIG5_CHARSET:
+      r |= GCP_DBCS;
+      break;
+    case HEBREW_CHARSET: r |= GCP_REORDER | GCP_DIACRITIC; break;
+    case ARABIC_CHARSET: r |= GCP_REORDER | GCP_GLYPHSHAPE | GCP_LIGATE | GCP_DIACRITIC | GCP_KASHIDA; break;
+    case THAI_CHARSET: r |= GCP_DIACRITIC; break;
+    default: break;
+  }
+  hb_face_t* hface = hb_font_get_face(im.hb);
+  if (FT_HAS_KERNING(im.face) || hb_ot_layout_has_positioning(hface)) r |= GCP_USEKERNING;
+  // Glyphs beyond the code page: more glyphs than the page's characters reach.
+  std::set<UINT> reached{0};
+  if (im.symbol) {
+    for (char32_t c = 0x20; c <= 0xFF; ++c) reached.insert(GlyphForChar(c));
+  } else if (UINT cp = CodePageOfCharSet(set)) {
+    std::u16string chars = CodePageCharacters(cp);
+    for (size_t i = 0; i < chars.size(); ++i) {
+      char16_t c = chars[i];
+      if (c == 0xFFFD || (c >= 0xD800 && c < 0xE000)) continue;
+      reached.insert(GlyphForChar(c));
+    }
+  }
+  if (size_t(im.face->num_glyphs) > reached.size()) r |= FLI_GLYPHS;
+  std::lock_guard lock(cacheMutex);
+  if (cache.size() >= 256) cache.clear();
+  cache.emplace(key, r);
+  return r;
+}
 
 UINT Font::GlyphForChar(char32_t c) const {
   hb_codepoint_t g = 0;
@@ -397,73 +549,142 @@ bool Font::IsRotatedGlyph(UINT glyph) const { return impl_->vertical && impl_->r
 
 int Font::GlyphAdvance(UINT glyph) const {
   if (IsRotatedGlyph(glyph)) return impl_->tm.tmHeight;
-  return int(std::lround(hb_font_get_glyph_h_advance(impl_->hb, glyph) / 64.0));
+  int adv = int(std::lround(hb_font_get_glyph_h_advance(impl_->hb, glyph) / 64.0));
+  return adv != 0 ? adv + impl_->boldExtra : 0;
 }
 
 namespace {
 
 struct OutlineBuilder {
-  GlyphOutline* out;
-  double sx, sy;
-  bool rotate;
+  GlyphOutline* out;  // null: only the box is wanted
+  double sx, sy;      // design units to device units
+  bool rotate;        // upright glyph of a vertical face: a quarter turn into its cell
   double shiftX, shiftY;
-  FixedPoint last{};
+  double slant;       // synthesised italic
+  GlyphTransform t;
+  double lastX = 0, lastY = 0;
+  double minX = 1e300, minY = 1e300, maxX = -1e300, maxY = -1e300;
 
-  FixedPoint Map(const FT_Vector* v) const {
-    double x = v->x * sx, y = v->y * sy;
+  void Map(const FT_Vector* v, double& x, double& y) const {
+    x = v->x * sx;
+    y = v->y * sy;
     if (rotate) {
       double nx = y + shiftX, ny = -x + shiftY;
       x = nx;
       y = ny;
     }
-    return {std::int32_t(std::clamp(std::llround(x * 65536.0), -0x7FFFFFFFLL, 0x7FFFFFFFLL)),
-            std::int32_t(std::clamp(std::llround(y * 65536.0), -0x7FFFFFFFLL, 0x7FFFFFFFLL))};
+    x += slant * y;
+    double nx = t.xx * x + t.xy * y, ny = t.yx * x + t.yy * y;
+    x = nx;
+    y = ny;
   }
-  void Add(WORD type, FixedPoint p) {
+  static std::int32_t Fixed(double v) {
+    return std::int32_t(std::clamp(std::llround(v * 65536.0), -0x7FFFFFFFLL, 0x7FFFFFFFLL));
+  }
+  void Grow(double x, double y) {
+    minX = std::min(minX, x), maxX = std::max(maxX, x);
+    minY = std::min(minY, y), maxY = std::max(maxY, y);
+  }
+  void Add(WORD type, double x, double y) {
+    Grow(x, y);
+    lastX = x;
+    lastY = y;
+    if (!out) return;
     if (out->empty()) out->push_back({});
     auto& curves = out->back().curves;
     if (type != TT_PRIM_LINE || curves.empty() || curves.back().wType != TT_PRIM_LINE) curves.push_back({type, {}});
-    curves.back().points.push_back(p);
+    curves.back().points.push_back({Fixed(x), Fixed(y)});
   }
 };
 
+// Extremum of one coordinate of a quadratic segment inside (0, 1), if any.
+void QuadExtremum(double p0, double c, double p1, double& lo, double& hi) {
+  double d = p0 - 2 * c + p1;
+  if (d == 0) return;
+  double t = (p0 - c) / d;
+  if (t <= 0 || t >= 1) return;
+  double v = (1 - t) * (1 - t) * p0 + 2 * t * (1 - t) * c + t * t * p1;
+  lo = std::min(lo, v);
+  hi = std::max(hi, v);
+}
+
 int MoveTo(const FT_Vector* to, void* u) {
   auto* b = static_cast<OutlineBuilder*>(u);
-  b->out->push_back({b->Map(to), {}});
-  b->last = b->out->back().start;
+  double x, y;
+  b->Map(to, x, y);
+  b->Grow(x, y);
+  b->lastX = x;
+  b->lastY = y;
+  if (b->out) b->out->push_back({{OutlineBuilder::Fixed(x), OutlineBuilder::Fixed(y)}, {}});
   return 0;
 }
 int LineTo(const FT_Vector* to, void* u) {
   auto* b = static_cast<OutlineBuilder*>(u);
-  b->last = b->Map(to);
-  b->Add(TT_PRIM_LINE, b->last);
+  double x, y;
+  b->Map(to, x, y);
+  b->Add(TT_PRIM_LINE, x, y);
   return 0;
 }
 int ConicTo(const FT_Vector* c, const FT_Vector* to, void* u) {
   auto* b = static_cast<OutlineBuilder*>(u);
-  FixedPoint pc = b->Map(c), pt = b->Map(to);
-  b->out->back().curves.push_back({TT_PRIM_QSPLINE, {pc, pt}});
-  b->last = pt;
+  double cx, cy, x, y;
+  b->Map(c, cx, cy);
+  b->Map(to, x, y);
+  QuadExtremum(b->lastX, cx, x, b->minX, b->maxX);
+  QuadExtremum(b->lastY, cy, y, b->minY, b->maxY);
+  b->Grow(x, y);
+  if (b->out) {
+    if (b->out->empty()) b->out->push_back({});
+    b->out->back().curves.push_back(
+        {TT_PRIM_QSPLINE, {{OutlineBuilder::Fixed(cx), OutlineBuilder::Fixed(cy)}, {OutlineBuilder::Fixed(x), OutlineBuilder::Fixed(y)}}});
+  }
+  b->lastX = x;
+  b->lastY = y;
   return 0;
 }
 int CubicTo(const FT_Vector* c1, const FT_Vector* c2, const FT_Vector* to, void* u) {
   // The native form has no cubic segments: flatten into lines.
   auto* b = static_cast<OutlineBuilder*>(u);
-  FixedPoint p0 = b->last, p1 = b->Map(c1), p2 = b->Map(c2), p3 = b->Map(to);
+  double x0 = b->lastX, y0 = b->lastY, x1, y1, x2, y2, x3, y3;
+  b->Map(c1, x1, y1);
+  b->Map(c2, x2, y2);
+  b->Map(to, x3, y3);
   constexpr int kSteps = 8;
   for (int i = 1; i <= kSteps; ++i) {
     double t = double(i) / kSteps, m = 1 - t;
-    double x = m * m * m * p0.x + 3 * m * m * t * p1.x + 3 * m * t * t * p2.x + t * t * t * p3.x;
-    double y = m * m * m * p0.y + 3 * m * m * t * p1.y + 3 * m * t * t * p2.y + t * t * t * p3.y;
-    b->Add(TT_PRIM_LINE, i == kSteps ? p3 : FixedPoint{std::int32_t(std::lround(x)), std::int32_t(std::lround(y))});
+    double x = m * m * m * x0 + 3 * m * m * t * x1 + 3 * m * t * t * x2 + t * t * t * x3;
+    double y = m * m * m * y0 + 3 * m * m * t * y1 + 3 * m * t * t * y2 + t * t * t * y3;
+    if (i == kSteps) x = x3, y = y3;
+    b->Add(TT_PRIM_LINE, x, y);
   }
-  b->last = p3;
   return 0;
 }
 
+SHORT Short(double v) { return SHORT(std::clamp<long long>(std::llround(v), -32768, 32767)); }
+
 }  // namespace
 
-bool Font::GetGlyphOutline(UINT glyph, GlyphMetrics& gm, GlyphOutline* outline) const {
+GlyphTransform FromMat2(const MAT2& m) {
+  auto v = [](const FIXED& f) { return f.value + f.fract / 65536.0; };
+  return {v(m.eM11), v(m.eM21), v(m.eM12), v(m.eM22)};
+}
+
+GlyphTransform Rotation(int tenths) {
+  int a = ((tenths % 3600) + 3600) % 3600;
+  // Exact quarter turns, so upright text keeps whole coordinates.
+  if (a == 0) return {};
+  if (a == 900) return {0, -1, 1, 0};
+  if (a == 1800) return {-1, 0, 0, -1};
+  if (a == 2700) return {0, 1, -1, 0};
+  double r = a * M_PI / 1800.0, c = std::cos(r), s = std::sin(r);
+  return {c, -s, s, c};
+}
+
+GlyphTransform operator*(const GlyphTransform& a, const GlyphTransform& b) {
+  return {a.xx * b.xx + a.xy * b.yx, a.xx * b.xy + a.xy * b.yy, a.yx * b.xx + a.yy * b.yx, a.yx * b.xy + a.yy * b.yy};
+}
+
+bool Font::GetGlyphOutline(UINT glyph, GlyphMetrics& gm, GlyphOutline* outline, const GlyphTransform* transform) const {
   gm = {};
   if (outline) outline->clear();
   FontImpl& im = *impl_;
@@ -471,40 +692,45 @@ bool Font::GetGlyphOutline(UINT glyph, GlyphMetrics& gm, GlyphOutline* outline) 
   if (glyph >= UINT(im.face->num_glyphs)) return false;
   if (FT_Load_Glyph(im.face, glyph, FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) != 0) return false;
   FT_GlyphSlot slot = im.face->glyph;
+  const GlyphTransform t = transform ? *transform : GlyphTransform{};
   const bool rot = IsRotatedGlyph(glyph);
   const double sx = im.scale * im.scaleX, sy = im.scale;
   const int adv = GlyphAdvance(glyph);
+  // The advance turns with the glyph; the classic y increment runs downwards.
+  gm.gmCellIncX = Short(t.xx * adv);
+  gm.gmCellIncY = Short(-(t.yx * adv));
+  if (slot->format != FT_GLYPH_FORMAT_OUTLINE || slot->outline.n_points == 0) return true;
+  if (im.synthBold) {
+    // A 24th of the em wider and higher, in design units before the horizontal stretch.
+    const double upem = im.face->units_per_EM;
+    FT_Outline_EmboldenXY(&slot->outline, FT_Pos(std::lround(upem / 24 / im.scaleX)), FT_Pos(std::lround(upem / 24)));
+  }
   // A turned glyph: its em box stands on the baseline, centred between ascent and descent.
   const double shiftX = im.tm.tmDescent;
   const double shiftY = (im.tm.tmAscent - im.tm.tmDescent) / 2.0 + hb_font_get_glyph_h_advance(im.hb, glyph) / 128.0;
-  gm.gmCellIncX = SHORT(std::clamp(adv, -32768, 32767));
-  if (slot->format != FT_GLYPH_FORMAT_OUTLINE || slot->outline.n_points == 0) return true;
-  FT_BBox bb;
-  FT_Outline_Get_BBox(&slot->outline, &bb);
-  double x0 = bb.xMin * sx, x1 = bb.xMax * sx, y0 = bb.yMin * sy, y1 = bb.yMax * sy;
-  if (rot) {
-    double nx0 = y0 + shiftX, nx1 = y1 + shiftX, ny0 = -x1 + shiftY, ny1 = -x0 + shiftY;
-    x0 = nx0; x1 = nx1; y0 = ny0; y1 = ny1;
-  }
-  LONG l = LONG(std::floor(x0)), r = LONG(std::ceil(x1)), b = LONG(std::floor(y0)), t = LONG(std::ceil(y1));
+  OutlineBuilder ob{outline, sx, sy, rot, shiftX, shiftY, im.synthItalic ? kSynthSlant : 0.0, t};
+  FT_Outline_Funcs funcs{MoveTo, LineTo, ConicTo, CubicTo, 0, 0};
+  if (FT_Outline_Decompose(&slot->outline, &funcs, &ob) != 0) return false;
+  if (ob.maxX < ob.minX) return true;
+  auto clampL = [](double v) { return LONG(std::clamp(v, -2.0e9, 2.0e9)); };
+  // Rounding noise of the scaled design units must not widen the box by a unit.
+  constexpr double kEps = 1.0 / 1024;
+  LONG l = clampL(std::floor(ob.minX + kEps)), r = clampL(std::ceil(ob.maxX - kEps));
+  LONG b = clampL(std::floor(ob.minY + kEps)), top = clampL(std::ceil(ob.maxY - kEps));
   gm.gmBlackBoxX = UINT(std::max<LONG>(1, r - l));
-  gm.gmBlackBoxY = UINT(std::max<LONG>(1, t - b));
-  gm.gmptGlyphOrigin = {l, t};
-  if (outline) {
-    OutlineBuilder ob{outline, sx, sy, rot, shiftX, shiftY};
-    FT_Outline_Funcs funcs{MoveTo, LineTo, ConicTo, CubicTo, 0, 0};
-    if (FT_Outline_Decompose(&slot->outline, &funcs, &ob) != 0) return false;
-  }
+  gm.gmBlackBoxY = UINT(std::max<LONG>(1, top - b));
+  gm.gmptGlyphOrigin = {l, top};
   return true;
 }
 
-DWORD Font::GetGlyphOutline(UINT code, UINT format, GlyphMetrics* gm, DWORD bufSize, void* buf) const {
+DWORD Font::GetGlyphOutline(UINT code, UINT format, GlyphMetrics* gm, DWORD bufSize, void* buf,
+                            const GlyphTransform* transform) const {
   UINT glyph = (format & GGO_GLYPH_INDEX) ? code : GlyphForChar(char32_t(code));
   GlyphMetrics m;
   GlyphOutline outline;
-  const UINT kind = format & 0x7F;
+  const UINT kind = format & ~(GGO_GLYPH_INDEX | GGO_UNHINTED);
   if (kind != GGO_METRICS && kind != GGO_NATIVE) return GDI_ERROR;
-  if (!GetGlyphOutline(glyph, m, kind == GGO_NATIVE ? &outline : nullptr)) return GDI_ERROR;
+  if (!GetGlyphOutline(glyph, m, kind == GGO_NATIVE ? &outline : nullptr, transform)) return GDI_ERROR;
   if (gm) *gm = m;
   if (kind == GGO_METRICS) return 1;
   std::vector<BYTE> bytes = EncodeNativeOutline(outline);
@@ -553,12 +779,9 @@ std::vector<BYTE> FontCharSets(const std::string& filePath, int faceIndex) {
 
 std::u16string MatchFaceName(const LogFont& lf) {
   std::lock_guard lock(g_mutex);
-  std::string file;
-  int index = 0;
-  std::u16string family;
-  std::vector<BYTE> sets;
-  if (!MatchLocked(lf, file, index, family, sets)) return {};
-  return family;
+  Matched match;
+  if (!MatchLocked(lf, match)) return {};
+  return match.family;
 }
 
 namespace {
@@ -664,6 +887,48 @@ int EnumFontFamiliesEx(const LogFont& lf, FontEnumProc proc, LPARAM lParam) {
   return result;
 }
 
+namespace {
+
+// Font files registered by AddFontResourceW, by the name given: the font file and the count.
+struct AppFont {
+  std::string fontFile;
+  int count = 0;
+};
+std::map<std::string, AppFont> g_appFonts;
+
+constexpr std::string_view kResourceMagic = "VXFONTRES1\n";
+
+// The font file a name stands for: itself, or the file a font resource file names.
+std::string ResolveFontResource(const std::string& path) {
+  FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return {};
+  char buf[4097];
+  const size_t n = std::fread(buf, 1, sizeof buf - 1, f);
+  std::fclose(f);
+  std::string_view head(buf, n);
+  if (head.substr(0, kResourceMagic.size()) != kResourceMagic) return path;
+  head.remove_prefix(kResourceMagic.size());
+  const size_t end = head.find('\n');
+  if (end == std::string_view::npos || end == 0 || head[0] != '/' || head.substr(0, end).find('\0') != std::string_view::npos)
+    return {};
+  return std::string(head.substr(0, end));
+}
+
+int FaceCount(const std::string& fontFile) {
+  int count = 0;
+  FcPattern* p = FcFreeTypeQuery(reinterpret_cast<const FcChar8*>(fontFile.c_str()), 0, nullptr, &count);
+  if (!p) return 0;
+  FcPatternDestroy(p);
+  return std::max(count, 1);
+}
+
+void AddAppFontsLocked() {
+  for (const auto& [name, af] : g_appFonts)
+    FcConfigAppFontAddFile(Config(), reinterpret_cast<const FcChar8*>(af.fontFile.c_str()));
+}
+
+}  // namespace
+
 bool SetFontConfigFile(const std::string& path) {
   std::lock_guard lock(g_mutex);
   FcConfig* cfg = FcConfigCreate();
@@ -673,8 +938,65 @@ bool SetFontConfigFile(const std::string& path) {
   }
   if (g_config) FcConfigDestroy(g_config);
   g_config = cfg;
+  AddAppFontsLocked();
   g_fonts.clear();
   return true;
 }
 
 }  // namespace vx
+
+int AddFontResourceW(LPCWSTR file) {
+  if (!file || !*file) return 0;
+  std::lock_guard lock(vx::g_mutex);
+  const std::string name = vx::Utf8(std::u16string_view(file));
+  if (auto it = vx::g_appFonts.find(name); it != vx::g_appFonts.end()) {
+    ++it->second.count;
+    return vx::FaceCount(it->second.fontFile);
+  }
+  const std::string fontFile = vx::ResolveFontResource(name);
+  if (fontFile.empty()) return 0;
+  const int faces = vx::FaceCount(fontFile);
+  if (faces == 0) return 0;
+  if (!FcConfigAppFontAddFile(vx::Config(), reinterpret_cast<const FcChar8*>(fontFile.c_str()))) return 0;
+  vx::g_appFonts[name] = {fontFile, 1};
+  vx::g_fonts.clear();  // a description may match the new face now
+  return faces;
+}
+
+BOOL RemoveFontResourceW(LPCWSTR file) {
+  if (!file) return FALSE;
+  std::lock_guard lock(vx::g_mutex);
+  auto it = vx::g_appFonts.find(vx::Utf8(std::u16string_view(file)));
+  if (it == vx::g_appFonts.end()) return FALSE;
+  if (--it->second.count > 0) return TRUE;
+  vx::g_appFonts.erase(it);
+  // fontconfig drops application fonts only all at once: the others go back in.
+  FcConfigAppFontClear(vx::Config());
+  vx::AddAppFontsLocked();
+  vx::g_fonts.clear();
+  return TRUE;
+}
+
+BOOL CreateScalableFontResourceW(DWORD hidden, LPCWSTR resFile, LPCWSTR fontFile, LPCWSTR currentPath) {
+  (void)hidden;
+  if (!resFile || !*resFile || !fontFile || !*fontFile) return FALSE;
+  std::string font = vx::Utf8(std::u16string_view(fontFile));
+  if (font[0] != '/' && currentPath && *currentPath) {
+    std::string dir = vx::Utf8(std::u16string_view(currentPath));
+    if (dir.back() != '/') dir += '/';
+    font = dir + font;
+  }
+  if (font[0] != '/' || font.find('\n') != std::string::npos || vx::FaceCount(font) == 0) return FALSE;
+  const std::string res = vx::Utf8(std::u16string_view(resFile));
+  // Written beside its place and linked there, so it appears whole or not at all and an
+  // existing file is never replaced.
+  std::string tmp = res + ".XXXXXX";
+  const int fd = mkstemp(tmp.data());
+  if (fd < 0) return FALSE;
+  const std::string body = std::string(vx::kResourceMagic) + font + "\n";
+  bool ok = ::write(fd, body.data(), body.size()) == ssize_t(body.size());
+  ok = (::close(fd) == 0) && ok;
+  ok = ok && ::link(tmp.c_str(), res.c_str()) == 0;
+  ::unlink(tmp.c_str());
+  return ok ? TRUE : FALSE;
+}

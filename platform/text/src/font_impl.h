@@ -15,12 +15,15 @@ struct FontImpl {
   ~FontImpl();
   LogFont desc;
   std::string path;
-  std::u16string family;
+  std::u16string family, style, fullName;
+  int faceIndex = 0;
   std::vector<BYTE> charsets;
   FT_Face face = nullptr;
   hb_font_t* hb = nullptr;
   double em = 0, scale = 0, scaleX = 1;
   bool vertical = false, symbol = false, fixed = false, cff = false;
+  bool synthBold = false, synthItalic = false;
+  int boldExtra = 0;  // device units added to each non-zero advance
   BYTE pitchAndFamily = 0;
   std::uint64_t id = 0;  // unique per opened font, keys the shaping cache
   TextMetric tm;

@@ -51,16 +51,26 @@ char32_t CodePointAt(std::u16string_view t, size_t i) {
 
 bool IsControl(char32_t c) { return c < 0x20 || (c >= 0x7F && c < 0xA0); }
 
+// The zero of the digits an item's European digits take, or 0 when they stay.
+char16_t NativeZero(const SCRIPT_ANALYSIS& sa) {
+  if (!sa.s.fDigitSubstitute) return 0;
+  switch (sa.s.fEngineReserved) {
+    case kDigitsArabicIndic: return 0x0660;
+    case kDigitsPersian: return 0x06F0;
+    default: return IcuFromScript(sa.eScript) == USCRIPT_ARABIC ? 0x0660 : 0;
+  }
+}
+
 std::shared_ptr<ShapedRun> ShapeUncached(const Font& font, std::u16string_view text, const SCRIPT_ANALYSIS& sa) {
   auto run = std::make_shared<ShapedRun>();
   const FontImpl& im = font.Impl();
   const size_t n = text.size();
   const bool rtl = sa.fRTL;
-  const bool digits = sa.s.fDigitSubstitute && IcuFromScript(sa.eScript) == USCRIPT_ARABIC;
+  const char16_t zero = NativeZero(sa);
   std::u16string work(text);
-  if (digits)
+  if (zero)
     for (auto& c : work)
-      if (c >= u'0' && c <= u'9') c = char16_t(0x0660 + (c - u'0'));
+      if (c >= u'0' && c <= u'9') c = char16_t(zero + (c - u'0'));
   const UINT blank = font.GlyphForChar(' ');
 
   if (sa.fNoGlyphIndex) {
@@ -142,6 +152,7 @@ std::shared_ptr<ShapedRun> ShapeUncached(const Font& font, std::u16string_view t
       adv = 0;
       off = {0, 0};
     }
+    if (adv != 0) adv += im.boldExtra;
     if (font.IsRotatedGlyph(gi)) {
       adv = im.tm.tmHeight;
       off = {0, 0};
@@ -197,7 +208,7 @@ std::shared_ptr<const ShapedRun> ShapeText(const Font& font, std::u16string_view
   WORD s;
   std::memcpy(&s, &sa.s, sizeof s);
   CacheKey key{font.Impl().id, WORD(w), std::u16string(text)};
-  key.text.push_back(char16_t(s & 0x0300));  // digit substitution and ligature bits shape too
+  key.text.push_back(char16_t(s & 0xC300));  // digit substitution and ligature bits shape too
   {
     std::lock_guard lock(g_cacheMutex);
     if (auto it = g_cache.find(key); it != g_cache.end()) return it->second;
@@ -233,10 +244,65 @@ thread_local unsigned t_next = 0;
 
 using vx::Font;
 
+namespace {
+
+WORD DigitsOfLanguage(WORD primary) {
+  switch (primary & 0x3FF) {
+    case 0x01: return vx::kDigitsArabicIndic;  // Arabic
+    case 0x29: case 0x20: case 0x63: case 0x8C: return vx::kDigitsPersian;  // Farsi, Urdu, Pashto, Dari
+    default: return vx::kDigitsByScript;
+  }
+}
+
+// Which items draw their European digits as native digits. National and traditional
+// substitution: every item, in the digits of the control's language. Context substitution:
+// items whose letters (or, for digits alone, the letters before them) are Arabic; digits with
+// no letters before them follow fArabicNumContext.
+void MarkDigitItems(std::u16string_view text, const SCRIPT_CONTROL* sc, const SCRIPT_STATE* ss,
+                    SCRIPT_ITEM* items, int count) {
+  const bool on = ss && ss->fDigitSubstitute;
+  const WORD lang = sc ? WORD(sc->uDefaultLanguage) : 0;
+  const bool context = !sc || sc->fContextDigits;
+  const WORD own = DigitsOfLanguage(lang);
+  for (int i = 0; i < count; ++i) {
+    SCRIPT_ANALYSIS& a = items[i].a;
+    a.s.fDigitSubstitute = 0;
+    a.s.fEngineReserved = 0;
+    if (!on) continue;
+    const size_t from = size_t(items[i].iCharPos), to = size_t(items[i + 1].iCharPos);
+    bool digits = false;
+    for (size_t k = from; k < to && !digits; ++k) digits = text[k] >= u'0' && text[k] <= u'9';
+    if (!digits) continue;
+    WORD kind = vx::kDigitsByScript;
+    if (!context) {
+      kind = own;
+    } else {
+      int script = vx::IcuFromScript(a.eScript);
+      if (a.eScript == 0) {
+        bool arabic = ss->fArabicNumContext;
+        for (size_t k = from; k-- > 0;) {
+          UErrorCode e = U_ZERO_ERROR;
+          int sk = uscript_getScript(UChar32(text[k]), &e);
+          if (sk > USCRIPT_INHERITED && sk != USCRIPT_UNKNOWN) {
+            arabic = sk == USCRIPT_ARABIC;
+            break;
+          }
+        }
+        script = arabic ? USCRIPT_ARABIC : USCRIPT_COMMON;
+      }
+      if (script == USCRIPT_ARABIC) kind = own != vx::kDigitsByScript ? own : WORD(vx::kDigitsArabicIndic);
+    }
+    if (kind == vx::kDigitsByScript) continue;
+    a.s.fDigitSubstitute = 1;
+    a.s.fEngineReserved = kind & 3;
+  }
+}
+
+}  // namespace
+
 HRESULT ScriptItemize(const WCHAR* text, int cch, int cMaxItems, const SCRIPT_CONTROL* psControl,
                       const SCRIPT_STATE* psState, SCRIPT_ITEM* items, int* pcItems) {
   if (!text || cch <= 0 || !items || cMaxItems < 2) return E_INVALIDARG;
-  (void)psControl;
   const int base = psState ? (psState->uBidiLevel & 1) : 0;
   std::vector<UBiDiLevel> levels(static_cast<size_t>(cch), UBiDiLevel(base));
   UErrorCode err = U_ZERO_ERROR;
@@ -294,6 +360,7 @@ HRESULT ScriptItemize(const WCHAR* text, int cch, int cMaxItems, const SCRIPT_CO
   }
   std::memset(&items[count], 0, sizeof(SCRIPT_ITEM));
   items[count].iCharPos = cch;
+  MarkDigitItems(std::u16string_view(text, size_t(cch)), psControl, psState, items, count);
   if (pcItems) *pcItems = count;
   return S_OK;
 }
@@ -363,6 +430,56 @@ HRESULT ScriptGetFontProperties(const Font& font, SCRIPT_FONTPROPERTIES* props) 
   return S_OK;
 }
 
+HRESULT ScriptGetProperties(const SCRIPT_PROPERTIES*** ppSp, int* piNumScripts) {
+  if (!ppSp && !piNumScripts) return E_INVALIDARG;
+  struct Table {
+    std::vector<SCRIPT_PROPERTIES> props;
+    std::vector<const SCRIPT_PROPERTIES*> ptrs;
+  };
+  static Table table = [] {  // never changed after it is built
+    Table t;
+    const int count = USCRIPT_CODE_LIMIT + 1;
+    t.props.resize(size_t(count));
+    for (int e = 0; e < count; ++e) {
+      SCRIPT_PROPERTIES& p = t.props[size_t(e)];
+      std::memset(&p, 0, sizeof p);
+      const int icu = vx::IcuFromScript(WORD(e));
+      p.fComplex = e != 0 && vx::IsComplexScript(WORD(e));
+      p.bCharSet = DEFAULT_CHARSET;
+      switch (icu) {
+        case USCRIPT_LATIN: p.bCharSet = ANSI_CHARSET; p.fAmbiguousCharSet = 1; break;
+        case USCRIPT_GREEK: p.bCharSet = vx::GREEK_CHARSET; p.langid = 0x08; break;
+        case USCRIPT_CYRILLIC: p.bCharSet = vx::RUSSIAN_CHARSET; p.langid = 0x19; p.fAmbiguousCharSet = 1; break;
+        case USCRIPT_HEBREW: p.bCharSet = vx::HEBREW_CHARSET; p.langid = 0x0D; p.fNeedsCaretInfo = 1; break;
+        case USCRIPT_ARABIC: p.bCharSet = vx::ARABIC_CHARSET; p.langid = 0x01; p.fNeedsCaretInfo = 1; break;
+        case USCRIPT_THAI: p.bCharSet = vx::THAI_CHARSET; p.langid = 0x1E; p.fNeedsWordBreaking = 1; p.fNeedsCaretInfo = 1; break;
+        case USCRIPT_LAO: case USCRIPT_KHMER: case USCRIPT_MYANMAR:
+          p.fNeedsWordBreaking = 1;
+          p.fNeedsCaretInfo = 1;
+          break;
+        case USCRIPT_HIRAGANA: case USCRIPT_KATAKANA: p.bCharSet = SHIFTJIS_CHARSET; p.langid = 0x11; break;
+        case USCRIPT_HANGUL: p.bCharSet = vx::HANGUL_CHARSET; p.langid = 0x12; break;
+        case USCRIPT_HAN: p.bCharSet = SHIFTJIS_CHARSET; p.fAmbiguousCharSet = 1; break;
+        default:
+          if (p.fComplex) p.fNeedsCaretInfo = 1;
+          break;
+      }
+      p.fClusterSizeVaries = p.fComplex;
+    }
+    for (const auto& p : t.props) t.ptrs.push_back(&p);
+    return t;
+  }();
+  if (ppSp) *ppSp = table.ptrs.data();
+  if (piNumScripts) *piNumScripts = int(table.ptrs.size());
+  return S_OK;
+}
+
+HRESULT ScriptFreeCache(SCRIPT_CACHE* psc) {
+  if (!psc) return E_INVALIDARG;
+  *psc = nullptr;
+  return S_OK;
+}
+
 HRESULT ScriptRecordDigitSubstitution(LCID locale, SCRIPT_DIGITSUBSTITUTE* sds) {
   if (!sds) return E_INVALIDARG;
   std::memset(sds, 0, sizeof *sds);
@@ -377,7 +494,8 @@ HRESULT ScriptRecordDigitSubstitution(LCID locale, SCRIPT_DIGITSUBSTITUTE* sds) 
 
 HRESULT ScriptApplyDigitSubstitution(const SCRIPT_DIGITSUBSTITUTE* sds, SCRIPT_CONTROL* sc, SCRIPT_STATE* ss) {
   if (!sds || !sc || !ss) return E_INVALIDARG;
-  sc->uDefaultLanguage = sds->NationalDigitLanguage;
+  sc->uDefaultLanguage = sds->DigitSubstitute == SCRIPT_DIGITSUBSTITUTE_NATIONAL ? sds->NationalDigitLanguage
+                                                                                : sds->TraditionalDigitLanguage;
   sc->fContextDigits = sds->DigitSubstitute == SCRIPT_DIGITSUBSTITUTE_CONTEXT;
   ss->fDigitSubstitute = sds->DigitSubstitute != SCRIPT_DIGITSUBSTITUTE_NONE;
   ss->fArabicNumContext = 0;

@@ -9,9 +9,12 @@
 #include <QPainterPath>
 #include <QTransform>
 
+#include <unicode/uchar.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -83,6 +86,22 @@ LogFont DeviceDesc(const CDC& dc)
 
 std::shared_ptr<const Font> DeviceFont(const CDC& dc) { return Font::Get(DeviceDesc(dc)); }
 
+// Text metrics of the device font in the DC's logical units.
+void DcTextLayerMetrics(const CDC& dc, const Font& font, TEXTMETRICW& tm)
+{
+    tm = font.GetTextMetrics();
+    tm.tmHeight = LogY(dc, tm.tmHeight);
+    tm.tmAscent = LogY(dc, tm.tmAscent);
+    tm.tmDescent = LogY(dc, tm.tmDescent);
+    tm.tmInternalLeading = LogY(dc, tm.tmInternalLeading);
+    tm.tmExternalLeading = LogY(dc, tm.tmExternalLeading);
+    tm.tmAveCharWidth = LogX(dc, tm.tmAveCharWidth);
+    tm.tmMaxCharWidth = LogX(dc, tm.tmMaxCharWidth);
+    tm.tmOverhang = LogX(dc, tm.tmOverhang);
+    tm.tmDigitizedAspectX = dc.GetDeviceCaps(LOGPIXELSX);
+    tm.tmDigitizedAspectY = dc.GetDeviceCaps(LOGPIXELSY);
+}
+
 void AddOutline(QPainterPath& path, const GlyphOutline& outline, double ox, double oy)
 {
     auto pt = [&](const FixedPoint& p) { return QPointF(ox + p.x / 65536.0, oy - p.y / 65536.0); };
@@ -118,11 +137,11 @@ struct DeviceLine {
 };
 
 DeviceLine PlaceLine(const CDC& dc, const Font& font, std::u16string_view text, bool glyphIndex,
-                     const INT* dx)
+                     const INT* dx, bool rtl)
 {
     DeviceLine line;
     if (!dx && !glyphIndex) {
-        for (const LaidOutGlyph& g : LayoutLine(font, text)) {
+        for (const LaidOutGlyph& g : LayoutLine(font, text, rtl)) {
             UINT glyph = g.byCharCode ? font.GlyphForChar(g.glyph) : g.glyph;
             line.glyphs.push_back({glyph, double(g.x + g.offset.du), double(g.offset.dv)});
             line.width = std::max(line.width, double(g.x + g.advance));
@@ -159,11 +178,12 @@ DeviceLine PlaceLine(const CDC& dc, const Font& font, std::u16string_view text, 
 // Draws a line at device point ref with the alignment given; returns the device advance
 // vector (for the current position).
 QPointF PaintLine(CDC& dc, QPoint ref, UINT align, UINT options, const QRect* devRect,
-                  std::u16string_view text, const INT* dx)
+                  std::u16string_view text, const INT* dx, bool rtl)
 {
     auto font = DeviceFont(dc);
+    if (!font) return {};
     const TextMetric& tm = font->GetTextMetrics();
-    DeviceLine line = PlaceLine(dc, *font, text, (options & ETO_GLYPH_INDEX) != 0, dx);
+    DeviceLine line = PlaceLine(dc, *font, text, (options & ETO_GLYPH_INDEX) != 0, dx, rtl);
     const double w = line.width;
     double x0 = 0;
     if ((align & TA_CENTER) == TA_CENTER) x0 = -w / 2;
@@ -190,6 +210,7 @@ QPointF PaintLine(CDC& dc, QPoint ref, UINT align, UINT options, const QRect* de
         double size = std::max(1u, otm.otmsStrikeoutSize);
         path.addRect(QRectF(x0, base - otm.otmsStrikeoutPosition, w, size));
     }
+    // Compatible mode: the glyphs turn with the escapement; lfOrientation plays no part.
     QTransform t;
     t.translate(ref.x(), ref.y());
     if (lf.lfEscapement % 3600 != 0) t.rotate(-lf.lfEscapement / 10.0);
@@ -230,13 +251,76 @@ std::u16string StripPrefix(std::u16string_view s, int* mark)
     return out;
 }
 
+// Cut points that keep surrogate pairs and a base with its marks together.
+size_t CharBoundary(std::u16string_view s, size_t k)
+{
+    while (k > 0 && k < s.size()) {
+        const char16_t c = s[k];
+        const bool low = c >= 0xDC00 && c < 0xE000;
+        const int8_t type = u_charType(UChar32(c));
+        if (!low && type != U_NON_SPACING_MARK && type != U_COMBINING_SPACING_MARK && type != U_ENCLOSING_MARK) break;
+        --k;
+    }
+    return k;
+}
+
+constexpr std::u16string_view kEllipsis = u"...";
+
+// The longest start of s that fits with the ellipsis after it (all of s with force, when that
+// fits); *kept is the length of the start kept.
+template <class Fits>
+std::u16string EndEllipsis(const std::u16string& s, bool force, const Fits& fits, size_t* kept)
+{
+    *kept = s.size();
+    if (!force && fits(s)) return s;
+    size_t lo = 0, hi = s.size();  // the answer lies in [lo, hi]
+    while (lo < hi) {
+        const size_t mid = (lo + hi + 1) / 2;
+        std::u16string cand = s.substr(0, CharBoundary(s, mid));
+        cand += kEllipsis;
+        if (fits(cand)) lo = mid;
+        else hi = mid - 1;
+    }
+    *kept = CharBoundary(s, lo);
+    return s.substr(0, *kept) + std::u16string(kEllipsis);
+}
+
+// Characters go from the middle, before the last path separator, so the file name stays.
+template <class Fits>
+std::u16string PathEllipsis(const std::u16string& s, const Fits& fits, size_t* kept)
+{
+    *kept = s.size();
+    if (fits(s)) return s;
+    const size_t sep = s.find_last_of(u"\\/");
+    if (sep == std::u16string::npos || sep == 0) return EndEllipsis(s, false, fits, kept);
+    const std::u16string head = s.substr(0, sep), tail = s.substr(sep);
+    auto with = [&](size_t k) { return head.substr(0, CharBoundary(head, k)) + std::u16string(kEllipsis) + tail; };
+    if (!fits(with(0))) {
+        *kept = 0;
+        size_t ignored = 0;
+        return EndEllipsis(std::u16string(kEllipsis) + tail, false, fits, &ignored);
+    }
+    size_t lo = 0, hi = head.size();
+    while (lo < hi) {
+        const size_t mid = (lo + hi + 1) / 2;
+        if (fits(with(mid))) lo = mid;
+        else hi = mid - 1;
+    }
+    *kept = CharBoundary(head, lo);
+    return with(lo);
+}
+
 class DcTextLayer final : public TextBackend {
 public:
     BOOL ExtTextOut(CDC& dc, int x, int y, UINT options, const RECT* rect, LPCWSTR text, int count,
                     const INT* dx) override
     {
         if (!text && count != 0) return FALSE;
-        std::u16string_view s = TextOf(text, count);
+        return Out(dc, x, y, options, rect, TextOf(text, count), dx, false);
+    }
+
+    BOOL Out(CDC& dc, int x, int y, UINT options, const RECT* rect, std::u16string_view s, const INT* dx, bool rtl)
+    {
         const UINT align = dc.GetTextAlign();
         if (align & TA_UPDATECP) {
             x = dc.GetCurrentPosition().x;
@@ -251,7 +335,7 @@ public:
             devRect = QRect(QPoint(std::min(r.left, r.right), std::min(r.top, r.bottom)),
                             QPoint(std::max(r.left, r.right) - 1, std::max(r.top, r.bottom) - 1));
         }
-        QPointF adv = PaintLine(dc, QPoint(ref.x, ref.y), align, options, rect ? &devRect : nullptr, s, dx);
+        QPointF adv = PaintLine(dc, QPoint(ref.x, ref.y), align, options, rect ? &devRect : nullptr, s, dx, rtl);
         if (align & TA_UPDATECP) {
             POINT end{LONG(std::lround(ref.x + adv.x())), LONG(std::lround(ref.y + adv.y()))};
             dc.DPtoLP(&end);
@@ -263,6 +347,7 @@ public:
     CSize GetTextExtent(CDC& dc, LPCWSTR text, int count) override
     {
         auto font = DeviceFont(dc);
+        if (!font) return CSize(0, 0);
         std::u16string_view s = TextOf(text, count);
         int w = s.empty() ? 0 : MeasureLine(*font, s);
         return CSize(LogX(dc, w), LogY(dc, font->GetTextMetrics().tmHeight));
@@ -271,15 +356,9 @@ public:
     BOOL GetTextMetrics(CDC& dc, TEXTMETRICW* tm) override
     {
         if (!tm) return FALSE;
-        *tm = DeviceFont(dc)->GetTextMetrics();
-        tm->tmHeight = LogY(dc, tm->tmHeight);
-        tm->tmAscent = LogY(dc, tm->tmAscent);
-        tm->tmDescent = LogY(dc, tm->tmDescent);
-        tm->tmInternalLeading = LogY(dc, tm->tmInternalLeading);
-        tm->tmExternalLeading = LogY(dc, tm->tmExternalLeading);
-        tm->tmAveCharWidth = LogX(dc, tm->tmAveCharWidth);
-        tm->tmMaxCharWidth = LogX(dc, tm->tmMaxCharWidth);
-        tm->tmOverhang = LogX(dc, tm->tmOverhang);
+        auto font = DeviceFont(dc);
+        if (!font) return FALSE;
+        DcTextLayerMetrics(dc, *font, *tm);
         return TRUE;
     }
 
@@ -287,6 +366,13 @@ public:
     {
         if (!rect) return 0;
         std::u16string_view src = TextOf(text, count);
+        int tabChars = 8;
+        if (format & DT_TABSTOP) {
+            // The high byte of the low word is the tab size then, not flags.
+            const int n = int((format >> 8) & 0xFF);
+            if (n > 0) tabChars = n;
+            format &= ~0xFF00u;
+        }
         if (src.empty()) {
             if (format & DT_CALCRECT) {
                 rect->right = rect->left;
@@ -294,6 +380,31 @@ public:
             }
             return 0;
         }
+        TEXTMETRICW tm;
+        if (!GetTextMetrics(dc, &tm)) return 0;
+        const bool expandTabs = (format & DT_EXPANDTABS) != 0;
+        const bool rtl = (format & DT_RTLREADING) != 0;
+        const int tabW = std::max(1, tabChars * int(tm.tmAveCharWidth));
+        const int availW = std::abs(int(rect->right - rect->left));
+        const int availH = std::abs(int(rect->bottom - rect->top));
+        auto plain = [&](std::u16string_view s) { return int(GetTextExtent(dc, s.data(), int(s.size())).cx); };
+        // Pen positions of the pieces between tabs (tab stops count from the line start).
+        auto pieces = [&](std::u16string_view s, std::vector<std::pair<std::u16string_view, int>>* out) {
+            int x = 0;
+            size_t start = 0;
+            for (;;) {
+                const size_t t = expandTabs ? s.find(u'\t', start) : std::u16string_view::npos;
+                std::u16string_view piece = s.substr(start, t == std::u16string_view::npos ? t : t - start);
+                if (out) out->push_back({piece, x});
+                x += plain(piece);
+                if (t == std::u16string_view::npos) break;
+                x = (x / tabW + 1) * tabW;
+                start = t + 1;
+            }
+            return x;
+        };
+        auto width = [&](std::u16string_view s) { return pieces(s, nullptr); };
+
         std::vector<std::u16string> lines;
         std::vector<int> marks;
         auto addLine = [&](std::u16string_view l) {
@@ -301,9 +412,6 @@ public:
             lines.push_back((format & DT_NOPREFIX) ? std::u16string(l) : StripPrefix(l, &mark));
             marks.push_back(mark);
         };
-        const int availW = std::abs(int(rect->right - rect->left));
-        auto width = [&](const std::u16string& s) { return int(GetTextExtent(dc, s.data(), int(s.size())).cx); };
-
         std::vector<std::u16string_view> paragraphs;
         if (format & DT_SINGLELINE) {
             paragraphs.push_back(src);
@@ -342,9 +450,46 @@ public:
             } while (pos < para.size());
         }
 
-        TEXTMETRICW tm;
-        GetTextMetrics(dc, &tm);
         const int lineH = int(tm.tmHeight);
+        const UINT ellipsis = format & (DT_END_ELLIPSIS | DT_PATH_ELLIPSIS | DT_WORD_ELLIPSIS);
+        bool modified = false;
+        if (ellipsis) {
+            // Wrapped text that runs out of the rectangle ends with the ellipsis on the last
+            // line that fits whole.
+            bool cutBelow = false;
+            if ((format & DT_WORDBREAK) && !(format & (DT_SINGLELINE | DT_CALCRECT)) && lineH > 0) {
+                const size_t fit = std::max<size_t>(1, size_t(availH / lineH));
+                if (lines.size() > fit) {
+                    lines.resize(fit);
+                    marks.resize(fit);
+                    cutBelow = true;
+                }
+            }
+            auto fits = [&](std::u16string_view s) { return width(s) <= availW; };
+            for (size_t i = 0; i < lines.size(); ++i) {
+                const bool last = i + 1 == lines.size();
+                size_t kept = lines[i].size();
+                std::u16string shown;
+                if (format & DT_PATH_ELLIPSIS) shown = PathEllipsis(lines[i], fits, &kept);
+                else if ((format & DT_WORD_ELLIPSIS) || last) shown = EndEllipsis(lines[i], last && cutBelow, fits, &kept);
+                else continue;
+                if (shown == lines[i]) continue;
+                if (marks[i] >= int(kept)) marks[i] = -1;
+                lines[i] = std::move(shown);
+                modified = true;
+            }
+        }
+        if (modified && (format & DT_MODIFYSTRING) && (format & (DT_END_ELLIPSIS | DT_PATH_ELLIPSIS)) &&
+            lines.size() == 1 && text) {
+            // The caller's text becomes what is shown, within the length it had: the classic
+            // call may write four units past it, into room nobody can check.
+            auto* out = const_cast<WCHAR*>(text);
+            const size_t room = src.size();
+            const size_t n = std::min(room, lines[0].size());
+            std::copy_n(lines[0].data(), n, out);
+            if (n < room || count < 0) out[n] = 0;
+        }
+
         const int total = lineH * int(lines.size());
         int maxW = 0;
         std::vector<int> widths;
@@ -358,7 +503,6 @@ public:
             rect->bottom = rect->top + dirY * total;
             return total;
         }
-        const int availH = std::abs(int(rect->bottom - rect->top));
         int y0 = 0;
         if (format & DT_SINGLELINE) {
             if (format & DT_VCENTER) y0 = (availH - lineH) / 2;
@@ -373,10 +517,13 @@ public:
             const int lx = rect->left + dirX * x;
             const int ly = rect->top + dirY * (y0 + int(i) * lineH);
             const auto& l = lines[i];
-            ExtTextOut(dc, lx, ly, opts, rect, l.data(), int(l.size()), nullptr);
+            std::vector<std::pair<std::u16string_view, int>> parts;
+            pieces(l, &parts);
+            for (const auto& [piece, px] : parts)
+                if (!piece.empty()) Out(dc, lx + dirX * px, ly, opts, rect, piece, nullptr, rtl);
             if (marks[i] >= 0 && size_t(marks[i]) < l.size()) {
-                int a = width(l.substr(0, size_t(marks[i])));
-                int b = width(l.substr(0, size_t(marks[i]) + 1));
+                int a = width(std::u16string_view(l).substr(0, size_t(marks[i])));
+                int b = width(std::u16string_view(l).substr(0, size_t(marks[i]) + 1));
                 int thick = std::max(1, LogY(dc, 1));
                 int uy = ly + dirY * (int(tm.tmAscent) + thick);
                 RECT u{lx + dirX * a, uy, lx + dirX * b, uy + dirY * thick};
@@ -399,3 +546,89 @@ void InstallTextLayer()
 }
 
 }  // namespace vx
+
+namespace {
+
+// Signed logical lengths of device lengths.
+LONG LogXs(const CDC& dc, LONG v) { return v < 0 ? -vx::LogX(dc, -v) : vx::LogX(dc, v); }
+LONG LogYs(const CDC& dc, LONG v) { return v < 0 ? -vx::LogY(dc, -v) : vx::LogY(dc, v); }
+
+void AppendName(std::vector<BYTE>& out, DWORD& field, std::u16string_view name)
+{
+    field = DWORD(out.size());
+    const size_t at = out.size();
+    out.resize(at + (name.size() + 1) * sizeof(char16_t), 0);
+    std::memcpy(out.data() + at, name.data(), name.size() * sizeof(char16_t));
+}
+
+}  // namespace
+
+UINT GetOutlineTextMetricsW(CDC* dc, UINT cbData, OUTLINETEXTMETRICW* otm)
+{
+    if (!dc) return 0;
+    auto font = vx::DeviceFont(*dc);
+    if (!font) return 0;
+    OUTLINETEXTMETRICW o = font->GetOutlineTextMetrics();
+    vx::DcTextLayerMetrics(*dc, *font, o.otmTextMetrics);
+    const CDC& d = *dc;
+    o.otmAscent = LogYs(d, o.otmAscent);
+    o.otmDescent = LogYs(d, o.otmDescent);
+    o.otmLineGap = UINT(LogYs(d, LONG(o.otmLineGap)));
+    o.otmsCapEmHeight = UINT(LogYs(d, LONG(o.otmsCapEmHeight)));
+    o.otmsXHeight = UINT(LogYs(d, LONG(o.otmsXHeight)));
+    o.otmrcFontBox = {LogXs(d, o.otmrcFontBox.left), LogYs(d, o.otmrcFontBox.top), LogXs(d, o.otmrcFontBox.right),
+                      LogYs(d, o.otmrcFontBox.bottom)};
+    o.otmMacAscent = LogYs(d, o.otmMacAscent);
+    o.otmMacDescent = LogYs(d, o.otmMacDescent);
+    o.otmMacLineGap = UINT(LogYs(d, LONG(o.otmMacLineGap)));
+    for (POINT* p : {&o.otmptSubscriptSize, &o.otmptSubscriptOffset, &o.otmptSuperscriptSize, &o.otmptSuperscriptOffset})
+        *p = {LogXs(d, p->x), LogYs(d, p->y)};
+    o.otmsStrikeoutSize = UINT(LogYs(d, LONG(o.otmsStrikeoutSize)));
+    o.otmsStrikeoutPosition = LogYs(d, o.otmsStrikeoutPosition);
+    o.otmsUnderscoreSize = LogYs(d, o.otmsUnderscoreSize);
+    o.otmsUnderscorePosition = LogYs(d, o.otmsUnderscorePosition);
+
+    std::vector<BYTE> bytes(sizeof o);
+    AppendName(bytes, o.otmpFamilyName, font->FamilyName());
+    AppendName(bytes, o.otmpFaceName, font->FullName());
+    AppendName(bytes, o.otmpStyleName, font->StyleName());
+    AppendName(bytes, o.otmpFullName, font->FullName());
+    o.otmSize = UINT(bytes.size());
+    std::memcpy(bytes.data(), &o, sizeof o);
+    if (!otm) return o.otmSize;
+    const UINT n = std::min<UINT>(cbData, o.otmSize);
+    std::memcpy(otm, bytes.data(), n);
+    return n;
+}
+
+DWORD GetGlyphOutlineW(CDC* dc, UINT ch, UINT format, GLYPHMETRICS* gm, DWORD cbBuffer, LPVOID buffer,
+                       const MAT2* mat)
+{
+    if (!dc || !mat) return GDI_ERROR;
+    auto font = vx::DeviceFont(*dc);
+    if (!font) return GDI_ERROR;
+    const vx::GlyphTransform t = vx::FromMat2(*mat) * vx::Rotation(int(font->Desc().lfEscapement % 3600));
+    return font->GetGlyphOutline(ch, format, gm, cbBuffer, buffer, &t);
+}
+
+int GetTextFaceW(CDC* dc, int count, LPWSTR face)
+{
+    if (!dc) return 0;
+    auto font = vx::DeviceFont(*dc);
+    if (!font) return 0;
+    const std::u16string name = font->FaceName();
+    if (!face) return int(name.size()) + 1;
+    if (count <= 0) return 0;
+    const size_t n = std::min(name.size(), size_t(count - 1));
+    std::copy_n(name.data(), n, face);
+    face[n] = 0;
+    return int(n);
+}
+
+DWORD GetFontLanguageInfo(CDC* dc)
+{
+    if (!dc) return GDI_ERROR;
+    auto font = vx::DeviceFont(*dc);
+    if (!font) return GDI_ERROR;
+    return font->LanguageInfo();
+}

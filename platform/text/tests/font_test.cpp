@@ -8,11 +8,11 @@
 
 using vxtest::Desc;
 
-class FontMatch : public vxtest::TextTest {};
-class MetricsTest : public vxtest::TextTest {};
-class FontEnum : public vxtest::TextTest {};
+class TextFontMatch : public vxtest::TextTest {};
+class TextMetrics : public vxtest::TextTest {};
+class TextFontEnum : public vxtest::TextTest {};
 
-TEST_F(FontMatch, FacesAndSubstitutes) {
+TEST_F(TextFontMatch, FacesAndSubstitutes) {
   struct Case {
     const char16_t* asked;
     const char16_t* used;
@@ -39,7 +39,7 @@ TEST_F(FontMatch, FacesAndSubstitutes) {
   EXPECT_TRUE(vx::IsFaceInstalled(u"@IPAGothic"));
 }
 
-TEST_F(FontMatch, VerticalFaceKeepsAtSign) {
+TEST_F(TextFontMatch, VerticalFaceKeepsAtSign) {
   auto f = vx::Font::Get(Desc(u"@IPAGothic", -100));
   ASSERT_TRUE(f);
   EXPECT_TRUE(f->IsVertical());
@@ -54,7 +54,7 @@ TEST_F(FontMatch, VerticalFaceKeepsAtSign) {
 }
 
 // Liberation Sans: 2048 units per em, win ascent 1854, descent 434, average width 1208.
-TEST_F(MetricsTest, LiberationSansAtTenPoints) {
+TEST_F(TextMetrics, LiberationSansAtTenPoints) {
   auto f = vx::Font::Get(Desc(u"Liberation Sans", -100));
   const auto& tm = f->GetTextMetrics();
   EXPECT_EQ(tm.tmAscent, 91);
@@ -74,7 +74,7 @@ TEST_F(MetricsTest, LiberationSansAtTenPoints) {
   EXPECT_GT(otm.otmsUnderscoreSize, 0);
 }
 
-TEST_F(MetricsTest, HeightConventionAndWidth) {
+TEST_F(TextMetrics, HeightConventionAndWidth) {
   // Positive height is the cell: 112 gives the same font as character height 100.
   auto cell = vx::Font::Get(Desc(u"Liberation Sans", 112));
   EXPECT_EQ(cell->GetTextMetrics().tmHeight, 112);
@@ -88,7 +88,7 @@ TEST_F(MetricsTest, HeightConventionAndWidth) {
   EXPECT_DOUBLE_EQ(odd->ScaleX(), 1000.0 / 1208.0);
 }
 
-TEST_F(MetricsTest, FixedPitchAndGlyphMetrics) {
+TEST_F(TextMetrics, FixedPitchAndGlyphMetrics) {
   auto mono = vx::Font::Get(Desc(u"Liberation Mono", -100));
   EXPECT_TRUE(mono->IsFixedPitch());
   EXPECT_FALSE(mono->GetTextMetrics().tmPitchAndFamily & vx::TMPF_FIXED_PITCH);
@@ -97,18 +97,18 @@ TEST_F(MetricsTest, FixedPitchAndGlyphMetrics) {
   auto f = vx::Font::Get(Desc(u"Liberation Sans", -2048));
   vx::GlyphMetrics gm;
   // 'H' of Liberation Sans: advance 1479, stems from 161 to 1318, cap height 1409.
-  ASSERT_NE(f->GetGlyphOutline('H', vx::GGO_METRICS, &gm, 0, nullptr), vx::GDI_ERROR);
+  ASSERT_NE(f->GetGlyphOutline('H', GGO_METRICS, &gm, 0, nullptr), GDI_ERROR);
   EXPECT_EQ(gm.gmCellIncX, 1479);
   EXPECT_EQ(gm.gmCellIncY, 0);
   EXPECT_EQ(gm.gmptGlyphOrigin.y, 1409);
   EXPECT_GT(gm.gmptGlyphOrigin.x, 0);
   EXPECT_EQ(LONG(gm.gmBlackBoxY), 1409);
   // Space: no ink, only the cell.
-  ASSERT_NE(f->GetGlyphOutline(' ', vx::GGO_METRICS, &gm, 0, nullptr), vx::GDI_ERROR);
+  ASSERT_NE(f->GetGlyphOutline(' ', GGO_METRICS, &gm, 0, nullptr), GDI_ERROR);
   EXPECT_EQ(gm.gmBlackBoxX, 0u);
   EXPECT_EQ(gm.gmCellIncX, 569);
   // A glyph index beyond the font fails.
-  EXPECT_EQ(f->GetGlyphOutline(60000, vx::GGO_METRICS | vx::GGO_GLYPH_INDEX, &gm, 0, nullptr), vx::GDI_ERROR);
+  EXPECT_EQ(f->GetGlyphOutline(60000, GGO_METRICS | GGO_GLYPH_INDEX, &gm, 0, nullptr), GDI_ERROR);
 }
 
 namespace {
@@ -127,7 +127,7 @@ int Collect(const vx::EnumLogFontEx* e, const vx::TextMetric* tm, DWORD type, LP
 }
 }  // namespace
 
-TEST_F(FontEnum, FamiliesWithCharacterSets) {
+TEST_F(TextFontEnum, FamiliesWithCharacterSets) {
   Seen s;
   vx::LogFont lf;
   lf.lfCharSet = DEFAULT_CHARSET;
@@ -154,7 +154,7 @@ TEST_F(FontEnum, FamiliesWithCharacterSets) {
   EXPECT_EQ(stop.calls, 2);
 }
 
-TEST_F(FontEnum, StylesOfOneFace) {
+TEST_F(TextFontEnum, StylesOfOneFace) {
   std::set<std::u16string> styles;
   vx::LogFont lf;
   lf.lfCharSet = ANSI_CHARSET;

@@ -7,9 +7,9 @@
 
 using vxtest::Desc;
 
-class OutlineTest : public vxtest::TextTest {};
+class TextOutline : public vxtest::TextTest {};
 
-TEST_F(OutlineTest, ContourCounts) {
+TEST_F(TextOutline, ContourCounts) {
   struct Case {
     const char16_t* face;
     char32_t ch;
@@ -31,9 +31,9 @@ TEST_F(OutlineTest, ContourCounts) {
     bool quad = false;
     for (const auto& k : out)
       for (const auto& cv : k.curves) {
-        quad |= cv.wType == vx::TT_PRIM_QSPLINE;
-        EXPECT_NE(cv.wType, vx::TT_PRIM_CSPLINE);
-        if (cv.wType == vx::TT_PRIM_QSPLINE) {
+        quad |= cv.wType == TT_PRIM_QSPLINE;
+        EXPECT_NE(cv.wType, TT_PRIM_CSPLINE);
+        if (cv.wType == TT_PRIM_QSPLINE) {
           EXPECT_EQ(cv.points.size(), 2u);
         }
       }
@@ -42,7 +42,7 @@ TEST_F(OutlineTest, ContourCounts) {
   EXPECT_TRUE(vx::Font::Get(Desc(u"OCR B", -100))->IsCff());
 }
 
-TEST_F(OutlineTest, PointsInDeviceUnitsYUp) {
+TEST_F(TextOutline, PointsInDeviceUnitsYUp) {
   // 'l' of Liberation Sans at 2048 units: a rectangle from x 137 to 317, y 0 to 1484 (design units).
   auto f = vx::Font::Get(Desc(u"Liberation Sans", -2048));
   vx::GlyphMetrics gm;
@@ -68,11 +68,11 @@ TEST_F(OutlineTest, PointsInDeviceUnitsYUp) {
   EXPECT_EQ(half[0].start.y, out[0].start.y);
 }
 
-TEST_F(OutlineTest, NativeEncodingBytes) {
+TEST_F(TextOutline, NativeEncodingBytes) {
   vx::GlyphOutline o(1);
   o[0].start = {0x00018000, -0x00010000};  // (1.5, -1)
-  o[0].curves.push_back({vx::TT_PRIM_LINE, {{0x00020000, 0}}});
-  o[0].curves.push_back({vx::TT_PRIM_QSPLINE, {{0, 0x00010000}, {0x00018000, -0x00010000}}});
+  o[0].curves.push_back({TT_PRIM_LINE, {{0x00020000, 0}}});
+  o[0].curves.push_back({TT_PRIM_QSPLINE, {{0, 0x00010000}, {0x00018000, -0x00010000}}});
   const std::vector<BYTE> want = {
       48, 0, 0, 0, 24, 0, 0, 0,                                // cb, TT_POLYGON_TYPE
       0x00, 0x80, 0x01, 0x00, 0x00, 0x00, 0xFF, 0xFF,          // pfxStart: fract, value
@@ -82,16 +82,16 @@ TEST_F(OutlineTest, NativeEncodingBytes) {
   EXPECT_EQ(vx::EncodeNativeOutline(o), want);
 }
 
-TEST_F(OutlineTest, ClassicQueryBufferProtocol) {
+TEST_F(TextOutline, ClassicQueryBufferProtocol) {
   auto f = vx::Font::Get(Desc(u"Liberation Sans", -100));
   vx::GlyphMetrics gm;
-  DWORD size = f->GetGlyphOutline('o', vx::GGO_NATIVE, &gm, 0, nullptr);
-  ASSERT_NE(size, vx::GDI_ERROR);
+  DWORD size = f->GetGlyphOutline('o', GGO_NATIVE, &gm, 0, nullptr);
+  ASSERT_NE(size, GDI_ERROR);
   ASSERT_GT(size, 16u);
   std::vector<BYTE> buf(size + 8, 0xCC);
-  EXPECT_EQ(f->GetGlyphOutline('o', vx::GGO_NATIVE, &gm, size - 1, buf.data()), vx::GDI_ERROR);
+  EXPECT_EQ(f->GetGlyphOutline('o', GGO_NATIVE, &gm, size - 1, buf.data()), GDI_ERROR);
   EXPECT_EQ(buf[0], 0xCC);  // nothing written into a short buffer
-  EXPECT_EQ(f->GetGlyphOutline('o', vx::GGO_NATIVE, &gm, size, buf.data()), size);
+  EXPECT_EQ(f->GetGlyphOutline('o', GGO_NATIVE, &gm, size, buf.data()), size);
   EXPECT_EQ(buf[size], 0xCC);
   // Walk the records: two polygons that fill the size exactly.
   size_t pos = 0;
@@ -106,6 +106,6 @@ TEST_F(OutlineTest, ClassicQueryBufferProtocol) {
   EXPECT_EQ(pos, size);
   EXPECT_EQ(polygons, 2);
   // A space has no outline.
-  EXPECT_EQ(f->GetGlyphOutline(' ', vx::GGO_NATIVE, &gm, 0, nullptr), 0u);
-  EXPECT_EQ(f->GetGlyphOutline('o', 1 /* bitmap formats are not offered */, &gm, 0, nullptr), vx::GDI_ERROR);
+  EXPECT_EQ(f->GetGlyphOutline(' ', GGO_NATIVE, &gm, 0, nullptr), 0u);
+  EXPECT_EQ(f->GetGlyphOutline('o', 1 /* bitmap formats are not offered */, &gm, 0, nullptr), GDI_ERROR);
 }

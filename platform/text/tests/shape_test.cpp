@@ -10,7 +10,7 @@
 
 using vxtest::Desc;
 
-class ShapeTest : public vxtest::TextTest {
+class TextShape : public vxtest::TextTest {
  protected:
   struct Out {
     HRESULT hr;
@@ -45,7 +45,7 @@ class ShapeTest : public vxtest::TextTest {
   }
 };
 
-TEST_F(ShapeTest, HelloAdvancesAndWidth) {
+TEST_F(TextShape, HelloAdvancesAndWidth) {
   struct Case {
     LONG height, width;
     std::vector<int> advances;
@@ -67,7 +67,7 @@ TEST_F(ShapeTest, HelloAdvancesAndWidth) {
   }
 }
 
-TEST_F(ShapeTest, HebrewAndLatinItemsAndClusters) {
+TEST_F(TextShape, HebrewAndLatinItemsAndClusters) {
   const std::u16string s = u"\u05E9\u05DC\u05D5\u05DD abc";
   auto items = Items(s);
   ASSERT_EQ(items.size(), 3u);
@@ -108,7 +108,7 @@ TEST_F(ShapeTest, HebrewAndLatinItemsAndClusters) {
   EXPECT_EQ(v3[2], 0);
 }
 
-TEST_F(ShapeTest, RtlClusterOfBaseAndMark) {
+TEST_F(TextShape, RtlClusterOfBaseAndMark) {
   // Hebrew letter with a point: one cluster of two glyphs; both characters point at its
   // logically first glyph, the rightmost.
   const std::u16string s = u"\u05D1\u05BC\u05D2";
@@ -124,7 +124,7 @@ TEST_F(ShapeTest, RtlClusterOfBaseAndMark) {
   EXPECT_TRUE(o.va[o.clusters[0]].fClusterStart);
 }
 
-TEST_F(ShapeTest, JapaneseWithIpaGothic) {
+TEST_F(TextShape, JapaneseWithIpaGothic) {
   const std::u16string s = u"\u65E5\u672C\u8A9E\u30C6\u30AD\u30B9\u30C8";
   auto f = vx::Font::Get(Desc(u"IPAGothic", -100));
   auto glyphs = vx::LayoutLine(*f, s);
@@ -152,7 +152,7 @@ TEST_F(ShapeTest, JapaneseWithIpaGothic) {
   EXPECT_NE(fp.wgBlank, fp.wgDefault);
 }
 
-TEST_F(ShapeTest, VerticalFormsInAtFace) {
+TEST_F(TextShape, VerticalFormsInAtFace) {
   auto v = vx::Font::Get(Desc(u"@IPAGothic", -100));
   auto h = vx::Font::Get(Desc(u"IPAGothic", -100));
   const std::u16string s = u"\u30FC";  // prolonged sound mark has a vertical form
@@ -163,7 +163,7 @@ TEST_F(ShapeTest, VerticalFormsInAtFace) {
   EXPECT_EQ(ov.adv[0], v->GetTextMetrics().tmHeight);
 }
 
-TEST_F(ShapeTest, ScriptMissingFromFontThenRetry) {
+TEST_F(TextShape, ScriptMissingFromFontThenRetry) {
   const std::u16string s = u"\u0E2A\u0E27\u0E31\u0E2A";  // Thai: not in Liberation Sans
   auto f = vx::Font::Get(Desc(u"Liberation Sans", -100));
   SCRIPT_ANALYSIS sa = Items(s)[0].a;
@@ -175,7 +175,7 @@ TEST_F(ShapeTest, ScriptMissingFromFontThenRetry) {
   EXPECT_FALSE(o.glyphs.empty());
 }
 
-TEST_F(ShapeTest, ArgumentsAndBuffers) {
+TEST_F(TextShape, ArgumentsAndBuffers) {
   auto f = vx::Font::Get(Desc(u"Liberation Sans", -100));
   SCRIPT_ANALYSIS sa{};
   WORD g[2], c[5];
@@ -188,7 +188,7 @@ TEST_F(ShapeTest, ArgumentsAndBuffers) {
   EXPECT_EQ(ScriptItemize(u"ab", 0, 2, nullptr, nullptr, items, &n), E_INVALIDARG);
 }
 
-TEST_F(ShapeTest, HostileText) {
+TEST_F(TextShape, HostileText) {
   auto f = vx::Font::Get(Desc(u"Liberation Sans", -100));
   std::u16string bad = u"a\xD800" u"b\xDC00\r\n\t\x0001\x200D" u"c";
   std::u16string longText;
@@ -226,7 +226,7 @@ TEST_F(ShapeTest, HostileText) {
   EXPECT_GT(vx::MeasureLine(*f, longText), 0);
 }
 
-TEST_F(ShapeTest, DigitSubstitution) {
+TEST_F(TextShape, DigitSubstitution) {
   SCRIPT_DIGITSUBSTITUTE sds;
   SCRIPT_CONTROL sc{};
   SCRIPT_STATE ss{};
@@ -251,4 +251,39 @@ TEST_F(ShapeTest, DigitSubstitution) {
   Out o = Shape(*f, std::u16string_view(s).substr(size_t(start)), digits);
   ASSERT_EQ(o.hr, S_OK);
   EXPECT_EQ(o.glyphs.back() == f->GlyphForChar(0x0662) || o.glyphs.front() == f->GlyphForChar(0x0662), true);
+}
+
+TEST_F(TextShape, ScriptPropertiesTable) {
+  const SCRIPT_PROPERTIES** props = nullptr;
+  int n = 0;
+  ASSERT_EQ(ScriptGetProperties(&props, &n), S_OK);
+  // Every script number itemisation hands out has an entry.
+  const std::u16string s = u"Label \u05D0\u05D1 \u0628\u0629 \u0E01\u0E02 \u65E5\u672C";
+  for (const auto& it : Items(s)) {
+    if (it.iCharPos == int(s.size())) break;
+    ASSERT_LT(int(it.a.eScript), n);
+    EXPECT_EQ(bool(props[it.a.eScript]->fComplex), vx::IsComplexScript(it.a.eScript));
+  }
+  struct Case {
+    int icu;
+    bool complex, wordBreaking;
+    BYTE charSet;
+  } cases[] = {
+      {USCRIPT_LATIN, false, false, 0},   {USCRIPT_HEBREW, true, false, 177}, {USCRIPT_ARABIC, true, false, 178},
+      {USCRIPT_THAI, true, true, 222},    {USCRIPT_HAN, false, false, 128},   {USCRIPT_CYRILLIC, false, false, 204},
+  };
+  for (const auto& c : cases) {
+    const SCRIPT_PROPERTIES* p = props[vx::ScriptFromIcu(c.icu)];
+    EXPECT_EQ(bool(p->fComplex), c.complex) << c.icu;
+    EXPECT_EQ(bool(p->fNeedsWordBreaking), c.wordBreaking) << c.icu;
+    EXPECT_EQ(p->bCharSet, c.charSet) << c.icu;
+  }
+  EXPECT_FALSE(props[0]->fComplex);
+  int again = 0;
+  EXPECT_EQ(ScriptGetProperties(nullptr, &again), S_OK);
+  EXPECT_EQ(again, n);
+  EXPECT_EQ(ScriptGetProperties(nullptr, nullptr), E_INVALIDARG);
+  SCRIPT_CACHE cache = &again;
+  EXPECT_EQ(ScriptFreeCache(&cache), S_OK);
+  EXPECT_EQ(cache, nullptr);
 }

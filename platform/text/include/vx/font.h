@@ -11,6 +11,80 @@
 #include <string>
 #include <vector>
 
+// The classic structures of the font queries (global, as the callers name them).
+struct FIXED {
+  WORD fract;
+  SHORT value;
+};
+struct POINTFX {
+  FIXED x, y;
+};
+// Transformation of glyph outlines: x' = eM11 x + eM21 y, y' = eM12 x + eM22 y (y up).
+struct MAT2 {
+  FIXED eM11, eM12, eM21, eM22;
+};
+struct TTPOLYGONHEADER {
+  DWORD cb;
+  DWORD dwType;
+  POINTFX pfxStart;
+};
+struct TTPOLYCURVE {
+  WORD wType;
+  WORD cpfx;
+  POINTFX apfx[1];
+};
+struct GLYPHMETRICS {
+  UINT gmBlackBoxX = 0, gmBlackBoxY = 0;
+  POINT gmptGlyphOrigin{};  // top-left of the black box, y up from the baseline
+  SHORT gmCellIncX = 0;     // advance to the next glyph's origin, device direction
+  SHORT gmCellIncY = 0;     // (y grows downwards)
+};
+struct PANOSE {
+  BYTE bFamilyType, bSerifStyle, bWeight, bProportion, bContrast, bStrokeVariation, bArmStyle,
+      bLetterform, bMidline, bXHeight;
+};
+// 216 bytes as the callers allocate it. The four name fields hold byte offsets from the start
+// of the record to UTF-16 strings that follow it when the buffer has room for them.
+struct OUTLINETEXTMETRICW {
+  UINT otmSize = 0;
+  TEXTMETRICW otmTextMetrics;
+  BYTE otmFiller = 0;
+  PANOSE otmPanoseNumber{};
+  UINT otmfsSelection = 0, otmfsType = 0;
+  int otmsCharSlopeRise = 1, otmsCharSlopeRun = 0, otmItalicAngle = 0;  // angle in tenths
+  UINT otmEMSquare = 0;               // font design units per em
+  int otmAscent = 0, otmDescent = 0;  // typographic, scaled
+  UINT otmLineGap = 0, otmsCapEmHeight = 0, otmsXHeight = 0;
+  RECT otmrcFontBox{};
+  int otmMacAscent = 0, otmMacDescent = 0;
+  UINT otmMacLineGap = 0, otmusMinimumPPEM = 0;
+  POINT otmptSubscriptSize{}, otmptSubscriptOffset{}, otmptSuperscriptSize{}, otmptSuperscriptOffset{};
+  UINT otmsStrikeoutSize = 0;
+  int otmsStrikeoutPosition = 0;
+  int otmsUnderscoreSize = 0, otmsUnderscorePosition = 0;
+  DWORD otmpFamilyName = 0, otmpFaceName = 0, otmpStyleName = 0, otmpFullName = 0;
+};
+static_assert(sizeof(OUTLINETEXTMETRICW) == 216, "the classic record size");
+
+// Formats of the glyph-outline query.
+constexpr UINT GGO_METRICS = 0;
+constexpr UINT GGO_NATIVE = 2;
+constexpr UINT GGO_GLYPH_INDEX = 0x80;
+constexpr UINT GGO_UNHINTED = 0x100;
+constexpr WORD TT_PRIM_LINE = 1, TT_PRIM_QSPLINE = 2, TT_PRIM_CSPLINE = 3;
+constexpr DWORD TT_POLYGON_TYPE = 24;
+constexpr DWORD GDI_ERROR = 0xFFFFFFFF;
+
+// Language information of a font (GetFontLanguageInfo).
+constexpr DWORD GCP_DBCS = 0x0001;
+constexpr DWORD GCP_REORDER = 0x0002;
+constexpr DWORD GCP_USEKERNING = 0x0008;
+constexpr DWORD GCP_GLYPHSHAPE = 0x0010;
+constexpr DWORD GCP_LIGATE = 0x0020;
+constexpr DWORD GCP_DIACRITIC = 0x0100;
+constexpr DWORD GCP_KASHIDA = 0x0400;
+constexpr DWORD FLI_GLYPHS = 0x00040000;
+
 namespace vx {
 
 using LogFont = ::LOGFONTW;
@@ -18,36 +92,13 @@ using LogFont = ::LOGFONTW;
 void SetFaceName(LogFont& lf, std::u16string_view face);  // cut to 31 units
 
 using TextMetric = ::TEXTMETRICW;
-
-struct OutlineTextMetric {
-  UINT otmSize = sizeof(OutlineTextMetric);
-  TextMetric otmTextMetrics;
-  BYTE otmPanoseNumber[10] = {};
-  UINT otmfsSelection = 0, otmfsType = 0;
-  int otmsCharSlopeRise = 1, otmsCharSlopeRun = 0, otmItalicAngle = 0;  // angle in tenths
-  UINT otmEMSquare = 0;  // font design units per em
-  int otmAscent = 0, otmDescent = 0;  // typographic, scaled
-  UINT otmLineGap = 0, otmsCapEmHeight = 0, otmsXHeight = 0;
-  RECT otmrcFontBox{};
-  int otmMacAscent = 0, otmMacDescent = 0;
-  UINT otmMacLineGap = 0, otmusMinimumPPEM = 0;
-  UINT otmsStrikeoutSize = 0;
-  int otmsStrikeoutPosition = 0;
-  int otmsUnderscoreSize = 0, otmsUnderscorePosition = 0;
-};
-
-struct GlyphMetrics {
-  UINT gmBlackBoxX = 0, gmBlackBoxY = 0;
-  POINT gmptGlyphOrigin{};  // top-left of the black box, y up from the baseline
-  SHORT gmCellIncX = 0, gmCellIncY = 0;
-};
+using OutlineTextMetric = ::OUTLINETEXTMETRICW;
+using GlyphMetrics = ::GLYPHMETRICS;
 
 // 16.16 fixed point as the native outline format carries it.
 struct FixedPoint {
   std::int32_t x = 0, y = 0;  // value * 65536
 };
-enum : WORD { TT_PRIM_LINE = 1, TT_PRIM_QSPLINE = 2, TT_PRIM_CSPLINE = 3 };
-enum : DWORD { TT_POLYGON_TYPE = 24 };
 struct OutlineCurve {
   WORD wType = TT_PRIM_LINE;
   std::vector<FixedPoint> points;
@@ -57,6 +108,17 @@ struct OutlineContour {
   std::vector<OutlineCurve> curves;
 };
 using GlyphOutline = std::vector<OutlineContour>;
+
+// A linear map of glyph space (y up) applied after the font's own forms: x' = xx x + xy y,
+// y' = yx x + yy y.
+struct GlyphTransform {
+  double xx = 1, xy = 0, yx = 0, yy = 1;
+  bool IsIdentity() const { return xx == 1 && xy == 0 && yx == 0 && yy == 1; }
+};
+GlyphTransform FromMat2(const MAT2& m);
+// Counter-clockwise by tenths of a degree, as an escapement turns text.
+GlyphTransform Rotation(int tenths);
+GlyphTransform operator*(const GlyphTransform& a, const GlyphTransform& b);  // b first, then a
 
 // Serialises an outline as TTPOLYGONHEADER/TTPOLYCURVE records (little-endian, y up).
 std::vector<BYTE> EncodeNativeOutline(const GlyphOutline& outline);
@@ -75,9 +137,6 @@ enum : BYTE {
 // tmPitchAndFamily bits; TMPF_FIXED_PITCH set means variable pitch, as classically.
 enum : BYTE { TMPF_FIXED_PITCH = 1, TMPF_VECTOR = 2, TMPF_TRUETYPE = 4 };
 enum : DWORD { RASTER_FONTTYPE = 1, DEVICE_FONTTYPE = 2, TRUETYPE_FONTTYPE = 4 };
-// Flags of GetGlyphOutline-style calls.
-enum : UINT { GGO_METRICS = 0, GGO_NATIVE = 2, GGO_GLYPH_INDEX = 0x80 };
-constexpr DWORD GDI_ERROR = 0xFFFFFFFF;
 
 struct FontImpl;
 
@@ -97,6 +156,11 @@ class Font {
   bool IsSymbol() const;
   bool IsFixedPitch() const;
   bool IsCff() const;                // cubic outlines
+  // A face without the asked weight or slant is drawn and measured emboldened or slanted:
+  // outlines grow by a 24th of the em (up and to the right), every advance by one device unit.
+  bool IsSyntheticBold() const;
+  bool IsSyntheticItalic() const;
+  int BoldExtra() const;             // device units added to each non-zero advance
   double EmSize() const;             // device units per em
   double ScaleX() const;             // horizontal stretch from lfWidth (1 = natural)
 
@@ -107,11 +171,22 @@ class Font {
   int GlyphAdvance(UINT glyph) const;   // rounded device units (horizontal)
   bool IsRotatedGlyph(UINT glyph) const;  // vertical face: drawn turned by a quarter
 
+  // Names of the face as its font reports them (the matched face, before any synthesis).
+  std::u16string FamilyName() const;
+  std::u16string StyleName() const;
+  std::u16string FullName() const;
+  // GCP_ flags of the character set and FLI_GLYPHS when the face has glyphs that no character
+  // of its character set's code page reaches.
+  DWORD LanguageInfo() const;
+
   // Classic glyph-outline query: code is a glyph index with GGO_GLYPH_INDEX, else a
   // character. Returns the native outline's byte size (GGO_NATIVE) or 1 (metrics only),
-  // GDI_ERROR on failure. Bytes are written only when bufSize is big enough.
-  DWORD GetGlyphOutline(UINT code, UINT format, GlyphMetrics* gm, DWORD bufSize, void* buf) const;
-  bool GetGlyphOutline(UINT glyph, GlyphMetrics& gm, GlyphOutline* outline) const;
+  // GDI_ERROR on failure. Bytes are written only when bufSize is big enough. The transform
+  // (may be null) turns outline, box and cell increments.
+  DWORD GetGlyphOutline(UINT code, UINT format, GlyphMetrics* gm, DWORD bufSize, void* buf,
+                        const GlyphTransform* transform = nullptr) const;
+  bool GetGlyphOutline(UINT glyph, GlyphMetrics& gm, GlyphOutline* outline,
+                       const GlyphTransform* transform = nullptr) const;
 
   FontImpl& Impl() const { return *impl_; }
 
@@ -146,3 +221,12 @@ bool IsFaceInstalled(std::u16string_view face);
 bool SetFontConfigFile(const std::string& path);
 
 }  // namespace vx
+
+// The program's own font files, for this process's font matching. AddFontResourceW takes a
+// font file or a font resource file that names one and returns the faces added (0 on
+// failure); each call needs its RemoveFontResourceW. CreateScalableFontResourceW writes such a
+// resource file for a font file (an absolute path, or one relative to currentPath); it fails
+// when the resource file exists. The hidden flag means nothing here.
+int AddFontResourceW(LPCWSTR file);
+BOOL RemoveFontResourceW(LPCWSTR file);
+BOOL CreateScalableFontResourceW(DWORD hidden, LPCWSTR resFile, LPCWSTR fontFile, LPCWSTR currentPath);

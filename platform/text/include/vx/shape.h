@@ -84,6 +84,29 @@ struct ABC {
   int abcC;
 };
 
+// What the script processor knows of a script (ScriptGetProperties, indexed by eScript).
+struct SCRIPT_PROPERTIES {
+  DWORD langid : 16;               // primary language of the script, 0 when there is none
+  DWORD fNumeric : 1;
+  DWORD fComplex : 1;              // needs shaping beyond one glyph per character
+  DWORD fNeedsWordBreaking : 1;    // words are not separated by spaces
+  DWORD fNeedsCaretInfo : 1;       // the caret stops only at cluster boundaries
+  DWORD bCharSet : 8;              // the classic character set of the script (DEFAULT_CHARSET: none)
+  DWORD fControl : 1;
+  DWORD fPrivateUseArea : 1;
+  DWORD fNeedsCharacterJustify : 1;
+  DWORD fInvalidGlyph : 1;
+  DWORD fInvalidLogAttr : 1;
+  DWORD fCDM : 1;
+  DWORD fAmbiguousCharSet : 1;     // several character sets hold the script
+  DWORD fClusterSizeVaries : 1;
+  DWORD fRejectInvalid : 1;
+};
+
+// Shaping state kept by callers between calls; the shaping cache is the process's own, so
+// there is nothing in it to free.
+using SCRIPT_CACHE = void*;
+
 struct SCRIPT_FONTPROPERTIES {
   int cBytes = sizeof(SCRIPT_FONTPROPERTIES);
   WORD wgBlank = 0, wgDefault = 0, wgInvalid = 0, wgKashida = 0xFFFF;
@@ -102,7 +125,9 @@ struct SCRIPT_DIGITSUBSTITUTE {
 };
 
 // Splits text into items of one script and bidi level. items needs room for the item count
-// plus one (the last entry's iCharPos is cch). The base level is psState->uBidiLevel.
+// plus one (the last entry's iCharPos is cch). The base level is psState->uBidiLevel. With
+// psState->fDigitSubstitute, items whose digits take native shapes keep fDigitSubstitute (the
+// others lose it); psControl gives the language and whether the context decides.
 HRESULT ScriptItemize(const WCHAR* text, int cch, int cMaxItems, const SCRIPT_CONTROL* psControl,
                       const SCRIPT_STATE* psState, SCRIPT_ITEM* items, int* pcItems);
 // Visual and logical orders of runs from their bidi levels (either map may be null).
@@ -117,10 +142,18 @@ HRESULT ScriptShape(const vx::Font& font, const WCHAR* chars, int cChars, int cM
 HRESULT ScriptPlace(const vx::Font& font, const WORD* glyphs, int cGlyphs, const SCRIPT_VISATTR* visAttr,
                     SCRIPT_ANALYSIS* psa, int* advance, GOFFSET* offset, ABC* abc);
 HRESULT ScriptGetFontProperties(const vx::Font& font, SCRIPT_FONTPROPERTIES* props);
+// The table of every script number this layer hands out (0 to the last ICU script + 1); it
+// lives as long as the process.
+HRESULT ScriptGetProperties(const SCRIPT_PROPERTIES*** ppSp, int* piNumScripts);
+HRESULT ScriptFreeCache(SCRIPT_CACHE* psc);  // sets *psc to null
 HRESULT ScriptRecordDigitSubstitution(LCID locale, SCRIPT_DIGITSUBSTITUTE* sds);
 HRESULT ScriptApplyDigitSubstitution(const SCRIPT_DIGITSUBSTITUTE* sds, SCRIPT_CONTROL* sc, SCRIPT_STATE* ss);
 
 namespace vx {
+
+// The digits an item shapes its European digits as: SCRIPT_STATE::fEngineReserved of an item
+// with fDigitSubstitute (by script: Arabic-Indic in Arabic items, else none).
+enum : WORD { kDigitsByScript = 0, kDigitsArabicIndic = 1, kDigitsPersian = 2 };
 
 // Script numbers: 0 = undefined (common characters only), else the ICU script code + 1.
 WORD ScriptFromIcu(int icuScript);
