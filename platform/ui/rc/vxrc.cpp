@@ -25,8 +25,12 @@
 //   ACCELERATORS id BEGIN
 //     "A" | key, command [, VIRTKEY] [, SHIFT] [, CONTROL] [, ALT]     ("^A" is Ctrl+A)
 //   END
-//   TOOLBAR id width, height [, bitmap id] BEGIN BUTTON id | SEPARATOR ... END
+//   TOOLBAR id width, height [, bitmap id] BEGIN
+//     BUTTON id [, DROPDOWN] [, CHECK]          (DROPDOWN: the button has an arrow, TBN_DROPDOWN)
+//     SEPARATOR
+//   END
 //   BITMAP id "file"   ICON id "file"          (paths relative to the script; bytes embedded)
+//   CURSOR id "file" [, hot x, hot y]          (an image file Qt reads, e.g. PNG; hot spot in pixels)
 //
 // Texts are stored as UTF-16 exactly as written. An id may appear once per kind.
 //
@@ -36,8 +40,10 @@
 // points, string face, u16 count, per control: string class, i32 id, string text, i16 x y cx
 // cy, u32 style, exstyle); 3 menu (u16 count, per item: u16 flags, u32 id, string text, popups
 // then u16 count and their items); 4 accelerators (u16 count, per entry u8 flags, u16 key,
-// u16 command); 5 tool bar (u32 bitmap, u16 width, height, count, u32 per button, 0 a
-// separator); 6 bitmap and 7 icon (the file's bytes).
+// u16 command); 5 tool bar (u32 bitmap, u16 width, height, count, u32 per button: the id in
+// the low 16 bits, 0 a separator, button styles in the high 16 bits: 0x0008 drop-down, 0x0002
+// check); 6 bitmap and 7 icon (the file's bytes); 8 cursor (u16 hot x, u16 hot y, the file's
+// bytes).
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
@@ -335,15 +341,26 @@ public:
                 Accelerators(lx);
             } else if (t.text == "TOOLBAR") {
                 ToolBar(lx);
+            } else if (t.text == "CURSOR") {
+                unsigned id = Id(lx);
+                Token f = Expect(lx, Token::String, "a file name");
+                unsigned hx = 0, hy = 0;
+                if (lx.Peek().kind == Token::Comma) {
+                    lx.Next();
+                    hx = Id(lx);
+                    Comma(lx);
+                    hy = Id(lx);
+                }
+                Writer w;
+                w.U16(hx);
+                w.U16(hy);
+                ReadFile(lx, f, dir, w);
+                Add(lx, t.line, 8, id, w);
             } else if (t.text == "BITMAP" || t.text == "ICON") {
                 unsigned id = Id(lx);
                 Token f = Expect(lx, Token::String, "a file name");
-                std::string file = !f.text.empty() && f.text[0] == '/' ? f.text : dir + f.text;
-                std::ifstream bin(file, std::ios::binary);
-                if (!bin)
-                    lx.Fail("cannot read " + file, f.line);
                 Writer w;
-                w.b.assign(std::istreambuf_iterator<char>(bin), std::istreambuf_iterator<char>());
+                ReadFile(lx, f, dir, w);
                 Add(lx, t.line, t.text == "BITMAP" ? 6 : 7, id, w);
             } else {
                 lx.Fail("unknown statement " + t.text, t.line);
@@ -353,6 +370,15 @@ public:
 
 private:
     std::set<std::pair<unsigned, unsigned>> seen_;
+
+    static void ReadFile(Lexer& lx, const Token& f, const std::string& dir, Writer& w)
+    {
+        std::string file = !f.text.empty() && f.text[0] == '/' ? f.text : dir + f.text;
+        std::ifstream bin(file, std::ios::binary);
+        if (!bin)
+            lx.Fail("cannot read " + file, f.line);
+        w.b.insert(w.b.end(), std::istreambuf_iterator<char>(bin), std::istreambuf_iterator<char>());
+    }
 
     void Add(Lexer& lx, int line, unsigned kind, unsigned id, Writer& w)
     {
@@ -637,9 +663,22 @@ private:
             Token t = Expect(lx, Token::Name, "BUTTON or SEPARATOR");
             if (t.text == "SEPARATOR")
                 buttons.push_back(0);
-            else if (t.text == "BUTTON")
-                buttons.push_back(Id(lx));
-            else
+            else if (t.text == "BUTTON") {
+                unsigned b = Id(lx);
+                if (b == 0)
+                    lx.Fail("a button id must not be 0 (that is a separator)", t.line);
+                while (lx.Peek().kind == Token::Comma) {
+                    lx.Next();
+                    Token o = Expect(lx, Token::Name, "DROPDOWN or CHECK");
+                    if (o.text == "DROPDOWN")
+                        b |= 0x0008u << 16;
+                    else if (o.text == "CHECK")
+                        b |= 0x0002u << 16;
+                    else
+                        lx.Fail("unknown button option " + o.text, o.line);
+                }
+                buttons.push_back(b);
+            } else
                 lx.Fail("BUTTON or SEPARATOR expected", t.line);
         }
         lx.Next();

@@ -1,10 +1,13 @@
 // The standard controls on Qt widgets.
 #include "vx/ctl.h"
 
+#include "vx/commctl.h"
+
 #include <QtCore/QEvent>
 #include <QtCore/QRegularExpression>
 #include <QtGui/QRegularExpressionValidator>
 #include <QtWidgets/QCheckBox>
+#include <QtWidgets/QAbstractItemView>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QGroupBox>
 #include <QtWidgets/QLabel>
@@ -88,6 +91,26 @@ BOOL ControlWnd::CreateEx(DWORD dwExStyle, LPCTSTR lpszClassName, LPCTSTR lpszWi
     return ok;
 }
 
+ControlWnd::~ControlWnd() { DisconnectWidget(); }
+
+void ControlWnd::DisconnectWidget()
+{
+    if (!m_pWidget)
+        return;
+    QObject::disconnect(m_pWidget, nullptr, m_pWidget, nullptr);
+    for (QObject* o : m_pWidget->findChildren<QObject*>())
+        QObject::disconnect(o, nullptr, m_pWidget, nullptr);
+}
+
+LRESULT ControlWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_NCDESTROY) {
+        DisconnectWidget();
+        m_bReady = false;
+    }
+    return CWnd::WindowProc(message, wParam, lParam);
+}
+
 BOOL ControlWnd::TranslateWidgetEvent(QObject* watched, void* qevent)
 {
     auto* e = static_cast<QEvent*>(qevent);
@@ -130,6 +153,18 @@ CWnd* CreateTemplateControl(const CString& className, const CString& text, DWORD
         w = new CComboBox;
     else if (className.CompareNoCase(u"ListBox") == 0)
         w = new CListBox;
+    else if (className.CompareNoCase(u"SysListView32") == 0)
+        w = new CListCtrl;
+    else if (className.CompareNoCase(u"SysTreeView32") == 0)
+        w = new CTreeCtrl;
+    else if (className.CompareNoCase(u"SysTabControl32") == 0)
+        w = new CTabCtrl;
+    else if (className.CompareNoCase(u"msctls_updown32") == 0)
+        w = new CSpinButtonCtrl;
+    else if (className.CompareNoCase(u"msctls_trackbar32") == 0)
+        w = new CSliderCtrl;
+    else if (className.CompareNoCase(u"msctls_progress32") == 0)
+        w = new CProgressCtrl;
     else
         w = new CWnd;
     if (!w->CreateEx(exStyle, className.GetString(), text.GetString(), style | WS_CHILD, rect, pParent, nID)) {
@@ -492,6 +527,13 @@ void CComboBox::GetLBText(int nIndex, CString& rString) const
     rString = c && nIndex >= 0 && nIndex < c->count() ? FromQ(c->itemText(nIndex)) : CString();
 }
 
+DWORD_PTR CComboBox::GetItemData(int nIndex) const
+{
+    return DWORD_PTR(const_cast<CComboBox*>(this)->SendMessage(CB_GETITEMDATA, WPARAM(nIndex)));
+}
+
+int CComboBox::GetDroppedWidth() const { return int(const_cast<CComboBox*>(this)->SendMessage(CB_GETDROPPEDWIDTH)); }
+
 int CComboBox::FindStringExact(int nIndexStart, LPCTSTR lpszFind) const
 {
     return int(const_cast<CComboBox*>(this)->SendMessage(CB_FINDSTRINGEXACT, WPARAM(nIndexStart), LPARAM(lpszFind)));
@@ -557,6 +599,22 @@ LRESULT CComboBox::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         if (int(wParam) < 0 || int(wParam) >= count)
             return CB_ERR;
         return c->itemText(int(wParam)).size();
+    case CB_GETITEMDATA:
+        if (int(wParam) < 0 || int(wParam) >= count)
+            return CB_ERR;
+        return LRESULT(c->itemData(int(wParam), Qt::UserRole).toLongLong());
+    case CB_SETITEMDATA:
+        if (int(wParam) < 0 || int(wParam) >= count)
+            return CB_ERR;
+        c->setItemData(int(wParam), qlonglong(lParam), Qt::UserRole);
+        return 0;
+    case CB_GETDROPPEDWIDTH:
+        return c->view() ? std::max(c->view()->minimumWidth(), c->width()) : c->width();
+    case CB_SETDROPPEDWIDTH:
+        // The list is never narrower than the box itself.
+        if (c->view())
+            c->view()->setMinimumWidth(int(std::min<WPARAM>(wParam, 0x7FFF)));
+        return std::max(int(std::min<WPARAM>(wParam, 0x7FFF)), c->width());
     case CB_RESETCONTENT:
         m_bSilent = true;
         c->clear();
@@ -584,11 +642,20 @@ LRESULT CComboBox::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 
 // ---- CListBox ---------------------------------------------------------------------------------
 
-QWidget* CListBox::CreateWidget(const CREATESTRUCT&, QWidget* parentWidget)
+QWidget* CListBox::CreateWidget(const CREATESTRUCT& cs, QWidget* parentWidget)
 {
     auto* l = new QListWidget(parentWidget);
-    l->setSelectionMode(QAbstractItemView::SingleSelection);
-    QObject::connect(l, &QListWidget::currentRowChanged, l, [this](int) { Notify(LBN_SELCHANGE); });
+    const DWORD style = DWORD(cs.style);
+    if (style & LBS_EXTENDEDSEL) {
+        l->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    } else if (style & LBS_MULTIPLESEL) {
+        l->setSelectionMode(QAbstractItemView::MultiSelection);
+    } else {
+        l->setSelectionMode(QAbstractItemView::SingleSelection);
+        QObject::connect(l, &QListWidget::currentRowChanged, l, [this](int) { Notify(LBN_SELCHANGE); });
+        return l;
+    }
+    QObject::connect(l, &QListWidget::itemSelectionChanged, l, [this] { Notify(LBN_SELCHANGE); });
     return l;
 }
 
@@ -603,6 +670,32 @@ void CListBox::GetText(int nIndex, CString& rString) const
 {
     auto* l = qobject_cast<QListWidget*>(m_pWidget);
     rString = l && nIndex >= 0 && nIndex < l->count() ? FromQ(l->item(nIndex)->text()) : CString();
+}
+
+int CListBox::FindString(int nStartAfter, LPCTSTR lpszFind) const
+{
+    return int(const_cast<CListBox*>(this)->SendMessage(LB_FINDSTRING, WPARAM(nStartAfter), LPARAM(lpszFind)));
+}
+
+DWORD_PTR CListBox::GetItemData(int nIndex) const
+{
+    return DWORD_PTR(const_cast<CListBox*>(this)->SendMessage(LB_GETITEMDATA, WPARAM(nIndex)));
+}
+
+int CListBox::GetSel(int nIndex) const { return int(const_cast<CListBox*>(this)->SendMessage(LB_GETSEL, WPARAM(nIndex))); }
+int CListBox::GetSelCount() const { return int(const_cast<CListBox*>(this)->SendMessage(LB_GETSELCOUNT)); }
+int CListBox::GetCaretIndex() const { return int(const_cast<CListBox*>(this)->SendMessage(LB_GETCARETINDEX)); }
+
+int CListBox::GetSelItems(int nMaxItems, int* rgIndex) const
+{
+    return int(const_cast<CListBox*>(this)->SendMessage(LB_GETSELITEMS, WPARAM(nMaxItems), reinterpret_cast<LPARAM>(rgIndex)));
+}
+
+int CListBox::SelItemRange(BOOL bSelect, int nFirstItem, int nLastItem)
+{
+    // The classic message takes the range as first and last, backwards to deselect.
+    return bSelect ? int(SendMessage(LB_SELITEMRANGEEX, WPARAM(nFirstItem), LPARAM(nLastItem)))
+                   : int(SendMessage(LB_SELITEMRANGEEX, WPARAM(nLastItem), LPARAM(nFirstItem)));
 }
 
 int CListBox::FindStringExact(int nIndexStart, LPCTSTR lpszFind) const
@@ -650,8 +743,86 @@ LRESULT CListBox::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         return count;
     case LB_GETCURSEL:
         return l->currentItem() && l->currentItem()->isSelected() ? l->currentRow() : LB_ERR;
+    case LB_GETCARETINDEX:
+        return l->currentRow() < 0 ? 0 : l->currentRow();
+    case LB_SETCARETINDEX:
+        if (int(wParam) < 0 || int(wParam) >= count)
+            return LB_ERR;
+        m_bSilent = true;
+        l->setCurrentRow(int(wParam), QItemSelectionModel::NoUpdate);
+        m_bSilent = false;
+        return 0;
+    case LB_GETITEMDATA:
+        if (int(wParam) < 0 || int(wParam) >= count)
+            return LB_ERR;
+        return LRESULT(l->item(int(wParam))->data(Qt::UserRole).toLongLong());
+    case LB_SETITEMDATA:
+        if (int(wParam) < 0 || int(wParam) >= count)
+            return LB_ERR;
+        l->item(int(wParam))->setData(Qt::UserRole, qlonglong(lParam));
+        return 0;
+    case LB_FINDSTRING:
+        return FindItem(count, int(wParam), ToQ(reinterpret_cast<LPCTSTR>(lParam)), false, item);
+    case LB_SELECTSTRING: {
+        if (IsMultiSel())
+            return LB_ERR;
+        int i = FindItem(count, int(wParam), ToQ(reinterpret_cast<LPCTSTR>(lParam)), false, item);
+        if (i >= 0) {
+            m_bSilent = true;
+            l->setCurrentRow(i);
+            m_bSilent = false;
+        }
+        return i;
+    }
+    case LB_GETSEL:
+        if (int(wParam) < 0 || int(wParam) >= count)
+            return LB_ERR;
+        return l->item(int(wParam))->isSelected() ? 1 : 0;
+    case LB_GETSELCOUNT: {
+        if (!IsMultiSel())
+            return LB_ERR;
+        int n = 0;
+        for (int i = 0; i < count; ++i)
+            n += l->item(i)->isSelected() ? 1 : 0;
+        return n;
+    }
+    case LB_GETSELITEMS: {
+        auto* out = reinterpret_cast<int*>(lParam);
+        if (!IsMultiSel() || !out)
+            return LB_ERR;
+        int n = 0;
+        for (int i = 0; i < count && n < int(wParam); ++i)
+            if (l->item(i)->isSelected())
+                out[n++] = i;
+        return n;
+    }
+    case LB_SETSEL: {
+        // The classic change by message does not notify.
+        int i = int(lParam);
+        if (!IsMultiSel() || i < -1 || i >= count)
+            return LB_ERR;
+        m_bSilent = true;
+        for (int k = (i < 0 ? 0 : i); k < (i < 0 ? count : i + 1); ++k)
+            l->item(k)->setSelected(wParam != 0);
+        m_bSilent = false;
+        return 0;
+    }
+    case LB_SELITEMRANGEEX: {
+        int first = int(wParam), last = int(lParam);
+        if (!IsMultiSel() || count == 0)
+            return LB_ERR;
+        const bool select = first <= last;
+        int lo = std::clamp(std::min(first, last), 0, count - 1), hi = std::clamp(std::max(first, last), 0, count - 1);
+        m_bSilent = true;
+        for (int k = lo; k <= hi; ++k)
+            l->item(k)->setSelected(select);
+        m_bSilent = false;
+        return 0;
+    }
     case LB_SETCURSEL: {
         int i = int(wParam);
+        if (IsMultiSel())
+            return LB_ERR;
         m_bSilent = true;
         if (i < 0 || i >= count) {
             l->setCurrentRow(-1);

@@ -13,6 +13,8 @@
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QWidget>
 
+#include <algorithm>
+
 IMPLEMENT_DYNAMIC(CDialog, CWnd)
 
 BEGIN_MESSAGE_MAP(CDialog, CWnd)
@@ -56,7 +58,7 @@ CDialog::CDialog(UINT nIDTemplate, CWnd* pParentWnd) : m_pParentWnd(pParentWnd),
 }
 
 CDialog::CDialog(const vx::DialogTemplate& dialogTemplate, CWnd* pParentWnd)
-    : m_pParentWnd(pParentWnd), m_pTemplate(std::make_shared<vx::DialogTemplate>(dialogTemplate))
+    : m_pParentWnd(pParentWnd), m_pTemplate(std::make_shared<vx::DialogTemplate>(dialogTemplate)), m_bIndirect(true)
 {
 }
 
@@ -69,7 +71,7 @@ CDialog::~CDialog()
 
 BOOL CDialog::LoadTemplate()
 {
-    if (m_nIDTemplate) {
+    if (m_nIDTemplate && !m_bIndirect) {
         vx::ResourceLibrary* lib = vx::CurrentResourceLibrary();
         const vx::DialogTemplate* t = lib ? lib->FindDialog(m_nIDTemplate) : nullptr;
         if (!t)
@@ -78,6 +80,26 @@ BOOL CDialog::LoadTemplate()
         m_pTemplate = std::make_shared<vx::DialogTemplate>(*t);
     }
     return m_pTemplate != nullptr;
+}
+
+SIZE CDialog::GetTemplatePixelSize() const
+{
+    if (!m_pTemplate)
+        return SIZE{0, 0};
+    SIZE units = BaseUnits(TemplateFont(*m_pTemplate));
+    return SIZE{MulDiv(m_pTemplate->cx, units.cx, 4), MulDiv(m_pTemplate->cy, units.cy, 8)};
+}
+
+BOOL CDialog::ReleaseTemplateControl(CWnd* pControl)
+{
+    auto it = std::find_if(m_controls.begin(), m_controls.end(), [pControl](const auto& c) { return c.get() == pControl; });
+    if (it == m_controls.end())
+        return FALSE;
+    std::unique_ptr<CWnd> gone = std::move(*it);
+    m_controls.erase(it);
+    if (gone->m_hWnd)
+        gone->DestroyWindow();
+    return TRUE;
 }
 
 QWidget* CDialog::CreateWidget(const CREATESTRUCT& cs, QWidget* parentWidget)
@@ -94,6 +116,7 @@ BOOL CDialog::CreateFromTemplate(BOOL bModal)
 {
     if (m_hWnd || !LoadTemplate())
         return FALSE;
+    PrepareTemplate(*m_pTemplate);
     const vx::DialogTemplate& t = *m_pTemplate;
     m_controls.clear();
     m_bEnded = false;
@@ -133,7 +156,8 @@ BOOL CDialog::CreateFromTemplate(BOOL bModal)
     if (!IsWindow(self))
         return FALSE;
     if (focusDefault) {
-        for (auto& c : m_controls) {
+        // The children, not the template's list: DDX_Control may have put members in.
+        for (CWnd* c : GetChildren()) {
             if ((c->GetStyle() & WS_TABSTOP) && c->IsWindowEnabled() && (c->GetStyle() & WS_VISIBLE)) {
                 c->GetWidget()->setFocus(Qt::OtherFocusReason);
                 break;
@@ -170,6 +194,7 @@ BOOL CDialog::Create(UINT nIDTemplate, CWnd* pParentWnd)
 {
     m_nIDTemplate = nIDTemplate;
     m_nIDHelp = nIDTemplate;
+    m_bIndirect = false;
     if (pParentWnd)
         m_pParentWnd = pParentWnd;
     return CreateFromTemplate(FALSE);
@@ -178,6 +203,7 @@ BOOL CDialog::Create(UINT nIDTemplate, CWnd* pParentWnd)
 BOOL CDialog::CreateIndirect(const vx::DialogTemplate& dialogTemplate, CWnd* pParentWnd)
 {
     m_nIDTemplate = 0;
+    m_bIndirect = true;
     m_pTemplate = std::make_shared<vx::DialogTemplate>(dialogTemplate);
     if (pParentWnd)
         m_pParentWnd = pParentWnd;
@@ -255,8 +281,8 @@ BOOL CDialog::PreTranslateMessage(MSG* pMsg)
             edit && (edit->GetStyle() & ES_MULTILINE) && (edit->GetStyle() & ES_WANTRETURN))
             return FALSE;
         CWnd* def = nullptr;
-        for (auto& c : m_controls) {
-            auto* b = dynamic_cast<CButton*>(c.get());
+        for (CWnd* c : GetChildren()) {
+            auto* b = dynamic_cast<CButton*>(c);
             if (b && b->m_hWnd && b->GetButtonStyle() == BS_DEFPUSHBUTTON) {
                 def = b;
                 break;
@@ -272,6 +298,49 @@ BOOL CDialog::PreTranslateMessage(MSG* pMsg)
         return TRUE;
     }
     return CWnd::PreTranslateMessage(pMsg);
+}
+
+void CDialog::GotoDlgCtrl(CWnd* pWndCtrl)
+{
+    if (!pWndCtrl || !pWndCtrl->m_hWnd)
+        return;
+    pWndCtrl->SetFocus();
+    // As the classic dialog does for the tab key: an edit gets its text selected.
+    if (auto* e = dynamic_cast<CEdit*>(pWndCtrl); e && !(e->GetStyle() & ES_MULTILINE))
+        e->SetSel(0, -1);
+}
+
+CWnd* CDialog::StepDlgCtrl(int step) const
+{
+    std::vector<CWnd*> kids = GetChildren();
+    if (kids.empty())
+        return nullptr;
+    // The dialog's own focus widget: the window need not be the active one.
+    QWidget* fw = m_pWidget ? m_pWidget->focusWidget() : nullptr;
+    auto at = std::find_if(kids.begin(), kids.end(), [fw](CWnd* c) {
+        return fw && c->GetWidget() && (c->GetWidget() == fw || c->GetWidget()->isAncestorOf(fw));
+    });
+    const int n = int(kids.size());
+    int start = at == kids.end() ? (step > 0 ? n - 1 : 0) : int(at - kids.begin());
+    for (int k = 1; k <= n; ++k) {
+        CWnd* c = kids[size_t(((start + step * k) % n + n) % n)];
+        QWidget* w = c->GetWidget();
+        if ((c->GetStyle() & WS_TABSTOP) && c->IsWindowEnabled() && w && !w->isHidden())
+            return c;
+    }
+    return nullptr;
+}
+
+void CDialog::NextDlgCtrl() const
+{
+    if (CWnd* c = StepDlgCtrl(+1))
+        const_cast<CDialog*>(this)->GotoDlgCtrl(c);
+}
+
+void CDialog::PrevDlgCtrl() const
+{
+    if (CWnd* c = StepDlgCtrl(-1))
+        const_cast<CDialog*>(this)->GotoDlgCtrl(c);
 }
 
 void CDialog::MapDialogRect(LPRECT lpRect) const

@@ -2,10 +2,17 @@
 #include "vx/dlg.h"
 
 #include "vx/codepage.h"
+#include "vx/commctl.h"
+#include "vx/locale.h"
 #include "vx/exceptions.h"
 #include "vx/msgbox.h"
 
+#include <QtWidgets/QWidget>
+
+#include <algorithm>
 #include <charconv>
+#include <cmath>
+#include <limits>
 #include <string>
 
 namespace vx {
@@ -124,39 +131,91 @@ void DDX_Text(CDataExchange* pDX, int nIDC, UINT& value)
     ExchangeInteger(pDX, nIDC, value, false, 0xFFFFFFFFLL, vx::DataExchangeMessages().parseUInt);
 }
 
-void DDX_Text(CDataExchange* pDX, int nIDC, double& value)
+namespace {
+
+CString LocaleText(LCTYPE type, const char16_t* fallback)
+{
+    char16_t buf[16] = {};
+    if (GetLocaleInfoW(LOCALE_USER_DEFAULT, type, buf, 16) <= 1)
+        return CString(fallback);
+    return CString(buf);
+}
+
+template <class T>
+void ExchangeReal(CDataExchange* pDX, int nIDC, T& value, int digits)
 {
     CWnd* w = Control(pDX, nIDC);
     pDX->PrepareEditCtrl(nIDC);
     if (pDX->m_bSaveAndValidate) {
         CString s;
         w->GetWindowText(s);
-        s.Trim();
-        // Numbers are ASCII; anything else is not one.
-        std::string a;
-        for (int i = 0; i < s.GetLength(); ++i) {
-            char16_t c = s[i];
-            if (c > 0x7F)
-                Refuse(pDX, vx::DataExchangeMessages().parseReal);
-            a += char(c);
-        }
-        const char* first = a.c_str();
-        const char* last = first + a.size();
-        if (first != last && *first == '+')
-            ++first;
         double v = 0;
-        auto [ptr, ec] = std::from_chars(first, last, v);
-        if (a.empty() || ec != std::errc() || ptr != last)
+        if (!vx::ParseDialogReal(s, v) || (sizeof(T) < sizeof(double) && std::isfinite(v) &&
+                                           std::fabs(v) > double(std::numeric_limits<T>::max())))
             Refuse(pDX, vx::DataExchangeMessages().parseReal);
-        value = v;
+        value = T(v);
     } else {
-        // Fifteen significant digits, as the classic "%.15g".
-        char buf[64];
-        auto [ptr, ec] = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::general, 15);
-        std::u16string u(buf, ec == std::errc() ? ptr : buf);
-        w->SetWindowText(u.c_str());
+        w->SetWindowText(vx::FormatDialogReal(double(value), digits).GetString());
     }
 }
+
+} // namespace
+
+CString vx::FormatDialogReal(double value, int digits)
+{
+    // As the classic "%.*g", then the locale's mark in place of the point.
+    char buf[64];
+    auto [ptr, ec] = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::general, digits);
+    std::u16string u(buf, ec == std::errc() ? ptr : buf);
+    CString out(u.c_str());
+    CString mark = LocaleText(LOCALE_SDECIMAL, u".");
+    if (mark != CString(u"."))
+        out.Replace(u".", mark.GetString());
+    return out;
+}
+
+bool vx::ParseDialogReal(const CString& text, double& out)
+{
+    CString s = text;
+    s.Trim();
+    const CString mark = LocaleText(LOCALE_SDECIMAL, u".");
+    const CString group = LocaleText(LOCALE_STHOUSAND, u",");
+    // Numbers are ASCII once the locale's mark is a point; anything else is not one.
+    std::string a;
+    for (int i = 0; i < s.GetLength(); ++i) {
+        if (mark.GetLength() > 0 && s.Mid(i, mark.GetLength()) == mark) {
+            a += '.';
+            i += mark.GetLength() - 1;
+            continue;
+        }
+        char16_t c = s[i];
+        if (c == u'.' && group != CString(u".")) {
+            a += '.';
+            continue;
+        }
+        if (c > 0x7F || c == u'.')
+            return false;
+        a += char(c);
+    }
+    const char* first = a.c_str();
+    const char* last = first + a.size();
+    if (first != last && *first == '+')
+        ++first;
+    // Only plain decimal numbers: from_chars would also take "inf", "nan" and hex.
+    for (const char* p = first; p != last; ++p)
+        if (!((*p >= '0' && *p <= '9') || *p == '.' || *p == 'e' || *p == 'E' || *p == '-' || *p == '+'))
+            return false;
+    double v = 0;
+    auto [ptr, ec] = std::from_chars(first, last, v);
+    if (a.empty() || ec != std::errc() || ptr != last || !std::isfinite(v))
+        return false;
+    out = v;
+    return true;
+}
+
+void DDX_Text(CDataExchange* pDX, int nIDC, double& value) { ExchangeReal(pDX, nIDC, value, 15); }
+
+void DDX_Text(CDataExchange* pDX, int nIDC, float& value) { ExchangeReal(pDX, nIDC, value, 6); }
 
 void DDX_Check(CDataExchange* pDX, int nIDC, int& value)
 {
@@ -243,4 +302,150 @@ void DDV_MaxChars(CDataExchange* pDX, const CString& value, int nChars)
     }
     if (value.GetLength() > nChars)
         Refuse(pDX, WithArgs(vx::DataExchangeMessages().maxChars, IntText(nChars)));
+}
+
+void DDV_MinMaxLong(CDataExchange* pDX, long value, long minVal, long maxVal)
+{
+    if (!pDX->m_bSaveAndValidate || (value >= minVal && value <= maxVal))
+        return;
+    Refuse(pDX, WithArgs(vx::DataExchangeMessages().rangeInt, IntText(minVal), IntText(maxVal)));
+}
+
+void DDV_MinMaxUInt(CDataExchange* pDX, UINT value, UINT minVal, UINT maxVal)
+{
+    if (!pDX->m_bSaveAndValidate || (value >= minVal && value <= maxVal))
+        return;
+    Refuse(pDX, WithArgs(vx::DataExchangeMessages().rangeInt, IntText(minVal), IntText(maxVal)));
+}
+
+void DDV_MinMaxDouble(CDataExchange* pDX, const double& value, double minVal, double maxVal)
+{
+    if (!pDX->m_bSaveAndValidate || (value >= minVal && value <= maxVal))
+        return;
+    Refuse(pDX, WithArgs(vx::DataExchangeMessages().rangeReal, vx::FormatDialogReal(minVal, 15),
+                         vx::FormatDialogReal(maxVal, 15)));
+}
+
+void DDV_MinMaxFloat(CDataExchange* pDX, const float& value, float minVal, float maxVal)
+{
+    if (!pDX->m_bSaveAndValidate || (value >= minVal && value <= maxVal))
+        return;
+    Refuse(pDX, WithArgs(vx::DataExchangeMessages().rangeReal, vx::FormatDialogReal(minVal, 6),
+                         vx::FormatDialogReal(maxVal, 6)));
+}
+
+void DDX_Slider(CDataExchange* pDX, int nIDC, int& value)
+{
+    CWnd* w = Control(pDX, nIDC);
+    pDX->PrepareCtrl(nIDC);
+    if (pDX->m_bSaveAndValidate)
+        value = int(w->SendMessage(TBM_GETPOS));
+    else
+        w->SendMessage(TBM_SETPOS, TRUE, LPARAM(value));
+}
+
+void DDV_MinMaxSlider(CDataExchange* pDX, DWORD value, DWORD minVal, DWORD maxVal)
+{
+    if (!pDX->m_bSaveAndValidate) {
+        if (pDX->m_idLastControl)
+            if (CWnd* w = pDX->m_pDlgWnd->GetDlgItem(pDX->m_idLastControl)) {
+                w->SendMessage(TBM_SETRANGEMIN, FALSE, LPARAM(minVal));
+                w->SendMessage(TBM_SETRANGEMAX, TRUE, LPARAM(maxVal));
+            }
+        return;
+    }
+    if (value < minVal || value > maxVal)
+        Refuse(pDX, WithArgs(vx::DataExchangeMessages().rangeInt, IntText(minVal), IntText(maxVal)));
+}
+
+void DDX_LBString(CDataExchange* pDX, int nIDC, CString& value)
+{
+    CWnd* w = Control(pDX, nIDC);
+    pDX->PrepareCtrl(nIDC);
+    auto* box = dynamic_cast<CListBox*>(w);
+    if (pDX->m_bSaveAndValidate) {
+        value.Empty();
+        int i = int(w->SendMessage(LB_GETCURSEL));
+        if (box && i >= 0)
+            box->GetText(i, value);
+        return;
+    }
+    int i = int(w->SendMessage(LB_FINDSTRING, WPARAM(-1), reinterpret_cast<LPARAM>(value.GetString())));
+    w->SendMessage(LB_SETCURSEL, WPARAM(i));
+}
+
+void DDX_CBStringExact(CDataExchange* pDX, int nIDC, CString& value)
+{
+    CWnd* w = Control(pDX, nIDC);
+    pDX->PrepareCtrl(nIDC);
+    if (pDX->m_bSaveAndValidate) {
+        w->GetWindowText(value);
+        return;
+    }
+    int i = int(w->SendMessage(CB_FINDSTRINGEXACT, WPARAM(-1), reinterpret_cast<LPARAM>(value.GetString())));
+    if (i >= 0)
+        w->SendMessage(CB_SETCURSEL, WPARAM(i));
+    else if ((w->GetStyle() & 0x3) != CBS_DROPDOWNLIST)
+        w->SetWindowText(value.GetString());
+}
+
+void DDX_Control(CDataExchange* pDX, int nIDC, CWnd& rControl)
+{
+    if (rControl.m_hWnd)
+        return;
+    Control(pDX, nIDC);
+    if (!vx::ReplaceDlgItem(rControl, nIDC, pDX->m_pDlgWnd))
+        throw CInvalidArgException(u"The control " + std::u16string(CString(std::to_string(nIDC).c_str()).GetString()) +
+                                   u" cannot be made");
+}
+
+BOOL vx::ReplaceDlgItem(CWnd& rControl, int nIDC, CWnd* parent)
+{
+    CWnd* old = parent ? parent->GetDlgItem(nIDC) : nullptr;
+    if (!old || rControl.m_hWnd)
+        return old == &rControl;
+    // Everything the member needs to stand in for the template's control.
+    const CString cls = old->GetClassName();
+    CString text;
+    old->GetWindowText(text);
+    const DWORD style = old->GetStyle();
+    const DWORD exStyle = old->GetExStyle();
+    QWidget* ow = old->GetWidget();
+    const CRect rc = ow ? CRect(ow->x(), ow->y(), ow->x() + ow->width(), ow->y() + ow->height()) : CRect();
+    const bool visible = ow && !ow->isHidden();
+    const bool enabled = old->IsWindowEnabled();
+    const LRESULT check = dynamic_cast<CButton*>(old) ? old->SendMessage(BM_GETCHECK) : 0;
+    HWND buddy = nullptr;
+    int lower = 0, upper = 0, pos = 0;
+    auto* spin = dynamic_cast<CSpinButtonCtrl*>(old);
+    if (spin) {
+        buddy = reinterpret_cast<HWND>(spin->SendMessage(UDM_GETBUDDY));
+        spin->GetRange32(lower, upper);
+        pos = spin->GetPos32();
+    }
+    QWidget* before = nullptr;
+    if (ow && ow->parentWidget()) {
+        // The widget that comes next in the focus chain keeps its place after the member.
+        before = ow->nextInFocusChain();
+        if (before == ow || !before || before->parentWidget() != ow->parentWidget())
+            before = nullptr;
+    }
+    if (auto* dlg = dynamic_cast<CDialog*>(parent); !dlg || !dlg->ReleaseTemplateControl(old))
+        old->DestroyWindow();
+    if (!rControl.CreateEx(exStyle, cls.GetString(), text.GetString(), (style & ~WS_VISIBLE) | WS_CHILD, rc, parent,
+                           UINT(nIDC)))
+        return FALSE;
+    if (rControl.GetWidget() && before)
+        rControl.GetWidget()->stackUnder(before);
+    if (dynamic_cast<CButton*>(&rControl))
+        rControl.SendMessage(BM_SETCHECK, WPARAM(check));
+    if (auto* s = dynamic_cast<CSpinButtonCtrl*>(&rControl); s && spin) {
+        s->SetRange32(lower, upper);
+        s->SendMessage(UDM_SETBUDDY, reinterpret_cast<WPARAM>(buddy));
+        s->SetPos32(pos);
+    }
+    rControl.EnableWindow(enabled);
+    if (visible)
+        rControl.ShowWindow(SW_SHOW);
+    return TRUE;
 }

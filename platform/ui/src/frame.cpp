@@ -2,6 +2,8 @@
 #include "vx/app.h"
 #include "vx/bars.h"
 #include "vx/cmdui.h"
+#include "vx/menu.h"
+#include "vx/res.h"
 #include "vx/view.h"
 
 #include <QtGui/QAction>
@@ -11,6 +13,9 @@
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QMenuBar>
 #include <QtWidgets/QVBoxLayout>
+#include <QtWidgets/QLayout>
+#include <QtGui/QIcon>
+#include <QtGui/QPixmap>
 
 #include <algorithm>
 
@@ -20,6 +25,7 @@ IMPLEMENT_DYNCREATE(CMDIChildWnd, CFrameWnd)
 
 BEGIN_MESSAGE_MAP(CFrameWnd, CWnd)
     ON_WM_CLOSE()
+    ON_WM_INITMENUPOPUP()
     ON_MESSAGE(WM_IDLEUPDATECMDUI, OnIdleUpdateCmdUI)
 END_MESSAGE_MAP()
 
@@ -51,54 +57,6 @@ void AddToLayout(QWidget* client, QWidget* child)
         client->layout()->addWidget(child);
 }
 
-void BuildMenu(CFrameWnd* frame, QWidget* menu, const vx::MenuDesc& items)
-{
-    for (const vx::MenuItem& item : items) {
-        QString text = QString::fromUtf16(item.text.GetString());
-        QString shortcut;
-        if (int tab = text.indexOf(u'\t'); tab >= 0) {
-            shortcut = text.mid(tab + 1);
-            text = text.left(tab);
-        }
-        if (item.separator) {
-            if (auto* m = qobject_cast<QMenu*>(menu))
-                m->addSeparator();
-            continue;
-        }
-        if (!item.popup.empty()) {
-            auto* sub = new QMenu(text, menu);
-            BuildMenu(frame, sub, item.popup);
-            // Every time a popup opens its items ask the routing chain for their state.
-            QObject::connect(sub, &QMenu::aboutToShow, sub, [frame, sub] {
-                for (QAction* a : sub->actions()) {
-                    UINT id = a->data().toUInt();
-                    if (id == 0 || a->menu())
-                        continue;
-                    CActionCmdUI ui(a);
-                    ui.m_nID = id;
-                    ui.m_pOther = frame;
-                    ui.DoUpdate(frame, frame->m_bAutoMenuEnable);
-                }
-            });
-            if (auto* bar = qobject_cast<QMenuBar*>(menu))
-                bar->addMenu(sub);
-            else
-                static_cast<QMenu*>(menu)->addMenu(sub);
-            continue;
-        }
-        auto* action = new QAction(text, menu);
-        action->setData(item.id);
-        if (!shortcut.isEmpty())
-            action->setShortcut(QKeySequence(shortcut, QKeySequence::PortableText));
-        // The frame's accelerators run the keys; the shortcut is shown only.
-        action->setShortcutContext(Qt::WidgetShortcut);
-        const UINT id = item.id;
-        HWND h = frame->m_hWnd;
-        QObject::connect(action, &QAction::triggered, action, [h, id] { ::SendMessage(h, WM_COMMAND, id, 0); });
-        menu->addAction(action);
-    }
-}
-
 void UpdateMenuTree(CFrameWnd* frame, QMenu* menu)
 {
     emit menu->aboutToShow();
@@ -110,7 +68,18 @@ void UpdateMenuTree(CFrameWnd* frame, QMenu* menu)
 
 } // namespace
 
-CFrameWnd::~CFrameWnd() = default;
+CFrameWnd::~CFrameWnd()
+{
+    if (m_hAccelLoaded) {
+        if (m_hAccelTable == m_hAccelLoaded)
+            m_hAccelTable = nullptr;
+        DestroyAcceleratorTable(m_hAccelLoaded);
+    }
+    if (m_hMenuDefault)
+        DestroyMenu(m_hMenuDefault);
+    if (m_hMenuFromDesc)
+        DestroyMenu(m_hMenuFromDesc);
+}
 
 void CFrameWnd::PostNcDestroy() { delete this; }
 
@@ -129,13 +98,77 @@ QWidget* CFrameWnd::GetClientWidget() const
     return main ? main->centralWidget() : m_pWidget;
 }
 
-BOOL CFrameWnd::LoadFrame(UINT, DWORD dwDefaultStyle, CWnd* pParentWnd, CCreateContext* pContext)
+namespace {
+
+// A MenuDesc as a menu.
+void FillFromDesc(HMENU menu, const vx::MenuDesc& items)
 {
+    for (const vx::MenuItem& item : items) {
+        if (item.separator) {
+            AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
+        } else if (!item.popup.empty()) {
+            HMENU sub = CreatePopupMenu();
+            FillFromDesc(sub, item.popup);
+            AppendMenuW(menu, MF_POPUP, reinterpret_cast<UINT_PTR>(sub), item.text.GetString());
+        } else {
+            AppendMenuW(menu, MF_STRING, item.id, item.text.GetString());
+        }
+    }
+}
+
+HMENU MenuFromDesc(const vx::MenuDesc& items)
+{
+    HMENU menu = CreateMenu();
+    FillFromDesc(menu, items);
+    return menu;
+}
+
+} // namespace
+
+void CFrameWnd::LoadFrameResources(UINT nIDResource, CCreateContext* pContext)
+{
+    vx::ResourceLibrary* lib = vx::CurrentResourceLibrary();
+    if (!nIDResource || !lib)
+        return;
+    if (!m_hAccelTable) {
+        m_hAccelLoaded = LoadAcceleratorsW(lib, nIDResource);
+        m_hAccelTable = m_hAccelLoaded;
+    }
+    if (lib->FindMenu(nIDResource))
+        TakeLoadedMenu(LoadMenuW(lib, nIDResource), pContext);
+}
+
+void CFrameWnd::TakeLoadedMenu(HMENU hMenu, CCreateContext*)
+{
+    if (!hMenu)
+        return;
+    if (m_hMenuDefault)
+        DestroyMenu(m_hMenuDefault);
+    m_hMenuDefault = hMenu;
+    SetMenu(hMenu);
+}
+
+BOOL CFrameWnd::LoadFrame(UINT nIDResource, DWORD dwDefaultStyle, CWnd* pParentWnd, CCreateContext* pContext)
+{
+    if (nIDResource && vx::CurrentResourceLibrary()) {
+        if (const CString* s = vx::CurrentResourceLibrary()->FindString(nIDResource); s && m_strTitle.IsEmpty()) {
+            int nl = s->Find(u'\n');
+            m_strTitle = nl < 0 ? *s : s->Left(nl);
+        }
+    }
     CString title = m_strTitle;
     if (pContext && pContext->m_pNewDocTemplate && title.IsEmpty())
         pContext->m_pNewDocTemplate->GetDocString(title, CDocTemplate::windowTitle);
     if (!CreateEx(0, u"VxFrame", title, dwDefaultStyle & ~WS_VISIBLE, CRect(0, 0, 0, 0), pParentWnd, 0, pContext))
         return FALSE;
+    LoadFrameResources(nIDResource, pContext);
+    if (vx::ResourceLibrary* lib = vx::CurrentResourceLibrary(); lib && nIDResource && m_pWidget) {
+        if (const std::vector<BYTE>* icon = lib->FindIcon(nIDResource)) {
+            QPixmap pm;
+            if (pm.loadFromData(icon->data(), uint(icon->size())))
+                m_pWidget->setWindowIcon(QIcon(pm));
+        }
+    }
     if (!OnCreateClient(nullptr, pContext)) {
         DestroyWindow();
         return FALSE;
@@ -235,18 +268,58 @@ BOOL CFrameWnd::PreTranslateMessage(MSG* pMsg)
     return FALSE;
 }
 
-void CFrameWnd::SetMenuDescription(const vx::MenuDesc& menu)
+BOOL CFrameWnd::SetMenu(CMenu* pMenu) { return SetMenu(pMenu ? pMenu->GetSafeHmenu() : nullptr); }
+
+BOOL CFrameWnd::SetMenu(HMENU hMenu)
+{
+    if (hMenu && !IsMenu(hMenu))
+        return FALSE;
+    m_hMenu = hMenu;
+    DrawMenuBar();
+    return TRUE;
+}
+
+CMenu* CFrameWnd::GetMenu() const { return IsMenu(m_hMenu) ? CMenu::FromHandle(m_hMenu) : nullptr; }
+
+void CFrameWnd::DrawMenuBar()
 {
     QMainWindow* main = GetMainWindow();
     if (!main)
         return;
-    QMenuBar* bar = main->menuBar();
-    bar->clear();
-    for (QObject* child : bar->children()) {
-        if (auto* m = qobject_cast<QMenu*>(child))
-            m->deleteLater();
+    if (!IsMenu(m_hMenu))
+        m_hMenu = nullptr;
+    vx::FillMenuWidget(main->menuBar(), m_hMenu, m_hWnd);
+}
+
+void CFrameWnd::SetMenuDescription(const vx::MenuDesc& menu)
+{
+    HMENU old = m_hMenuFromDesc;
+    m_hMenuFromDesc = MenuFromDesc(menu);
+    SetMenu(m_hMenuFromDesc);
+    if (old)
+        DestroyMenu(old);
+}
+
+void CFrameWnd::OnInitMenuPopup(CMenu* pPopupMenu, UINT, BOOL bSysMenu)
+{
+    if (bSysMenu || !pPopupMenu)
+        return;
+    HMENU h = pPopupMenu->GetSafeHmenu();
+    for (UINT i = 0; IsMenu(h) && int(i) < GetMenuItemCount(h); ++i) {
+        UINT id = GetMenuItemID(h, int(i));
+        if (id == 0 || id == UINT(-1))
+            continue; // separators and popups
+        CMenuCmdUI ui(h, i);
+        ui.m_nID = id;
+        ui.m_nIndexMax = UINT(GetMenuItemCount(h));
+        ui.DoUpdate(this, m_bAutoMenuEnable);
     }
-    BuildMenu(this, bar, menu);
+}
+
+void CFrameWnd::AddToClient(CWnd* pWnd)
+{
+    if (pWnd)
+        AddToLayout(GetClientWidget(), pWnd->GetWidget());
 }
 
 QMenuBar* CFrameWnd::GetMenuBar() const
@@ -321,10 +394,116 @@ void CFrameWnd::ShowControlBar(CControlBar* pBar, BOOL bShow, BOOL)
         pBar->ShowWindow(bShow ? SW_SHOW : SW_HIDE);
 }
 
-void CFrameWnd::DockControlBar(CControlBar* pBar, UINT)
+namespace {
+
+DWORD SideStyle(UINT side)
 {
-    // Qt's main window docks tool bars itself; a bar stays where it was added.
-    (void)pBar;
+    switch (side) {
+    case AFX_IDW_DOCKBAR_TOP: return CBRS_ALIGN_TOP;
+    case AFX_IDW_DOCKBAR_BOTTOM: return CBRS_ALIGN_BOTTOM;
+    case AFX_IDW_DOCKBAR_LEFT: return CBRS_ALIGN_LEFT;
+    case AFX_IDW_DOCKBAR_RIGHT: return CBRS_ALIGN_RIGHT;
+    default: return 0;
+    }
+}
+
+} // namespace
+
+BOOL CFrameWnd::DockControlBar(CControlBar* pBar, UINT nDockBarID, LPCRECT)
+{
+    if (!pBar || pBar->m_pFrame != this)
+        return FALSE;
+    const DWORD allowed = m_dwDockStyle & pBar->GetDockStyle() & CBRS_ALIGN_ANY;
+    if (nDockBarID == 0) {
+        for (UINT side : {AFX_IDW_DOCKBAR_TOP, AFX_IDW_DOCKBAR_BOTTOM, AFX_IDW_DOCKBAR_LEFT, AFX_IDW_DOCKBAR_RIGHT}) {
+            if (allowed & SideStyle(side)) {
+                nDockBarID = side;
+                break;
+            }
+        }
+    }
+    if (!(allowed & SideStyle(nDockBarID)))
+        return FALSE;
+    pBar->PlaceInFrame(nDockBarID, pBar->m_ptFloat);
+    return TRUE;
+}
+
+void CFrameWnd::FloatControlBar(CControlBar* pBar, CPoint point, DWORD)
+{
+    if (!pBar || pBar->m_pFrame != this)
+        return;
+    pBar->PlaceInFrame(AFX_IDW_DOCKBAR_FLOAT, point);
+}
+
+namespace {
+
+CString BarSection(LPCTSTR profile, int index)
+{
+    CString s;
+    s.Format(u"%s-Bar%d", profile, index);
+    return s;
+}
+
+CString SummarySection(LPCTSTR profile)
+{
+    CString s;
+    s.Format(u"%s-Summary", profile);
+    return s;
+}
+
+bool KnownSide(UINT side) { return side >= AFX_IDW_DOCKBAR_TOP && side <= AFX_IDW_DOCKBAR_FLOAT; }
+
+} // namespace
+
+void CFrameWnd::SaveBarState(LPCTSTR lpszProfileName) const
+{
+    CWinApp* app = AfxGetApp();
+    if (!app || !lpszProfileName)
+        return;
+    int n = 0;
+    for (CControlBar* bar : m_bars) {
+        if (!bar->GetSafeHwnd())
+            continue;
+        CString section = BarSection(lpszProfileName, n++);
+        app->WriteProfileInt(section, u"BarID", bar->GetDlgCtrlID());
+        app->WriteProfileInt(section, u"Visible", bar->IsVisible() ? 1 : 0);
+        app->WriteProfileInt(section, u"DockBarID", int(bar->GetDockBarID()));
+        app->WriteProfileInt(section, u"XPos", bar->m_ptFloat.x);
+        app->WriteProfileInt(section, u"YPos", bar->m_ptFloat.y);
+    }
+    app->WriteProfileInt(SummarySection(lpszProfileName), u"Bars", n);
+}
+
+void CFrameWnd::LoadBarState(LPCTSTR lpszProfileName)
+{
+    CWinApp* app = AfxGetApp();
+    if (!app || !lpszProfileName)
+        return;
+    // The count comes from the profile: bounded, and each entry is checked on its own.
+    const int count = std::min(int(app->GetProfileInt(SummarySection(lpszProfileName), u"Bars", 0)), 256);
+    for (int i = 0; i < count; ++i) {
+        CString section = BarSection(lpszProfileName, i);
+        const UINT id = app->GetProfileInt(section, u"BarID", 0);
+        CControlBar* bar = id ? GetControlBar(id) : nullptr;
+        if (!bar)
+            continue;
+        const UINT side = app->GetProfileInt(section, u"DockBarID", 0);
+        const int x = int(app->GetProfileInt(section, u"XPos", 0));
+        const int y = int(app->GetProfileInt(section, u"YPos", 0));
+        if (!KnownSide(side))
+            continue; // damaged: the bar stays as it is
+        if (side == AFX_IDW_DOCKBAR_FLOAT)
+            FloatControlBar(bar, CPoint(x, y));
+        else
+            DockControlBar(bar, side);
+        ShowControlBar(bar, app->GetProfileInt(section, u"Visible", 1) != 0, FALSE);
+    }
+}
+
+void CFrameWnd::RecalcLayout(BOOL)
+{
+    if (QMainWindow* main = GetMainWindow(); main && main->layout())
+        main->layout()->activate();
 }
 
 // ---- MDI ----------------------------------------------------------------------------------------
@@ -393,19 +572,39 @@ void CMDIFrameWnd::OnChildActivated(CMDIChildWnd* pChild)
         oldView->OnActivateView(FALSE, newView, oldView);
     if (newView)
         newView->OnActivateView(TRUE, newView, oldView);
-    // The menu follows the active document's template.
-    if (pChild && pChild->GetChildMenu())
-        SetMenuDescription(*pChild->GetChildMenu());
-    else if (m_bHasDefaultMenu)
-        SetMenuDescription(m_defaultMenu);
+    ShowMenuOf(pChild);
+}
+
+void CMDIFrameWnd::ShowMenuOf(CMDIChildWnd* pChild)
+{
+    // The menu follows the active document's kind.
+    if (pChild && IsMenu(pChild->GetChildMenu()))
+        SetMenu(pChild->GetChildMenu());
+    else
+        SetMenu(IsMenu(m_hDefaultMenu) ? m_hDefaultMenu : nullptr);
 }
 
 void CMDIFrameWnd::SetDefaultMenu(const vx::MenuDesc& menu)
 {
-    m_defaultMenu = menu;
-    m_bHasDefaultMenu = true;
-    if (!MDIGetActive() || !MDIGetActive()->GetChildMenu())
-        SetMenuDescription(menu);
+    HMENU old = m_hMenuFromDesc;
+    m_hMenuFromDesc = MenuFromDesc(menu);
+    SetDefaultMenu(m_hMenuFromDesc);
+    if (old)
+        DestroyMenu(old);
+}
+
+void CMDIFrameWnd::SetDefaultMenu(HMENU hMenu)
+{
+    m_hDefaultMenu = hMenu;
+    ShowMenuOf(MDIGetActive());
+}
+
+void CMDIFrameWnd::TakeLoadedMenu(HMENU hMenu, CCreateContext*)
+{
+    if (m_hMenuDefault)
+        DestroyMenu(m_hMenuDefault);
+    m_hMenuDefault = hMenu;
+    SetDefaultMenu(hMenu);
 }
 
 CFrameWnd* CMDIFrameWnd::GetActiveFrame()
@@ -430,9 +629,10 @@ BOOL CMDIFrameWnd::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINF
 QWidget* CMDIChildWnd::CreateWidget(const CREATESTRUCT& cs, QWidget*)
 {
     auto* mdi = vx::DynamicDowncast<CMDIFrameWnd>(cs.pParent);
-    auto* content = new QWidget;
-    auto* layout = new QVBoxLayout(content);
-    layout->setContentsMargins(0, 0, 0, 0);
+    // A main window of its own, so the child can have tool bars and docks.
+    auto* content = new QMainWindow;
+    content->setWindowFlags(Qt::Widget);
+    MakeClient(content);
     if (mdi && mdi->m_pMdiArea) {
         QMdiSubWindow* sub = mdi->m_pMdiArea->addSubWindow(content);
         sub->setAttribute(Qt::WA_DeleteOnClose, false);
@@ -442,12 +642,62 @@ QWidget* CMDIChildWnd::CreateWidget(const CREATESTRUCT& cs, QWidget*)
     return content;
 }
 
+CMDIChildWnd::~CMDIChildWnd()
+{
+    if (m_hOwnedMenu)
+        DestroyMenu(m_hOwnedMenu);
+}
+
+void CMDIChildWnd::SetChildMenu(const vx::MenuDesc& menu)
+{
+    HMENU old = m_hOwnedMenu;
+    m_hOwnedMenu = MenuFromDesc(menu);
+    SetChildMenu(m_hOwnedMenu);
+    if (old)
+        DestroyMenu(old);
+}
+
+void CMDIChildWnd::SetChildMenu(HMENU hMenu)
+{
+    m_hChildMenu = hMenu;
+    if (CMDIFrameWnd* mdi = GetMDIFrame(); mdi && mdi->m_pActiveChild == this)
+        mdi->ShowMenuOf(this);
+}
+
+void CMDIChildWnd::TakeLoadedMenu(HMENU hMenu, CCreateContext* pContext)
+{
+    // The frames of one template share its menu, so changes made to it show in every one.
+    CDocTemplate* tpl = pContext ? pContext->m_pNewDocTemplate : nullptr;
+    if (tpl) {
+        if (!IsMenu(static_cast<HMENU>(tpl->m_hMenuShared)))
+            tpl->m_hMenuShared = hMenu;
+        else
+            DestroyMenu(hMenu);
+        if (!m_hChildMenu)
+            SetChildMenu(static_cast<HMENU>(tpl->m_hMenuShared));
+        return;
+    }
+    if (m_hChildMenu) {
+        DestroyMenu(hMenu);
+        return;
+    }
+    m_hOwnedMenu = hMenu;
+    SetChildMenu(hMenu);
+}
+
 CMDIFrameWnd* CMDIChildWnd::GetMDIFrame() const { return vx::DynamicDowncast<CMDIFrameWnd>(m_pOwner); }
 
 void CMDIChildWnd::MDIActivate()
 {
     if (CMDIFrameWnd* mdi = GetMDIFrame())
         mdi->MDIActivate(this);
+}
+
+void CMDIChildWnd::ActivateFrame(int nCmdShow)
+{
+    CFrameWnd::ActivateFrame(nCmdShow);
+    if (nCmdShow != SW_HIDE)
+        MDIActivate();
 }
 
 BOOL CMDIChildWnd::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo)

@@ -5,6 +5,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <vector>
 
 IMPLEMENT_DYNAMIC(CCmdTarget, CObject)
 
@@ -87,19 +88,46 @@ BOOL CCmdTarget::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO*
     return FALSE;
 }
 
+namespace {
+
+// Names compare without case; the first spelling is the one given back.
+struct NameTable {
+    std::mutex mutex;
+    std::map<std::u16string, UINT> numbers;
+    std::vector<std::u16string> spelling;
+};
+
+NameTable& RegisteredNames()
+{
+    static NameTable t;
+    return t;
+}
+
+} // namespace
+
 UINT RegisterWindowMessageW(LPCWSTR lpString)
 {
     if (!lpString || !*lpString)
         return 0;
-    static std::mutex mutex;
-    static std::map<std::u16string, UINT> names;
     std::u16string key(lpString);
     vx::MakeUpper(key);
-    std::lock_guard lock(mutex);
+    std::lock_guard lock(RegisteredNames().mutex);
+    auto& names = RegisteredNames().numbers;
     auto [it, inserted] = names.try_emplace(key, UINT(0xC000 + names.size()));
     if (inserted && it->second > 0xFFFF) {
         names.erase(it);
         return 0;
     }
+    if (inserted)
+        RegisteredNames().spelling.emplace_back(lpString);
     return it->second;
+}
+
+CString vx::RegisteredMessageName(UINT number)
+{
+    std::lock_guard lock(RegisteredNames().mutex);
+    const auto& spelling = RegisteredNames().spelling;
+    if (number < 0xC000 || number - 0xC000 >= spelling.size())
+        return CString();
+    return CString(spelling[number - 0xC000].c_str());
 }

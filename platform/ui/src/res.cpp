@@ -19,6 +19,7 @@ struct ResourceLibrary::Data {
     std::map<UINT, ToolBarTemplate> toolbars;
     std::map<UINT, std::vector<BYTE>> bitmaps;
     std::map<UINT, std::vector<BYTE>> icons;
+    std::map<UINT, CursorResource> cursors;
 };
 
 namespace {
@@ -173,8 +174,11 @@ bool Parse(const BYTE* data, size_t size, ResourceLibrary::Data& d)
             t.buttonWidth = WORD(b.U16());
             t.buttonHeight = WORD(b.U16());
             unsigned n = b.U16();
-            for (unsigned k = 0; k < n && b.ok; ++k)
-                t.buttons.push_back(b.U32());
+            for (unsigned k = 0; k < n && b.ok; ++k) {
+                uint32_t v = b.U32();
+                t.buttons.push_back(v & 0xFFFF);
+                t.styles.push_back(v >> 16);
+            }
             d.toolbars[id] = std::move(t);
             break;
         }
@@ -183,6 +187,18 @@ bool Parse(const BYTE* data, size_t size, ResourceLibrary::Data& d)
             (kind == 6 ? d.bitmaps : d.icons)[id].assign(body, body + len);
             b.Bytes(len);
             break;
+        case 8: {
+            CursorResource c;
+            c.hotSpot.x = LONG(b.U16());
+            c.hotSpot.y = LONG(b.U16());
+            if (!b.ok)
+                return false;
+            const size_t rest = len - 4;
+            const BYTE* img = b.Bytes(rest);
+            c.image.assign(img, img + rest);
+            d.cursors[id] = std::move(c);
+            break;
+        }
         default:
             return false; // a kind this reader does not know: a newer compiler or damage
         }
@@ -252,6 +268,7 @@ const std::vector<ACCEL>* ResourceLibrary::FindAccelerators(UINT id) const { ret
 const ToolBarTemplate* ResourceLibrary::FindToolBar(UINT id) const { return FindIn(d_->toolbars, id); }
 const std::vector<BYTE>* ResourceLibrary::FindBitmap(UINT id) const { return FindIn(d_->bitmaps, id); }
 const std::vector<BYTE>* ResourceLibrary::FindIcon(UINT id) const { return FindIn(d_->icons, id); }
+const CursorResource* ResourceLibrary::FindCursor(UINT id) const { return FindIn(d_->cursors, id); }
 
 void SetResourceLibrary(std::shared_ptr<ResourceLibrary> lib)
 {

@@ -2,6 +2,7 @@
 #include "vx/app.h"
 #include "vx/cmdui.h"
 #include "vx/crt.h"
+#include "vx/cursor.h"
 #include "vx/ui_core_internal.h"
 
 #include <QtCore/QCoreApplication>
@@ -13,6 +14,8 @@
 #include <QtGui/QMouseEvent>
 #include <QtGui/QPaintEvent>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QScrollBar>
+#include <QtGui/QWheelEvent>
 #include <QtWidgets/QWidget>
 
 #include <sys/syscall.h>
@@ -27,6 +30,13 @@
 #include <vector>
 
 IMPLEMENT_DYNAMIC(CWnd, CCmdTarget)
+
+namespace vx {
+constexpr WPARAM MakeWParam(WORD lo, WORD hi) { return WPARAM(MAKELONG(lo, hi)); }
+// The scroll codes by value (their names live with the controls for now).
+constexpr UINT kLineUp = 0, kLineDown = 1, kPageUp = 2, kPageDown = 3, kThumbPosition = 4, kThumbTrack = 5, kTop = 6,
+               kBottom = 7, kEndScroll = 8;
+} // namespace vx
 
 DWORD GetCurrentThreadId()
 {
@@ -445,6 +455,18 @@ public:
     explicit WndFilter(CWnd* wnd) : m_wnd(wnd) {}
     bool eventFilter(QObject* watched, QEvent* event) override
     {
+        // The cursor is asked for before every mouse move, whatever the window handles.
+        // A move that Qt passes up from a child is the child's: only the window under the mouse
+        // is asked.
+        if (event->type() == QEvent::MouseMove && watched == m_wnd->GetWidget() && m_wnd->GetSafeHwnd() &&
+            !m_wnd->GetWidget()->childAt(static_cast<QMouseEvent*>(event)->position().toPoint())) {
+            const QPoint g = static_cast<QMouseEvent*>(event)->globalPosition().toPoint();
+            vx::NoteCursorWidget(m_wnd->GetWidget(), POINT{g.x(), g.y()});
+            m_wnd->SendMessage(WM_SETCURSOR, reinterpret_cast<WPARAM>(m_wnd->GetSafeHwnd()),
+                               MAKELPARAM(1 /* HTCLIENT */, WM_MOUSEMOVE));
+        }
+        if (!m_wnd->GetSafeHwnd())
+            return false;
         return m_wnd->TranslateWidgetEvent(watched, event) != FALSE;
     }
 
@@ -525,6 +547,13 @@ BOOL CWnd::CreateEx(DWORD dwExStyle, LPCTSTR lpszClassName, LPCTSTR lpszWindowNa
         widget->setGeometry(cs.x, cs.y, std::max(cs.cx, 0), std::max(cs.cy, 0));
     if (m_dwStyle & WS_DISABLED)
         widget->setEnabled(false);
+    widget->setMouseTracking(true);
+    for (int bar : {SB_HORZ, SB_VERT}) {
+        if (m_dwStyle & (bar == SB_HORZ ? WS_HSCROLL : WS_VSCROLL)) {
+            m_scroll[bar].shown = true;
+            SyncScrollBar(bar);
+        }
+    }
     // A child without WS_VISIBLE stays hidden when its parent shows.
     if ((m_dwStyle & WS_CHILD) && !(m_dwStyle & WS_VISIBLE))
         widget->hide();
@@ -729,6 +758,13 @@ LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     case WM_CLOSE:
         DestroyWindow();
         return 0;
+    case WM_SETCURSOR:
+        // The parent may set the cursor for its children; TRUE from it ends the question.
+        if (m_dwStyle & WS_CHILD) {
+            if (CWnd* parent = GetParent())
+                return parent->SendMessage(WM_SETCURSOR, wParam, lParam);
+        }
+        return FALSE;
     case WM_PAINT:
         OnPaint();
         return 0;
@@ -749,7 +785,8 @@ void CWnd::OnPaint() {}
 BOOL CWnd::OnCommand(WPARAM wParam, LPARAM lParam)
 {
     const UINT nID = LOWORD(wParam);
-    const int nCode = HIWORD(wParam);
+    // Without a control, code 0 comes from a menu and 1 from an accelerator: both are commands.
+    const int nCode = lParam == 0 && HIWORD(wParam) == 1 ? CN_COMMAND : HIWORD(wParam);
     // A control sends its notifications to its parent; let the control see it first when
     // the parent reflects nothing (kept simple: no reflection).
     (void)lParam;
@@ -787,9 +824,30 @@ BOOL CWnd::TranslateWidgetEvent(QObject* watched, void* qevent)
         return FALSE;
     switch (event->type()) {
     case QEvent::Resize: {
-        QSize s = m_pWidget->size();
-        SendMessage(WM_SIZE, SIZE_RESTORED, MAKELPARAM(WORD(s.width()), WORD(s.height())));
+        PlaceScrollBars();
+        CRect client;
+        GetClientRect(&client);
+        SendMessage(WM_SIZE, SIZE_RESTORED, MAKELPARAM(WORD(client.Width()), WORD(client.Height())));
         return FALSE;
+    }
+    case QEvent::Wheel: {
+        auto* w = static_cast<QWheelEvent*>(event);
+        UINT keys = 0;
+        if (w->modifiers() & Qt::ControlModifier)
+            keys |= MK_CONTROL;
+        if (w->modifiers() & Qt::ShiftModifier)
+            keys |= MK_SHIFT;
+        if (w->buttons() & Qt::LeftButton)
+            keys |= MK_LBUTTON;
+        if (w->buttons() & Qt::RightButton)
+            keys |= MK_RBUTTON;
+        const int delta = w->angleDelta().y() != 0 ? w->angleDelta().y() : w->angleDelta().x();
+        QPoint g = w->globalPosition().toPoint();
+        if (!FindMessageEntry(WM_MOUSEWHEEL))
+            return FALSE;
+        LRESULT taken = SendMessage(WM_MOUSEWHEEL, vx::MakeWParam(WORD(keys), WORD(SHORT(delta))),
+                                    MAKELPARAM(WORD(g.x()), WORD(g.y())));
+        return taken ? TRUE : FALSE;
     }
     case QEvent::Move: {
         QPoint p = m_pWidget->pos();
@@ -954,6 +1012,195 @@ void CWnd::GetClientRect(LPRECT lpRect) const
         return;
     QWidget* w = GetClientWidget();
     *lpRect = RECT{0, 0, w ? w->width() : 0, w ? w->height() : 0};
+    // Shown scroll bars take their strips of the window.
+    if (w == m_pWidget) {
+        if (m_scroll[SB_VERT].shown && m_scroll[SB_VERT].widget)
+            lpRect->right = std::max(LONG(0), LONG(lpRect->right - m_scroll[SB_VERT].widget->sizeHint().width()));
+        if (m_scroll[SB_HORZ].shown && m_scroll[SB_HORZ].widget)
+            lpRect->bottom = std::max(LONG(0), LONG(lpRect->bottom - m_scroll[SB_HORZ].widget->sizeHint().height()));
+    }
+}
+
+// ---- scroll bars --------------------------------------------------------------------------------
+
+namespace {
+
+int MaxScrollPos(const SCROLLINFO& i)
+{
+    const int page = int(std::min<UINT>(i.nPage, 0x7FFFFFFF));
+    return std::max(i.nMin, i.nMax - std::max(page - 1, 0));
+}
+
+} // namespace
+
+int CWnd::SetScrollInfo(int nBar, LPCSCROLLINFO si, BOOL)
+{
+    if ((nBar != SB_HORZ && nBar != SB_VERT) || !si)
+        return 0;
+    SCROLLINFO& cur = m_scroll[nBar].info;
+    if (si->fMask & SIF_RANGE) {
+        cur.nMin = si->nMin;
+        cur.nMax = std::max(si->nMin, si->nMax);
+    }
+    if (si->fMask & SIF_PAGE)
+        cur.nPage = std::min<UINT>(si->nPage, UINT(cur.nMax - cur.nMin + 1));
+    if (si->fMask & SIF_POS)
+        cur.nPos = si->nPos;
+    cur.nPos = std::clamp(cur.nPos, cur.nMin, MaxScrollPos(cur));
+    SyncScrollBar(nBar);
+    return cur.nPos;
+}
+
+BOOL CWnd::GetScrollInfo(int nBar, LPSCROLLINFO si, UINT nMask) const
+{
+    if ((nBar != SB_HORZ && nBar != SB_VERT) || !si)
+        return FALSE;
+    const SCROLLINFO& cur = m_scroll[nBar].info;
+    si->fMask = nMask;
+    if (nMask & SIF_RANGE) {
+        si->nMin = cur.nMin;
+        si->nMax = cur.nMax;
+    }
+    if (nMask & SIF_PAGE)
+        si->nPage = cur.nPage;
+    if (nMask & SIF_POS)
+        si->nPos = cur.nPos;
+    if (nMask & SIF_TRACKPOS)
+        si->nTrackPos = m_scroll[nBar].widget ? m_scroll[nBar].widget->sliderPosition() : cur.nPos;
+    return TRUE;
+}
+
+int CWnd::SetScrollPos(int nBar, int nPos, BOOL bRedraw)
+{
+    if (nBar != SB_HORZ && nBar != SB_VERT)
+        return 0;
+    const int old = m_scroll[nBar].info.nPos;
+    SCROLLINFO si{sizeof(SCROLLINFO), SIF_POS, 0, 0, 0, nPos, 0};
+    SetScrollInfo(nBar, &si, bRedraw);
+    return old;
+}
+
+int CWnd::GetScrollPos(int nBar) const
+{
+    return nBar == SB_HORZ || nBar == SB_VERT ? m_scroll[nBar].info.nPos : 0;
+}
+
+void CWnd::SetScrollRange(int nBar, int nMinPos, int nMaxPos, BOOL bRedraw)
+{
+    SCROLLINFO si{sizeof(SCROLLINFO), SIF_RANGE, nMinPos, nMaxPos, 0, 0, 0};
+    SetScrollInfo(nBar, &si, bRedraw);
+}
+
+void CWnd::GetScrollRange(int nBar, int* lpMinPos, int* lpMaxPos) const
+{
+    SCROLLINFO si{};
+    GetScrollInfo(nBar, &si, SIF_RANGE);
+    if (lpMinPos)
+        *lpMinPos = si.nMin;
+    if (lpMaxPos)
+        *lpMaxPos = si.nMax;
+}
+
+int CWnd::GetScrollLimit(int nBar) const
+{
+    return nBar == SB_HORZ || nBar == SB_VERT ? MaxScrollPos(m_scroll[nBar].info) : 0;
+}
+
+void CWnd::ShowScrollBar(UINT nBar, BOOL bShow)
+{
+    for (int b : {SB_HORZ, SB_VERT}) {
+        if (nBar != UINT(b) && nBar != UINT(SB_BOTH))
+            continue;
+        if (m_scroll[b].shown == (bShow != FALSE))
+            continue;
+        m_scroll[b].shown = bShow != FALSE;
+        if (bShow)
+            m_dwStyle |= b == SB_HORZ ? WS_HSCROLL : WS_VSCROLL;
+        else
+            m_dwStyle &= ~(b == SB_HORZ ? WS_HSCROLL : WS_VSCROLL);
+        SyncScrollBar(b);
+    }
+    PlaceScrollBars();
+}
+
+BOOL CWnd::IsScrollBarShown(int nBar) const
+{
+    return (nBar == SB_HORZ || nBar == SB_VERT) && m_scroll[nBar].shown;
+}
+
+QScrollBar* CWnd::GetScrollBarWidget(int nBar) const
+{
+    return (nBar == SB_HORZ || nBar == SB_VERT) && m_scroll[nBar].shown ? m_scroll[nBar].widget : nullptr;
+}
+
+void CWnd::ScrollWindow(int, int, LPCRECT, LPCRECT) { Invalidate(FALSE); }
+
+void CWnd::SyncScrollBar(int nBar)
+{
+    ScrollState& st = m_scroll[nBar];
+    if (!m_pWidget)
+        return;
+    if (st.shown && !st.widget) {
+        st.widget = new QScrollBar(nBar == SB_HORZ ? Qt::Horizontal : Qt::Vertical, m_pWidget);
+        QScrollBar* bar = st.widget;
+        QObject::connect(bar, &QAbstractSlider::actionTriggered, bar, [this, nBar](int action) { ScrollBarAction(nBar, action); });
+        QObject::connect(bar, &QAbstractSlider::sliderReleased, bar, [this, nBar] {
+            ScrollBarAction(nBar, -1);
+        });
+        PlaceScrollBars();
+    }
+    if (!st.widget)
+        return;
+    QSignalBlocker block(st.widget);
+    const SCROLLINFO& i = st.info;
+    st.widget->setRange(i.nMin, MaxScrollPos(i));
+    st.widget->setPageStep(int(std::max<UINT>(i.nPage, 1)));
+    st.widget->setValue(i.nPos);
+    st.widget->setSliderPosition(i.nPos);
+    st.widget->setVisible(st.shown);
+}
+
+void CWnd::PlaceScrollBars()
+{
+    if (!m_pWidget)
+        return;
+    QScrollBar* h = m_scroll[SB_HORZ].shown ? m_scroll[SB_HORZ].widget : nullptr;
+    QScrollBar* v = m_scroll[SB_VERT].shown ? m_scroll[SB_VERT].widget : nullptr;
+    const int W = m_pWidget->width(), H = m_pWidget->height();
+    const int vw = v ? v->sizeHint().width() : 0;
+    const int hh = h ? h->sizeHint().height() : 0;
+    if (v)
+        v->setGeometry(W - vw, 0, vw, std::max(H - hh, 0));
+    if (h)
+        h->setGeometry(0, H - hh, std::max(W - vw, 0), hh);
+}
+
+void CWnd::ScrollBarAction(int nBar, int action)
+{
+    ScrollState& st = m_scroll[nBar];
+    if (!st.widget || !m_hWnd)
+        return;
+    UINT code = vx::kEndScroll;
+    int pos = 0;
+    switch (action) {
+    case QAbstractSlider::SliderSingleStepAdd: code = vx::kLineDown; break;
+    case QAbstractSlider::SliderSingleStepSub: code = vx::kLineUp; break;
+    case QAbstractSlider::SliderPageStepAdd: code = vx::kPageDown; break;
+    case QAbstractSlider::SliderPageStepSub: code = vx::kPageUp; break;
+    case QAbstractSlider::SliderToMinimum: code = vx::kTop; break;
+    case QAbstractSlider::SliderToMaximum: code = vx::kBottom; break;
+    case QAbstractSlider::SliderMove: code = vx::kThumbTrack; pos = st.widget->sliderPosition(); break;
+    case -1: code = vx::kThumbPosition; pos = st.widget->sliderPosition(); break;
+    default: return;
+    }
+    QPointer<QScrollBar> bar = st.widget;
+    SendMessage(nBar == SB_HORZ ? WM_HSCROLL : WM_VSCROLL, vx::MakeWParam(WORD(code), WORD(pos)), 0);
+    // The window decides the position; the bar shows what it set.
+    if (bar && m_hWnd && m_scroll[nBar].widget == bar) {
+        bar->setSliderPosition(m_scroll[nBar].info.nPos);
+        if (code == vx::kThumbPosition)
+            SendMessage(nBar == SB_HORZ ? WM_HSCROLL : WM_VSCROLL, vx::MakeWParam(WORD(vx::kEndScroll), 0), 0);
+    }
 }
 
 void CWnd::GetWindowRect(LPRECT lpRect) const

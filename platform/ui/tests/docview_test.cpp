@@ -1,5 +1,6 @@
 #include "vx/app.h"
 #include "vx/archive.h"
+#include "vx/dc.h"
 #include "vx/doc.h"
 #include "vx/frame.h"
 #include "vx/fsutil.h"
@@ -8,7 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QtGui/QImage>
 #include <QtWidgets/QWidget>
+
+#include <algorithm>
 
 #include <cstdlib>
 #include <fstream>
@@ -220,7 +224,79 @@ TEST_F(DocViewTest, ScrollPositionStaysInTheTotalSize)
     view->ScrollToPosition(POINT{250, 60});
     EXPECT_EQ(view->GetScrollPosition(), CPoint(250, 60));
     view->ScrollToPosition(POINT{999, -5});
-    EXPECT_EQ(view->GetScrollPosition(), CPoint(300, 0));
+    // Both scroll bars show and take their strips, so the range ends at total - client.
+    EXPECT_TRUE(view->IsScrollBarShown(SB_HORZ));
+    EXPECT_TRUE(view->IsScrollBarShown(SB_VERT));
+    CRect client;
+    view->GetClientRect(&client);
+    EXPECT_LT(client.Width(), 100);
+    EXPECT_EQ(view->GetScrollPosition(), CPoint(400 - client.Width(), 0));
+    frame->DestroyWindow();
+}
+
+
+TEST_F(DocViewTest, ScrollMessagesMoveByLinesPagesAndThumbAndShiftTheDrawing)
+{
+    class Scroll : public CScrollView {
+    public:
+        void OnDraw(CDC* pDC) override { origin = pDC->GetViewportOrg(); }
+        CPoint origin{1, 1};
+    };
+    auto* frame = new CFrameWnd;
+    ASSERT_TRUE(frame->Create(nullptr, u"f", WS_OVERLAPPEDWINDOW, CRect(0, 0, 300, 300), nullptr, 0));
+    auto* view = new Scroll;
+    ASSERT_TRUE(view->Create(nullptr, nullptr, WS_CHILD | WS_VISIBLE, CRect(0, 0, 200, 100), frame, AFX_IDW_PANE_FIRST));
+    view->GetWidget()->setFixedSize(200, 100);
+    view->SetScrollSizes(MM_TEXT, SIZE{150, 1000}, SIZE{90, 80}, SIZE{9, 7});
+    // Only the vertical bar is needed; it narrows the client area.
+    EXPECT_TRUE(view->IsScrollBarShown(SB_VERT));
+    EXPECT_FALSE(view->IsScrollBarShown(SB_HORZ));
+    CRect client;
+    view->GetClientRect(&client);
+    EXPECT_LT(client.Width(), 200);
+    const int limit = 1000 - client.Height();
+    EXPECT_EQ(view->GetScrollLimit(SB_VERT), limit);
+    struct Case {
+        UINT code;
+        UINT pos;
+        int expected;
+    };
+    const Case cases[] = {
+        {1 /* line down */, 0, 7},  {3 /* page down */, 0, 87}, {0 /* line up */, 0, 80},
+        {2 /* page up */, 0, 0},    {0, 0, 0},                  {5 /* thumb track */, 500, 500},
+        {7 /* bottom */, 0, limit}, {3, 0, limit},              {6 /* top */, 0, 0},
+        {4 /* thumb position */, 99999, limit},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        view->SendMessage(WM_VSCROLL, MAKELONG(WORD(c.code), WORD(std::min<UINT>(c.pos, 0xFFFF))), 0);
+        EXPECT_EQ(view->GetScrollPosition().y, std::min(c.expected, limit));
+        EXPECT_EQ(view->GetScrollPos(SB_VERT), std::min(c.expected, limit));
+    }
+    view->ScrollToPosition(POINT{0, 321});
+    EXPECT_EQ(view->GetDeviceScrollPosition(), CPoint(0, 321));
+    // Drawing sees the document moved by the scroll position.
+    QImage image(10, 10, QImage::Format_RGB32);
+    CDC dc;
+    ASSERT_TRUE(dc.AttachImage(&image));
+    view->OnPrepareDC(&dc);
+    EXPECT_EQ(dc.GetViewportOrg(), CPoint(0, -321));
+
+    // A document that fits needs no bars and does not scroll.
+    view->SetScrollSizes(MM_TEXT, SIZE{50, 50});
+    EXPECT_FALSE(view->IsScrollBarShown(SB_VERT));
+    EXPECT_FALSE(view->IsScrollBarShown(SB_HORZ));
+    EXPECT_EQ(view->GetScrollPosition(), CPoint(0, 0));
+    view->SendMessage(WM_VSCROLL, 1, 0);
+    EXPECT_EQ(view->GetScrollPosition(), CPoint(0, 0));
+
+    // Fixed mapping modes keep the steps in device pixels through the screen resolution.
+    view->SetScrollSizes(MM_LOENGLISH, SIZE{1000, 1000}, SIZE{100, 100}, SIZE{10, 10});
+    const int dpi = view->GetWidget()->logicalDpiY();
+    EXPECT_EQ(view->GetDeviceLineSize().cy, MulDiv(10, dpi, 100));
+    view->SendMessage(WM_VSCROLL, 1, 0);
+    EXPECT_EQ(view->GetDeviceScrollPosition().y, MulDiv(10, dpi, 100));
+    EXPECT_EQ(view->GetScrollPosition().y, MulDiv(MulDiv(10, dpi, 100), 100, dpi));
     frame->DestroyWindow();
 }
 

@@ -1,4 +1,5 @@
 #include "vx/app.h"
+#include "vx/bars.h"
 #include "vx/frame.h"
 #include "vx/testapp.h"
 #include "vx/view.h"
@@ -133,6 +134,29 @@ TEST_F(FrameMdi, MenusSwapWithTheActiveChildAndFollowUpdateUi)
     EXPECT_EQ(g_who, (std::vector<std::string>{"view:0"}));
     child->DestroyWindow();
     EXPECT_EQ(main->GetMenuBar()->actions()[0]->text(), QStringLiteral("&File"));
+}
+
+
+TEST_F(FrameMdi, ChildFramesHoldTheirOwnBars)
+{
+    CDocument doc;
+    doc.m_bAutoDelete = FALSE;
+    CMDIChildWnd* child = NewChild(&doc, 3);
+    auto* bar = new CToolBar;
+    ASSERT_TRUE(bar->Create(child));
+    const UINT ids[] = {ID_WHO};
+    ASSERT_TRUE(bar->SetButtons(ids, 1));
+    EXPECT_EQ(child->GetControlBar(AFX_IDW_TOOLBAR), bar);
+    EXPECT_EQ(main->GetControlBar(AFX_IDW_TOOLBAR), nullptr);
+    // The child's view still fills the child's client area.
+    ASSERT_NE(child->GetActiveView(), nullptr);
+    EXPECT_EQ(child->GetActiveView()->GetParentFrame(), child);
+    child->OnUpdateCmdUI(child, TRUE);
+    EXPECT_TRUE(bar->GetButtonAction(0)->isEnabled()); // the child's view handles it
+    bar->GetButtonAction(0)->trigger();
+    EXPECT_EQ(g_who, (std::vector<std::string>{"view:3"}));
+    child->DestroyWindow();
+    delete bar;
 }
 
 } // namespace

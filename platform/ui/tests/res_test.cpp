@@ -170,6 +170,9 @@ TEST_F(ResCompile, BadScriptsAreRefused)
         "BITMAP 1 \"missing.bmp\"",
         "FROBNICATE 1",
         "ACCELERATORS 1 BEGIN \"ab\", 1 END",
+        "TOOLBAR 1 16, 15 BEGIN BUTTON 0 END",           // 0 is a separator
+        "TOOLBAR 1 16, 15 BEGIN BUTTON 7, BOLD END",     // unknown button option
+        "CURSOR 1 \"missing.png\"",
     };
     for (const char* script : bad) {
         int rc = 0;
@@ -244,6 +247,41 @@ TEST_F(ResLibrary, MissingOrForeignLibraryIsNull)
     EXPECT_FALSE(vx::ResourceLibrary::Load(PackPath("libNoSuchPack.so")));
     EXPECT_FALSE(vx::ResourceLibrary::Load("libc.so.6")); // loads, but holds no resources
     EXPECT_EQ(vx::LoadStringOrEmpty(311), CString());
+}
+
+
+TEST_F(ResCompile, ToolBarButtonStylesAndCursorsAreStoredByteForByte)
+{
+    std::ofstream(folder_ + "/c.png", std::ios::binary) << "abc";
+    int rc = 0;
+    std::string blob = RunVxrc("TOOLBAR 5 16, 15 BEGIN BUTTON 7, DROPDOWN SEPARATOR BUTTON 8, CHECK, DROPDOWN END\n"
+                               "CURSOR 9 \"c.png\", 3, 4\nCURSOR 10 \"c.png\"\n",
+                               folder_, &rc);
+    ASSERT_EQ(rc, 0);
+    const std::string expected = std::string("VXRS\x01\0\0\0\x03\0\0\0", 12) +
+                                 // kind 5, id 5, 22 bytes: bitmap 5, 16 x 15, 3 buttons, styles high
+                                 std::string("\x05\0\x05\0\0\0\x16\0\0\0", 10) +
+                                 std::string("\x05\0\0\0\x10\0\x0F\0\x03\0", 10) +
+                                 std::string("\x07\0\x08\0\0\0\0\0\x08\0\x0A\0", 12) +
+                                 // kind 8, id 9, hot spot 3, 4 and the file
+                                 std::string("\x08\0\x09\0\0\0\x07\0\0\0\x03\0\x04\0abc", 17) +
+                                 std::string("\x08\0\x0A\0\0\0\x07\0\0\0\0\0\0\0abc", 17);
+    EXPECT_EQ(blob, expected);
+    auto lib = vx::ResourceLibrary::FromData(reinterpret_cast<const BYTE*>(blob.data()), blob.size());
+    ASSERT_TRUE(lib);
+    const vx::ToolBarTemplate* t = lib->FindToolBar(5);
+    ASSERT_TRUE(t);
+    EXPECT_EQ(t->buttons, (std::vector<UINT>{7, 0, 8}));
+    EXPECT_EQ(t->styles, (std::vector<UINT>{0x8, 0, 0xA}));
+    const vx::CursorResource* c = lib->FindCursor(9);
+    ASSERT_TRUE(c);
+    EXPECT_EQ(c->hotSpot.x, 3);
+    EXPECT_EQ(c->hotSpot.y, 4);
+    EXPECT_EQ(c->image, (std::vector<BYTE>{'a', 'b', 'c'}));
+    EXPECT_EQ(lib->FindCursor(11), nullptr);
+    // A cursor body shorter than its hot spot is damage.
+    std::string shortCursor = std::string("VXRS\x01\0\0\0\x01\0\0\0\x08\0\x09\0\0\0\x02\0\0\0\x03\0", 24);
+    EXPECT_FALSE(vx::ResourceLibrary::FromData(reinterpret_cast<const BYTE*>(shortCursor.data()), shortCursor.size()));
 }
 
 } // namespace

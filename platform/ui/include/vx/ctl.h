@@ -41,6 +41,8 @@ constexpr DWORD CBS_DROPDOWNLIST = 0x3;
 constexpr DWORD CBS_SORT = 0x100;
 constexpr DWORD LBS_NOTIFY = 0x1;
 constexpr DWORD LBS_SORT = 0x2;
+constexpr DWORD LBS_MULTIPLESEL = 0x8;
+constexpr DWORD LBS_EXTENDEDSEL = 0x800;
 
 // Button messages and states.
 constexpr UINT BM_GETCHECK = 0x00F0;
@@ -67,18 +69,33 @@ constexpr UINT CB_RESETCONTENT = 0x014B;
 constexpr UINT CB_FINDSTRING = 0x014C;
 constexpr UINT CB_SELECTSTRING = 0x014D;
 constexpr UINT CB_SETCURSEL = 0x014E;
+constexpr UINT CB_GETITEMDATA = 0x0150;
+constexpr UINT CB_SETITEMDATA = 0x0151;
 constexpr UINT CB_FINDSTRINGEXACT = 0x0158;
+constexpr UINT CB_GETDROPPEDWIDTH = 0x015F;
+constexpr UINT CB_SETDROPPEDWIDTH = 0x0160;
 constexpr int CB_ERR = -1;
 // List box messages.
 constexpr UINT LB_ADDSTRING = 0x0180;
 constexpr UINT LB_INSERTSTRING = 0x0181;
 constexpr UINT LB_DELETESTRING = 0x0182;
+constexpr UINT LB_SELITEMRANGEEX = 0x0183;
 constexpr UINT LB_RESETCONTENT = 0x0184;
+constexpr UINT LB_SETSEL = 0x0185;
 constexpr UINT LB_SETCURSEL = 0x0186;
+constexpr UINT LB_GETSEL = 0x0187;
 constexpr UINT LB_GETCURSEL = 0x0188;
 constexpr UINT LB_GETTEXT = 0x0189;
 constexpr UINT LB_GETTEXTLEN = 0x018A;
 constexpr UINT LB_GETCOUNT = 0x018B;
+constexpr UINT LB_SELECTSTRING = 0x018C;
+constexpr UINT LB_FINDSTRING = 0x018F;
+constexpr UINT LB_GETSELCOUNT = 0x0190;
+constexpr UINT LB_GETSELITEMS = 0x0191;
+constexpr UINT LB_GETCARETINDEX = 0x019F;
+constexpr UINT LB_GETITEMDATA = 0x0199;
+constexpr UINT LB_SETITEMDATA = 0x019A;
+constexpr UINT LB_SETCARETINDEX = 0x019E;
 constexpr UINT LB_FINDSTRINGEXACT = 0x01A2;
 constexpr int LB_ERR = -1;
 
@@ -88,6 +105,8 @@ namespace vx {
 // parent once the control exists.
 class ControlWnd : public CWnd {
 public:
+    ~ControlWnd() override;
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
     BOOL CreateEx(DWORD dwExStyle, LPCTSTR lpszClassName, LPCTSTR lpszWindowName, DWORD dwStyle, const RECT& rect,
                   CWnd* pParentWnd, UINT nID, void* pContext = nullptr) override;
     BOOL TranslateWidgetEvent(QObject* watched, void* qevent) override;
@@ -100,13 +119,16 @@ protected:
     // WM_COMMAND with the code to the parent (nothing while the control is being made or
     // while the change came from a message that does not notify).
     void Notify(UINT code);
+    // Cuts the widget's signals to this object: the widget is deleted later than the window
+    // goes, maybe after this object.
+    void DisconnectWidget();
     bool m_bReady = false;
     bool m_bSilent = false;
     bool m_bSyncing = false;
 };
 
 // Makes the control of a template item (by class name: Button, Edit, Static, ComboBox,
-// ListBox; anything else becomes a plain window) as a child of the parent; nullptr when the
+// ListBox and the common controls of vx/commctl.h; anything else becomes a plain window) as a child of the parent; nullptr when the
 // window cannot be made. The caller owns the object.
 CWnd* CreateTemplateControl(const CString& className, const CString& text, DWORD style, DWORD exStyle,
                             const RECT& rect, CWnd* pParent, UINT nID);
@@ -173,6 +195,11 @@ public:
     int GetLBTextLen(int nIndex) const;
     int FindStringExact(int nIndexStart, LPCTSTR lpszFind) const;
     int SelectString(int nStartAfter, LPCTSTR lpszString) { return int(SendMessage(CB_SELECTSTRING, WPARAM(nStartAfter), LPARAM(lpszString))); }
+    // CB_ERR for an index outside the list.
+    DWORD_PTR GetItemData(int nIndex) const;
+    int SetItemData(int nIndex, DWORD_PTR dwItemData) { return int(SendMessage(CB_SETITEMDATA, WPARAM(nIndex), LPARAM(dwItemData))); }
+    int GetDroppedWidth() const;
+    int SetDroppedWidth(UINT nWidth) { return int(SendMessage(CB_SETDROPPEDWIDTH, nWidth)); }
     LRESULT DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
 protected:
@@ -196,9 +223,24 @@ public:
     void GetText(int nIndex, CString& rString) const;
     int GetTextLen(int nIndex) const;
     int FindStringExact(int nIndexStart, LPCTSTR lpszFind) const;
+    int FindString(int nStartAfter, LPCTSTR lpszFind) const;
+    int SelectString(int nStartAfter, LPCTSTR lpszString) { return int(SendMessage(LB_SELECTSTRING, WPARAM(nStartAfter), LPARAM(lpszString))); }
+    DWORD_PTR GetItemData(int nIndex) const;
+    int SetItemData(int nIndex, DWORD_PTR dwItemData) { return int(SendMessage(LB_SETITEMDATA, WPARAM(nIndex), LPARAM(dwItemData))); }
+    // Multiple-selection boxes (LBS_MULTIPLESEL, LBS_EXTENDEDSEL); nIndex -1 is every item.
+    int SetSel(int nIndex, BOOL bSelect = TRUE) { return int(SendMessage(LB_SETSEL, WPARAM(bSelect), LPARAM(nIndex))); }
+    int GetSel(int nIndex) const;
+    int GetSelCount() const;
+    // Copies at most nMaxItems selected indexes, in order; the number copied.
+    int GetSelItems(int nMaxItems, int* rgIndex) const;
+    int SelItemRange(BOOL bSelect, int nFirstItem, int nLastItem);
+    int GetCaretIndex() const;
     LRESULT DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
 protected:
     QWidget* CreateWidget(const CREATESTRUCT& cs, QWidget* parentWidget) override;
     void ApplyText(const CString&) override {}
+
+private:
+    bool IsMultiSel() const { return GetStyle() & (LBS_MULTIPLESEL | LBS_EXTENDEDSEL); }
 };

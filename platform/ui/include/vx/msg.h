@@ -14,6 +14,7 @@
 // virtual handler dispatches as a virtual call; the compiler checks the arguments. Lookup
 // goes from the most derived class's table to the base tables; the first match wins.
 #pragma once
+#include "vx/cstring.h"
 #include "vx/object.h"
 #include "vx/types.h"
 
@@ -228,6 +229,10 @@ struct AFX_NOTIFY {
 // the same number. Between programs names travel as text.
 UINT RegisterWindowMessageW(LPCWSTR lpString);
 #define RegisterWindowMessage RegisterWindowMessageW
+namespace vx {
+// The name a registered number was first given (empty for any other number).
+CString RegisteredMessageName(UINT number);
+} // namespace vx
 
 // ---- message map macros ---------------------------------------------------------------------
 
@@ -353,4 +358,11 @@ CWnd* WndFromParam(WPARAM w);
 #define ON_WM_LBUTTONDBLCLK() VX_ON_MOUSE(WM_LBUTTONDBLCLK, OnLButtonDblClk)
 #define ON_WM_RBUTTONDOWN() VX_ON_MOUSE(WM_RBUTTONDOWN, OnRButtonDown)
 #define ON_WM_RBUTTONUP() VX_ON_MOUSE(WM_RBUTTONUP, OnRButtonUp)
+// void OnHScroll(UINT nSBCode, UINT nPos, CWnd* pScrollBar): the bar's control, or nullptr for
+// the window's own bar.
+#define ON_WM_HSCROLL() VX_ON_WM(WM_HSCROLL, self->OnHScroll(UINT(LOWORD(DWORD(a.wParam))), UINT(HIWORD(DWORD(a.wParam))), CWnd::FromHandle(reinterpret_cast<HWND>(a.lParam))))
+#define ON_WM_VSCROLL() VX_ON_WM(WM_VSCROLL, self->OnVScroll(UINT(LOWORD(DWORD(a.wParam))), UINT(HIWORD(DWORD(a.wParam))), CWnd::FromHandle(reinterpret_cast<HWND>(a.lParam))))
+// BOOL OnMouseWheel(UINT nFlags, short zDelta, CPoint pt): pt in screen coordinates.
+#define ON_WM_MOUSEWHEEL() VX_ON_WM(WM_MOUSEWHEEL, *a.pResult = self->OnMouseWheel(UINT(LOWORD(DWORD_PTR(a.wParam))), SHORT(HIWORD(DWORD_PTR(a.wParam))), CPoint(vx::LoSigned(a.lParam), vx::HiSigned(a.lParam))))
+#define ON_WM_SETCURSOR() VX_ON_WM(WM_SETCURSOR, *a.pResult = self->OnSetCursor(vx::WndFromParam(a.wParam), UINT(LOWORD(DWORD_PTR(a.lParam))), UINT(HIWORD(DWORD_PTR(a.lParam)))))
 #define ON_WM_CONTEXTMENU() VX_ON_WM(WM_CONTEXTMENU, self->OnContextMenu(vx::WndFromParam(a.wParam), CPoint(vx::LoSigned(a.lParam), vx::HiSigned(a.lParam))))

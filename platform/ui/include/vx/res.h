@@ -47,6 +47,12 @@ struct ToolBarTemplate {
     WORD buttonWidth = 0;
     WORD buttonHeight = 0;
     std::vector<UINT> buttons; // 0 is a separator
+    std::vector<UINT> styles;  // per button: TBBS_DROPDOWN (0x0008), TBBS_CHECKBOX (0x0002)
+};
+
+struct CursorResource {
+    POINT hotSpot{0, 0};
+    std::vector<BYTE> image; // the image file's bytes
 };
 
 class ResourceLibrary {
@@ -69,6 +75,7 @@ public:
     // The bytes of the bitmap (BMP file) or icon file.
     const std::vector<BYTE>* FindBitmap(UINT id) const;
     const std::vector<BYTE>* FindIcon(UINT id) const;
+    const CursorResource* FindCursor(UINT id) const;
 
     const std::string& Path() const { return path_; }
 

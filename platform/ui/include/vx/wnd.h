@@ -71,6 +71,39 @@ constexpr int SW_SHOWMINNOACTIVE = 7;
 constexpr int SW_SHOWNA = 8;
 constexpr int SW_RESTORE = 9;
 
+// Scroll bars.
+constexpr int SB_HORZ = 0;
+constexpr int SB_VERT = 1;
+constexpr int SB_CTL = 2;
+constexpr int SB_BOTH = 3;
+// WM_HSCROLL / WM_VSCROLL codes (low word of wParam; the high word has the position for the
+// thumb codes). SB_LINEUP, SB_LINEDOWN, SB_PAGEUP, SB_PAGEDOWN, SB_THUMBPOSITION, SB_THUMBTRACK,
+// SB_TOP, SB_BOTTOM and SB_ENDSCROLL (0 to 8 in that order) come with vx/commctl.h for now.
+constexpr UINT SB_LINELEFT = 0;
+constexpr UINT SB_LINERIGHT = 1;
+constexpr UINT SB_PAGELEFT = 2;
+constexpr UINT SB_PAGERIGHT = 3;
+constexpr UINT SB_LEFT = 6;
+constexpr UINT SB_RIGHT = 7;
+constexpr UINT SIF_RANGE = 0x0001;
+constexpr UINT SIF_PAGE = 0x0002;
+constexpr UINT SIF_POS = 0x0004;
+constexpr UINT SIF_DISABLENOSCROLL = 0x0008;
+constexpr UINT SIF_TRACKPOS = 0x0010;
+constexpr UINT SIF_ALL = SIF_RANGE | SIF_PAGE | SIF_POS | SIF_TRACKPOS;
+struct SCROLLINFO {
+    UINT cbSize;
+    UINT fMask;
+    int nMin;
+    int nMax;
+    UINT nPage;
+    int nPos;
+    int nTrackPos;
+};
+using LPSCROLLINFO = SCROLLINFO*;
+using LPCSCROLLINFO = const SCROLLINFO*;
+class QScrollBar;
+
 class CWnd : public CCmdTarget {
     DECLARE_DYNAMIC(CWnd)
 public:
@@ -175,6 +208,28 @@ public:
     // Child windows in creation order.
     std::vector<CWnd*> GetChildren() const;
     virtual CMenu* GetMenu() const { return nullptr; }
+    // The clipboard, opened for this window (vx/clipboard.h has the rest).
+    BOOL OpenClipboard();
+
+    // ---- scroll bars of the window (SB_HORZ, SB_VERT). A shown bar takes its strip of the
+    // window, so the client area is smaller; the user's actions on it arrive as WM_HSCROLL /
+    // WM_VSCROLL and move nothing by themselves. The position stays within nMin ..
+    // nMax - max(nPage - 1, 0).
+    int SetScrollInfo(int nBar, LPCSCROLLINFO lpScrollInfo, BOOL bRedraw = TRUE);
+    BOOL GetScrollInfo(int nBar, LPSCROLLINFO lpScrollInfo, UINT nMask = SIF_ALL) const;
+    // The previous position.
+    int SetScrollPos(int nBar, int nPos, BOOL bRedraw = TRUE);
+    int GetScrollPos(int nBar) const;
+    void SetScrollRange(int nBar, int nMinPos, int nMaxPos, BOOL bRedraw = TRUE);
+    void GetScrollRange(int nBar, int* lpMinPos, int* lpMaxPos) const;
+    // The largest position.
+    int GetScrollLimit(int nBar) const;
+    void ShowScrollBar(UINT nBar, BOOL bShow = TRUE);
+    BOOL IsScrollBarShown(int nBar) const;
+    // Moves the contents: the window is repainted.
+    void ScrollWindow(int xAmount, int yAmount, LPCRECT lpRect = nullptr, LPCRECT lpClipRect = nullptr);
+    // The widget of a shown bar (nullptr when hidden).
+    QScrollBar* GetScrollBarWidget(int nBar) const;
 
     // ---- timers: WM_TIMER with the id every nElapse milliseconds of the timer clock.
     // Setting an existing id restarts it. Returns the id (0 for id 0 or no window).
@@ -230,6 +285,15 @@ private:
     friend BOOL PostMessageW(HWND, UINT, WPARAM, LPARAM);
     friend DWORD GetWindowThreadProcessId(HWND, LPDWORD);
     QObject* m_pFilter = nullptr;
+    struct ScrollState {
+        SCROLLINFO info{sizeof(SCROLLINFO), SIF_ALL, 0, 0, 0, 0, 0};
+        bool shown = false;
+        QScrollBar* widget = nullptr;
+    };
+    ScrollState m_scroll[2];
+    void SyncScrollBar(int nBar);
+    void PlaceScrollBars();
+    void ScrollBarAction(int nBar, int action);
     DWORD m_nThreadID = 0;
     bool m_bDestroying = false;
     std::map<std::u16string, HANDLE> m_props;
