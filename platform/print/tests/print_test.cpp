@@ -1,0 +1,353 @@
+// The print layer: model files, device settings, queues of a private cupsd, printer DCs.
+#include "vx/codepage.h"
+#include "vx/devmode.h"
+#include "vx/models.h"
+#include "vx/printdc.h"
+#include "vx/printers.h"
+
+#include "privatecups.h"
+#include "vx/testapp.h"
+#include "vx/testsupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+
+namespace {
+
+std::string RepoData()
+{
+    return vx::test::TestingDir() + "/../data";
+}
+
+const char kSmallModel[] = R"(VellixModel 1
+[Model]
+Driver = Test Model
+PrinterId = 0x4C34
+Capabilities = 0x10
+Tapes = 1
+Feeds = 1
+[Tape 1]
+Id = 0x10D
+Name = 17mm x 54mm
+Name2 = 2/3" x 2-1/8"
+Width = 201
+WidthMm = 170
+LeftOffset = 18
+PrintWidth = 165
+Length = 638
+LengthMm = 540
+TopOffset = 18
+PrintLength = 602
+Flags = 0x10
+AltId = 0x10D
+PaperCode = 0x1234
+[Feed 1]
+Code = 2
+Margin = -3
+[End]
+)";
+
+TEST(VxPrintModel, ShippedSampleModelsParse)
+{
+    for (const char* name : {"vx-t12.vxm", "q-l62.vxm", "q-l62c.vxm"}) {
+        const std::string text = vx::test::ReadAll(RepoData() + "/models/" + name);
+        vx::print::ModelFile m;
+        std::string error;
+        EXPECT_TRUE(vx::print::ParseModelFile(text, m, &error)) << name << ": " << error;
+        EXPECT_FALSE(m.tapes.empty()) << name;
+        EXPECT_NE(m.printerId, 0u) << name;
+        EXPECT_GE(m.privateSize, 270u) << name;  // the option byte at 265 must fit
+    }
+}
+
+TEST(VxPrintModel, BadFilesAreRefusedWithAReason)
+{
+    const std::string good = kSmallModel;
+    auto replace = [&](const std::string& from, const std::string& to) {
+        std::string s = good;
+        s.replace(s.find(from), from.size(), to);
+        return s;
+    };
+    struct Case {
+        const char* what;
+        std::string text;
+        const char* reason;
+    } cases[] = {
+        {"truncated", good.substr(0, good.size() / 2), "truncated"},
+        {"no end marker", replace("[End]\n", ""), "truncated"},
+        {"count larger than records", replace("Tapes = 1", "Tapes = 2"), "missing"},
+        {"count smaller than records", replace("Tapes = 1", "Tapes = 0"), "more Tape records"},
+        {"feed count lies", replace("Feeds = 1", "Feeds = 3"), "missing"},
+        {"huge count", replace("Tapes = 1", "Tapes = 4000000"), "out of range"},
+        {"bad number", replace("Width = 201", "Width = 20x1"), "bad number"},
+        {"short out of range", replace("Width = 201", "Width = 40000"), "out of range"},
+        {"name too long", replace("Name = 17mm x 54mm", "Name = " + std::string(60, 'x')), "too long"},
+        {"not a model", "hello\n", "not a model file"},
+        {"empty", "", "empty"},
+        {"text after end", good + "Tapes = 9\n", "after [End]"},
+    };
+    for (const auto& c : cases) {
+        vx::print::ModelFile m;
+        std::string error;
+        EXPECT_FALSE(vx::print::ParseModelFile(c.text, m, &error)) << c.what;
+        EXPECT_NE(error.find(c.reason), std::string::npos) << c.what << ": " << error;
+    }
+}
+
+TEST(VxPrintModel, TableCallsDeliverTheRecordLayout)
+{
+    vx::print::ModelFile m;
+    ASSERT_TRUE(vx::print::ParseModelFile(kSmallModel, m));
+    vx::print::ModelLibrary lib(m);
+    EXPECT_EQ(lib.MyDeviceCapabilities("x", "", 257, nullptr, nullptr), 1);
+    BYTE rec[138];
+    std::memset(rec, 0xCC, sizeof rec);
+    ASSERT_EQ(lib.MyDeviceCapabilities("x", "", 257, rec, nullptr), 1);
+    const BYTE head[] = {0x0D, 0x01, 0x7E, 0x02, 0x1C, 0x02, 18, 0, 0x5A, 0x02, 0, 0};
+    EXPECT_EQ(0, std::memcmp(rec, head, sizeof head));
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(rec + 12)), "17mm x 54mm");
+    EXPECT_EQ(rec[12 + 49], 0);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(rec + 62)), "2/3\" x 2-1/8\"");
+    const BYTE tail[] = {0xC9, 0, 0xAA, 0, 18, 0, 0xA5, 0, 0, 0, 0, 0, 0x10, 0, 0, 0, 0x0D, 0x01, 1, 0x34, 0x12, 0, 0, 0, 0, 0};
+    EXPECT_EQ(0, std::memcmp(rec + 112, tail, sizeof tail));
+    BYTE feed[103];
+    ASSERT_EQ(lib.MyDeviceCapabilities("x", "", 270, feed, nullptr), 1);
+    EXPECT_EQ(feed[0], 2);
+    EXPECT_EQ(feed[1], 0xFD);
+    EXPECT_EQ(feed[2], 0xFF);
+    EXPECT_EQ(lib.MyDeviceCapabilities("x", "", 278, nullptr, nullptr), 0x4C34);
+    EXPECT_EQ(lib.MyDeviceCapabilities("x", "", 271, nullptr, nullptr), -1);
+    EXPECT_EQ(lib.MyDeviceCapabilities("x", "", 9999, nullptr, nullptr), -1);
+}
+
+TEST(VxPrintModel, LoadRefusesPathsOutsideTheModelFolder)
+{
+    vx::print::SetDataFolder(RepoData());
+    for (const char16_t* bad : {u"../models/vx-t12.vxm", u"/etc/passwd", u"..", u""}) {
+        std::string error;
+        EXPECT_EQ(vx::print::LoadModelLibrary(bad, &error), nullptr);
+    }
+    EXPECT_NE(vx::print::LoadModelLibrary(u"vx-t12.vxm"), nullptr);
+    EXPECT_EQ(vx::print::FindModelFileForDriver(u"Quillon Q-L62 Sample"), u"q-l62.vxm");
+    EXPECT_TRUE(vx::print::FindModelFileForDriver(u"Some Office Printer").empty());
+    vx::print::SetDataFolder("");
+}
+
+TEST(VxPrintDevMode, AnsiCopyRoundTrip)
+{
+    DEVMODEW dm;
+    std::u16string name = u"Queue \u00e9 one";
+    std::copy(name.begin(), name.end(), dm.dmDeviceName);
+    dm.dmFields = DM_PAPERSIZE | DM_PAPERLENGTH | DM_ORIENTATION;
+    dm.dmPaperSize = 0x10D;
+    dm.dmPaperLength = -5;
+    dm.dmOrientation = 2;
+    dm.dmYResolution = 300;
+    const BYTE priv[] = {30, 0, 8, 0, 1, 2, 3};
+    const auto bytes = vx::print::ToAnsiDevMode(dm, priv, sizeof priv);
+    ASSERT_EQ(bytes.size(), kDevModeA + sizeof priv);
+    EXPECT_EQ(bytes[36], 156);  // dmSize of the 8-bit copy
+    EXPECT_EQ(bytes[38], sizeof priv);
+    EXPECT_EQ(0, std::memcmp(bytes.data() + kDevModeA, priv, sizeof priv));
+    DEVMODEW back;
+    std::vector<BYTE> backPriv;
+    ASSERT_TRUE(vx::print::FromAnsiDevMode(bytes.data(), bytes.size(), back, backPriv));
+    EXPECT_EQ(std::u16string(back.dmDeviceName), name);
+    EXPECT_EQ(back.dmFields, dm.dmFields);
+    EXPECT_EQ(back.dmPaperSize, dm.dmPaperSize);
+    EXPECT_EQ(back.dmPaperLength, -5);
+    EXPECT_EQ(back.dmOrientation, 2);
+    EXPECT_EQ(back.dmYResolution, 300);
+    EXPECT_EQ(backPriv, std::vector<BYTE>(priv, priv + sizeof priv));
+    // Sizes that claim more than the bytes hold are refused.
+    EXPECT_FALSE(vx::print::FromAnsiDevMode(bytes.data(), bytes.size() - 1, back, backPriv));
+    EXPECT_FALSE(vx::print::FromAnsiDevMode(bytes.data(), 100, back, backPriv));
+}
+
+class VxPrintCups : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        vx::EnsureTestApplication();
+        vx::print::SetDataFolder(RepoData());
+        vx::print::ForgetDeviceInfo();
+        ASSERT_TRUE(cups.Ok()) << "private cupsd did not start";
+        ASSERT_TRUE(cups.AddQueue("tape", "vx-t12.ppd"));
+        ASSERT_TRUE(cups.AddQueue("label", "q-l62.ppd"));
+        ASSERT_TRUE(cups.SetDefault("label"));
+    }
+    void TearDown() override
+    {
+        vx::print::ForgetDeviceInfo();
+        vx::print::SetDataFolder("");
+    }
+    vx::test::PrivateCups cups;
+};
+
+TEST_F(VxPrintCups, ListsQueuesWithDriverPortAndDefault)
+{
+    const auto printers = vx::print::ListPrinters();
+    ASSERT_EQ(printers.size(), 2u);
+    auto tape = vx::print::FindPrinter(u"tape");
+    ASSERT_TRUE(tape);
+    EXPECT_EQ(tape->driverName, u"Quillon VX-T12 Sample");
+    EXPECT_EQ(tape->port, u"file://" + vx::FromUtf8(cups.Output("tape")));
+    EXPECT_FALSE(tape->isDefault);
+    EXPECT_EQ(tape->state, 3);
+    auto label = vx::print::FindPrinter(u"label");
+    ASSERT_TRUE(label);
+    EXPECT_TRUE(label->isDefault);
+    EXPECT_FALSE(vx::print::FindPrinter(u"Tape"));  // names are case-sensitive
+    EXPECT_FALSE(vx::print::FindPrinter(u""));
+}
+
+TEST_F(VxPrintCups, CapabilitiesFromThePpd)
+{
+    const LONG n = vx::print::DeviceCapabilities(u"tape", DC_PAPERS, nullptr, nullptr);
+    ASSERT_EQ(n, 5);
+    std::vector<WORD> codes(5);
+    std::vector<WCHAR> names(5 * 64);
+    std::vector<POINT> sizes(5);
+    vx::print::DeviceCapabilities(u"tape", DC_PAPERS, codes.data(), nullptr);
+    vx::print::DeviceCapabilities(u"tape", DC_PAPERNAMES, names.data(), nullptr);
+    vx::print::DeviceCapabilities(u"tape", DC_PAPERSIZE, sizes.data(), nullptr);
+    // Sizes the model names get the model's tape ids.
+    EXPECT_EQ(codes[0], 0x101);
+    EXPECT_EQ(codes[2], 0x103);
+    EXPECT_EQ(std::u16string(names.data() + 2 * 64), u"12mm");
+    EXPECT_EQ(sizes[2].x, 120);  // 34 pt
+    EXPECT_EQ(sizes[2].y, 998);  // 283 pt
+    std::vector<LONG> res(4);
+    ASSERT_EQ(vx::print::DeviceCapabilities(u"tape", DC_ENUMRESOLUTIONS, res.data(), nullptr), 2);
+    EXPECT_EQ(res, (std::vector<LONG>{180, 180, 180, 360}));
+    EXPECT_EQ(vx::print::DeviceCapabilities(u"tape", DC_COLORDEVICE, nullptr, nullptr), 0);
+    const LONG minExt = vx::print::DeviceCapabilities(u"tape", DC_MINEXTENT, nullptr, nullptr);
+    EXPECT_EQ(minExt & 0xFFFF, 60);           // 17 pt
+    EXPECT_EQ((minExt >> 16) & 0xFFFF, 99);   // 28 pt
+    EXPECT_EQ(vx::print::DeviceCapabilities(u"nosuch", DC_PAPERS, nullptr, nullptr), -1);
+    EXPECT_EQ(vx::print::DriverPrivateSize(u"tape"), 300u);
+}
+
+TEST_F(VxPrintCups, PpdWithoutSizesGivesAnEmptyPaperList)
+{
+    vx::test::TempDir tmp;
+    std::string ppd = vx::test::ReadAll(RepoData() + "/models/ppd/vx-t12.ppd");
+    // Keep the header and the resolution, drop every size.
+    std::string stripped;
+    size_t pos = 0;
+    while (pos < ppd.size()) {
+        size_t nl = ppd.find('\n', pos);
+        if (nl == std::string::npos) nl = ppd.size();
+        const std::string line = ppd.substr(pos, nl - pos);
+        pos = nl + 1;
+        if (line.find("PageSize") != std::string::npos || line.find("PageRegion") != std::string::npos ||
+            line.find("ImageableArea") != std::string::npos || line.find("PaperDimension") != std::string::npos ||
+            line.find("VariablePaperSize") != std::string::npos || line.find("MaxMedia") != std::string::npos)
+            continue;
+        stripped += line + "\n";
+    }
+    const std::string path = tmp.path() + "/nosizes.ppd";
+    vx::test::WriteAll(path, stripped);
+    ASSERT_TRUE(cups.AddQueue("nosizes", path));
+    EXPECT_EQ(vx::print::DeviceCapabilities(u"nosizes", DC_PAPERS, nullptr, nullptr), 0);
+    EXPECT_EQ(vx::print::DeviceCapabilities(u"nosizes", DC_MAXEXTENT, nullptr, nullptr), -1);
+    CPrinterDC dc;
+    EXPECT_FALSE(dc.CreateDC(u"nosizes", nullptr));
+    EXPECT_NE(dc.LastError().find("no paper size"), std::string::npos);
+}
+
+TEST_F(VxPrintCups, TwoPagesOfTwoLengthsReachTheQueue)
+{
+    DEVMODEW dm;
+    dm.dmFields = DM_PAPERSIZE | DM_PAPERLENGTH | DM_PRINTQUALITY | DM_YRESOLUTION;
+    dm.dmPaperSize = 0x103;
+    dm.dmPaperLength = 500;  // 50 mm
+    dm.dmPrintQuality = 180;
+    dm.dmYResolution = 180;
+    CPrinterDC dc;
+    ASSERT_TRUE(dc.CreateDC(u"tape", &dm));
+    EXPECT_EQ(dc.GetDeviceCaps(LOGPIXELSX), 180);
+    DOCINFOW di;
+    di.lpszDocName = u"Two lengths";
+    ASSERT_GT(dc.StartDoc(&di), 0);
+    ASSERT_GT(dc.StartPage(), 0);
+    EXPECT_TRUE(dc.Rectangle(0, 0, 40, 40));
+    ASSERT_GT(dc.EndPage(), 0);
+    dm.dmPaperLength = 800;  // 80 mm
+    ASSERT_TRUE(dc.ResetDC(&dm));
+    POINT phys{};
+    ASSERT_EQ(dc.Escape(GETPHYSPAGESIZE, 0, nullptr, &phys), 1);
+    EXPECT_EQ(phys.x, 85);
+    EXPECT_EQ(phys.y, 567);
+    ASSERT_GT(dc.StartPage(), 0);
+    EXPECT_TRUE(dc.Rectangle(0, 0, 40, 40));
+    ASSERT_GT(dc.EndPage(), 0);
+    const int job = dc.EndDoc();
+    ASSERT_GT(job, 0) << dc.LastError();
+    EXPECT_EQ(dc.JobId(), job);
+    ASSERT_TRUE(vx::test::WaitForFile(cups.Output("tape")));
+    const std::string sizes = vx::test::PdfPageSizes(cups.Output("tape"));
+    // 12 mm x 50 mm and 12 mm x 80 mm in points (the PDF keeps whole points).
+    EXPECT_NE(sizes.find("Page    1 size:  34 x 142 pts"), std::string::npos) << sizes;
+    EXPECT_NE(sizes.find("Page    2 size:  34 x 227 pts"), std::string::npos) << sizes;
+}
+
+TEST_F(VxPrintCups, AbortedAndCancelledJobsLeaveNothingQueued)
+{
+    CPrinterDC dc;
+    ASSERT_TRUE(dc.CreateDC(u"label", nullptr));
+    ASSERT_GT(dc.StartDoc(nullptr), 0);
+    ASSERT_GT(dc.StartPage(), 0);
+    dc.Rectangle(0, 0, 10, 10);
+    ASSERT_GT(dc.AbortDoc(), 0);
+    EXPECT_EQ(dc.EndDoc(), SP_ERROR);
+    EXPECT_EQ(vx::print::ActiveJobCount(u"label"), 0);
+    EXPECT_FALSE(std::filesystem::exists(cups.Output("label")));
+
+    // A job held in the queue, then cancelled.
+    ASSERT_TRUE(cups.Lpadmin("-p label -o job-hold-until-default=indefinite"));
+    ASSERT_TRUE(dc.CreateDC(u"label", nullptr));
+    ASSERT_GT(dc.StartDoc(nullptr), 0);
+    ASSERT_GT(dc.StartPage(), 0);
+    ASSERT_GT(dc.EndPage(), 0);
+    const int job = dc.EndDoc();
+    ASSERT_GT(job, 0) << dc.LastError();
+    EXPECT_EQ(vx::print::ActiveJobCount(u"label"), 1);
+    EXPECT_TRUE(vx::print::CancelJob(u"label", job));
+    EXPECT_EQ(vx::print::ActiveJobCount(u"label"), 0);
+    EXPECT_FALSE(std::filesystem::exists(cups.Output("label")));
+}
+
+TEST_F(VxPrintCups, VanishedPrinterAndPrintToFile)
+{
+    CPrinterDC dc;
+    ASSERT_TRUE(dc.CreateDC(u"tape", nullptr));
+    ASSERT_GT(dc.StartDoc(nullptr), 0);
+    ASSERT_GT(dc.StartPage(), 0);
+    ASSERT_GT(dc.EndPage(), 0);
+    ASSERT_TRUE(cups.RemoveQueue("tape"));
+    EXPECT_EQ(dc.EndDoc(), SP_ERROR);
+    EXPECT_NE(dc.LastError().find("no longer installed"), std::string::npos) << dc.LastError();
+
+    vx::test::TempDir tmp;
+    const std::string out = tmp.path() + "/label.pdf";
+    CPrinterDC file;
+    ASSERT_TRUE(file.CreateDC(u"label", nullptr));
+    DOCINFOW di;
+    const std::u16string out16 = vx::FromUtf8(out);
+    di.lpszOutput = out16.c_str();
+    ASSERT_GT(file.StartDoc(&di), 0);
+    ASSERT_GT(file.StartPage(), 0);
+    ASSERT_GT(file.EndPage(), 0);
+    ASSERT_GT(file.EndDoc(), 0) << file.LastError();
+    EXPECT_EQ(file.JobId(), 0);
+    EXPECT_NE(vx::test::PdfPageSizes(out).find("Page    1 size:"), std::string::npos);
+    // Nothing but the output is left in the folder.
+    size_t files = 0;
+    for (const auto& e : std::filesystem::directory_iterator(tmp.path())) { (void)e; ++files; }
+    EXPECT_EQ(files, 1u);
+}
+
+} // namespace
