@@ -1,0 +1,45 @@
+// The CSV dialect the converters accept, the table read from it and the database transfer file.
+#pragma once
+
+#include "lcx/library.h"
+#include "lcx/tq3.h"
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace lcx {
+
+// No body holds more records or fields than these; lines beyond them are counted, not kept, so
+// that a huge file cannot exhaust memory.
+constexpr size_t kMaxKeptRecords = 65000;
+constexpr size_t kMaxKeptFields = 65000;
+
+struct CsvTable {
+    std::vector<std::vector<std::string>> records;  // one per logical line, fields as read
+    size_t fieldCount = 0;                          // F0: of the first line with a field
+    size_t lineCount = 0;                           // N
+
+    // Field j of record i, empty where a short line has none.
+    std::string_view Field(size_t record, size_t field) const;
+};
+
+struct CsvDialect {
+    bool keepBreaks = true;  // main form: one final line feed goes; else fields cut at CR/LF
+    bool endMark = true;     // a line holding "[Template]" and no "," ends the table
+};
+
+CsvDialect DialectOf(const ModelInfo& model);
+
+// Appends one logical line's record.
+void SplitCsvLine(std::string_view line, const CsvDialect& dialect, CsvTable& table);
+// Reads the whole text (file bytes); text-mode rules applied here.
+void ReadCsvText(std::string_view bytes, const CsvDialect& dialect, CsvTable& table);
+// false (error 1) when the file cannot be opened; error 4 when it is too large to hold.
+bool ReadCsvTable(Library& lib, const std::string& path, CsvTable& table);
+
+void WriteIndexedBody(const Library& lib, const CsvTable& table, Tq3File& file, bool withTime);
+
+int ConvertCsv(Library& lib, const char* source, const char* destination);
+
+} // namespace lcx

@@ -1,0 +1,249 @@
+// Print codes and display code pairs of the main code line.
+#include "lcx/charcodes.h"
+
+#include "vx/codepage.h"
+
+#include <array>
+
+namespace lcx {
+namespace {
+
+constexpr std::uint16_t kUnprintable = 0x1B7F;
+constexpr std::uint16_t kChineseUnprintable = 0x2121;
+constexpr std::uint16_t kNoDisplay = 0xFE;
+
+// The display's codes for bytes 0x80-0xFF of a Western page.
+constexpr std::uint16_t kWesternUpper[128] = {
+    0x014, 0x0FE, 0x109, 0x105, 0x104, 0x106, 0x107, 0x108, 0x10A, 0x10B, 0x10C, 0x10D, 0x103, 0x0FE, 0x10E, 0x0FE,
+    0x0FE, 0x012, 0x027, 0x022, 0x002, 0x113, 0x114, 0x115, 0x116, 0x117, 0x118, 0x119, 0x11A, 0x0FE, 0x11B, 0x11C,
+    0x0FE, 0x003, 0x11D, 0x013, 0x11E, 0x05C, 0x11F, 0x120, 0x121, 0x122, 0x123, 0x124, 0x125, 0x126, 0x127, 0x128,
+    0x129, 0x12A, 0x12B, 0x12C, 0x12D, 0x12E, 0x12F, 0x0A5, 0x131, 0x132, 0x133, 0x134, 0x135, 0x136, 0x137, 0x015,
+    0x090, 0x09E, 0x091, 0x0F2, 0x092, 0x0F9, 0x0F6, 0x093, 0x095, 0x094, 0x096, 0x097, 0x0F0, 0x09F, 0x098, 0x099,
+    0x0F4, 0x0F7, 0x0F1, 0x0FC, 0x09A, 0x0F3, 0x09B, 0x138, 0x0FA, 0x09C, 0x0F8, 0x005, 0x09D, 0x110, 0x0F5, 0x0EF,
+    0x080, 0x08E, 0x081, 0x0E2, 0x082, 0x0E9, 0x0E6, 0x083, 0x085, 0x084, 0x086, 0x087, 0x0E0, 0x08F, 0x088, 0x089,
+    0x0E4, 0x0E7, 0x0E1, 0x0EC, 0x08A, 0x0E3, 0x08B, 0x139, 0x0EA, 0x08C, 0x0E8, 0x004, 0x08D, 0x130, 0x0E5, 0x13A,
+};
+
+// JIS row 1 symbols that the display can show, by cell (0x21-0x7E).
+struct CellCode {
+    std::uint8_t cell;
+    std::uint16_t code;
+};
+constexpr CellCode kRow1[] = {
+    {0x21, 0x20},  {0x22, 0xA4},  {0x23, 0xA1},  {0x24, 0x2C},  {0x25, 0x2E},  {0x26, 0x113}, {0x27, 0x3A},
+    {0x28, 0x3B},  {0x29, 0x3F},  {0x2A, 0x21},  {0x2B, 0xDE},  {0x2C, 0xDF},  {0x2D, 0x12D}, {0x2E, 0x60},
+    {0x2F, 0x121}, {0x30, 0x5E},  {0x32, 0x5F},  {0x3C, 0xB0},  {0x3D, 0xB0},  {0x3E, 0xB0},  {0x3F, 0x2F},
+    {0x40, 0x10},  {0x41, 0x11},  {0x43, 0x7C},  {0x44, 0x106}, {0x46, 0x12},  {0x47, 0x27},  {0x48, 0x111},
+    {0x49, 0x112}, {0x4A, 0x28},  {0x4B, 0x29},  {0x4E, 0x5B},  {0x4F, 0x5D},  {0x50, 0x7B},  {0x51, 0x7D},
+    {0x52, 0x10D}, {0x53, 0x119}, {0x54, 0x124}, {0x55, 0x134}, {0x5C, 0x2B},  {0x5D, 0x2D},  {0x5E, 0x12A},
+    {0x5F, 0x138}, {0x60, 0x139}, {0x61, 0x3D},  {0x63, 0x3C},  {0x64, 0x3E},  {0x6B, 0xDF},  {0x6F, 0x5C},
+    {0x70, 0x24},  {0x71, 0x11D}, {0x72, 0x13},  {0x73, 0x25},  {0x74, 0x23},  {0x75, 0x26},  {0x76, 0x2A},
+    {0x77, 0x40},  {0x78, 0x120},
+};
+constexpr CellCode kRow2[] = {
+    {0x23, 0xFF},  {0x2A, 0x7E},  {0x2B, 0x7F},  {0x4C, 0x125}, {0x63, 0x124}, {0x64, 0x134},
+    {0x72, 0xF9},  {0x73, 0x10B}, {0x74, 0x23},  {0x77, 0x107}, {0x78, 0x108}, {0x79, 0x12F},
+};
+
+// Kana of rows 4 and 5 by cell (0x21-0x7E): the half-width katakana and the second cell.
+struct KanaPair {
+    std::uint8_t first;
+    std::uint8_t second;
+};
+constexpr std::uint8_t V = 0xDE;  // voiced mark
+constexpr std::uint8_t P = 0xDF;  // semi-voiced mark
+constexpr std::uint8_t S = 0x20;  // one cell
+constexpr KanaPair kKana[94] = {
+    {0xA7, S}, {0xB1, S}, {0xA8, S}, {0xB2, S}, {0xA9, S}, {0xB3, S}, {0xAA, S}, {0xB4, S},  // 21-28
+    {0xAB, S}, {0xB5, S}, {0xB6, S}, {0xB6, V}, {0xB7, S}, {0xB7, V}, {0xB8, S}, {0xB8, V},  // 29-30
+    {0xB9, S}, {0xB9, V}, {0xBA, S}, {0xBA, V}, {0xBB, S}, {0xBB, V}, {0xBC, S}, {0xBC, V},  // 31-38
+    {0xBD, S}, {0xBD, V}, {0xBE, S}, {0xBE, V}, {0xBF, S}, {0xBF, V}, {0xC0, S}, {0xC0, V},  // 39-40
+    {0xC1, S}, {0xC1, V}, {0xAF, S}, {0xC2, S}, {0xC2, V}, {0xC3, S}, {0xC3, V}, {0xC4, S},  // 41-48
+    {0xC4, V}, {0xC5, S}, {0xC6, S}, {0xC7, S}, {0xC8, S}, {0xC9, S}, {0xCA, S}, {0xCA, V},  // 49-50
+    {0xCA, P}, {0xCB, S}, {0xCB, V}, {0xCB, P}, {0xCC, S}, {0xCC, V}, {0xCC, P}, {0xCD, S},  // 51-58
+    {0xCD, V}, {0xCD, P}, {0xCE, S}, {0xCE, V}, {0xCE, P}, {0xCF, S}, {0xD0, S}, {0xD1, S},  // 59-60
+    {0xD2, S}, {0xD3, S}, {0xAC, S}, {0xD4, S}, {0xAD, S}, {0xD5, S}, {0xAE, S}, {0xD6, S},  // 61-68
+    {0xD7, S}, {0xD8, S}, {0xD9, S}, {0xDA, S}, {0xDB, S}, {0xFE, S}, {0xDC, S}, {0xFE, S},  // 69-70
+    {0xFE, S}, {0xA6, S}, {0xDD, S}, {0xB3, V}, {0xFE, S}, {0xFE, S}, {0xFE, S}, {0xFE, S},  // 71-78
+    {0xFE, S}, {0xFE, S}, {0xFE, S}, {0xFE, S}, {0xFE, S}, {0xFE, S},                        // 79-7E
+};
+
+std::uint16_t FindCell(const CellCode* table, size_t n, std::uint8_t cell)
+{
+    for (size_t i = 0; i < n; ++i)
+        if (table[i].cell == cell)
+            return table[i].code;
+    return kNoDisplay;
+}
+
+std::uint16_t WesternDisplay(std::uint8_t b)
+{
+    if (b < 0x20 || b == 0x7F)
+        return kNoDisplay;
+    if (b >= 0x80)
+        return kWesternUpper[b - 0x80];
+    switch (b) {
+    case 0x22: return 0x02;
+    case 0x5C: return 0x10;
+    case 0x7E: return 0x11;
+    default: return b;
+    }
+}
+
+// Western rows of the upper half by the recorded code page.
+std::uint16_t WesternUpper(std::uint8_t b, unsigned page)
+{
+    const bool low = b < 0xE0;
+    if (page == 1250)
+        return std::uint16_t(b + (low ? 0x16A0 : 0x1740));
+    if (page == 1252)
+        return std::uint16_t(b + (low ? 0x19A0 : 0x1A40));
+    return std::uint16_t(b + (low ? 0x14A0 : 0x1540));
+}
+
+PrintCode Chinese(const unsigned char* p)
+{
+    const std::uint8_t lead = p[0];
+    if (vx::IsLeadByte(936, lead)) {
+        const std::uint8_t trail = p[1];
+        const bool rows = (lead >= 0xA1 && lead <= 0xA9) || (lead >= 0xB0 && lead <= 0xF7);
+        if (rows && trail >= 0xA1 && trail <= 0xFE)
+            return {std::uint16_t((lead << 8 | trail) - 0x8080), 2};
+        return {kChineseUnprintable, 2};
+    }
+    if (lead >= 0x20 && lead <= 0x7F)
+        return {std::uint16_t(lead + 0x1000), 1};
+    return {kChineseUnprintable, 1};
+}
+
+} // namespace
+
+std::uint16_t ShiftJisToJis(std::uint16_t sjis)
+{
+    int hi = sjis >> 8;
+    int lo = sjis & 0xFF;
+    if (!((hi >= 0x81 && hi <= 0x9F) || (hi >= 0xE0 && hi <= 0xEF)))
+        return 0;
+    if (lo < 0x40 || lo > 0xFC || lo == 0x7F)
+        return 0;
+    if (hi >= 0xE0)
+        hi -= 0x40;
+    hi = (hi - 0x81) * 2 + 0x21;
+    if (lo >= 0x9F) {
+        ++hi;
+        lo -= 0x7E;
+    } else {
+        if (lo > 0x7F)
+            --lo;
+        lo -= 0x1F;
+    }
+    return std::uint16_t(hi << 8 | lo);
+}
+
+PrintCode MapPrintCode(const TextState& state, const unsigned char* p)
+{
+    const std::uint8_t b = p[0];
+    if (state.mode == 1) {
+        if (vx::IsLeadByte(state.ansiPage, b)) {
+            const std::uint16_t jis = ShiftJisToJis(std::uint16_t(b << 8 | p[1]));
+            return {jis ? jis : kUnprintable, 2};
+        }
+        if (b < 0x20)
+            return {kUnprintable, 1};
+        if (b < 0x80)
+            return {std::uint16_t(b + 0x1000), 1};
+        if (b < 0xDF)
+            return {std::uint16_t(b + 0x10A0), 1};
+        return {std::uint16_t(b + 0x1141), 1};
+    }
+    if (state.mode == 2 && state.form == PrintForm::Chinese)
+        return Chinese(p);
+    if (b < 0x20)
+        return {kUnprintable, 1};
+    if (state.form == PrintForm::Western1252) {
+        if (b == 0x7C)
+            return {0x1A46, 1};
+        if (b == 0xA6)
+            return {0x147C, 1};
+    }
+    if (b < 0x80)
+        return {std::uint16_t(b + 0x1400), 1};
+    return {WesternUpper(b, state.form == PrintForm::Western1252 ? 1252 : state.codePage), 1};
+}
+
+std::uint16_t SpacePrintCode(const TextState& state)
+{
+    const unsigned char space[2] = {' ', 0};
+    return MapPrintCode(state, space).code;
+}
+
+DisplayCode MapDisplayCode(const TextState& state, const unsigned char* p)
+{
+    if (state.mode != 1)
+        return {WesternDisplay(p[0]), 0x20, 1};
+    const PrintCode pc = MapPrintCode(state, p);
+    const std::uint16_t c = pc.code;
+    auto one = [&](std::uint16_t code) { return DisplayCode{code, 0x20, pc.used}; };
+    switch (c) {
+    case 0x472F: return one(0xA0);  // year
+    case 0x376E: return one(0xA2);  // month
+    case 0x467C: return one(0xA3);  // day
+    default: break;
+    }
+    if (c >= 0x1020 && c <= 0x107F) {
+        const std::uint8_t b = std::uint8_t(c - 0x1000);
+        if (b == 0x22)
+            return one(0x02);
+        if (b == 0x7E)
+            return one(0x11);
+        if (b == 0x7F)
+            return one(kNoDisplay);
+        return one(b);
+    }
+    if (c >= 0x1120 && c <= 0x117E) {
+        const std::uint8_t b = std::uint8_t(c - 0x10A0);
+        switch (b) {
+        case 0x81: return one(0x5F);
+        case 0x84: return one(0xFD);
+        case 0x88: return one(0xFF);
+        case 0xA0: return one(0x20);
+        case 0xA1: return one(0xA1);
+        case 0xA4: return one(0xA4);
+        case 0xA5: return one(0x113);
+        default: return one(b >= 0xA6 && b <= 0xDE ? b : kNoDisplay);
+        }
+    }
+    if (c >= 0x1220 && c <= 0x123F) {
+        const std::uint8_t b = std::uint8_t(c - 0x1141);
+        switch (b) {
+        case 0xDF: return one(0xDF);
+        case 0xEE: return one(0x2F);
+        case 0xEF: return one(0x10);
+        case 0xF0: return one(0x138);
+        case 0xF2: return one(0xA0);
+        case 0xF3: return one(0xA2);
+        case 0xF4: return one(0xA3);
+        default: return one(kNoDisplay);
+        }
+    }
+    const std::uint8_t row = std::uint8_t(c >> 8);
+    const std::uint8_t cell = std::uint8_t(c);
+    if (cell < 0x21 || cell > 0x7E)
+        return one(kNoDisplay);
+    switch (row) {
+    case 0x21: return one(FindCell(kRow1, std::size(kRow1), cell));
+    case 0x22: return one(FindCell(kRow2, std::size(kRow2), cell));
+    case 0x23:
+        if ((cell >= 0x30 && cell <= 0x39) || (cell >= 0x41 && cell <= 0x5A) || (cell >= 0x61 && cell <= 0x7A))
+            return one(cell);
+        return one(kNoDisplay);
+    case 0x24:
+    case 0x25: {
+        const KanaPair k = kKana[cell - 0x21];
+        return {k.first, k.second, pc.used};
+    }
+    default: return one(kNoDisplay);
+    }
+}
+
+} // namespace lcx
