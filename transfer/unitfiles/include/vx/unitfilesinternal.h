@@ -1,0 +1,28 @@
+// Inside the SNMP library: settings and the hooks the tests turn.
+#pragma once
+
+#include <functional>
+#include <string>
+
+namespace vx::unitfiles {
+
+// Where the community name is kept (HKEY_CURRENT_USER, then HKEY_LOCAL_MACHINE).
+inline constexpr char16_t kSettingsKey[] = u"Software\\Vellix\\vxunitfiles";
+inline constexpr char16_t kCommunityValue[] = u"Community";
+inline constexpr char kDefaultCommunity[] = "vorlak";
+std::string Community();
+
+struct Session {
+    int port = 161;        // the agent's UDP port
+    int timeoutMs = 1000;  // per try
+    int retries = 2;
+};
+void SetSession(const Session& s);
+
+// Runs while a query holds the busy flag, before its exchange (tests start a second query there).
+void SetExchangeHook(std::function<void()> hook);
+
+// The exchanges made, for tests that check a refused query sent nothing.
+int ExchangeCount();
+
+} // namespace vx::unitfiles
