@@ -23,7 +23,7 @@ function(vx_module target)
       target_precompile_headers(${target}_tests REUSE_FROM ${target})
     endif()
     gtest_discover_tests(${target}_tests DISCOVERY_TIMEOUT 60
-      PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;VX_TEST_DATA=${CMAKE_SOURCE_DIR}/testing")
+      PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
   endif()
   if(VX_FUZZ)
     file(GLOB _fuzz CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/*.cpp)
