@@ -1,0 +1,127 @@
+// The label document: its pages, the objects of the active page and the operations every
+// view, tool and dialog of the editor works through.
+#pragma once
+#include "vx/doc.h"
+#include "vx/layoutpage.h"
+#include "vx/mergeservices.h"
+#include "vx/vxobj.h"
+
+class CDC;
+class CVxView;
+class CFontObj;
+
+// Update hints to the label views.
+constexpr LPARAM VX_HINT_RECT = 0;
+constexpr LPARAM VX_HINT_OBJECT = 1;
+constexpr LPARAM VX_HINT_LIST = 2;
+constexpr LPARAM VX_HINT_FIELDS = 5;
+constexpr LPARAM VX_HINT_EXTENT = 8;
+constexpr LPARAM VX_HINT_PAGE = 9;
+
+class CVxDoc : public COleDocument {
+    DECLARE_DYNCREATE(CVxDoc)
+public:
+    CVxDoc();
+    ~CVxDoc() override;
+
+    // Framework slots.
+    void SetModifiedFlag(BOOL modified = TRUE) override;
+    void DeleteContents() override;
+
+    // Own slots.
+    virtual CDBMerge* GetMergeBinding() { return m_merge; }
+    virtual void ApplyFieldDisplay(BOOL fieldNames, BOOL keep);
+    virtual CDBMerge* CreateMergeBinding();
+
+    CLayoutPageList* GetPageList() const { return m_pages; }
+    CLayoutPage* GetActivePage() const { return m_pages->GetActivePage(); }
+    CVxObjList* GetObjectList() const;
+
+    // Object list of the active page.
+    void AddObject(CVxObj* obj, BOOL beginStep, CVxObj* position);
+    void AddObject(CVxObj* obj, BOOL beginStep, int position);
+    void RemoveObject(CVxObj* obj, BOOL destroy);
+    void ReplaceObject(CVxObj* oldObj, CVxObj* newObj, int* pendingCode);
+    void DetachObjects(CVxObjList* list);
+    void InsertObjectsBefore(CVxObjList* list, CVxObj* position, BYTE kind);
+    void InsertObjectsAfter(CVxObjList* list, CVxObj* position, BYTE kind);
+    void MoveAllObjects(int dx, int dy, BOOL record);
+    CVxObj* FindObjectByKind(int kind, CVxObjList* list = nullptr);
+    CVxObj* FindObjectInList(CVxObjList* list, int code, CVxObj* start, BOOL tables, BOOL* found = nullptr);
+    CVxObj* FindObjectInListReverse(CVxObjList* list, int code, CVxObj* start, BOOL tables, BOOL* found = nullptr);
+    void PruneObjectList(CVxObjList* list, UINT flags);
+
+    // Hit tests and extents.
+    CVxObj* HitTestObjects(CPoint point, const CRuntimeClass* cls = nullptr);
+    CVxObj* HitTestObjectsInList(CPoint point, CVxObjList* list);
+    CVxObj* FindNextObjectAt(CPoint point, CVxObjList* list, BOOL backwards, int code = 0);
+    int GetObjectsExtent(RECT& out, const RECT* filter = nullptr);
+    void GetObjectListRect(RECT& out, CVxObjList* list);
+    int CalcSheetRect(RECT* label, RECT* drawing, BOOL autoLength);
+    int GetPrinterToScreenScale();
+    void SetPaperColors(CDC* dc);
+
+    // Changed objects.
+    void NoteChangedObject(CVxObj* obj);
+    void FlushChangedObjects(BOOL all);
+    void OnIdleNotifyChanged(LPARAM value);
+
+    // Views and frame.
+    void SelectInViews(CVxObj* obj, BOOL add);
+    void EndSelection();
+    void SetActiveTextObject(CVxObj* obj);
+    CVxView* GetFirstLabelView();
+    CVxView* GetFirstVxView();
+    void NotifyPropertyBarsPageChanged();
+    void NotifySideBarPageState();
+    void RefreshViews();
+    void RefreshSplitWindows(LPCTSTR pageName);
+    void SetTextDirection(int direction);
+    void RefreshTextObjects();
+    void RefreshFontObjects();
+
+    // Undo hooks.
+    void AddUndoStep(int code);
+    void BeginPendingUndoStep(int* code);
+    void RecordUndo(CVxObj* obj, BYTE kind, int code);
+    void RecordUndoInPendingStep(CVxObj* obj, BYTE kind, int* code);
+    void RecordUndoFirstTime(CVxObj* obj, BYTE kind, int code);
+    void DiscardUndoSteps(int code);
+    // The view and the table tool arm the latch at the start of each gesture.
+    void ArmUndoLatch() { m_undoLatch = -1; }
+
+    // Linked objects.
+    void AssignFreeLinkId(CVxObj* obj);
+    CVxObj* FindLinkPartner(CVxObjList* list, int linkId, CVxObj* skip);
+    int CountLinkedObjects(CVxObjList* list, int linkId, CVxObjList* out, CVxObj* skip);
+    void PropagateLinkedText(CVxObj* parent);
+    void PropagateAllLinkedText(CVxObjList* list);
+    void ClearLinks(CVxObjList* list);
+    void UpdateLinkStates(CVxObjList* list, BOOL recordUndo);
+
+    BOOL IsFieldNameDisplay() const { return m_fieldNameDisplay; }
+
+    // Fields, in declaration order.
+    CString m_tempFilePath;
+    CString m_libraryFilePath;
+    DWORD m_pathFlags = 0;
+    CStringList m_userFields;
+    int m_textDirection = 0;
+    CString m_lockFilePath;
+    CDBMerge* m_merge = nullptr;
+    RECT m_cachedSheetRect{};
+    DWORD m_rotCookie = 0;
+    BYTE m_sheetChanged = 0;
+    BYTE m_contentsChanged = 0;
+    int m_undoLatch = -1;
+    int m_objectCounter = 0;
+    COLORREF m_shadowColor = 0;
+    CVxObjList m_changedObjects;
+    BOOL m_fieldNameDisplay = FALSE;
+
+private:
+    CLayoutPageList* m_pages = nullptr;
+};
+
+// The document's view of the undo manager of its active page.
+CUndoManager* GetActiveUndoManager(CVxDoc* doc);

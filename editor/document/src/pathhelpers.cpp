@@ -1,0 +1,38 @@
+#include "vx/pathhelpers.h"
+
+#include "vx/gdiobj.h"
+#include "vx/vxhelpers.h"
+
+using namespace Gdiplus;
+
+Status AddRoundRectPath(int x, int y, int w, int h, float r, GraphicsPath* path)
+{
+    if (!path)
+        return InvalidParameter;
+    const REAL fx = REAL(x), fy = REAL(y), right = REAL(x + w), bottom = REAL(y + h), d = 2 * r;
+    path->AddLine(fx, fy + r, fx, bottom - r);
+    path->AddArc(fx, bottom - d, d, d, 180.0f, -90.0f);
+    path->AddLine(fx + r, bottom, right - r, bottom);
+    path->AddArc(right - d, bottom - d, d, d, 90.0f, -90.0f);
+    path->AddLine(right, bottom - r, right, fy + r);
+    path->AddArc(right - d, fy, d, d, 0.0f, -90.0f);
+    path->AddLine(right - r, fy, fx + r, fy);
+    return path->AddArc(fx, fy, d, d, -90.0f, -90.0f);
+}
+
+Status AddRoundRectPathFromRect(const RECT& rect, float radius, GraphicsPath* path)
+{
+    return AddRoundRectPath(rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top, radius, path);
+}
+
+bool MirrorBitmap(CDC*, CBitmap& out, const CBitmap& source)
+{
+    const QImage image = source.ToImage();
+    if (image.width() == 0 || image.height() == 0)
+        return false;
+    out.DeleteObject();
+    // Mirrored in 32 bits (the padding of packed rows is not pixel data), then back to the
+    // source's own format.
+    const QImage flipped = image.convertToFormat(QImage::Format_RGB32).mirrored(true, false);
+    return out.FromImage(flipped.convertToFormat(image.format())) != FALSE;
+}
