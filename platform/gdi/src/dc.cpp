@@ -3,8 +3,10 @@
 
 #include <QtCore/QEvent>
 #include <QtGui/QPainter>
+#include <QtGui/QPaintEngine>
 #include <QtGui/QPainterPath>
 #include <QtGui/QPdfWriter>
+#include <QtGui/QPicture>
 #include <QtPrintSupport/QPrinter>
 #include <QtWidgets/QWidget>
 
@@ -82,11 +84,76 @@ void CDC::EndDraw()
         m_painter->end();
         m_painter.reset();
     }
+    FlushPending();
+}
+
+bool CDC::BeginDocument()
+{
+    if (m_document) {
+        return true;
+    }
+    auto doc = std::make_unique<QPainter>();
+    if (!doc->begin(m_device)) {
+        return false;
+    }
+    m_document = std::move(doc);
+    return true;
+}
+
+bool CDC::FlushPending(bool force)
+{
+    if (!m_pending) {
+        return true;
+    }
+    if (m_pending->paintingActive()) {
+        // A drawing is still open on it: the device stays busy as a device does, unless the
+        // page or the document ends, which must not lose what it drew.
+        if (!force) {
+            return false;
+        }
+        if (QPaintEngine* e = m_pending->paintEngine(); e && e->painter()) {
+            e->painter()->end();
+        }
+    }
+    std::unique_ptr<QPicture> pic = std::move(m_pending);
+    if (!m_document || !m_document->isActive()) {
+        return true;
+    }
+    // Playing scales the picture from the default resolution to the device's; undo that so
+    // that the recorded device pixels stay device pixels.
+    const QPicture plain;
+    m_document->save();
+    m_document->scale(double(plain.logicalDpiX()) / m_device->logicalDpiX(),
+                      double(plain.logicalDpiY()) / m_device->logicalDpiY());
+    m_document->drawPicture(0, 0, *pic);
+    m_document->restore();
+    return true;
+}
+
+BOOL CDC::NewPage()
+{
+    if (!Paged()) {
+        return FALSE;
+    }
+    EndDraw();
+    FlushPending(true);
+    if (!BeginDocument() || !static_cast<QPagedPaintDevice*>(m_device)->newPage()) {
+        return FALSE;
+    }
+    // The device may have been given another page size or resolution for this page.
+    m_dpiX = m_dpiY = m_pdf ? m_pdf->resolution() : m_printer->resolution();
+    ReadPageGeometry();
+    return TRUE;
 }
 
 void CDC::Detach()
 {
     EndDraw();
+    FlushPending(true);
+    if (m_document) {
+        m_document->end();
+        m_document.reset();
+    }
     if (m_widget && m_widgetImage) {
         WidgetOverlay::Of(m_widget, true)->image = std::move(*m_widgetImage);
         m_widget->update();
@@ -182,14 +249,20 @@ void CDC::AttachPaged(QPagedPaintDevice* device, int dpi)
 {
     m_device = device;
     m_dpiX = m_dpiY = dpi;
-    const QRect full = device->pageLayout().fullRectPixels(dpi);
-    const QRect paint = device->pageLayout().paintRectPixels(dpi);
+    ReadPageGeometry();
+    m_technology = DT_RASPRINTER;
+    m_printing = true;
+}
+
+void CDC::ReadPageGeometry()
+{
+    const QPageLayout layout = static_cast<QPagedPaintDevice*>(m_device)->pageLayout();
+    const QRect full = layout.fullRectPixels(m_dpiX);
+    const QRect paint = layout.paintRectPixels(m_dpiX);
     m_pageW = paint.width();
     m_pageH = paint.height();
     m_offX = paint.left() - full.left();
     m_offY = paint.top() - full.top();
-    m_technology = DT_RASPRINTER;
-    m_printing = true;
 }
 
 BOOL CDC::CreateCompatibleDC(CDC* dc)
@@ -600,3 +673,24 @@ int CDC::SetArcDirection(int dir)
 }
 UINT CDC::SetTextAlign(UINT align) { const UINT o = m_s.textAlign; m_s.textAlign = align; return o; }
 CPoint CDC::SetBrushOrg(int x, int y) { const CPoint o = m_s.brushOrg; m_s.brushOrg = CPoint(x, y); return o; }
+
+// ---- palettes
+
+CPalette* CDC::SelectPalette(CPalette* palette, BOOL)
+{
+    CPalette* old = GetCurrentPalette();
+    if (!palette) return nullptr;
+    m_s.palette = palette;
+    return old;
+}
+
+CPalette* CDC::GetCurrentPalette() const
+{
+    return m_s.palette ? m_s.palette : static_cast<CPalette*>(CGdiObject::GetStockObject(DEFAULT_PALETTE));
+}
+
+UINT CDC::RealizePalette()
+{
+    if (!m_bitmap || m_bitmap->m_bpp > 8) return 0;
+    return UINT(std::min(256, GetCurrentPalette()->GetEntryCount()));
+}

@@ -3,9 +3,11 @@
 
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
+#include <QtGui/QPicture>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <numbers>
 
 namespace {
@@ -73,7 +75,17 @@ bool CDC::BeginDraw(QPainter& p, bool)
     if (m_painter && &p != m_painter.get()) {
         EndDraw();
     }
-    if (!p.begin(m_device)) {
+    if (Paged()) {
+        // Into a picture, played into the one document painter before anything else is drawn.
+        if (!FlushPending() || !BeginDocument()) {
+            return false;
+        }
+        m_pending = std::make_unique<QPicture>();
+        if (!p.begin(m_pending.get())) {
+            m_pending.reset();
+            return false;
+        }
+    } else if (!p.begin(m_device)) {
         return false;
     }
     p.setRenderHint(QPainter::Antialiasing, false);
@@ -149,7 +161,7 @@ QPen ThinAsArea(QPen pen)
     return pen;
 }
 
-// Splits a path into its dash pieces in path space, so that the dash phase never depends on
+// Splits a path into its dashes in path space, so that the dash phase never depends on
 // the device (a band sees the same dashes as the whole page).
 QPainterPath DashPath(const QPainterPath& path, const QList<qreal>& pattern, double unit)
 {
@@ -735,31 +747,64 @@ QRgb BrushPixel(const CBrush* b, int x, int y, CPoint org, COLORREF text, COLORR
 
 }  // namespace
 
-void CDC::ApplyRop3Rect(const QRect& dev, DWORD rop, CDC* src, int sx0, int sy0, int sw, int sh)
+namespace {
+
+// The source pixels (offsets from the edge, along one axis) that fall on destination pixel i
+// of n when a span of m source pixels is drawn: one when enlarging, a run when shrinking.
+inline void SourceSpan(int i, int n, int m, bool combine, int* first, int* last)
+{
+    if (!combine || m <= n) {
+        *first = *last = int((std::int64_t(2 * i + 1) * m) / (2 * std::int64_t(n)));
+        return;
+    }
+    *first = int(std::int64_t(i) * m / n);
+    *last = std::max(*first, int(std::int64_t(i + 1) * m / n) - 1);
+}
+
+}  // namespace
+
+void CDC::ApplyRop3Rect(const QRect& dev, DWORD rop, CDC* src, int sx0, int sy0, int sw, int sh, const BltExtra* extra)
 {
     if (dev.isEmpty()) return;
     EndDraw();
     const BYTE rop3 = BYTE(rop >> 16);
+    const BYTE rop3Back = BYTE(rop >> 24);
     const bool destMono = m_bitmap && m_bitmap->m_bpp == 1;
     const bool srcMono = src && src->m_bitmap && src->m_bitmap->m_bpp == 1;
     const QImage* simg = src ? src->m_image : nullptr;
+    const QImage* mask = extra && extra->mask ? &extra->mask->m_image : nullptr;
+    const bool keyed = extra && extra->keyed;
+    // Shrinking combines source pixels unless the mode drops them (or a key must match exactly).
+    const int mode = m_s.stretchMode;
+    const bool combine = src && !keyed && !mask && mode != COLORONCOLOR;
+    const QRgb srcBk = src ? vx::ToQRgb(src->m_s.bkColor) & 0xFFFFFF : 0;
+    const QRgb text = vx::ToQRgb(m_s.textColor) & 0xFFFFFF, bk = vx::ToQRgb(m_s.bkColor) & 0xFFFFFF;
 
     QImage scratch;
     QImage* target = m_image;
     QPoint shift(m_bandOrg.x, m_bandOrg.y);
     if (!target) {
-        // A vector target cannot be read: the result is composed over white and placed.
+        // A vector target cannot be read: the result is composed over white and placed; pixels
+        // that keep the destination (left out by a key, or a mask's destination code) stay
+        // clear, so what is under them shows.
         if (!m_device) return;
-        scratch = QImage(dev.size(), QImage::Format_RGB32);
-        scratch.fill(Qt::white);
+        scratch = QImage(dev.size(), QImage::Format_ARGB32);
+        scratch.fill(Qt::transparent);
         target = &scratch;
         shift = dev.topLeft();
     }
+    const bool vector = target == &scratch;
+    std::int64_t written = 0;
+    const int aw = std::abs(sw), ah = std::abs(sh);
     const QRect bounds = target->rect();
     for (int y = dev.top(); y <= dev.bottom(); ++y) {
         const int ty = y - shift.y();
         if (ty < bounds.top() || ty > bounds.bottom()) continue;
         auto* line = reinterpret_cast<QRgb*>(target->scanLine(ty));
+        // A mirrored axis takes the spans of the unmirrored picture from the far side.
+        int y0 = 0, y1 = 0;
+        const int iy = y - dev.top();
+        if (src) SourceSpan(sh > 0 ? iy : dev.height() - 1 - iy, dev.height(), ah, combine, &y0, &y1);
         for (int x = dev.left(); x <= dev.right(); ++x) {
             const int tx = x - shift.x();
             if (tx < 0 || tx > bounds.right()) continue;
@@ -767,28 +812,76 @@ void CDC::ApplyRop3Rect(const QRect& dev, DWORD rop, CDC* src, int sx0, int sy0,
             DWORD s = 0;
             if (src) {
                 if (!simg || sw == 0 || sh == 0) continue;
-                // Nearest source pixel of the destination pixel's centre.
-                const double fx = sx0 + (x - dev.left() + 0.5) * sw / dev.width();
-                const double fy = sy0 + (y - dev.top() + 0.5) * sh / dev.height();
-                const int sx = int(std::floor(fx)) - src->m_bandOrg.x;
-                const int sy = int(std::floor(fy)) - src->m_bandOrg.y;
-                if (sx < 0 || sy < 0 || sx >= simg->width() || sy >= simg->height()) continue;
-                s = simg->pixel(sx, sy) & 0xFFFFFF;
+                int x0 = 0, x1 = 0;
+                const int ix = x - dev.left();
+                SourceSpan(sw > 0 ? ix : dev.width() - 1 - ix, dev.width(), aw, combine, &x0, &x1);
+                DWORD acc = mode == WHITEONBLACK ? 0 : 0xFFFFFF;
+                int sumR = 0, sumG = 0, sumB = 0, n = 0, white = 0;
+                for (int ky = y0; ky <= y1; ++ky) {
+                    const int py = (sh > 0 ? sy0 + ky : sy0 - ah + ky) - src->m_bandOrg.y;
+                    if (py < 0 || py >= simg->height()) continue;
+                    const auto* sl = reinterpret_cast<const QRgb*>(simg->constScanLine(py));
+                    for (int kx = x0; kx <= x1; ++kx) {
+                        const int px = (sw > 0 ? sx0 + kx : sx0 - aw + kx) - src->m_bandOrg.x;
+                        if (px < 0 || px >= simg->width()) continue;
+                        const DWORD v = sl[px] & 0xFFFFFF;
+                        if (mode == WHITEONBLACK) acc |= v; else acc &= v;
+                        sumR += qRed(v); sumG += qGreen(v); sumB += qBlue(v);
+                        white += v == 0xFFFFFF;
+                        ++n;
+                    }
+                }
+                if (n == 0) continue;
+                if (!combine || n == 1 || mode == BLACKONWHITE || mode == WHITEONBLACK) {
+                    s = acc;
+                } else {
+                    s = qRgb((sumR + n / 2) / n, (sumG + n / 2) / n, (sumB + n / 2) / n) & 0xFFFFFF;
+                }
+                if (keyed && s == extra->key) continue;
                 if (srcMono && !destMono) {
-                    s = s == 0xFFFFFF ? vx::ToQRgb(m_s.bkColor) & 0xFFFFFF : vx::ToQRgb(m_s.textColor) & 0xFFFFFF;
+                    if (combine && mode == HALFTONE && n > 1) {
+                        // The share of white pixels blends the two colours.
+                        auto mix = [&](int a, int b) { return (a * (n - white) + b * white + n / 2) / n; };
+                        s = qRgb(mix(qRed(text), qRed(bk)), mix(qGreen(text), qGreen(bk)), mix(qBlue(text), qBlue(bk))) & 0xFFFFFF;
+                    } else {
+                        s = s == 0xFFFFFF ? bk : text;
+                    }
                 } else if (destMono && !srcMono) {
-                    s = s == (vx::ToQRgb(src->m_s.bkColor) & 0xFFFFFF) ? 0xFFFFFF : 0;
+                    s = s == srcBk ? 0xFFFFFF : 0;
                 }
             }
+            BYTE code = rop3;
+            if (mask) {
+                const int mw = mask->width(), mh = mask->height();
+                const int mxp = ((extra->mx + x - dev.left()) % mw + mw) % mw;
+                const int myp = ((extra->my + y - dev.top()) % mh + mh) % mh;
+                if ((mask->pixel(mxp, myp) & 0xFFFFFF) != 0xFFFFFF) code = rop3Back;
+            }
+            if (vector && code == 0xAA) continue;
             const DWORD p = BrushPixel(m_s.brush, x, y, m_s.brushOrg, m_s.textColor, m_s.bkColor) & 0xFFFFFF;
-            const DWORD d = line[tx] & 0xFFFFFF;
-            line[tx] = 0xFF000000u | (vx::EvalRop3(rop3, p, s, d) & 0xFFFFFF);
+            const DWORD d = vector && qAlpha(line[tx]) == 0 ? 0xFFFFFF : line[tx] & 0xFFFFFF;
+            line[tx] = 0xFF000000u | (vx::EvalRop3(code, p, s, d) & 0xFFFFFF);
+            ++written;
         }
     }
-    if (target == &scratch) {
-        QPainter p;
-        if (BeginDraw(p)) {
-            p.drawImage(dev.topLeft(), scratch);
+    if (vector) {
+        // Without clear pixels the image goes out opaque, with no mask.
+        if (written == std::int64_t(scratch.width()) * scratch.height())
+            scratch = scratch.convertToFormat(QImage::Format_RGB32);
+        if (Paged()) {
+            // Straight into the document: a picture would store the image once more.
+            if (FlushPending() && BeginDocument()) {
+                m_document->save();
+                m_document->translate(-m_bandOrg.x, -m_bandOrg.y);
+                if (m_s.clipped) m_document->setClipRegion(m_s.clip);
+                m_document->drawImage(dev.topLeft(), scratch);
+                m_document->restore();
+            }
+        } else {
+            QPainter p;
+            if (BeginDraw(p)) {
+                p.drawImage(dev.topLeft(), scratch);
+            }
         }
     } else if (m_bitmap) {
         m_bitmap->Quantize();
@@ -828,6 +921,73 @@ BOOL CDC::StretchBlt(int x, int y, int w, int h, CDC* src, int xSrc, int ySrc, i
     if (sw == 0 || sh == 0) return FALSE;
     ApplyRop3Rect(d, rop, src, sx, sy, sw, sh);
     return TRUE;
+}
+
+BOOL CDC::MaskBlt(int x, int y, int w, int h, CDC* src, int xSrc, int ySrc, CBitmap& mask, int xMask, int yMask,
+                  DWORD rop)
+{
+    if (!mask.GetSafeHandle()) {
+        // Without a mask the foreground code alone is used.
+        return BitBlt(x, y, w, h, src, xSrc, ySrc, rop & 0x00FFFFFFu);
+    }
+    if (mask.m_bpp != 1 || mask.m_image.isNull()) return FALSE;
+    const BYTE fore = BYTE(rop >> 16), back = BYTE(rop >> 24);
+    auto usesSrc = [](BYTE r) { return ((r >> 2) & 0x33) != (r & 0x33); };
+    if ((usesSrc(fore) || usesSrc(back)) && !src) return FALSE;
+    const QRect d = NormRect(ToDev(x, y), ToDev(x + w, y + h));
+    BltExtra extra;
+    extra.mask = &mask;
+    extra.mx = xMask;
+    extra.my = yMask;
+    if (!src) {
+        ApplyRop3Rect(d, rop, nullptr, 0, 0, 0, 0, &extra);
+        return TRUE;
+    }
+    const QPoint s0 = src->ToDev(xSrc, ySrc);
+    ApplyRop3Rect(d, rop, src, s0.x(), s0.y(), d.width(), d.height(), &extra);
+    return TRUE;
+}
+
+BOOL CDC::TransparentBlt(int x, int y, int w, int h, CDC* src, int xSrc, int ySrc, int wSrc, int hSrc,
+                         UINT transparent)
+{
+    if (!src || w < 0 || h < 0 || wSrc <= 0 || hSrc <= 0) return FALSE;
+    const QPoint a = ToDev(x, y), c = ToDev(x + w, y + h);
+    const QPoint sa = src->ToDev(xSrc, ySrc), sc = src->ToDev(xSrc + wSrc, ySrc + hSrc);
+    const QRect d = NormRect(a, c);
+    const int sw = sc.x() - sa.x(), sh = sc.y() - sa.y();
+    if (sw <= 0 || sh <= 0 || d.isEmpty()) return FALSE;
+    BltExtra extra;
+    extra.keyed = true;
+    extra.key = vx::ToQRgb(transparent) & 0xFFFFFF;
+    ApplyRop3Rect(d, SRCCOPY, src, sa.x(), sa.y(), sw, sh, &extra);
+    return TRUE;
+}
+
+CBrush* CDC::GetHalftoneBrush()
+{
+    static CBrush* brush = [] {
+        // Rows of alternating pixels, shifted by one on every row.
+        const WORD rows[8] = {0x5555, 0xAAAA, 0x5555, 0xAAAA, 0x5555, 0xAAAA, 0x5555, 0xAAAA};
+        BYTE bits[16];
+        for (int i = 0; i < 8; ++i) {
+            bits[i * 2] = BYTE(rows[i]);
+            bits[i * 2 + 1] = 0;
+        }
+        CBitmap pattern;
+        pattern.CreateBitmap(8, 8, 1, 1, bits);
+        auto* b = new CBrush;
+        b->CreatePatternBrush(&pattern);
+        return b;
+    }();
+    return brush;
+}
+
+bool CDC::BeginPainting(QPainter& p) { return BeginDraw(p); }
+
+void CDC::EndPainting()
+{
+    if (m_bitmap) m_bitmap->Quantize();
 }
 
 // ---- text

@@ -1,6 +1,9 @@
 // The DIB calls on the bitmaps of vx/gdiobj.h.
 #include "vx/dib.h"
+#include "vx/dc.h"
 #include "vx/gdiobj.h"
+
+#include <QtCore/QHash>
 
 #include <cstring>
 
@@ -8,7 +11,7 @@ namespace vx {
 
 std::vector<BYTE> PackDib(const BITMAPINFO* info, const void* bits)
 {
-    if (!info || !bits || info->bmiHeader.biSize != 40)
+    if (!bits || !DibHeaderHolds(info))
         return {};
     const BITMAPINFOHEADER& h = info->bmiHeader;
     if (h.biWidth <= 0 || h.biHeight == 0 || h.biBitCount > 32 || h.biPlanes != 1)
@@ -31,7 +34,50 @@ std::vector<BYTE> PackDib(const BITMAPINFO* info, const void* bits)
 
 } // namespace vx
 
-int GetDIBits(CDC*, CBitmap* bitmap, UINT start, UINT lines, void* bits, BITMAPINFO* info, UINT)
+namespace {
+
+// A DIB of 1, 4 or 8 bits whose pixels take the nearest colour of the given table.
+vx::Dib Indexed(const QImage& img, int bits, const std::vector<RGBQUAD>& pal)
+{
+    vx::Dib dib;
+    if (!dib.Create(img.width(), img.height(), bits, pal))
+        return dib;
+    QHash<QRgb, int> seen;
+    for (int y = 0; y < img.height(); ++y) {
+        const auto* src = reinterpret_cast<const QRgb*>(img.constScanLine(y));
+        BYTE* row = dib.Row(img.height() - 1 - y);
+        for (int x = 0; x < img.width(); ++x) {
+            const QRgb c = src[x] & 0xFFFFFF;
+            auto it = seen.constFind(c);
+            if (it == seen.cend()) {
+                int best = 0;
+                long bestD = -1;
+                for (std::size_t i = 0; i < pal.size(); ++i) {
+                    const long dr = qRed(c) - pal[i].rgbRed, dg = qGreen(c) - pal[i].rgbGreen,
+                               db = qBlue(c) - pal[i].rgbBlue;
+                    const long d = dr * dr + dg * dg + db * db;
+                    if (bestD < 0 || d < bestD) {
+                        bestD = d;
+                        best = int(i);
+                    }
+                }
+                it = seen.insert(c, best);
+            }
+            const int i = it.value();
+            if (bits == 8)
+                row[x] = BYTE(i);
+            else if (bits == 4)
+                row[x / 2] |= BYTE(x % 2 ? i : i << 4);
+            else if (i)
+                row[x / 8] |= BYTE(0x80 >> (x % 8));
+        }
+    }
+    return dib;
+}
+
+}  // namespace
+
+int GetDIBits(CDC* dc, CBitmap* bitmap, UINT start, UINT lines, void* bits, BITMAPINFO* info, UINT)
 {
     if (!bitmap || !info || !bitmap->GetSafeHandle() || info->bmiHeader.biSize < 40)
         return 0;
@@ -51,7 +97,40 @@ int GetDIBits(CDC*, CBitmap* bitmap, UINT start, UINT lines, void* bits, BITMAPI
     if ((b != 1 && b != 4 && b != 8 && b != 16 && b != 24 && b != 32) || h.biCompression != BI_RGB)
         return 0;
     const bool topDown = h.biHeight < 0;
-    vx::Dib dib = vx::Dib::FromImage(b <= 8 ? bitmap->ToImage() : bitmap->m_image, b);
+    vx::Dib dib;
+    CPalette* palette = dc ? dc->GetCurrentPalette() : nullptr;
+    if (b <= 8 && palette && palette != CGdiObject::GetStockObject(DEFAULT_PALETTE) && palette->GetEntryCount() > 0) {
+        // The colour table is the DC's logical palette.
+        std::vector<RGBQUAD> pal(std::size_t(1) << b);
+        for (std::size_t i = 0; i < pal.size() && int(i) < palette->GetEntryCount(); ++i) {
+            const PALETTEENTRY& e = palette->m_entries[i];
+            pal[i] = RGBQUAD{e.peBlue, e.peGreen, e.peRed, 0};
+        }
+        dib = Indexed(bitmap->m_image, b, pal);
+    } else if ((b == 4 || b == 8) && bitmap->GetDepth() > 8) {
+        // A picture of few colours keeps them exactly; more take the nearest of a fixed table.
+        std::vector<RGBQUAD> pal;
+        QHash<QRgb, int> seen;
+        const std::size_t room = std::size_t(1) << b;
+        for (int y = 0; y < height && pal.size() <= room; ++y) {
+            const auto* line = reinterpret_cast<const QRgb*>(bitmap->m_image.constScanLine(y));
+            for (int x = 0; x < width && pal.size() <= room; ++x) {
+                const QRgb c = line[x] & 0xFFFFFF;
+                if (!seen.contains(c)) {
+                    seen.insert(c, int(pal.size()));
+                    pal.push_back(RGBQUAD{BYTE(qBlue(c)), BYTE(qGreen(c)), BYTE(qRed(c)), 0});
+                }
+            }
+        }
+        if (pal.size() <= room) {
+            pal.resize(room);
+            dib = Indexed(bitmap->m_image, b, pal);
+        } else {
+            dib = vx::Dib::FromImage(bitmap->ToImage(), b);
+        }
+    } else {
+        dib = vx::Dib::FromImage(b <= 8 ? bitmap->ToImage() : bitmap->m_image, b);
+    }
     if (dib.IsNull())
         return 0;
     h.biWidth = width;
@@ -83,6 +162,9 @@ int GetDIBits(CDC*, CBitmap* bitmap, UINT start, UINT lines, void* bits, BITMAPI
 int SetDIBits(CDC*, CBitmap* bitmap, UINT start, UINT lines, const void* bits, const BITMAPINFO* info, UINT)
 {
     if (!bitmap || !bitmap->GetSafeHandle() || !info || !bits || lines == 0)
+        return 0;
+    // A header that lies is refused before its table is read.
+    if (!vx::DibHeaderHolds(info))
         return 0;
     BITMAPINFOHEADER h = info->bmiHeader;
     const bool topDown = h.biHeight < 0;
@@ -127,8 +209,12 @@ BOOL CreateDIBitmap(CDC* dc, const BITMAPINFOHEADER* header, DWORD init, const v
     const LONG rows = header->biHeight < 0 ? -header->biHeight : header->biHeight;
     if (std::uint64_t(header->biWidth) * std::uint64_t(rows) > vx::kMaxDibPixels)
         return FALSE;
-    if (!out->CreateBitmap(header->biWidth, rows, 1, 32, nullptr))
+    // The bitmap takes the DC's format: a memory DC's selected bitmap, else true colour.
+    CBitmap* like = dc ? dc->GetCurrentBitmap() : nullptr;
+    if (!out->CreateBitmap(header->biWidth, rows, 1, like ? UINT(like->GetDepth()) : 32u, nullptr))
         return FALSE;
+    if (like && (like->GetDepth() == 4 || like->GetDepth() == 8))
+        out->m_colorTable = like->m_colorTable;
     if (init & CBM_INIT) {
         if (!info || !bits || SetDIBits(dc, out, 0, UINT(rows), bits, info, usage) != rows) {
             out->DeleteObject();

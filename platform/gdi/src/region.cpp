@@ -4,6 +4,9 @@
 #include <QtGui/QPolygon>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
 
 int vx::RegionKind(const QRegion& r)
 {
@@ -183,3 +186,58 @@ BOOL CRgn::EqualRgn(const CRgn* other) const
 }
 
 int CRgn::Kind() const { return vx::RegionKind(m_region); }
+
+BOOL CRgn::CreateFromData(const XFORM* xf, int count, const RGNDATA* data)
+{
+    if (!data || count < int(sizeof(RGNDATAHEADER))) return FALSE;
+    const RGNDATAHEADER& h = data->rdh;
+    if (h.iType != RDH_RECTANGLES || h.dwSize < sizeof(RGNDATAHEADER)) return FALSE;
+    if (std::uint64_t(h.dwSize) + std::uint64_t(h.nCount) * sizeof(RECT) > std::uint64_t(count)) return FALSE;
+    if (xf && (xf->eM12 != 0 || xf->eM21 != 0)) return FALSE;
+    const auto* base = reinterpret_cast<const BYTE*>(data) + h.dwSize;
+    QRegion r;
+    // Coordinates beyond the 28-bit space of device coordinates are refused.
+    constexpr double kLimit = double(1 << 27);
+    auto fits = [&](double v) { return std::isfinite(v) && v >= -kLimit && v <= kLimit; };
+    for (DWORD i = 0; i < h.nCount; ++i) {
+        RECT rc;
+        std::memcpy(&rc, base + std::size_t(i) * sizeof(RECT), sizeof rc);
+        double l = rc.left, t = rc.top, rr = rc.right, b = rc.bottom;
+        if (xf) {
+            l = l * xf->eM11 + xf->eDx;
+            rr = rr * xf->eM11 + xf->eDx;
+            t = t * xf->eM22 + xf->eDy;
+            b = b * xf->eM22 + xf->eDy;
+        }
+        if (!fits(l) || !fits(t) || !fits(rr) || !fits(b)) return FALSE;
+        const long x0 = std::lround(std::min(l, rr)), x1 = std::lround(std::max(l, rr));
+        const long y0 = std::lround(std::min(t, b)), y1 = std::lround(std::max(t, b));
+        if (x1 <= x0 || y1 <= y0) continue;
+        r += QRect(int(x0), int(y0), int(x1 - x0), int(y1 - y0));
+    }
+    m_region = r;
+    m_created = true;
+    return TRUE;
+}
+
+int CRgn::GetRegionData(RGNDATA* data, int count) const
+{
+    if (!m_created) return 0;
+    const int n = int(m_region.rectCount());
+    const int need = int(sizeof(RGNDATAHEADER)) + n * int(sizeof(RECT));
+    if (!data) return need;
+    if (count < need) return 0;
+    RGNDATAHEADER h;
+    h.nCount = DWORD(n);
+    h.nRgnSize = DWORD(n * int(sizeof(RECT)));
+    const QRect b = m_region.boundingRect();
+    if (n) h.rcBound = RECT{b.left(), b.top(), b.left() + b.width(), b.top() + b.height()};
+    std::memcpy(static_cast<void*>(data), &h, sizeof h);
+    auto* out = reinterpret_cast<BYTE*>(data) + sizeof h;
+    int i = 0;
+    for (const QRect& q : m_region) {
+        const RECT rc{q.left(), q.top(), q.left() + q.width(), q.top() + q.height()};
+        std::memcpy(out + std::size_t(i++) * sizeof(RECT), &rc, sizeof rc);
+    }
+    return need;
+}

@@ -1,8 +1,17 @@
 #include "vx/dc.h"
+#include "vx/gdiplus.h"
 
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QFile>
+#include <QtCore/QProcess>
+#include <QtCore/QRegularExpression>
+#include <QtGui/QPainter>
 #include <QtGui/QPdfWriter>
+#include <QtPrintSupport/QPrinter>
+
+#include <cstdlib>
+#include <memory>
+#include <vector>
 #include "vx/testapp.h"
 
 #include <QtWidgets/QApplication>
@@ -114,6 +123,207 @@ TEST(DcTargetWidget, PaintDcInsidePaintEvent)
     EXPECT_EQ(shot.pixel(2, 3) & 0xFFFFFF, 0xFF0000u);
     EXPECT_EQ(shot.pixel(5, 7) & 0xFFFFFF, 0xFF0000u);
     EXPECT_EQ(shot.pixel(6, 8) & 0xFFFFFF, 0xFFFFFFu);
+}
+
+}  // namespace
+
+namespace {
+
+// A PDF page with one blit drawn by fn; its bytes.
+template <class Fn>
+QByteArray PdfWith(Fn fn)
+{
+    App();
+    QTemporaryDir dir;
+    const QString path = dir.filePath("blit.pdf");
+    {
+        QPdfWriter writer(path);
+        writer.setResolution(72);
+        CDC dc;
+        dc.AttachPdfWriter(&writer);
+        QImage pic(4, 4, QImage::Format_RGB32);
+        pic.fill(Qt::red);
+        pic.setPixel(1, 1, qRgb(0, 255, 0));
+        CBitmap bmp;
+        bmp.FromImage(pic);
+        CDC mem;
+        mem.CreateCompatibleDC(&dc);
+        mem.SelectObject(&bmp);
+        fn(dc, mem);
+    }
+    QFile f(path);
+    f.open(QIODevice::ReadOnly);
+    return f.readAll();
+}
+
+// An image whose dictionary points at a mask object.
+bool HasMask(const QByteArray& pdf)
+{
+    static const QRegularExpression ref(QStringLiteral("/S?Mask \\d+ 0 R"));
+    return ref.match(QString::fromLatin1(pdf)).hasMatch();
+}
+
+TEST(DcTargetPdf, LeftOutPixelsStayClear)
+{
+    // A keyed copy on a page cannot read what lies below: the left-out pixels are masked out of
+    // the placed image instead of painted white.
+    EXPECT_TRUE(HasMask(PdfWith([](CDC& dc, CDC& mem) {
+        EXPECT_TRUE(dc.TransparentBlt(10, 10, 40, 40, &mem, 0, 0, 4, 4, RGB(0, 255, 0)));
+    })));
+    EXPECT_FALSE(HasMask(PdfWith([](CDC& dc, CDC& mem) { dc.BitBlt(10, 10, 4, 4, &mem, 0, 0, SRCCOPY); })));
+}
+
+}  // namespace
+
+namespace {
+
+// The pages of a PDF rendered at 72 dpi, first page first; empty when it cannot be rendered.
+std::vector<QImage> RenderPages(const QString& pdf, const QString& folder)
+{
+    QProcess run;
+    run.start(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("72"), QStringLiteral("-png"), pdf,
+                                          folder + QStringLiteral("/page")});
+    if (!run.waitForFinished(60000) || run.exitStatus() != QProcess::NormalExit || run.exitCode() != 0) return {};
+    std::vector<QImage> pages;
+    for (int i = 1;; ++i) {
+        const QImage page(folder + QStringLiteral("/page-%1.png").arg(i));
+        if (page.isNull()) break;
+        pages.push_back(page.convertToFormat(QImage::Format_RGB32));
+    }
+    return pages;
+}
+
+// The colour at a point given in 360 dpi device pixels of the page, with the channels of an
+// image placed at another resolution allowed a little off.
+::testing::AssertionResult ColourAt(const QImage& page, int x, int y, QRgb want)
+{
+    const QRgb got = page.pixel(x / 5, y / 5);
+    if (std::abs(qRed(got) - qRed(want)) <= 2 && std::abs(qGreen(got) - qGreen(want)) <= 2 &&
+        std::abs(qBlue(got) - qBlue(want)) <= 2)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "at (" << x << ", " << y << ") "
+                                         << QString::number(got & 0xFFFFFF, 16).toStdString() << " for "
+                                         << QString::number(want, 16).toStdString();
+}
+
+// Separate drawings of every kind on a first page, one shape on a second page of A5.
+void DrawTwoPages(CDC& dc, QPagedPaintDevice& device)
+{
+    dc.FillSolidRect(100, 100, 400, 300, RGB(255, 0, 0));
+    CBrush blue(RGB(0, 0, 255));
+    CBrush* oldBrush = dc.SelectObject(&blue);
+    CGdiObject* oldPen = dc.SelectStockObject(NULL_PEN);
+    EXPECT_TRUE(dc.Rectangle(600, 100, 1000, 400));
+    CPen green(PS_SOLID, 20, RGB(0, 255, 0));
+    dc.SelectObject(&green);
+    dc.MoveTo(100, 600);
+    EXPECT_TRUE(dc.LineTo(1000, 600));
+    CDC mem;
+    ASSERT_TRUE(mem.CreateCompatibleDC(&dc));
+    CBitmap bmp;
+    ASSERT_TRUE(bmp.CreateBitmap(200, 200, 1, 32, nullptr));
+    mem.SelectObject(&bmp);
+    mem.FillSolidRect(0, 0, 200, 200, RGB(255, 255, 0));
+    EXPECT_TRUE(dc.BitBlt(1200, 100, 200, 200, &mem, 0, 0, SRCCOPY));
+    {
+        Gdiplus::Graphics g(&dc);
+        Gdiplus::SolidBrush cyan(Gdiplus::Color(0, 255, 255));
+        EXPECT_EQ(g.FillRectangle(&cyan, 1200, 500, 200, 200), Gdiplus::Ok);
+    }
+    // The painter the text layer draws with.
+    QPainter* p = dc.GetPainter();
+    ASSERT_NE(p, nullptr);
+    p->fillRect(QRect(1600, 100, 200, 200), QColor(0, 128, 0));
+    // A clip holds for the drawings made under it and no longer.
+    const int saved = dc.SaveDC();
+    dc.IntersectClipRect(100, 800, 500, 1000);
+    dc.FillSolidRect(0, 700, 1500, 500, RGB(255, 0, 255));
+    EXPECT_TRUE(dc.RestoreDC(saved));
+    dc.FillSolidRect(1200, 800, 200, 200, RGB(0, 0, 0));
+    // While a painter is open on the DC it is busy, as a device is.
+    QPainter open;
+    ASSERT_TRUE(dc.BeginPainting(open));
+    open.fillRect(QRect(1600, 500, 200, 200), QColor(128, 0, 128));
+    EXPECT_EQ(dc.GetPainter(), nullptr);
+    open.end();
+    dc.EndPainting();
+    // One left open is put out on its page when the page ends.
+    QPainter late;
+    ASSERT_TRUE(dc.BeginPainting(late));
+    late.fillRect(QRect(1600, 800, 200, 200), QColor(0, 0, 128));
+
+    device.setPageSize(QPageSize(QPageSize::A5));
+    ASSERT_TRUE(dc.NewPage());
+    EXPECT_NEAR(dc.GetDeviceCaps(HORZRES), 2098, 2);  // 148 mm
+    CBrush orange(RGB(255, 128, 0));
+    dc.SelectObject(&orange);
+    EXPECT_TRUE(dc.Ellipse(100, 100, 500, 400));
+    dc.SelectObject(oldBrush);
+    dc.SelectObject(static_cast<CPen*>(oldPen));
+    dc.DeleteDC();
+}
+
+TEST(DcTargetPdf, EveryDrawingKeptOnItsPage)
+{
+    App();
+    for (const bool printer : {false, true}) {
+        SCOPED_TRACE(printer ? "printer" : "PDF writer");
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        const QString path = dir.filePath("pages.pdf");
+        {
+            std::unique_ptr<QPagedPaintDevice> device;
+            CDC dc;
+            QPrinter* pr = nullptr;
+            QPdfWriter* w = nullptr;
+            if (printer) {
+                device.reset(pr = new QPrinter(QPrinter::HighResolution));
+                pr->setOutputFormat(QPrinter::PdfFormat);
+                pr->setOutputFileName(path);
+                pr->setResolution(360);
+                pr->setFullPage(true);
+            } else {
+                device.reset(w = new QPdfWriter(path));
+                w->setResolution(360);
+            }
+            device->setPageSize(QPageSize(QPageSize::A4));
+            device->setPageMargins(QMarginsF(0, 0, 0, 0));
+            ASSERT_TRUE(printer ? dc.AttachPrinter(pr) : dc.AttachPdfWriter(w));
+            EXPECT_NEAR(dc.GetDeviceCaps(HORZRES), 2976, 2);
+            DrawTwoPages(dc, *device);
+        }
+        const std::vector<QImage> pages = RenderPages(path, dir.path());
+        ASSERT_EQ(pages.size(), 2u) << "pdftoppm could not render the PDF";
+        const QImage& one = pages[0];
+        EXPECT_TRUE(ColourAt(one, 300, 250, 0xFF0000));   // filled rectangle
+        EXPECT_TRUE(ColourAt(one, 800, 250, 0x0000FF));   // second rectangle
+        EXPECT_TRUE(ColourAt(one, 550, 600, 0x00FF00));   // line
+        EXPECT_TRUE(ColourAt(one, 1300, 200, 0xFFFF00));  // blit
+        EXPECT_TRUE(ColourAt(one, 1300, 600, 0x00FFFF));  // 2D graphics fill
+        EXPECT_TRUE(ColourAt(one, 1700, 200, 0x008000));  // the text layer's painter
+        EXPECT_TRUE(ColourAt(one, 300, 900, 0xFF00FF));   // inside the clip
+        EXPECT_TRUE(ColourAt(one, 1000, 900, 0xFFFFFF));  // outside it
+        EXPECT_TRUE(ColourAt(one, 1300, 900, 0x000000));  // after the clip is gone
+        EXPECT_TRUE(ColourAt(one, 550, 250, 0xFFFFFF));   // between the rectangles
+        EXPECT_TRUE(ColourAt(one, 1700, 600, 0x800080));  // a painter of the DC
+        EXPECT_TRUE(ColourAt(one, 1700, 900, 0x000080));  // one left open at the new page
+        const QImage& two = pages[1];
+        EXPECT_NEAR(two.width(), 420, 1);  // A5 at 72 dpi
+        EXPECT_TRUE(ColourAt(two, 300, 250, 0xFF8000));
+        EXPECT_TRUE(ColourAt(two, 800, 250, 0xFFFFFF));
+        EXPECT_TRUE(ColourAt(two, 1300, 200, 0xFFFFFF));
+    }
+}
+
+TEST(DcTargetPdf, NewPageOnlyOnPagedTargets)
+{
+    QImage img(10, 10, QImage::Format_RGB32);
+    img.fill(Qt::white);
+    CDC dc;
+    ASSERT_TRUE(dc.AttachImage(&img));
+    EXPECT_FALSE(dc.NewPage());
+    CDC none;
+    EXPECT_FALSE(none.NewPage());
 }
 
 }  // namespace

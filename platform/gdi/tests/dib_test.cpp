@@ -380,10 +380,10 @@ TEST(DibBitmap, CreateSetAndGetRows)
     EXPECT_TRUE(std::equal(back, back + 24, rows));
     EXPECT_EQ(want.bmiHeader.biSizeImage, 24u);
 
-    // Row 1 from the bottom only, then replace it.
-    BYTE one[8]{};
+    // From row 1 from the bottom: the two rows left (the buffer holds both), then replace row 1.
+    BYTE one[16]{};
     EXPECT_EQ(GetDIBits(nullptr, &bmp, 1, 5, one, &want, DIB_RGB_COLORS), 2);
-    EXPECT_TRUE(std::equal(one, one + 6, rows + 8));
+    EXPECT_TRUE(std::equal(one, one + 16, rows + 8));
     const BYTE grey[8] = {50, 50, 50, 60, 60, 60, 0, 0};
     EXPECT_EQ(SetDIBits(nullptr, &bmp, 1, 1, grey, &info, DIB_RGB_COLORS), 1);
     EXPECT_EQ(bmp.m_image.pixel(0, 1), qRgb(50, 50, 50));

@@ -181,16 +181,24 @@ TEST(DibOutSection, RefusedForms)
     info.bmiHeader.biWidth = 4;
     info.bmiHeader.biHeight = 4;
     info.bmiHeader.biBitCount = 8;
+    info.bmiHeader.biCompression = BI_RLE8;  // sections are never compressed
     void* raw = reinterpret_cast<void*>(1);
     CBitmap bmp;
     EXPECT_FALSE(CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &raw, nullptr, 0, &bmp));
     EXPECT_EQ(raw, nullptr);
+    info.bmiHeader.biCompression = BI_RGB;
+    info.bmiHeader.biBitCount = 2;
+    EXPECT_FALSE(CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &raw, nullptr, 0, &bmp));
     info.bmiHeader.biBitCount = 24;
     info.bmiHeader.biWidth = -4;
     EXPECT_FALSE(CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &raw, nullptr, 0, &bmp));
     info.bmiHeader.biWidth = 4;
     EXPECT_TRUE(CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &raw, nullptr, 0, &bmp));
-    EXPECT_EQ(bmp.GetBitmapDimension(), CSize(4, 4));
+    BITMAP bm;
+    bmp.GetBitmap(&bm);
+    EXPECT_EQ(bm.bmWidth, 4);
+    EXPECT_EQ(bm.bmHeight, 4);
+    EXPECT_EQ(bm.bmBits, raw);
 }
 
 }  // namespace

@@ -53,7 +53,7 @@ TEST(GdiObjBitmap, MonoBitsAndDepths)
     EXPECT_EQ(bm.bmBitsPixel, 1);
     CBitmap bad;
     EXPECT_FALSE(bad.CreateBitmap(0, 5, 1, 1, nullptr));
-    EXPECT_FALSE(bad.CreateBitmap(5, 5, 1, 4, nullptr));
+    EXPECT_FALSE(bad.CreateBitmap(5, 5, 1, 2, nullptr));
 }
 
 TEST(GdiObjStock, Objects)

@@ -141,7 +141,7 @@ TEST(GdiPlusBitmap, FromDibAndBadInput)
     EXPECT_EQ(Bitmap(reinterpret_cast<const BITMAPINFO*>(&info), bits).GetLastStatus(), InvalidParameter);
     EXPECT_EQ(Bitmap(0, 5).GetLastStatus(), InvalidParameter);
     EXPECT_EQ(Bitmap::FromMemory("xx", 2), nullptr);
-    Graphics none(nullptr);
+    Graphics none(static_cast<Bitmap*>(nullptr));
     EXPECT_EQ(none.GetLastStatus(), InvalidParameter);
     SolidBrush br(Color(0, 0, 0));
     EXPECT_EQ(none.FillRectangle(&br, 0, 0, 1, 1), WrongState);

@@ -16,6 +16,7 @@ class QWidget;
 class QPdfWriter;
 class QPrinter;
 class QPagedPaintDevice;
+class QPicture;
 class CDC;
 
 // Mapping modes.
@@ -97,6 +98,9 @@ constexpr DWORD PATINVERT = 0x005A0049;
 constexpr DWORD DSTINVERT = 0x00550009;
 constexpr DWORD BLACKNESS = 0x00000042;
 constexpr DWORD WHITENESS = 0x00FF0062;
+// A four-operand code for MaskBlt: the foreground code where the mask is 1, the background
+// code where it is 0.
+constexpr DWORD MAKEROP4(DWORD fore, DWORD back) { return ((back << 8) & 0xFF000000u) | fore; }
 
 // Arc direction.
 constexpr int AD_COUNTERCLOCKWISE = 1;
@@ -190,8 +194,15 @@ public:
     // Targets. An image target is drawn in place; it must outlive the DC.
     BOOL AttachImage(QImage* image, int dpiX = 96, int dpiY = 96);
     BOOL AttachWidget(QWidget* widget);
+    // A PDF writer or printer holds one document from the first drawing until Detach/DeleteDC,
+    // which ends it (and so finishes the file); the device must outlive that. Do not paint on
+    // the device, nor call its newPage, while the DC is attached: use NewPage.
     BOOL AttachPdfWriter(QPdfWriter* writer);
     BOOL AttachPrinter(QPrinter* printer);
+    // Paged targets: puts out what is drawn and starts the next page of the device; the page
+    // size set on the device beforehand applies to the new page. FALSE on other targets or
+    // when the device cannot start a page.
+    BOOL NewPage();
     // A memory DC: 1x1 monochrome until a bitmap is selected; resolution of the given DC.
     BOOL CreateCompatibleDC(CDC* dc);
     BOOL DeleteDC();
@@ -203,6 +214,10 @@ public:
     // clip; nullptr when there is no target. Valid until the next call on the DC.
     QPainter* GetPainter();
     QImage* GetImage() const { return m_image; }
+    // For the 2D graphics layer: begins p on the target in device pixels with the DC's clip;
+    // EndPainting (after p has ended) reduces a selected bitmap to its depth.
+    bool BeginPainting(QPainter& p);
+    void EndPainting();
 
     int GetDeviceCaps(int index) const;
     BOOL IsPrinting() const { return m_printing; }
@@ -254,6 +269,13 @@ public:
     CFont* SelectObject(CFont* font);
     CBitmap* SelectObject(CBitmap* bitmap);
     int SelectObject(CRgn* rgn) { return SelectClipRgn(rgn); }
+    // The logical palette of the DC (the stock default until one is selected); saved and
+    // restored with the DC state. The DC does not own it.
+    CPalette* SelectPalette(CPalette* palette, BOOL forceBackground);
+    CPalette* GetCurrentPalette() const;
+    // Entries of the selected palette mapped: all of them (at most 256) on a palette surface
+    // (a bitmap of 8 bits or less selected), 0 on a true-colour one.
+    UINT RealizePalette();
     CGdiObject* SelectStockObject(int index);
     CPen* GetCurrentPen() const { return m_s.pen; }
     CBrush* GetCurrentBrush() const { return m_s.brush; }
@@ -331,8 +353,24 @@ public:
     // Raster operations.
     BOOL PatBlt(int x, int y, int w, int h, DWORD rop);
     BOOL BitBlt(int x, int y, int w, int h, CDC* src, int xSrc, int ySrc, DWORD rop);
+    // Shrinking follows the stretch mode: BLACKONWHITE ANDs the source pixels that fall onto one
+    // destination pixel, WHITEONBLACK ORs them, COLORONCOLOR keeps one, HALFTONE averages them.
+    // Enlarging repeats pixels in every mode.
     BOOL StretchBlt(int x, int y, int w, int h, CDC* src, int xSrc, int ySrc, int wSrc,
                     int hSrc, DWORD rop);
+    // The foreground code of rop (MAKEROP4) where the monochrome mask is 1, the background code
+    // where it is 0; the mask is read from (xMask, yMask) in its pixels and repeated when smaller
+    // than the rectangle. FALSE when the mask is not monochrome.
+    BOOL MaskBlt(int x, int y, int w, int h, CDC* src, int xSrc, int ySrc, CBitmap& mask, int xMask,
+                 int yMask, DWORD rop);
+    // Copies the source rectangle stretched (pixels repeated or left out, never blended) into the
+    // destination, leaving out every source pixel of exactly the transparent colour. Negative
+    // extents are refused.
+    BOOL TransparentBlt(int x, int y, int w, int h, CDC* src, int xSrc, int ySrc, int wSrc, int hSrc,
+                        UINT transparent);
+    // The shared 8x8 checkerboard pattern brush (pixels alternate between the text and the
+    // background colour).
+    static CBrush* GetHalftoneBrush();
 
     // Text, through the installed text layer.
     BOOL TextOut(int x, int y, LPCWSTR text, int count);
@@ -367,11 +405,16 @@ private:
         CPoint curPos{0, 0};
         bool clipped = false;
         QRegion clip;  // device pixels of the page
+        CPalette* palette = nullptr;  // null: the stock default
     };
 
     void Detach();
     // The page geometry shared by the PDF and printer targets.
     void AttachPaged(QPagedPaintDevice* device, int dpi);
+    void ReadPageGeometry();
+    bool Paged() const { return m_pdf || m_printer; }
+    bool BeginDocument();
+    bool FlushPending(bool force = false);
     void FixIsotropic();
     QPoint ToDev(int x, int y) const;
     double ScaleX() const;
@@ -381,7 +424,17 @@ private:
     void FillShape(const class QPainterPath& path, CBrush* brush);
     void DrawShape(const class QPainterPath& path, bool fill);
     // The source runs from edge (sx, sy) over signed extents (sw, sh): negative mirrors.
-    void ApplyRop3Rect(const QRect& dev, DWORD rop, CDC* src, int sx = 0, int sy = 0, int sw = 0, int sh = 0);
+    // A mask (monochrome, tiled from (mx, my)) picks the code in bits 24..31 where it is 0;
+    // keyed leaves out source pixels of the colour key; keyed and masked blits take one
+    // source pixel per destination pixel.
+    struct BltExtra {
+        const CBitmap* mask = nullptr;
+        int mx = 0, my = 0;
+        bool keyed = false;
+        QRgb key = 0;
+    };
+    void ApplyRop3Rect(const QRect& dev, DWORD rop, CDC* src, int sx = 0, int sy = 0, int sw = 0, int sh = 0,
+                       const BltExtra* extra = nullptr);
     void AddToPath(const class QPainterPath& p);
 
     State m_s;
@@ -396,6 +449,10 @@ private:
     CBitmap* m_bitmap = nullptr;
     std::unique_ptr<CBitmap> m_defaultBitmap;
     std::unique_ptr<QPainter> m_painter;  // for GetPainter
+    // Paged targets: a begin() on the device starts the document again, so one painter holds
+    // the document and each drawing records into a picture played into it before the next.
+    std::unique_ptr<QPainter> m_document;
+    std::unique_ptr<QPicture> m_pending;
     CPoint m_bandOrg{0, 0};               // page pixel of the image's (0,0)
     int m_dpiX = 96;
     int m_dpiY = 96;

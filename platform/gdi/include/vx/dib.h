@@ -3,6 +3,7 @@
 // DIBs and BMP files and writes them back byte for byte.
 #pragma once
 
+#include "vx/gdiobj.h"
 #include "vx/types.h"
 
 #include <QtGui/QImage>
@@ -133,6 +134,15 @@ struct BITMAPINFO {
     RGBQUAD bmiColors[1];
 };
 
+// What GetObject gives for a DIB section.
+struct DIBSECTION {
+    BITMAP dsBm;
+    BITMAPINFOHEADER dsBmih;
+    DWORD dsBitfields[3]{};
+    void* dshSection = nullptr;
+    DWORD dsOffset = 0;
+};
+
 static_assert(sizeof(BITMAPFILEHEADER) == 14);
 static_assert(sizeof(BITMAPCOREHEADER) == 12);
 static_assert(sizeof(BITMAPINFOHEADER) == 40);
@@ -170,6 +180,10 @@ constexpr std::uint64_t DibRowBytes(std::uint64_t width, unsigned bits)
 
 // Palette entries: biClrUsed when set, else 2^bits up to 8 bits, else 0.
 DWORD DibNumColors(const BITMAPINFOHEADER& h);
+
+// Whether a 40-byte BITMAPINFO's header (with its masks for BI_BITFIELDS) is sound, judged
+// before its colour table or bits are read.
+bool DibHeaderHolds(const BITMAPINFO* info);
 
 // A packed DIB from a 40-byte BITMAPINFO and bits laid out as its header says (the classic
 // calls trust the caller's buffer to be that large); empty when the header is unusable.
@@ -239,12 +253,15 @@ class CBitmap;
 // The bitmap's pixels as a DIB in the format info's header asks (1, 4, 8, 16, 24 or 32 bits,
 // BI_RGB; a negative height asks for top-down rows). Without bits only the header is filled:
 // with biBitCount 0 the bitmap's own depth and size. Returns the rows copied, 0 on failure.
-// The DC is not needed and may be null.
+// The DC may be null; for 1, 4 and 8 bits a palette selected into it (other than the stock
+// default) becomes the colour table and each pixel takes its nearest entry.
 int GetDIBits(CDC* dc, CBitmap* bitmap, UINT start, UINT lines, void* bits, BITMAPINFO* info, UINT usage);
 // Writes `lines` bottom-up rows starting at row `start` from the bottom; a top-down DIB only
 // whole. Returns the rows written.
 int SetDIBits(CDC* dc, CBitmap* bitmap, UINT start, UINT lines, const void* bits, const BITMAPINFO* info, UINT usage);
-// A 32-bit bitmap of the header's size, filled from the bits with CBM_INIT.
+// A bitmap of the header's size in the DC's format (the depth of the bitmap selected into a
+// memory DC, so a fresh memory DC gives a monochrome one; 32 bits without a DC or bitmap),
+// filled from the bits with CBM_INIT.
 BOOL CreateDIBitmap(CDC* dc, const BITMAPINFOHEADER* header, DWORD init, const void* bits,
                     const BITMAPINFO* info, UINT usage, CBitmap* out);
 
@@ -260,16 +277,27 @@ int StretchDIBits(CDC* dc, int xDest, int yDest, int wDest, int hDest, int xSrc,
 int SetDIBitsToDevice(CDC* dc, int xDest, int yDest, DWORD w, DWORD h, int xSrc, int ySrc, UINT start,
                       UINT lines, const void* bits, const BITMAPINFO* info, UINT usage);
 
-// A 24- or 32-bit BI_RGB bitmap whose DIB bits the caller writes through *bits (laid out as the
-// header says, zero at first). The bits belong to the bitmap and go with it. They are read into
-// the bitmap's pixels when it is selected into a DC, and what was drawn into it is written back
-// to them when it leaves the DC (another bitmap selected, DeleteDC, the DC destroyed): write the
-// bits while the bitmap is in no DC. The section and offset arguments must be null and 0.
+// A bitmap of 1, 4, 8, 16, 24 or 32 bits (BI_RGB; 16 and 32 also BI_BITFIELDS with the three
+// masks after the header) whose DIB bits the caller writes through *bits (laid out as the header
+// says, zero at first; a negative height gives top-down rows). 1, 4 and 8 bits take the colour
+// table that follows the header (biClrUsed entries, or all when 0). The bits belong to the
+// bitmap and go with it. They are read into the bitmap's pixels when it is selected into a DC,
+// and what was drawn into it is written back to them when it leaves the DC (another bitmap
+// selected, DeleteDC, the DC destroyed): write the bits while the bitmap is in no DC. A 1-bit
+// section draws as a monochrome bitmap (index 1 white, index 0 black); drawing into a 4- or
+// 8-bit one keeps the nearest table colour. The section and offset arguments must be null and 0.
 BOOL CreateDIBSection(CDC* dc, const BITMAPINFO* info, UINT usage, void** bits, void* section,
                       DWORD offset, CBitmap* out);
+
+// The colour table of the DIB section selected into the DC (1, 4 and 8 bits). Set changes the
+// colours that the indices in the bits stand for. Return the entries read or written.
+UINT GetDIBColorTable(CDC* dc, UINT start, UINT count, RGBQUAD* colors);
+UINT SetDIBColorTable(CDC* dc, UINT start, UINT count, const RGBQUAD* colors);
 
 namespace vx {
 // The two halves of the DIB-section rule; nothing for other bitmaps.
 void SyncDibSectionToImage(CBitmap* bitmap);
 void SyncDibSectionToBits(CBitmap* bitmap);
+// The GetObject description of a DIB section; false for other bitmaps.
+bool GetDibSectionInfo(const CBitmap* bitmap, DIBSECTION* out);
 }  // namespace vx

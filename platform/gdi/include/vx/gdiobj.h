@@ -117,6 +117,21 @@ struct PALETTEENTRY {
     BYTE peFlags = 0;
 };
 
+// A logical palette as the classic call takes it: the entries follow the header.
+struct LOGPALETTE {
+    WORD palVersion = 0x300;
+    WORD palNumEntries = 0;
+    PALETTEENTRY palPalEntry[1];
+};
+
+constexpr BYTE PC_RESERVED = 0x01;
+constexpr BYTE PC_EXPLICIT = 0x02;
+constexpr BYTE PC_NOCOLLAPSE = 0x04;
+
+// Colour references that name a palette entry or ask for the nearest palette colour.
+constexpr COLORREF PALETTEINDEX(WORD i) { return 0x01000000u | i; }
+constexpr COLORREF PALETTERGB(BYTE r, BYTE g, BYTE b) { return 0x02000000u | RGB(r, g, b); }
+
 class CGdiObject : public CObject {
 public:
     enum class Kind { None, Pen, Brush, Bitmap, Region, Font, Palette };
@@ -125,6 +140,12 @@ public:
     // Non-null while the object holds a created value.
     void* GetSafeHandle() const { return m_created ? const_cast<CGdiObject*>(this) : nullptr; }
     BOOL DeleteObject();
+    // The object's description: LOGPEN, LOGBRUSH, LOGFONTW, BITMAP (or DIBSECTION for a DIB
+    // section when count allows it) or, for a palette, its entry count as a WORD. With out
+    // null returns the size needed; 0 when the object holds nothing or count is too small.
+    int GetObject(int count, void* out) const;
+    // Brushes and palettes: the next use takes the brush origin (or palette) afresh.
+    BOOL UnrealizeObject() { return m_created && (m_kind == Kind::Brush || m_kind == Kind::Palette); }
     // A shared stock object; nullptr for an unknown index.
     static CGdiObject* GetStockObject(int index);
     BOOL CreateStockObject(int index);
@@ -181,18 +202,32 @@ protected:
     void Reset() override;
 };
 
-// A bitmap keeps its pixels in 32 bits and its nominal depth (1, 8, 24 or 32); drawing into
-// a 1-bit or paletted bitmap is done in 32 bits and reduced back to its colours.
+// A bitmap keeps its pixels in 32 bits and its nominal depth (1, 4, 8, 16, 24 or 32); drawing
+// into a 1-bit, paletted or 16-bit bitmap is done in 32 bits and reduced back to its colours.
+// A 1-bit bitmap is black and white: its set bits are white.
 class CBitmap : public CGdiObject {
 public:
     CBitmap() : CGdiObject(Kind::Bitmap) {}
+    // bits (may be null) holds top-down rows in the given depth, each padded to 16 bits, as
+    // SetBitmapBits takes them. 4 bits start with the sixteen VGA colours, 8 bits with a
+    // colour cube and grey ramp; 16 bits are 5-5-5.
     BOOL CreateBitmap(int width, int height, UINT planes, UINT bitsPerPixel, const void* bits);
     // Same depth as the DC's current bitmap (32 for a DC without one).
     BOOL CreateCompatibleBitmap(class CDC* dc, int width, int height);
     // Takes an image as it is; its depth follows the image format.
     BOOL FromImage(const QImage& image);
     int GetBitmap(BITMAP* bm) const;
-    CSize GetBitmapDimension() const { return {m_image.width(), m_image.height()}; }
+    // The stored physical size in 0.1 mm: (0, 0) until set; it travels with the bitmap only.
+    CSize GetBitmapDimension() const { return m_dimension; }
+    CSize SetBitmapDimension(int cx, int cy);
+    // The pixels as device-dependent bits: top-down rows in the bitmap's depth, each padded to
+    // 16 bits (1 bit: set = white, most significant bit first; 4 and 8 bits: colour-table
+    // indices; 16 bits: 5-5-5; 24 bits: blue, green, red; 32 bits: blue, green, red, 0).
+    // Copies at most count bytes (whole pixels only) and returns the bytes copied.
+    DWORD GetBitmapBits(DWORD count, void* bits) const;
+    DWORD SetBitmapBits(DWORD count, const void* bits);
+    // Bytes of GetBitmapBits for the whole bitmap.
+    DWORD GetBitmapBitsSize() const;
     int GetDepth() const { return m_bpp; }
     // The pixels in the bitmap's own format (Mono, Indexed8, RGB888 or RGB32).
     QImage ToImage() const;
@@ -201,7 +236,8 @@ public:
 
     QImage m_image;  // Format_RGB32
     int m_bpp = 32;
-    QList<QRgb> m_colorTable;  // for 8-bit
+    QList<QRgb> m_colorTable;  // for 4 and 8 bits
+    CSize m_dimension{0, 0};
 
 protected:
     void Reset() override;
@@ -223,8 +259,15 @@ class CPalette : public CGdiObject {
 public:
     CPalette() : CGdiObject(Kind::Palette) {}
     BOOL CreatePalette(const PALETTEENTRY* entries, int count);
+    // palNumEntries entries follow the header; version must be 0x300.
+    BOOL CreatePalette(const LOGPALETTE* lp);
     int GetEntryCount() const { return int(m_entries.size()); }
     UINT GetPaletteEntries(UINT start, UINT count, PALETTEENTRY* out) const;
+    UINT SetPaletteEntries(UINT start, UINT count, const PALETTEENTRY* in);
+    BOOL ResizePalette(UINT count);
+    // The entry closest to the colour (squared distance of red, green and blue); CLR_INVALID
+    // for an empty palette.
+    UINT GetNearestPaletteIndex(COLORREF c) const;
     std::vector<PALETTEENTRY> m_entries;
 
 protected:

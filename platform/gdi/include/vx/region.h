@@ -21,6 +21,26 @@ constexpr int RGN_COPY = 5;
 constexpr int ALTERNATE = 1;
 constexpr int WINDING = 2;
 
+constexpr DWORD RDH_RECTANGLES = 1;
+
+// Region data: a header followed by nCount RECTs.
+struct RGNDATAHEADER {
+    DWORD dwSize = 32;
+    DWORD iType = RDH_RECTANGLES;
+    DWORD nCount = 0;
+    DWORD nRgnSize = 0;
+    RECT rcBound{};
+};
+struct RGNDATA {
+    RGNDATAHEADER rdh;
+    char Buffer[1];
+};
+static_assert(sizeof(RGNDATAHEADER) == 32);
+
+struct XFORM {
+    float eM11 = 1, eM12 = 0, eM21 = 0, eM22 = 1, eDx = 0, eDy = 0;
+};
+
 class CRgn : public CGdiObject {
 public:
     CRgn() : CGdiObject(Kind::Region) {}
@@ -31,6 +51,14 @@ public:
     BOOL CreateRoundRectRgn(int l, int t, int r, int b, int w, int h);
     BOOL CreatePolygonRgn(const POINT* pts, int count, int fillMode);
     BOOL CreatePolyPolygonRgn(const POINT* pts, const INT* counts, int polyCount, int fillMode);
+    // From region data of `count` bytes: the rectangles after the header (dwSize bytes) are
+    // joined; empty ones are skipped. The transform (may be null) may scale and move only.
+    // FALSE when the header or its rectangle count does not fit the bytes, or a corner lies
+    // beyond +-2^27.
+    BOOL CreateFromData(const XFORM* xf, int count, const RGNDATA* data);
+    // The region as data with its rectangles in bands; returns the bytes needed (data null)
+    // or written, 0 when count is too small.
+    int GetRegionData(RGNDATA* data, int count) const;
     // this = a op b (b ignored for RGN_COPY); returns the region kind or ERROR.
     int CombineRgn(const CRgn* a, const CRgn* b, int mode);
     int CopyRgn(const CRgn* src) { return CombineRgn(src, nullptr, RGN_COPY); }
