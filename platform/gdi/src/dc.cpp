@@ -169,6 +169,7 @@ void CDC::Detach()
     m_defaultBitmap.reset();
     m_bandOrg = CPoint(0, 0);
     m_offX = m_offY = 0;
+    m_fullW = m_fullH = 0;
     m_technology = DT_RASDISPLAY;
 }
 
@@ -261,6 +262,8 @@ void CDC::ReadPageGeometry()
     const QRect paint = layout.paintRectPixels(m_dpiX);
     m_pageW = paint.width();
     m_pageH = paint.height();
+    m_fullW = full.width();
+    m_fullH = full.height();
     m_offX = paint.left() - full.left();
     m_offY = paint.top() - full.top();
 }
@@ -288,6 +291,8 @@ BOOL CDC::CreateBandDC(CDC* pageDC, QImage* image, const RECT& band)
     m_pageH = pageDC->m_pageH;
     m_offX = pageDC->m_offX;
     m_offY = pageDC->m_offY;
+    m_fullW = pageDC->m_fullW;
+    m_fullH = pageDC->m_fullH;
     m_technology = pageDC->m_technology;
     m_printing = pageDC->m_printing;
     m_s = pageDC->m_s;
@@ -313,8 +318,9 @@ int CDC::GetDeviceCaps(int index) const
     case VERTSIZE: return MulDiv(m_pageH, 254, m_dpiY * 10);
     case LOGPIXELSX: return m_dpiX;
     case LOGPIXELSY: return m_dpiY;
-    case PHYSICALWIDTH: return m_technology == DT_RASPRINTER ? m_pageW + 2 * m_offX : 0;
-    case PHYSICALHEIGHT: return m_technology == DT_RASPRINTER ? m_pageH + 2 * m_offY : 0;
+    // Uneven margins: the sheet is the device's whole page, not the printable size plus twice the offset.
+    case PHYSICALWIDTH: return m_technology == DT_RASPRINTER ? (m_fullW ? m_fullW : m_pageW + 2 * m_offX) : 0;
+    case PHYSICALHEIGHT: return m_technology == DT_RASPRINTER ? (m_fullH ? m_fullH : m_pageH + 2 * m_offY) : 0;
     case PHYSICALOFFSETX: return m_technology == DT_RASPRINTER ? m_offX : 0;
     case PHYSICALOFFSETY: return m_technology == DT_RASPRINTER ? m_offY : 0;
     case BITSPIXEL: return bpp;

@@ -1,4 +1,4 @@
-// The printer DC: pages drawn at the printer's resolution, kept as a PDF, sent to CUPS.
+// The printer DC: pages drawn as vectors into a PDF at the printer's resolution, sent to CUPS.
 #include "vx/printdc.h"
 
 #include "vx/codepage.h"
@@ -6,6 +6,7 @@
 
 #include <QtCore/QMarginsF>
 #include <QtGui/QImage>
+#include <QtGui/QPageLayout>
 #include <QtGui/QPageSize>
 #include <QtGui/QPainter>
 #include <QtGui/QPdfWriter>
@@ -55,7 +56,11 @@ struct CPrinterDC::Job {
     std::string output;  // print to file
     std::u16string title;
     std::unique_ptr<QPdfWriter> writer;
+    // Only for the raster route: unequal x and y resolutions, which a PDF page cannot take
+    // as device pixels, so those pages are drawn into an image placed on the page.
+    bool raster = false;
     QPainter painter;
+    int dpi = 0;  // the vector document's resolution
     int pages = 0;
 };
 
@@ -91,10 +96,11 @@ bool CPrinterDC::ApplySettings(const DEVMODEW* dm)
     if (paper) {
         w = paper->widthMm10;
         l = paper->lengthMm10;
-        left = paper->left;
-        right = paper->right;
-        top = paper->top;
-        bottom = paper->bottom;
+        // The paper gives the imageable area's edges; keep margins from each paper edge.
+        left = std::max<LONG>(0, paper->left);
+        top = std::max<LONG>(0, paper->top);
+        right = std::max<LONG>(0, w - paper->right);
+        bottom = std::max<LONG>(0, l - paper->bottom);
     }
     if (dm && (dm->dmFields & DM_PAPERWIDTH) && dm->dmPaperWidth > 0) w = dm->dmPaperWidth;
     if (dm && (dm->dmFields & DM_PAPERLENGTH) && dm->dmPaperLength > 0) {
@@ -148,6 +154,8 @@ BOOL CPrinterDC::ResetDC(const DEVMODEW* devmode)
 {
     if (inPage_) return FALSE;  // only between pages
     if (!ApplySettings(devmode)) return FALSE;
+    // Inside a vector job the DC stays on the document; the next page takes the new size.
+    if (job_ && job_->writer && !job_->raster) return TRUE;
     return BeginPageImage() ? TRUE : FALSE;
 }
 
@@ -175,10 +183,64 @@ int CPrinterDC::StartDoc(const DOCINFOW* info)
     return 1;
 }
 
+QPageSize CPrinterDC::PageSize() const
+{
+    return QPageSize(QSizeF(physW_ * 25.4 / dpiX_, physH_ * 25.4 / dpiY_), QPageSize::Millimeter, QString(),
+                     QPageSize::ExactMatch);
+}
+
+bool CPrinterDC::SetWriterPage()
+{
+    // Margins are the printable offsets, so device (0,0) is the printable origin.
+    const double mm = 25.4 / dpiX_;
+    const QMarginsF margins(offX_ * mm, offY_ * mm, (physW_ - offX_ - printW_) * mm, (physH_ - offY_ - printH_) * mm);
+    const QPageLayout layout(PageSize(), QPageLayout::Portrait, margins, QPageLayout::Millimeter, QMarginsF(0, 0, 0, 0));
+    return job_->writer->setPageLayout(layout);
+}
+
 int CPrinterDC::StartPage()
 {
     if (!job_ || inPage_) return SP_ERROR;
-    if (!BeginPageImage()) return SP_ERROR;
+    Job& j = *job_;
+    const bool raster = dpiX_ != dpiY_;
+    if ((j.pages > 0 || j.writer) && raster != j.raster) {
+        error_ = "the resolution cannot change within a job";
+        return SP_ERROR;
+    }
+    if (raster) {
+        j.raster = true;
+        if (!BeginPageImage()) return SP_ERROR;
+        inPage_ = true;
+        return 1;
+    }
+    if (!j.writer) {
+        j.writer = std::make_unique<QPdfWriter>(QString::fromStdString(j.pdfPath));
+        j.writer->setResolution(dpiX_);
+        j.writer->setTitle(QString::fromStdU16String(j.title));
+        j.writer->setCreator(QStringLiteral("Vellix"));
+        j.dpi = dpiX_;
+        if (!SetWriterPage() || !AttachPdfWriter(j.writer.get())) {
+            error_ = "the job's page does not fit the PDF";
+            return SP_ERROR;
+        }
+        SetPrinting(TRUE);
+        // Open the file now, so a job that cannot be written fails here and an empty page
+        // still makes a document.
+        if (!GetPainter()) {
+            error_ = "the job's PDF cannot be written";
+            return SP_ERROR;
+        }
+    } else {
+        // The writer's pixels are fixed for the document.
+        if (dpiX_ != j.dpi) {
+            error_ = "the resolution cannot change within a job";
+            return SP_ERROR;
+        }
+        if (!SetWriterPage() || !NewPage()) {
+            error_ = "the job's PDF cannot be written";
+            return SP_ERROR;
+        }
+    }
     inPage_ = true;
     return 1;
 }
@@ -187,10 +249,14 @@ int CPrinterDC::EndPage()
 {
     if (!job_ || !inPage_) return SP_ERROR;
     inPage_ = false;
-    DeleteDC();  // finishes the drawing into the page image
     Job& j = *job_;
-    const QPageSize size(QSizeF(physW_ * 25.4 / dpiX_, physH_ * 25.4 / dpiY_), QPageSize::Millimeter, QString(),
-                         QPageSize::ExactMatch);
+    if (!j.raster) {
+        // What was drawn goes out with the next page or the end of the document.
+        ++j.pages;
+        return 1;
+    }
+    DeleteDC();  // finishes the drawing into the page image
+    const QPageSize size = PageSize();
     if (!j.writer) {
         j.writer = std::make_unique<QPdfWriter>(QString::fromStdString(j.pdfPath));
         j.writer->setResolution(dpiX_);
@@ -225,6 +291,7 @@ int CPrinterDC::EndDoc()
         return SP_ERROR;
     }
     std::unique_ptr<Job> job = std::move(job_);
+    DeleteDC();  // ends the document and so finishes the file
     if (job->painter.isActive()) job->painter.end();
     job->writer.reset();
     int result = SP_ERROR;
@@ -243,6 +310,19 @@ int CPrinterDC::EndDoc()
     std::remove(job->pdfPath.c_str());
     BeginPageImage();
     return result;
+}
+
+int CPrinterDC::GetDeviceCaps(int index) const
+{
+    if (device_.empty()) return CDC::GetDeviceCaps(index);
+    switch (index) {
+    case TECHNOLOGY: return DT_RASPRINTER;
+    case PHYSICALWIDTH: return physW_;
+    case PHYSICALHEIGHT: return physH_;
+    case PHYSICALOFFSETX: return offX_;
+    case PHYSICALOFFSETY: return offY_;
+    default: return CDC::GetDeviceCaps(index);
+    }
 }
 
 int CPrinterDC::AbortDoc()

@@ -13,6 +13,8 @@
 
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
 namespace {
 
@@ -164,6 +166,62 @@ TEST(VxPrintDevMode, AnsiCopyRoundTrip)
     // Sizes that claim more than the bytes hold are refused.
     EXPECT_FALSE(vx::print::FromAnsiDevMode(bytes.data(), bytes.size() - 1, back, backPriv));
     EXPECT_FALSE(vx::print::FromAnsiDevMode(bytes.data(), 100, back, backPriv));
+}
+
+
+// Box of the dark pixels of page 1 rendered at dpi (left, top, right, bottom; left -1 when
+// the page is blank), with the rendered size.
+struct InkBox {
+    int left = -1, top = -1, right = -1, bottom = -1, width = 0, height = 0;
+};
+InkBox RenderInk(const std::string& pdf, int dpi, const std::string& folder)
+{
+    const std::string stem = folder + "/render" + std::to_string(dpi);
+    vx::test::PrivateCups::Run("pdftoppm -gray -singlefile -r " + std::to_string(dpi) + " '" + pdf + "' '" + stem + "'");
+    std::ifstream in(stem + ".pgm", std::ios::binary);
+    std::string magic;
+    int w = 0, h = 0, maxval = 0;
+    in >> magic >> w >> h >> maxval;
+    in.get();
+    InkBox box;
+    if (magic != "P5" || w <= 0 || h <= 0 || maxval != 255) return box;
+    std::vector<unsigned char> px(size_t(w) * h);
+    in.read(reinterpret_cast<char*>(px.data()), std::streamsize(px.size()));
+    box.width = w;
+    box.height = h;
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            if (px[size_t(y) * w + x] >= 128) continue;
+            if (box.left < 0 || x < box.left) box.left = x;
+            if (box.top < 0 || y < box.top) box.top = y;
+            box.right = std::max(box.right, x);
+            box.bottom = std::max(box.bottom, y);
+        }
+    }
+    return box;
+}
+
+// The number of images the PDF's pages hold.
+int PdfImageCount(const std::string& pdf)
+{
+    // pdfimages -list prints two header lines, then one line per image.
+    const std::string out = vx::test::PrivateCups::Run("pdfimages -list '" + pdf + "' 2>/dev/null | tail -n +3 | wc -l");
+    return std::atoi(out.c_str());
+}
+
+// A paper code of a queue by its name; 0 when it has none.
+WORD PaperCode(const char16_t* queue, std::u16string_view name)
+{
+    const LONG n = vx::print::DeviceCapabilities(queue, DC_PAPERS, nullptr, nullptr);
+    if (n <= 0) return 0;
+    std::vector<WORD> codes(static_cast<size_t>(n));
+    std::vector<WCHAR> names(static_cast<size_t>(n) * 64);
+    vx::print::DeviceCapabilities(queue, DC_PAPERS, codes.data(), nullptr);
+    vx::print::DeviceCapabilities(queue, DC_PAPERNAMES, names.data(), nullptr);
+    for (LONG i = 0; i < n; ++i) {
+        if (std::u16string_view(names.data() + i * 64) == name) return codes[size_t(i)];
+    }
+    return 0;
 }
 
 class VxPrintCups : public ::testing::Test {
@@ -348,6 +406,119 @@ TEST_F(VxPrintCups, VanishedPrinterAndPrintToFile)
     size_t files = 0;
     for (const auto& e : std::filesystem::directory_iterator(tmp.path())) { (void)e; ++files; }
     EXPECT_EQ(files, 1u);
+}
+
+TEST_F(VxPrintCups, PagesAreVectorsFromThePrintableOrigin)
+{
+    const WORD code = PaperCode(u"label", u"17mm x 54mm");
+    ASSERT_NE(code, 0);
+    DEVMODEW dm;
+    dm.dmFields = DM_PAPERSIZE;
+    dm.dmPaperSize = short(code);
+    CPrinterDC dc;
+    ASSERT_TRUE(dc.CreateDC(u"label", &dm)) << dc.LastError();
+    const int dpi = dc.GetDeviceCaps(LOGPIXELSX);
+    POINT phys{}, off{};
+    ASSERT_EQ(dc.Escape(GETPHYSPAGESIZE, 0, nullptr, &phys), 1);
+    ASSERT_EQ(dc.Escape(GETPRINTINGOFFSET, 0, nullptr, &off), 1);
+    ASSERT_GT(off.x, 0);
+    ASSERT_GT(off.y, 0);
+    const int horz = dc.GetDeviceCaps(HORZRES), vert = dc.GetDeviceCaps(VERTRES);
+    // The paper's imageable area (4 pt in from every edge) gives the printable size.
+    EXPECT_NEAR(horz, phys.x - 2 * off.x, 1);
+    EXPECT_NEAR(vert, phys.y - 2 * off.y, 1);
+    EXPECT_EQ(dc.GetDeviceCaps(TECHNOLOGY), DT_RASPRINTER);
+    EXPECT_EQ(dc.GetDeviceCaps(PHYSICALWIDTH), phys.x);
+
+    vx::test::TempDir tmp;
+    const std::string out = tmp.path() + "/vector.pdf";
+    const std::u16string out16 = vx::FromUtf8(out);
+    DOCINFOW di;
+    di.lpszOutput = out16.c_str();
+    ASSERT_GT(dc.StartDoc(&di), 0);
+    ASSERT_GT(dc.StartPage(), 0);
+    // Inside the page the caps are the page's, through the DC and through its base.
+    const CDC& base = dc;
+    EXPECT_EQ(base.GetDeviceCaps(TECHNOLOGY), DT_RASPRINTER);
+    EXPECT_EQ(base.GetDeviceCaps(HORZRES), horz);
+    EXPECT_EQ(base.GetDeviceCaps(VERTRES), vert);
+    EXPECT_EQ(base.GetDeviceCaps(PHYSICALOFFSETX), off.x);
+    EXPECT_EQ(base.GetDeviceCaps(PHYSICALOFFSETY), off.y);
+    EXPECT_EQ(dc.GetDeviceCaps(PHYSICALWIDTH), phys.x);
+    EXPECT_EQ(dc.GetDeviceCaps(PHYSICALHEIGHT), phys.y);
+    EXPECT_TRUE(dc.Rectangle(0, 0, 100, 60));
+    dc.MoveTo(0, 0);
+    EXPECT_TRUE(dc.LineTo(100, 60));
+    ASSERT_GT(dc.EndPage(), 0);
+    ASSERT_GT(dc.EndDoc(), 0) << dc.LastError();
+
+    // Line art stays line art: no image on the page, and the same shape at any resolution.
+    EXPECT_EQ(PdfImageCount(out), 0);
+    for (const int scale : {1, 2}) {
+        const InkBox box = RenderInk(out, dpi * scale, tmp.path());
+        SCOPED_TRACE(scale);
+        EXPECT_NEAR(box.width, phys.x * scale, scale);
+        EXPECT_NEAR(box.left, off.x * scale, scale);
+        EXPECT_NEAR(box.top, off.y * scale, scale);
+        EXPECT_NEAR(box.right, (off.x + 99) * scale, 2 * scale);
+        EXPECT_NEAR(box.bottom, (off.y + 59) * scale, 2 * scale);
+    }
+}
+
+TEST_F(VxPrintCups, UnequalResolutionsPrintThroughAnImage)
+{
+    DEVMODEW dm;
+    dm.dmFields = DM_PRINTQUALITY | DM_YRESOLUTION;
+    dm.dmPrintQuality = 180;
+    dm.dmYResolution = 360;
+    CPrinterDC dc;
+    ASSERT_TRUE(dc.CreateDC(u"tape", &dm));
+    EXPECT_EQ(dc.GetDeviceCaps(LOGPIXELSY), 360);
+    EXPECT_EQ(dc.GetDeviceCaps(TECHNOLOGY), DT_RASPRINTER);
+    vx::test::TempDir tmp;
+    const std::string out = tmp.path() + "/raster.pdf";
+    const std::u16string out16 = vx::FromUtf8(out);
+    DOCINFOW di;
+    di.lpszOutput = out16.c_str();
+    ASSERT_GT(dc.StartDoc(&di), 0);
+    ASSERT_GT(dc.StartPage(), 0);
+    EXPECT_TRUE(dc.Rectangle(0, 0, 40, 80));
+    ASSERT_GT(dc.EndPage(), 0);
+    // The route is the job's: a page of equal resolutions cannot join it.
+    dm.dmYResolution = 180;
+    ASSERT_TRUE(dc.ResetDC(&dm));
+    EXPECT_EQ(dc.StartPage(), SP_ERROR);
+    EXPECT_NE(dc.LastError().find("resolution"), std::string::npos) << dc.LastError();
+    ASSERT_GT(dc.EndDoc(), 0) << dc.LastError();
+    EXPECT_EQ(PdfImageCount(out), 1);
+    EXPECT_NE(vx::test::PdfPageSizes(out).find("Page    1 size:  34 x"), std::string::npos);
+}
+
+TEST_F(VxPrintCups, ResolutionCannotChangeWithinAVectorJob)
+{
+    DEVMODEW dm;
+    dm.dmFields = DM_PRINTQUALITY | DM_YRESOLUTION;
+    dm.dmPrintQuality = 180;
+    dm.dmYResolution = 180;
+    CPrinterDC dc;
+    ASSERT_TRUE(dc.CreateDC(u"tape", &dm));
+    vx::test::TempDir tmp;
+    const std::string out = tmp.path() + "/two.pdf";
+    const std::u16string out16 = vx::FromUtf8(out);
+    DOCINFOW di;
+    di.lpszOutput = out16.c_str();
+    ASSERT_GT(dc.StartDoc(&di), 0);
+    ASSERT_GT(dc.StartPage(), 0);
+    ASSERT_GT(dc.EndPage(), 0);
+    dm.dmPrintQuality = dm.dmYResolution = 360;
+    ASSERT_TRUE(dc.ResetDC(&dm));
+    EXPECT_EQ(dc.StartPage(), SP_ERROR);
+    dm.dmPrintQuality = dm.dmYResolution = 180;
+    ASSERT_TRUE(dc.ResetDC(&dm));
+    ASSERT_GT(dc.StartPage(), 0);
+    ASSERT_GT(dc.EndPage(), 0);
+    ASSERT_GT(dc.EndDoc(), 0) << dc.LastError();
+    EXPECT_NE(vx::test::PdfPageSizes(out).find("Page    2 size:"), std::string::npos);
 }
 
 } // namespace

@@ -219,7 +219,8 @@ public:
     bool BeginPainting(QPainter& p);
     void EndPainting();
 
-    int GetDeviceCaps(int index) const;
+    // Virtual so that a printer DC can answer for its page outside a page.
+    virtual int GetDeviceCaps(int index) const;
     BOOL IsPrinting() const { return m_printing; }
     void SetPrinting(BOOL printing) { m_printing = printing != 0; }
 
@@ -458,6 +459,8 @@ private:
     int m_dpiY = 96;
     int m_pageW = 0;  // page size in device pixels
     int m_pageH = 0;
+    int m_fullW = 0;  // whole sheet of a paged target, 0 elsewhere
+    int m_fullH = 0;
     int m_offX = 0;
     int m_offY = 0;
     int m_technology = DT_RASDISPLAY;

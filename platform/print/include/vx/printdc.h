@@ -1,7 +1,7 @@
 #pragma once
-// A printer device context: each page is drawn at the printer's resolution and the job is
-// kept as a PDF with one page size per page, then handed to the spooler (CUPS) or written to
-// a file.
+// A printer device context: the job is drawn as vectors into a PDF at the printer's resolution
+// with one page size per page (device (0,0) is the printable origin), then handed to the
+// spooler (CUPS) or written to a file. Unequal x and y resolutions draw each page into an image.
 #include "vx/dc.h"
 #include "vx/devmode.h"
 
@@ -9,6 +9,7 @@
 #include <string>
 
 class QImage;
+class QPageSize;
 
 struct DOCINFOW {
     int cbSize = sizeof(DOCINFOW);
@@ -42,6 +43,8 @@ public:
     int EndDoc();
     int AbortDoc();
     int Escape(int escape, int inSize, const void* in, void* out);
+    // A raster printer; the PHYSICAL* values are the page's (also outside a page).
+    int GetDeviceCaps(int index) const override;
 
     // The spooler's job id of the last document (0 for a file or before EndDoc).
     int JobId() const { return jobId_; }
@@ -55,6 +58,9 @@ public:
 private:
     bool ApplySettings(const DEVMODEW* dm);
     bool BeginPageImage();
+    QPageSize PageSize() const;
+    // The writer's layout for the next page: the page size with the printable offsets as margins.
+    bool SetWriterPage();
     struct Job;
     std::u16string device_;
     std::unique_ptr<Job> job_;
