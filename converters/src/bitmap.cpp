@@ -211,6 +211,70 @@ MonoBitmap MonoBitmap::RotateLeft() const
     return copy;
 }
 
+MonoBitmap MonoBitmap::Stretched(int w, int h) const
+{
+    MonoBitmap copy;
+    w = std::max(w, 0);
+    h = std::max(h, 0);
+    copy.Resize(w, h);
+    copy.black_ = 1;  // set bits print
+    if (width_ <= 0 || height_ <= 0)
+        return copy;
+    for (int j = 0; j < h; ++j) {
+        const long long y0 = (long long)j * height_ / h;
+        const long long y1 = std::max(y0 + 1, (long long)(j + 1) * height_ / h);
+        for (int i = 0; i < w; ++i) {
+            const long long x0 = (long long)i * width_ / w;
+            const long long x1 = std::max(x0 + 1, (long long)(i + 1) * width_ / w);
+            bool any = false;
+            for (long long y = y0; y < y1 && !any; ++y)
+                for (long long x = x0; x < x1 && !any; ++x)
+                    any = Black(x, y);
+            copy.SetBit(i, j, any);
+        }
+    }
+    return copy;
+}
+
+bool MonoBitmap::ScaleTo(int w, int h, MonoBitmap& out) const
+{
+    if ((w == 0 && h == 0) || width_ <= 0 || height_ <= 0)
+        return false;
+    if (h == 0)
+        h = int(((long long)height_ * w + width_ - 1) / width_);
+    else if (w == 0)
+        w = int(((long long)width_ * h + height_ - 1) / height_);
+    out = Stretched(w, h);
+    return true;
+}
+
+bool MonoBitmap::FitToBox(int w, int h, MonoBitmap& out) const
+{
+    if ((w == 0 && h == 0) || width_ <= 0 || height_ <= 0)
+        return false;
+    const long long g = ((long long)height_ * w + width_ - 1) / width_;
+    const long long m = (long long)width_ * g / height_;
+    long long rw = 0, rh = 0;
+    if (w == 128 && h == 24) {
+        rw = 128;
+        rh = 24;
+    } else if (w == 128 && h == 32) {
+        rw = g > 0 ? std::min<long long>(m * 32 / g, 128) : 0;
+        rh = 32;
+    } else if (g > h) {
+        rw = g > 0 ? m * h / g : 0;
+        rh = h;
+    } else if (m > w) {
+        rw = w;
+        rh = g * w / m;
+    } else {
+        rw = m;
+        rh = g;
+    }
+    out = Stretched(int(rw), int(rh));
+    return true;
+}
+
 void CodeLine(const std::uint8_t* line, size_t length, std::string& out)
 {
     size_t i = 0;
@@ -234,6 +298,95 @@ void CodeLine(const std::uint8_t* line, size_t length, std::string& out)
         out.append(reinterpret_cast<const char*>(line + i), k);
         i += k;
     }
+}
+
+void CodeOlderImageLine(const std::uint8_t* line, size_t length, std::string& out)
+{
+    std::string coded;
+    CodeLine(line, length, coded);
+    if (length > 0 && coded.size() > length) {
+        out += char(std::uint8_t(length - 1));
+        out.append(reinterpret_cast<const char*>(line), length);
+    } else {
+        out += coded;
+    }
+}
+
+std::string CodedColumns(const MonoBitmap& picture, int w, int h)
+{
+    const size_t d = size_t((h + 15) / 16) * 2;
+    std::string coded;
+    std::vector<std::uint8_t> line(d);
+    for (int i = 0; i < w; ++i) {
+        std::fill(line.begin(), line.end(), 0);
+        for (int y = 0; y < h; ++y)
+            if (picture.Black(i, y))
+                line[size_t(y) / 8] |= std::uint8_t(0x80 >> (y % 8));
+        CodeOlderImageLine(line.data(), d, coded);
+    }
+    return coded;
+}
+
+void WriteOlderImageBody(const Library& lib, const MonoBitmap& picture, Tq3File& file)
+{
+    const ModelInfo& m = lib.Model();
+    file.WriteHeaderPlaceholder();
+    if (m.name == "LcxVX730") {
+        const int w = std::min(picture.Width(), 2048);
+        const int h = std::min(picture.Height(), 380);
+        file.Put16(0);
+        file.Put16(std::uint16_t(w));
+        file.Put16(0);
+        file.Put16(std::uint16_t(h));
+        file.PutBytes(CodedColumns(picture, w, h));
+        return;
+    }
+    const size_t table = file.Pos();
+    for (int k = 0; k < 8; ++k)
+        file.Put32(0);
+    const long long W = picture.Width(), H = std::max(picture.Height(), 1);
+    struct Size {
+        int w, h;
+    };
+    std::vector<Size> sizes;
+    bool fit = false;
+    if (m.name == "LcxFV9" || m.name == "LcxVX440") {
+        fit = true;
+        sizes = {{128, 32}, {320, 16}, {320, 24}, {320, 32}, {320, 48}, {320, 64}, {320, 96}, {320, 128}};
+    } else if (m.name == "LcxFV8") {
+        if (96 * W / H > 512)
+            sizes = {{86, 0}, {128, 0}, {171, 0}, {256, 0}, {342, 0}, {512, 0}};
+        else
+            sizes = {{0, 16}, {0, 24}, {0, 32}, {0, 48}, {0, 64}, {0, 96}};
+    } else {
+        const bool mode50 = lib.LanguageValue() == '2';
+        const long long head = mode50 ? 128 : 112;
+        if (head * W / H > 640)
+            sizes = {{86, 0}, {120, 0}, {160, 0}, {252, 0}, {320, 0}, {503, 0}, {640, 0}};
+        else if (mode50)
+            sizes = {{0, 16}, {0, 24}, {0, 32}, {0, 48}, {0, 64}, {0, 96}, {0, 128}};
+        else
+            sizes = {{0, 15}, {0, 21}, {0, 28}, {0, 44}, {0, 56}, {0, 88}, {0, 112}};
+    }
+    std::vector<std::uint32_t> offsets;
+    for (const Size& s : sizes) {
+        MonoBitmap copy;
+        if (!(fit ? picture.FitToBox(s.w, s.h, copy) : picture.ScaleTo(s.w, s.h, copy)))
+            break;
+        offsets.push_back(std::uint32_t(file.Pos()));
+        const int w = std::min(copy.Width(), 2048);
+        const int h = std::min(copy.Height(), 128);
+        file.Put16(0);
+        file.Put16(std::uint16_t(copy.Width()));
+        file.Put16(0);
+        file.Put16(std::uint16_t(copy.Height()));
+        file.PutBytes(CodedColumns(copy, w, h));
+    }
+    const size_t end = file.Pos();
+    file.Seek(table);
+    for (std::uint32_t o : offsets)
+        file.Put32(o);
+    file.Seek(end);
 }
 
 void WriteImageTransferBody(const ModelInfo& model, const MonoBitmap& picture, Tq3File& file)
@@ -277,11 +430,6 @@ int ConvertBmp(Library& lib, const char* source, const char* destination)
 {
     lib.lastError = kErrNone;
     const ModelInfo& m = lib.Model();
-    // The image forms of LcxVX730 and of the rest of the older code line are still to come.
-    if (m.line != CodeLine::Main) {
-        lib.lastError = kErrUnexpected;
-        return 0;
-    }
     const std::string src = source ? source : "";
     const std::string dst = destination ? destination : "";
     if (dst.empty()) {
@@ -295,7 +443,10 @@ int ConvertBmp(Library& lib, const char* source, const char* destination)
             lib.lastError = kErrBitmap;
             return 0;
         }
-        WriteImageTransferBody(m, picture, file);
+        if (m.line == CodeLine::Older)
+            WriteOlderImageBody(lib, picture, file);
+        else
+            WriteImageTransferBody(m, picture, file);
     } catch (const std::bad_alloc&) {
         lib.lastError = kErrMemory;
         return 0;

@@ -6,6 +6,57 @@
 
 namespace lcx {
 
+namespace {
+
+constexpr int kErrNoObjects = 15;
+constexpr int kErrTooManyBarcodes = 16;
+
+int ConvertOlderTdx(Library& lib, const std::string& src, const std::string& dst)
+{
+    const ModelInfo& m = lib.Model();
+    const bool fv9 = m.name == "LcxFV9" || m.name == "LcxVX440";
+    // LcxFV8, LcxFV9 and LcxVX440 report no objects as 15 and an overflow as 14.
+    const bool strict = m.name == "LcxFV8" || fv9;
+    const TdxReader tdx(lib, src);
+    TdxJob job(lib, tdx);
+    if (job.T == 0 && job.B == 0 && job.I == 0) {
+        lib.lastError = strict ? kErrNoObjects : kErrCannotPrint;
+        return 0;
+    }
+    if (fv9 && job.B > 5) {
+        lib.lastError = kErrTooManyBarcodes;
+        return 0;
+    }
+    if (!lib.IsModelCode(tdx.Long("Template", "PrinterID"))) {
+        lib.lastError = kErrPrinterId;
+        return 0;
+    }
+    if (job.U <= 0 || dst.empty()) {
+        lib.lastError = kErrUnexpected;
+        return 0;
+    }
+    Tq3File file(m);
+    WriteOlderTemplateBody(job, file);
+    file.PadEven();
+    if (!WriteTq3Header(lib, file, kKindTemplate, src, false))
+        return 0;
+    if (!CommitFile(dst, file.Data())) {
+        lib.lastError = kErrUnexpected;
+        return 0;
+    }
+    if (lib.lastError != kErrNone)
+        return 0;
+    if (lib.overflow) {
+        // LcxVX620 and LcxVX205 report an overflow through the result alone.
+        if (strict)
+            lib.lastError = kErrCannotPrint;
+        return 0;
+    }
+    return 1;
+}
+
+} // namespace
+
 int ConvertTdx(Library& lib, const char* source, const char* destination)
 {
     lib.lastError = kErrNone;
@@ -16,13 +67,17 @@ int ConvertTdx(Library& lib, const char* source, const char* destination)
         lib.lastError = kErrCannotPrint;
         return 0;
     }
-    // The template forms of the older code line are still to come.
+    const std::string src = source ? source : "";
+    const std::string dst = destination ? destination : "";
+    const bool older180 = m.name == "LcxVX620" || m.name == "LcxVX205" || m.name == "LcxFV8" || m.name == "LcxFV9" ||
+                           m.name == "LcxVX440";
+    if (older180)
+        return ConvertOlderTdx(lib, src, dst);
+    // The other template forms of the older code line are still to come.
     if (m.line != CodeLine::Main) {
         lib.lastError = kErrUnexpected;
         return 0;
     }
-    const std::string src = source ? source : "";
-    const std::string dst = destination ? destination : "";
     // The compact form takes its text mode from the language value at each conversion.
     if (m.name == "LcxWB33T")
         lib.SetTextMode(lib.LanguageValue() == '1' ? 1 : 0);

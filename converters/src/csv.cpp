@@ -1,5 +1,6 @@
 // CSV databases: reading, splitting and the indexed database body of the main code line.
 #include "lcx/csv.h"
+#include "lcx/oldcodes.h"
 
 #include "vx/datetime.h"
 #include "vx/error.h"
@@ -195,6 +196,65 @@ void WriteIndexedBody(const Library& lib, const CsvTable& table, Tq3File& file, 
         file.PutBytes(r);
 }
 
+namespace {
+
+void PutCell(const OlderText& st, std::string_view field, bool leadPairs, Tq3File& file)
+{
+    // A copy ends in the zero byte that a lead byte at the end pairs with.
+    const std::string cell(UpToNul(field));
+    const auto* p = reinterpret_cast<const unsigned char*>(cell.c_str());
+    for (size_t i = 0; i < cell.size();) {
+        const PrintCode c = OlderCode(st, p + i, leadPairs);
+        file.Put16(c.code);
+        i += size_t(c.used);
+    }
+}
+
+} // namespace
+
+void WriteCodedBody(const Library& lib, const CsvTable& table, Tq3File& file)
+{
+    const OlderText st = OlderTextOf(lib);
+    const size_t records = std::min<size_t>(table.lineCount, 1000);
+    const size_t fields = std::min(table.fieldCount, kMaxFields);
+    // The cells of LcxVX620 and LcxVX205 take every byte alone but in the Chinese mode.
+    const bool leadPairs = (st.form != OlderForm::VX620 && st.form != OlderForm::VX205) || st.chinese;
+    file.WriteHeaderPlaceholder();
+    file.Put16(std::uint16_t(fields));
+    file.Put16(std::uint16_t(records));
+    for (size_t i = 0; i < records; ++i) {
+        for (size_t j = 0; j < fields; ++j) {
+            if (j)
+                file.Put16(0x1820);
+            PutCell(st, table.Field(i, j), leadPairs, file);
+        }
+        file.Put16(0x1821);
+    }
+}
+
+void WriteVx730DatabaseBody(const Library& lib, const CsvTable& table, Tq3File& file)
+{
+    const OlderText st = OlderTextOf(lib);
+    const size_t records = std::min<size_t>(table.lineCount, 10000);
+    const size_t fields = std::min(table.fieldCount, kMaxFields);
+    file.WriteHeaderPlaceholder();
+    file.Put16(std::uint16_t(fields));
+    file.Put16(std::uint16_t(records));
+    for (size_t i = 0; i < records; ++i) {
+        for (std::uint16_t w : {1, 0, 0, 0, 2})
+            file.Put16(w);
+        for (size_t j = 0; j < fields; ++j) {
+            for (std::uint16_t w : {3, 0, 0, 4})
+                file.Put16(w);
+            PutCell(st, table.Field(i, j), false, file);
+            if (j + 1 < fields)
+                file.Put16(0x000D);
+        }
+        if (i + 1 < records)
+            file.Put16(0x000E);
+    }
+}
+
 int ConvertCsv(Library& lib, const char* source, const char* destination)
 {
     lib.lastError = kErrNone;
@@ -208,9 +268,6 @@ int ConvertCsv(Library& lib, const char* source, const char* destination)
         lib.lastError = kErrCannotPrint;
         return 0;
     case CsvForm::Coded:
-        // The coded bodies of the older code line are not written yet.
-        lib.lastError = kErrUnexpected;
-        return 0;
     case CsvForm::Indexed:
     case CsvForm::IndexedNoTime:
         break;
@@ -225,7 +282,12 @@ int ConvertCsv(Library& lib, const char* source, const char* destination)
         return 0;
     }
     Tq3File file(m);
-    WriteIndexedBody(lib, table, file, m.csvForm == CsvForm::Indexed);
+    if (m.csvForm == CsvForm::Coded && m.name == "LcxVX730")
+        WriteVx730DatabaseBody(lib, table, file);
+    else if (m.csvForm == CsvForm::Coded)
+        WriteCodedBody(lib, table, file);
+    else
+        WriteIndexedBody(lib, table, file, m.csvForm == CsvForm::Indexed);
     const size_t length = file.Length();
     if (length % 2)
         file.AppendZeros(1);

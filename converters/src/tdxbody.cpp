@@ -190,6 +190,8 @@ int LabelLength(const TdxJob& job)
 
 } // namespace
 
+std::uint16_t DatabaseColumn(TdxJob& job, const std::string& section) { return ColumnOf(job, section); }
+
 unsigned NameNumber(std::string_view name)
 {
     if (name.size() >= 20)

@@ -402,3 +402,7 @@ void WriteCode2DRecord(TdxJob& job, Tq3File& file, unsigned index)
 }
 
 } // namespace lcx
+
+namespace lcx {
+std::uint16_t CodeEscapeWord(std::uint8_t b) { return EscapeWord(b); }
+} // namespace lcx

@@ -195,15 +195,16 @@ TEST(LcxExports, FailedConversionsLeaveNoOutput)
         Dll* d = lcxtest::Load(b.name);
         ASSERT_NE(d, nullptr);
         // A template without "Unit": LcxZN70 refuses it, the other converting builds see a
-        // printer id that is not theirs first, and the older code line, still to come, fails
-        // with 6.
+        // printer id that is not theirs first, and LcxVX730, still to come, fails with 6.
         const std::string name = b.name;
-        const bool converts = b.exportSet < 2;
+        const bool converts = b.exportSet < 2 || name == "LcxVX620" || name == "LcxVX205" || name == "LcxFV8" ||
+                              name == "LcxFV9";
         EXPECT_EQ(d->CnvTdxToTq3((dir / "t.tdx").c_str(), out.c_str()), 0);
+        // LcxVX440 checks no printer id: the missing unit stops it.
         EXPECT_EQ(d->TcGetLastError(), name == "LcxHX41" ? 14 : converts && name != "LcxZN70" ? 11 : 6);
-        // Not a bitmap: error 2 where images convert, 6 in the older code line still to come.
+        // Not a bitmap: error 2 in every build.
         EXPECT_EQ(d->CnvBmpToTq3((dir / "b.bmp").c_str(), out.c_str()), 0);
-        EXPECT_EQ(d->TcGetLastError(), b.exportSet < 2 || name == "LcxHX41" ? 2 : 6);
+        EXPECT_EQ(d->TcGetLastError(), 2);
         EXPECT_FALSE(Exists(out));
         if (d->CnvTq3ToMsq) {
             EXPECT_EQ(d->CnvTq3ToMsq("x", "y"), 1);

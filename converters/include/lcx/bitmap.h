@@ -28,6 +28,14 @@ public:
     bool Black(long long x, long long y) const;
     // The picture turned a quarter turn counter-clockwise.
     MonoBitmap RotateLeft() const;
+    // The whole picture stretched to w x h; a target dot prints when any source dot it covers
+    // prints, so shrinking keeps black dots.
+    MonoBitmap Stretched(int w, int h) const;
+    // One side given (the other 0) and the other following the aspect ratio, rounded up; false
+    // when both are 0.
+    bool ScaleTo(int w, int h, MonoBitmap& out) const;
+    // Fitted into the box w x h by the older code line's rules (128 x 24 is always exact).
+    bool FitToBox(int w, int h, MonoBitmap& out) const;
 
 private:
     bool Bit(int x, int y) const { return bits_[size_t(y) * stride_ + size_t(x) / 8] >> (7 - x % 8) & 1; }
@@ -43,6 +51,14 @@ private:
 
 // The run-length coding of raster lines: runs of 2 to 129 equal bytes, literals of 1 to 128.
 void CodeLine(const std::uint8_t* line, size_t length, std::string& out);
+
+// The coding of an image line of the older code line: a coded form longer than the line is
+// replaced by the count byte and the raw bytes.
+void CodeOlderImageLine(const std::uint8_t* line, size_t length, std::string& out);
+// The columns of a picture as lines (column i, stored rows 0 ... h - 1 from the first bit).
+std::string CodedColumns(const MonoBitmap& picture, int w, int h);
+// The image transfer bodies of the older code line: the sizes of the build (LcxVX730: one).
+void WriteOlderImageBody(const Library& lib, const MonoBitmap& picture, Tq3File& file);
 
 // The image transfer body of the main code line after the header placeholder.
 void WriteImageTransferBody(const ModelInfo& model, const MonoBitmap& picture, Tq3File& file);

@@ -5,8 +5,8 @@
 
 namespace lcx {
 
-// Template and bitmap conversion of the main code line (tdx.h, bitmap.h); the older code
-// line's forms are still to come and fail with error 6.
+// Template and bitmap conversion (tdx.h, bitmap.h); the templates of LcxVX730 are still to
+// come and fail with error 6.
 int ConvertTdx(Library& lib, const char* source, const char* destination);
 int ConvertBmp(Library& lib, const char* source, const char* destination);
 

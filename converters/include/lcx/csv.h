@@ -40,6 +40,12 @@ bool ReadCsvTable(Library& lib, const std::string& path, CsvTable& table);
 
 void WriteIndexedBody(const Library& lib, const CsvTable& table, Tq3File& file, bool withTime);
 
+// The older code line: every cell as printer words. Coded: field count, record count (at most
+// 1000), cells with 0x1820 between them and 0x1821 after each record. LcxVX730: its own words
+// (at most 10000 records), placement and attribute blocks around rows and fields.
+void WriteCodedBody(const Library& lib, const CsvTable& table, Tq3File& file);
+void WriteVx730DatabaseBody(const Library& lib, const CsvTable& table, Tq3File& file);
+
 int ConvertCsv(Library& lib, const char* source, const char* destination);
 
 } // namespace lcx

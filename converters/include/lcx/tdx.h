@@ -179,6 +179,13 @@ size_t FindComma(std::string_view text, size_t from);
 void WriteBarcodeRecord(TdxJob& job, Tq3File& file, unsigned index);
 void WriteCode2DRecord(TdxJob& job, Tq3File& file, unsigned index);
 
+// The column of the template's database that the object's "FieldName" names; 0xFFFF none.
+std::uint16_t DatabaseColumn(TdxJob& job, const std::string& section);
+// The word of the code data escape of a backslash and b.
+std::uint16_t CodeEscapeWord(std::uint8_t b);
+// The template body of LcxVX620, LcxVX205, LcxFV8, LcxFV9 and LcxVX440.
+void WriteOlderTemplateBody(TdxJob& job, Tq3File& file);
+
 // The trailing number of an object name (up to four digits), 0xFFFF when it has none.
 unsigned NameNumber(std::string_view name);
 // Ranks 1..m of the first m = min(total mod 256, 50) objects by their names' numbers.
