@@ -212,3 +212,17 @@ CWnd* AfxGetMainWnd()
 }
 
 LPCTSTR AfxGetAppName() { return g_app ? g_app->m_pszAppName : u""; }
+
+HCURSOR CWinApp::LoadCursor(UINT nIDResource) const
+{
+    HINSTANCE lib = AfxGetResourceHandle();
+    return lib ? ::LoadCursorW(lib, nIDResource) : nullptr;
+}
+
+HCURSOR CWinApp::LoadStandardCursor(UINT nIDCursor) const { return ::LoadCursorW(nullptr, nIDCursor); }
+
+HICON CWinApp::LoadIcon(UINT nIDResource) const
+{
+    HINSTANCE lib = AfxGetResourceHandle();
+    return lib ? ::LoadIconW(lib, nIDResource) : nullptr;
+}

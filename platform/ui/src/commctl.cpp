@@ -6,7 +6,10 @@
 #include <QtWidgets/QBoxLayout>
 #include <QtCore/QItemSelectionModel>
 #include <QtWidgets/QHeaderView>
+#include <QtGui/QIcon>
+#include <QtGui/QPixmap>
 #include <QtWidgets/QProgressBar>
+#include <QtWidgets/QStyledItemDelegate>
 #include <QtWidgets/QSlider>
 #include <QtWidgets/QTabBar>
 #include <QtWidgets/QToolButton>
@@ -29,6 +32,42 @@ namespace {
 QString ToQ(const CString& s) { return QString::fromUtf16(s.GetString(), s.GetLength()); }
 QString ToQ(LPCTSTR s) { return QString::fromUtf16(s ? s : u""); }
 CString FromQ(const QString& s) { return CString(s.toStdU16String()); }
+
+// Shows the image of each item from the control's image list when the row is painted, so
+// changes to the list show without telling the control.
+class ImageDelegate : public QStyledItemDelegate {
+public:
+    ImageDelegate(QObject* parent, std::function<HIMAGELIST()> list, std::function<int(const QModelIndex&)> image)
+        : QStyledItemDelegate(parent), m_list(std::move(list)), m_image(std::move(image))
+    {
+    }
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        if (index.column() != 0)
+            return;
+        HIMAGELIST l = m_list();
+        int cx = 0, cy = 0;
+        if (!l || !ImageList_GetIconSize(l, &cx, &cy))
+            return;
+        QImage img = vx::ImageListImage(l, m_image(index));
+        if (img.isNull())
+            return;
+        // Selected rows show the image as it is, not tinted by the style.
+        const QPixmap pm = QPixmap::fromImage(img);
+        QIcon icon(pm);
+        icon.addPixmap(pm, QIcon::Selected);
+        option->icon = icon;
+        option->decorationSize = QSize(cx, cy);
+        option->features |= QStyleOptionViewItem::HasDecoration;
+    }
+
+private:
+    std::function<HIMAGELIST()> m_list;
+    std::function<int(const QModelIndex&)> m_image;
+};
 
 // Copies a text into a caller's buffer of cch characters (terminated, cut to fit); the number
 // of characters copied.
@@ -85,6 +124,11 @@ QWidget* CListCtrl::CreateWidget(const CREATESTRUCT& cs, QWidget* parentWidget)
         t->setHeaderHidden(true);
     t->header()->setSectionsClickable(!(DWORD(cs.style) & LVS_NOSORTHEADER));
     t->header()->setStretchLastSection(false);
+    t->setItemDelegate(new ImageDelegate(
+        t, [this] { return m_hImageLists[LVSIL_SMALL] ? m_hImageLists[LVSIL_SMALL] : m_hImageLists[LVSIL_NORMAL]; },
+        [this](const QModelIndex& i) {
+            return i.row() >= 0 && size_t(i.row()) < m_items.size() ? m_items[size_t(i.row())].image : -1;
+        }));
     QObject::connect(t, &QTreeWidget::itemSelectionChanged, t, [this] { WidgetSelectionChanged(); });
     QObject::connect(t, &QTreeWidget::currentItemChanged, t, [this] { WidgetSelectionChanged(); });
     auto activate = [this, t](UINT code, QTreeWidgetItem* item, int column) {
@@ -201,6 +245,26 @@ void CListCtrl::ShowItem(int i)
     const Item& it = m_items[size_t(i)];
     for (int c = 0; c < std::max(1, m_nColumns); ++c)
         w->setText(c, size_t(c) < it.texts.size() ? ToQ(it.texts[size_t(c)]) : QString());
+    t->viewport()->update();
+}
+
+CImageList* CListCtrl::SetImageList(CImageList* pImageList, int nImageListType)
+{
+    if (nImageListType < LVSIL_NORMAL || nImageListType > LVSIL_STATE)
+        return nullptr;
+    CImageList* old = GetImageList(nImageListType);
+    SendMessage(LVM_SETIMAGELIST, WPARAM(nImageListType), reinterpret_cast<LPARAM>(pImageList ? pImageList->GetSafeHandle() : nullptr));
+    m_pImageLists[nImageListType] = pImageList;
+    return old;
+}
+
+CImageList* CListCtrl::GetImageList(int nImageListType) const
+{
+    if (nImageListType < LVSIL_NORMAL || nImageListType > LVSIL_STATE)
+        return nullptr;
+    auto h = reinterpret_cast<HIMAGELIST>(Send(LVM_GETIMAGELIST, WPARAM(nImageListType)));
+    CImageList* p = m_pImageLists[nImageListType];
+    return p && h && p->GetSafeHandle() == h ? p : nullptr;
 }
 
 void CListCtrl::ShowState(int i)
@@ -311,6 +375,16 @@ LRESULT CListCtrl::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         return CWnd::DefWindowProc(message, wParam, lParam);
     const int count = int(m_items.size());
     switch (message) {
+    case LVM_SETIMAGELIST: {
+        if (wParam > WPARAM(LVSIL_STATE))
+            return 0;
+        HIMAGELIST old = m_hImageLists[wParam];
+        m_hImageLists[wParam] = reinterpret_cast<HIMAGELIST>(lParam);
+        t->viewport()->update();
+        return reinterpret_cast<LRESULT>(old);
+    }
+    case LVM_GETIMAGELIST:
+        return wParam <= WPARAM(LVSIL_STATE) ? reinterpret_cast<LRESULT>(m_hImageLists[wParam]) : 0;
     case LVM_VX_GETCOLUMNCOUNT:
         return m_nColumns;
     case LVM_INSERTCOLUMNW: {
@@ -623,6 +697,15 @@ QWidget* CTreeCtrl::CreateWidget(const CREATESTRUCT& cs, QWidget* parentWidget)
     t->setColumnCount(1);
     t->setSelectionMode(QAbstractItemView::SingleSelection);
     t->setRootIsDecorated(DWORD(cs.style) & TVS_LINESATROOT);
+    t->setItemDelegate(new ImageDelegate(
+        t, [this] { return m_hImageLists[TVSIL_NORMAL]; },
+        [t](const QModelIndex& i) {
+            QTreeWidgetItem* item = t->itemFromIndex(i);
+            if (!item)
+                return -1;
+            const bool selected = item == t->currentItem();
+            return item->data(0, selected ? kSelImageRole : kImageRole).toInt();
+        }));
     QObject::connect(t, &QTreeWidget::currentItemChanged, t, [this] { WidgetCurrentChanged(); });
     auto expanded = [this](QTreeWidgetItem* i, UINT action) {
         if (m_bUpdating)
@@ -664,6 +747,47 @@ HTREEITEM CTreeCtrl::InsertItem(LPCTSTR lpszItem, int nImage, int nSelectedImage
     s.item.iImage = nImage;
     s.item.iSelectedImage = nSelectedImage;
     return InsertItem(&s);
+}
+
+CImageList* CTreeCtrl::SetImageList(CImageList* pImageList, int nImageListType)
+{
+    if (nImageListType != TVSIL_NORMAL && nImageListType != TVSIL_STATE)
+        return nullptr;
+    CImageList* old = GetImageList(nImageListType);
+    SendMessage(TVM_SETIMAGELIST, WPARAM(nImageListType), reinterpret_cast<LPARAM>(pImageList ? pImageList->GetSafeHandle() : nullptr));
+    m_pImageLists[nImageListType] = pImageList;
+    return old;
+}
+
+CImageList* CTreeCtrl::GetImageList(int nImageListType) const
+{
+    if (nImageListType != TVSIL_NORMAL && nImageListType != TVSIL_STATE)
+        return nullptr;
+    auto h = reinterpret_cast<HIMAGELIST>(Send(TVM_GETIMAGELIST, WPARAM(nImageListType)));
+    CImageList* p = m_pImageLists[nImageListType];
+    return p && h && p->GetSafeHandle() == h ? p : nullptr;
+}
+
+BOOL CTreeCtrl::GetItemImage(HTREEITEM hItem, int& nImage, int& nSelectedImage) const
+{
+    TVITEMW item{};
+    item.mask = TVIF_HANDLE | TVIF_IMAGE | TVIF_SELECTEDIMAGE;
+    item.hItem = hItem;
+    if (!GetItem(&item))
+        return FALSE;
+    nImage = item.iImage;
+    nSelectedImage = item.iSelectedImage;
+    return TRUE;
+}
+
+BOOL CTreeCtrl::SetItemImage(HTREEITEM hItem, int nImage, int nSelectedImage)
+{
+    TVITEMW item{};
+    item.mask = TVIF_HANDLE | TVIF_IMAGE | TVIF_SELECTEDIMAGE;
+    item.hItem = hItem;
+    item.iImage = nImage;
+    item.iSelectedImage = nSelectedImage;
+    return SetItem(&item);
 }
 
 CString CTreeCtrl::GetItemText(HTREEITEM hItem) const
@@ -779,6 +903,16 @@ LRESULT CTreeCtrl::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     if (!t)
         return CWnd::DefWindowProc(message, wParam, lParam);
     switch (message) {
+    case TVM_SETIMAGELIST: {
+        if (wParam != WPARAM(TVSIL_NORMAL) && wParam != WPARAM(TVSIL_STATE))
+            return 0;
+        HIMAGELIST old = m_hImageLists[wParam];
+        m_hImageLists[wParam] = reinterpret_cast<HIMAGELIST>(lParam);
+        t->viewport()->update();
+        return reinterpret_cast<LRESULT>(old);
+    }
+    case TVM_GETIMAGELIST:
+        return wParam <= WPARAM(TVSIL_STATE) ? reinterpret_cast<LRESULT>(m_hImageLists[wParam]) : 0;
     case TVM_INSERTITEMW: {
         auto* s = reinterpret_cast<const TVINSERTSTRUCTW*>(lParam);
         if (!s)
@@ -1011,6 +1145,8 @@ LRESULT CTreeCtrl::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam)
             i->setData(0, kImageRole, p->iImage);
         if (p->mask & TVIF_SELECTEDIMAGE)
             i->setData(0, kSelImageRole, p->iSelectedImage);
+        if (p->mask & (TVIF_IMAGE | TVIF_SELECTEDIMAGE))
+            t->viewport()->update();
         if (p->mask & TVIF_CHILDREN)
             i->setData(0, kChildrenRole, p->cChildren);
         if (p->mask & TVIF_STATE) {

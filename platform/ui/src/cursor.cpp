@@ -1,5 +1,7 @@
 #include "vx/cursor.h"
 
+#include "icon_internal.h"
+
 #include <QtCore/QPointer>
 #include <QtGui/QCursor>
 #include <QtGui/QPixmap>
@@ -8,10 +10,6 @@
 
 #include <map>
 #include <memory>
-
-struct HICON__ {
-    QCursor cursor;
-};
 
 namespace {
 
@@ -75,7 +73,7 @@ HCURSOR LoadCursorW(HINSTANCE hInstance, UINT id)
     if (!hInstance && StandardShape(id, &shape)) {
         auto& slot = s.standard[id];
         if (!slot)
-            slot = std::make_unique<HICON__>(HICON__{QCursor(shape)});
+            slot = std::make_unique<HICON__>(HICON__{QCursor(shape), QImage(), false});
         return slot.get();
     }
     vx::ResourceLibrary* lib = hInstance ? hInstance : vx::CurrentResourceLibrary();
@@ -89,7 +87,7 @@ HCURSOR LoadCursorW(HINSTANCE hInstance, UINT id)
             return nullptr;
         const int x = std::min(int(res->hotSpot.x), std::max(pm.width() - 1, 0));
         const int y = std::min(int(res->hotSpot.y), std::max(pm.height() - 1, 0));
-        slot = std::make_unique<HICON__>(HICON__{QCursor(pm, x, y)});
+        slot = std::make_unique<HICON__>(HICON__{QCursor(pm, x, y), QImage(), false});
     }
     return slot.get();
 }

@@ -1,5 +1,6 @@
 // Dialogs from resource templates.
 #include "vx/dlg.h"
+#include "vx/cursor.h"
 
 #include "vx/exceptions.h"
 #include "vx/msgbox.h"
@@ -257,6 +258,19 @@ LRESULT CDialog::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         // Closing the window is Cancel.
         SendMessage(WM_COMMAND, IDCANCEL, 0);
         return 0;
+    case WM_NEXTDLGCTL:
+        if (LOWORD(DWORD(lParam))) {
+            CWnd* c = CWnd::FromHandle(reinterpret_cast<HWND>(wParam));
+            if (c && IsChild(c))
+                GotoDlgCtrl(c);
+        } else if (wParam) {
+            PrevDlgCtrl();
+        } else {
+            NextDlgCtrl();
+        }
+        return 0;
+    case WM_HELP:
+        return TRUE;
     default:
         return CWnd::DefWindowProc(message, wParam, lParam);
     }
@@ -266,6 +280,17 @@ BOOL CDialog::PreTranslateMessage(MSG* pMsg)
 {
     if (!pMsg || pMsg->message != WM_KEYDOWN || !m_hWnd)
         return CWnd::PreTranslateMessage(pMsg);
+    if (pMsg->wParam == VK_F1 && !(GetKeyState(VK_SHIFT) & 0x8000) && !(GetKeyState(VK_CONTROL) & 0x8000) &&
+        !(GetKeyState(VK_MENU) & 0x8000)) {
+        // F1 asks the focus control for help; a control that does not answer passes it up.
+        CWnd* target = CWnd::FromHandle(pMsg->hwnd);
+        if (!target || (target != this && !IsChild(target)))
+            target = this;
+        HELPINFO hi{sizeof(HELPINFO), HELPINFO_WINDOW, target->GetDlgCtrlID(), target->m_hWnd, 0, {0, 0}};
+        GetCursorPos(&hi.MousePos);
+        target->SendMessage(WM_HELP, 0, reinterpret_cast<LPARAM>(&hi));
+        return TRUE;
+    }
     if (pMsg->wParam == VK_ESCAPE) {
         CWnd* cancel = GetDlgItem(IDCANCEL);
         if (cancel && !cancel->IsWindowEnabled())

@@ -430,11 +430,21 @@ BOOL vx::ReplaceDlgItem(CWnd& rControl, int nIDC, CWnd* parent)
         if (before == ow || !before || before->parentWidget() != ow->parentWidget())
             before = nullptr;
     }
+    // The member takes the old control's place in the child order (tab and group walks).
+    HWND previous = nullptr;
+    {
+        const std::vector<CWnd*> kids = parent->GetChildren();
+        auto at = std::find(kids.begin(), kids.end(), old);
+        if (at != kids.end() && at != kids.begin())
+            previous = (*(at - 1))->m_hWnd;
+    }
     if (auto* dlg = dynamic_cast<CDialog*>(parent); !dlg || !dlg->ReleaseTemplateControl(old))
         old->DestroyWindow();
     if (!rControl.CreateEx(exStyle, cls.GetString(), text.GetString(), (style & ~WS_VISIBLE) | WS_CHILD, rc, parent,
                            UINT(nIDC)))
         return FALSE;
+    CWnd* prevWnd = CWnd::FromHandle(previous);
+    rControl.SetWindowPos(prevWnd ? prevWnd : &CWnd::wndTop, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     if (rControl.GetWidget() && before)
         rControl.GetWidget()->stackUnder(before);
     if (dynamic_cast<CButton*>(&rControl))
@@ -448,4 +458,9 @@ BOOL vx::ReplaceDlgItem(CWnd& rControl, int nIDC, CWnd* parent)
     if (visible)
         rControl.ShowWindow(SW_SHOW);
     return TRUE;
+}
+
+BOOL CWnd::SubclassDlgItem(UINT nID, CWnd* pParent)
+{
+    return pParent ? vx::ReplaceDlgItem(*this, int(nID), pParent) : FALSE;
 }

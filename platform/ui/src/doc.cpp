@@ -7,6 +7,7 @@
 #include "vx/frame.h"
 #include "vx/fsutil.h"
 #include "vx/memfile.h"
+#include "vx/menu.h"
 #include "vx/view.h"
 
 #include <algorithm>
@@ -329,6 +330,13 @@ void CDocTemplate::CloseAllDocuments(BOOL)
         if (!autoDelete)
             break; // cannot happen after forcing auto-delete; guards the loop
     }
+}
+
+CDocTemplate::~CDocTemplate()
+{
+    if (m_hMenuShared && IsMenu(static_cast<HMENU>(m_hMenuShared)))
+        DestroyMenu(static_cast<HMENU>(m_hMenuShared));
+    m_hMenuShared = nullptr;
 }
 
 CMultiDocTemplate::~CMultiDocTemplate()

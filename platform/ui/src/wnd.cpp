@@ -532,6 +532,9 @@ BOOL CWnd::CreateEx(DWORD dwExStyle, LPCTSTR lpszClassName, LPCTSTR lpszWindowNa
         return FALSE;
     m_dwStyle = DWORD(cs.style);
     m_dwExStyle = cs.dwExStyle;
+    if ((m_dwStyle & WS_CHILD) && cs.pParent && (cs.pParent->m_dwExStyle & WS_EX_LAYOUTRTL) &&
+        !(cs.pParent->m_dwExStyle & WS_EX_NOINHERITLAYOUT))
+        m_dwExStyle |= WS_EX_LAYOUTRTL;
     m_nID = (m_dwStyle & WS_CHILD) ? cs.id : 0;
     m_strClassName = cs.lpszClass ? cs.lpszClass : u"";
     QWidget* parentWidget = (m_dwStyle & WS_CHILD) && cs.pParent ? cs.pParent->GetClientWidget() : nullptr;
@@ -541,6 +544,8 @@ BOOL CWnd::CreateEx(DWORD dwExStyle, LPCTSTR lpszClassName, LPCTSTR lpszWindowNa
     if (!(m_dwStyle & WS_CHILD))
         m_pOwner = cs.pParent;
     AttachWidget(widget);
+    if (m_dwExStyle & WS_EX_LAYOUTRTL)
+        widget->setLayoutDirection(Qt::RightToLeft);
     if (cs.lpszName)
         widget->setWindowTitle(QString::fromUtf16(cs.lpszName));
     if (cs.cx > 0 || cs.cy > 0 || cs.x != 0 || cs.y != 0)
@@ -775,6 +780,12 @@ LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         return GetWindowTextLength();
     case WM_GETTEXT:
         return GetWindowText(reinterpret_cast<LPTSTR>(lParam), int(wParam));
+    case WM_HELP:
+        if (m_dwStyle & WS_CHILD) {
+            if (CWnd* parent = GetParent())
+                return parent->SendMessage(WM_HELP, wParam, lParam);
+        }
+        return 0;
     default:
         return 0;
     }
@@ -1386,6 +1397,92 @@ BOOL CWnd::ModifyStyle(DWORD dwRemove, DWORD dwAdd, UINT)
     DWORD old = m_dwStyle;
     m_dwStyle = (m_dwStyle & ~dwRemove) | dwAdd;
     return old != m_dwStyle;
+}
+
+BOOL CWnd::ModifyStyleEx(DWORD dwRemove, DWORD dwAdd, UINT)
+{
+    DWORD old = m_dwExStyle;
+    m_dwExStyle = (m_dwExStyle & ~dwRemove) | dwAdd;
+    if (m_pWidget && ((old ^ m_dwExStyle) & WS_EX_LAYOUTRTL))
+        m_pWidget->setLayoutDirection((m_dwExStyle & WS_EX_LAYOUTRTL) ? Qt::RightToLeft : Qt::LeftToRight);
+    return old != m_dwExStyle;
+}
+
+namespace {
+// The special insert-after windows: never made, never destroyed.
+const CWnd& MarkerWnd(HWND h)
+{
+    auto* w = new CWnd;
+    w->m_hWnd = h;
+    return *w;
+}
+} // namespace
+
+const CWnd& CWnd::wndTop = MarkerWnd(HWND_TOP);
+const CWnd& CWnd::wndBottom = MarkerWnd(HWND_BOTTOM);
+const CWnd& CWnd::wndTopMost = MarkerWnd(HWND_TOPMOST);
+const CWnd& CWnd::wndNoTopMost = MarkerWnd(HWND_NOTOPMOST);
+
+BOOL CWnd::SetWindowPos(const CWnd* pWndInsertAfter, int x, int y, int cx, int cy, UINT nFlags)
+{
+    if (!m_pWidget || !m_hWnd)
+        return FALSE;
+    CWnd* parent = (m_dwStyle & WS_CHILD) ? GetParent() : nullptr;
+    if (!(nFlags & SWP_NOZORDER) && parent) {
+        const HWND after = pWndInsertAfter ? pWndInsertAfter->m_hWnd : HWND_TOP;
+        if (after == HWND_TOPMOST || after == HWND_NOTOPMOST) {
+            // Topmost applies to top-level windows only.
+        } else {
+            const std::vector<CWnd*> siblings = parent->GetChildren();
+            CWnd* anchor = nullptr;
+            if (after != HWND_TOP && after != HWND_BOTTOM) {
+                anchor = FromHandle(after);
+                if (!anchor || std::find(siblings.begin(), siblings.end(), anchor) == siblings.end())
+                    return FALSE;
+            }
+            if (anchor != this) {
+                {
+                    auto& t = Handles();
+                    std::lock_guard lock(t.mutex);
+                    t.order.erase(std::remove(t.order.begin(), t.order.end(), m_hWnd), t.order.end());
+                    auto at = t.order.end();
+                    if (after == HWND_TOP) {
+                        for (CWnd* s : siblings) {
+                            if (s != this) {
+                                at = std::find(t.order.begin(), t.order.end(), s->m_hWnd);
+                                break;
+                            }
+                        }
+                    } else if (anchor) {
+                        at = std::find(t.order.begin(), t.order.end(), anchor->m_hWnd);
+                        if (at != t.order.end())
+                            ++at;
+                    }
+                    t.order.insert(at, m_hWnd);
+                }
+                // The first child is the top of the stack.
+                if (after == HWND_TOP)
+                    m_pWidget->raise();
+                else if (after == HWND_BOTTOM)
+                    m_pWidget->lower();
+                else if (anchor->m_pWidget)
+                    m_pWidget->stackUnder(anchor->m_pWidget);
+            }
+        }
+    }
+    if (!(nFlags & SWP_NOMOVE) || !(nFlags & SWP_NOSIZE)) {
+        QRect g = m_pWidget->geometry();
+        if (!(nFlags & SWP_NOMOVE))
+            g.moveTo(x, y);
+        if (!(nFlags & SWP_NOSIZE))
+            g.setSize(QSize(std::max(cx, 0), std::max(cy, 0)));
+        MoveWindow(g.x(), g.y(), g.width(), g.height(), !(nFlags & SWP_NOREDRAW));
+    }
+    if (nFlags & SWP_SHOWWINDOW)
+        ShowWindow((nFlags & SWP_NOACTIVATE) ? SW_SHOWNA : SW_SHOW);
+    else if (nFlags & SWP_HIDEWINDOW)
+        ShowWindow(SW_HIDE);
+    return TRUE;
 }
 
 BOOL CWnd::IsChild(const CWnd* pWnd) const

@@ -1,5 +1,6 @@
 #include "vx/commctl.h"
 #include "vx/dlg.h"
+#include "vx/gdiobj.h"
 
 #include "vx/locale.h"
 #include "vx/testapp.h"
@@ -512,3 +513,91 @@ TEST_F(CommCtl, MultiSelectionListBoxes)
 }
 
 } // namespace
+
+namespace {
+
+// Pixels of exactly the colour in the control's picture.
+int CountColour(CWnd& w, QRgb colour)
+{
+    QImage image = w.GetWidget()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    int n = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            n += (image.pixel(x, y) | 0xFF000000u) == colour;
+    return n;
+}
+
+// Two solid 16 x 16 images: 0 red, 1 blue.
+void MakeRedBlue(CImageList& list)
+{
+    ASSERT_TRUE(list.Create(16, 16, ILC_COLOR24, 2, 2));
+    QImage strip(32, 16, QImage::Format_RGB32);
+    strip.fill(qRgb(255, 0, 0));
+    for (int y = 0; y < 16; ++y)
+        for (int x = 16; x < 32; ++x)
+            strip.setPixel(x, y, qRgb(0, 0, 255));
+    CBitmap bm;
+    bm.FromImage(strip);
+    ASSERT_EQ(list.Add(&bm, nullptr), 0);
+}
+
+constexpr QRgb kRed = 0xFFFF0000u;
+constexpr QRgb kBlue = 0xFF0000FFu;
+
+} // namespace
+
+TEST_F(CommCtl, ListItemsShowTheirImage)
+{
+    auto& list = Ctl<CListCtrl>(ID_LIST);
+    list.InsertColumn(0, u"Név", LVCFMT_LEFT, 100);
+    ASSERT_EQ(list.InsertItem(0, u"a", 1), 0);
+    EXPECT_EQ(CountColour(list, kBlue), 0) << "no image list yet";
+    CImageList images;
+    MakeRedBlue(images);
+    EXPECT_EQ(list.SetImageList(&images, LVSIL_SMALL), nullptr);
+    EXPECT_EQ(list.GetImageList(LVSIL_SMALL), &images);
+    EXPECT_EQ(list.GetImageList(LVSIL_NORMAL), nullptr);
+    EXPECT_GE(CountColour(list, kBlue), 200);
+    EXPECT_EQ(CountColour(list, kRed), 0);
+
+    LVITEM it{};
+    it.mask = LVIF_IMAGE;
+    it.iItem = 0;
+    it.iImage = 0;
+    ASSERT_TRUE(list.SetItem(&it));
+    EXPECT_GE(CountColour(list, kRed), 200);
+    EXPECT_EQ(CountColour(list, kBlue), 0);
+
+    // A list destroyed while the control holds it shows nothing rather than failing.
+    images.DeleteImageList();
+    EXPECT_EQ(CountColour(list, kRed), 0);
+    EXPECT_EQ(list.GetImageList(LVSIL_SMALL), nullptr);
+    EXPECT_EQ(list.SetImageList(nullptr, LVSIL_SMALL), nullptr);
+}
+
+TEST_F(CommCtl, TreeItemsShowTheSelectedImageWhenSelected)
+{
+    auto& tree = Ctl<CTreeCtrl>(ID_TREE);
+    CImageList images;
+    MakeRedBlue(images);
+    EXPECT_EQ(tree.SetImageList(&images, TVSIL_NORMAL), nullptr);
+    EXPECT_EQ(tree.GetImageList(TVSIL_NORMAL), &images);
+    HTREEITEM a = tree.InsertItem(u"a", 0, 1);
+    HTREEITEM b = tree.InsertItem(u"b", 0, 0);
+    ASSERT_TRUE(a && b);
+    tree.SelectItem(b);
+    EXPECT_GE(CountColour(tree, kRed), 400) << "both items show image 0";
+    EXPECT_EQ(CountColour(tree, kBlue), 0);
+    tree.SelectItem(a);
+    EXPECT_GE(CountColour(tree, kBlue), 200);
+
+    int image = -1, selected = -1;
+    ASSERT_TRUE(tree.GetItemImage(a, image, selected));
+    EXPECT_EQ(image, 0);
+    EXPECT_EQ(selected, 1);
+    ASSERT_TRUE(tree.SetItemImage(a, 1, 0));
+    EXPECT_EQ(CountColour(tree, kBlue), 0) << "a is selected and now shows its selected image 0";
+    EXPECT_FALSE(tree.SetImageList(&images, 5));
+    EXPECT_EQ(tree.SetImageList(nullptr, TVSIL_NORMAL), &images);
+    EXPECT_EQ(CountColour(tree, kRed), 0);
+}

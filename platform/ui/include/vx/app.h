@@ -2,6 +2,8 @@
 // the main window, the profile functions and the document manager.
 #pragma once
 #include "vx/cstring.h"
+#include "vx/cursor.h"
+#include "vx/imagelist.h"
 #include "vx/msg.h"
 #include "vx/profile.h"
 #include "vx/wnd.h"
@@ -90,6 +92,12 @@ public:
     void CloseAllDocuments(BOOL bEndSession);
     // ID_FILE_NEW with one template: a new document of it.
     void OnFileNew();
+
+    // A CURSOR / ICON resource of the current library (null without one); a standard cursor
+    // (IDC_ARROW ...).
+    HCURSOR LoadCursor(UINT nIDResource) const;
+    HCURSOR LoadStandardCursor(UINT nIDCursor) const;
+    HICON LoadIcon(UINT nIDResource) const;
 
     DECLARE_MESSAGE_MAP()
 

@@ -12,6 +12,7 @@
 #include "vx/collections.h"
 #include "vx/ctl.h"
 #include "vx/cstring.h"
+#include "vx/imagelist.h"
 #include "vx/types.h"
 #include "vx/wnd.h"
 
@@ -22,28 +23,6 @@ class QTreeWidget;
 class QTreeWidgetItem;
 
 // ---- shared ---------------------------------------------------------------------------------
-
-constexpr UINT SB_LINEUP = 0;
-constexpr UINT SB_LINEDOWN = 1;
-constexpr UINT SB_PAGEUP = 2;
-constexpr UINT SB_PAGEDOWN = 3;
-constexpr UINT SB_THUMBPOSITION = 4;
-constexpr UINT SB_THUMBTRACK = 5;
-constexpr UINT SB_TOP = 6;
-constexpr UINT SB_BOTTOM = 7;
-constexpr UINT SB_ENDSCROLL = 8;
-
-#ifndef ON_WM_HSCROLL
-// void OnHScroll(UINT nSBCode, UINT nPos, CScrollBar* pScrollBar): the control is passed as a CWnd*.
-#define ON_WM_HSCROLL()                                                                            \
-    VX_ON_WM(WM_HSCROLL, self->OnHScroll(UINT(LOWORD(DWORD(a.wParam))), UINT(HIWORD(DWORD(a.wParam))), \
-                                         CWnd::FromHandle(reinterpret_cast<HWND>(a.lParam))))
-#endif
-#ifndef ON_WM_VSCROLL
-#define ON_WM_VSCROLL()                                                                            \
-    VX_ON_WM(WM_VSCROLL, self->OnVScroll(UINT(LOWORD(DWORD(a.wParam))), UINT(HIWORD(DWORD(a.wParam))), \
-                                         CWnd::FromHandle(reinterpret_cast<HWND>(a.lParam))))
-#endif
 
 // ---- list view --------------------------------------------------------------------------------
 
@@ -86,6 +65,11 @@ constexpr UINT LVFI_STRING = 0x0002;
 constexpr UINT LVFI_PARTIAL = 0x0008;
 
 constexpr UINT LVM_FIRST = 0x1000;
+constexpr UINT LVM_GETIMAGELIST = LVM_FIRST + 2;
+constexpr UINT LVM_SETIMAGELIST = LVM_FIRST + 3;
+constexpr int LVSIL_NORMAL = 0;
+constexpr int LVSIL_SMALL = 1;
+constexpr int LVSIL_STATE = 2;
 constexpr UINT LVM_GETITEMCOUNT = LVM_FIRST + 4;
 constexpr UINT LVM_DELETEITEM = LVM_FIRST + 8;
 constexpr UINT LVM_DELETEALLITEMS = LVM_FIRST + 9;
@@ -221,6 +205,10 @@ constexpr UINT TVC_BYKEYBOARD = 0x0002;
 constexpr UINT TV_FIRST = 0x1100;
 constexpr UINT TVM_DELETEITEM = TV_FIRST + 1;
 constexpr UINT TVM_EXPAND = TV_FIRST + 2;
+constexpr UINT TVM_GETIMAGELIST = TV_FIRST + 8;
+constexpr UINT TVM_SETIMAGELIST = TV_FIRST + 9;
+constexpr int TVSIL_NORMAL = 0;
+constexpr int TVSIL_STATE = 2;
 constexpr UINT TVM_GETCOUNT = TV_FIRST + 5;
 constexpr UINT TVM_GETNEXTITEM = TV_FIRST + 10;
 constexpr UINT TVM_SELECTITEM = TV_FIRST + 11;
@@ -438,6 +426,10 @@ public:
     }
     DWORD SetExtendedStyle(DWORD dwNewStyle) { return DWORD(SendMessage(LVM_SETEXTENDEDLISTVIEWSTYLE, 0, LPARAM(dwNewStyle))); }
     DWORD GetExtendedStyle() const { return DWORD(Send(LVM_GETEXTENDEDLISTVIEWSTYLE)); }
+    // The list (LVSIL_NORMAL, LVSIL_SMALL, LVSIL_STATE) whose images the items show; the
+    // control does not own it. The previous one set through this call, or nullptr.
+    CImageList* SetImageList(CImageList* pImageList, int nImageListType);
+    CImageList* GetImageList(int nImageListType) const;
     LRESULT DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
 protected:
@@ -458,6 +450,8 @@ private:
     void NotifyItem(UINT code, int i, UINT oldState, UINT newState, UINT changed);
     void WidgetSelectionChanged();
     std::vector<Item> m_items;
+    HIMAGELIST m_hImageLists[3] = {};
+    CImageList* m_pImageLists[3] = {};
     int m_nColumns = 0;
     DWORD m_dwExStyle = 0;
     bool m_bUpdating = false;
@@ -500,6 +494,12 @@ public:
     BOOL GetItem(TVITEM* pItem) const { return Send(TVM_GETITEMW, 0, LPARAM(pItem)) != 0; }
     BOOL SetItem(TVITEM* pItem) { return SendMessage(TVM_SETITEMW, 0, LPARAM(pItem)) != 0; }
     BOOL EnsureVisible(HTREEITEM hItem) { return SendMessage(TVM_ENSUREVISIBLE, 0, LPARAM(hItem)) != 0; }
+    // The list (TVSIL_NORMAL, TVSIL_STATE) whose images the items show (the selected item its
+    // selected image); the control does not own it. The previous one set here, or nullptr.
+    CImageList* SetImageList(CImageList* pImageList, int nImageListType);
+    CImageList* GetImageList(int nImageListType) const;
+    BOOL GetItemImage(HTREEITEM hItem, int& nImage, int& nSelectedImage) const;
+    BOOL SetItemImage(HTREEITEM hItem, int nImage, int nSelectedImage);
     LRESULT DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
 protected:
@@ -515,6 +515,8 @@ private:
     void Forget(QTreeWidgetItem* i);
     bool m_bUpdating = false;
     HTREEITEM m_hSelected = nullptr;
+    HIMAGELIST m_hImageLists[3] = {};
+    CImageList* m_pImageLists[3] = {};
     std::set<HTREEITEM> m_live;
 };
 

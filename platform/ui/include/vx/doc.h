@@ -101,7 +101,8 @@ class CDocTemplate : public CCmdTarget {
 public:
     enum DocStringIndex { windowTitle, docName, fileNewName, filterName, filterExt, regFileTypeId, regFileTypeName };
     CDocTemplate(UINT nIDResource, CRuntimeClass* pDocClass, CRuntimeClass* pFrameClass, CRuntimeClass* pViewClass);
-    ~CDocTemplate() override = default;
+    // Destroys the shared menu.
+    ~CDocTemplate() override;
 
     // "title\ndocName\nfileNewName\nfilter\next\ntypeId\ntypeName", as a resource string.
     void SetDocStrings(LPCTSTR lpszDocStrings) { m_strDocStrings = lpszDocStrings ? lpszDocStrings : u""; }

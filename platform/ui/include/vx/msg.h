@@ -47,11 +47,16 @@ constexpr UINT WM_SHOWWINDOW = 0x0018;
 constexpr UINT WM_SETCURSOR = 0x0020;
 constexpr UINT WM_MOUSEACTIVATE = 0x0021;
 constexpr UINT WM_GETMINMAXINFO = 0x0024;
+// wParam: the control (lParam's low word nonzero), else 0 for the next control, nonzero for
+// the previous one.
+constexpr UINT WM_NEXTDLGCTL = 0x0028;
 constexpr UINT WM_SETFONT = 0x0030;
 constexpr UINT WM_GETFONT = 0x0031;
 constexpr UINT WM_WINDOWPOSCHANGED = 0x0047;
 constexpr UINT WM_COPYDATA = 0x004A;
 constexpr UINT WM_NOTIFY = 0x004E;
+// lParam: HELPINFO*. A child that does not handle it passes it to its parent.
+constexpr UINT WM_HELP = 0x0053;
 constexpr UINT WM_CONTEXTMENU = 0x007B;
 constexpr UINT WM_NCCREATE = 0x0081;
 constexpr UINT WM_NCDESTROY = 0x0082;
@@ -362,6 +367,8 @@ CWnd* WndFromParam(WPARAM w);
 // the window's own bar.
 #define ON_WM_HSCROLL() VX_ON_WM(WM_HSCROLL, self->OnHScroll(UINT(LOWORD(DWORD(a.wParam))), UINT(HIWORD(DWORD(a.wParam))), CWnd::FromHandle(reinterpret_cast<HWND>(a.lParam))))
 #define ON_WM_VSCROLL() VX_ON_WM(WM_VSCROLL, self->OnVScroll(UINT(LOWORD(DWORD(a.wParam))), UINT(HIWORD(DWORD(a.wParam))), CWnd::FromHandle(reinterpret_cast<HWND>(a.lParam))))
+// BOOL OnHelpInfo(HELPINFO* pHelpInfo)
+#define ON_WM_HELPINFO() VX_ON_WM(WM_HELP, *a.pResult = self->OnHelpInfo(reinterpret_cast<HELPINFO*>(a.lParam)))
 // BOOL OnMouseWheel(UINT nFlags, short zDelta, CPoint pt): pt in screen coordinates.
 #define ON_WM_MOUSEWHEEL() VX_ON_WM(WM_MOUSEWHEEL, *a.pResult = self->OnMouseWheel(UINT(LOWORD(DWORD_PTR(a.wParam))), SHORT(HIWORD(DWORD_PTR(a.wParam))), CPoint(vx::LoSigned(a.lParam), vx::HiSigned(a.lParam))))
 #define ON_WM_SETCURSOR() VX_ON_WM(WM_SETCURSOR, *a.pResult = self->OnSetCursor(vx::WndFromParam(a.wParam), UINT(LOWORD(DWORD_PTR(a.lParam))), UINT(HIWORD(DWORD_PTR(a.lParam)))))

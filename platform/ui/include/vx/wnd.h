@@ -53,9 +53,45 @@ constexpr DWORD WS_MAXIMIZEBOX = 0x00010000;
 constexpr DWORD WS_OVERLAPPEDWINDOW =
     WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX;
 constexpr DWORD WS_CHILDWINDOW = WS_CHILD;
+constexpr DWORD WS_EX_DLGMODALFRAME = 0x00000001;
 constexpr DWORD WS_EX_TOPMOST = 0x00000008;
 constexpr DWORD WS_EX_TOOLWINDOW = 0x00000080;
 constexpr DWORD WS_EX_CLIENTEDGE = 0x00000200;
+constexpr DWORD WS_EX_CONTEXTHELP = 0x00000400;
+constexpr DWORD WS_EX_RTLREADING = 0x00002000;
+constexpr DWORD WS_EX_CONTROLPARENT = 0x00010000;
+constexpr DWORD WS_EX_NOINHERITLAYOUT = 0x00100000;
+// Mirrored layout: the widget lays out right to left, and child windows made in it get the
+// style too unless they have WS_EX_NOINHERITLAYOUT.
+constexpr DWORD WS_EX_LAYOUTRTL = 0x00400000;
+
+// SetWindowPos flags and the special insert-after windows (CWnd::wndTop ...).
+constexpr UINT SWP_NOSIZE = 0x0001;
+constexpr UINT SWP_NOMOVE = 0x0002;
+constexpr UINT SWP_NOZORDER = 0x0004;
+constexpr UINT SWP_NOREDRAW = 0x0008;
+constexpr UINT SWP_NOACTIVATE = 0x0010;
+constexpr UINT SWP_FRAMECHANGED = 0x0020;
+constexpr UINT SWP_SHOWWINDOW = 0x0040;
+constexpr UINT SWP_HIDEWINDOW = 0x0080;
+constexpr UINT SWP_NOOWNERZORDER = 0x0200;
+inline HWND const HWND_TOP = reinterpret_cast<HWND>(0);
+inline HWND const HWND_BOTTOM = reinterpret_cast<HWND>(1);
+inline HWND const HWND_TOPMOST = reinterpret_cast<HWND>(-1);
+inline HWND const HWND_NOTOPMOST = reinterpret_cast<HWND>(-2);
+
+// What WM_HELP is about: a window (iCtrlId, hItemHandle the window) or a menu item.
+constexpr int HELPINFO_WINDOW = 1;
+constexpr int HELPINFO_MENUITEM = 2;
+struct HELPINFO {
+    UINT cbSize;
+    int iContextType;
+    int iCtrlId;
+    HANDLE hItemHandle;
+    DWORD_PTR dwContextId;
+    POINT MousePos;
+};
+using LPHELPINFO = HELPINFO*;
 
 // ShowWindow commands.
 constexpr int SW_HIDE = 0;
@@ -77,8 +113,16 @@ constexpr int SB_VERT = 1;
 constexpr int SB_CTL = 2;
 constexpr int SB_BOTH = 3;
 // WM_HSCROLL / WM_VSCROLL codes (low word of wParam; the high word has the position for the
-// thumb codes). SB_LINEUP, SB_LINEDOWN, SB_PAGEUP, SB_PAGEDOWN, SB_THUMBPOSITION, SB_THUMBTRACK,
-// SB_TOP, SB_BOTTOM and SB_ENDSCROLL (0 to 8 in that order) come with vx/commctl.h for now.
+// thumb codes).
+constexpr UINT SB_LINEUP = 0;
+constexpr UINT SB_LINEDOWN = 1;
+constexpr UINT SB_PAGEUP = 2;
+constexpr UINT SB_PAGEDOWN = 3;
+constexpr UINT SB_THUMBPOSITION = 4;
+constexpr UINT SB_THUMBTRACK = 5;
+constexpr UINT SB_TOP = 6;
+constexpr UINT SB_BOTTOM = 7;
+constexpr UINT SB_ENDSCROLL = 8;
 constexpr UINT SB_LINELEFT = 0;
 constexpr UINT SB_LINERIGHT = 1;
 constexpr UINT SB_PAGELEFT = 2;
@@ -201,11 +245,24 @@ public:
     DWORD GetStyle() const;
     DWORD GetExStyle() const { return m_dwExStyle; }
     BOOL ModifyStyle(DWORD dwRemove, DWORD dwAdd, UINT nFlags = 0);
+    // TRUE when the style changed; WS_EX_LAYOUTRTL mirrors the widget's layout at once.
+    BOOL ModifyStyleEx(DWORD dwRemove, DWORD dwAdd, UINT nFlags = 0);
+    // Moves, sizes and shows as the flags say. Unless SWP_NOZORDER, a child window moves in its
+    // parent's child order (GetChildren, tab and group order) and its stacking: to the front
+    // (&wndTop), to the end (&wndBottom) or right after a sibling. FALSE without a window or
+    // for an insert-after window that is not a sibling.
+    BOOL SetWindowPos(const CWnd* pWndInsertAfter, int x, int y, int cx, int cy, UINT nFlags);
+    static const CWnd& wndTop;
+    static const CWnd& wndBottom;
+    static const CWnd& wndTopMost;
+    static const CWnd& wndNoTopMost;
+    // Makes this object the parent's control nID (what DDX_Control does); vx::ReplaceDlgItem.
+    BOOL SubclassDlgItem(UINT nID, CWnd* pParent);
     BOOL IsChild(const CWnd* pWnd) const;
     BOOL IsIconic() const;
     BOOL IsZoomed() const;
     const CString& GetClassName() const { return m_strClassName; }
-    // Child windows in creation order.
+    // Child windows in order: creation order, changed by SetWindowPos.
     std::vector<CWnd*> GetChildren() const;
     virtual CMenu* GetMenu() const { return nullptr; }
     // The clipboard, opened for this window (vx/clipboard.h has the rest).
