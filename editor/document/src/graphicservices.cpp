@@ -104,7 +104,7 @@ BOOL CGrpObj::BreakApart(CVxObjList* list)
 
 void CGrpObj::GetTypeName(CString& text)
 {
-    text = vx::LoadStringOrEmpty(2452);
+    text = vx::LoadStringOrEmpty(2450);
     if (text.IsEmpty())
         CVxObj::GetTypeName(text);
 }
@@ -176,7 +176,7 @@ BYTE CTableObj::SetInsertMark(BYTE mark)
 
 void CTableObj::GetTypeName(CString& text)
 {
-    text = vx::LoadStringOrEmpty(2453);
+    text = vx::LoadStringOrEmpty(22350);
     if (text.IsEmpty())
         CVxObj::GetTypeName(text);
 }

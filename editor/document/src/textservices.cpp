@@ -45,7 +45,7 @@ CVxObj* CTextObj::Clone()
 
 void CTextObj::GetTypeName(CString& text)
 {
-    text = vx::LoadStringOrEmpty(2450);
+    text = vx::LoadStringOrEmpty(14602);
     if (text.IsEmpty())
         CVxObj::GetTypeName(text);
 }

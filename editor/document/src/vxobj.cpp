@@ -660,41 +660,52 @@ void CVxObj::ResetStyleToDefaults(UINT mask)
         m_ropMode = 13;
 }
 
+namespace {
+
+// Objects and panels carry the same style fields: one copy rule serves both.
+template <class Source>
+void CopyStyleParts(CVxObj& dst, const Source& src, UINT mask)
+{
+    for (UINT part : {VX_STYLE_BRUSH, VX_STYLE_PEN, VX_STYLE_ARROWS, VX_STYLE_COLORS, VX_STYLE_ROP}) {
+        if (!(mask & part))
+            continue;
+        if (!dst.HasStyle(part)) {
+            dst.ResetStyleToDefaults(part);
+            continue;
+        }
+        switch (part) {
+        case VX_STYLE_BRUSH:
+            dst.m_logBrush.lbStyle = src.m_logBrush.lbStyle;
+            dst.m_logBrush.lbHatch = src.m_logBrush.lbHatch;
+            break;
+        case VX_STYLE_PEN:
+            dst.m_logPen.lopnStyle = src.m_logPen.lopnStyle;
+            dst.m_logPen.lopnWidth = src.m_logPen.lopnWidth;
+            break;
+        case VX_STYLE_ARROWS:
+            dst.m_arrowBegin = src.m_arrowBegin;
+            dst.m_arrowEnd = src.m_arrowEnd;
+            break;
+        case VX_STYLE_COLORS:
+            dst.m_logPen.lopnColor = src.m_logPen.lopnColor;
+            dst.m_logBrush.lbColor = src.m_logBrush.lbColor;
+            dst.m_backColor = src.m_backColor;
+            break;
+        case VX_STYLE_ROP:
+            dst.m_ropMode = src.m_ropMode;
+            break;
+        }
+    }
+}
+
+} // namespace
+
 BOOL CVxObj::CopyStyleFrom(CVxObj* src, UINT mask)
 {
     mask = ExpandMask(mask);
     if (!src)
         return FALSE;
-    for (UINT part : {VX_STYLE_BRUSH, VX_STYLE_PEN, VX_STYLE_ARROWS, VX_STYLE_COLORS, VX_STYLE_ROP}) {
-        if (!(mask & part))
-            continue;
-        if (!HasStyle(part)) {
-            ResetStyleToDefaults(part);
-            continue;
-        }
-        switch (part) {
-        case VX_STYLE_BRUSH:
-            m_logBrush.lbStyle = src->m_logBrush.lbStyle;
-            m_logBrush.lbHatch = src->m_logBrush.lbHatch;
-            break;
-        case VX_STYLE_PEN:
-            m_logPen.lopnStyle = src->m_logPen.lopnStyle;
-            m_logPen.lopnWidth = src->m_logPen.lopnWidth;
-            break;
-        case VX_STYLE_ARROWS:
-            m_arrowBegin = src->m_arrowBegin;
-            m_arrowEnd = src->m_arrowEnd;
-            break;
-        case VX_STYLE_COLORS:
-            m_logPen.lopnColor = src->m_logPen.lopnColor;
-            m_logBrush.lbColor = src->m_logBrush.lbColor;
-            m_backColor = src->m_backColor;
-            break;
-        case VX_STYLE_ROP:
-            m_ropMode = src->m_ropMode;
-            break;
-        }
-    }
+    CopyStyleParts(*this, *src, mask);
     return TRUE;
 }
 
@@ -707,36 +718,7 @@ BOOL CVxObj::LoadStyleFromPanel(UINT mask, int, CVxPanel* panel)
         panel = GetPanel();
     if (!panel)
         return FALSE;
-    for (UINT part : {VX_STYLE_BRUSH, VX_STYLE_PEN, VX_STYLE_ARROWS, VX_STYLE_COLORS, VX_STYLE_ROP}) {
-        if (!(mask & part))
-            continue;
-        if (!HasStyle(part)) {
-            ResetStyleToDefaults(part);
-            continue;
-        }
-        switch (part) {
-        case VX_STYLE_BRUSH:
-            m_logBrush.lbStyle = panel->m_logBrush.lbStyle;
-            m_logBrush.lbHatch = panel->m_logBrush.lbHatch;
-            break;
-        case VX_STYLE_PEN:
-            m_logPen.lopnStyle = panel->m_logPen.lopnStyle;
-            m_logPen.lopnWidth = panel->m_logPen.lopnWidth;
-            break;
-        case VX_STYLE_ARROWS:
-            m_arrowBegin = panel->m_arrowBegin;
-            m_arrowEnd = panel->m_arrowEnd;
-            break;
-        case VX_STYLE_COLORS:
-            m_logPen.lopnColor = panel->m_logPen.lopnColor;
-            m_logBrush.lbColor = panel->m_logBrush.lbColor;
-            m_backColor = panel->m_backColor;
-            break;
-        case VX_STYLE_ROP:
-            m_ropMode = panel->m_ropMode;
-            break;
-        }
-    }
+    CopyStyleParts(*this, *panel, mask);
     return TRUE;
 }
 

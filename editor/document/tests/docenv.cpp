@@ -42,10 +42,10 @@ std::shared_ptr<vx::ResourceLibrary> MakeStrings()
     add(309, u"(Nincs)");
     add(1400, u"Név");
     add(1402, u"Cím");
-    add(2450, u"Szöveg");
+    add(14602, u"Szöveg");
     add(2451, u"Objektum");
-    add(2452, u"Csoport");
-    add(2453, u"Táblázat");
+    add(2450, u"Csoport");
+    add(22350, u"Táblázat");
     add(5952, u"Lap %d");
     add(12801, u"Memo1,Memo2,Memo3");
     add(14600, u"Kattintson és adja meg %1-et");

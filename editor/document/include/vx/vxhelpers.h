@@ -33,6 +33,22 @@ class CDC;
 // A bitmap of the same size holding the source flipped left to right; false for an empty one.
 bool MirrorBitmap(CDC* referenceDC, CBitmap& out, const CBitmap& source);
 
+// Image lists from bitmap resources of the current library, mirrored for right-to-left
+// windows.
+class CImageList;
+struct HICON__;
+using HICON = HICON__*;
+// Cells of the bitmap (count 0 or less: square cells), each flipped in its own place when
+// mirror is set; pixels of RGB(192, 192, 192) are masked out. False (list empty) when the
+// bitmap does not load or the list cannot be made.
+bool LoadImageListFromBitmap(CImageList& list, UINT bitmapId, bool mirror, int count);
+// A new icon (the caller destroys it) with colours and mask flipped left to right; 0 (out
+// null) for a bad icon.
+int MirrorIcon(CDC* referenceDC, HICON& out, HICON source);
+// A new list of every image mirrored, in reverse order; 0 (out empty) when the source holds
+// no list or the copy cannot be made.
+int MirrorImageList(CDC* referenceDC, CImageList& out, const CImageList& source);
+
 // Paths and file names. Native paths use '/'; names that come from files or other programs
 // may use '\', so both count as separators.
 bool FileExists(LPCTSTR path);

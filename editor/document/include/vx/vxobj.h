@@ -20,6 +20,10 @@ class CDBMergeField;
 struct CPositionRecord;
 struct CExtraPage;
 struct CColorPage;
+class CLbxFile;
+namespace vx {
+class XmlElement;
+}
 
 // The objects of a page in drawing order (head at the bottom). Holds, never owns: the page
 // deletes its objects.
@@ -172,6 +176,8 @@ public:
     virtual void SetLogBrush(UINT style, COLORREF colour, ULONG_PTR hatch);
     virtual void SetRightToLeft(BOOL on, CVxView* context);
     virtual BOOL RefreshContent(UINT flags);
+    // lbx form: the base writes or reads the objectStyle part; kinds call it first.
+    virtual BOOL XmlExchange(CLbxFile* file, vx::XmlElement element, BOOL storing);
 
     // Property-page exchange.
     BOOL ExchangePositionData(CPositionRecord* record, BOOL apply);

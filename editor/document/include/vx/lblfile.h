@@ -1,0 +1,70 @@
+// The lbl label file: a compound file whose "Contents" stream holds the document record
+// written through the binary archive, beside the "\x05SummaryInformation" stream. Also the
+// object-list record and the clip-object stream that the clipboard and parts files carry.
+#pragma once
+#include "vx/archive.h"
+#include "vx/compound.h"
+#include "vx/cstring.h"
+#include "vx/types.h"
+
+class CFile;
+class CVxDoc;
+class CVxObjList;
+class CLayoutPage;
+class CSummaryInfo;
+
+// The process-wide version that object records consult: 66, or 80 while a clip-object stream
+// of schema 80 is written or read.
+DWORD GetArchiveVersion();
+void SetArchiveVersion(DWORD version);
+
+// Restores the archive version on every way out.
+class CArchiveVersionScope {
+public:
+    CArchiveVersionScope() : m_saved(GetArchiveVersion()) {}
+    ~CArchiveVersionScope() { SetArchiveVersion(m_saved); }
+    CArchiveVersionScope(const CArchiveVersionScope&) = delete;
+    CArchiveVersionScope& operator=(const CArchiveVersionScope&) = delete;
+
+private:
+    DWORD m_saved;
+};
+
+constexpr WORD LBL_MARK = 0x5658;
+constexpr WORD LBL_VERSION = 0x0420;
+// Save flags: 2 the current page alone, 4 without the database binding.
+constexpr DWORD LBL_SAVE_CURRENT_PAGE = 2;
+constexpr DWORD LBL_SAVE_NO_DATABASE = 4;
+
+// The framework's name of the stream with the document record.
+extern const char16_t* const kLblContentsStream;
+extern const char16_t* const kLblDatabaseStream;
+
+// Object-list record: the count of the objects worth storing, then each as an archive object.
+// Reading accepts only label-object classes; what was read stays in the list on failure.
+void LblSerializeObjectList(CArchive& ar, CVxObjList& list);
+// Page record: header, paper, background and objects.
+void LblSerializePage(CArchive& ar, CLayoutPage& page);
+// Page-list record; currentOnly writes the current page as a one-page list.
+void LblSerializePageList(CArchive& ar, CVxDoc& doc, bool currentOnly);
+// The document record. root (may be null) receives or gives the summary stream; summary may
+// be null (no summary written or read).
+void LblSerializeDocument(CArchive& ar, CVxDoc& doc, vx::CompoundStorage* root, CSummaryInfo* summary,
+                          DWORD saveFlags);
+
+// The clip-object stream. mode: low 16 bits 0 storing, 1 loading; high 16 bits the version
+// wanted when storing (80 or more: schema 80, else 64). list null: the active page's objects.
+void LblSerializeClipObjects(CVxDoc& doc, CFile* file, DWORD modeAndVersion, CVxObjList* list,
+                             LPCTSTR text = nullptr);
+
+// Whole files. Saving goes through a temporary file renamed over the target: a failed save
+// leaves the old file. Failures give FALSE with the message id in *messageId (61697 open,
+// 61698 save, 61877 bad format, 61878 unexpected object) and a reason in *detail.
+BOOL LblSaveDocument(CVxDoc& doc, LPCTSTR path, CSummaryInfo* summary, DWORD saveFlags, UINT* messageId,
+                     CString* detail = nullptr);
+// Reads into doc (its pages are replaced). The summary keeps what it had when the file has
+// none or an unreadable one.
+BOOL LblLoadDocument(CVxDoc& doc, LPCTSTR path, CSummaryInfo* summary, UINT* messageId,
+                     CString* detail = nullptr);
+BOOL LblLoadDocument(CVxDoc& doc, const vx::CompoundStorage& root, CSummaryInfo* summary, UINT* messageId,
+                     CString* detail = nullptr);

@@ -1,0 +1,32 @@
+// The label.xml frame: the table of object elements and the objects element of a page or group.
+#pragma once
+#include "vx/cstring.h"
+#include "vx/types.h"
+#include "vx/xml.h"
+
+class CLbxFile;
+class CVxObj;
+class CVxObjList;
+class CVxDoc;
+
+// One row of the object element table.
+struct LbxObjectElement {
+    const char16_t* prefix;
+    const char16_t* localName;
+    const char* className;
+};
+// The 17 rows, in lookup order.
+const LbxObjectElement* LbxObjectElementTable(int* count);
+
+// "prefix:name" and the URI of the first row whose class the object is of; empty when none.
+CString LbxElementNameForObject(const CVxObj* obj);
+CString LbxNamespaceForObject(const CVxObj* obj);
+// A new object for an element of a known row whose class is built; null otherwise.
+CVxObj* LbxCreateObjectForElement(vx::XmlNode node);
+
+// Writes or reads the vx:objects element under parent. Reading appends to list; when list is
+// the active page's list, link states are brought up to date afterwards.
+void LbxSerializeObjectList(CLbxFile* file, vx::XmlNode parent, CVxObjList* list, BOOL saving);
+
+// Everything below the root; FALSE when loading finds no vx:body.
+BOOL LbxSerializeXmlBody(CVxDoc* doc, CLbxFile* file, vx::XmlElement root, BOOL saving, DWORD saveFlags = 0);

@@ -1,0 +1,24 @@
+// Opening and saving a label file: the reader is chosen by the file's content (the oldest
+// record format, a compound file, a zip package), the writer by the extension.
+#pragma once
+#include "vx/cstring.h"
+#include "vx/types.h"
+
+class CVxDoc;
+class CSummaryInfo;
+
+enum class VxFileKind { Unknown, Legacy, Compound, Lbx, Empty };
+
+// What the file holds; Unknown when it cannot be read or is none of the three.
+VxFileKind DetectLabelFileKind(LPCTSTR path);
+
+// Reads the file into doc and its summary. FALSE with the message id (61697 cannot open,
+// 61877 bad format, 61878 unexpected object) on failure.
+BOOL OpenLabelFile(CVxDoc& doc, LPCTSTR path, CSummaryInfo& summary, UINT* messageId, CString* detail = nullptr);
+
+// Saves: extension "lbl" (any case) or save flag 2 a compound file, every other non-empty
+// extension an lbx package, no extension refused (61698). The summary's save date, revision,
+// last author and editing time change only when the save succeeded; a failed save leaves
+// the old file.
+BOOL SaveLabelFile(CVxDoc& doc, LPCTSTR path, CSummaryInfo& summary, DWORD saveFlags, UINT* messageId,
+                   CString* detail = nullptr);

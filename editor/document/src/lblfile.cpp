@@ -1,0 +1,356 @@
+#include "vx/lblfile.h"
+
+#include "vx/codepage.h"
+#include "vx/file.h"
+#include "vx/fsutil.h"
+#include "vx/layoutpage.h"
+#include "vx/lbxfile.h"
+#include "vx/memfile.h"
+#include "vx/summaryinfo.h"
+#include "vx/vxdoc.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+
+const char16_t* const kLblContentsStream = u"Contents";
+const char16_t* const kLblDatabaseStream = u"Vellix4 Database";
+
+namespace {
+
+DWORD g_archiveVersion = 66;
+
+// More pages than any label can hold means a damaged record.
+constexpr DWORD kMaxStoredPages = 4096;
+
+int DecimalValue(const CString& s)
+{
+    long long v = 0;
+    for (int i = 0; i < s.GetLength(); ++i) {
+        const char16_t c = s.GetString()[i];
+        if (c < u'0' || c > u'9')
+            break;
+        v = v * 10 + (c - u'0');
+        if (v > 0x7FFFFFFF)
+            return 0x7FFFFFFF;
+    }
+    return int(v);
+}
+
+CString PageNumberText(int n)
+{
+    const std::string s = std::to_string(n);
+    return CString(std::u16string(s.begin(), s.end()).c_str());
+}
+
+} // namespace
+
+DWORD GetArchiveVersion() { return g_archiveVersion; }
+void SetArchiveVersion(DWORD version) { g_archiveVersion = version; }
+
+void LblSerializeObjectList(CArchive& ar, CVxObjList& list)
+{
+    if (ar.IsStoring()) {
+        const int code = GetArchiveVersion() < 80 ? 41 : 36;
+        std::vector<CVxObj*> kept;
+        for (POSITION pos = list.GetHeadPosition(); pos;) {
+            CVxObj* obj = list.GetNextObj(pos);
+            if (obj && obj->QueryState(code, 0, nullptr) != 0)
+                kept.push_back(obj);
+        }
+        ar.WriteCount(kept.size());
+        for (CVxObj* obj : kept)
+            ar.WriteObject(obj);
+        return;
+    }
+    // Every object takes at least its 2-byte tag.
+    const DWORD_PTR count = ar.ReadCount(2);
+    for (DWORD_PTR i = 0; i < count; ++i) {
+        CObject* ob = ar.ReadObject(RUNTIME_CLASS(CVxObj));
+        if (ob)
+            list.AddTail(ob);
+    }
+}
+
+void LblSerializePage(CArchive& ar, CLayoutPage& page)
+{
+    CVxObjList& objects = page.m_objects;
+    if (ar.IsStoring()) {
+        ar << LBL_MARK << WORD(1) << CString() << page.m_name;
+        page.m_sheet.Serialize(ar);
+        page.m_background.Serialize(ar);
+        CVxObj::BroadcastStateQuery(&objects, 37);
+        LblSerializeObjectList(ar, objects);
+        CVxObj::BroadcastStateQuery(&objects, 40);
+        return;
+    }
+    WORD mark = 0, version = 0;
+    CString ignored, name;
+    ar >> mark >> version >> ignored >> name;
+    if (mark != LBL_MARK || version != 1)
+        AfxThrowArchiveException(CArchiveException::badIndex, ar.m_strFileName.GetString());
+    page.m_name = name;
+    page.m_sheet.Serialize(ar);
+    page.m_background.Serialize(ar);
+    LblSerializeObjectList(ar, objects);
+    CVxObj::BroadcastStateQuery(&objects, 37);
+}
+
+void LblSerializePageList(CArchive& ar, CVxDoc& doc, bool currentOnly)
+{
+    CLayoutPageList* pages = doc.GetPageList();
+    if (ar.IsStoring()) {
+        std::vector<CLayoutPage*> list;
+        if (currentOnly) {
+            if (pages->GetCurrentPage())
+                list.push_back(pages->GetCurrentPage());
+        } else {
+            for (int i = 0; i < pages->GetCount(); ++i)
+                list.push_back(pages->GetAt(i));
+        }
+        ar << DWORD(list.size()) << DWORD(0) << DWORD(0) << DWORD(0) << DWORD(0);
+        for (CLayoutPage* p : list) {
+            ar << PageNumberText(p->GetNumber());
+            LblSerializePage(ar, *p);
+        }
+        return;
+    }
+    DWORD count = 0, reserved = 0;
+    ar >> count;
+    for (int i = 0; i < 4; ++i)
+        ar >> reserved;
+    if (count > kMaxStoredPages)
+        AfxThrowArchiveException(CArchiveException::badIndex, ar.m_strFileName.GetString());
+    pages->Clear();
+    for (DWORD i = 0; i < count; ++i) {
+        CString number;
+        ar >> number;
+        auto* page = new CLayoutPage();
+        page->SetNumber(DecimalValue(number));
+        // The list owns the page from here, so a failing record frees it with the others.
+        pages->AppendLoadedPage(page);
+        page->SetDocument(&doc);
+        LblSerializePage(ar, *page);
+        page->SetDocument(&doc);
+    }
+}
+
+void LblSerializeDocument(CArchive& ar, CVxDoc& doc, vx::CompoundStorage* root, CSummaryInfo* summary,
+                          DWORD saveFlags)
+{
+    CLayoutPageList* pages = doc.GetPageList();
+    if (ar.IsStoring()) {
+        ar << LBL_MARK << LBL_VERSION;
+        vx::Serialize(ar, doc.m_userFields);
+        // The binding's own stream is not written yet: labels are stored without it.
+        ar << WORD(0);
+        CLayoutPage* active = doc.GetActivePage();
+        ar << (active ? active->m_name : CString());
+        LblSerializePageList(ar, doc, (saveFlags & LBL_SAVE_CURRENT_PAGE) != 0);
+        if (summary && root)
+            summary->WriteToStorage(root);
+        ar << DWORD(doc.GetItemCount());
+        for (int i = 0; i < doc.GetItemCount(); ++i) {
+            const std::vector<BYTE>* item = doc.GetItem(i);
+            ar << DWORD(item->size());
+            ar.Write(item->data(), UINT(item->size()));
+        }
+        return;
+    }
+    WORD mark = 0, version = 0;
+    ar >> mark >> version;
+    if (mark != LBL_MARK || (version != 0x0300 && version != 0x0400 && version != 0x0420))
+        AfxThrowArchiveException(CArchiveException::badIndex);
+    if (version == 0x0300) {
+        // One page: paper, database flag, background, objects.
+        pages->Reset();
+        CLayoutPage* page = pages->GetActivePage();
+        page->m_sheet.Serialize(ar);
+        WORD dbFlag = 0;
+        ar >> dbFlag;
+        if (dbFlag)
+            AfxThrowArchiveException(CArchiveException::badSchema, ar.m_strFileName.GetString());
+        page->m_background.Serialize(ar);
+        LblSerializeObjectList(ar, page->m_objects);
+        CVxObj::BroadcastStateQuery(&page->m_objects, 37);
+    } else {
+        if (version == 0x0420)
+            vx::Serialize(ar, doc.m_userFields);
+        WORD dbFlag = 0;
+        ar >> dbFlag;
+        CString current;
+        ar >> current;
+        LblSerializePageList(ar, doc, false);
+        CLayoutPage* page = nullptr;
+        for (int i = 0; i < pages->GetCount() && !page; ++i)
+            if (pages->GetAt(i)->m_name == current)
+                page = pages->GetAt(i);
+        if (!page)
+            page = pages->GetAt(0);
+        if (page)
+            pages->SetCurrentPage(page);
+        else
+            pages->Reset();
+    }
+    if (summary && root) {
+        // A missing or damaged summary leaves the one made when opening began.
+        summary->ReadFromStorage(root);
+    }
+    // Embedded items: a count, then each item's bytes.
+    DWORD items = 0;
+    ar >> items;
+    for (DWORD i = 0; i < items; ++i) {
+        DWORD size = 0;
+        ar >> size;
+        std::vector<BYTE> data;
+        // Read in steps so that a size beyond the stream fails at its end, not in malloc.
+        while (data.size() < size) {
+            BYTE chunk[4096];
+            const UINT want = UINT(std::min<size_t>(sizeof chunk, size - data.size()));
+            if (ar.Read(chunk, want) != want)
+                AfxThrowArchiveException(CArchiveException::endOfFile);
+            data.insert(data.end(), chunk, chunk + want);
+        }
+        doc.AddItem(std::move(data));
+    }
+}
+
+void LblSerializeClipObjects(CVxDoc& doc, CFile* file, DWORD modeAndVersion, CVxObjList* list, LPCTSTR text)
+{
+    CVxObjList* objects = list ? list : doc.GetObjectList();
+    CArchiveVersionScope keep;
+    const bool loading = (modeAndVersion & 0xFFFF) == 1;
+    CArchive ar(file, loading ? CArchive::load : CArchive::store, 4096);
+    ar.m_pDocument = &doc;
+    try {
+        if (!loading) {
+            const bool current = (modeAndVersion >> 16) >= 80;
+            SetArchiveVersion(current ? 80 : 66);
+            ar << WORD(current ? 80 : 64) << CString(text ? text : u"");
+            CVxObj::BroadcastStateQuery(objects, 37);
+            LblSerializeObjectList(ar, *objects);
+            CVxObj::BroadcastStateQuery(objects, 40);
+        } else {
+            WORD schema = 0;
+            ar >> schema;
+            SetArchiveVersion(schema == 80 ? 80 : 66);
+            if (schema != 80 && schema > 64)
+                AfxThrowArchiveException(CArchiveException::badSchema, ar.m_strFileName.GetString());
+            CString ignored;
+            ar >> ignored;
+            LblSerializeObjectList(ar, *objects);
+            CVxObj::BroadcastStateQuery(objects, 37);
+        }
+        ar.Close();
+    } catch (...) {
+        ar.Abort();
+        throw;
+    }
+}
+
+namespace {
+
+void SetFailure(UINT* messageId, UINT id, CString* detail, const char16_t* why)
+{
+    if (messageId)
+        *messageId = id;
+    if (detail)
+        *detail = why;
+}
+
+UINT MessageOfArchiveCause(int cause, UINT fallback)
+{
+    if (cause == CArchiveException::badIndex)
+        return 61877;
+    if (cause == CArchiveException::badClass || cause == CArchiveException::badSchema)
+        return 61878;
+    return fallback;
+}
+
+} // namespace
+
+BOOL LblSaveDocument(CVxDoc& doc, LPCTSTR path, CSummaryInfo* summary, DWORD saveFlags, UINT* messageId,
+                     CString* detail)
+{
+    if (!path || !*path) {
+        SetFailure(messageId, LBX_IDP_FAILED_TO_SAVE_DOC, detail, u"no file name");
+        return FALSE;
+    }
+    vx::CompoundStorage root;
+    CMemFile contents;
+    {
+        // lbl files are always written at archive version 66.
+        CArchiveVersionScope keep;
+        SetArchiveVersion(66);
+        CArchive ar(&contents, CArchive::store, 4096);
+        ar.m_pDocument = &doc;
+        ar.m_strFileName = path;
+        try {
+            LblSerializeDocument(ar, doc, &root, summary, saveFlags);
+            ar.Close();
+        } catch (const CArchiveException& e) {
+            ar.Abort();
+            SetFailure(messageId, MessageOfArchiveCause(e.m_cause, LBX_IDP_FAILED_TO_SAVE_DOC), detail,
+                       u"the label could not be written");
+            return FALSE;
+        } catch (const CException&) {
+            ar.Abort();
+            SetFailure(messageId, LBX_IDP_FAILED_TO_SAVE_DOC, detail, u"the label could not be written");
+            return FALSE;
+        }
+    }
+    std::vector<uint8_t>* stream = root.CreateStream(kLblContentsStream);
+    const auto length = size_t(contents.GetLength());
+    BYTE* bytes = contents.Detach();
+    stream->assign(bytes, bytes + length);
+    free(bytes);
+    vx::CompoundError error;
+    if (!vx::CompoundFile::Save(root, vx::NativePath(path), &error)) {
+        SetFailure(messageId, LBX_IDP_FAILED_TO_SAVE_DOC, detail, CString(vx::FromUtf8(error.message).c_str()).GetString());
+        return FALSE;
+    }
+    return TRUE;
+}
+
+BOOL LblLoadDocument(CVxDoc& doc, const vx::CompoundStorage& root, CSummaryInfo* summary, UINT* messageId,
+                     CString* detail)
+{
+    const std::vector<uint8_t>* stream = root.OpenStream(kLblContentsStream);
+    if (!stream) {
+        SetFailure(messageId, LBX_IDP_FAILED_TO_OPEN_DOC, detail, u"no label in the file");
+        return FALSE;
+    }
+    std::vector<uint8_t> copy(*stream);
+    CMemFile file(copy.data(), UINT(copy.size()));
+    CArchiveVersionScope keep;
+    SetArchiveVersion(66);
+    CArchive ar(&file, CArchive::load, 4096);
+    ar.m_pDocument = &doc;
+    try {
+        LblSerializeDocument(ar, doc, const_cast<vx::CompoundStorage*>(&root), summary, 0);
+        ar.Close();
+    } catch (const CArchiveException& e) {
+        ar.Abort();
+        doc.GetPageList()->Reset();
+        SetFailure(messageId, MessageOfArchiveCause(e.m_cause, LBX_IDP_FAILED_TO_OPEN_DOC), detail,
+                   u"the label record is damaged");
+        return FALSE;
+    } catch (const CException&) {
+        ar.Abort();
+        doc.GetPageList()->Reset();
+        SetFailure(messageId, LBX_IDP_FAILED_TO_OPEN_DOC, detail, u"the label could not be read");
+        return FALSE;
+    }
+    return TRUE;
+}
+
+BOOL LblLoadDocument(CVxDoc& doc, LPCTSTR path, CSummaryInfo* summary, UINT* messageId, CString* detail)
+{
+    vx::CompoundStorage root;
+    vx::CompoundError error;
+    if (!path || !vx::CompoundFile::Load(vx::NativePath(path), root, &error)) {
+        SetFailure(messageId, LBX_IDP_FAILED_TO_OPEN_DOC, detail, u"not a compound file");
+        return FALSE;
+    }
+    return LblLoadDocument(doc, root, summary, messageId, detail);
+}

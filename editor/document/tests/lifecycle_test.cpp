@@ -1,0 +1,91 @@
+#include "docenv.h"
+#include "vx/fsutil.h"
+#include "vx/lblfile.h"
+#include "vx/lifecycle.h"
+#include "vx/summaryinfo.h"
+#include "vx/testsupport.h"
+#include "vx/vxdoc.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+class L10Lifecycle : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        doctest::Prepare();
+        doc = std::make_unique<CVxDoc>();
+        doc->GetActivePage()->m_name = u"Named";
+    }
+    std::u16string Path(const std::string& name) { return vx::WidePath(dir.path() + "/" + name); }
+    vx::test::TempDir dir;
+    std::unique_ptr<CVxDoc> doc;
+};
+
+TEST_F(L10Lifecycle, EveryKindSavedOpensAgainByContent)
+{
+    struct Case {
+        const char* name;
+        VxFileKind kind;
+    };
+    for (const Case c : {Case{"a.lbl", VxFileKind::Compound}, Case{"b.LBL", VxFileKind::Compound},
+                         Case{"c.mbl", VxFileKind::Lbx}, Case{"d.lbp", VxFileKind::Lbx},
+                         Case{"e.lbx", VxFileKind::Lbx}}) {
+        CSummaryInfo summary;
+        summary.SetTitle(u"T");
+        UINT msg = 0;
+        CString why;
+        ASSERT_TRUE(SaveLabelFile(*doc, Path(c.name).c_str(), summary, 0, &msg, &why))
+            << c.name << " " << vx::ToUtf8(why.GetString());
+        EXPECT_EQ(DetectLabelFileKind(Path(c.name).c_str()), c.kind) << c.name;
+        CVxDoc read;
+        CSummaryInfo readSummary;
+        ASSERT_TRUE(OpenLabelFile(read, Path(c.name).c_str(), readSummary, &msg, &why))
+            << c.name << " " << vx::ToUtf8(why.GetString());
+        EXPECT_EQ(std::u16string(read.GetActivePage()->m_name.GetString()), u"Named") << c.name;
+        EXPECT_EQ(std::u16string(readSummary.GetRevision().GetString()), u"1") << c.name;
+    }
+    // Content wins over the name: a compound file called .lbx still opens.
+    CSummaryInfo summary;
+    UINT msg = 0;
+    ASSERT_TRUE(SaveLabelFile(*doc, Path("x.lbl").c_str(), summary, 0, &msg));
+    ASSERT_EQ(std::rename((dir.path() + "/x.lbl").c_str(), (dir.path() + "/x.lbx").c_str()), 0);
+    CVxDoc read;
+    CSummaryInfo s2;
+    EXPECT_TRUE(OpenLabelFile(read, Path("x.lbx").c_str(), s2, &msg));
+}
+
+TEST_F(L10Lifecycle, FailedSaveKeepsOldFileAndRevision)
+{
+    CSummaryInfo summary;
+    UINT msg = 0;
+    ASSERT_TRUE(SaveLabelFile(*doc, Path("k.lbl").c_str(), summary, 0, &msg));
+    ASSERT_TRUE(SaveLabelFile(*doc, Path("k.lbl").c_str(), summary, 0, &msg));
+    EXPECT_EQ(std::u16string(summary.GetRevision().GetString()), u"2");
+    const std::string before = vx::test::ReadAll(dir.path() + "/k.lbl");
+    for (const char* bad : {"none/k.lbl", "none/k.lbx", "noextension"}) {
+        msg = 0;
+        EXPECT_FALSE(SaveLabelFile(*doc, Path(bad).c_str(), summary, 0, &msg)) << bad;
+        EXPECT_EQ(msg, 61698u) << bad;
+    }
+    EXPECT_EQ(std::u16string(summary.GetRevision().GetString()), u"2");
+    EXPECT_EQ(vx::test::ReadAll(dir.path() + "/k.lbl"), before);
+}
+
+TEST_F(L10Lifecycle, UnreadableFilesFailToOpen)
+{
+    vx::test::WriteAll(dir.path() + "/junk.lbl", "not a label at all");
+    CVxDoc read;
+    CSummaryInfo summary;
+    UINT msg = 0;
+    EXPECT_FALSE(OpenLabelFile(read, Path("junk.lbl").c_str(), summary, &msg));
+    EXPECT_EQ(msg, 61697u);
+    msg = 0;
+    EXPECT_FALSE(OpenLabelFile(read, Path("missing.lbl").c_str(), summary, &msg));
+    EXPECT_EQ(msg, 61697u);
+}
+
+} // namespace

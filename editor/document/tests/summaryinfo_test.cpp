@@ -1,0 +1,182 @@
+#include "docenv.h"
+#include "vx/codepage.h"
+#include "vx/summaryinfo.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+// A summary stream laid out by hand: one section, the properties in the editor's order, the
+// dictionary last with its single empty name.
+const char* const kFixtureHex =
+    "feff00000a000200e0859ff2f94f6810ab9108002b27b3d901000000e0859ff2f94f6810ab9108002b27b3d930000000"
+    "7c0100001300000001000000a000000002000000a800000003000000b800000004000000c400000005000000d0000000"
+    "06000000dc00000007000000e800000008000000f400000009000000000100000a0000000c0100000b00000018010000"
+    "0d000000240100000c000000300100000e0000003c0100000f00000044010000100000004c0100001200000054010000"
+    "0200008064010000000000006c01000002000000e20400001e000000060000004c6162656c0000001e00000001000000"
+    "000000001e00000004000000416e6e001e00000001000000000000001e00000001000000000000001e00000001000000"
+    "000000001e00000004000000416e6e001e00000002000000330000004000000000d2496b000000004000000000000000"
+    "0000000040000000020000000000d00140000000010000000000d0010300000001000000030000000000000003000000"
+    "000000001e0000000700000056656c6c69780000030000000000000001000000000000000100000000000000";
+
+std::vector<BYTE> FromHex(const char* hex)
+{
+    std::vector<BYTE> out;
+    for (const char* p = hex; p[0] && p[1]; p += 2)
+        out.push_back(BYTE(std::stoi(std::string(p, 2), nullptr, 16)));
+    return out;
+}
+
+VxFileTime g_now = 0;
+VxFileTime FakeClock() { return g_now; }
+constexpr VxFileTime kMinute = 600000000ULL;
+
+class L10Summary : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        doctest::Prepare();
+        vx::SetAnsiCodePage(1250);
+        g_now = 0x01D0000000000000ULL;
+        CSummaryInfo::SetClockForTesting(&FakeClock);
+    }
+    void TearDown() override { CSummaryInfo::SetClockForTesting(nullptr); }
+};
+
+TEST_F(L10Summary, WritesHandMadeFixtureByteForByte)
+{
+    CSummaryInfo info;
+    info.SetTitle(u"Label");
+    info.SetAuthor(u"Ann");
+    info.SetLastAuthor(info.GetAuthor());
+    info.SetRevisionText(u"3");
+    info.SetEditTimeMinutes(u"3");
+    info.SetFileTime(12, 0x01D0000000000001ULL);
+    info.SetFileTime(13, 0x01D0000000000002ULL);
+    info.SetPageCount(1);
+    info.SetAppName(u"Vellix");
+    std::vector<BYTE> bytes;
+    ASSERT_TRUE(info.WriteBytes(bytes));
+    EXPECT_EQ(bytes, FromHex(kFixtureHex));
+}
+
+TEST_F(L10Summary, ReadsFixtureAndWritesItBackUnchanged)
+{
+    const auto fixture = FromHex(kFixtureHex);
+    CSummaryInfo info;
+    ASSERT_TRUE(info.ReadBytes(fixture));
+    EXPECT_EQ(std::u16string(info.GetTitle().GetString()), u"Label");
+    EXPECT_EQ(std::u16string(info.GetAuthor().GetString()), u"Ann");
+    EXPECT_EQ(std::u16string(info.GetAppName().GetString()), u"Vellix");
+    EXPECT_EQ(std::u16string(info.GetRevision().GetString()), u"3");
+    EXPECT_EQ(std::u16string(info.GetPageCountText().GetString()), u"1");
+    EXPECT_EQ(info.GetEditTime(), 3 * kMinute);
+    std::vector<BYTE> again;
+    ASSERT_TRUE(info.WriteBytes(again));
+    EXPECT_EQ(again, fixture);
+}
+
+TEST_F(L10Summary, OtherByteOrderAndVersionStillRead)
+{
+    auto bytes = FromHex(kFixtureHex);
+    bytes[0] = 0xFE;
+    bytes[1] = 0xFF;
+    bytes[2] = 7;
+    CSummaryInfo info;
+    ASSERT_TRUE(info.ReadBytes(bytes));
+    EXPECT_EQ(std::u16string(info.GetTitle().GetString()), u"Label");
+}
+
+TEST_F(L10Summary, DamagedStreamsAreRefusedAndRecordKept)
+{
+    const auto good = FromHex(kFixtureHex);
+    struct Damage {
+        const char* what;
+        size_t at;
+        std::vector<BYTE> bytes;
+        size_t cut;
+    };
+    const std::vector<Damage> cases = {
+        {"section count huge", 24, {0xFF, 0xFF, 0xFF, 0x7F}, 0},
+        {"section offset past end", 44, {0xFF, 0xFF, 0, 0}, 0},
+        {"property count huge", 52, {0xFF, 0xFF, 0xFF, 0x0F}, 0},
+        {"property offset past end", 60, {0x00, 0x10, 0, 0}, 0},
+        {"string count past end", 48 + 0xA8 + 4, {0xFF, 0xFF, 0xFF, 0xFF}, 0},
+        {"truncated", 0, {}, 200},
+        {"header only", 0, {}, 27},
+    };
+    for (const auto& c : cases) {
+        auto bad = good;
+        std::copy(c.bytes.begin(), c.bytes.end(), bad.begin() + std::ptrdiff_t(c.at));
+        if (c.cut)
+            bad.resize(c.cut);
+        CSummaryInfo info;
+        info.SetTitle(u"kept");
+        EXPECT_FALSE(info.ReadBytes(bad)) << c.what;
+        EXPECT_EQ(std::u16string(info.GetTitle().GetString()), u"kept") << c.what;
+        std::vector<BYTE> out;
+        EXPECT_TRUE(info.WriteBytes(out)) << c.what;
+    }
+}
+
+TEST_F(L10Summary, RevisionCountsSaves)
+{
+    CSummaryInfo info;
+    for (int i = 0; i < 10; ++i)
+        info.IncrementRevision();
+    EXPECT_EQ(std::u16string(info.GetRevision().GetString()), u"10");
+    info.SetRevisionText(u"41");
+    info.IncrementRevision();
+    EXPECT_EQ(std::u16string(info.GetRevision().GetString()), u"42");
+    info.SetRevisionText(u"x9");
+    info.IncrementRevision();
+    EXPECT_EQ(std::u16string(info.GetRevision().GetString()), u"1");
+}
+
+TEST_F(L10Summary, EditTimeCountsEachStretchOnce)
+{
+    CSummaryInfo info;
+    info.StartEditTimer(); // opened at 10:00
+    for (int minutes : {5, 7}) {
+        g_now = 0x01D0000000000000ULL + VxFileTime(minutes) * kMinute;
+        info.AccumulateEditTime();
+        info.StartEditTimer();
+    }
+    EXPECT_EQ(info.GetEditTime(), 7 * kMinute);
+    g_now += kMinute + kMinute / 2;
+    EXPECT_EQ(std::u16string(info.GetEditTimeText().GetString()), u"8 min");
+}
+
+TEST_F(L10Summary, TextOutsideCodePageStoredEmptyMirrorKept)
+{
+    CSummaryInfo info;
+    info.SetTitle(u"\u65E5\u672C");
+    EXPECT_EQ(std::u16string(info.GetTitle().GetString()), u"\u65E5\u672C");
+    std::vector<BYTE> bytes;
+    ASSERT_TRUE(info.WriteBytes(bytes));
+    CSummaryInfo back;
+    ASSERT_TRUE(back.ReadBytes(bytes));
+    EXPECT_TRUE(back.GetTitle().IsEmpty());
+    EXPECT_TRUE(info.GetPageCountText() == u"0");
+    EXPECT_EQ(info.GetFileTime(11), 0u);
+}
+
+TEST_F(L10Summary, StorageRoundTrip)
+{
+    vx::CompoundStorage root;
+    CSummaryInfo info;
+    info.SetSubject(u"S\u00E1rga");
+    ASSERT_TRUE(info.WriteToStorage(&root));
+    ASSERT_NE(root.OpenStream(kSummaryStreamName), nullptr);
+    CSummaryInfo back;
+    ASSERT_TRUE(back.ReadFromStorage(&root));
+    EXPECT_EQ(std::u16string(back.GetSubject().GetString()), u"S\u00E1rga");
+    vx::CompoundStorage empty;
+    EXPECT_FALSE(back.ReadFromStorage(&empty));
+    EXPECT_FALSE(back.ReadFromStorage(nullptr));
+}
+
+} // namespace
