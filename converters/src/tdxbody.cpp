@@ -15,7 +15,8 @@
 namespace lcx {
 namespace {
 
-constexpr size_t kTextRoom = kRoomLimit - 6 - 8;
+// A text needs room for its placement (6) and attribute (8) blocks below 21380.
+constexpr size_t kTextRoom = 21380 - 6 - 8;
 constexpr size_t kObjectRoom = kRoomLimit;
 constexpr std::uint16_t kSeparator = 0xF00F;
 constexpr size_t kMaxDatabaseFile = size_t(64) << 20;
