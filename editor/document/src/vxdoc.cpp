@@ -206,36 +206,36 @@ void CVxDoc::DetachObjects(CVxObjList* objects)
     }
 }
 
-void CVxDoc::InsertObjectsBefore(CVxObjList* objects, CVxObj* position, BYTE kind)
+namespace {
+
+// Inserting before walks the objects from the tail, after from the head, so that either way
+// they keep their order; each one joins the document the same way.
+void InsertObjects(CVxDoc* doc, CVxObjList* objects, CVxObj* position, BYTE kind, bool before)
 {
     if (!objects)
         return;
-    CVxObjList* list = GetObjectList();
+    CVxObjList* list = doc->GetObjectList();
     POSITION at = position ? list->FindObj(position) : nullptr;
-    for (POSITION pos = objects->GetTailPosition(); pos;) {
-        CVxObj* obj = objects->GetPrevObj(pos);
-        obj->SetDocument(this);
+    for (POSITION pos = before ? objects->GetTailPosition() : objects->GetHeadPosition(); pos;) {
+        CVxObj* obj = before ? objects->GetPrevObj(pos) : objects->GetNextObj(pos);
+        obj->SetDocument(doc);
         obj->m_parentGroup = nullptr;
-        at = list->InsertBefore(at, AsObject(obj));
-        RecordUndo(obj, kind, 0);
+        at = before ? list->InsertBefore(at, AsObject(obj)) : list->InsertAfter(at, AsObject(obj));
+        doc->RecordUndo(obj, kind, 0);
         obj->Invalidate(nullptr);
     }
 }
 
+} // namespace
+
+void CVxDoc::InsertObjectsBefore(CVxObjList* objects, CVxObj* position, BYTE kind)
+{
+    InsertObjects(this, objects, position, kind, true);
+}
+
 void CVxDoc::InsertObjectsAfter(CVxObjList* objects, CVxObj* position, BYTE kind)
 {
-    if (!objects)
-        return;
-    CVxObjList* list = GetObjectList();
-    POSITION at = position ? list->FindObj(position) : nullptr;
-    for (POSITION pos = objects->GetHeadPosition(); pos;) {
-        CVxObj* obj = objects->GetNextObj(pos);
-        obj->SetDocument(this);
-        obj->m_parentGroup = nullptr;
-        at = list->InsertAfter(at, AsObject(obj));
-        RecordUndo(obj, kind, 0);
-        obj->Invalidate(nullptr);
-    }
+    InsertObjects(this, objects, position, kind, false);
 }
 
 void CVxDoc::MoveAllObjects(int dx, int dy, BOOL record)
