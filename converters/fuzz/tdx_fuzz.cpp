@@ -1,4 +1,5 @@
-// Template files of any bytes through the whole template conversion of both main-line forms.
+// Template files of any bytes through the whole template conversion of both main-line forms
+// and the forms of the older code line.
 #include "lcx/convert.h"
 
 #include <unistd.h>
@@ -30,7 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::fwrite(data, 1, size, f);
         std::fclose(f);
     }
-    for (const char* build : {"LcxZN70", "LcxWB33T"}) {
+    for (const char* build : {"LcxZN70", "LcxWB33T", "LcxVX620", "LcxFV9", "LcxVX440", "LcxVX730"}) {
         lcx::Library lib(*lcx::FindModel(build));
         lcx::ConvertTdx(lib, source.c_str(), destination.c_str());
     }

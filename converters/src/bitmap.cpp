@@ -312,6 +312,23 @@ void CodeOlderImageLine(const std::uint8_t* line, size_t length, std::string& ou
     }
 }
 
+void CodeTemplateLine(const std::uint8_t* line, size_t length, size_t full, std::string& out)
+{
+    std::string coded;
+    CodeLine(line, length, coded);
+    if (length < full) {
+        coded += char(std::uint8_t(1 - int(full - length)));
+        coded += '\0';
+    }
+    if (coded.size() > full) {
+        out += char(std::uint8_t(full - 1));
+        out.append(reinterpret_cast<const char*>(line), std::min(length, full));
+        out.append(full - std::min(length, full), '\0');
+    } else {
+        out += coded;
+    }
+}
+
 std::string CodedColumns(const MonoBitmap& picture, int w, int h)
 {
     const size_t d = size_t((h + 15) / 16) * 2;

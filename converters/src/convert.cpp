@@ -55,6 +55,31 @@ int ConvertOlderTdx(Library& lib, const std::string& src, const std::string& dst
     return 1;
 }
 
+// LcxVX730 checks only the printer: no object counts, and no overflow to report.
+int ConvertVx730Tdx(Library& lib, const std::string& src, const std::string& dst)
+{
+    const TdxReader tdx(lib, src);
+    TdxJob job(lib, tdx);
+    if (!lib.IsModelCode(tdx.Long("Template", "PrinterID"))) {
+        lib.lastError = kErrPrinterId;
+        return 0;
+    }
+    if (job.U <= 0 || dst.empty()) {
+        lib.lastError = kErrUnexpected;
+        return 0;
+    }
+    Tq3File file(lib.Model());
+    WriteVx730TemplateBody(job, file);
+    file.PadEven();
+    if (!WriteTq3Header(lib, file, kKindTemplate, src, false))
+        return 0;
+    if (!CommitFile(dst, file.Data())) {
+        lib.lastError = kErrUnexpected;
+        return 0;
+    }
+    return lib.lastError == kErrNone ? 1 : 0;
+}
+
 } // namespace
 
 int ConvertTdx(Library& lib, const char* source, const char* destination)
@@ -73,11 +98,8 @@ int ConvertTdx(Library& lib, const char* source, const char* destination)
                            m.name == "LcxVX440";
     if (older180)
         return ConvertOlderTdx(lib, src, dst);
-    // The other template forms of the older code line are still to come.
-    if (m.line != CodeLine::Main) {
-        lib.lastError = kErrUnexpected;
-        return 0;
-    }
+    if (m.name == "LcxVX730")
+        return ConvertVx730Tdx(lib, src, dst);
     // The compact form takes its text mode from the language value at each conversion.
     if (m.name == "LcxWB33T")
         lib.SetTextMode(lib.LanguageValue() == '1' ? 1 : 0);

@@ -1,5 +1,6 @@
 // The installed-font table that the template conversion maps faces against: every family
-// with Western (ANSI) coverage, its classic family bits and its face name.
+// with Western (ANSI) coverage (Japanese in LcxFV9 and LcxVX440), its classic family bits and
+// its face name.
 #include "lcx/library.h"
 
 #include "vx/codepage.h"
@@ -52,8 +53,15 @@ std::uint8_t FamilyBits(FT_Library ft, const std::string& file, int index)
 }
 
 // Western coverage: the letters of the ANSI character set's lower half and a few accented ones.
-bool CoversAnsi(FcPattern* p)
+// Japanese coverage (the builds that list the Shift-JIS character set): fontconfig's own
+// judgement that the font covers the language.
+bool Covers(FcPattern* p, bool japanese)
 {
+    if (japanese) {
+        FcLangSet* langs = nullptr;
+        return FcPatternGetLangSet(p, FC_LANG, 0, &langs) == FcResultMatch && langs &&
+               FcLangSetHasLang(langs, reinterpret_cast<const FcChar8*>("ja")) == FcLangEqual;
+    }
     FcCharSet* cs = nullptr;
     if (FcPatternGetCharSet(p, FC_CHARSET, 0, &cs) != FcResultMatch || !cs)
         return false;
@@ -74,7 +82,8 @@ void Library::EnumerateFonts()
     FcInitBringUptoDate();
     FcConfig* config = FcConfigGetCurrent();
     FcPattern* pattern = FcPatternCreate();
-    FcObjectSet* os = FcObjectSetBuild(FC_FAMILY, FC_FILE, FC_INDEX, FC_CHARSET, nullptr);
+    FcObjectSet* os = FcObjectSetBuild(FC_FAMILY, FC_FILE, FC_INDEX, FC_CHARSET, FC_LANG, nullptr);
+    const bool japanese = model_->name == "LcxFV9" || model_->name == "LcxVX440";
     FcFontSet* set = FcFontList(config, pattern, os);
     FcObjectSetDestroy(os);
     FcPatternDestroy(pattern);
@@ -86,7 +95,7 @@ void Library::EnumerateFonts()
         FcChar8* file = nullptr;
         int index = 0;
         if (FcPatternGetString(p, FC_FAMILY, 0, &family) != FcResultMatch ||
-            FcPatternGetString(p, FC_FILE, 0, &file) != FcResultMatch || !CoversAnsi(p))
+            FcPatternGetString(p, FC_FILE, 0, &file) != FcResultMatch || !Covers(p, japanese))
             continue;
         FcPatternGetInteger(p, FC_INDEX, 0, &index);
         families.emplace(reinterpret_cast<const char*>(family), std::make_pair(std::string(reinterpret_cast<const char*>(file)), index));

@@ -3,6 +3,7 @@
 #include "vx/codepage.h"
 
 #include <array>
+#include <string>
 
 namespace lcx {
 namespace {
@@ -69,6 +70,41 @@ std::uint16_t Jis(const OlderText& st, std::uint8_t lead, std::uint8_t trail)
     return jis ? jis : kJisBlank;
 }
 
+// A JIS X 0208 row and cell of the standard's symbol, kana and letter rows (1-8) or its
+// kanji rows (16-84).
+bool IsJisCode(std::uint16_t c)
+{
+    const unsigned row = c >> 8, cell = c & 0xFF;
+    return cell >= 0x21 && cell <= 0x7E && ((row >= 0x21 && row <= 0x28) || (row >= 0x30 && row <= 0x74));
+}
+
+// Rows 1-9 of GB 2312 (leads 0xA1-0xA9, trails 0xA0-0xFF): each symbol at the JIS X 0208
+// position of the same character where JIS has it. The printers' private words for the
+// symbols JIS lacks are not known here; those symbols print as the blank 0x2121.
+std::uint16_t ChineseSymbol(std::uint8_t lead, std::uint8_t trail)
+{
+    static const std::array<std::uint16_t, 864> table = [] {
+        std::array<std::uint16_t, 864> t{};
+        t.fill(kJisBlank);
+        for (unsigned l = 0xA1; l <= 0xA9; ++l)
+            for (unsigned c = 0xA1; c <= 0xFE; ++c) {
+                const char pair[2] = {char(l), char(c)};
+                const std::u16string wide = vx::MultiByteToWide(936, std::string_view(pair, 2));
+                if (wide.size() != 1 || wide[0] == 0xFFFD || (wide[0] >= 0xE000 && wide[0] <= 0xF8FF))
+                    continue;
+                bool lossy = false;
+                const std::string sjis = vx::WideToMultiByte(932, wide, &lossy);
+                if (lossy || sjis.size() != 2)
+                    continue;
+                const std::uint16_t jis = ShiftJisToJis(std::uint16_t(std::uint8_t(sjis[0]) << 8 | std::uint8_t(sjis[1])));
+                if (IsJisCode(jis))
+                    t[(l - 0xA1) * 96 + (c - 0xA0)] = jis;
+            }
+        return t;
+    }();
+    return table[size_t(lead - 0xA1) * 96 + size_t(trail - 0xA0)];
+}
+
 // The table-driven Chinese conversion; isLead: the byte leads a pair in the code page in use.
 PrintCode ChineseRows(const OlderText& st, const unsigned char* p, bool isLead)
 {
@@ -76,8 +112,8 @@ PrintCode ChineseRows(const OlderText& st, const unsigned char* p, bool isLead)
     if (!isLead)
         return {OlderByteCode(st, lead), 1};
     const std::uint8_t trail = p[1];
-    // Rows 1-9 come from the model's symbol table, which we do not hold: every symbol there
-    // is reported as unprintable.
+    if (lead >= 0xA1 && lead <= 0xA9 && trail >= 0xA0)
+        return {ChineseSymbol(lead, trail), 2};
     if (lead >= 0xB0 && lead <= 0xF7 && trail >= 0xA0)
         return {std::uint16_t((lead << 8 | trail) - 0x8080), 2};
     return {kJisBlank, 2};

@@ -6,6 +6,7 @@
 #include "lcx/tdx.h"
 
 #include <algorithm>
+#include <climits>
 
 namespace lcx {
 namespace {
@@ -93,14 +94,16 @@ struct Older {
             least = std::min<int>(least, r.left);
             most = std::max<int>(most, r.right);
         }
+        // Kept in range whatever numbers the file holds.
+        auto fit = [](long long v) { return int(std::clamp<long long>(v, INT_MIN, INT_MAX)); };
         area.left = std::max(m, least);
-        area.right = job.L != 0 ? job.L - m : most + 1;
-        area.top = (job.W - h) / 2;
-        area.bottom = job.W - area.top;
+        area.right = fit(job.L != 0 ? (long long)job.L - m : most + 1LL);
+        area.top = fit(((long long)job.W - h) / 2);
+        area.bottom = fit((long long)job.W - area.top);
         start = job.Dots(least);
         if (start <= 6)
             start = 7;
-        length = job.L != 0 ? job.Dots(job.L) : start + job.Dots(most + 1);
+        length = job.L != 0 ? job.Dots(job.L) : fit((long long)start + job.Dots(fit(most + 1LL)));
     }
 
     bool Room(size_t sectionStart, size_t limit) const { return file.Length() - sectionStart < limit; }
@@ -353,24 +356,7 @@ void ObjectSection(Older& o)
 
 void ObjectName(Older& o, const std::string& section)
 {
-    const std::string name = o.job.tdx.Long(section, "ObjectName");
-    if (o.fv8 || o.fv9) {
-        WriteOlderName(o.st, name, o.file);
-        return;
-    }
-    std::array<std::uint16_t, 20> words;
-    words.fill(0x1920);
-    const std::string cut(name.substr(0, 19));
-    const auto* p = reinterpret_cast<const unsigned char*>(cut.c_str());
-    size_t k = 0;
-    for (size_t i = 0; i < cut.size() && k < 19;) {
-        const PrintCode c = OlderCode(o.st, p + i);
-        words[k++] = c.code;
-        i += size_t(c.used);
-    }
-    words[k] = 0;
-    for (auto w : words)
-        o.file.Put16(w);
+    WriteOlderName(o.st, o.job.tdx.Long(section, "ObjectName"), o.file);
 }
 
 void ObjectList(Older& o)
@@ -429,29 +415,32 @@ void ImageSection(Older& o)
     RECT r = job.Rect(ObjectKind::Image, 1);
     // The picture's own width in template units: 720 units per inch at 180 dots per inch.
     const long long own = 4LL * picture.Width() * job.U / 720;
-    if (r.right - r.left < own)
-        r.right = int(r.left + own);
-    const RECT c = Clip(RECT{r.left, r.top, r.right - 1, r.bottom}, o.area);
-    const int x0 = job.Dots(c.left) - job.Dots(r.left);
-    int x1 = job.Dots(c.right) - job.Dots(r.left) - 1;
-    const int y0 = job.Dots(r.bottom) - job.Dots(c.bottom);
-    int y1 = job.Dots(r.bottom) - job.Dots(c.top) - 1;
+    if ((long long)r.right - r.left < own)
+        r.right = int(std::min<long long>(r.left + own, INT_MAX));
+    // In 64 bits: the file's numbers may be anything.
+    const RECT c = Clip(RECT{r.left, r.top, r.right > INT_MIN ? r.right - 1 : r.right, r.bottom}, o.area);
+    auto dots = [&](int v) { return (long long)job.Dots(v); };
+    const long long x0 = dots(c.left) - dots(r.left);
+    long long x1 = dots(c.right) - dots(r.left) - 1;
+    const long long y0 = dots(r.bottom) - dots(c.bottom);
+    long long y1 = dots(r.bottom) - dots(c.top) - 1;
     if (o.fv9) {
-        auto fit = [](long long t, int size) { return int(std::min<long long>((t + 1) % 4 == 0 ? t - 1 : t, size - 1)); };
-        y1 = fit((long long)(r.bottom - c.top) * 180 / job.U, picture.Height());
-        x1 = fit((long long)(c.right - r.left) * 180 / job.U, picture.Width());
+        auto fit = [](long long t, int size) { return std::min<long long>((t + 1) % 4 == 0 ? t - 1 : t, size - 1); };
+        y1 = fit(((long long)r.bottom - c.top) * 180 / job.U, picture.Height());
+        x1 = fit(((long long)c.right - r.left) * 180 / job.U, picture.Width());
     }
-    const int f = job.Dots(o.area.bottom) + o.band.offset - job.Dots(c.bottom);
-    o.file.Put16(std::uint16_t(std::max(0, job.Dots(c.left))));
-    const int dots = std::max(0, std::min(y1 + f - y0 + 1, 128));
-    const int lines = std::max(0, std::min(x1 - x0 + 1, 7086));
+    const long long f = dots(o.area.bottom) + o.band.offset - dots(c.bottom);
+    o.file.Put16(std::uint16_t(std::max(0LL, dots(c.left))));
+    const long long lineDots = std::clamp<long long>(y1 + f - y0 + 1, 0, 128);
+    const long long lines = std::clamp<long long>(x1 - x0 + 1, 0, 7086);
     o.file.Put16(std::uint16_t(lines));
     std::string coded;
     std::uint8_t line[16];
-    for (int i = 0; i < lines; ++i) {
+    for (long long i = 0; i < lines; ++i) {
         std::fill(std::begin(line), std::end(line), 0);
-        for (int k = 0; f + k < dots; ++k)
-            if (f + k >= 0 && picture.Black(x0 + i, y0 + k))
+        // Rows that would land before the line's first dot are skipped, not walked.
+        for (long long k = std::max(0LL, -f); f + k < lineDots; ++k)
+            if (picture.Black(x0 + i, y0 + k))
                 line[(f + k) / 8] |= std::uint8_t(0x80 >> ((f + k) % 8));
         CodeOlderImageLine(line, 16, coded);
     }

@@ -129,6 +129,21 @@ void WriteOlderName(const OlderText& st, std::string_view name, Tq3File& file)
 {
     std::array<std::uint16_t, 20> words;
     words.fill(0x1920);
+    if (st.form == OlderForm::VX620 || st.form == OlderForm::VX205) {
+        // Nineteen characters, a double-byte one taking one word.
+        const std::string copy(name);
+        const auto* p = reinterpret_cast<const unsigned char*>(copy.c_str());
+        size_t k = 0;
+        for (size_t i = 0; i < copy.size() && k < 19;) {
+            const PrintCode c = OlderCode(st, p + i);
+            words[k++] = c.code;
+            i += size_t(c.used);
+        }
+        words[k] = 0;
+        for (std::uint16_t w : words)
+            file.Put16(w);
+        return;
+    }
     // At most 19 bytes, with a zero byte after them for a lead byte cut in half.
     const std::string cut(name.substr(0, 19));
     const auto* p = reinterpret_cast<const unsigned char*>(cut.c_str());

@@ -195,10 +195,10 @@ TEST(LcxExports, FailedConversionsLeaveNoOutput)
         Dll* d = lcxtest::Load(b.name);
         ASSERT_NE(d, nullptr);
         // A template without "Unit": LcxZN70 refuses it, the other converting builds see a
-        // printer id that is not theirs first, and LcxVX730, still to come, fails with 6.
+        // printer id that is not theirs first.
         const std::string name = b.name;
         const bool converts = b.exportSet < 2 || name == "LcxVX620" || name == "LcxVX205" || name == "LcxFV8" ||
-                              name == "LcxFV9";
+                              name == "LcxFV9" || name == "LcxVX730";
         EXPECT_EQ(d->CnvTdxToTq3((dir / "t.tdx").c_str(), out.c_str()), 0);
         // LcxVX440 checks no printer id: the missing unit stops it.
         EXPECT_EQ(d->TcGetLastError(), name == "LcxHX41" ? 14 : converts && name != "LcxZN70" ? 11 : 6);

@@ -201,6 +201,32 @@ TEST(LcxLibrary, FontTableIsRebuilt)
     }
 }
 
+TEST(LcxLibrary, JapaneseBuildsListJapaneseFonts)
+{
+    auto has = [](const lcx::Library& lib, const std::string& face) {
+        for (const lcx::FontFace& f : lib.Fonts())
+            if (face == f.face)
+                return true;
+        return false;
+    };
+    lcx::Library western(*lcx::FindModel("LcxZN70"));
+    western.Initialize("3135");
+    if (!has(western, "DejaVu Sans"))
+        GTEST_SKIP() << "a Western-only face is needed";
+    for (const char* build : {"LcxFV9", "LcxVX440"}) {
+        lcx::Library lib(*lcx::FindModel(build));
+        lib.Initialize("");
+        EXPECT_FALSE(has(lib, "DejaVu Sans")) << build;
+        // Where a Japanese face is installed, these builds list it.
+        if (has(western, "IPAGothic")) {
+            EXPECT_TRUE(has(lib, "IPAGothic")) << build;
+        }
+    }
+    lcx::Library fv8(*lcx::FindModel("LcxFV8"));
+    fv8.Initialize("4C30");
+    EXPECT_TRUE(has(fv8, "DejaVu Sans"));
+}
+
 class LcxTq3Header : public ::testing::Test {
 protected:
     std::string Source(const std::string& name)

@@ -137,6 +137,22 @@ TEST(LcxOlderCodes, ChineseRowsOfVx620)
     EXPECT_EQ(Code(st, "\xAA\xA1").code, 0x2121);
     EXPECT_EQ(Code(st, "A").code, 0x1941);
     EXPECT_EQ(Code(st, "A").used, 1);
+    // Rows 1-9 land on the JIS position of the same symbol; one JIS lacks is blank.
+    struct Row {
+        const char* pair;
+        std::uint16_t code;
+    };
+    const Row rows[] = {
+        {"\xA4\xA2", 0x2422}, {"\xA4\xF3", 0x2473}, {"\xA5\xA2", 0x2522}, {"\xA5\xF6", 0x2576},
+        {"\xA3\xB0", 0x2330}, {"\xA3\xB9", 0x2339}, {"\xA3\xC1", 0x2341}, {"\xA1\xA2", 0x2122},
+        {"\xA6\xA1", 0x2621}, {"\xA7\xA1", 0x2721}, {"\xA8\xA1", 0x2121}, {"\xA9\xA0", 0x2121},
+        {"\xA2\xA1", 0x2121},
+    };
+    for (const Row& r : rows) {
+        EXPECT_EQ(Code(st, r.pair).code, r.code) << std::hex << unsigned(std::uint8_t(r.pair[0])) << " "
+                                                 << unsigned(std::uint8_t(r.pair[1]));
+        EXPECT_EQ(Code(st, r.pair).used, 2);
+    }
 }
 
 // Database files of the older builds, through the libraries.
@@ -341,6 +357,20 @@ TEST(LcxOlderText, ObjectNames)
     Words letters(19, 0x1941);
     letters.push_back(0);
     EXPECT_EQ(name("LcxVX440", OlderForm::VX440, std::string(20, 'A'), 1250), letters);
+    // LcxVX620 counts characters: twenty double-byte ones in the Chinese mode keep nineteen.
+    std::string han;
+    for (int i = 0; i < 20; ++i)
+        han += "\xB0\xA1";
+    const lcx::ModelInfo* vx620 = lcx::FindModel("LcxVX620");
+    lcx::Tq3File file(*vx620);
+    file.WriteHeaderPlaceholder();
+    lcx::WriteOlderName(Form(OlderForm::VX620, 1252, 1252, true), han, file);
+    Words chinese(19, 0x3021);
+    chinese.push_back(0);
+    EXPECT_EQ(WordsOf(file, true), chinese);
+    Words short620 = {0x1941, 0x1942, 0};
+    short620.insert(short620.end(), 17, 0x1920);
+    EXPECT_EQ(name("LcxVX205", OlderForm::VX205, "AB", 1250), short620);
 }
 
 } // namespace

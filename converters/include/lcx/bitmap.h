@@ -55,6 +55,10 @@ void CodeLine(const std::uint8_t* line, size_t length, std::string& out);
 // The coding of an image line of the older code line: a coded form longer than the line is
 // replaced by the count byte and the raw bytes.
 void CodeOlderImageLine(const std::uint8_t* line, size_t length, std::string& out);
+// A template line of a build whose template lines are `full` bytes long: a shorter line gets a
+// run of zeros that fills it up, and a coded form longer than `full` bytes is replaced by the
+// count byte, the raw bytes and zeros up to `full`.
+void CodeTemplateLine(const std::uint8_t* line, size_t length, size_t full, std::string& out);
 // The columns of a picture as lines (column i, stored rows 0 ... h - 1 from the first bit).
 std::string CodedColumns(const MonoBitmap& picture, int w, int h);
 // The image transfer bodies of the older code line: the sizes of the build (LcxVX730: one).

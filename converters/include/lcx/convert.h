@@ -5,8 +5,7 @@
 
 namespace lcx {
 
-// Template and bitmap conversion (tdx.h, bitmap.h); the templates of LcxVX730 are still to
-// come and fail with error 6.
+// Template and bitmap conversion (tdx.h, bitmap.h).
 int ConvertTdx(Library& lib, const char* source, const char* destination);
 int ConvertBmp(Library& lib, const char* source, const char* destination);
 

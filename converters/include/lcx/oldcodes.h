@@ -50,7 +50,8 @@ int OlderDateFormatCode(std::string_view format);
 // date and time fields as LcxVX730's date record or nothing; words only while the section
 // (from sectionStart) is below the build's room.
 void WriteOlderText(const OlderText& st, std::string_view text, Tq3File& file, size_t sectionStart);
-// The 20-word object name field of LcxFV9, LcxVX440 and LcxFV8.
+// The 20-word object name field of the 180-dot builds: at most 19 bytes in LcxFV9, LcxVX440
+// and LcxFV8, at most 19 characters in LcxVX620 and LcxVX205; a 0 word after the last.
 void WriteOlderName(const OlderText& st, std::string_view name, Tq3File& file);
 
 } // namespace lcx

@@ -185,6 +185,8 @@ std::uint16_t DatabaseColumn(TdxJob& job, const std::string& section);
 std::uint16_t CodeEscapeWord(std::uint8_t b);
 // The template body of LcxVX620, LcxVX205, LcxFV8, LcxFV9 and LcxVX440.
 void WriteOlderTemplateBody(TdxJob& job, Tq3File& file);
+// The template body of LcxVX730: object section, object list and one image, no preview.
+void WriteVx730TemplateBody(TdxJob& job, Tq3File& file);
 
 // The trailing number of an object name (up to four digits), 0xFFFF when it has none.
 unsigned NameNumber(std::string_view name);
