@@ -126,7 +126,10 @@ void WriteData(Tq3File& file, const CodeData& d, bool twoD, bool maxi)
         }
         const std::uint8_t b = std::uint8_t(t[i]);
         if (b == '\\') {
-            file.Put16(EscapeWord(i + 1 < t.size() ? std::uint8_t(t[i + 1]) : 0));
+            // A backslash with nothing after it (a value cut at the read limit) escapes
+            // nothing: a word here would not be in the count of a two-dimensional record.
+            if (i + 1 < t.size())
+                file.Put16(EscapeWord(std::uint8_t(t[i + 1])));
             i += 2;
             continue;
         }
