@@ -47,6 +47,13 @@ CVxPanel* FindPanelExact(const CRuntimeClass* cls)
     return nullptr;
 }
 
+int GetPanelCount() { return int(Panels().size()); }
+
+CVxPanel* GetPanelAt(int index)
+{
+    return index >= 0 && index < GetPanelCount() ? Panels()[std::size_t(index)] : nullptr;
+}
+
 void SaveAndDeletePanels()
 {
     std::vector<CVxPanel*> list;

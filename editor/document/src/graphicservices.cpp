@@ -4,9 +4,9 @@
 #include "vx/undo.h"
 #include "vx/vxdoc.h"
 
-IMPLEMENT_DYNCREATE(CGrpObj, CVxObj)
-IMPLEMENT_DYNCREATE(CTableObj, CVxObj)
-IMPLEMENT_DYNCREATE(CBkgrObj, CVxObj)
+IMPLEMENT_SERIAL(CGrpObj, CVxObj, 0)
+IMPLEMENT_SERIAL(CTableObj, CVxObj, 0)
+IMPLEMENT_SERIAL(CBkgrObj, CVxObj, 0)
 
 namespace {
 void DeleteAll(CVxObjList& list)

@@ -7,7 +7,7 @@
 
 #include <algorithm>
 
-IMPLEMENT_DYNCREATE(CLayoutPage, CObject)
+IMPLEMENT_SERIAL(CLayoutPage, CObject, 0)
 
 CString FormatDefaultPageName(int number)
 {
@@ -107,6 +107,14 @@ void CLayoutPageList::Reset()
     m_current = page;
     m_pages.push_back(page);
     page->SetDocument(m_document);
+}
+
+BOOL CLayoutPageList::SetPageOrder(const std::vector<CLayoutPage*>& pages)
+{
+    if (!std::is_permutation(pages.begin(), pages.end(), m_pages.begin(), m_pages.end()))
+        return FALSE;
+    m_pages = pages;
+    return TRUE;
 }
 
 int CLayoutPageList::IndexOf(const CLayoutPage* page) const

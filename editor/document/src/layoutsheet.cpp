@@ -9,7 +9,7 @@
 #include <algorithm>
 #include <cstdlib>
 
-IMPLEMENT_DYNCREATE(CLayoutSheet, CObject)
+IMPLEMENT_SERIAL(CLayoutSheet, CObject, 0)
 
 namespace {
 

@@ -6,12 +6,14 @@
 #include "vx/layoutpage.h"
 #include "vx/lbxfile.h"
 #include "vx/memfile.h"
+#include "vx/mergeservices.h"
 #include "vx/summaryinfo.h"
 #include "vx/vxdoc.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <string>
+#include <unordered_set>
 
 const char16_t* const kLblContentsStream = u"Contents";
 const char16_t* const kLblDatabaseStream = u"Vellix4 Database";
@@ -19,6 +21,25 @@ const char16_t* const kLblDatabaseStream = u"Vellix4 Database";
 namespace {
 
 DWORD g_archiveVersion = 66;
+
+// Every object the object lists of the archive being read have taken: a back reference to one
+// of them would give an object two owners.
+std::unordered_set<const CObject*>* g_listObjects = nullptr;
+
+// Containers whose member lists are being read.
+std::unordered_set<const CObject*> g_openOwners;
+
+class ListObjectsScope {
+public:
+    ListObjectsScope() : m_saved(g_listObjects) { g_listObjects = &m_objects; }
+    ~ListObjectsScope() { g_listObjects = m_saved; }
+    ListObjectsScope(const ListObjectsScope&) = delete;
+    ListObjectsScope& operator=(const ListObjectsScope&) = delete;
+
+private:
+    std::unordered_set<const CObject*> m_objects;
+    std::unordered_set<const CObject*>* m_saved;
+};
 
 // More pages than any label can hold means a damaged record.
 constexpr DWORD kMaxStoredPages = 4096;
@@ -45,6 +66,37 @@ CString PageNumberText(int n)
 
 } // namespace
 
+// The one place where the document record hands over to the database binding: the flag word
+// and the binding's own stream (versions 0x0400, 0x0420) or its inline record (0x0300).
+// Storing answers the flag written; loading gets the flag read in *flag.
+WORD LblExchangeDatabaseBinding(CArchive& ar, CVxDoc& doc, vx::CompoundStorage* root, DWORD saveFlags,
+                                WORD version, const WORD* flag)
+{
+    CDBMerge* merge = doc.GetMergeBinding();
+    if (ar.IsStoring()) {
+        const bool bound = merge && !merge->m_store.m_lists.empty() &&
+                           (saveFlags & (LBL_SAVE_CURRENT_PAGE | LBL_SAVE_NO_DATABASE)) == 0;
+        ar << WORD(bound ? 1 : 0);
+        // Whether the stream could be made is not the label's concern.
+        if (bound && root)
+            merge->WriteLegacyStream(root);
+        return bound ? 1 : 0;
+    }
+    if (!flag || *flag == 0)
+        return 0;
+    if (!merge)
+        merge = doc.CreateMergeBinding();
+    if (version == 0x0300) {
+        merge->Serialize(ar);
+    } else if (merge && root) {
+        merge->ReadLegacyStream(root);
+    }
+    return *flag;
+}
+
+LblMemberScope::LblMemberScope(const CObject* owner) : m_owner(owner) { g_openOwners.insert(owner); }
+LblMemberScope::~LblMemberScope() { g_openOwners.erase(m_owner); }
+
 DWORD GetArchiveVersion() { return g_archiveVersion; }
 void SetArchiveVersion(DWORD version) { g_archiveVersion = version; }
 
@@ -67,8 +119,13 @@ void LblSerializeObjectList(CArchive& ar, CVxObjList& list)
     const DWORD_PTR count = ar.ReadCount(2);
     for (DWORD_PTR i = 0; i < count; ++i) {
         CObject* ob = ar.ReadObject(RUNTIME_CLASS(CVxObj));
-        if (ob)
-            list.AddTail(ob);
+        if (!ob)
+            continue;
+        const bool taken = g_openOwners.count(ob) != 0 ||
+                           (g_listObjects ? !g_listObjects->insert(ob).second : list.Find(ob) != nullptr);
+        if (taken)
+            AfxThrowArchiveException(CArchiveException::badIndex, ar.m_strFileName.GetString());
+        list.AddTail(ob);
     }
 }
 
@@ -78,6 +135,7 @@ void LblSerializePage(CArchive& ar, CLayoutPage& page)
     if (ar.IsStoring()) {
         ar << LBL_MARK << WORD(1) << CString() << page.m_name;
         page.m_sheet.Serialize(ar);
+        page.m_cutlines.Serialize(ar);
         page.m_background.Serialize(ar);
         CVxObj::BroadcastStateQuery(&objects, 37);
         LblSerializeObjectList(ar, objects);
@@ -91,6 +149,7 @@ void LblSerializePage(CArchive& ar, CLayoutPage& page)
         AfxThrowArchiveException(CArchiveException::badIndex, ar.m_strFileName.GetString());
     page.m_name = name;
     page.m_sheet.Serialize(ar);
+    page.m_cutlines.Serialize(ar);
     page.m_background.Serialize(ar);
     LblSerializeObjectList(ar, objects);
     CVxObj::BroadcastStateQuery(&objects, 37);
@@ -142,8 +201,7 @@ void LblSerializeDocument(CArchive& ar, CVxDoc& doc, vx::CompoundStorage* root, 
     if (ar.IsStoring()) {
         ar << LBL_MARK << LBL_VERSION;
         vx::Serialize(ar, doc.m_userFields);
-        // The binding's own stream is not written yet: labels are stored without it.
-        ar << WORD(0);
+        LblExchangeDatabaseBinding(ar, doc, root, saveFlags, LBL_VERSION, nullptr);
         CLayoutPage* active = doc.GetActivePage();
         ar << (active ? active->m_name : CString());
         LblSerializePageList(ar, doc, (saveFlags & LBL_SAVE_CURRENT_PAGE) != 0);
@@ -153,7 +211,8 @@ void LblSerializeDocument(CArchive& ar, CVxDoc& doc, vx::CompoundStorage* root, 
         for (int i = 0; i < doc.GetItemCount(); ++i) {
             const std::vector<BYTE>* item = doc.GetItem(i);
             ar << DWORD(item->size());
-            ar.Write(item->data(), UINT(item->size()));
+            if (!item->empty())
+                ar.Write(item->data(), UINT(item->size()));
         }
         return;
     }
@@ -168,8 +227,7 @@ void LblSerializeDocument(CArchive& ar, CVxDoc& doc, vx::CompoundStorage* root, 
         page->m_sheet.Serialize(ar);
         WORD dbFlag = 0;
         ar >> dbFlag;
-        if (dbFlag)
-            AfxThrowArchiveException(CArchiveException::badSchema, ar.m_strFileName.GetString());
+        LblExchangeDatabaseBinding(ar, doc, root, 0, version, &dbFlag);
         page->m_background.Serialize(ar);
         LblSerializeObjectList(ar, page->m_objects);
         CVxObj::BroadcastStateQuery(&page->m_objects, 37);
@@ -178,6 +236,7 @@ void LblSerializeDocument(CArchive& ar, CVxDoc& doc, vx::CompoundStorage* root, 
             vx::Serialize(ar, doc.m_userFields);
         WORD dbFlag = 0;
         ar >> dbFlag;
+        LblExchangeDatabaseBinding(ar, doc, root, 0, version, &dbFlag);
         CString current;
         ar >> current;
         LblSerializePageList(ar, doc, false);
@@ -199,6 +258,8 @@ void LblSerializeDocument(CArchive& ar, CVxDoc& doc, vx::CompoundStorage* root, 
     // Embedded items: a count, then each item's bytes.
     DWORD items = 0;
     ar >> items;
+    // Kept aside until the record has read whole, so a damaged one adds no items.
+    std::vector<std::vector<BYTE>> read;
     for (DWORD i = 0; i < items; ++i) {
         DWORD size = 0;
         ar >> size;
@@ -211,8 +272,10 @@ void LblSerializeDocument(CArchive& ar, CVxDoc& doc, vx::CompoundStorage* root, 
                 AfxThrowArchiveException(CArchiveException::endOfFile);
             data.insert(data.end(), chunk, chunk + want);
         }
-        doc.AddItem(std::move(data));
+        read.push_back(std::move(data));
     }
+    for (auto& item : read)
+        doc.AddItem(std::move(item));
 }
 
 void LblSerializeClipObjects(CVxDoc& doc, CFile* file, DWORD modeAndVersion, CVxObjList* list, LPCTSTR text)
@@ -222,6 +285,7 @@ void LblSerializeClipObjects(CVxDoc& doc, CFile* file, DWORD modeAndVersion, CVx
     const bool loading = (modeAndVersion & 0xFFFF) == 1;
     CArchive ar(file, loading ? CArchive::load : CArchive::store, 4096);
     ar.m_pDocument = &doc;
+    ListObjectsScope owners;
     try {
         if (!loading) {
             const bool current = (modeAndVersion >> 16) >= 80;
@@ -326,6 +390,7 @@ BOOL LblLoadDocument(CVxDoc& doc, const vx::CompoundStorage& root, CSummaryInfo*
     SetArchiveVersion(66);
     CArchive ar(&file, CArchive::load, 4096);
     ar.m_pDocument = &doc;
+    ListObjectsScope owners;
     try {
         LblSerializeDocument(ar, doc, const_cast<vx::CompoundStorage*>(&root), summary, 0);
         ar.Close();

@@ -8,6 +8,7 @@
 #include "vx/layoutpage.h"
 #include "vx/lbxcodec.h"
 #include "vx/lbxfile.h"
+#include "vx/mergeservices.h"
 #include "vx/vxdoc.h"
 #include "vx/vxobj.h"
 
@@ -126,7 +127,7 @@ void LbxSerializeObjectList(CLbxFile* file, vx::XmlNode parent, CVxObjList* list
     }
 }
 
-BOOL LbxSerializeXmlBody(CVxDoc* doc, CLbxFile* file, vx::XmlElement root, BOOL saving, DWORD)
+BOOL LbxSerializeXmlBody(CVxDoc* doc, CLbxFile* file, vx::XmlElement root, BOOL saving, DWORD saveFlags)
 {
     if (!doc || !file)
         return FALSE;
@@ -149,17 +150,15 @@ BOOL LbxSerializeXmlBody(CVxDoc* doc, CLbxFile* file, vx::XmlElement root, BOOL 
             file->CreateTextElement(u"UseDefFields", joined, body, CString(), false);
         }
         if (pages) {
-            // The database binding writes its own element once the merge module is built.
+            LbxExchangeDatabaseBinding(doc, file, root, TRUE, saveFlags);
             CLayoutPage* active = pages->GetActivePage();
             XmlSetAttrString(u"currentSheet", active ? active->m_name : CString(), body);
             XmlSetAttrString(u"direction", doc->m_textDirection == 1 ? CString(u"RTL") : CString(u"LTR"), body);
             for (int i = 0; i < pages->GetCount(); ++i) {
                 CLayoutPage* page = pages->GetAt(i);
                 vx::XmlElement sheet = file->CreateChildElement(u"style:sheet", body);
-                if (!sheet)
-                    continue;
-                XmlSetAttrString(u"name", page->m_name, sheet);
-                LbxSerializeObjectList(file, sheet, &page->m_objects, TRUE);
+                if (sheet)
+                    page->XmlExchange(file, sheet, TRUE);
             }
         }
         return TRUE;
@@ -184,6 +183,7 @@ BOOL LbxSerializeXmlBody(CVxDoc* doc, CLbxFile* file, vx::XmlElement root, BOOL 
         }
     }
     if (pages) {
+        LbxExchangeDatabaseBinding(doc, file, root, FALSE, 0);
         CString current = XmlGetAttrString(u"currentSheet", body, CString());
         CString direction = XmlGetAttrString(u"direction", body, doc->m_textDirection == 1 ? u"RTL" : u"LTR");
         if (direction.CompareNoCase(u"RTL") == 0)
@@ -196,16 +196,33 @@ BOOL LbxSerializeXmlBody(CVxDoc* doc, CLbxFile* file, vx::XmlElement root, BOOL 
             for (int i = 0; i < count; ++i) {
                 vx::XmlElement sheet = XmlGetChildElement(body, u"style:sheet", i);
                 auto* page = new CLayoutPage(i + 1);
-                page->m_name = XmlGetAttrString(u"name", sheet, page->m_name);
+                // The list owns the page before it reads, so nothing leaks on the way.
                 pages->AppendLoadedPage(page);
-                LbxSerializeObjectList(file, sheet, &page->m_objects, FALSE);
+                page->XmlExchange(file, sheet, FALSE);
+                page->SetDocument(doc);
             }
             CLayoutPage* target = pages->FindPageByName(current);
             pages->SetCurrentPage(target ? target : pages->GetAt(0));
         }
     }
-    (void)root;
     return TRUE;
+}
+
+void LbxExchangeDatabaseBinding(CVxDoc* doc, CLbxFile* file, vx::XmlElement root, BOOL saving, DWORD saveFlags)
+{
+    if (!doc || !file || !root)
+        return;
+    CDBMerge* merge = doc->GetMergeBinding();
+    if (saving) {
+        if (merge && !merge->m_store.m_lists.empty() && (saveFlags & 6) == 0)
+            merge->XmlExchange(file, root, TRUE);
+        return;
+    }
+    // A label without a binding element leaves a document without a binding as it is.
+    if (!merge && XmlGetChildElement(root, u"database:database", 0))
+        merge = doc->CreateMergeBinding();
+    if (merge)
+        merge->XmlExchange(file, root, FALSE);
 }
 
 BOOL LbxLoadDocument(CVxDoc* doc, LPCTSTR path, LbxProperties* props, UINT* messageId, CString* detail)

@@ -8,7 +8,7 @@
 #include "vx/lbxcodec.h"
 #include "vx/msgbox.h"
 
-IMPLEMENT_DYNCREATE(CVxOleObj, CVxObj)
+IMPLEMENT_SERIAL(CVxOleObj, CVxObj, 0)
 
 CVxOleObj::CVxOleObj() = default;
 

@@ -3,6 +3,7 @@
 #include "vx/compound.h"
 #include "vx/fsutil.h"
 #include "vx/lblfile.h"
+#include "vx/lbxcodec.h"
 #include "vx/lbxfile.h"
 #include "vx/legacyimport.h"
 #include "vx/summaryinfo.h"
@@ -48,6 +49,10 @@ void ToProps(const CSummaryInfo& s, LbxProperties& p)
     p.revision = s.GetRevision();
     const std::string minutes = std::to_string(s.GetEditTime() / 600000000ULL);
     p.editTime = CString(std::u16string(minutes.begin(), minutes.end()).c_str());
+    COleDateTime when;
+    p.lastPrinted = s.GetPrintDate(when) ? XmlFormatDateTime(when) : CString();
+    p.created = s.GetCreateDate(when) ? XmlFormatDateTime(when) : CString();
+    p.modified = s.GetSaveDate(when) ? XmlFormatDateTime(when) : CString();
     p.numPages = s.GetPageCountText();
     p.numWords = s.GetWordCountText();
     p.numChars = s.GetCharCountText();
@@ -71,6 +76,13 @@ void FromProps(const LbxProperties& p, CSummaryInfo& s)
     s.SetKeywords(p.keyword);
     s.SetComments(p.description);
     s.SetTemplate(p.templateName);
+    // A date that does not read leaves the record's own.
+    if (!p.lastPrinted.IsEmpty())
+        s.SetPrintDate(XmlParseDateTime(p.lastPrinted));
+    if (!p.created.IsEmpty())
+        s.SetCreateDate(XmlParseDateTime(p.created));
+    if (!p.modified.IsEmpty())
+        s.SetSaveDate(XmlParseDateTime(p.modified));
     s.SetLastAuthor(p.modifiedBy);
     s.SetRevisionText(p.revision);
     s.SetEditTimeMinutes(p.editTime);
@@ -156,17 +168,7 @@ BOOL SaveLabelFile(CVxDoc& doc, LPCTSTR path, CSummaryInfo& summary, DWORD saveF
     summary.SetLastAuthor(summary.GetAuthor());
     summary.AccumulateEditTime();
     summary.StartEditTimer();
-    BOOL ok = FALSE;
-    if (ext == u"lbl" || (saveFlags & LBL_SAVE_CURRENT_PAGE)) {
-        ok = LblSaveDocument(doc, path, &summary, saveFlags, messageId, detail);
-    } else {
-        LbxProperties props;
-        ToProps(summary, props);
-        UINT id = 0;
-        ok = LbxSaveDocument(&doc, path, &props, saveFlags, &id, detail);
-        if (!ok && messageId)
-            *messageId = id ? id : LBX_IDP_FAILED_TO_SAVE_DOC;
-    }
+    const BOOL ok = WriteLabelFile(doc, path, summary, saveFlags, messageId, detail);
     if (!ok) {
         summary.SetRevisionText(revision);
         summary.SetLastAuthor(lastAuthor);
@@ -179,4 +181,23 @@ BOOL SaveLabelFile(CVxDoc& doc, LPCTSTR path, CSummaryInfo& summary, DWORD saveF
     if (page)
         page->m_undo.Clear();
     return TRUE;
+}
+
+BOOL WriteLabelFile(CVxDoc& doc, LPCTSTR path, CSummaryInfo& summary, DWORD saveFlags, UINT* messageId,
+                    CString* detail)
+{
+    const CString ext = Extension(path);
+    if (ext.IsEmpty()) {
+        Fail(messageId, LBX_IDP_FAILED_TO_SAVE_DOC, detail, u"no extension");
+        return FALSE;
+    }
+    if (ext == u"lbl" || (saveFlags & LBL_SAVE_CURRENT_PAGE))
+        return LblSaveDocument(doc, path, &summary, saveFlags, messageId, detail);
+    LbxProperties props;
+    ToProps(summary, props);
+    UINT id = 0;
+    const BOOL ok = LbxSaveDocument(&doc, path, &props, saveFlags, &id, detail);
+    if (!ok && messageId)
+        *messageId = id ? id : LBX_IDP_FAILED_TO_SAVE_DOC;
+    return ok;
 }

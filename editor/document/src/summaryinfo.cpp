@@ -4,8 +4,14 @@
 #include "vx/res.h"
 #include "vx/vxhelpers.h"
 
-#include <chrono>
+#include "vx/locale.h"
+
 #include <cstring>
+#include <memory>
+
+#include <unicode/datefmt.h>
+#include <unicode/locid.h>
+#include <unicode/timezone.h>
 
 const VxFormatId FMTID_SummaryInformation = {0xE0, 0x85, 0x9F, 0xF2, 0xF9, 0x4F, 0x68, 0x10,
                                               0xAB, 0x91, 0x08, 0x00, 0x2B, 0x27, 0xB3, 0xD9};
@@ -465,9 +471,10 @@ BOOL CPropertySet::ReadFromStream(const std::vector<BYTE>& in)
 
 VxFileTime VxFileTimeNow()
 {
-    using namespace std::chrono;
-    const auto since1970 = duration_cast<nanoseconds>(system_clock::now().time_since_epoch()).count() / 100;
-    return VxFileTime(since1970) + 116444736000000000ULL;
+    // The platform clock, so that a fixed clock in tests reaches the record too.
+    FILETIME ft;
+    GetSystemTimeAsFileTime(&ft);
+    return VxFileTime(vx::FileTimeTicks(ft));
 }
 
 namespace {
@@ -612,6 +619,52 @@ CString CSummaryInfo::NumberText(DWORD id) const
     if (!p || n < 4)
         return CString();
     return Decimal(Get32(p));
+}
+
+BOOL CSummaryInfo::SetDate(DWORD id, const COleDateTime& date)
+{
+    if (date.GetStatus() != COleDateTime::valid)
+        return FALSE;
+    FILETIME ft;
+    if (!vx::OleDateToFileTime(date.m_dt, &ft) || (ft.dwHighDateTime & 0x80000000u))
+        return FALSE;
+    SetFileTime(id, VxFileTime(vx::FileTimeTicks(ft)));
+    return TRUE;
+}
+
+BOOL CSummaryInfo::GetDate(DWORD id, COleDateTime& date) const
+{
+    const VxFileTime t = GetFileTime(id);
+    DATE d = 0;
+    if (t == 0 || !vx::FileTimeToOleDate(vx::FileTimeFromTicks(std::int64_t(t)), &d))
+        return FALSE;
+    date = COleDateTime(d);
+    return TRUE;
+}
+
+CString CSummaryInfo::DateText(DWORD id) const
+{
+    const VxFileTime t = GetFileTime(id);
+    if (t == 0 || (t >> 63))
+        return CString();
+    // The local wall time is worked out by the platform's time zone, then shown as it stands.
+    const FILETIME utc = vx::FileTimeFromTicks(std::int64_t(t));
+    FILETIME local;
+    if (!FileTimeToLocalFileTime(&utc, &local))
+        return CString();
+    const double ms = double(vx::FileTimeTicks(local) - vx::kUnixEpochTicks) / 10000.0;
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::Locale locale(vx::UserLocaleId().c_str());
+    std::unique_ptr<icu::DateFormat> fmt(
+        icu::DateFormat::createDateTimeInstance(icu::DateFormat::kShort, icu::DateFormat::kMedium, locale));
+    if (!fmt)
+        return CString();
+    fmt->adoptTimeZone(icu::TimeZone::createTimeZone(icu::UnicodeString(u"Etc/GMT")));
+    icu::UnicodeString out;
+    fmt->format(ms, out);
+    if (U_FAILURE(status))
+        return CString();
+    return CString(std::u16string(out.getBuffer(), size_t(out.length())).c_str());
 }
 
 void CSummaryInfo::RefreshMirrors()

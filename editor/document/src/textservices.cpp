@@ -2,24 +2,14 @@
 
 #include "vx/res.h"
 
-IMPLEMENT_DYNCREATE(CFontObj, CVxObj)
-IMPLEMENT_DYNCREATE(CTextObj, CFontObj)
+IMPLEMENT_SERIAL(CTextObj, CFontObj, VERSIONABLE_SCHEMA | 1)
 
-CVxObj* CFontObj::Clone()
-{
-    auto* o = new CFontObj(m_rect);
-    *o = *this;
-    o->m_text = m_text;
-    o->m_rightToLeft = m_rightToLeft;
-    return o;
-}
-
-void CFontObj::GetText(CString& text, int)
+void CTextObj::GetText(CString& text, int)
 {
     text = m_text;
 }
 
-BOOL CFontObj::SetText(LPCTSTR text, int flag)
+BOOL CTextObj::SetText(LPCTSTR text, int flag)
 {
     if (m_lock & VX_LOCK_TEXT)
         return FALSE;
@@ -29,7 +19,7 @@ BOOL CFontObj::SetText(LPCTSTR text, int flag)
     return CVxObj::SetText(text, flag);
 }
 
-void CFontObj::SetRightToLeft(BOOL on, CVxView*)
+void CTextObj::SetRightToLeft(BOOL on, CVxView*)
 {
     m_rightToLeft = on;
 }

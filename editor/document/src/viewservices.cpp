@@ -1,5 +1,7 @@
 #include "vx/viewservices.h"
 
+#include "vx/dc.h"
+#include "vx/vxdoc.h"
 #include "vx/vxobj.h"
 
 IMPLEMENT_DYNAMIC(CVxView, CView)
@@ -62,6 +64,7 @@ CCutline& CCutline::operator=(const CCutline& other)
 {
     if (&other != this) {
         m_kind = other.m_kind;
+        m_interval = other.m_interval;
         m_positions.RemoveAll();
         m_collected.RemoveAll();
         for (INT_PTR i = 0; i < other.m_positions.GetSize(); ++i)
@@ -83,4 +86,38 @@ void CCutline::CollectCuts()
 int CCutline::GetCutCount(BOOL)
 {
     return int(m_collected.GetSize());
+}
+
+int CCutline::GetDevicePositions(CDWordArray& out, CDC* dc, BOOL useY)
+{
+    if (!dc)
+        return 0;
+    const CDWordArray& cuts = dc->IsPrinting() ? m_collected : m_positions;
+    for (INT_PTR i = 0; i < cuts.GetSize(); ++i) {
+        POINT p{LONG(cuts[i]), LONG(cuts[i])};
+        dc->LPtoDP(&p);
+        out.Add(DWORD(useY ? p.y : p.x));
+    }
+    return int(cuts.GetSize());
+}
+
+int CCutline::ClipToLabelCells(CDC* dc)
+{
+    // The cells between the cuts tile the label, so their union is the label itself.
+    if (!dc || !m_document || m_collected.IsEmpty())
+        return 0;
+    RECT paper{};
+    m_document->CalcSheetRect(&paper, nullptr, TRUE);
+    dc->IntersectClipRect(&paper);
+    return int(m_collected.GetSize()) + 1;
+}
+
+BOOL CCutline::IsOutsidePrintableRange(int index) const
+{
+    if (!m_document || index < 0 || index >= m_positions.GetSize())
+        return FALSE;
+    for (INT_PTR i = 0; i < m_collected.GetSize(); ++i)
+        if (m_collected[i] == m_positions[index])
+            return FALSE;
+    return TRUE;
 }

@@ -1,9 +1,11 @@
 #include "vx/vxdoc.h"
 
 #include "vx/dc.h"
+#include "vx/doccmd.h"
 #include "vx/filehelpers.h"
 #include "vx/frameservices.h"
 #include "vx/graphicservices.h"
+#include "vx/layoutstyle.h"
 #include "vx/textservices.h"
 #include "vx/viewservices.h"
 
@@ -11,6 +13,33 @@
 #include <functional>
 
 IMPLEMENT_DYNCREATE(CVxDoc, COleDocument)
+
+BEGIN_MESSAGE_MAP(CVxDoc, COleDocument)
+    ON_COMMAND(VX_ID_EDIT_UNDO, OnEditUndo)
+    ON_UPDATE_COMMAND_UI(VX_ID_EDIT_UNDO, OnUpdateEditUndo)
+    ON_COMMAND(VX_ID_EDIT_REDO, OnEditRedo)
+    ON_UPDATE_COMMAND_UI(VX_ID_EDIT_REDO, OnUpdateEditRedo)
+    ON_COMMAND(VX_ID_BACKGROUND, OnBackground)
+    ON_COMMAND_RANGE(VX_ID_DRAW_STYLE, VX_ID_COLOR_STYLE, OnDrawStyle)
+    ON_UPDATE_COMMAND_UI(VX_ID_COLOR_STYLE, OnUpdateColor)
+    ON_COMMAND(VX_ID_MONOCHROME, OnMonochrome)
+    ON_UPDATE_COMMAND_UI(VX_ID_MONOCHROME, OnUpdateMonochrome)
+    ON_COMMAND(VX_ID_SNAP_TO_GRID, OnSnapToGrid)
+    ON_UPDATE_COMMAND_UI(VX_ID_SNAP_TO_GRID, OnUpdateSnapToGrid)
+    ON_COMMAND(VX_ID_REFRESH_VIEWS, RefreshViews)
+    ON_COMMAND(VX_ID_LAST_USED_LAYOUT, OnLastUsedLayout)
+    ON_COMMAND_RANGE(VX_ID_THEME_FIRST, VX_ID_THEME_LAST, OnBackgroundTheme)
+    ON_UPDATE_COMMAND_UI(VX_ID_THEME_FIRST, OnUpdateBackgroundTheme)
+    ON_COMMAND_RANGE(VX_ID_THEME_ALT_FIRST, VX_ID_THEME_ALT_LAST, OnBackgroundThemeAlt)
+    ON_UPDATE_COMMAND_UI(VX_ID_THEME_ALT_FIRST, OnUpdateBackgroundThemeAlt)
+    ON_COMMAND(VX_ID_REGISTER_CONTENTS, OnRegisterContents)
+    ON_UPDATE_COMMAND_UI(VX_ID_REGISTER_CONTENTS, OnUpdateRegisterContents)
+    ON_COMMAND(VX_ID_TRANSFER, OnTransfer)
+    ON_UPDATE_COMMAND_UI(VX_ID_TRANSFER, OnUpdateTransfer)
+    ON_COMMAND(VX_ID_FILE_EXPORT, OnFileExport)
+    ON_UPDATE_COMMAND_UI(VX_ID_FILE_EXPORT, OnUpdateExport)
+    VX_LAYOUT_STYLE_COMMANDS
+END_MESSAGE_MAP()
 
 CUndoManager* GetActiveUndoManager(CVxDoc* doc)
 {

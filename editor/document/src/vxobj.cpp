@@ -12,7 +12,7 @@
 
 #include <cstdlib>
 
-IMPLEMENT_DYNCREATE(CVxObj, CCmdTarget)
+IMPLEMENT_SERIAL(CVxObj, CCmdTarget, 0)
 
 // ---- the object list -------------------------------------------------------------------
 

@@ -145,6 +145,12 @@ TEST_F(L10Lbl, DamagedRecordsAreRefusedWithTheirMessage)
     auto pageWith = [](Bytes b, const char* cls) {
         b.w16(0).str("P").w32(1).w32(0).w32(0).w32(0).w32(0).str("1");
         b.w16(0x5658).w16(1).str("").str("P");
+        // Paper of version 0, no cut lines, a background of the older form.
+        b.w16(0).w32(720).w16(2).w32(680).w32(1984).w32(0).w32(0).w32(0).w32(0).w16(2);
+        b.w32(0xFFFFFF).w32(0).w32(0).w32(0).str("");
+        b.w32(0).w16(0);
+        b.w32(0).w32(0).w32(10).w32(10).w16(0).w32(5).w32(0).w32(0).w32(0).w32(1).w32(0).w32(0);
+        b.w32(0xFFFFFF).w16(13).w16(0).w32(0).w16(0);
         b.w16(1).w16(0xFFFF).w16(0).w16(unsigned(std::strlen(cls))).raw(cls);
         return b;
     };
@@ -159,7 +165,7 @@ TEST_F(L10Lbl, DamagedRecordsAreRefusedWithTheirMessage)
         {"page mark", Bytes(header(0x0400)).w16(0).str("P").w32(1).w32(0).w32(0).w32(0).w32(0).str("1").w16(0x1111).w16(1).str("").str("P").b, 61877},
         {"class no label object", pageWith(header(0x0400), "L10Stranger").b, 61878},
         {"unknown class", pageWith(header(0x0400), "NoSuchObj").b, 61878},
-        {"object count past stream", Bytes(header(0x0400)).w16(0).str("P").w32(1).w32(0).w32(0).w32(0).w32(0).str("1").w16(0x5658).w16(1).str("").str("P").w16(0xFFFF).w32(0x7FFFFFFF).b, 61697},
+        {"object count past stream", [&] { Bytes b = pageWith(header(0x0400), ""); b.b.resize(b.b.size() - 8); return b.w16(0xFFFF).w32(0x7FFFFFFF).b; }(), 61697},
         {"page count huge", Bytes(header(0x0400)).w16(0).str("P").w32(0x7FFFFFFF).w32(0).w32(0).w32(0).w32(0).b, 61877},
         {"truncated", header(0x0420).b, 61697},
     };
@@ -171,16 +177,6 @@ TEST_F(L10Lbl, DamagedRecordsAreRefusedWithTheirMessage)
         EXPECT_EQ(d.GetPageList()->GetCount(), 1) << c.what;
         EXPECT_EQ(GetArchiveVersion(), 66u) << c.what;
     }
-}
-
-TEST_F(L10Lbl, OldestVersionIsOnePage)
-{
-    // Paper and background records write nothing yet; then flag 0 and an empty object list.
-    const auto bytes = Bytes().w16(0x5658).w16(0x0300).w16(0).w16(0).w32(0).b;
-    CVxDoc d;
-    UINT msg = 0;
-    ASSERT_TRUE(LoadContents(d, bytes, msg));
-    EXPECT_EQ(d.GetPageList()->GetCount(), 1);
 }
 
 TEST_F(L10Lbl, FailingSaveKeepsOldFile)

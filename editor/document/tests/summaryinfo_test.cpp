@@ -1,9 +1,12 @@
 #include "docenv.h"
 #include "vx/codepage.h"
+#include "vx/datetime.h"
+#include "vx/locale.h"
 #include "vx/summaryinfo.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -177,6 +180,99 @@ TEST_F(L10Summary, StorageRoundTrip)
     vx::CompoundStorage empty;
     EXPECT_FALSE(back.ReadFromStorage(&empty));
     EXPECT_FALSE(back.ReadFromStorage(nullptr));
+}
+
+
+// ---- dates -------------------------------------------------------------------------------
+
+class A10SummaryDates : public L10Summary {};
+
+VxFileTime Ticks(WORD y, WORD mo, WORD d, WORD h, WORD mi, WORD sec)
+{
+    SYSTEMTIME st;
+    st.wYear = y;
+    st.wMonth = mo;
+    st.wDay = d;
+    st.wHour = h;
+    st.wMinute = mi;
+    st.wSecond = sec;
+    FILETIME ft;
+    EXPECT_TRUE(SystemTimeToFileTime(&st, &ft));
+    return VxFileTime(vx::FileTimeTicks(ft));
+}
+
+TEST_F(A10SummaryDates, DatesAreUtcFileTimesAndRoundTripByteExact)
+{
+    CSummaryInfo info;
+    const COleDateTime created(2012, 5, 4, 9, 30, 0);
+    const COleDateTime saved(2013, 12, 31, 23, 59, 58);
+    const COleDateTime printed(1999, 1, 2, 3, 4, 5);
+    ASSERT_TRUE(info.SetCreateDate(created));
+    ASSERT_TRUE(info.SetSaveDate(saved));
+    ASSERT_TRUE(info.SetPrintDate(printed));
+    // The date value is taken as UTC, with no time zone in between.
+    vx::ScopedTimeZone zone("Asia/Tokyo");
+    EXPECT_EQ(info.GetFileTime(12), Ticks(2012, 5, 4, 9, 30, 0));
+    EXPECT_EQ(info.GetFileTime(13), Ticks(2013, 12, 31, 23, 59, 58));
+    EXPECT_EQ(info.GetFileTime(11), Ticks(1999, 1, 2, 3, 4, 5));
+
+    std::vector<BYTE> bytes;
+    ASSERT_TRUE(info.WriteBytes(bytes));
+    // The three times sit in the stream as little-endian 64-bit file times of type 64.
+    const VxFileTime want = Ticks(2012, 5, 4, 9, 30, 0);
+    std::vector<BYTE> pattern = {64, 0, 0, 0};
+    for (int i = 0; i < 8; ++i)
+        pattern.push_back(BYTE(want >> (8 * i)));
+    EXPECT_NE(std::search(bytes.begin(), bytes.end(), pattern.begin(), pattern.end()), bytes.end());
+
+    CSummaryInfo back;
+    ASSERT_TRUE(back.ReadBytes(bytes));
+    COleDateTime c, sv, pr;
+    ASSERT_TRUE(back.GetCreateDate(c));
+    ASSERT_TRUE(back.GetSaveDate(sv));
+    ASSERT_TRUE(back.GetPrintDate(pr));
+    EXPECT_TRUE(c == created);
+    EXPECT_TRUE(sv == saved);
+    EXPECT_TRUE(pr == printed);
+    EXPECT_EQ(c.GetHour(), 9);
+    std::vector<BYTE> again;
+    ASSERT_TRUE(back.WriteBytes(again));
+    EXPECT_EQ(again, bytes);
+}
+
+TEST_F(A10SummaryDates, BadDatesLeaveTheRecordAndNeverPrintedIsEmpty)
+{
+    CSummaryInfo info;
+    ASSERT_TRUE(info.SetCreateDate(COleDateTime(2020, 2, 29, 12, 0, 0)));
+    const VxFileTime before = info.GetFileTime(12);
+    COleDateTime bad;
+    bad.SetStatus(COleDateTime::invalid);
+    EXPECT_FALSE(info.SetCreateDate(bad));
+    // Before the file-time epoch: no file time can hold it.
+    EXPECT_FALSE(info.SetCreateDate(COleDateTime(1500, 1, 1, 0, 0, 0)));
+    EXPECT_EQ(info.GetFileTime(12), before);
+
+    COleDateTime out(2001, 1, 1, 0, 0, 0);
+    EXPECT_FALSE(info.GetPrintDate(out));
+    EXPECT_TRUE(info.GetPrintDateText().IsEmpty());
+    EXPECT_FALSE(info.GetSaveDate(out));
+    EXPECT_TRUE(info.GetSaveDateText().IsEmpty());
+}
+
+TEST_F(A10SummaryDates, DateTextIsLocalTimeInTheUserLocale)
+{
+    vx::ScopedTimeZone zone("Europe/Budapest");
+    vx::SetUserLocale("hu_HU");
+    CSummaryInfo info;
+    // 09:30 UTC is 11:30 in Budapest in summer and 10:30 in winter.
+    ASSERT_TRUE(info.SetCreateDate(COleDateTime(2012, 5, 4, 9, 30, 0)));
+    ASSERT_TRUE(info.SetSaveDate(COleDateTime(2012, 12, 4, 9, 30, 0)));
+    const std::u16string summer(info.GetCreateDateText().GetString());
+    const std::u16string winter(info.GetSaveDateText().GetString());
+    vx::ResetUserLocale();
+    EXPECT_NE(summer.find(u"11:30"), std::u16string::npos) << vx::ToUtf8(summer);
+    EXPECT_NE(summer.find(u"2012"), std::u16string::npos) << vx::ToUtf8(summer);
+    EXPECT_NE(winter.find(u"10:30"), std::u16string::npos) << vx::ToUtf8(winter);
 }
 
 } // namespace

@@ -42,6 +42,18 @@ public:
     // Page tabs of the active child frame.
     virtual void SelectPageTab(LPCTSTR name) = 0;
     virtual void RemovePageTab(LPCTSTR name) = 0;
+    // The main frame: a command sent to it (57607 print with the dialog, 57608 print
+    // directly, 57637 paste, 3833 fit the selection), its top-level window shown (-1) or
+    // hidden (0) and brought forward, and its state.
+    virtual BOOL SendCommandToMainFrame(UINT /*id*/) { return FALSE; }
+    virtual BOOL PostCommandToMainFrame(UINT /*id*/) { return FALSE; }
+    virtual void ActivateMainFrame(int /*showCode*/) {}
+    virtual bool IsInPrintPreview() { return false; }
+    virtual bool IsMainWindowEnabled() { return true; }
+    // The document offered to other programs while its frame is shown: a non-zero cookie
+    // for a registration, which is revoked with it.
+    virtual DWORD RegisterRunningDocument(CVxDoc* /*doc*/) { return 0; }
+    virtual void RevokeRunningDocument(DWORD /*cookie*/) {}
 };
 
 namespace vx {
@@ -55,6 +67,9 @@ struct VxAppState {
     int adjustDrawValue = 0;
     // Without it the property sheet's extras page is not filled.
     bool extraPageInSheet = true;
+    // How the application was started.
+    bool startedByAutomation = false;
+    bool startedByAddIn = false;
 };
 VxAppState& AppState();
 
@@ -63,6 +78,8 @@ void AddPanel(CVxPanel* panel);
 CVxPanel* FindPanel(const CRuntimeClass* cls);
 // The panel of exactly that class, or nullptr.
 CVxPanel* FindPanelExact(const CRuntimeClass* cls);
+int GetPanelCount();
+CVxPanel* GetPanelAt(int index);
 // Saves every panel's defaults, deletes it and empties the list (application exit).
 void SaveAndDeletePanels();
 

@@ -8,7 +8,7 @@ class CUndoBuf;
 
 // A group keeps its members in a list of its own and owns them.
 class CGrpObj : public CVxObj {
-    DECLARE_DYNCREATE(CGrpObj)
+    DECLARE_SERIAL(CGrpObj)
 public:
     CGrpObj() = default;
     ~CGrpObj() override;
@@ -20,6 +20,7 @@ public:
     void GetTypeName(CString& text) override;
 
     void AddMember(CVxObj* obj);
+    void Serialize(CArchive& ar) override;
     void RecalcRect();
     // Called on the stored copy: the two groups exchange their members and base settings.
     void ExchangeWithCopy(CGrpObj* live, CUndoBuf* record);
@@ -29,7 +30,7 @@ public:
 
 // A table holds at most one object per cell (kept here in cell order) and owns them.
 class CTableObj : public CVxObj {
-    DECLARE_DYNCREATE(CTableObj)
+    DECLARE_SERIAL(CTableObj)
 public:
     CTableObj() = default;
     ~CTableObj() override;
@@ -51,10 +52,13 @@ public:
 
 // The background object every page embeds.
 class CBkgrObj : public CVxObj {
-    DECLARE_DYNCREATE(CBkgrObj)
+    DECLARE_SERIAL(CBkgrObj)
 public:
     CBkgrObj();
     CVxObj* Clone() override;
+    void Serialize(CArchive& ar) override;
+    // The page's style:backGround element under parent (the base objectStyle is not used).
+    BOOL XmlExchange(CLbxFile* file, vx::XmlElement parent, BOOL storing) override;
 };
 
 // Copies the base settings and every property of the source.

@@ -20,7 +20,7 @@ constexpr UINT VX_ID_PAGE_FIRST = 2375;
 constexpr int VX_PAGE_MENU_ITEMS = VX_MAX_PAGES;
 
 class CLayoutPage : public CObject {
-    DECLARE_DYNCREATE(CLayoutPage)
+    DECLARE_SERIAL(CLayoutPage)
 public:
     CLayoutPage();
     explicit CLayoutPage(int number);
@@ -34,6 +34,9 @@ public:
     void SetDocument(CVxDoc* doc);
     int CountObjectsInState(int code, LPARAM arg = 0, void* out = nullptr);
     BOOL GetPrintCounts(int& bound, int& numbered, int& labels);
+    // The page record of lbl files and the style:sheet element's content of lbx files.
+    void Serialize(CArchive& ar) override;
+    BOOL XmlExchange(CLbxFile* file, vx::XmlElement sheet, BOOL storing);
 
     CLayoutSheet m_sheet;
     CVxObjList m_objects;
@@ -86,6 +89,8 @@ public:
     int GetCount() const { return int(m_pages.size()); }
     CLayoutPage* GetAt(int i) const { return (i >= 0 && i < GetCount()) ? m_pages[std::size_t(i)] : nullptr; }
     int IndexOf(const CLayoutPage* page) const;
+    // The same pages in a new order; FALSE (nothing changed) for any other set of pages.
+    BOOL SetPageOrder(const std::vector<CLayoutPage*>& pages);
     int GetLastPageNumber() const { return m_lastNumber; }
     void SetLastPageNumber(int n) { m_lastNumber = n; }
 

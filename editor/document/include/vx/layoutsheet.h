@@ -2,6 +2,7 @@
 // orientation, auto length, monochrome display, split, background theme and what the printer
 // reported about the medium. Lengths in tenths of a point; printer lengths in dots.
 #pragma once
+#include "vx/archive.h"
 #include "vx/cstring.h"
 #include "vx/object.h"
 #include "vx/types.h"
@@ -10,6 +11,10 @@ class CVXPrinter;
 struct _MEDIARECORD;
 struct PageSettingsRecord;
 class CVxDoc;
+class CLbxFile;
+namespace vx {
+class XmlElement;
+}
 
 // ApplySetting codes.
 constexpr int VX_SHEET_HEIGHT = 1;
@@ -51,7 +56,7 @@ void LoadSheetProfile(LPCTSTR section);
 void SaveSheetProfile(LPCTSTR section);
 
 class CLayoutSheet : public CObject {
-    DECLARE_DYNCREATE(CLayoutSheet)
+    DECLARE_SERIAL(CLayoutSheet)
 public:
     CLayoutSheet();
     ~CLayoutSheet() override = default;
@@ -115,6 +120,10 @@ public:
     virtual int UpdateFromPrinter(DWORD parts);
     virtual BOOL SetMarginsClamped(const RECT& margins);
     virtual BOOL ShiftMarginsIntoRange(const RECT& margins);
+
+    // The paper record of lbl files and the style:paper element under a page's sheet element.
+    void Serialize(CArchive& ar) override;
+    BOOL XmlExchange(CLbxFile* file, vx::XmlElement sheet, BOOL storing);
 
     void SaveSheetDefaults() const;
     void LoadSheetDefaults();

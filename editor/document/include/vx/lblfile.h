@@ -40,6 +40,30 @@ constexpr DWORD LBL_SAVE_NO_DATABASE = 4;
 extern const char16_t* const kLblContentsStream;
 extern const char16_t* const kLblDatabaseStream;
 
+// The database binding's part of the document record: the flag word, then the binding's
+// stream "Vellix4 Database" in root (versions 0x0400 and 0x0420) or, for version 0x0300, its
+// record inline. Storing writes the flag (1 when the binding has field lists and saveFlags hold
+// neither 2 nor 4) and answers it; loading passes the flag read in *flag.
+WORD LblExchangeDatabaseBinding(CArchive& ar, CVxDoc& doc, vx::CompoundStorage* root, DWORD saveFlags,
+                                WORD version, const WORD* flag);
+
+// The template merge word of lbl object records keeps the preset ids 12809..12812 as
+// 20000..20003 and 30500..30507 as 20100..20107; only the id bits are looked at.
+DWORD RemapPresetId(DWORD word, BOOL loading);
+
+// While a container reads its member list, an object list refuses the container itself (a
+// back reference would make it its own member).
+class LblMemberScope {
+public:
+    explicit LblMemberScope(const CObject* owner);
+    ~LblMemberScope();
+    LblMemberScope(const LblMemberScope&) = delete;
+    LblMemberScope& operator=(const LblMemberScope&) = delete;
+
+private:
+    const CObject* m_owner;
+};
+
 // Object-list record: the count of the objects worth storing, then each as an archive object.
 // Reading accepts only label-object classes; what was read stays in the list on failure.
 void LblSerializeObjectList(CArchive& ar, CVxObjList& list);

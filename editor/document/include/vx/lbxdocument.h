@@ -28,5 +28,10 @@ CVxObj* LbxCreateObjectForElement(vx::XmlNode node);
 // the active page's list, link states are brought up to date afterwards.
 void LbxSerializeObjectList(CLbxFile* file, vx::XmlNode parent, CVxObjList* list, BOOL saving);
 
+// The one place where label.xml hands over to the database binding: its element under the
+// root is written unless the binding has no field lists or saveFlags hold 2 or 4, and is always
+// given the chance to read.
+void LbxExchangeDatabaseBinding(CVxDoc* doc, CLbxFile* file, vx::XmlElement root, BOOL saving, DWORD saveFlags);
+
 // Everything below the root; FALSE when loading finds no vx:body.
 BOOL LbxSerializeXmlBody(CVxDoc* doc, CLbxFile* file, vx::XmlElement root, BOOL saving, DWORD saveFlags = 0);

@@ -8,7 +8,7 @@
 #include "vx/vxobj.h"
 
 class CVxOleObj : public CVxObj {
-    DECLARE_DYNCREATE(CVxOleObj)
+    DECLARE_SERIAL(CVxOleObj)
 public:
     CVxOleObj();
     explicit CVxOleObj(const RECT& rect);

@@ -22,3 +22,6 @@ BOOL OpenLabelFile(CVxDoc& doc, LPCTSTR path, CSummaryInfo& summary, UINT* messa
 // the old file.
 BOOL SaveLabelFile(CVxDoc& doc, LPCTSTR path, CSummaryInfo& summary, DWORD saveFlags, UINT* messageId,
                    CString* detail = nullptr);
+// The same writer without the summary's save counters (copies and temporary saves).
+BOOL WriteLabelFile(CVxDoc& doc, LPCTSTR path, CSummaryInfo& summary, DWORD saveFlags, UINT* messageId,
+                    CString* detail = nullptr);

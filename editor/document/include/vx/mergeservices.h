@@ -3,6 +3,7 @@
 // them work. Replace this header and src/mergeservices.cpp when the merge module lands.
 #pragma once
 #include "vx/collections.h"
+#include "vx/dbbinding.h"
 #include "vx/cstring.h"
 #include "vx/types.h"
 
@@ -29,11 +30,24 @@ public:
     BOOL m_joined = FALSE;
     // The current record's text of the field.
     CString m_value;
+    // Stored with the label: the field's own name, its users and the column's description.
+    CString m_name;
+    int m_useCount = 0;
+    int m_fieldSize = 0;
+    int m_fieldAttributes = 0;
+    int m_fieldPosition = 0;
 };
 
 CString GetMergeFieldName(const CDBMergeField* field);
 // The field's design caption: its name (the template of a joined field).
 void FormatMergeFieldCaption(CString& out, const CDBMergeField* field);
+
+class CLbxFile;
+class CArchive;
+namespace vx {
+class XmlElement;
+class CompoundStorage;
+}
 
 class CDBMerge {
 public:
@@ -46,8 +60,32 @@ public:
     virtual CString GetColumnName(int index) const;
     virtual void GetFieldText(CString& out, const CDBMergeField* field, int, int) const;
     BOOL IsFieldListEmpty() const { return m_columns.IsEmpty(); }
+    virtual int GetRecordCount() const { return m_recordCount; }
+    // Writes the open table as a CSV file for the export command.
+    virtual BOOL ExportTableForExport(LPCTSTR, int, int, int) { return FALSE; }
 
     CVxDoc* m_document = nullptr;
     BOOL m_tableOpen = FALSE;
     CStringArray m_columns;
+    int m_recordCount = 0;
+
+    // The stored binding and its two file forms (dbbinding.cpp).
+    virtual void XmlExchange(CLbxFile* file, vx::XmlElement root, BOOL saving);
+    virtual void Serialize(CArchive& ar);
+    BOOL WriteLegacyStream(vx::CompoundStorage* storage);
+    BOOL ReadLegacyStream(vx::CompoundStorage* storage);
+    // Forgets the lists, the column names, path, table and server; current record 1.
+    virtual void Clear();
+    void GetDatabasePath(CString& out) const { out = m_store.m_strDatabasePath; }
+    virtual CString GetServerName() const { return m_store.m_strServerName; }
+    CString GetMergeTable() const { return m_store.m_strMergeTable; }
+    void RetargetSource(LPCTSTR path, LPCTSTR table);
+    CDBMergeField* FindListFieldByName(LPCTSTR name) const;
+    CDBMergeField* GetFieldAt(int index) const;
+    int GetFieldIndex(const CDBMergeField* field) const;
+    // Writes the open table's records as CSV for a template; the database window does it,
+    // so without one the answer is FALSE.
+    virtual BOOL ExportTableForTemplate(LPCTSTR, DWORD) { return FALSE; }
+
+    VxDbBindingRecord m_store;
 };

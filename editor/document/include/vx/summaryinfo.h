@@ -3,6 +3,7 @@
 #pragma once
 #include "vx/compound.h"
 #include "vx/cstring.h"
+#include "vx/datetime.h"
 #include "vx/object.h"
 #include "vx/types.h"
 
@@ -129,6 +130,18 @@ public:
     void RecordPrintDate() { SetFileTime(11, Now()); }
     void RecordCreateDate() { SetFileTime(12, Now()); }
     void RecordSaveDate() { SetFileTime(13, Now()); }
+    // Date values are taken and given in UTC. A set that cannot convert the date returns
+    // FALSE and leaves the property; a get of an absent or zero time returns FALSE.
+    BOOL SetPrintDate(const COleDateTime& date) { return SetDate(11, date); }
+    BOOL SetCreateDate(const COleDateTime& date) { return SetDate(12, date); }
+    BOOL SetSaveDate(const COleDateTime& date) { return SetDate(13, date); }
+    BOOL GetPrintDate(COleDateTime& date) const { return GetDate(11, date); }
+    BOOL GetCreateDate(COleDateTime& date) const { return GetDate(12, date); }
+    BOOL GetSaveDate(COleDateTime& date) const { return GetDate(13, date); }
+    // Local date and time in the user's locale; empty when absent or zero.
+    CString GetPrintDateText() const { return DateText(11); }
+    CString GetCreateDateText() const { return DateText(12); }
+    CString GetSaveDateText() const { return DateText(13); }
     void SetFileTime(DWORD id, VxFileTime t);
     // 0 when absent.
     VxFileTime GetFileTime(DWORD id) const;
@@ -154,6 +167,9 @@ private:
     void SetText(DWORD id, CString& mirror, const CString& s);
     CString PropertyText(DWORD id) const;
     void SetNumber(DWORD id, DWORD n);
+    BOOL SetDate(DWORD id, const COleDateTime& date);
+    BOOL GetDate(DWORD id, COleDateTime& date) const;
+    CString DateText(DWORD id) const;
     CString NumberText(DWORD id) const;
     void RefreshMirrors();
 

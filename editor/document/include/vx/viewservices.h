@@ -9,6 +9,13 @@
 class CVxObj;
 class CVxDoc;
 class CVxView;
+class CDC;
+class COleDataObject;
+class CArchive;
+class CLbxFile;
+namespace vx {
+class XmlElement;
+}
 
 class CSelectText {
 public:
@@ -31,6 +38,15 @@ public:
     virtual void SetZoom(int zoom);
     // Document units to client pixels, normalised.
     virtual void DocToClientRect(RECT& rect);
+    // What automation asks of the view: a file inserted into the active page (text or HTML,
+    // a layout-parts file, a picture), the clipboard format it would insert from a data
+    // object (0 none) and that insert, and whether HTML data shows one picture (its address).
+    virtual BOOL InsertTextFile(LPCTSTR /*path*/) { return FALSE; }
+    virtual BOOL InsertPartsFile(LPCTSTR /*path*/) { return FALSE; }
+    virtual BOOL InsertPictureFile(LPCTSTR /*path*/) { return FALSE; }
+    virtual UINT GetDataObjectKind(const COleDataObject& /*data*/) { return 0; }
+    virtual BOOL DropDataObject(const COleDataObject& /*data*/, UINT /*format*/, DWORD /*options*/) { return FALSE; }
+    virtual BOOL TestSingleHtmlImage(const COleDataObject& /*data*/, CString& /*url*/) { return FALSE; }
     BOOL IsSelected(const CVxObj* obj) const { return m_selection.Find(reinterpret_cast<CObject*>(const_cast<CVxObj*>(obj))) != nullptr; }
 
     BOOL m_bActive = FALSE;
@@ -63,9 +79,20 @@ public:
 
     void SetDocument(CVxDoc* doc) { m_document = doc; }
     void CollectCuts();
+    // The cut-line record of a page in lbl files and its style:cutLine element in lbx files.
+    void Serialize(CArchive& ar);
+    BOOL XmlExchange(CLbxFile* file, vx::XmlElement sheet, BOOL storing);
     int GetCutCount(BOOL printableRange);
+    // Cut positions in device units (x, or y with useY); all of them unless the context
+    // prints, then those inside the printable range. Returns the count.
+    int GetDevicePositions(CDWordArray& out, CDC* dc, BOOL useY);
+    // Clips the context to the label cells between the cuts; returns the number of cells.
+    int ClipToLabelCells(CDC* dc);
+    BOOL IsOutsidePrintableRange(int index) const;
 
     WORD m_kind = 0;
+    // Distance between regular cuts (0: none); m_positions are the free cuts.
+    int m_interval = 0;
     CDWordArray m_positions;
     CDWordArray m_collected;
     CVxDoc* m_document = nullptr;

@@ -61,6 +61,28 @@ public:
     int GetPrinterToScreenScale();
     void SetPaperColors(CDC* dc);
 
+    // Drawing the active page (render.cpp; masks, flags and options in render.h).
+    void DrawPaper(CDC* dc, const RECT* clip, UINT mask, BOOL autoLength);
+    void DrawObjects(CDC* dc, CVxObjList* list, const RECT* clip, UINT flags, struct VxDrawProgress* progress);
+    // A new bitmap the caller deletes, or nullptr.
+    CBitmap* RenderToBitmap(const RECT& rect, CVxObjList* list, CSize resolution, UINT options);
+    void DrawPageThumbnail(CDC* dc, const RECT* clip, UINT flags, UINT removeFlags);
+
+    // Paper changes and print support (docprint.cpp; records in docprint.h).
+    BOOL ApplySheetChange(DWORD parts);
+    BOOL RefitObjectsToSheet(const RECT& previous, BOOL aspect, BOOL undo);
+    BOOL FitObjectsToArea(const RECT& previous, const RECT& area, BOOL aspect, BOOL undo, BOOL filter);
+    BOOL ApplyCopyCount(int copies);
+    void GetObjectStatistics(struct VxObjectStatistics& out, BOOL withAreas);
+    BOOL HasMinimumWidthBarcode(BOOL allPages, LPCTSTR printerName, DWORD printerId);
+    void AdvanceNumbering(int steps);
+    int GetPrinterClass(WORD modelCode);
+    // Layout styles (layoutstyle*.cpp): non-zero when the style was applied.
+    BOOL ApplyLayoutStyle(LPCTSTR path, BOOL copyPaper, BOOL applyOrientation);
+    void OnApplyLayoutStyle();
+    void OnApplyDefaultLayoutStyle();
+    void OnUpdateApplyLayoutStyle(CCmdUI* cmd);
+
     // Changed objects.
     void NoteChangedObject(CVxObj* obj);
     void FlushChangedObjects(BOOL all);
@@ -100,6 +122,37 @@ public:
     void UpdateLinkStates(CVxObjList* list, BOOL recordUndo);
 
     BOOL IsFieldNameDisplay() const { return m_fieldNameDisplay; }
+
+    // Document commands (doccmd*.cpp).
+    void OnEditUndo();
+    void OnUpdateEditUndo(CCmdUI* cmd);
+    void OnEditRedo();
+    void OnUpdateEditRedo(CCmdUI* cmd);
+    void OnBackground();
+    void OnDrawStyle(UINT id);
+    void OnUpdateColor(CCmdUI* cmd);
+    void OnMonochrome();
+    void OnUpdateMonochrome(CCmdUI* cmd);
+    void OnSnapToGrid();
+    void OnUpdateSnapToGrid(CCmdUI* cmd);
+    void OnLastUsedLayout();
+    virtual void OnBackgroundTheme(UINT id);
+    void OnUpdateBackgroundTheme(CCmdUI* cmd);
+    virtual void OnBackgroundThemeAlt(UINT id);
+    void OnUpdateBackgroundThemeAlt(CCmdUI* cmd);
+    void OnRegisterContents();
+    void OnUpdateRegisterContents(CCmdUI* cmd);
+    void OnTransfer();
+    void OnUpdateTransfer(CCmdUI* cmd);
+    void OnFileExport();
+    void OnUpdateExport(CCmdUI* cmd);
+    void SetBackgroundTheme(int theme);
+    int GetCurrentThemeId();
+    static int PreviewSheetChange(int kind, INT_PTR value);
+    void RefreshInsertionFields();
+    DECLARE_MESSAGE_MAP()
+
+public:
 
     // Fields, in declaration order.
     CString m_tempFilePath;

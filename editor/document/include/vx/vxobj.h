@@ -1,6 +1,7 @@
 // The base of every object that stands on a label page, and the page's object list.
 // Lengths are tenths of a point (720 per inch); angles whole degrees.
 #pragma once
+#include "vx/archive.h"
 #include "vx/collections.h"
 #include "vx/cstring.h"
 #include "vx/gdiobj.h"
@@ -84,7 +85,7 @@ constexpr int VX_IDC_SIZENS = 32645;
 constexpr int VX_IDC_PROGRAM_MOVE = 51;
 
 class CVxObj : public CCmdTarget {
-    DECLARE_DYNCREATE(CVxObj)
+    DECLARE_SERIAL(CVxObj)
 public:
     CVxObj();
     explicit CVxObj(const RECT& r);
@@ -178,6 +179,11 @@ public:
     virtual BOOL RefreshContent(UINT flags);
     // lbx form: the base writes or reads the objectStyle part; kinds call it first.
     virtual BOOL XmlExchange(CLbxFile* file, vx::XmlElement element, BOOL storing);
+    // tdx form: the keys of the object's section (tdxexport.cpp); FALSE when not enabled or a
+    // write failed.
+    virtual BOOL ExportTdx(BOOL enable, LPCTSTR file, LPCTSTR section, struct CTdxCounters* counters);
+    // lbl form: the common record at the start of every object's record; kinds call it first.
+    void Serialize(CArchive& ar) override;
 
     // Property-page exchange.
     BOOL ExchangePositionData(CPositionRecord* record, BOOL apply);

@@ -1,0 +1,75 @@
+// Reads the input as the Contents stream of an lbl file (document, pages, paper, cut lines,
+// background and object records), and as a clip-object stream. A label that reads whole is
+// written again and read back, and the second writing must equal the first.
+#include "vx/codepage.h"
+#include "vx/compound.h"
+#include "vx/graphicservices.h"
+#include "vx/layoutpage.h"
+#include "vx/lblfile.h"
+#include "vx/memfile.h"
+#include "vx/textservices.h"
+#include "vx/vxdoc.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <vector>
+
+namespace {
+
+// The object classes a file may name must be linked in.
+[[maybe_unused]] const CRuntimeClass* const kClasses[] = {RUNTIME_CLASS(CVxObj), RUNTIME_CLASS(CTextObj),
+                                                          RUNTIME_CLASS(CGrpObj), RUNTIME_CLASS(CBkgrObj),
+                                                          RUNTIME_CLASS(CTableObj)};
+
+std::vector<BYTE> Write(CVxDoc& doc)
+{
+    CMemFile file;
+    CArchiveVersionScope keep;
+    SetArchiveVersion(66);
+    CArchive ar(&file, CArchive::store, 4096);
+    ar.m_pDocument = &doc;
+    LblSerializeDocument(ar, doc, nullptr, nullptr, 0);
+    ar.Close();
+    const auto n = size_t(file.GetLength());
+    std::vector<BYTE> out(n);
+    file.SeekToBegin();
+    file.Read(out.data(), UINT(n));
+    return out;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size < 1)
+        return 0;
+    vx::SetAnsiCodePage(data[0] & 1 ? 932 : 1250);
+    std::vector<BYTE> contents(data + 1, data + size);
+
+    CVxDoc doc;
+    vx::CompoundStorage root;
+    *root.CreateStream(kLblContentsStream) = contents;
+    UINT msg = 0;
+    if (LblLoadDocument(doc, root, nullptr, &msg)) {
+        const std::vector<BYTE> first = Write(doc);
+        CVxDoc again;
+        vx::CompoundStorage root2;
+        *root2.CreateStream(kLblContentsStream) = first;
+        if (!LblLoadDocument(again, root2, nullptr, &msg) || Write(again) != first)
+            std::abort();
+    }
+
+    // The same bytes as a clip-object stream.
+    CVxDoc clipDoc;
+    CMemFile file(contents.data(), UINT(contents.size()));
+    CVxObjList list;
+    try {
+        LblSerializeClipObjects(clipDoc, &file, 1, &list);
+    } catch (const CException&) {
+    }
+    for (POSITION pos = list.GetHeadPosition(); pos;)
+        list.GetNextObj(pos)->Delete();
+    if (GetArchiveVersion() != 66)
+        std::abort();
+    return 0;
+}

@@ -1,0 +1,146 @@
+#include "vx/partsfile.h"
+
+#include "vx/datetime.h"
+#include "vx/fsutil.h"
+#include "vx/lblfile.h"
+#include "vx/lbxoleobj.h"
+#include "vx/libreg.h"
+#include "vx/memfile.h"
+#include "vx/vedoc.h"
+#include "vx/vxdoc.h"
+#include "vx/vxhelpers.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <string>
+#include <vector>
+
+namespace vx {
+
+// A private (0600) temporary file beside target, filled and renamed onto it.
+bool WritePrivateFileAtomically(const CString& target, const BYTE* data, size_t size, bool noReplace)
+{
+    const std::string native = NativePath(target.GetString());
+    const size_t slash = native.find_last_of('/');
+    std::string pattern = (slash == std::string::npos ? std::string(".") : native.substr(0, slash == 0 ? 1 : slash)) +
+                          "/.~vxpart-XXXXXX";
+    std::vector<char> name(pattern.begin(), pattern.end());
+    name.push_back('\0');
+    const int fd = ::mkostemp(name.data(), O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    bool ok = true;
+    for (size_t done = 0; ok && done < size;) {
+        const ssize_t n = ::write(fd, data + done, size - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        ok = n > 0;
+        if (ok)
+            done += size_t(n);
+    }
+    ok = ::fsync(fd) == 0 && ok;
+    ok = ::close(fd) == 0 && ok;
+    if (ok)
+        ok = (noReplace ? ::renameat2(AT_FDCWD, name.data(), AT_FDCWD, native.c_str(), RENAME_NOREPLACE)
+                        : ::rename(name.data(), native.c_str())) == 0;
+    if (!ok)
+        ::unlink(name.data());
+    return ok;
+}
+
+BOOL SaveObjectsToPartsFile(CVxDoc* doc, LPCTSTR path, CVxObjList* list, bool noReplace)
+{
+    if (!doc || !path || !*path)
+        return FALSE;
+    if (!list)
+        list = doc->GetObjectList();
+    if (!list)
+        return FALSE;
+    CVxObjList clones;
+    for (POSITION pos = list->GetHeadPosition(); pos;) {
+        CVxObj* obj = list->GetNextObj(pos);
+        if (obj->IsKindOf(RUNTIME_CLASS(CVxOleObj)))
+            continue;
+        CVxObj* clone = obj->Clone();
+        if (!clone)
+            continue;
+        // Parts files never keep database fields.
+        if (CDBMerge* merge = doc->GetMergeBinding())
+            merge->BindObject(clone, nullptr);
+        else
+            clone->SetMergeField(nullptr, 0x402FF);
+        clones.AddTail(clone);
+    }
+    if (clones.IsEmpty())
+        return FALSE;
+    BOOL written = FALSE;
+    try {
+        doc->ClearLinks(&clones);
+        CMemFile file;
+        LblSerializeClipObjects(*doc, &file, 0x500000, &clones);
+        const auto length = size_t(file.GetLength());
+        BYTE* bytes = file.Detach();
+        written = WritePrivateFileAtomically(path, bytes, length, noReplace) ? TRUE : FALSE;
+        free(bytes);
+    } catch (const CException&) {
+        written = FALSE;
+    }
+    for (POSITION pos = clones.GetHeadPosition(); pos;)
+        delete clones.GetNextObj(pos);
+    return written;
+}
+
+CString MakeLibraryItemName(CVxDoc* doc, CVxObjList* list)
+{
+    CString name;
+    if (auto* label = DYNAMIC_DOWNCAST(CVeDoc, doc))
+        label->GetLabelTitle(name, list);
+    if (name.IsEmpty()) {
+        FILETIME ft{};
+        GetSystemTimeAsFileTime(&ft);
+        const long long ticks = (static_cast<long long>(ft.dwHighDateTime) << 32) | ft.dwLowDateTime;
+        const std::u16string text = FormatLocalTime(u"%c", ticks / 10000000LL - 11644473600LL, 64);
+        name = CString(text.c_str());
+    }
+    return ReplaceInvalidFileNameChars(name, u'_');
+}
+
+CString WriteUniqueLibraryFile(CVxDoc* doc, const CString& folder, const CString& name, LPCTSTR extension,
+                               CVxObjList* list)
+{
+    CString path;
+    MakeUniqueFilePath(path, BuildPath(folder, name, nullptr, FALSE), extension, FALSE);
+    // Another writer may take the name between the check and the write: number on.
+    for (int guard = 0; guard < 100; ++guard) {
+        if (SaveObjectsToPartsFile(doc, path, list, true))
+            return path;
+        if (!FileExists(path))
+            return CString();
+        CString title = GetFileTitlePart(path);
+        IncrementTrailingNumber(title);
+        MakeUniqueFilePath(path, BuildPath(folder, title, nullptr, FALSE), extension, FALSE);
+    }
+    return CString();
+}
+
+CString SaveObjectsToSideBar(CVxDoc* doc, CVxObjList* list, int folderKind)
+{
+    if (!doc || AreAllObjectsEmpty(list) || folderKind == 7)
+        return CString();
+    IVxLabelLibrary* library = LabelLibrary();
+    if (!library)
+        return CString();
+    const CString folder = library->GetKnownFolder(folderKind);
+    if (folder.IsEmpty())
+        return CString();
+    // Telling the side bar about the new file is the side bar's own part (not built here).
+    return WriteUniqueLibraryFile(doc, folder, MakeLibraryItemName(doc, list), u"lbp", list);
+}
+
+} // namespace vx

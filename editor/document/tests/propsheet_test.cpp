@@ -1,0 +1,484 @@
+// The object property sheet and its shared pages, driven through commands, notifications and
+// control state: which pages appear, clamps and units of the position page, what OK and
+// Cancel leave in the object, and the remembered page.
+#include "vxdlg_testenv.h"
+
+#include "vx/codepage.h"
+#include "vx/commdlg.h"
+#include "vx/layoutpage.h"
+#include "vx/layoutsheet.h"
+#include "vx/propsheetobj.h"
+#include "vx/unitconv.h"
+#include "vx/vxdoc.h"
+
+#include <functional>
+
+namespace {
+
+using namespace d12atest;
+
+// An object whose answers to the pages' questions the test chooses.
+class CProbeObj : public CVxObj {
+public:
+    CProbeObj() : CVxObj(RECT{720, 1440, 2160, 2160}) {}
+    INT_PTR QueryState(int code, LPARAM arg = 0, void* out = nullptr) override
+    {
+        switch (code) {
+        case 4: return textEditable;
+        case 14: return fieldKinds;
+        case 22: return kindBits;
+        case 34: return anchors;
+        case 42: return mirrors;
+        default: return CVxObj::QueryState(code, arg, out);
+        }
+    }
+    UINT HasStyle(UINT mask) override { return mask & styles; }
+    INT_PTR textEditable = 1;
+    INT_PTR fieldKinds = 0x40AFF;
+    INT_PTR kindBits = 0xC0;
+    INT_PTR anchors = 1;
+    INT_PTR mirrors = 1;
+    UINT styles = 0x30FF;
+};
+
+class D12aObjectSheet : public DialogTest {
+protected:
+    void SetUp() override
+    {
+        DialogTest::SetUp();
+        m_unit = GetDisplayUnit(TRUE);
+        SetDisplayUnit(VX_UNIT_MM);
+        vx::RememberedPropertyPage().Empty();
+        obj = new CProbeObj;
+        doc.AddObject(obj, FALSE, 0);
+        sheet().m_monochrome = FALSE;
+    }
+    void TearDown() override
+    {
+        vx::ScriptCommonDialogs({}, false);
+        SetDisplayUnit(m_unit);
+        g_textureMonochrome = 0;
+        DialogTest::TearDown();
+    }
+    CLayoutSheet& sheet() { return doc.GetActivePage()->m_sheet; }
+
+    // Opens a sheet for the object, runs the actions inside it, then presses OK or Cancel.
+    INT_PTR Run(int mask, const std::function<void(CVxObjProperty&)>& actions, bool ok = true,
+                const std::function<void(CVxObjProperty&)>& before = nullptr)
+    {
+        CVxObjProperty props(u"Objektum");
+        if (before)
+            before(props);
+        WhenModal([&] {
+            actions(props);
+            props.SendMessage(WM_COMMAND, ok ? IDOK : IDCANCEL);
+        });
+        const INT_PTR r = props.SetupPages(obj, mask);
+        pages = props.GetPageCount();
+        changedStyle = props.m_changedStyle;
+        return r;
+    }
+
+    CVxDoc doc;
+    CProbeObj* obj = nullptr;
+    doctest::RecordingFrame frame;
+    int pages = 0;
+    int changedStyle = 0;
+    int m_unit = VX_UNIT_MM;
+};
+
+TEST_F(D12aObjectSheet, MaskAndMonochromeChooseThePages)
+{
+    std::vector<CString> classes;
+    auto names = [&](CVxObjProperty& p) {
+        classes.clear();
+        for (int i = 0; i < p.GetPageCount(); ++i)
+            classes.push_back(CString(p.GetPage(i)->GetRuntimeClass()->m_lpszClassName));
+    };
+    EXPECT_EQ(Run(15, names), IDOK);
+    EXPECT_EQ(classes, (std::vector<CString>{u"CVxDrawPage", u"CColorDlg", u"CPosDlg", u"CVxObjExDlg"}));
+    EXPECT_EQ(changedStyle, 0x5B);
+    EXPECT_EQ(frame.Count(VXM_OBJECT_CHANGED, "post-bars"), 1);
+
+    // A monochrome paper leaves the colour page out, and it is not applied after OK.
+    sheet().m_monochrome = TRUE;
+    const COLORREF pen = obj->m_logPen.lopnColor;
+    EXPECT_EQ(Run(15, [&](CVxObjProperty& p) {
+                  names(p);
+                  p.m_colorPage.pen = RGB(9, 8, 7);
+                  p.m_colorPage.changed = TRUE;
+              }),
+              IDOK);
+    EXPECT_EQ(classes, (std::vector<CString>{u"CVxDrawPage", u"CPosDlg", u"CVxObjExDlg"}));
+    EXPECT_EQ(changedStyle, 0x53);
+    EXPECT_EQ(obj->m_logPen.lopnColor, pen);
+
+    // The position page brings the extras page with it.
+    EXPECT_EQ(Run(4, names), IDOK);
+    EXPECT_EQ(classes, (std::vector<CString>{u"CPosDlg", u"CVxObjExDlg"}));
+    EXPECT_EQ(changedStyle, 0);
+}
+
+TEST_F(D12aObjectSheet, CancelLeavesTheObjectAlone)
+{
+    const RECT before = obj->m_rect;
+    const CString name = obj->m_objectName;
+    EXPECT_EQ(Run(15,
+                  [&](CVxObjProperty& p) {
+                      p.SetActivePage(&p.m_posPage);
+                      Type(&p.m_posPage, 3416, u"100");
+                      p.SetActivePage(&p.m_extraPage);
+                      Type(&p.m_extraPage, 3510, u"új név");
+                      p.m_extraPage.SendMessage(WM_COMMAND, MAKELONG(3510, EN_CHANGE));
+                  },
+                  false),
+              IDCANCEL);
+    EXPECT_EQ(obj->m_rect, before);
+    EXPECT_EQ(obj->m_objectName, name);
+    EXPECT_EQ(changedStyle, 0);
+    EXPECT_EQ(frame.Count(VXM_OBJECT_CHANGED), 0);
+}
+
+TEST_F(D12aObjectSheet, PositionEditsShowTheDisplayUnitAndClamp)
+{
+    CUnitConv mm;
+    mm.Set(VX_UNIT_MM, 720);
+    Run(4, [&](CVxObjProperty& p) {
+        p.SetActivePage(&p.m_posPage);
+        CPosDlg& pos = p.m_posPage;
+        EXPECT_EQ(U(Text(&pos, 3411)), U(mm.Format(720, TRUE, TRUE)));
+        EXPECT_EQ(U(Text(&pos, 3416)), U(mm.Format(1440, TRUE, TRUE)));
+        EXPECT_NE(Text(&pos, 3416).Find(u"mm"), -1);
+        // Too wide: clamped to about 30 metres.
+        Type(&pos, 3416, u"99999999");
+        EXPECT_EQ(pos.m_rect.right - pos.m_rect.left, VX_POS_LIMIT);
+        EXPECT_EQ(U(Text(&pos, 3416)), U(mm.Format(VX_POS_LIMIT, TRUE, TRUE)));
+        Type(&pos, 3411, u"-99999999");
+        EXPECT_EQ(pos.m_rect.left, -VX_POS_LIMIT);
+        // Not a number: the value stays.
+        Type(&pos, 3413, u"abc");
+        EXPECT_EQ(pos.m_rect.top, 1440);
+        EXPECT_EQ(U(Text(&pos, 3413)), U(mm.Format(1440, TRUE, TRUE)));
+        Type(&pos, 3416, u"50");
+        Type(&pos, 3411, u"10");
+    });
+    // 50 mm wide at 10 mm from the left, as typed.
+    EXPECT_EQ(obj->m_rect.left, mm.Parse(u"10", 0));
+    EXPECT_EQ(obj->m_rect.right - obj->m_rect.left, mm.Parse(u"50", 0));
+    EXPECT_EQ(obj->m_rect.bottom - obj->m_rect.top, 720);
+
+    SetDisplayUnit(VX_UNIT_INCH);
+    CUnitConv inch;
+    inch.Set(VX_UNIT_INCH, 720);
+    Run(4, [&](CVxObjProperty& p) {
+        p.SetActivePage(&p.m_posPage);
+        EXPECT_EQ(U(Text(&p.m_posPage, 3418)), U(inch.Format(720, TRUE, TRUE)));
+        EXPECT_NE(Text(&p.m_posPage, 3418).Find(u"\""), -1);
+    });
+}
+
+TEST_F(D12aObjectSheet, SpinStepsOnTheDisplayGrid)
+{
+    Run(4, [&](CVxObjProperty& p) {
+        p.SetActivePage(&p.m_posPage);
+        CPosDlg& pos = p.m_posPage;
+        NMUPDOWN ud{};
+        ud.hdr.hwndFrom = pos.m_widthSpin.m_hWnd;
+        ud.hdr.idFrom = 3417;
+        ud.hdr.code = UDN_DELTAPOS;
+        ud.iPos = 1440;
+        ud.iDelta = 1;
+        EXPECT_EQ(pos.SendMessage(WM_NOTIFY, 3417, reinterpret_cast<LPARAM>(&ud)), 0);
+        int delta = 1;
+        const int want = pos.m_unit.StepSpinValue(1440, delta, -VX_POS_LIMIT, VX_POS_LIMIT);
+        EXPECT_EQ(ud.iDelta, delta);
+        EXPECT_EQ(pos.m_rect.right - pos.m_rect.left, want);
+        EXPECT_EQ(U(Text(&pos, 3416)), U(pos.m_unit.Format(want, TRUE, TRUE)));
+        EXPECT_TRUE(pos.m_changed & 0x1);
+    });
+    EXPECT_NE(obj->m_rect.right - obj->m_rect.left, 1440);
+}
+
+TEST_F(D12aObjectSheet, KeepingTheAspectRatioScalesTheOtherSide)
+{
+    CUnitConv mm;
+    mm.Set(VX_UNIT_MM, 720);
+    Run(4, [&](CVxObjProperty& p) {
+        p.SetActivePage(&p.m_posPage);
+        CPosDlg& pos = p.m_posPage;
+        Click(&pos, 3420);
+        // 1440 x 720: twice the width covers, so the height doubles.
+        Type(&pos, 3416, mm.Format(2880, FALSE, TRUE).GetString());
+        EXPECT_EQ(pos.m_rect.right - pos.m_rect.left, 2880);
+        EXPECT_EQ(pos.m_rect.bottom - pos.m_rect.top, 1440);
+        EXPECT_EQ(U(Text(&pos, 3418)), U(mm.Format(1440, TRUE, TRUE)));
+        // A smaller height fits inside.
+        Type(&pos, 3418, mm.Format(360, FALSE, TRUE).GetString());
+        EXPECT_EQ(pos.m_rect.bottom - pos.m_rect.top, 360);
+        EXPECT_EQ(pos.m_rect.right - pos.m_rect.left, 720);
+    });
+    EXPECT_EQ(obj->m_rect.right - obj->m_rect.left, 720);
+    EXPECT_EQ(obj->m_rect.bottom - obj->m_rect.top, 360);
+}
+
+TEST_F(D12aObjectSheet, AnchorRotationAndMirrorControls)
+{
+    // Without anchor support the anchor controls are off and OK reports no anchor change.
+    obj->anchors = 0;
+    obj->mirrors = 1;
+    UINT changed = 0xFF;
+    Run(4, [&](CVxObjProperty& p) {
+        p.SetActivePage(&p.m_posPage);
+        CPosDlg& pos = p.m_posPage;
+        EXPECT_FALSE(Enabled(&pos, 3427));
+        EXPECT_FALSE(Enabled(&pos, 3428));
+        EXPECT_FALSE(Enabled(&pos, 3431)); // after the anchor group in window order
+        EXPECT_FALSE(Visible(&pos, 3429));
+        EXPECT_FALSE(Visible(&pos, 3430));
+        changed = pos.m_changed;
+    });
+    EXPECT_EQ(changed & 0x4, 0u);
+
+    struct Case {
+        INT_PTR mirrors;
+        UINT styles;
+        bool visible;
+        bool enabled;
+    } cases[] = {{1, 0x30FF, true, true}, {0, 0x30FF, false, true}, {1, 0x307F, true, false}};
+    obj->anchors = 1;
+    for (const Case& c : cases) {
+        obj->mirrors = c.mirrors;
+        obj->styles = c.styles;
+        Run(4, [&](CVxObjProperty& p) {
+            p.SetActivePage(&p.m_posPage);
+            EXPECT_EQ(Visible(&p.m_posPage, 3431), c.visible);
+            EXPECT_EQ(Enabled(&p.m_posPage, 3432), c.enabled);
+        });
+    }
+
+    // Anchor 5 is the right column, middle row; a new choice reaches the object.
+    obj->m_anchor = 5;
+    obj->styles = 0x30FF;
+    Run(4, [&](CVxObjProperty& p) {
+        p.SetActivePage(&p.m_posPage);
+        auto* column = static_cast<CComboBox*>(p.m_posPage.GetDlgItem(3427));
+        auto* row = static_cast<CComboBox*>(p.m_posPage.GetDlgItem(3428));
+        EXPECT_EQ(column->GetCurSel(), 2);
+        EXPECT_EQ(row->GetCurSel(), 1);
+        CString text;
+        column->GetLBText(2, text);
+        EXPECT_EQ(U(text), u"Jobb");
+        Select(&p.m_posPage, 3428, 2);
+        p.m_posPage.CheckRadioButton(3422, 3425, 3423); // 90 degrees
+        Click(&p.m_posPage, 3423);
+        Click(&p.m_posPage, 3431);
+    });
+    EXPECT_EQ(obj->m_anchor, 8);
+    EXPECT_EQ(obj->m_angle, 90);
+    EXPECT_EQ(obj->m_flip, 1);
+
+    // Without rotation the angle radios are off.
+    obj->styles = 0x30DF;
+    Run(4, [&](CVxObjProperty& p) {
+        p.SetActivePage(&p.m_posPage);
+        EXPECT_FALSE(Enabled(&p.m_posPage, 3421));
+        EXPECT_FALSE(Enabled(&p.m_posPage, 3424));
+    });
+}
+
+TEST_F(D12aObjectSheet, TheNextSheetOpensOnTheSamePage)
+{
+    Run(15, [&](CVxObjProperty& p) { p.SetActivePage(&p.m_posPage); });
+    EXPECT_EQ(std::string(vx::RememberedPropertyPage().GetString()), "CPosDlg");
+    CString active;
+    Run(15, [&](CVxObjProperty& p) { active = p.GetActivePage()->GetRuntimeClass()->m_lpszClassName; });
+    EXPECT_EQ(U(active), u"CPosDlg");
+
+    // A sheet without that page opens on its first page; one for an object without a
+    // document forgets the page.
+    Run(1, [&](CVxObjProperty& p) { active = p.GetActivePage()->GetRuntimeClass()->m_lpszClassName; });
+    EXPECT_EQ(U(active), u"CVxDrawPage");
+    CProbeObj loose;
+    CVxObjProperty props(u"Alapértékek");
+    vx::RememberedPropertyPage() = "CPosDlg";
+    WhenModal([&] { props.SendMessage(WM_COMMAND, IDCANCEL); });
+    props.SetupPages(&loose, 15);
+    // Without a document: no colour (no paper to ask), no position and no extras page.
+    EXPECT_EQ(props.GetPageCount(), 1);
+    EXPECT_EQ(std::string(vx::RememberedPropertyPage().GetString()), "CVxDrawPage");
+}
+
+TEST_F(D12aObjectSheet, ColourPageRulesAndChanges)
+{
+    obj->styles = 0x30FF & ~VX_STYLE_BRUSH; // no brush: the foreground pair is off
+    Run(2, [&](CVxObjProperty& p) {
+        p.SetActivePage(&p.m_colorPage);
+        CColorDlg& c = p.m_colorPage;
+        EXPECT_FALSE(Enabled(&c, 3612));
+        EXPECT_FALSE(Enabled(&c, 3613));
+        EXPECT_TRUE(Enabled(&c, 3611));
+        EXPECT_EQ(U(Text(&c, 3610)), u"&Vonal:");   // -1 keeps the template's label
+        EXPECT_EQ(U(Text(&c, 3614)), u"(Nincs)");   // a string id replaces it
+        EXPECT_TRUE(DYNAMIC_DOWNCAST(CColorSelectButton, c.GetDlgItem(3611)));
+        EXPECT_EQ(c.m_lineButton.m_options, 0x04030201u);
+        EXPECT_EQ(c.m_backButton.m_options, 0x05030201u);
+        // The create-colour button fills the palettes, never the colours.
+        vx::ScriptCommonDialogs({vx::CommonDialogAnswer{IDOK, {}, 0, RGB(1, 2, 3), {RGB(4, 5, 6)}}});
+        const COLORREF line = c.m_lineButton.GetColor();
+        Click(&c, 3616);
+        EXPECT_EQ(c.m_lineButton.GetColor(), line);
+        EXPECT_FALSE(c.m_bChanged);
+        const auto& pal = c.m_lineButton.m_palette;
+        EXPECT_NE(std::find(pal.begin(), pal.end(), RGB(4, 5, 6)), pal.end());
+        // Picking a line colour is a change.
+        vx::ScriptCommonDialogs({vx::CommonDialogAnswer{IDOK, {}, 0, RGB(200, 10, 20), {}}});
+        Click(&c, 3611);
+        EXPECT_TRUE(c.m_bChanged);
+    }, true, [](CVxObjProperty& p) { p.m_colorPage.m_backLabel = 309; });
+    EXPECT_EQ(obj->m_logPen.lopnColor, RGB(200, 10, 20));
+    EXPECT_EQ(changedStyle, 0x8);
+}
+
+TEST_F(D12aObjectSheet, ExtrasPageNameLocksAndField)
+{
+    CDBMerge* merge = doc.CreateMergeBinding();
+    merge->m_store.m_lists.push_back(std::make_unique<CDBMergeList>());
+    CDBMergeField* city = merge->m_store.m_lists.back()->AddField(CDBMergeField(u"Város", 1));
+    merge->m_store.m_lists.back()->AddField(CDBMergeField(u"Név", 1));
+    Run(8, [&](CVxObjProperty& p) {
+        p.SetActivePage(&p.m_extraPage);
+        CVxObjExDlg& x = p.m_extraPage;
+        auto* fields = static_cast<CComboBox*>(x.GetDlgItem(3528));
+        ASSERT_EQ(fields->GetCount(), 3);
+        CString none;
+        fields->GetLBText(0, none);
+        EXPECT_EQ(U(none), u"(Nincs)");
+        EXPECT_EQ(fields->GetCurSel(), 0);
+        Type(&x, 3510, u"Címke");
+        x.SendMessage(WM_COMMAND, MAKELONG(3510, EN_CHANGE));
+        Click(&x, 3515);
+        Select(&x, 3528, 1);
+        EXPECT_EQ(x.m_pField, city);
+    });
+    EXPECT_EQ(U(obj->m_objectName), u"Címke");
+    EXPECT_TRUE(obj->m_lock & VX_LOCK_MOVE);
+    EXPECT_EQ(obj->m_mergeField, city);
+
+    // A linked child cannot change its field or the layout-style option.
+    obj->m_linkStatus = VX_LINK_CHILD;
+    Run(8, [&](CVxObjProperty& p) {
+        p.SetActivePage(&p.m_extraPage);
+        EXPECT_FALSE(Enabled(&p.m_extraPage, 3528));
+        EXPECT_FALSE(Enabled(&p.m_extraPage, 3527));
+        EXPECT_FALSE(Enabled(&p.m_extraPage, 3517));
+    });
+    obj->m_linkStatus = 0;
+    obj->m_mergeField = nullptr;
+}
+
+TEST_F(D12aObjectSheet, TemplateTargetsFollowTheLayoutStyleOption)
+{
+    auto& catalogue = vx::MergeTargetCatalogue();
+    catalogue = {{0, u"Címlista", {{u"Név", 0x30001}, {u"Saját", 0x10001}}},
+                 {1, u"Címjegyzék", {{u"Cég", 0x30002}}},
+                 {2, u"Adatbázis", {}}};
+    obj->m_lock = 0; // modified by layout styles
+    Run(8, [&](CVxObjProperty& p) {
+        p.SetActivePage(&p.m_extraPage);
+        CVxObjExDlg& x = p.m_extraPage;
+        auto* targets = static_cast<CComboBox*>(x.GetDlgItem(3519));
+        EXPECT_EQ(targets->GetCount(), 2); // no address book: its entry goes
+        EXPECT_TRUE(Enabled(&x, 3519));
+        EXPECT_TRUE(Enabled(&x, 3522));
+        EXPECT_FALSE(Enabled(&x, 3523)); // entry 0 is not the user's
+        Select(&x, 3521, 1);
+        EXPECT_TRUE(Enabled(&x, 3523));
+        EXPECT_EQ(x.m_templateMerge, 0x00010001u);
+        // Switching the option off disables the template controls.
+        Click(&x, 3517);
+        EXPECT_FALSE(Enabled(&x, 3519));
+        EXPECT_FALSE(Enabled(&x, 3523));
+        Click(&x, 3517);
+    });
+    EXPECT_EQ(obj->m_templateMerge, 0x00010001u);
+    catalogue.clear();
+}
+
+TEST_F(D12aObjectSheet, ThaiCodePageRadioCaptions)
+{
+    std::vector<std::u16string> seen;
+    auto captions = [&](CVxObjProperty& p) {
+        p.SetActivePage(&p.m_posPage);
+        seen.clear();
+        for (int id = 3422; id <= 3425; ++id)
+            seen.push_back(U(Text(&p.m_posPage, id)));
+    };
+    Run(4, captions);
+    EXPECT_EQ(seen, (std::vector<std::u16string>{u"&0°", u"&90°", u"&180°", u"2&70°"}));
+    const UINT acp = vx::GetAnsiCodePage();
+    ASSERT_TRUE(vx::SetAnsiCodePage(874));
+    Run(4, captions);
+    vx::SetAnsiCodePage(acp);
+    EXPECT_EQ(seen, (std::vector<std::u16string>{u"&0  \u00ED ", u"&90  \u00ED ", u"&180  \u00ED ", u"&270  \u00ED "}));
+}
+
+class CTestPane : public vx::IVxExtraPane {
+public:
+    CExtraPage* GetPanePage() override { return &page; }
+    void RefreshPane() override { ++refreshes; }
+    CExtraPage page;
+    int refreshes = 0;
+};
+
+TEST_F(D12aObjectSheet, TheExtrasPaneFollowsTheSheet)
+{
+    EXPECT_FALSE(ShowObjectInExtraPane(obj)); // no pane yet
+    CTestPane pane;
+    vx::SetExtraPane(&pane);
+    EXPECT_FALSE(ShowObjectInExtraPane(nullptr));
+    Run(8, [&](CVxObjProperty& p) {
+        p.SetActivePage(&p.m_extraPage);
+        Type(&p.m_extraPage, 3510, u"Ár");
+        p.m_extraPage.SendMessage(WM_COMMAND, MAKELONG(3510, EN_CHANGE));
+    });
+    vx::SetExtraPane(nullptr);
+    EXPECT_EQ(pane.refreshes, 1);
+    EXPECT_FALSE(pane.page.inSheet);
+    EXPECT_EQ(pane.page.object, obj);
+    EXPECT_EQ(U(pane.page.name), u"Ár");
+}
+
+int g_jointCalls = 0;
+int ScriptedJointDialog(const CStringArray& names, CString& text, CVxDoc*, BOOL newEntry)
+{
+    ++g_jointCalls;
+    EXPECT_EQ(names.GetSize(), 1);
+    EXPECT_TRUE(newEntry);
+    EXPECT_TRUE(text.IsEmpty());
+    text = u"{Név} {Cím}";
+    return IDOK;
+}
+
+TEST_F(D12aObjectSheet, EditingAnEntryStoresAUserEntry)
+{
+    vx::MergeTargetCatalogue() = {{0, u"Címlista", {{u"Név", 0x30001}, {u"Saját", 0x10001}}}};
+    vx::SetJointDialogHandler(&ScriptedJointDialog);
+    obj->m_lock = 0;
+    Run(8, [&](CVxObjProperty& p) {
+        p.SetActivePage(&p.m_extraPage);
+        CVxObjExDlg& x = p.m_extraPage;
+        Click(&x, 3522);
+        auto* entries = static_cast<CComboBox*>(x.GetDlgItem(3521));
+        ASSERT_EQ(entries->GetCount(), 3);
+        CString chosen;
+        entries->GetLBText(entries->GetCurSel(), chosen);
+        EXPECT_EQ(U(chosen), u"{Név} {Cím}");
+        EXPECT_TRUE(Enabled(&x, 3523)); // a user entry can go again
+    });
+    vx::SetJointDialogHandler(nullptr);
+    vx::MergeTargetCatalogue().clear();
+    EXPECT_EQ(g_jointCalls, 1);
+    EXPECT_EQ(obj->m_templateMerge, 0x00010002u);
+}
+
+} // namespace
