@@ -9,8 +9,10 @@ IVxFrameServices* g_frame = nullptr;
 CVxView* g_activeView = nullptr;
 std::vector<CVxPanel*>& Panels()
 {
-    static std::vector<CVxPanel*> panels;
-    return panels;
+    // Panels live as long as the process (the frame saves and deletes them at exit), so the
+    // list is never destroyed under them.
+    static auto* panels = new std::vector<CVxPanel*>;
+    return *panels;
 }
 } // namespace
 

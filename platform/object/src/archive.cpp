@@ -200,6 +200,8 @@ void CArchive::FlushBuffer()
 void CArchive::PutBytes(const void* p, std::size_t n)
 {
     CheckStoring();
+    if (n == 0)
+        return; // an empty write may come with a null pointer
     const auto* src = static_cast<const unsigned char*>(p);
     if (n <= m_buf.size() - m_cur) {
         std::memcpy(m_buf.data() + m_cur, src, n);
@@ -276,6 +278,8 @@ void CArchive::Write(const void* lpBuf, UINT nMax)
 void CArchive::GetBytes(void* p, std::size_t n)
 {
     CheckLoading();
+    if (n == 0)
+        return;
     if (n <= m_end - m_cur) {
         std::memcpy(p, m_buf.data() + m_cur, n);
         m_cur += n;

@@ -7,7 +7,7 @@
 #include "vx/msg.h"
 #include "vx/types.h"
 
-class CRuntimeClass;
+struct CRuntimeClass;
 class CVxPanel;
 class CVxView;
 class CVxDoc;
