@@ -51,14 +51,6 @@ unsigned DirectionCode(int angle, bool vertical)
     }
 }
 
-RECT Clip(const RECT& r, const RECT& a)
-{
-    RECT c{std::max(r.left, a.left), std::max(r.top, a.top), std::min(r.right, a.right), std::min(r.bottom, a.bottom)};
-    if (c.left >= c.right || c.top >= c.bottom)
-        return RECT{0, 0, 0, 0};
-    return c;
-}
-
 struct Older {
     TdxJob& job;
     Tq3File& file;
@@ -71,29 +63,12 @@ struct Older {
     int start = 0, length = 0;
     unsigned written = 0;
 
-    std::vector<std::pair<ObjectKind, unsigned>> Objects() const
-    {
-        std::vector<std::pair<ObjectKind, unsigned>> v;
-        for (unsigned k = 1; k <= job.T; ++k)
-            v.push_back({ObjectKind::Text, k});
-        for (unsigned k = 1; k <= job.B; ++k)
-            v.push_back({ObjectKind::Barcode, k});
-        if (job.I)
-            v.push_back({ObjectKind::Image, 1});
-        return v;
-    }
-
     void Area()
     {
         const int U = job.U;
         const int h = int((long long)band.height * U / 180);
         const int m = int(14LL * U / 180);
-        int least = 2048, most = 0;
-        for (auto [kind, k] : Objects()) {
-            const RECT r = job.Rect(kind, k);
-            least = std::min<int>(least, r.left);
-            most = std::max<int>(most, r.right);
-        }
+        const auto [least, most] = OlderObjectExtent(job);
         // Kept in range whatever numbers the file holds.
         auto fit = [](long long v) { return int(std::clamp<long long>(v, INT_MIN, INT_MAX)); };
         area.left = std::max(m, least);
@@ -118,7 +93,7 @@ struct Older {
     {
         const std::string section = SectionName(ObjectKind::Text, k);
         const TdxReader& r = job.tdx;
-        const RECT c = Clip(job.Rect(ObjectKind::Text, k), area);
+        const RECT c = ClipToArea(job.Rect(ObjectKind::Text, k), area);
         const FontValue f = job.Font(k);
         int frame[1] = {0};
         r.ReadNumbers(section, "Frame", "0", frame, 1);
@@ -301,7 +276,7 @@ void ObjectSection(Older& o)
                 const FontValue f = job.Font(k);
                 int frame[1] = {0};
                 job.tdx.ReadNumbers(section, "Frame", "0", frame, 1);
-                o.Fv9Text(k, section, Clip(job.Rect(ObjectKind::Text, k), o.area), f, frame[0] != 0, f.n[0] != 0, s);
+                o.Fv9Text(k, section, ClipToArea(job.Rect(ObjectKind::Text, k), o.area), f, frame[0] != 0, f.n[0] != 0, s);
             }
         o.Words({std::uint16_t(o.length), std::uint16_t(o.start), 0, 0, 1});
     } else {
@@ -323,7 +298,7 @@ void ObjectSection(Older& o)
         if (!o.Room(s, codeRoom))
             continue;
         const std::string section = SectionName(ObjectKind::Barcode, k);
-        const RECT c = Clip(job.Rect(ObjectKind::Barcode, k), o.area);
+        const RECT c = ClipToArea(job.Rect(ObjectKind::Barcode, k), o.area);
         const unsigned turn = TurnCode(job.Angle(ObjectKind::Barcode, k));
         const std::uint16_t width = std::uint16_t(job.Dots(c.right - c.left + 1));
         if (o.vx440)
@@ -377,11 +352,10 @@ void ObjectList(Older& o)
         o.Words({0xFFFF, 0});
     } else {
         for (unsigned i = 0; i < c; ++i) {
-            const bool text = i < job.T;
-            const ObjectKind kind = text ? ObjectKind::Text : ObjectKind::Barcode;
-            const unsigned k = text ? i + 1 : i + 1 - job.T;
+            const auto [kind, k] = job.ListObject(i);
+            const bool text = kind == ObjectKind::Text;
             const std::string section = SectionName(kind, k);
-            const RECT r = Clip(job.Rect(kind, k), o.area);
+            const RECT r = ClipToArea(job.Rect(kind, k), o.area);
             o.Words({std::uint16_t(job.Dots(r.left)), std::uint16_t(job.Dots(r.bottom) - job.Dots(r.top)),
                      std::uint16_t(job.Dots(o.area.bottom) + o.band.offset - job.Dots(r.bottom))});
             ObjectName(o, section);
@@ -391,13 +365,6 @@ void ObjectList(Older& o)
     }
     if (c > (o.fv9 ? 9u : unsigned(kListLimit)))
         job.lib.lastError = kErrTooManyObjects;
-}
-
-std::string PictureName(const TdxJob& job, std::string name)
-{
-    if (name.find('\\') == std::string::npos && (name.empty() || name.front() != '/'))
-        name = job.tdx.Folder() + name;
-    return name;
 }
 
 void ImageSection(Older& o)
@@ -418,7 +385,7 @@ void ImageSection(Older& o)
     if ((long long)r.right - r.left < own)
         r.right = int(std::min<long long>(r.left + own, INT_MAX));
     // In 64 bits: the file's numbers may be anything.
-    const RECT c = Clip(RECT{r.left, r.top, r.right > INT_MIN ? r.right - 1 : r.right, r.bottom}, o.area);
+    const RECT c = ClipToArea(RECT{r.left, r.top, r.right > INT_MIN ? r.right - 1 : r.right, r.bottom}, o.area);
     auto dots = [&](int v) { return (long long)job.Dots(v); };
     const long long x0 = dots(c.left) - dots(r.left);
     long long x1 = dots(c.right) - dots(r.left) - 1;
@@ -476,9 +443,7 @@ void WriteOlderTemplateBody(TdxJob& job, Tq3File& file)
         job.T = std::min<std::uint16_t>(job.T, 9);
     o.Area();
     file.WriteHeaderPlaceholder();
-    const size_t table = file.Pos();
-    for (int k = 0; k < 4; ++k)
-        file.Put32(0);
+    const size_t table = ReserveSectionTable(file, 4);
     if (o.fv9) {
         // Ten words from the first ten bytes of the title; the rest are zero bytes.
         char title[22] = {};
@@ -492,19 +457,8 @@ void WriteOlderTemplateBody(TdxJob& job, Tq3File& file)
             at += size_t(c.used);
         }
     }
-    std::uint32_t lengths[4];
-    void (*sections[4])(Older&) = {ObjectSection, ObjectList, ImageSection, PreviewSection};
-    for (int k = 0; k < 4; ++k) {
-        const size_t before = file.Length();
-        file.Seek(before);
-        sections[k](o);
-        lengths[k] = std::uint32_t(file.Length() - before);
-    }
-    const size_t end = file.Length();
-    file.Seek(table);
-    for (auto l : lengths)
-        file.Put32(l);
-    file.Seek(end);
+    WriteSections(file, table, {[&] { ObjectSection(o); }, [&] { ObjectList(o); }, [&] { ImageSection(o); },
+                                [&] { PreviewSection(o); }});
 }
 
 } // namespace lcx

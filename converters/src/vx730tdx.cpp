@@ -71,21 +71,6 @@ unsigned DirectionCode(int angle, bool vertical)
     }
 }
 
-RECT Clip(const RECT& r, const RECT& a)
-{
-    RECT c{std::max(r.left, a.left), std::max(r.top, a.top), std::min(r.right, a.right), std::min(r.bottom, a.bottom)};
-    if (c.left >= c.right || c.top >= c.bottom)
-        return RECT{0, 0, 0, 0};
-    return c;
-}
-
-std::string PictureName(const TdxJob& job, std::string name)
-{
-    if (name.find('\\') == std::string::npos && (name.empty() || name.front() != '/'))
-        name = job.tdx.Folder() + name;
-    return name;
-}
-
 struct Vx730 {
     TdxJob& job;
     Tq3File& file;
@@ -109,18 +94,7 @@ struct Vx730 {
         const long long U = job.U;
         const long long h = band.height * U / 360;
         const long long m = 28 * U / 360;
-        int least = 2048, most = 0;
-        auto look = [&](ObjectKind kind, unsigned k) {
-            const RECT r = job.Rect(kind, k);
-            least = std::min<int>(least, r.left);
-            most = std::max<int>(most, r.right);
-        };
-        for (unsigned k = 1; k <= job.T; ++k)
-            look(ObjectKind::Text, k);
-        for (unsigned k = 1; k <= job.B; ++k)
-            look(ObjectKind::Barcode, k);
-        if (job.I)
-            look(ObjectKind::Image, 1);
+        const auto [least, most] = OlderObjectExtent(job);
         // Kept in range whatever numbers the file holds.
         auto fit = [](long long v) { return int(std::clamp<long long>(v, INT_MIN, INT_MAX)); };
         area.left = fit(std::max<long long>(m, least));
@@ -170,7 +144,7 @@ struct Vx730 {
     {
         const std::string section = SectionName(ObjectKind::Text, k);
         const TdxReader& r = job.tdx;
-        const RECT c = Clip(job.Rect(ObjectKind::Text, k), area);
+        const RECT c = ClipToArea(job.Rect(ObjectKind::Text, k), area);
         const FontValue f = job.Font(k);
         int frame[1] = {0};
         r.ReadNumbers(section, "Frame", "0", frame, 1);
@@ -198,7 +172,7 @@ struct Vx730 {
     {
         const std::string section = SectionName(ObjectKind::Barcode, k);
         const TdxReader& r = job.tdx;
-        const RECT c = Clip(job.Rect(ObjectKind::Barcode, k), area);
+        const RECT c = ClipToArea(job.Rect(ObjectKind::Barcode, k), area);
         const unsigned turn = RotationCode(job.Angle(ObjectKind::Barcode, k));
         Words({1, std::uint16_t(0x8000 + turn * 4096), std::uint16_t(Dots((long long)c.right - c.left + 1)), 0, 2});
         Words({3, 0, 0, 4});
@@ -295,11 +269,9 @@ struct Vx730 {
             file.Put16(0xFFFF);
         }
         for (unsigned i = 0; i < count; ++i) {
-            const bool text = i < job.T;
-            const ObjectKind kind = text ? ObjectKind::Text : ObjectKind::Barcode;
-            const unsigned k = text ? i + 1 : i + 1 - job.T;
+            const auto [kind, k] = job.ListObject(i);
             const std::string section = SectionName(kind, k);
-            const RECT c = Clip(job.Rect(kind, k), area);
+            const RECT c = ClipToArea(job.Rect(kind, k), area);
             Words({std::uint16_t(std::max(0LL, Dots(c.left) - xOff)), std::uint16_t(Dots((long long)c.bottom - c.top)),
                    std::uint16_t(Dots((long long)area.bottom - c.bottom) + band.offset)});
             Name(job.tdx.Long(section, "ObjectName"), i + 1);
@@ -320,7 +292,7 @@ struct Vx730 {
             return;
         }
         const RECT r = job.Rect(ObjectKind::Image, 1);
-        const RECT c = Clip(r, area);
+        const RECT c = ClipToArea(r, area);
         const long long x0 = Dots((long long)c.left - r.left);
         const long long x1 = Dots((long long)c.right - r.left) - 1;
         const long long y0 = Dots((long long)r.bottom - c.bottom);
@@ -354,22 +326,8 @@ void WriteVx730TemplateBody(TdxJob& job, Tq3File& file)
     Vx730 v{job, file, OlderTextOf(job.lib), Vx730Band(job.paperId), LeftOffset(job.paperId)};
     v.Area();
     file.WriteHeaderPlaceholder();
-    const size_t table = file.Pos();
-    for (int k = 0; k < 3; ++k)
-        file.Put32(0);
-    std::uint32_t lengths[3];
-    void (Vx730::*sections[3])() = {&Vx730::ObjectSection, &Vx730::ObjectList, &Vx730::ImageSection};
-    for (int k = 0; k < 3; ++k) {
-        const size_t before = file.Length();
-        file.Seek(before);
-        (v.*sections[k])();
-        lengths[k] = std::uint32_t(file.Length() - before);
-    }
-    const size_t end = file.Length();
-    file.Seek(table);
-    for (auto l : lengths)
-        file.Put32(l);
-    file.Seek(end);
+    const size_t table = ReserveSectionTable(file, 3);
+    WriteSections(file, table, {[&] { v.ObjectSection(); }, [&] { v.ObjectList(); }, [&] { v.ImageSection(); }});
 }
 
 } // namespace lcx

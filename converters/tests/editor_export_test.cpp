@@ -1,5 +1,7 @@
 // A template the editor's own tdx export wrote (data/editor/shelf.tdx, regenerated and
 // compared by the editor's tests) converted by the main-line build, byte for byte.
+#include "tdxfixture.h"
+
 #include "lcx/convert.h"
 #include "lcx/library.h"
 #include "lcx/tdx.h"
@@ -19,43 +21,25 @@
 
 namespace {
 
-constexpr std::int64_t kSourceTime = 1700000000;
+using namespace lcxfixture;
 
 std::filesystem::path DataFolder() { return std::filesystem::path(__FILE__).parent_path() / "data" / "editor"; }
 
-// A sample paper entry (not a real medium) with the fixture's paper id 259.
-std::string PaperEntry()
-{
-    std::string e(126, '\0');
-    auto put = [&](size_t at, int v) {
-        e[at] = char(v);
-        e[at + 1] = char(v >> 8);
-    };
-    e[1] = char(24);
-    put(2, 100);
-    put(5, 12);
-    put(7, 128);
-    put(9, 1100);
-    put(20, 259);
-    e[125] = '\x5A';
-    return e;
-}
+using LcxEditorExport = TemplateTest;
 
-TEST(LcxEditorExport, EditorTemplateConvertsByteExact)
+TEST_F(LcxEditorExport, EditorTemplateConvertsByteExact)
 {
-    vx::ScopedTimeZone zone("Europe/Budapest");
-    vx::test::TempDir dir;
     const std::string source = vx::test::ReadAll((DataFolder() / "shelf.tdx").string());
     ASSERT_FALSE(source.empty());
-    const std::string tdx = dir / "shelf.tdx";
-    vx::test::WriteAll(tdx, source);
-    timespec t[2] = {{kSourceTime, 0}, {kSourceTime, 0}};
-    ASSERT_EQ(utimensat(AT_FDCWD, tdx.c_str(), t, 0), 0);
+    const std::string tdx = Write("shelf.tdx", source);
+    // The combined image of what the printer does not fill, written beside by the export.
+    Write("~shelf.bmp", vx::test::ReadAll((DataFolder() / "~shelf.bmp").string()));
+    ASSERT_FALSE(HasFailure());
 
     lcx::Library lib(*lcx::FindModel("LcxZN70"));
-    const std::string paper = PaperEntry();
-    vx::test::WriteAll(dir / "paper.bin", std::string("\x1B\x69\x55\x77\x01", 5) + '\0' + paper);
-    lib.LoadModelData(dir / "paper.bin");
+    // A sample paper entry (not a real medium) with the fixture's paper id 259.
+    const std::string paper = PaperEntryBytes(24, 100, 12, 128, 1100, 259);
+    LoadPaper(lib, {paper});
     lib.SetFonts({lcx::FontFace{0x20, "Sans Face"}, lcx::FontFace{0x30, "Mono Face"}});
 
     const std::string dst = dir / "shelf.tq3";

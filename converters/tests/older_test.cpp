@@ -5,6 +5,7 @@
 #include "lcx/tq3.h"
 
 #include "lcx_dll.h"
+#include "tdxfixture.h"
 
 #include "vx/testsupport.h"
 
@@ -377,37 +378,7 @@ TEST(LcxOlderText, ObjectNames)
 
 namespace {
 
-void Put32(std::string& s, std::uint32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        s += char(std::uint8_t(v >> (8 * i)));
-}
-
-// A one-bit bitmap file, palette entry 0 black; rows in stored order (bottom row first).
-std::string Bmp1(int width, const std::vector<std::string>& rows)
-{
-    const size_t stride = (size_t(width) + 31) / 32 * 4;
-    std::string f = "BM";
-    Put32(f, std::uint32_t(62 + stride * rows.size()));
-    Put32(f, 0);
-    Put32(f, 62);
-    Put32(f, 40);
-    Put32(f, std::uint32_t(width));
-    Put32(f, std::uint32_t(rows.size()));
-    f += std::string("\x01\x00\x01\x00", 4);
-    Put32(f, 0);
-    Put32(f, std::uint32_t(stride * rows.size()));
-    Put32(f, 2835);
-    Put32(f, 2835);
-    Put32(f, 2);
-    Put32(f, 0);
-    f += std::string(4, '\0') + std::string("\xFF\xFF\xFF\x00", 4);
-    for (std::string r : rows) {
-        r.resize(stride, '\0');
-        f += r;
-    }
-    return f;
-}
+using lcxfixture::Bmp1;
 
 lcx::MonoBitmap Picture(int width, const std::vector<std::string>& rows)
 {

@@ -2,6 +2,8 @@
 // the object section, the fifty listed objects, the raster limits of each build, the read limit
 // of code data, objects of every kind in one template and the error a conversion ends with when
 // several limits pass.
+#include "tdxfixture.h"
+
 #include "lcx/bitmap.h"
 #include "lcx/convert.h"
 #include "lcx/library.h"
@@ -24,69 +26,10 @@
 
 namespace {
 
-using Bytes = std::string;
-
-constexpr std::int64_t kSourceTime = 1700000000;  // 23:13:20 in Budapest
-
-std::int64_t Ticks(std::int64_t unixSeconds) { return (unixSeconds + 11644473600LL) * 10000000LL; }
-
-void W16(Bytes& b, unsigned v)
-{
-    b += char(v & 0xFF);
-    b += char(v >> 8 & 0xFF);
-}
-void W32(Bytes& b, std::uint32_t v)
-{
-    W16(b, v & 0xFFFF);
-    W16(b, v >> 16);
-}
-void Words(Bytes& b, std::initializer_list<unsigned> words)
-{
-    for (unsigned w : words)
-        W16(b, w);
-}
-unsigned At16(const Bytes& b, size_t at) { return std::uint8_t(b[at]) | std::uint8_t(b[at + 1]) << 8; }
-std::uint32_t At32(const Bytes& b, size_t at) { return At16(b, at) | std::uint32_t(At16(b, at + 2)) << 16; }
+using namespace lcxfixture;
 
 // Sample paper entry (not a real medium): continuous tape, the print width given, paper id 5.
-Bytes PaperEntry(int printWidth)
-{
-    Bytes e(126, '\0');
-    e[1] = 62;
-    e[7] = char(printWidth);
-    e[8] = char(printWidth >> 8);
-    e[20] = 5;
-    e[125] = '\x5A';
-    return e;
-}
-
-// A one-bit bitmap, palette entry 0 black; rows bottom first, each row's bytes as given.
-Bytes Bmp1(int width, const std::vector<Bytes>& rows)
-{
-    const size_t stride = (size_t(width) + 31) / 32 * 4;
-    Bytes f = "BM";
-    W32(f, std::uint32_t(62 + stride * rows.size()));
-    W32(f, 0);
-    W32(f, 62);
-    W32(f, 40);
-    W32(f, std::uint32_t(width));
-    W32(f, std::uint32_t(rows.size()));
-    W16(f, 1);
-    W16(f, 1);
-    W32(f, 0);
-    W32(f, std::uint32_t(stride * rows.size()));
-    W32(f, 2835);
-    W32(f, 2835);
-    W32(f, 2);
-    W32(f, 0);
-    f += Bytes(4, '\0');
-    f += Bytes("\xFF\xFF\xFF\x00", 4);
-    for (Bytes r : rows) {
-        r.resize(stride, '\0');
-        f += r;
-    }
-    return f;
-}
+Bytes PaperEntry(int printWidth) { return PaperEntryBytes(62, 0, 0, printWidth, 0, 5); }
 
 // Record of a QR Code with d letters A and the keys left at their defaults.
 void QrRecord(Bytes& b, unsigned low, size_t d)
@@ -145,42 +88,13 @@ void ExpectSame(const Bytes& actual, const Bytes& expected)
         }
 }
 
-bool Exists(const std::string& path)
-{
-    struct stat st;
-    return ::stat(path.c_str(), &st) == 0;
-}
-
-class LcxRoomCodes : public ::testing::Test {
+class LcxRoomCodes : public TemplateTest {
 protected:
-    LcxRoomCodes() : zone_("Europe/Budapest") {}
-
     lcx::Library Make(const char* build, const Bytes& entry)
     {
         lcx::Library lib(*lcx::FindModel(build));
-        Bytes data = "\x1B\x69\x55\x77";
-        data += char(1);
-        data += '\0' + entry;
-        vx::test::WriteAll(dir / "paper.bin", data);
-        lib.LoadModelData(dir / "paper.bin");
+        LoadPaper(lib, {entry});
         return lib;
-    }
-
-    std::string Write(const std::string& name, const std::string& text)
-    {
-        const std::string path = dir / name;
-        vx::test::WriteAll(path, text);
-        timespec t[2] = {{kSourceTime, 0}, {kSourceTime, 0}};
-        utimensat(AT_FDCWD, path.c_str(), t, 0);
-        return path;
-    }
-
-    Bytes Convert(lcx::Library& lib, const std::string& tdx)
-    {
-        const std::string dst = dir / "out.tq3";
-        std::remove(dst.c_str());
-        result = lcx::ConvertTdx(lib, tdx.c_str(), dst.c_str());
-        return Exists(dst) ? vx::test::ReadAll(dst) : Bytes();
     }
 
     // The body of a template with these sections and the LcxZN70 tail.
@@ -204,10 +118,6 @@ protected:
         for (size_t i = 0; i < body.size(); ++i)
             ASSERT_EQ(std::uint8_t(file[64 + i]), std::uint8_t(body[i])) << "at byte " << 64 + i;
     }
-
-    vx::ScopedTimeZone zone_;
-    vx::test::TempDir dir;
-    int result = -1;
 };
 
 // Units are dots; the print area is 0..10 across 0..101 on a label of fixed length 600.

@@ -1,6 +1,7 @@
 // tdx templates to template transfer files in the main code line, run in-process against
 // hand-made templates, a sample paper table and an injected face table.
 #include "lcx_dll.h"
+#include "tdxfixture.h"
 
 #include "lcx/bitmap.h"
 #include "lcx/convert.h"
@@ -23,83 +24,7 @@
 
 namespace {
 
-using Bytes = std::string;
-
-constexpr std::int64_t kSourceTime = 1700000000;  // 2023-11-14 22:13:20 UTC, 23:13:20 in Budapest
-
-std::int64_t Ticks(std::int64_t unixSeconds) { return (unixSeconds + 11644473600LL) * 10000000LL; }
-
-void W16(Bytes& b, unsigned v)
-{
-    b += char(v & 0xFF);
-    b += char(v >> 8 & 0xFF);
-}
-void W32(Bytes& b, std::uint32_t v)
-{
-    W16(b, v & 0xFFFF);
-    W16(b, v >> 16);
-}
-void Words(Bytes& b, std::initializer_list<unsigned> words)
-{
-    for (unsigned w : words)
-        W16(b, w);
-}
-unsigned At16(const Bytes& b, size_t at) { return std::uint8_t(b[at]) | std::uint8_t(b[at + 1]) << 8; }
-
-bool Exists(const std::string& path)
-{
-    struct stat st;
-    return ::stat(path.c_str(), &st) == 0;
-}
-
-// A sample paper entry (not a real medium): tape width byte 1, label length (mm) at 2, image
-// offset at 5, print width at 7, printable length at 9, paper id at 20; other bytes marked.
-std::string PaperEntryBytes(int width, int length, int offset, int printWidth, int printable, int id)
-{
-    std::string e(126, '\0');
-    auto put = [&](size_t at, int v) {
-        e[at] = char(v);
-        e[at + 1] = char(v >> 8);
-    };
-    e[1] = char(width);
-    put(2, length);
-    put(5, offset);
-    put(7, printWidth);
-    put(9, printable);
-    put(20, id);
-    e[125] = '\x5A';
-    return e;
-}
-
-
-// A one-bit bitmap file: rows bottom first, each given as its bytes (padded to 4 here).
-std::string Bmp1(int width, const std::vector<std::string>& rows, std::string palette0 = std::string(4, '\0'),
-                 std::string palette1 = std::string("\xFF\xFF\xFF\x00", 4))
-{
-    const size_t stride = (size_t(width) + 31) / 32 * 4;
-    std::string f = "BM";
-    Bytes n;
-    W32(n, std::uint32_t(62 + stride * rows.size()));
-    W32(n, 0);
-    W32(n, 62);
-    W32(n, 40);
-    W32(n, std::uint32_t(width));
-    W32(n, std::uint32_t(rows.size()));
-    W16(n, 1);
-    W16(n, 1);
-    W32(n, 0);
-    W32(n, std::uint32_t(stride * rows.size()));
-    W32(n, 2835);
-    W32(n, 2835);
-    W32(n, 2);
-    W32(n, 0);
-    f += n + palette0 + palette1;
-    for (std::string r : rows) {
-        r.resize(stride, '\0');
-        f += r;
-    }
-    return f;
-}
+using namespace lcxfixture;
 
 // A 24-bit bitmap file of one row.
 std::string Bmp24(const std::vector<std::array<int, 3>>& rgb)
@@ -126,74 +51,24 @@ std::string Bmp24(const std::vector<std::array<int, 3>>& rgb)
     return n + row;
 }
 
-class LcxTdx : public ::testing::Test {
+class LcxTdx : public TemplateTest {
 protected:
-    LcxTdx() : zone_("Europe/Budapest") {}
-
     lcx::Library Make(const char* build, const std::vector<std::string>& entries = {})
     {
         lcx::Library lib(*lcx::FindModel(build));
-        if (!entries.empty()) {
-            std::string data = "\x1B\x69\x55\x77";
-            data += char(entries.size());
-            for (const std::string& e : entries)
-                data += '\0' + e;
-            vx::test::WriteAll(dir / "paper.bin", data);
-            lib.LoadModelData(dir / "paper.bin");
-        }
+        if (!entries.empty())
+            LoadPaper(lib, entries);
         lcx::FontFace sans{0x20, "Sans Face"}, mono{0x30, "Mono Face"}, serif{0x10, "Serif Face"},
             monoAgain{0x10, "Mono Face"};
         lib.SetFonts({sans, mono, serif, monoAgain});
         return lib;
     }
 
-    std::string Write(const std::string& name, const std::string& text)
-    {
-        const std::string path = dir / name;
-        vx::test::WriteAll(path, text);
-        timespec t[2] = {{kSourceTime, 0}, {kSourceTime, 0}};
-        utimensat(AT_FDCWD, path.c_str(), t, 0);
-        return path;
-    }
-
-    // Converts; the destination's bytes, empty when there is none.
-    Bytes Convert(lcx::Library& lib, const std::string& tdx)
-    {
-        const std::string dst = dir / "out.tq3";
-        std::remove(dst.c_str());
-        result = lcx::ConvertTdx(lib, tdx.c_str(), dst.c_str());
-        return Exists(dst) ? vx::test::ReadAll(dst) : Bytes();
-    }
-
     // The header of a template file with that body.
     static Bytes Header(const Bytes& body, const std::string& title, const std::string& database)
     {
-        Bytes h(64, '\0');
-        h[0] = char(0x90);
-        h[1] = 64;
-        h[2] = 0x35;
-        h[3] = 0x31;
-        h[4] = 0x30;
-        h[6] = 0x00;
-        h[7] = 0x01;
-        unsigned sum = 0;
-        for (char c : body)
-            sum += std::uint8_t(c);
-        h[14] = char(sum & 0xFF);
-        h[15] = char(sum >> 8 & 0xFF);
-        Bytes n;
-        W32(n, std::uint32_t(body.size()));
-        W32(n, std::uint32_t(Ticks(kSourceTime)));
-        W32(n, std::uint32_t(Ticks(kSourceTime) >> 32));
-        h.replace(16, 12, n);
-        std::memcpy(&h[32], title.data(), title.size());
-        std::memcpy(&h[48], database.data(), database.size());
-        return h;
+        return TemplateHeader(body, "510", title, database);
     }
-
-    vx::ScopedTimeZone zone_;
-    vx::test::TempDir dir;
-    int result = -1;
 };
 
 // Two texts: numbering, escapes, a line break, a date field, vertical italic writing, an

@@ -1,5 +1,7 @@
 // Templates of LcxVX730 (360 dots per inch, 384-dot head), run in-process against hand-made
 // templates with a fixed source time and an injected face table.
+#include "tdxfixture.h"
+
 #include "lcx/bitmap.h"
 #include "lcx/convert.h"
 #include "lcx/library.h"
@@ -21,67 +23,7 @@
 
 namespace {
 
-using Bytes = std::string;
-
-constexpr std::int64_t kSourceTime = 1700000000;
-
-std::int64_t Ticks(std::int64_t unixSeconds) { return (unixSeconds + 11644473600LL) * 10000000LL; }
-
-void W16(Bytes& b, unsigned v)
-{
-    b += char(v & 0xFF);
-    b += char(v >> 8 & 0xFF);
-}
-void W32(Bytes& b, std::uint32_t v)
-{
-    W16(b, v & 0xFFFF);
-    W16(b, v >> 16);
-}
-void Words(Bytes& b, std::initializer_list<unsigned> words)
-{
-    for (unsigned w : words)
-        W16(b, w);
-}
-void Repeat(Bytes& b, unsigned word, int n)
-{
-    for (int k = 0; k < n; ++k)
-        W16(b, word);
-}
-unsigned At16(const Bytes& b, size_t at) { return std::uint8_t(b[at]) | std::uint8_t(b[at + 1]) << 8; }
-std::uint32_t At32(const Bytes& b, size_t at) { return At16(b, at) | std::uint32_t(At16(b, at + 2)) << 16; }
-
-bool Exists(const std::string& path)
-{
-    struct stat st;
-    return ::stat(path.c_str(), &st) == 0;
-}
-
-// A one-bit bitmap file with a black palette entry 0: rows bottom first, given as their bytes.
-std::string Bmp1(int width, const std::vector<std::string>& rows)
-{
-    const size_t stride = (size_t(width) + 31) / 32 * 4;
-    Bytes f = "BM";
-    W32(f, std::uint32_t(62 + stride * rows.size()));
-    W32(f, 0);
-    W32(f, 62);
-    W32(f, 40);
-    W32(f, std::uint32_t(width));
-    W32(f, std::uint32_t(rows.size()));
-    W16(f, 1);
-    W16(f, 1);
-    W32(f, 0);
-    W32(f, std::uint32_t(stride * rows.size()));
-    W32(f, 2835);
-    W32(f, 2835);
-    W32(f, 2);
-    W32(f, 0);
-    f += std::string("\0\0\0\0\xFF\xFF\xFF\0", 8);
-    for (std::string r : rows) {
-        r.resize(stride, '\0');
-        f += r;
-    }
-    return f;
-}
+using namespace lcxfixture;
 
 // The 29 words of a date record.
 void DateRecord(Bytes& b, unsigned code)
@@ -100,30 +42,15 @@ void Name(Bytes& b, std::initializer_list<unsigned> chars)
     Repeat(b, 0x0020, 19 - int(chars.size()));
 }
 
-class LcxVx730 : public ::testing::Test {
+class LcxVx730 : public TemplateTest {
 protected:
-    LcxVx730() : zone_("Europe/Budapest"), lib_(*lcx::FindModel("LcxVX730"))
+    LcxVx730() : lib_(*lcx::FindModel("LcxVX730"))
     {
         lcx::FontFace script{0x40, "Script Face"};
         lib_.SetFonts({script});
     }
 
-    std::string Write(const std::string& name, const std::string& text)
-    {
-        const std::string path = dir / name;
-        vx::test::WriteAll(path, text);
-        timespec t[2] = {{kSourceTime, 0}, {kSourceTime, 0}};
-        utimensat(AT_FDCWD, path.c_str(), t, 0);
-        return path;
-    }
-
-    Bytes Convert(const std::string& tdx)
-    {
-        const std::string dst = dir / "out.tq3";
-        std::remove(dst.c_str());
-        result = lcx::ConvertTdx(lib_, tdx.c_str(), dst.c_str());
-        return Exists(dst) ? vx::test::ReadAll(dst) : Bytes();
-    }
+    Bytes Convert(const std::string& tdx) { return TemplateTest::Convert(lib_, tdx); }
 
     // Header and body of a template file of that body (the build has no database name).
     static Bytes File(const Bytes& sections, const std::string& title)
@@ -131,24 +58,7 @@ protected:
         Bytes body = sections;
         if (body.size() % 2)
             body += '\0';
-        Bytes h(64, '\0');
-        h[0] = char(0x90);
-        h[1] = 64;
-        h[2] = 0x30;
-        h[3] = 0x49;
-        h[7] = 0x01;
-        unsigned sum = 0;
-        for (char c : body)
-            sum += std::uint8_t(c);
-        h[14] = char(sum & 0xFF);
-        h[15] = char(sum >> 8 & 0xFF);
-        Bytes n;
-        W32(n, std::uint32_t(body.size()));
-        W32(n, std::uint32_t(Ticks(kSourceTime)));
-        W32(n, std::uint32_t(Ticks(kSourceTime) >> 32));
-        h.replace(16, 12, n);
-        std::memcpy(&h[32], title.data(), title.size());
-        return h + body;
+        return TemplateHeader(body, "0I", title, "") + body;
     }
 
     // The three section lengths, then the sections.
@@ -160,10 +70,7 @@ protected:
         return b + objects + list + image;
     }
 
-    vx::ScopedTimeZone zone_;
     lcx::Library lib_;
-    vx::test::TempDir dir;
-    int result = -1;
 };
 
 // Two texts and a barcode at U = 720: lengths halve and truncate (41 units give 20 dots, where

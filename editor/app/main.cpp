@@ -1,25 +1,12 @@
 // The editor program: loads its resource library from the program folder, makes the main
-// frame and runs the message loop.
+// frame and runs the message loop; --print-pdf <label> <pdf> prints a label file to PDF.
+#include "pdfprint.h"
 #include "vx/app.h"
 #include "vx/frame.h"
-#include "vx/dc.h"
-#include "vx/docprint.h"
 #include "vx/fsutil.h"
-#include "vx/codepage.h"
-#include "vx/lifecycle.h"
-#include "vx/msgbox.h"
 #include "vx/res.h"
-#include "vx/summaryinfo.h"
-#include "vx/vxdoc.h"
 
-#include <QtCore/QMarginsF>
-#include <QtCore/QSizeF>
-#include <QtGui/QPageLayout>
-#include <QtGui/QPageSize>
-#include <QtGui/QPdfWriter>
 #include <QtWidgets/QApplication>
-
-#include <cstdio>
 
 #include <cstdlib>
 #include <cstring>
@@ -68,68 +55,13 @@ BEGIN_MESSAGE_MAP(CVxApp, CWinApp)
     ON_COMMAND(kIdAppExit, OnAppExit)
 END_MESSAGE_MAP()
 
-// --print-pdf <label> <pdf>: the label's pages printed into a PDF file, one page per label page
-// in the label's own size; for machines without a display or printer.
-int PrintLabelToPdf(const char* label, const char* pdf)
-{
-    if (auto lib = vx::ResourceLibrary::Load(vx::ProgramFolder() + "/libVxUiPack.so"))
-        vx::SetResourceLibrary(lib);
-    // Nobody is there to answer: every box takes its default and its text goes to stderr.
-    vx::ScriptMessageBoxes({});
-    struct Report {
-        ~Report()
-        {
-            for (const auto& box : vx::MessageBoxRecord())
-                std::fprintf(stderr, "%s\n", vx::ToUtf8(std::u16string_view(box.text.GetString(), size_t(box.text.GetLength()))).c_str());
-        }
-    } report;
-    CVxDoc doc;
-    CSummaryInfo summary;
-    UINT message = 0;
-    CString detail;
-    if (!OpenLabelFile(doc, vx::WidePath(label).c_str(), summary, &message, &detail)) {
-        std::fprintf(stderr, "%s: cannot open the label (message %u)\n", label, message);
-        return 1;
-    }
-    int pages = 0;
-    {
-        QPdfWriter writer(QString::fromLocal8Bit(pdf));
-        writer.setResolution(300);
-        writer.setCreator(QStringLiteral("Vellix Editor"));
-        CDC dc;
-        if (!dc.AttachPdfWriter(&writer)) {
-            std::fprintf(stderr, "%s: cannot write the PDF file\n", pdf);
-            return 1;
-        }
-        // Model lengths are tenths of a point.
-        pages = vx::PrintDocument(&doc, &dc, [&](int index, const RECT& paper) {
-            const QSizeF size((paper.right - paper.left) / 10.0, (paper.bottom - paper.top) / 10.0);
-            // Page sizes are kept upright; a wide label is a landscape page.
-            const bool wide = size.width() > size.height();
-            writer.setPageLayout(QPageLayout(QPageSize(wide ? size.transposed() : size, QPageSize::Point, QString(),
-                                                       QPageSize::ExactMatch),
-                                             wide ? QPageLayout::Landscape : QPageLayout::Portrait, QMarginsF()));
-            // A page with nothing on it must still begin the document.
-            if (index == 0)
-                dc.GetPainter();
-        });
-        dc.DeleteDC();
-    }
-    if (pages <= 0) {
-        std::fprintf(stderr, "%s: no page could be printed\n", label);
-        return 1;
-    }
-    std::printf("%s: %d page(s) printed to %s\n", label, pages, pdf);
-    return 0;
-}
-
 } // namespace
 
 int main(int argc, char** argv)
 {
     QApplication qapp(argc, argv);
     if (argc == 4 && std::strcmp(argv[1], "--print-pdf") == 0)
-        return PrintLabelToPdf(argv[2], argv[3]);
+        return vx::PrintLabelToPdf(argv[2], argv[3]);
     CVxApp app;
     // --test-command <id>: the command is sent to the main window once the loop runs.
     for (int i = 1; i + 1 < argc; ++i)

@@ -9,6 +9,8 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
+#include <initializer_list>
 #include <optional>
 #include <set>
 #include <string>
@@ -183,6 +185,21 @@ void WriteCode2DRecord(TdxJob& job, Tq3File& file, unsigned index);
 std::uint16_t DatabaseColumn(TdxJob& job, const std::string& section);
 // The word of the code data escape of a backslash and b.
 std::uint16_t CodeEscapeWord(std::uint8_t b);
+// Shared by the template bodies of the older code line and of LcxVX730:
+// r cut to the print area, all zeros when nothing of it is left;
+RECT ClipToArea(const RECT& r, const RECT& area);
+// a picture file the template names: a bare or relative name lies beside the template;
+std::string PictureName(const TdxJob& job, std::string name);
+// the least left and the greatest right edge of the texts, the barcodes and the first image
+// (2048 and 0 when there are none);
+struct ObjectExtent {
+    int least = 2048, most = 0;
+};
+ObjectExtent OlderObjectExtent(const TdxJob& job);
+// a table of one zero 32-bit length per section at the current position (its position);
+size_t ReserveSectionTable(Tq3File& file, size_t sections);
+// each section written at the file's end, in order, and its length put into the table.
+void WriteSections(Tq3File& file, size_t table, std::initializer_list<std::function<void()>> sections);
 // The template body of LcxVX620, LcxVX205, LcxFV8, LcxFV9 and LcxVX440.
 void WriteOlderTemplateBody(TdxJob& job, Tq3File& file);
 // The template body of LcxVX730: object section, object list and one image, no preview.

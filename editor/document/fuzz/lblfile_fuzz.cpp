@@ -6,6 +6,7 @@
 #include "vx/graphicservices.h"
 #include "vx/layoutpage.h"
 #include "vx/lblfile.h"
+#include "vx/lbxoleobj.h"
 #include "vx/memfile.h"
 #include "vx/textservices.h"
 #include "vx/vxdoc.h"
@@ -19,16 +20,18 @@ namespace {
 // The object classes a file may name must be linked in.
 [[maybe_unused]] const CRuntimeClass* const kClasses[] = {RUNTIME_CLASS(CVxObj), RUNTIME_CLASS(CTextObj),
                                                           RUNTIME_CLASS(CGrpObj), RUNTIME_CLASS(CBkgrObj),
-                                                          RUNTIME_CLASS(CTableObj)};
+                                                          RUNTIME_CLASS(CTableObj), RUNTIME_CLASS(CVxOleObj),
+                                                          RUNTIME_CLASS(CVxItem)};
 
-std::vector<BYTE> Write(CVxDoc& doc)
+// The Contents stream as a save writes it; item storages go to root.
+std::vector<BYTE> Write(CVxDoc& doc, vx::CompoundStorage& root)
 {
     CMemFile file;
     CArchiveVersionScope keep;
     SetArchiveVersion(66);
     CArchive ar(&file, CArchive::store, 4096);
     ar.m_pDocument = &doc;
-    LblSerializeDocument(ar, doc, nullptr, nullptr, 0);
+    LblSerializeDocument(ar, doc, &root, nullptr, 0);
     ar.Close();
     const auto n = size_t(file.GetLength());
     std::vector<BYTE> out(n);
@@ -51,11 +54,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     *root.CreateStream(kLblContentsStream) = contents;
     UINT msg = 0;
     if (LblLoadDocument(doc, root, nullptr, &msg)) {
-        const std::vector<BYTE> first = Write(doc);
-        CVxDoc again;
         vx::CompoundStorage root2;
+        const std::vector<BYTE> first = Write(doc, root2);
         *root2.CreateStream(kLblContentsStream) = first;
-        if (!LblLoadDocument(again, root2, nullptr, &msg) || Write(again) != first)
+        CVxDoc again;
+        vx::CompoundStorage root3;
+        if (!LblLoadDocument(again, root2, nullptr, &msg) || Write(again, root3) != first)
             std::abort();
     }
 

@@ -212,19 +212,23 @@ void CVxDoc::OnBackgroundThemeAlt(UINT id)
     RefreshViews();
 }
 
-// The theme menus are built by the theme set; until then the first entry ("none", or
-// "normal format" for tape media) stands for the menu and is checked while no theme is set.
+// The theme menus are built in place of the command's item from the theme set of the page's
+// paper; the second one only for tape media.
 void CVxDoc::OnUpdateBackgroundTheme(CCmdUI* cmd)
 {
-    cmd->Enable(TRUE);
-    cmd->SetCheck(GetCurrentThemeId() == 0 ? 1 : 0);
+    CBkgrTheme themes(GetActivePage()->m_sheet);
+    BuildBackgroundThemeMenu(themes, cmd, GetCurrentThemeId(), VX_IDS_THEME_NONE);
 }
 
 void CVxDoc::OnUpdateBackgroundThemeAlt(CCmdUI* cmd)
 {
-    const BOOL tape = GetActivePage()->m_sheet.IsTapeMedia();
-    cmd->Enable(tape);
-    cmd->SetCheck(tape && GetCurrentThemeId() == 0 ? 1 : 0);
+    const CLayoutSheet& sheet = GetActivePage()->m_sheet;
+    if (!sheet.IsTapeMedia()) {
+        cmd->Enable(FALSE);
+        return;
+    }
+    CBkgrTheme themes(sheet);
+    BuildBackgroundThemeMenu(themes, cmd, GetCurrentThemeId(), VX_IDS_THEME_NORMAL);
 }
 
 void CVxDoc::SetBackgroundTheme(int theme)

@@ -4,6 +4,7 @@
 #include "vx/exportdlg.h"
 #include "vx/frameservices.h"
 #include "vx/graphicservices.h"
+#include "vx/labelpicture.h"
 #include "vx/libreg.h"
 #include "vx/partsfile.h"
 #include "vx/res.h"
@@ -30,19 +31,9 @@ int ViewResolution(CVxView* view)
 
 BOOL CDocCommandServices::ExportImage(CVxDoc* doc, LPCTSTR path, CVxObjList* list, UINT options, int resolution)
 {
-    std::unique_ptr<CBitmap> bitmap(vx::CreateLabelBitmap(doc, list, resolution, options, nullptr));
-    if (!bitmap)
-        return FALSE;
-    const std::vector<BYTE> bytes = vx::Dib::FromImage(bitmap->ToImage(), 24).ToBmpFile();
-    // Written beside the target and renamed over it: a failed write keeps the old file.
-    QSaveFile file(QString::fromUtf16(path));
-    if (!file.open(QIODevice::WriteOnly))
-        return FALSE;
-    if (file.write(reinterpret_cast<const char*>(bytes.data()), qint64(bytes.size())) != qint64(bytes.size())) {
-        file.cancelWriting();
-        return FALSE;
-    }
-    return file.commit();
+    // The picture object writes beside the target and renames: a failed write keeps the old file.
+    CBitmapObj picture;
+    return vx::RenderIntoPicture(doc, &picture, list, resolution, options) && picture.SaveImageToFile(path, 0);
 }
 
 BOOL CDocCommandServices::SaveObjectsToPartsFile(CVxDoc* doc, LPCTSTR path, CVxObjList* list)

@@ -1,6 +1,12 @@
 #include "vx/doctemplate.h"
 
 #include "vx/frameservices.h"
+#include "vx/layoutsheet.h"
+#include "vx/propsheetobj.h"
+#include "vx/vxdoc.h"
+#include "vx/vxprinter.h"
+
+#include <vector>
 
 IMPLEMENT_DYNAMIC(CVxDocTemplate, CMultiDocTemplate)
 
@@ -12,10 +18,15 @@ CVxDocTemplate::CVxDocTemplate(UINT nIDResource, CRuntimeClass* pDocClass, CRunt
 
 void CVxDocTemplate::InitialUpdateFrame(CFrameWnd* pFrame, CDocument* pDoc, BOOL bMakeVisible)
 {
-    // A binding whose database the frame can neither show nor attach is dropped here; the
-    // database window that answers those questions does not exist yet, so every binding
-    // stays as it was read.
     CMultiDocTemplate::InitialUpdateFrame(pFrame, pDoc, bMakeVisible);
+    auto* doc = DYNAMIC_DOWNCAST(CVxDoc, pDoc);
+    if (!pFrame || !doc)
+        return;
+    CDBMerge* merge = doc->GetMergeBinding();
+    if (!merge || !merge->GetDBDoc() || GetFrameDBView(pFrame) || merge->AttachToFrame(pFrame))
+        return;
+    doc->UnbindAllObjects();
+    merge->Clear();
 }
 
 CDocument* CVxDocTemplate::OpenDocumentFile(LPCTSTR lpszPathName, BOOL bMakeVisible)
@@ -24,4 +35,32 @@ CDocument* CVxDocTemplate::OpenDocumentFile(LPCTSTR lpszPathName, BOOL bMakeVisi
     if (frame && frame->IsInPrintPreview())
         return nullptr;
     return CMultiDocTemplate::OpenDocumentFile(lpszPathName, bMakeVisible);
+}
+
+void CVxDocTemplate::OnPrinterChanged(LPCTSTR printerName)
+{
+    CPrinterList& printers = GetPrinterList();
+    for (INT_PTR i = 0; i < printers.GetCount(); ++i) {
+        CVXPrinter* printer = printers.GetAt(i);
+        if (!printer || !printer->RefreshIfNamed(printerName))
+            continue;
+        // Walked as a copy: the template owns the list.
+        const std::vector<CDocument*> documents = GetDocuments();
+        for (CDocument* d : documents) {
+            auto* doc = DYNAMIC_DOWNCAST(CVxDoc, d);
+            CLayoutPage* page = doc ? doc->GetActivePage() : nullptr;
+            if (!page || page->m_sheet.GetPrinter() != printer)
+                continue;
+            if (doc->ApplySheetChange(0))
+                doc->SetModifiedFlag(TRUE);
+        }
+        CLayoutSheet sheet;
+        CVxDoc* active = vx::GetActiveVxDoc();
+        if (active && active->GetActivePage())
+            sheet = active->GetActivePage()->m_sheet;
+        else
+            sheet.UpdateFromPrinter(0);
+        if (IVxFrameServices* frame = vx::FrameServices())
+            frame->SendToPropertyBars(VXM_PAPER_CHANGED, WPARAM(-2), LPARAM(&sheet));
+    }
 }

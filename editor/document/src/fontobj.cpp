@@ -7,6 +7,8 @@
 #include "vx/graphicservices.h"
 #include "vx/lblfile.h"
 #include "vx/mergeservices.h"
+#include "vx/objstyle.h"
+#include "vx/region.h"
 #include "vx/res.h"
 #include "vx/vxhelpers.h"
 
@@ -668,6 +670,36 @@ void EscapeTdxText(CString& text)
     const std::string yen = WideToAnsiString(u"\u00A5");
     if (AnsiToWideString(yen.c_str()) == u"\\")
         text.Replace(u"\u00A5", u"\\\\");
+}
+
+void CFontObj::DrawOutline(CDC* dc, const RECT& rect, UINT drawFlags)
+{
+    if (!dc)
+        return;
+    RECT r = rect;
+    ApplyAdjustDraw(dc, r);
+    CDrawDashLine line(dc, m_arrowBegin, m_arrowEnd, drawFlags, m_document);
+    line.DrawRect(dc, r);
+}
+
+void CFontObj::FillBackground(CDC* dc, const RECT& rect, UINT drawFlags)
+{
+    if (!dc)
+        return;
+    RECT r = rect;
+    ApplyAdjustDraw(dc, r);
+    CRect device(r);
+    device.NormalizeRect();
+    dc->LPtoDP(&device);
+    device.NormalizeRect();
+    CRgn region;
+    if (!region.CreateRectRgnIndirect(&device))
+        return;
+    const BOOL monochrome = (drawFlags & 0x40) ? TRUE : FALSE;
+    if (HasDibPatternBrush())
+        FillRectWithTexture(dc, r, int(m_logBrush.lbHatch), &region, monochrome);
+    else
+        FillRectWithPattern(dc, r, int(m_logBrush.lbHatch), &region, monochrome);
 }
 
 void StretchDrawBitmap(CDC* dc, int left, int top, int right, int bottom, CBitmap* bitmap)

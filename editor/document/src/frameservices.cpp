@@ -66,6 +66,14 @@ void SaveAndDeletePanels()
     }
 }
 
+void DeletePanels()
+{
+    std::vector<CVxPanel*> list;
+    list.swap(Panels());
+    for (CVxPanel* p : list)
+        delete p;
+}
+
 void SetActiveVxView(CVxView* view) { g_activeView = view; }
 
 } // namespace vx

@@ -1,7 +1,9 @@
 #include "vx/layoutstyle.h"
 
 #include "vx/app.h"
+#include "vx/clipboard.h"
 #include "vx/graphicservices.h"
+#include "vx/lbxoleobj.h"
 #include "vx/inifile.h"
 #include "vx/profile.h"
 #include "vx/res.h"
@@ -69,6 +71,17 @@ void ClearLinksDeep(CVxObjList& list)
         if (auto* group = dynamic_cast<CGrpObj*>(obj))
             ClearLinksDeep(group->m_objects);
     }
+}
+
+// Full-width character cells of a text object; 0 for other kinds.
+long long CellCount(CVxObj* obj)
+{
+    auto* text = dynamic_cast<CTextObj*>(obj);
+    if (!text)
+        return 0;
+    int columns = 0, rows = 0;
+    text->GetCharCellCapacity(columns, rows);
+    return (long long)std::max(columns, 0) * std::max(rows, 0);
 }
 
 } // namespace
@@ -417,6 +430,9 @@ int CLayoutStyle::MatchLabelObjects(CVxObj* s, bool last, CVxObjList& candidates
             continue;
         if (k != VX_STYLE_KIND_PICTURE && !BelongsTo(s, l))
             continue;
+        // A text far larger than a placeholder that is not the last waits for a bigger one.
+        if (k == VX_STYLE_KIND_TEXT && !last && !l->m_mergeField && CellCount(l) / 2 > CellCount(s))
+            continue;
         accepted.AddTail(reinterpret_cast<CObject*>(l));
         if (!last)
             break;
@@ -657,5 +673,100 @@ int CLayoutStyle::Apply(CVxDoc* doc, BOOL copyPaper)
     RenumberUserFields();
     doc->RefreshViews();
     page->m_sheet.UpdateFromPrinter(0xC000061E);
+    return 1;
+}
+
+// ---- pasted text and display of styles ---------------------------------------------------
+
+BOOL SelectPasteTextTargetsForText(LPCTSTR text, CVxObjList* candidates, CVxObjList& out)
+{
+    // At most 513 characters are weighed; a line break counts when text follows it.
+    int characters = 0, breaks = 0, pendingBreaks = 0;
+    for (int i = 0; text && text[i] && i < 513; ++i) {
+        ++characters;
+        const char16_t c = text[i];
+        if (c == u'\n' || c == u'\r') {
+            if (!(c == u'\n' && i > 0 && text[i - 1] == u'\r'))
+                ++pendingBreaks;
+        } else {
+            breaks += pendingBreaks;
+            pendingBreaks = 0;
+        }
+    }
+    if (characters == 0)
+        return FALSE;
+    CVxObj* smallestFit = nullptr;
+    CVxObj* largest = nullptr;
+    long long smallestCap = 0, largestCap = -1;
+    for (POSITION pos = candidates ? candidates->GetHeadPosition() : nullptr; pos;) {
+        CVxObj* obj = candidates->GetNextObj(pos);
+        if ((obj->QueryState(23) & 0xFFFF) != 1)
+            continue;
+        auto* textObj = dynamic_cast<CTextObj*>(obj);
+        if (!textObj)
+            continue;
+        int columns = 0, rows = 0;
+        textObj->GetCharCellCapacity(columns, rows);
+        const long long capacity = (long long)std::max(columns, 0) * std::max(rows, 0) * 2;
+        if (characters <= capacity && breaks <= rows) {
+            if (characters >= capacity / 8)
+                out.AddTail(reinterpret_cast<CObject*>(obj));
+            else if (!smallestFit || capacity < smallestCap) {
+                smallestFit = obj;
+                smallestCap = capacity;
+            }
+        } else if (capacity > largestCap) {
+            largest = obj;
+            largestCap = capacity;
+        }
+    }
+    if (out.IsEmpty()) {
+        if (smallestFit)
+            out.AddTail(reinterpret_cast<CObject*>(smallestFit));
+        else if (largest)
+            out.AddTail(reinterpret_cast<CObject*>(largest));
+    }
+    return TRUE;
+}
+
+BOOL SelectPasteTextTargets(const COleDataObject* data, CVxObjList* candidates, CVxObjList& out)
+{
+    std::vector<BYTE> bytes;
+    if (!data || !data->GetBytes(CF_UNICODETEXT, bytes) || bytes.size() < 2)
+        return FALSE;
+    // The block is UTF-16; whatever follows a terminating zero is not text.
+    std::u16string text(bytes.size() / 2, u'\0');
+    for (size_t i = 0; i < text.size(); ++i)
+        text[i] = char16_t(bytes[2 * i] | (bytes[2 * i + 1] << 8));
+    return SelectPasteTextTargetsForText(text.c_str(), candidates, out);
+}
+
+int PrepareStyleForDisplay(CVxDoc* style)
+{
+    CVxObjList* list = style ? style->GetObjectList() : nullptr;
+    if (!list)
+        return 1;
+    std::vector<CVxObj*> objects;
+    for (POSITION pos = list->GetHeadPosition(); pos;)
+        objects.push_back(list->GetNextObj(pos));
+    for (CVxObj* obj : objects) {
+        if (obj->IsKindOf(RUNTIME_CLASS(CVxOleObj))) {
+            style->RemoveObject(obj, TRUE);
+            continue;
+        }
+        if (IsFixed(obj))
+            continue;
+        if (obj->QueryState(22) == VX_STYLE_KIND_PICTURE) {
+            obj->PasteData(nullptr, 0, 0);
+        } else if (obj->QueryState(4)) {
+            CString text = obj->GetTemplateMergeText();
+            text.Replace(u"\\n", u"\r\n");
+            if (text.IsEmpty())
+                text = obj->GetDisplayName();
+            if (text.IsEmpty())
+                text = obj->GetTypeNameString();
+            obj->SetText(text);
+        }
+    }
     return 1;
 }

@@ -1,6 +1,7 @@
 #include "vx/app.h"
 #include "vx/cmdui.h"
 #include "vx/layoutstyle.h"
+#include "vx/layoutstyledlg.h"
 #include "vx/profile.h"
 #include "vx/vxdoc.h"
 #include "vx/vxhelpers.h"
@@ -51,7 +52,7 @@ void CVxDoc::OnApplyLayoutStyle()
 {
     CString path;
     const auto& choose = LayoutStyleEnv().chooseStyle;
-    if (choose && choose(this, path)) {
+    if (choose ? choose(this, path) : RunLayoutStyleDialog(this, path)) {
         if (ApplyLayoutStyle(path, FALSE, TRUE)) {
             SetModifiedFlag(TRUE);
             if (IsTableOpen(this)) {

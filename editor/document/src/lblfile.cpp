@@ -3,8 +3,10 @@
 #include "vx/codepage.h"
 #include "vx/file.h"
 #include "vx/fsutil.h"
+#include "vx/labelpicture.h"
 #include "vx/layoutpage.h"
 #include "vx/lbxfile.h"
+#include "vx/lbxoleobj.h"
 #include "vx/memfile.h"
 #include "vx/mergeservices.h"
 #include "vx/summaryinfo.h"
@@ -39,6 +41,30 @@ public:
 private:
     std::unordered_set<const CObject*> m_objects;
     std::unordered_set<const CObject*>* m_saved;
+};
+
+// Items that join the document while a record is read leave it again when the record fails,
+// so a damaged file adds no half-read items. Their objects are gone by then.
+class NewItemsScope {
+public:
+    explicit NewItemsScope(CVxDoc& doc) : m_doc(doc), m_before(doc.GetDocItems()) {}
+    ~NewItemsScope()
+    {
+        if (m_keep)
+            return;
+        const std::vector<CDocItem*> now(m_doc.GetDocItems());
+        for (CDocItem* item : now)
+            if (std::find(m_before.begin(), m_before.end(), item) == m_before.end())
+                delete item;
+    }
+    void Keep() { m_keep = true; }
+    NewItemsScope(const NewItemsScope&) = delete;
+    NewItemsScope& operator=(const NewItemsScope&) = delete;
+
+private:
+    CVxDoc& m_doc;
+    std::vector<CDocItem*> m_before;
+    bool m_keep = false;
 };
 
 // More pages than any label can hold means a damaged record.
@@ -137,6 +163,12 @@ void LblSerializePage(CArchive& ar, CLayoutPage& page)
         page.m_sheet.Serialize(ar);
         page.m_cutlines.Serialize(ar);
         page.m_background.Serialize(ar);
+        // A save with flag 2 stores the page as one picture of its objects.
+        CVxDoc* doc = DYNAMIC_DOWNCAST(CVxDoc, static_cast<CObject*>(ar.m_pDocument));
+        if (doc && (doc->m_pathFlags & LBL_SAVE_CURRENT_PAGE)) {
+            vx::SerializeLabelAsPicture(ar, doc, &objects);
+            return;
+        }
         CVxObj::BroadcastStateQuery(&objects, 37);
         LblSerializeObjectList(ar, objects);
         CVxObj::BroadcastStateQuery(&objects, 40);
@@ -198,6 +230,8 @@ void LblSerializeDocument(CArchive& ar, CVxDoc& doc, vx::CompoundStorage* root, 
                           DWORD saveFlags)
 {
     CLayoutPageList* pages = doc.GetPageList();
+    // Item storages are the root's sub-storages, not part of the stream.
+    CVxItemStorageScope itemStorages(root);
     if (ar.IsStoring()) {
         ar << LBL_MARK << LBL_VERSION;
         vx::Serialize(ar, doc.m_userFields);
@@ -207,13 +241,7 @@ void LblSerializeDocument(CArchive& ar, CVxDoc& doc, vx::CompoundStorage* root, 
         LblSerializePageList(ar, doc, (saveFlags & LBL_SAVE_CURRENT_PAGE) != 0);
         if (summary && root)
             summary->WriteToStorage(root);
-        ar << DWORD(doc.GetItemCount());
-        for (int i = 0; i < doc.GetItemCount(); ++i) {
-            const std::vector<BYTE>* item = doc.GetItem(i);
-            ar << DWORD(item->size());
-            if (!item->empty())
-                ar.Write(item->data(), UINT(item->size()));
-        }
+        LblSerializeDocumentItems(ar, doc);
         return;
     }
     WORD mark = 0, version = 0;
@@ -255,27 +283,30 @@ void LblSerializeDocument(CArchive& ar, CVxDoc& doc, vx::CompoundStorage* root, 
         // A missing or damaged summary leaves the one made when opening began.
         summary->ReadFromStorage(root);
     }
-    // Embedded items: a count, then each item's bytes.
-    DWORD items = 0;
-    ar >> items;
-    // Kept aside until the record has read whole, so a damaged one adds no items.
-    std::vector<std::vector<BYTE>> read;
-    for (DWORD i = 0; i < items; ++i) {
-        DWORD size = 0;
-        ar >> size;
-        std::vector<BYTE> data;
-        // Read in steps so that a size beyond the stream fails at its end, not in malloc.
-        while (data.size() < size) {
-            BYTE chunk[4096];
-            const UINT want = UINT(std::min<size_t>(sizeof chunk, size - data.size()));
-            if (ar.Read(chunk, want) != want)
-                AfxThrowArchiveException(CArchiveException::endOfFile);
-            data.insert(data.end(), chunk, chunk + want);
-        }
-        read.push_back(std::move(data));
+    LblSerializeDocumentItems(ar, doc);
+}
+
+void LblSerializeDocumentItems(CArchive& ar, CVxDoc& doc)
+{
+    if (ar.IsStoring()) {
+        std::vector<CVxItem*> items;
+        for (CDocItem* it : doc.GetDocItems())
+            if (auto* item = dynamic_cast<CVxItem*>(it); item && !item->IsBlank())
+                items.push_back(item);
+        ar << DWORD(items.size());
+        // Items their objects wrote go out as references to them.
+        for (CVxItem* item : items)
+            ar.WriteObject(item);
+        return;
     }
-    for (auto& item : read)
-        doc.AddItem(std::move(item));
+    DWORD count = 0;
+    ar >> count;
+    // Every item takes at least its 2-byte tag, so a count beyond the stream ends at its end.
+    for (DWORD i = 0; i < count; ++i) {
+        auto* item = static_cast<CVxItem*>(ar.ReadObject(RUNTIME_CLASS(CVxItem)));
+        if (item)
+            doc.AddItem(item);
+    }
 }
 
 void LblSerializeClipObjects(CVxDoc& doc, CFile* file, DWORD modeAndVersion, CVxObjList* list, LPCTSTR text)
@@ -286,6 +317,7 @@ void LblSerializeClipObjects(CVxDoc& doc, CFile* file, DWORD modeAndVersion, CVx
     CArchive ar(file, loading ? CArchive::load : CArchive::store, 4096);
     ar.m_pDocument = &doc;
     ListObjectsScope owners;
+    NewItemsScope newItems(doc);
     try {
         if (!loading) {
             const bool current = (modeAndVersion >> 16) >= 80;
@@ -306,6 +338,7 @@ void LblSerializeClipObjects(CVxDoc& doc, CFile* file, DWORD modeAndVersion, CVx
             CVxObj::BroadcastStateQuery(objects, 37);
         }
         ar.Close();
+        newItems.Keep();
     } catch (...) {
         ar.Abort();
         throw;
@@ -391,9 +424,11 @@ BOOL LblLoadDocument(CVxDoc& doc, const vx::CompoundStorage& root, CSummaryInfo*
     CArchive ar(&file, CArchive::load, 4096);
     ar.m_pDocument = &doc;
     ListObjectsScope owners;
+    NewItemsScope newItems(doc);
     try {
         LblSerializeDocument(ar, doc, const_cast<vx::CompoundStorage*>(&root), summary, 0);
         ar.Close();
+        newItems.Keep();
     } catch (const CArchiveException& e) {
         ar.Abort();
         doc.GetPageList()->Reset();

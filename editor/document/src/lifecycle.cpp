@@ -5,6 +5,7 @@
 #include "vx/lblfile.h"
 #include "vx/lbxcodec.h"
 #include "vx/lbxfile.h"
+#include "vx/lbxsummary.h"
 #include "vx/legacyimport.h"
 #include "vx/summaryinfo.h"
 #include "vx/vxdoc.h"
@@ -33,63 +34,6 @@ void Fail(UINT* messageId, UINT id, CString* detail, const char16_t* why)
         *messageId = id;
     if (detail)
         *detail = why;
-}
-
-// Summary texts travel in the lbx package as "prop.xml".
-void ToProps(const CSummaryInfo& s, LbxProperties& p)
-{
-    p.appName = s.GetAppName();
-    p.title = s.GetTitle();
-    p.subject = s.GetSubject();
-    p.creator = s.GetAuthor();
-    p.keyword = s.GetKeywords();
-    p.description = s.GetComments();
-    p.templateName = s.GetTemplate();
-    p.modifiedBy = s.GetLastAuthor();
-    p.revision = s.GetRevision();
-    const std::string minutes = std::to_string(s.GetEditTime() / 600000000ULL);
-    p.editTime = CString(std::u16string(minutes.begin(), minutes.end()).c_str());
-    COleDateTime when;
-    p.lastPrinted = s.GetPrintDate(when) ? XmlFormatDateTime(when) : CString();
-    p.created = s.GetCreateDate(when) ? XmlFormatDateTime(when) : CString();
-    p.modified = s.GetSaveDate(when) ? XmlFormatDateTime(when) : CString();
-    p.numPages = s.GetPageCountText();
-    p.numWords = s.GetWordCountText();
-    p.numChars = s.GetCharCountText();
-    p.security = s.GetSecurityText();
-}
-
-DWORD Number(const CString& s)
-{
-    DWORD v = 0;
-    for (int i = 0; i < s.GetLength() && s.GetString()[i] >= u'0' && s.GetString()[i] <= u'9'; ++i)
-        v = v * 10 + DWORD(s.GetString()[i] - u'0');
-    return v;
-}
-
-void FromProps(const LbxProperties& p, CSummaryInfo& s)
-{
-    s.SetAppName(p.appName);
-    s.SetTitle(p.title);
-    s.SetSubject(p.subject);
-    s.SetAuthor(p.creator);
-    s.SetKeywords(p.keyword);
-    s.SetComments(p.description);
-    s.SetTemplate(p.templateName);
-    // A date that does not read leaves the record's own.
-    if (!p.lastPrinted.IsEmpty())
-        s.SetPrintDate(XmlParseDateTime(p.lastPrinted));
-    if (!p.created.IsEmpty())
-        s.SetCreateDate(XmlParseDateTime(p.created));
-    if (!p.modified.IsEmpty())
-        s.SetSaveDate(XmlParseDateTime(p.modified));
-    s.SetLastAuthor(p.modifiedBy);
-    s.SetRevisionText(p.revision);
-    s.SetEditTimeMinutes(p.editTime);
-    s.SetPageCount(Number(p.numPages));
-    s.SetWordCount(Number(p.numWords));
-    s.SetCharCount(Number(p.numChars));
-    s.SetSecurity(Number(p.security));
 }
 
 } // namespace
@@ -141,7 +85,7 @@ BOOL OpenLabelFile(CVxDoc& doc, LPCTSTR path, CSummaryInfo& summary, UINT* messa
             Fail(messageId, id ? id : LBX_IDP_FAILED_TO_OPEN_DOC, nullptr, u"");
             return FALSE;
         }
-        FromProps(props, summary);
+        LbxApplyPropertiesToSummary(props, summary);
         summary.StartEditTimer();
         doc.SetModifiedFlag(FALSE);
         return TRUE;
@@ -194,7 +138,7 @@ BOOL WriteLabelFile(CVxDoc& doc, LPCTSTR path, CSummaryInfo& summary, DWORD save
     if (ext == u"lbl" || (saveFlags & LBL_SAVE_CURRENT_PAGE))
         return LblSaveDocument(doc, path, &summary, saveFlags, messageId, detail);
     LbxProperties props;
-    ToProps(summary, props);
+    LbxFillPropertiesFromSummary(summary, props);
     UINT id = 0;
     const BOOL ok = LbxSaveDocument(&doc, path, &props, saveFlags, &id, detail);
     if (!ok && messageId)

@@ -37,3 +37,25 @@ void CDBMerge::GetFieldText(CString& out, const CDBMergeField* field, int, int) 
 {
     out = field ? field->m_value : CString();
 }
+
+BOOL CDBMerge::OpenDatabase(LPCTSTR path, DWORD)
+{
+    m_openCalls.push_back({CString(path ? path : u""), 0, CString(), FALSE});
+    if (m_openResult)
+        m_store.m_strDatabasePath = path ? path : u"";
+    return m_openResult;
+}
+
+BOOL CDBMergeEx::OpenDatabase(LPCTSTR path, DWORD, int sourceKind, LPCTSTR serverName, LPCTSTR, LPCTSTR,
+                              BOOL integratedSecurity)
+{
+    m_openCalls.push_back({CString(path ? path : u""), sourceKind, CString(serverName ? serverName : u""),
+                           integratedSecurity});
+    if (m_openResult)
+        m_store.m_strDatabasePath = path ? path : u"";
+    return m_openResult;
+}
+
+CString GetLabelListFilePath() { return CString(); }
+
+CView* GetFrameDBView(CFrameWnd*) { return nullptr; }

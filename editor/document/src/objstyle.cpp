@@ -3,6 +3,7 @@
 #include "vx/archive.h"
 #include "vx/dc.h"
 #include "vx/dib.h"
+#include "vx/file.h"
 #include "vx/region.h"
 #include "vx/res.h"
 
@@ -495,6 +496,42 @@ void FillRectWithPattern(CDC* dc, const RECT& rect, int n, CRgn* clip, BOOL)
     CBitmap pattern;
     if (CreatePatternBitmap(pattern, n, dc))
         DrawPatternTiled(dc, rect, &pattern, clip, FALSE);
+}
+
+namespace {
+std::shared_ptr<vx::ResourceLibrary>& TextureLibraryForTests()
+{
+    static std::shared_ptr<vx::ResourceLibrary> lib;
+    return lib;
+}
+} // namespace
+
+void vx::SetTextureLibraryForTests(std::shared_ptr<ResourceLibrary> lib)
+{
+    TextureLibraryForTests() = std::move(lib);
+}
+
+void FillRectWithTexture(CDC* dc, const RECT& rect, int n, CRgn* clip, BOOL secondSet)
+{
+    if (!dc || n < 1 || n > 30)
+        return;
+    const UINT id = UINT((secondSet ? 560 : 530) + n - 1);
+    // The library is loaded for this one fill and let go again.
+    std::shared_ptr<vx::ResourceLibrary> lib = TextureLibraryForTests();
+    if (!lib)
+        lib = vx::ResourceLibrary::Load(vx::ProgramFolder() + "/libZorbdata.so");
+    const std::vector<BYTE>* bytes = lib ? lib->FindBitmap(id) : nullptr;
+    if (!bytes || bytes->empty())
+        return;
+    vx::Dib dib;
+    if (dib.ReadBmpFile(bytes->data(), bytes->size()) != vx::DibError::None)
+        return;
+    QImage image = dib.ToImage();
+    if (id >= 560)
+        image = image.convertToFormat(QImage::Format_Mono);
+    CBitmap texture;
+    if (texture.FromImage(image))
+        DrawPatternTiled(dc, rect, &texture, clip, TRUE);
 }
 
 void DrawHalftoneFrame(CDC* dc, const RECT& rect, BOOL inflate, int width)

@@ -348,10 +348,8 @@ CPosDlg::~CPosDlg() = default;
 void CPosDlg::DoDataExchange(CDataExchange* pDX)
 {
     CPropertyPageHelp::DoDataExchange(pDX);
-    DDX_Control(pDX, 3417, m_widthSpin);
-    DDX_Control(pDX, 3414, m_topSpin);
-    DDX_Control(pDX, 3412, m_leftSpin);
-    DDX_Control(pDX, 3419, m_heightSpin);
+    DDX_Each<CWnd>(pDX, DDX_Control,
+                   {{3417, &m_widthSpin}, {3414, &m_topSpin}, {3412, &m_leftSpin}, {3419, &m_heightSpin}});
     DDX_Radio(pDX, 3422, m_angleIndex);
 }
 

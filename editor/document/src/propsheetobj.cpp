@@ -7,7 +7,6 @@
 #include "vx/vxdoc.h"
 #include "vx/vxobj.h"
 
-IMPLEMENT_DYNCREATE(CVxDrawPage, CPropertyPageHelp)
 IMPLEMENT_DYNAMIC(CVxObjProperty, CVxPropertySheet)
 
 int g_textureMonochrome = 0;
@@ -90,6 +89,10 @@ INT_PTR CVxObjProperty::SetupPages(CVxObj* obj, int mask)
         }
     }
     if (mask & VX_PAGE_DRAW) {
+        // The object's fill sets only the invert switch for the two mask operations; the page
+        // shows the mask switch on for them, so OK gives back the operation it showed.
+        if (obj->m_ropMode == 8 || obj->m_ropMode == 9)
+            m_drawPage.m_mask = TRUE;
         obj->InitDrawPage(&m_drawPage, FALSE);
         AddPage(&m_drawPage);
     }
@@ -187,4 +190,12 @@ BOOL ShowObjectInExtraPane(CVxObj* obj)
     obj->InitExtraPage(page, FALSE);
     pane->RefreshPane();
     return TRUE;
+}
+
+BOOL CVxObj::EditProperties()
+{
+    CString caption;
+    GetTypeName(caption);
+    CVxObjProperty sheet(caption.GetString());
+    return sheet.SetupPages(this, VX_PAGE_DRAW | VX_PAGE_COLOR | VX_PAGE_POSITION | VX_PAGE_EXTRA) == IDOK;
 }

@@ -13,13 +13,8 @@ CSummPage::~CSummPage() = default;
 void CSummPage::DoDataExchange(CDataExchange* pDX)
 {
     CPropertyPageHelp::DoDataExchange(pDX);
-    DDX_Text(pDX, 1330, m_appName);
-    DDX_Text(pDX, 1331, m_title);
-    DDX_Text(pDX, 1332, m_subject);
-    DDX_Text(pDX, 1333, m_author);
-    DDX_Text(pDX, 1334, m_keywords);
-    DDX_Text(pDX, 1335, m_comments);
-    DDX_Text(pDX, 1336, m_template);
+    DDX_Each<CString>(pDX, DDX_Text, {{1330, &m_appName}, {1331, &m_title}, {1332, &m_subject}, {1333, &m_author},
+                                      {1334, &m_keywords}, {1335, &m_comments}, {1336, &m_template}});
 }
 
 CStatPage::CStatPage() : CPropertyPageHelp(1300) {}
@@ -29,16 +24,9 @@ CStatPage::~CStatPage() = default;
 void CStatPage::DoDataExchange(CDataExchange* pDX)
 {
     CPropertyPageHelp::DoDataExchange(pDX);
-    DDX_Text(pDX, 1310, m_created);
-    DDX_Text(pDX, 1311, m_saved);
-    DDX_Text(pDX, 1312, m_printed);
-    DDX_Text(pDX, 1313, m_lastAuthor);
-    DDX_Text(pDX, 1314, m_revision);
-    DDX_Text(pDX, 1315, m_editTime);
-    DDX_Text(pDX, 1316, m_pageCount);
-    DDX_Text(pDX, 1317, m_wordCount);
-    DDX_Text(pDX, 1318, m_charCount);
-    DDX_Text(pDX, 1319, m_security);
+    DDX_Each<CString>(pDX, DDX_Text, {{1310, &m_created}, {1311, &m_saved}, {1312, &m_printed}, {1313, &m_lastAuthor},
+                                      {1314, &m_revision}, {1315, &m_editTime}, {1316, &m_pageCount},
+                                      {1317, &m_wordCount}, {1318, &m_charCount}, {1319, &m_security}});
 }
 
 void FillSummaryPages(CVxDoc* doc, CSummaryInfo* summary, CSummPage& summ, CStatPage& stat)

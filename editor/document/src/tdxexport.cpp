@@ -8,6 +8,7 @@
 #include "vx/locale.h"
 #include "vx/msgbox.h"
 #include "vx/res.h"
+#include "vx/tdxpicture.h"
 #include "vx/vedoc.h"
 #include "vx/vxdoc.h"
 #include "vx/vxhelpers.h"
@@ -406,11 +407,13 @@ BOOL CExportTDX::WriteTemplateCounts(LPCTSTR path, int texts, int images, int ba
         if (ExtensionIs(GetFileExtension(database), u"csv") && FileExists(database))
             ok &= vx::WriteTdxValue(path, s, u"DatabaseFile", database);
     }
-    // The preview needs the picture kind's 1-bit bitmap writer, which is not built yet.
+    const CString preview = vx::WriteTdxPreview(m_document, path, keep);
+    if (!preview.IsEmpty())
+        ok &= vx::WriteTdxValue(path, s, u"PreviewFile", preview);
     return ok;
 }
 
-int CExportTDX::Export(LPCTSTR path, int /*resolution*/)
+int CExportTDX::Export(LPCTSTR path, int resolution)
 {
     if (!path || !*path || !m_document || !ActiveSheet(m_document))
         return 0;
@@ -473,8 +476,9 @@ int CExportTDX::Export(LPCTSTR path, int /*resolution*/)
                 previous = section;
             obj->ExportTdx(TRUE, path, section, &counters);
         }
-        // The combined image of the rest needs the picture kind's 1-bit bitmap writer, which
-        // is not built yet: those objects stay out of the template.
+        // What cannot be a field reaches the printer as one image.
+        vx::WriteTdxCombinedImage(m_document, path, &rest, resolution, &counters);
+        rest.RemoveAll();
         return WriteTemplateCounts(path, counters.text, counters.image, counters.barcode, counters.code2d,
                                    existed ? TRUE : FALSE)
                    ? 1

@@ -1,11 +1,17 @@
 #include "vx/thumb.h"
 
 #include "vx/dc.h"
+#include "vx/file.h"
+#include "vx/layoutpage.h"
+#include "vx/layoutstyle.h"
+#include "vx/lblfile.h"
+#include "vx/propsheetobj.h"
 #include "vx/render.h"
 #include "vx/vedoc.h"
 #include "vx/vxdoc.h"
 
 #include <QtCore/QString>
+#include <QtGui/QImage>
 
 #include <algorithm>
 #include <cstdint>
@@ -56,6 +62,19 @@ CString ToCString(const fs::path& p)
 } // namespace
 
 int CountLabelFiles(LPCTSTR folder, int mode) { return int(MatchingFiles(folder, mode).size()); }
+
+void ListLabelFiles(LPCTSTR folder, int mode, CStringArray& names)
+{
+    names.RemoveAll();
+    const std::vector<fs::path> files = MatchingFiles(folder, mode);
+    // Label files first, then object files, as the patterns are listed.
+    for (const bool labels : {true, false})
+        for (const fs::path& p : files) {
+            const fs::path name = p.filename();
+            if (Matches(name, VX_THUMB_LABELS) == labels)
+                names.Add(ToCString(name));
+        }
+}
 
 CString FindFirstLabelFile(LPCTSTR folder, int mode)
 {
@@ -111,6 +130,8 @@ BOOL DrawLabelFileThumbnail(LPCTSTR path, CString* paper, CDC* dc, const RECT& c
         doc->OnCloseDocument();
         return FALSE;
     }
+    if (mode == VX_THUMB_STYLES)
+        PrepareStyleForDisplay(doc);
     doc->RefreshTextObjects();
     const int saved = dc->SaveDC();
     RECT sheet{};
@@ -124,5 +145,78 @@ BOOL DrawLabelFileThumbnail(LPCTSTR path, CString* paper, CDC* dc, const RECT& c
     if (paper)
         *paper = doc->GetActivePage()->m_sheet.GetPaperDescription();
     doc->OnCloseDocument();
+    return TRUE;
+}
+
+BOOL DrawObjectFileThumbnail(LPCTSTR path, CDC* dc, const RECT& cell, BOOL mirrored)
+{
+    CVxDoc* active = vx::GetActiveVxDoc();
+    if (!active || !path || !*path || !dc)
+        return FALSE;
+    CVxObjList objects;
+    auto deleteAll = [&objects] {
+        for (POSITION pos = objects.GetHeadPosition(); pos;)
+            delete objects.GetNextObj(pos);
+        objects.RemoveAll();
+    };
+    try {
+        CFile file;
+        if (!file.Open(path, CFile::modeRead | CFile::shareDenyWrite))
+            return FALSE;
+        LblSerializeClipObjects(*active, &file, 1, &objects);
+    } catch (...) {
+        // A damaged file draws nothing; what was read goes.
+        deleteAll();
+        return FALSE;
+    }
+    active->ClearLinks(&objects);
+    CDBMerge* merge = active->GetMergeBinding();
+    for (POSITION pos = objects.GetHeadPosition(); pos;) {
+        CVxObj* obj = objects.GetNextObj(pos);
+        if (!obj->QueryState(15))
+            continue;
+        if (merge)
+            merge->BindObject(obj, nullptr);
+        else
+            obj->SetMergeField(nullptr, 0x402FF);
+    }
+    RECT bounds{};
+    active->GetObjectListRect(bounds, &objects);
+    UINT flags = 0;
+    if (CLayoutPage* page = active->GetActivePage(); page && page->m_sheet.m_monochrome)
+        flags |= VX_DRAW_MONO;
+    const int w = int(cell.right - cell.left), h = int(cell.bottom - cell.top);
+    auto drawInto = [&](CDC* target, const RECT& area) {
+        const int saved = target->SaveDC();
+        FitSheetIntoCell(target, bounds, area);
+        if (area.left || area.top) {
+            const CPoint org = target->GetViewportOrg();
+            target->SetViewportOrg(org.x + area.left, org.y + area.top);
+        }
+        for (POSITION pos = objects.GetHeadPosition(); pos;) {
+            CVxObj* obj = objects.GetNextObj(pos);
+            obj->MoveBy(-bounds.left, -bounds.top);
+            obj->Draw(target, flags);
+        }
+        target->RestoreDC(saved);
+    };
+    if (!mirrored || w <= 0 || h <= 0) {
+        drawInto(dc, cell);
+    } else {
+        // Drawn over a copy of the cell's pixels, then put back turned left to right.
+        QImage picture(w, h, QImage::Format_RGB32);
+        picture.fill(Qt::white);
+        {
+            CDC memory;
+            memory.AttachImage(&picture);
+            memory.BitBlt(0, 0, w, h, dc, cell.left, cell.top, SRCCOPY);
+            drawInto(&memory, RECT{0, 0, w, h});
+        }
+        QImage turned = picture.mirrored(true, false);
+        CDC source;
+        source.AttachImage(&turned);
+        dc->BitBlt(cell.left, cell.top, w, h, &source, 0, 0, SRCCOPY);
+    }
+    deleteAll();
     return TRUE;
 }

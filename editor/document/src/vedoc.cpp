@@ -6,6 +6,7 @@
 #include "vx/dc.h"
 #include "vx/dib.h"
 #include "vx/doccmd.h"
+#include "vx/docprint.h"
 #include "vx/file.h"
 #include "vx/filehelpers.h"
 #include "vx/frame.h"
@@ -159,7 +160,17 @@ CString GetHtmlSourceUrl(const std::vector<BYTE>& html)
 
 // ---- construction ------------------------------------------------------------------------
 
-CVeDoc::CVeDoc() : m_summary(std::make_unique<CSummaryInfo>()) {}
+CVeDoc::CVeDoc() : m_summary(std::make_unique<CSummaryInfo>()) { CreateMergeBinding(); }
+
+CDBMerge* CVeDoc::CreateMergeBinding()
+{
+    if (!m_merge) {
+        auto* binding = new CDBMergeEx(this);
+        binding->SetDocument(this);
+        m_merge = binding;
+    }
+    return m_merge;
+}
 
 CVeDoc::~CVeDoc()
 {
@@ -244,6 +255,14 @@ BOOL CVeDoc::OpenDocumentEx(LPCTSTR lpszPathName, DWORD flags)
         m_lockFilePath = m_lock.GetLabelPath();
     if (!(m_pathFlags & 1))
         SetModifiedFlag(FALSE);
+    // An imported old label brought its own binding; the steps below are for label files.
+    if (kind != VxFileKind::Legacy) {
+        if (!(flags & VX_OPEN_NO_DATABASE))
+            ReconnectDatabase(nullptr, lpszPathName);
+        ApplySheetChange(VX_SHEET_PARTS_OPENED);
+        if (GetDocTemplate())
+            ConfirmCloseDatabase();
+    }
     if (GetDocTemplate())
         if (IVxFrameServices* frame = vx::FrameServices())
             frame->RefreshPropertyBars();
@@ -770,4 +789,71 @@ CString CVeDoc::GetActivePageName() const
 {
     CLayoutPage* page = GetActivePage();
     return page ? page->m_name : CString();
+}
+
+// ---- database binding ----------------------------------------------------------------------
+
+int CVeDoc::ConfirmCloseDatabase()
+{
+    if (!m_merge || !m_merge->IsFieldListEmpty() || !m_merge->GetDBDoc())
+        return 0;
+    const CString text = Text(VX_IDP_CLOSE_DATABASE, u"Az adatbázissal való egyesítés megszakadt.\n"
+                                                     u"Folytatja az adatbázis bezárását?");
+    const int answer = RtlAwareMessageBox(text.GetString(), MB_YESNO | MB_DEFBUTTON2 | MB_ICONQUESTION,
+                                          VX_IDP_CLOSE_DATABASE);
+    if (answer == IDYES) {
+        if (IVxFrameServices* frame = vx::FrameServices())
+            frame->SendCommandToMainFrame(VX_ID_DETACH_DATABASE);
+        SetModifiedFlag(FALSE);
+    }
+    return answer;
+}
+
+void CVeDoc::ReconnectDatabase(LPCTSTR databasePath, LPCTSTR labelPath)
+{
+    if (!GetDocTemplate() || !m_merge || m_merge->IsFieldListEmpty())
+        return;
+    const VxDbBindingRecord& stored = m_merge->m_store;
+    CString path;
+    CString server;
+    BOOL integrated = FALSE;
+    bool ask = false;
+    if (databasePath) {
+        path = databasePath;
+        integrated = TRUE;
+    } else if (!stored.m_bSqlServer) {
+        path = stored.m_strDatabasePath;
+    } else {
+        server = stored.m_strServerName;
+        integrated = stored.m_bUseSSPI;
+        path = stored.m_strDatabasePath;
+        ask = server.IsEmpty() || path.IsEmpty() || !integrated;
+    }
+    bool opened = false;
+    if (!ask) {
+        if (server.IsEmpty() && !vx::LocateDatabaseFile(*this, path, labelPath)) {
+            UnbindAllObjects();
+            m_merge->Clear();
+            return;
+        }
+        const CString labelList = GetLabelListFilePath();
+        const int sourceKind = !labelList.IsEmpty() && path == labelList ? 1 : 0;
+        if (auto* ex = dynamic_cast<CDBMergeEx*>(m_merge))
+            opened = ex->OpenDatabase(path.GetString(), 1, sourceKind, server.GetString(), u"", u"", integrated);
+        else
+            opened = m_merge->OpenDatabase(path.GetString(), 1);
+    }
+    // An SQL Server source that cannot be opened would go to the connection sheet of the
+    // database window; without it the answer is Cancel.
+    if (!opened) {
+        UnbindAllObjects();
+        m_merge->Clear();
+        return;
+    }
+    m_merge->LinkJointFields();
+    RebindMergeObjects();
+    if (IVxFrameServices* frame = vx::FrameServices()) {
+        frame->PostToPropertyBars(VXM_DB_CHANGED, VX_DB_RECONNECTED, 1);
+        frame->SendToTextBoxBar(VXM_TEXT_STATUS, WPARAM(-1), 0);
+    }
 }

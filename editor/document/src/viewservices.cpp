@@ -47,6 +47,13 @@ void CVxView::DocToClientRect(RECT& rect)
     rect = r;
 }
 
+void CVxView::ClientToDocRect(RECT& rect)
+{
+    CRect r(rect);
+    r.NormalizeRect();
+    rect = r;
+}
+
 void HideViewCaret(CVxView* view)
 {
     if (view)

@@ -167,27 +167,34 @@ CString GetMainFrameStatusText()
 
 } // namespace vx
 
+// The tooltip requests of any control (both character widths) and the tooltip's closing, for
+// the message maps of the dialog and page bases.
+namespace {
+template <class T>
+BOOL ToolTipTextThunk(CCmdTarget* t, AFX_MSGARGS& a)
+{
+    auto* n = static_cast<AFX_NOTIFY*>(a.pExtra);
+    return static_cast<T*>(t)->OnToolTipText(n->pNMHDR, n->pResult);
+}
+template <class T>
+BOOL ToolTipPopThunk(CCmdTarget* t, AFX_MSGARGS& a)
+{
+    auto* n = static_cast<AFX_NOTIFY*>(a.pExtra);
+    *n->pResult = static_cast<T*>(t)->OnToolTipPop();
+    return TRUE;
+}
+} // namespace
+#define VX_TOOLTIP_ENTRIES(T)                                                                          \
+    {WM_NOTIFY, int(TTN_NEEDTEXTW & 0xFFFF), 0, 0xFFFFFFFFu, nullptr, &ToolTipTextThunk<T>},          \
+        {WM_NOTIFY, int(TTN_NEEDTEXTA & 0xFFFF), 0, 0xFFFFFFFFu, nullptr, &ToolTipTextThunk<T>},      \
+        {WM_NOTIFY, int(TTN_POP & 0xFFFF), 0, 0xFFFFFFFFu, nullptr, &ToolTipPopThunk<T>},
+
 // ---- CDialogHelp ---------------------------------------------------------------------------
 
 BEGIN_MESSAGE_MAP(CDialogHelp, CDialog)
     ON_WM_HELPINFO()
     ON_WM_CONTEXTMENU()
-    {WM_NOTIFY, int(TTN_NEEDTEXTW & 0xFFFF), 0, 0xFFFFFFFFu, nullptr,
-     [](CCmdTarget* t, AFX_MSGARGS& a) -> BOOL {
-         auto* n = static_cast<AFX_NOTIFY*>(a.pExtra);
-         return static_cast<CDialogHelp*>(t)->OnToolTipText(n->pNMHDR, n->pResult);
-     }},
-    {WM_NOTIFY, int(TTN_NEEDTEXTA & 0xFFFF), 0, 0xFFFFFFFFu, nullptr,
-     [](CCmdTarget* t, AFX_MSGARGS& a) -> BOOL {
-         auto* n = static_cast<AFX_NOTIFY*>(a.pExtra);
-         return static_cast<CDialogHelp*>(t)->OnToolTipText(n->pNMHDR, n->pResult);
-     }},
-    {WM_NOTIFY, int(TTN_POP & 0xFFFF), 0, 0xFFFFFFFFu, nullptr,
-     [](CCmdTarget* t, AFX_MSGARGS& a) -> BOOL {
-         auto* n = static_cast<AFX_NOTIFY*>(a.pExtra);
-         *n->pResult = static_cast<CDialogHelp*>(t)->OnToolTipPop();
-         return TRUE;
-     }},
+    VX_TOOLTIP_ENTRIES(CDialogHelp)
 END_MESSAGE_MAP()
 
 CDialogHelp::CDialogHelp() = default;
@@ -232,22 +239,7 @@ LRESULT CDialogHelp::OnToolTipPop()
 BEGIN_MESSAGE_MAP(CPropertyPageHelp, CPropertyPage)
     ON_WM_HELPINFO()
     ON_WM_CONTEXTMENU()
-    {WM_NOTIFY, int(TTN_NEEDTEXTW & 0xFFFF), 0, 0xFFFFFFFFu, nullptr,
-     [](CCmdTarget* t, AFX_MSGARGS& a) -> BOOL {
-         auto* n = static_cast<AFX_NOTIFY*>(a.pExtra);
-         return static_cast<CPropertyPageHelp*>(t)->OnToolTipText(n->pNMHDR, n->pResult);
-     }},
-    {WM_NOTIFY, int(TTN_NEEDTEXTA & 0xFFFF), 0, 0xFFFFFFFFu, nullptr,
-     [](CCmdTarget* t, AFX_MSGARGS& a) -> BOOL {
-         auto* n = static_cast<AFX_NOTIFY*>(a.pExtra);
-         return static_cast<CPropertyPageHelp*>(t)->OnToolTipText(n->pNMHDR, n->pResult);
-     }},
-    {WM_NOTIFY, int(TTN_POP & 0xFFFF), 0, 0xFFFFFFFFu, nullptr,
-     [](CCmdTarget* t, AFX_MSGARGS& a) -> BOOL {
-         auto* n = static_cast<AFX_NOTIFY*>(a.pExtra);
-         *n->pResult = static_cast<CPropertyPageHelp*>(t)->OnToolTipPop();
-         return TRUE;
-     }},
+    VX_TOOLTIP_ENTRIES(CPropertyPageHelp)
 END_MESSAGE_MAP()
 
 CPropertyPageHelp::CPropertyPageHelp() = default;

@@ -30,6 +30,7 @@ BEGIN_MESSAGE_MAP(CVxDoc, COleDocument)
     ON_COMMAND(VX_ID_LAST_USED_LAYOUT, OnLastUsedLayout)
     ON_COMMAND_RANGE(VX_ID_THEME_FIRST, VX_ID_THEME_LAST, OnBackgroundTheme)
     ON_UPDATE_COMMAND_UI(VX_ID_THEME_FIRST, OnUpdateBackgroundTheme)
+    VX_DOC_SETTINGS_COMMANDS
     ON_COMMAND_RANGE(VX_ID_THEME_ALT_FIRST, VX_ID_THEME_ALT_LAST, OnBackgroundThemeAlt)
     ON_UPDATE_COMMAND_UI(VX_ID_THEME_ALT_FIRST, OnUpdateBackgroundThemeAlt)
     ON_COMMAND(VX_ID_REGISTER_CONTENTS, OnRegisterContents)
@@ -91,6 +92,8 @@ void CVxDoc::SetModifiedFlag(BOOL modified)
 void CVxDoc::DeleteContents()
 {
     m_changedObjects.RemoveAll();
+    if (m_merge)
+        m_merge->Clear();
     m_pages->Reset();
     if (CLayoutPage* page = m_pages->GetActivePage()) {
         page->m_background.SetDocument(this);

@@ -407,10 +407,7 @@ BOOL CVxObj::Activate(CVxView*)
     return EditProperties();
 }
 
-BOOL CVxObj::EditProperties()
-{
-    return FALSE;
-}
+// EditProperties is defined beside the object property sheet (propsheetobj.cpp).
 
 BOOL CVxObj::SetAngle(int angle)
 {

@@ -1,4 +1,5 @@
 #include "docenv.h"
+#include "docfixture.h"
 
 #include "vx/dib.h"
 #include "vx/layoutsheet.h"
@@ -19,47 +20,26 @@ namespace doctest {
 
 std::shared_ptr<vx::ResourceLibrary> MakeStrings()
 {
-    std::vector<BYTE> b = {'V', 'X', 'R', 'S', 1, 0, 0, 0, 0, 0, 0, 0};
-    auto u16 = [&](unsigned v) {
-        b.push_back(BYTE(v));
-        b.push_back(BYTE(v >> 8));
-    };
-    auto u32 = [&](unsigned v) {
-        u16(v & 0xFFFF);
-        u16(v >> 16);
-    };
-    auto add = [&](unsigned id, std::u16string_view text) {
-        u16(1);
-        u32(id);
-        u32(unsigned(text.size() * 2));
-        for (char16_t c : text)
-            u16(c);
-        ++b[8];
-    };
-    add(300, u"%s \"");
-    add(301, u"%s mm");
-    add(302, u"%s pt.");
-    add(309, u"(Nincs)");
-    add(1400, u"Név");
-    add(1402, u"Cím");
-    add(14602, u"Szöveg");
-    add(2451, u"Objektum");
-    add(2450, u"Csoport");
-    add(22350, u"Táblázat");
-    add(5952, u"Lap %d");
-    add(12801, u"Memo1,Memo2,Memo3");
-    add(14600, u"Kattintson és adja meg %1-et");
+    ResourceBuilder b;
+    b.String(300, u"%s \"");
+    b.String(301, u"%s mm");
+    b.String(302, u"%s pt.");
+    b.String(309, u"(Nincs)");
+    b.String(1400, u"Név");
+    b.String(1402, u"Cím");
+    b.String(14602, u"Szöveg");
+    b.String(2451, u"Objektum");
+    b.String(2450, u"Csoport");
+    b.String(22350, u"Táblázat");
+    b.String(5952, u"Lap %d");
+    b.String(12801, u"Memo1,Memo2,Memo3");
+    b.String(14600, u"Kattintson és adja meg %1-et");
     // The pattern strip: cell 0 blank, cell 1 with its top-left pixel set.
     QImage strip(16, 8, QImage::Format_RGB32);
     strip.fill(Qt::white);
     strip.setPixel(8, 0, qRgb(0, 0, 0));
-    const std::vector<BYTE> bmp = vx::Dib::FromImage(strip, 1).ToBmpFile();
-    u16(6);
-    u32(3000);
-    u32(unsigned(bmp.size()));
-    b.insert(b.end(), bmp.begin(), bmp.end());
-    ++b[8];
-    return vx::ResourceLibrary::FromData(b.data(), b.size());
+    b.Bitmap(3000, vx::Dib::FromImage(strip, 1).ToBmpFile());
+    return b.Build();
 }
 
 namespace {
@@ -95,6 +75,9 @@ void Prepare()
     vx::CurrentProfile().SetRegistryKey(u"");
     vx::CurrentProfile().SetProfileName(u"vx_document_tests");
     SetUndoMax(10);
+    // The panels hold the style defaults new objects start from; a test that changed them
+    // must not hand them to the next one.
+    vx::DeletePanels();
     vx::AppState() = vx::VxAppState{};
     SheetProfile() = VxSheetProfile{};
 }

@@ -1,6 +1,7 @@
 // The hand-over to the label library program (against a stand-in program that records its
 // arguments and files), parts files, and registration in the label library.
 #include "docenv.h"
+#include "docfixture.h"
 #include "vx/fsutil.h"
 #include "vx/handover.h"
 #include "vx/lblfile.h"
@@ -26,23 +27,6 @@
 #include <filesystem>
 #include <fstream>
 #include <thread>
-
-// The same access the sheet tests use (sample values, no spooler needed).
-struct CVXPrinterAccess {
-    static void Fill(CVXPrinter& p, DWORD id, WORD kind, DWORD flags, LONG res, DWORD caps)
-    {
-        p.m_tableFlags |= 1;
-        p.m_media.dwPrinterId = id;
-        p.m_media.wMediaKind = kind;
-        p.m_media.dwMediaFlags = flags;
-        p.m_media.lResX = p.m_media.lResY = res;
-        p.m_resX = p.m_resY = res;
-        p.m_caps = caps;
-        p.m_displayName = u"Sample VX-100";
-    }
-    static _MEDIARECORD& Media(CVXPrinter& p) { return p.m_media; }
-    static PageSettingsRecord& Page(CVXPrinter& p) { return p.m_page; }
-};
 
 namespace {
 
@@ -120,30 +104,15 @@ CVxObj* Box(CVxDoc& doc, const RECT& r)
 // The texts these commands show (fixture strings: the shipped library has its own).
 std::shared_ptr<vx::ResourceLibrary> Strings()
 {
-    std::vector<BYTE> b = {'V', 'X', 'R', 'S', 1, 0, 0, 0, 0, 0, 0, 0};
-    auto u16 = [&](unsigned v) {
-        b.push_back(BYTE(v));
-        b.push_back(BYTE(v >> 8));
-    };
-    auto add = [&](unsigned id, std::u16string_view text) {
-        u16(1);
-        u16(id & 0xFFFF);
-        u16(id >> 16);
-        const unsigned size = unsigned(text.size() * 2);
-        u16(size & 0xFFFF);
-        u16(size >> 16);
-        for (char16_t c : text)
-            u16(c);
-        ++b[8];
-    };
-    add(2001, u"\nElrendezés\n\nElrendezés fájl (*.lbx)\n.lbx");
-    add(2009, u"\nAdatbázis");
-    add(2451, u"Objektum");
-    add(2700, u"Exportálás");
-    add(11777, u"CSV-fájl (*.csv)|*.csv|");
-    add(19303, u"Már létezik ilyen nevű fájl.\nFelülírja?");
-    add(29500, u"Automatikus regisztrálás?");
-    return vx::ResourceLibrary::FromData(b.data(), b.size());
+    return doctest::ResourceBuilder()
+        .String(2001, u"\nElrendezés\n\nElrendezés fájl (*.lbx)\n.lbx")
+        .String(2009, u"\nAdatbázis")
+        .String(2451, u"Objektum")
+        .String(2700, u"Exportálás")
+        .String(11777, u"CSV-fájl (*.csv)|*.csv|")
+        .String(19303, u"Már létezik ilyen nevű fájl.\nFelülírja?")
+        .String(29500, u"Automatikus regisztrálás?")
+        .Build();
 }
 
 class HandOverBase : public ::testing::Test {

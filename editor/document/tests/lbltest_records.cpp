@@ -211,7 +211,9 @@ TEST_F(S10LblRecords, ItemSizesBeyondTheStreamAreRefused)
     std::vector<uint8_t> contents(*root.OpenStream(kLblContentsStream));
     ASSERT_GE(contents.size(), 4u);
     contents.resize(contents.size() - 4); // the item count
-    for (const Bytes& tail : {Bytes().w32(1).w32(0x7FFFFFFF).w32(0), Bytes().w32(0x7FFFFFFF).w32(0)}) {
+    // Counts of items the stream does not hold: one item and nothing, many items and two
+    // null tags.
+    for (const Bytes& tail : {Bytes().w32(1), Bytes().w32(0x7FFFFFFF).w32(0)}) {
         std::vector<uint8_t> bytes(contents);
         bytes.insert(bytes.end(), tail.b.begin(), tail.b.end());
         vx::CompoundStorage damaged;
@@ -220,6 +222,7 @@ TEST_F(S10LblRecords, ItemSizesBeyondTheStreamAreRefused)
         EXPECT_FALSE(LblLoadDocument(d, damaged, nullptr, &msg));
         EXPECT_EQ(msg, 61697u);
         EXPECT_EQ(d.GetItemCount(), 0);
+        EXPECT_TRUE(d.GetDocItems().empty());
     }
 }
 

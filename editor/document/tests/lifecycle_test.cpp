@@ -88,4 +88,46 @@ TEST_F(L10Lifecycle, UnreadableFilesFailToOpen)
     EXPECT_EQ(msg, 61697u);
 }
 
+TEST_F(L10Lifecycle, SummaryTravelsThroughTheLbxPackage)
+{
+    // Both writers: a save (its counters move) and a copy (they stay); both packages read
+    // back with the same minutes, dates and counts.
+    CSummaryInfo summary;
+    summary.SetEditTimeMinutes(u"90");
+    summary.StartEditTimer();
+    summary.SetCreateDate(COleDateTime(2012, 5, 4, 8, 30, 0));
+    summary.SetPageCount(3);
+    summary.SetWordCount(12);
+    summary.SetCharCount(70);
+    summary.SetSecurity(2);
+    struct Case {
+        const char* name;
+        bool save;
+        const char16_t* revision;
+    };
+    for (const Case c : {Case{"copy.lbx", false, u"0"}, Case{"saved.lbx", true, u"1"}}) {
+        UINT msg = 0;
+        ASSERT_TRUE(c.save ? SaveLabelFile(*doc, Path(c.name).c_str(), summary, 0, &msg)
+                           : WriteLabelFile(*doc, Path(c.name).c_str(), summary, 0, &msg))
+            << c.name;
+        CVxDoc read;
+        CSummaryInfo back;
+        ASSERT_TRUE(OpenLabelFile(read, Path(c.name).c_str(), back, &msg)) << c.name;
+        EXPECT_EQ(back.GetEditTime(), 90ULL * 600000000ULL) << c.name;
+        EXPECT_EQ(std::u16string(back.GetRevision().GetString()), c.revision) << c.name;
+        COleDateTime created;
+        ASSERT_TRUE(back.GetCreateDate(created)) << c.name;
+        EXPECT_EQ(created.GetYear(), 2012);
+        EXPECT_EQ(created.GetDay(), 4);
+        EXPECT_EQ(created.GetHour(), 8);
+        EXPECT_EQ(created.GetMinute(), 30);
+        COleDateTime printed;
+        EXPECT_FALSE(back.GetPrintDate(printed)) << c.name << ": never printed stays so";
+        EXPECT_EQ(std::u16string(back.GetPageCountText().GetString()), u"3") << c.name;
+        EXPECT_EQ(std::u16string(back.GetWordCountText().GetString()), u"12") << c.name;
+        EXPECT_EQ(std::u16string(back.GetCharCountText().GetString()), u"70") << c.name;
+        EXPECT_EQ(std::u16string(back.GetSecurityText().GetString()), u"2") << c.name;
+    }
+}
+
 } // namespace

@@ -11,6 +11,8 @@
 #include "vx/unitconv.h"
 #include "vx/vxdoc.h"
 
+#include <QtWidgets/QApplication>
+
 #include <functional>
 
 namespace {
@@ -96,7 +98,7 @@ TEST_F(D12aObjectSheet, MaskAndMonochromeChooseThePages)
             classes.push_back(CString(p.GetPage(i)->GetRuntimeClass()->m_lpszClassName));
     };
     EXPECT_EQ(Run(15, names), IDOK);
-    EXPECT_EQ(classes, (std::vector<CString>{u"CVxDrawPage", u"CColorDlg", u"CPosDlg", u"CVxObjExDlg"}));
+    EXPECT_EQ(classes, (std::vector<CString>{u"CDrawDlg", u"CColorDlg", u"CPosDlg", u"CVxObjExDlg"}));
     EXPECT_EQ(changedStyle, 0x5B);
     EXPECT_EQ(frame.Count(VXM_OBJECT_CHANGED, "post-bars"), 1);
 
@@ -109,7 +111,7 @@ TEST_F(D12aObjectSheet, MaskAndMonochromeChooseThePages)
                   p.m_colorPage.changed = TRUE;
               }),
               IDOK);
-    EXPECT_EQ(classes, (std::vector<CString>{u"CVxDrawPage", u"CPosDlg", u"CVxObjExDlg"}));
+    EXPECT_EQ(classes, (std::vector<CString>{u"CDrawDlg", u"CPosDlg", u"CVxObjExDlg"}));
     EXPECT_EQ(changedStyle, 0x53);
     EXPECT_EQ(obj->m_logPen.lopnColor, pen);
 
@@ -297,7 +299,7 @@ TEST_F(D12aObjectSheet, TheNextSheetOpensOnTheSamePage)
     // A sheet without that page opens on its first page; one for an object without a
     // document forgets the page.
     Run(1, [&](CVxObjProperty& p) { active = p.GetActivePage()->GetRuntimeClass()->m_lpszClassName; });
-    EXPECT_EQ(U(active), u"CVxDrawPage");
+    EXPECT_EQ(U(active), u"CDrawDlg");
     CProbeObj loose;
     CVxObjProperty props(u"Alapértékek");
     vx::RememberedPropertyPage() = "CPosDlg";
@@ -305,7 +307,7 @@ TEST_F(D12aObjectSheet, TheNextSheetOpensOnTheSamePage)
     props.SetupPages(&loose, 15);
     // Without a document: no colour (no paper to ask), no position and no extras page.
     EXPECT_EQ(props.GetPageCount(), 1);
-    EXPECT_EQ(std::string(vx::RememberedPropertyPage().GetString()), "CVxDrawPage");
+    EXPECT_EQ(std::string(vx::RememberedPropertyPage().GetString()), "CDrawDlg");
 }
 
 TEST_F(D12aObjectSheet, ColourPageRulesAndChanges)
@@ -479,6 +481,327 @@ TEST_F(D12aObjectSheet, EditingAnEntryStoresAUserEntry)
     vx::MergeTargetCatalogue().clear();
     EXPECT_EQ(g_jointCalls, 1);
     EXPECT_EQ(obj->m_templateMerge, 0x00010002u);
+}
+
+// ---- the line/fill page -----------------------------------------------------------------------
+
+bool Checked(CWnd* page, int id)
+{
+    auto* b = DYNAMIC_DOWNCAST(CButton, page->GetDlgItem(id));
+    return b && b->GetCheck() == BST_CHECKED;
+}
+
+class E12LineFillPage : public D12aObjectSheet {
+protected:
+    // A sheet with the line/fill page alone, its actions run on the page.
+    INT_PTR RunDraw(const std::function<void(CDrawDlg&)>& actions, bool ok = true)
+    {
+        return Run(VX_PAGE_DRAW, [&](CVxObjProperty& p) { actions(p.m_drawPage); }, ok);
+    }
+};
+
+TEST_F(E12LineFillPage, MaskAndInvertStandForTheRasterOperation)
+{
+    struct Case {
+        int rop;
+        bool mask, invert;
+    } cases[] = {{13, false, false}, {4, false, true}, {9, true, false}, {8, true, true}};
+    for (const Case& c : cases) {
+        // Shown as its pair of switches; a page only looked at gives the operation back.
+        obj->m_ropMode = c.rop;
+        bool mask = !c.mask, invert = !c.invert;
+        RunDraw([&](CDrawDlg& d) {
+            mask = Checked(&d, 3038);
+            invert = Checked(&d, 3039);
+        });
+        EXPECT_EQ(mask, c.mask) << c.rop;
+        EXPECT_EQ(invert, c.invert) << c.rop;
+        EXPECT_EQ(obj->m_ropMode, c.rop);
+        // A change elsewhere on the page gives the same operation back.
+        RunDraw([&](CDrawDlg& d) { Type(&d, 3025, u"2"); });
+        EXPECT_EQ(obj->m_ropMode, c.rop);
+        EXPECT_EQ(obj->m_logPen.lopnWidth.x, 20);
+
+        // Set from copy pen by clicking the switches.
+        obj->m_ropMode = 13;
+        RunDraw([&](CDrawDlg& d) {
+            if (c.mask)
+                Click(&d, 3038);
+            if (c.invert)
+                Click(&d, 3039);
+        });
+        EXPECT_EQ(obj->m_ropMode, c.rop) << c.mask << c.invert;
+    }
+    // Both switches off again: copy pen.
+    obj->m_ropMode = 8;
+    RunDraw([&](CDrawDlg& d) {
+        Click(&d, 3038);
+        Click(&d, 3039);
+    });
+    EXPECT_EQ(obj->m_ropMode, 13);
+}
+
+TEST_F(E12LineFillPage, WidthInQuarterPointsIsClamped)
+{
+    // The object's width in tenths of a point, shown in quarter points 1..24.
+    struct Shown {
+        LONG width;
+        int quarters;
+    } shown[] = {{0, 1}, {5, 2}, {15, 6}, {60, 24}, {100, 24}};
+    for (const Shown& s : shown) {
+        obj->m_logPen.lopnWidth = {s.width, s.width};
+        CString text;
+        RunDraw([&](CDrawDlg& d) { text = Text(&d, 3025); });
+        EXPECT_EQ(U(text), U(CDrawDlg::FormatWidth(s.quarters))) << s.width;
+    }
+
+    // Typed widths in points: to the nearest quarter, within 1..24; no number keeps the width.
+    struct Typed {
+        const char16_t* text;
+        int quarters;
+    } typed[] = {{u"99", 24}, {u"0", 1}, {u"1,5", 6}, {u"1.5 pt", 6}, {u"2,4", 10},
+                 {u"0,3", 1},  {u"6", 24}, {u"abc", 6}, {u"", 6},      {u"1,2,3", 6}};
+    for (const Typed& t : typed) {
+        obj->m_logPen.lopnWidth = {15, 15};
+        int seen = 0;
+        RunDraw([&](CDrawDlg& d) {
+            Type(&d, 3025, t.text);
+            seen = d.m_lineWidth;
+            EXPECT_EQ(U(Text(&d, 3025)), U(CDrawDlg::FormatWidth(t.quarters)));
+        });
+        EXPECT_EQ(seen, t.quarters) << (&t - typed);
+        EXPECT_EQ(obj->m_logPen.lopnWidth.x, MulDiv(t.quarters, 10, 4));
+        EXPECT_EQ(obj->m_logPen.lopnWidth.y, MulDiv(t.quarters, 10, 4));
+    }
+
+    // The spin stops at the ends.
+    struct Spun {
+        LONG width;
+        int delta, quarters;
+    } spun[] = {{60, 1, 24}, {2, -1, 1}, {15, 1, 7}, {15, -2, 4}};
+    for (const Spun& s : spun) {
+        obj->m_logPen.lopnWidth = {s.width, s.width};
+        RunDraw([&](CDrawDlg& d) {
+            NMUPDOWN ud{};
+            ud.hdr.hwndFrom = d.GetDlgItem(3026)->m_hWnd;
+            ud.hdr.idFrom = 3026;
+            ud.hdr.code = UDN_DELTAPOS;
+            ud.iDelta = s.delta;
+            EXPECT_EQ(d.SendMessage(WM_NOTIFY, 3026, reinterpret_cast<LPARAM>(&ud)), 0);
+            EXPECT_EQ(U(Text(&d, 3025)), U(CDrawDlg::FormatWidth(s.quarters)));
+        });
+        EXPECT_EQ(obj->m_logPen.lopnWidth.x, MulDiv(s.quarters, 10, 4)) << s.width << " " << s.delta;
+    }
+}
+
+TEST_F(E12LineFillPage, WidthTextInPoints)
+{
+    const CString dec = GetLocaleString(LOCALE_SDECIMAL, u".");
+    struct Case {
+        int quarters;
+        CString text;
+    } cases[] = {{1, u"0" + dec + u"25"}, {2, u"0" + dec + u"5"}, {3, u"0" + dec + u"75"}, {4, u"1"},
+                 {10, u"2" + dec + u"5"}, {24, u"6"},            {0, u"0" + dec + u"25"}, {30, u"6"}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(U(CDrawDlg::FormatWidth(c.quarters)), U(c.text)) << c.quarters;
+        int q = 0;
+        if (c.quarters >= 1 && c.quarters <= 24) {
+            ASSERT_TRUE(CDrawDlg::ParseWidth(c.text, q));
+            EXPECT_EQ(q, c.quarters);
+        }
+    }
+}
+
+TEST_F(E12LineFillPage, EnableSwitchesFollowTheObjectsParts)
+{
+    struct Case {
+        UINT styles;
+        bool pen, brush, rop, arrows;
+    } cases[] = {{0x30FF, true, true, true, true},
+                 {0x30FF & ~VX_STYLE_BRUSH, true, false, true, true},
+                 {0x30FF & ~VX_STYLE_PEN, false, true, true, true},
+                 {0x30FF & ~VX_STYLE_ROP, true, true, false, true},
+                 {0x30FF & ~VX_STYLE_ARROWS, true, true, true, false},
+                 {0, false, false, false, false}};
+    obj->m_logBrush.lbStyle = BS_HATCHED;
+    for (const Case& c : cases) {
+        obj->styles = c.styles;
+        RunDraw([&](CDrawDlg& d) {
+            for (int id : {3021, 3023, 3025, 3026})
+                EXPECT_EQ(Enabled(&d, id), c.pen) << id << " styles " << c.styles;
+            for (int id : {3031, 3033, 3035, 3036})
+                EXPECT_EQ(Enabled(&d, id), c.brush) << id << " styles " << c.styles;
+            for (int id : {3037, 3038, 3039})
+                EXPECT_EQ(Enabled(&d, id), c.rop) << id << " styles " << c.styles;
+            for (int id : {3028, 3030})
+                EXPECT_EQ(Enabled(&d, id), c.arrows) << id << " styles " << c.styles;
+        });
+    }
+}
+
+TEST_F(E12LineFillPage, BrushPenAndArrowsReachTheObject)
+{
+    // A solid brush has no pattern number; a hatch offers 0..5, a strip pattern 0..59 and a
+    // texture 1..30.
+    struct Case {
+        int styleIndex;
+        const char16_t* number;
+        UINT style;
+        ULONG_PTR hatch;
+    } cases[] = {{2, u"9", BS_HATCHED, 5}, {3, u"70", BS_PATTERN, 59}, {3, u"12", BS_PATTERN, 12},
+                 {4, u"0", 5, 1},          {1, u"7", BS_SOLID, 3}};
+    for (const Case& c : cases) {
+        obj->m_logBrush = LOGBRUSH{BS_SOLID, RGB(1, 2, 3), 3};
+        RunDraw([&](CDrawDlg& d) {
+            EXPECT_FALSE(Enabled(&d, 3035));
+            Select(&d, 3033, c.styleIndex);
+            EXPECT_EQ(Enabled(&d, 3035), c.style != BS_SOLID);
+            Type(&d, 3035, c.number);
+        });
+        EXPECT_EQ(obj->m_logBrush.lbStyle, c.style) << c.styleIndex;
+        EXPECT_EQ(obj->m_logBrush.lbHatch, c.hatch) << c.styleIndex;
+        EXPECT_EQ(obj->m_logBrush.lbColor, RGB(1, 2, 3)); // colours are the colour page's
+    }
+
+    obj->m_logPen.lopnStyle = PS_INSIDEFRAME;
+    RunDraw([&](CDrawDlg& d) {
+        auto* pen = DYNAMIC_DOWNCAST(CComboBox, d.GetDlgItem(3023));
+        ASSERT_TRUE(pen);
+        EXPECT_EQ(pen->GetCurSel(), 6);
+        CString text;
+        pen->GetLBText(6, text);
+        EXPECT_EQ(U(text), u"Belső keret");
+        Select(&d, 3023, PS_DASH);
+        Select(&d, 3028, 2);
+        Select(&d, 3030, 4);
+    });
+    EXPECT_EQ(obj->m_logPen.lopnStyle, UINT(PS_DASH));
+    EXPECT_EQ(obj->m_arrowBegin, 2);
+    EXPECT_EQ(obj->m_arrowEnd, 4);
+
+    // A style the lists do not know survives a change elsewhere on the page.
+    obj->m_logBrush = LOGBRUSH{7, 0, 2};
+    obj->m_arrowEnd = 9;
+    RunDraw([&](CDrawDlg& d) {
+        CString text;
+        auto* brush = DYNAMIC_DOWNCAST(CComboBox, d.GetDlgItem(3033));
+        brush->GetLBText(brush->GetCurSel(), text);
+        EXPECT_EQ(U(text), u"(7)");
+        Select(&d, 3023, PS_DOT);
+    });
+    EXPECT_EQ(obj->m_logBrush.lbStyle, 7u);
+    EXPECT_EQ(obj->m_logBrush.lbHatch, 2u);
+    EXPECT_EQ(obj->m_arrowEnd, 9);
+    EXPECT_EQ(obj->m_logPen.lopnStyle, UINT(PS_DOT));
+}
+
+TEST_F(E12LineFillPage, CancelAndUntouchedPagesChangeNothing)
+{
+    obj->m_logPen = LOGPEN{PS_SOLID, {17, 17}, RGB(4, 5, 6)};
+    obj->m_logBrush = LOGBRUSH{BS_HATCHED, 0, 4};
+    obj->m_ropMode = 9;
+    auto edit = [](CDrawDlg& d) {
+        Select(&d, 3033, 3);
+        Type(&d, 3025, u"3");
+        Click(&d, 3039);
+    };
+    auto unchanged = [&] {
+        EXPECT_EQ(obj->m_logPen.lopnWidth.x, 17);
+        EXPECT_EQ(obj->m_logBrush.lbStyle, UINT(BS_HATCHED));
+        EXPECT_EQ(obj->m_logBrush.lbHatch, 4u);
+        EXPECT_EQ(obj->m_ropMode, 9);
+        EXPECT_EQ(obj->m_logPen.lopnStyle, UINT(PS_SOLID));
+    };
+    EXPECT_EQ(RunDraw(edit, false), IDCANCEL);
+    EXPECT_EQ(changedStyle, 0);
+    unchanged();
+    // Width 17 is not a whole quarter point: only a page the user changed writes it back.
+    EXPECT_EQ(RunDraw([](CDrawDlg&) {}), IDOK);
+    unchanged();
+    EXPECT_EQ(RunDraw(edit), IDOK);
+    EXPECT_EQ(obj->m_logPen.lopnWidth.x, 30);
+    EXPECT_EQ(obj->m_logBrush.lbStyle, UINT(BS_PATTERN));
+    EXPECT_EQ(obj->m_ropMode, 8);
+}
+
+// ---- opening the sheet from the objects ------------------------------------------------------
+
+// The object property sheet that is running modally now.
+CVxObjProperty* RunningSheet()
+{
+    return DYNAMIC_DOWNCAST(CVxObjProperty, CWnd::FromWidget(QApplication::activeModalWidget()));
+}
+
+class E12OpenSheet : public D12aObjectSheet {};
+
+TEST_F(E12OpenSheet, EditPropertiesOpensTheSheetTitledByTheKind)
+{
+    struct Case {
+        bool ok;
+        BOOL result;
+        LONG width;
+    } cases[] = {{false, FALSE, 5}, {true, TRUE, 30}};
+    for (const Case& c : cases) {
+        obj->m_logPen.lopnWidth = {5, 5};
+        const CString name = obj->m_objectName;
+        int pages = 0;
+        CString title;
+        WhenModal([&] {
+            CVxObjProperty* sheet = RunningSheet();
+            ASSERT_TRUE(sheet);
+            pages = sheet->GetPageCount();
+            sheet->GetWindowText(title);
+            sheet->SetActivePage(&sheet->m_drawPage);
+            Type(&sheet->m_drawPage, 3025, u"3");
+            sheet->SetActivePage(&sheet->m_extraPage);
+            Type(&sheet->m_extraPage, 3510, u"Másik");
+            sheet->m_extraPage.SendMessage(WM_COMMAND, MAKELONG(3510, EN_CHANGE));
+            sheet->SendMessage(WM_COMMAND, c.ok ? IDOK : IDCANCEL);
+        });
+        EXPECT_EQ(obj->EditProperties(), c.result);
+        EXPECT_EQ(pages, 4);
+        EXPECT_NE(title.Find(u"Objektum"), -1);
+        EXPECT_EQ(obj->m_logPen.lopnWidth.x, c.width);
+        EXPECT_EQ(U(obj->m_objectName), c.ok ? std::u16string(u"Másik") : U(name));
+    }
+    // Double-clicking an object (activation) is the same path.
+    WhenModal([&] { RunningSheet()->SendMessage(WM_COMMAND, IDOK); });
+    EXPECT_TRUE(obj->Activate(nullptr));
+}
+
+TEST_F(E12OpenSheet, TheBackgroundHasTheLineFillAndColourPages)
+{
+    CBkgrObj& back = doc.GetActivePage()->m_background;
+    back.m_logBrush = LOGBRUSH{BS_HOLLOW, 0, 0};
+    back.m_backColor = RGB(255, 255, 255);
+    struct Case {
+        bool ok;
+        BOOL result;
+        UINT brushStyle;
+        COLORREF backColour;
+    } cases[] = {{false, FALSE, BS_HOLLOW, RGB(255, 255, 255)}, {true, TRUE, BS_SOLID, RGB(10, 20, 30)}};
+    for (const Case& c : cases) {
+        std::vector<CString> classes;
+        CString title;
+        WhenModal([&] {
+            CVxObjProperty* sheet = RunningSheet();
+            ASSERT_TRUE(sheet);
+            for (int i = 0; i < sheet->GetPageCount(); ++i)
+                classes.push_back(CString(sheet->GetPage(i)->GetRuntimeClass()->m_lpszClassName));
+            sheet->GetWindowText(title);
+            sheet->SetActivePage(&sheet->m_drawPage); // the sheet opens on the page used last
+            Select(&sheet->m_drawPage, 3033, 1);      // solid
+            sheet->SetActivePage(&sheet->m_colorPage);
+            vx::ScriptCommonDialogs({vx::CommonDialogAnswer{IDOK, {}, 0, RGB(10, 20, 30), {}}});
+            Click(&sheet->m_colorPage, 3615);
+            sheet->SendMessage(WM_COMMAND, c.ok ? IDOK : IDCANCEL);
+        });
+        EXPECT_EQ(back.EditProperties(), c.result);
+        EXPECT_EQ(classes, (std::vector<CString>{u"CDrawDlg", u"CColorDlg"}));
+        EXPECT_NE(title.Find(u"Háttér"), -1);
+        EXPECT_EQ(back.m_logBrush.lbStyle, c.brushStyle);
+        EXPECT_EQ(back.m_backColor, c.backColour);
+    }
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // Drawing a label page: the paper with its decorations against checked reference images, the
 // draw flags handed to the objects, label images and page thumbnails.
 #include "docenv.h"
+#include "docfixture.h"
 #include "vx/dc.h"
 #include "vx/graphicservices.h"
 #include "vx/render.h"
@@ -16,23 +17,6 @@
 
 #include <cstdlib>
 #include <vector>
-
-// The same access the sheet tests use (sample values, no spooler needed).
-struct CVXPrinterAccess {
-    static void Fill(CVXPrinter& p, DWORD id, WORD kind, DWORD flags, LONG res, DWORD caps)
-    {
-        p.m_tableFlags |= 1;
-        p.m_media.dwPrinterId = id;
-        p.m_media.wMediaKind = kind;
-        p.m_media.dwMediaFlags = flags;
-        p.m_media.lResX = p.m_media.lResY = res;
-        p.m_resX = p.m_resY = res;
-        p.m_caps = caps;
-        p.m_displayName = u"Sample VX-100";
-    }
-    static _MEDIARECORD& Media(CVXPrinter& p) { return p.m_media; }
-    static PageSettingsRecord& Page(CVXPrinter& p) { return p.m_page; }
-};
 
 namespace {
 

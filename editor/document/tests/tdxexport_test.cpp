@@ -2,6 +2,7 @@
 // file), the escapes that keep every value on its line, the printers' default flags, the CSV
 // file of a bound table and its name.
 #include "docenv.h"
+#include "docfixture.h"
 #include "vx/datetime.h"
 #include "vx/fsutil.h"
 #include "vx/inifile.h"
@@ -19,23 +20,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
-
-// The same access the sheet tests use (sample values, no spooler needed).
-struct CVXPrinterAccess {
-    static void Fill(CVXPrinter& p, DWORD id, WORD kind, DWORD flags, LONG res, DWORD caps)
-    {
-        p.m_tableFlags |= 1;
-        p.m_media.dwPrinterId = id;
-        p.m_media.wMediaKind = kind;
-        p.m_media.dwMediaFlags = flags;
-        p.m_media.lResX = p.m_media.lResY = res;
-        p.m_resX = p.m_resY = res;
-        p.m_caps = caps;
-        p.m_displayName = u"Sample VX-100";
-    }
-    static _MEDIARECORD& Media(CVXPrinter& p) { return p.m_media; }
-    static PageSettingsRecord& Page(CVXPrinter& p) { return p.m_page; }
-};
 
 namespace {
 
@@ -217,6 +201,9 @@ TEST_F(TdxExport, FixtureLabelIsByteExact)
     if (std::getenv("VX_REGENERATE_FIXTURES")) {
         std::filesystem::create_directories(fixture.parent_path());
         vx::test::WriteAll(fixture.string(), written);
+        // The converters read the combined image beside the template.
+        std::filesystem::copy_file(dir / "~shelf.bmp", fixture.parent_path() / "~shelf.bmp",
+                                   std::filesystem::copy_options::overwrite_existing);
     }
     // ANSI (code page 1250) with CR LF line ends, sections and keys in the order written.
     const std::string expected =
@@ -225,7 +212,7 @@ TEST_F(TdxExport, FixtureLabelIsByteExact)
         "Copyright=Copyright (C) 2007-2010 Quillon Industries, Ltd.\r\n"
         "[Template]\r\nTitle=shelf\r\nUnit=720\r\nPrinter=Sample VX-100\r\nPrinterID=3135\r\nOrientation=1\r\n"
         "BottomToTop=0\r\nSize=576,2880\r\nPaperID=259\r\n"
-        "TextNum=2\r\nImageNum=0\r\nBarcodeNum=1\r\n2DBarcodeNum=0\r\n"
+        "TextNum=2\r\nImageNum=1\r\nBarcodeNum=1\r\n2DBarcodeNum=0\r\nPreviewFile=~shelf~pvw.bmp\r\n"
         "[Text1]\r\nRect=100,50,1300,290\r\nFieldName=Price\r\nObjectName=Price2\r\n"
         "Text=\"No.{{Num,000,999,007,1}} A\\,B\\n'{{'x'}}'\"\r\nFont=Brussels,0,1,0,0,0,240,0\r\nAlignment=0\r\n"
         "TextControl=0\r\nTextControl2=2\r\nCharInterval=0\r\nLineInterval=100\r\nRotate=0\r\n"
@@ -234,7 +221,8 @@ TEST_F(TdxExport, FixtureLabelIsByteExact)
         "Font=Mono Face,1,0,1,0,0,120,4\r\nAlignment=2\r\nTextControl=1\r\nTextControl2=4\r\nCharInterval=0\r\n"
         "LineInterval=0\r\nRotate=90\r\nVerticalAlignment=1\r\n"
         "[Barcode1]\r\nRect=100,420,500,700\r\nObjectName=Code1\r\nAnchor=5\r\nProtocol=8\r\nWidth=8\r\n"
-        "Ratio=0\r\nCheckDigit=1\r\nUnderChar=1,0\r\nRemoveParentheses=1\r\nRotate=0\r\nData=\"(01)123\"\r\n";
+        "Ratio=0\r\nCheckDigit=1\r\nUnderChar=1,0\r\nRemoveParentheses=1\r\nRotate=0\r\nData=\"(01)123\"\r\n"
+        "[Image1]\r\nRect=100,320,400,400\r\nAnchor=1\r\nImageFile=~shelf.bmp\r\n";
     EXPECT_EQ(written, expected);
     EXPECT_EQ(vx::test::ReadAll(fixture.string()), written) << "regenerate with VX_REGENERATE_FIXTURES=1";
 }

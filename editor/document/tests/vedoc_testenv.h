@@ -29,10 +29,16 @@ public:
     void ActivateMainFrame(int code) override { shows.push_back(code); }
     bool IsInPrintPreview() override { return preview; }
     bool IsMainWindowEnabled() override { return enabled; }
+    LRESULT SendToTextBoxBar(UINT m, WPARAM w, LPARAM l) override
+    {
+        textBoxSent.push_back({m, w, l, "send-textbox"});
+        return 0;
+    }
     DWORD RegisterRunningDocument(CVxDoc*) override { return ++registrations + 100; }
     void RevokeRunningDocument(DWORD cookie) override { revoked.push_back(cookie); }
 
     std::vector<UINT> sent, posted;
+    std::vector<doctest::Message> textBoxSent;
     std::vector<int> shows;
     std::vector<DWORD> revoked;
     DWORD registrations = 0;

@@ -8,6 +8,8 @@
 #include "vx/types.h"
 
 class CFileExportDlg;
+class CVxPropertySheet;
+class CSummaryInfo;
 class CLayoutSheet;
 class CTableObj;
 class CVxDoc;
@@ -31,6 +33,29 @@ constexpr UINT VX_ID_THEME_ALT_FIRST = 844;
 constexpr UINT VX_ID_THEME_ALT_LAST = 943;
 constexpr UINT VX_ID_REGISTER_CONTENTS = 837;
 constexpr UINT VX_ID_FILE_EXPORT = 653;
+constexpr UINT VX_ID_TEXT_STYLE = 900;
+constexpr UINT VX_ID_FONT_STYLE = 57696;
+constexpr UINT VX_ID_OPTIONS = 906;
+constexpr UINT VX_ID_OPTIONS_SHOW = 907;
+constexpr UINT VX_ID_PAGE_SETUP = 57605;
+constexpr UINT VX_ID_PRINT_SETUP = 57606;
+constexpr UINT VX_ID_LAYOUT_PROPERTIES = 652;
+
+// Captions and first theme-menu entries.
+constexpr UINT VX_IDS_OPTIONS = 1200;
+constexpr UINT VX_IDS_PRINT_SETUP = 5431;
+constexpr UINT VX_IDS_THEME_NONE = 309;
+constexpr UINT VX_IDS_THEME_NORMAL = 5950;
+
+// The entries of the text, frame, options, set-up and properties commands for the document's
+// message map. 900 to 907 lie inside the second theme menu's range, so these come first.
+#define VX_DOC_SETTINGS_COMMANDS                                                                    \
+    ON_COMMAND_RANGE(VX_ID_TEXT_STYLE, VX_ID_TEXT_STYLE, OnTextStyle)                                \
+    ON_COMMAND_RANGE(VX_ID_FONT_STYLE, VX_ID_FONT_STYLE, OnTextStyle)                                \
+    ON_COMMAND(VX_ID_FRAME_PATTERN, OnFramePattern)                                                  \
+    ON_COMMAND_RANGE(VX_ID_OPTIONS, VX_ID_OPTIONS_SHOW, OnOptions)                                   \
+    ON_COMMAND_RANGE(VX_ID_PAGE_SETUP, VX_ID_PRINT_SETUP, OnPageSetup)                               \
+    ON_COMMAND(VX_ID_LAYOUT_PROPERTIES, OnLayoutProperties)
 
 // The undo step codes the commands open.
 constexpr int VX_UNDO_STEP_BACKGROUND = 403;
@@ -63,9 +88,9 @@ public:
     virtual CString GetDefaultFileName(CVxDoc* doc);
 
     // Background themes of a sheet's theme set.
-    virtual int GetThemeID(const CLayoutSheet&, int /*position*/) { return 0; }
-    virtual BOOL HasTheme(const CLayoutSheet&, int /*theme*/) { return FALSE; }
-    virtual int GetFormatTheme(const CLayoutSheet&, DWORD /*format*/, int fallback) { return fallback; }
+    virtual int GetThemeID(const CLayoutSheet& sheet, int position);
+    virtual BOOL HasTheme(const CLayoutSheet& sheet, int theme);
+    virtual int GetFormatTheme(const CLayoutSheet& sheet, DWORD format, int fallback);
     // The area a theme fits the objects into, already adjusted by the theme's flags.
     virtual BOOL GetThemeInsideRect(int /*theme*/, RECT&) { return FALSE; }
 
@@ -91,6 +116,11 @@ public:
     // The export dialog and the save dialog of a form (string id): non-zero with the path on
     // OK. The save dialog starts in the known folder of the form's kind.
     virtual INT_PTR RunExportDialog(CFileExportDlg& dlg);
+    // The options sheet and the printer set-up sheet, run modally.
+    virtual INT_PTR RunOptionsSheet(CVxPropertySheet& sheet);
+    virtual INT_PTR RunPrintSetupSheet(CVxPropertySheet& sheet);
+    // The label properties dialog on the document's summary record.
+    virtual INT_PTR EditLayoutProperties(CVxDoc* doc, CSummaryInfo* summary);
     virtual int ShowExportFileDialog(UINT form, CString& path, LPCTSTR defaultName, BOOL transfer);
     virtual CString GetKnownFolder(int kind);
 };
@@ -102,4 +132,7 @@ CDocCommandServices& DocCommandServices();
 
 // The snap-to-grid setting ("Grid" in "Layout Settings").
 BOOL IsSnapToGrid();
+
+// The printer set-up sheet's page shown last (57606 opens there again).
+int& RememberedPrintSetupPage();
 } // namespace vx

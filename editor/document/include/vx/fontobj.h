@@ -59,6 +59,10 @@ public:
     int ImportLegacyRecord(const BYTE* record, std::size_t size);
     // The default faces for the printer class of the output flags.
     void ChooseDefaultFaces(UINT flags);
+    // The text frame's outline with the DC's current pen, kept inside for thick pens.
+    void DrawOutline(CDC* dc, const RECT& rect, UINT drawFlags);
+    // The text frame's pattern or texture fill (monochrome textures with draw flag 0x40).
+    void FillBackground(CDC* dc, const RECT& rect, UINT drawFlags);
 
     CVxFontInfo m_font;
     CVxFontInfo m_fontSingleByte;

@@ -32,6 +32,7 @@ public:
     virtual BOOL PostToPropertyBars(UINT message, WPARAM w, LPARAM l) = 0;
     virtual LRESULT SendToPropertyBars(UINT message, WPARAM w, LPARAM l) = 0;
     virtual BOOL PostToTextBoxBar(UINT message, WPARAM w, LPARAM l) = 0;
+    virtual LRESULT SendToTextBoxBar(UINT /*message*/, WPARAM /*w*/, LPARAM /*l*/) { return 0; }
     virtual void RefreshPropertyBars() = 0;
     // The side bar; false when it has no window.
     virtual bool HasObjectDock() = 0;
@@ -82,6 +83,8 @@ int GetPanelCount();
 CVxPanel* GetPanelAt(int index);
 // Saves every panel's defaults, deletes it and empties the list (application exit).
 void SaveAndDeletePanels();
+// Deletes every panel unsaved and empties the list: the next use starts from the defaults.
+void DeletePanels();
 
 // The label view of the active child frame, or none; the frame sets it.
 void SetActiveVxView(CVxView* view);

@@ -9,6 +9,7 @@
 #include <map>
 
 class CLayoutSheet;
+class COleDataObject;
 class CVeDoc;
 class CVxDoc;
 
@@ -55,6 +56,16 @@ int CollectObjectsSortedByPosition(CVxObjList* source, CVxObjList& out, BOOL row
                                    BOOL includeAll);
 void FitObjectsToRect(CVxObjList* list, const RECT& target, std::map<CVxObj*, RECT>& out, BOOL keepAspect,
                       CVxObj* anchor);
+
+// Which text objects receive pasted text: the candidates (text objects by state query 23)
+// whose character cells hold it, else the smallest that holds it, else the largest. FALSE
+// when the data offers no text.
+BOOL SelectPasteTextTargets(const COleDataObject* data, CVxObjList* candidates, CVxObjList& out);
+// The same choice for a text already taken from the data.
+BOOL SelectPasteTextTargetsForText(LPCTSTR text, CVxObjList* candidates, CVxObjList& out);
+// Makes a loaded style fit for thumbnails and previews: OLE objects go, placeholders show
+// what they stand for (their merge text, else their name, else their kind). Returns 1.
+int PrepareStyleForDisplay(CVxDoc* style);
 
 class CLayoutStyle {
 public:

@@ -1,5 +1,6 @@
 // The lbl label file: a compound file whose "Contents" stream holds the document record
-// written through the binary archive, beside the "\x05SummaryInformation" stream. Also the
+// written through the binary archive, beside the "\x05SummaryInformation" stream and the
+// storages of embedded items ("Embedding <n>"). Also the
 // object-list record and the clip-object stream that the clipboard and parts files carry.
 #pragma once
 #include "vx/archive.h"
@@ -75,6 +76,11 @@ void LblSerializePageList(CArchive& ar, CVxDoc& doc, bool currentOnly);
 // be null (no summary written or read).
 void LblSerializeDocument(CArchive& ar, CVxDoc& doc, vx::CompoundStorage* root, CSummaryInfo* summary,
                           DWORD saveFlags);
+
+// The document-item record at the end of the document record: a 32-bit count of the
+// document's non-blank client items, then each as an archive object (a reference when its
+// object wrote it already).
+void LblSerializeDocumentItems(CArchive& ar, CVxDoc& doc);
 
 // The clip-object stream. mode: low 16 bits 0 storing, 1 loading; high 16 bits the version
 // wanted when storing (80 or more: schema 80, else 64). list null: the active page's objects.

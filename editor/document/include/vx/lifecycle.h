@@ -25,3 +25,16 @@ BOOL SaveLabelFile(CVxDoc& doc, LPCTSTR path, CSummaryInfo& summary, DWORD saveF
 // The same writer without the summary's save counters (copies and temporary saves).
 BOOL WriteLabelFile(CVxDoc& doc, LPCTSTR path, CSummaryInfo& summary, DWORD saveFlags, UINT* messageId,
                     CString* detail = nullptr);
+
+// The database steps after an open (lifecycledb.cpp).
+constexpr UINT VX_IDP_DATABASE_NOT_FOUND = 11702;
+constexpr UINT VX_IDP_CLOSE_DATABASE = 11762;
+// Sent to the main frame: detach the database from the layout.
+constexpr UINT VX_ID_DETACH_DATABASE = 11902;
+
+namespace vx {
+// The binding's database file at path, else the file of that name beside the label, else one
+// the user picks after message 11702 (the document is then modified and *chosen set). FALSE
+// when there is none.
+BOOL LocateDatabaseFile(CVxDoc& doc, CString& path, LPCTSTR labelPath, BOOL* chosen = nullptr);
+} // namespace vx

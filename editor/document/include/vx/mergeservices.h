@@ -9,6 +9,7 @@
 
 #include <string>
 #include <variant>
+#include <vector>
 
 class CVxDoc;
 class CVxObj;
@@ -44,6 +45,17 @@ void FormatMergeFieldCaption(CString& out, const CDBMergeField* field);
 
 class CLbxFile;
 class CArchive;
+class CDocument;
+class CFrameWnd;
+class CView;
+
+// What the stand-in binding was asked to open (tests read it back).
+struct VxOpenDatabaseCall {
+    CString path;
+    int sourceKind = 0;
+    CString serverName;
+    BOOL integratedSecurity = FALSE;
+};
 namespace vx {
 class XmlElement;
 class CompoundStorage;
@@ -59,7 +71,8 @@ public:
     virtual BOOL IsTableOpen() const { return m_tableOpen; }
     virtual CString GetColumnName(int index) const;
     virtual void GetFieldText(CString& out, const CDBMergeField* field, int, int) const;
-    BOOL IsFieldListEmpty() const { return m_columns.IsEmpty(); }
+    // No per-table field lists (a label read with a binding holds them before any database opens).
+    BOOL IsFieldListEmpty() const { return m_columns.IsEmpty() && m_store.m_lists.empty(); }
     virtual int GetRecordCount() const { return m_recordCount; }
     // Writes the open table as a CSV file for the export command.
     virtual BOOL ExportTableForExport(LPCTSTR, int, int, int) { return FALSE; }
@@ -88,4 +101,46 @@ public:
     virtual BOOL ExportTableForTemplate(LPCTSTR, DWORD) { return FALSE; }
 
     VxDbBindingRecord m_store;
+
+    // The database document (the database window's) the binding is attached to, or null.
+    CDocument* GetDBDoc() const { return m_dbDoc; }
+    void SetDBDoc(CDocument* doc) { m_dbDoc = doc; }
+    // Opens the database file and the binding's table in it. The stand-in has no database to
+    // open: it notes the call and answers m_openResult.
+    virtual BOOL OpenDatabase(LPCTSTR path, DWORD flags);
+    // Binds each joined field to its definition again (nothing to do without a database).
+    void LinkJointFields() { ++m_linkJointCalls; }
+    // Re-reads the field lists from the attached database.
+    void RefreshFieldLists() {}
+    // Remembers the frame; FALSE without a database document or when the stand-in is told
+    // that its grid cannot be reached (m_canAttach).
+    BOOL AttachToFrame(CFrameWnd* frame)
+    {
+        m_frame = frame;
+        return m_dbDoc && m_canAttach;
+    }
+
+    CDocument* m_dbDoc = nullptr;
+    std::vector<VxOpenDatabaseCall> m_openCalls;
+    BOOL m_openResult = FALSE;
+    int m_linkJointCalls = 0;
+    CFrameWnd* m_frame = nullptr;
+    BOOL m_canAttach = TRUE;
 };
+
+// The editor's binding: also SQL Server and label-list sources.
+class CDBMergeEx : public CDBMerge {
+public:
+    explicit CDBMergeEx(CVxDoc* doc = nullptr) : CDBMerge(doc) {}
+    void SetDocument(CVxDoc* doc) { m_document = doc; }
+    using CDBMerge::OpenDatabase;
+    // sourceKind 1: the label list's own file, 0 a user database.
+    virtual BOOL OpenDatabase(LPCTSTR path, DWORD flags, int sourceKind, LPCTSTR serverName, LPCTSTR, LPCTSTR,
+                              BOOL integratedSecurity);
+};
+
+// The label list's database file; empty while the label list is not set up.
+CString GetLabelListFilePath();
+
+// The grid view of the database window in the frame, or null (there is no database window yet).
+CView* GetFrameDBView(CFrameWnd* frame);

@@ -7,6 +7,8 @@
 #include "vx/object.h"
 #include "vx/types.h"
 
+#include <memory>
+
 class CDC;
 class CVxObj;
 
@@ -87,6 +89,16 @@ BOOL LoadResourceBitmap(CBitmap& bitmap, UINT id);
 // Pattern n cut from the pattern strip (8 by 8 cells, 16 by 16 for large printer mappings).
 BOOL CreatePatternBitmap(CBitmap& bitmap, int n, CDC* dc);
 void FillRectWithPattern(CDC* dc, const RECT& rect, int n, CRgn* clip, BOOL flag);
+// Texture n (from 1) of the outside texture library tiled over the rectangle: bitmap 530 + n - 1
+// in colour, or 560 + n - 1 (monochrome) from the second set. Nothing is drawn when the
+// library or the bitmap is missing.
+void FillRectWithTexture(CDC* dc, const RECT& rect, int n, CRgn* clip, BOOL secondSet);
+namespace vx {
+class ResourceLibrary;
+// The texture library's bitmaps in place of the library file of the program folder (tests;
+// null restores the file).
+void SetTextureLibraryForTests(std::shared_ptr<ResourceLibrary> lib);
+} // namespace vx
 // Frames a rectangle with the halftone brush, width times, one pixel further in each time.
 void DrawHalftoneFrame(CDC* dc, const RECT& rect, BOOL inflate, int width);
 // A bitmap at its pixel size at the anchor position of a rectangle, cut to it.

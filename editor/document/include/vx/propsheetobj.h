@@ -2,18 +2,11 @@
 // pages after the object kind's own pages. The sheet asks the object to fill each shared
 // page, runs modally and, after OK, asks the object to take each page back.
 #pragma once
+#include "vx/drawdlg.h"
 #include "vx/graphicservices.h"
 #include "vx/proppages.h"
 
 class CVxDoc;
-
-// The line/fill page. The graphic objects' own page is not built yet: this stand-in shows a
-// placeholder template and carries the values the objects exchange with it.
-class CVxDrawPage : public CPropertyPageHelp, public CDrawDlg {
-    DECLARE_DYNCREATE(CVxDrawPage)
-public:
-    CVxDrawPage() : CPropertyPageHelp(3020) {}
-};
 
 // The texture preview's monochrome switch, read by the line/fill page's texture list.
 extern int g_textureMonochrome;
@@ -47,7 +40,7 @@ public:
     CVxObjProperty(UINT nIDCaption, CWnd* pParentWnd = nullptr, UINT iSelectPage = 0);
     ~CVxObjProperty() override;
 
-    CVxDrawPage m_drawPage;
+    CDrawDlg m_drawPage;
     CColorDlg m_colorPage;
     CPosDlg m_posPage;
     CVxObjExDlg m_extraPage;

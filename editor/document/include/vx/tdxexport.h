@@ -112,3 +112,56 @@ void GetTdxNumberRange(const CString& part, CString& lowest, CString& highest);
 void SetTdxAutomationRun(bool on);
 bool IsTdxAutomationRun();
 } // namespace vx
+
+// ---- two-dimensional codes and date/time fields (tdxsection.cpp) ----
+
+// Protocol numbers of the two-dimensional codes.
+constexpr int TDX_PDF417 = 782;
+constexpr int TDX_QR = 783;
+constexpr int TDX_DATAMATRIX = 784;
+constexpr int TDX_MICROQR = 785;
+constexpr int TDX_MAXICODE = 787;
+
+// What a two-dimensional code hands to its section writer.
+struct CTdx2DSection {
+    int protocol = TDX_QR;  // 782..785, 787
+    int model = 0;
+    int moduleWidth = 0;    // PDF417's module width setting
+    int cellSize = 0;       // QR and DataMatrix: written four times
+    int ecc = 0;            // PDF417 and QR
+    int rows = 0;           // PDF417; 0 automatic
+    int columns = 0;
+    int version = 0;        // QR; 0 automatic
+    BOOL macroOn = FALSE;   // DataMatrix
+    int macroNumber = 0;
+    BOOL jointUsed = FALSE; // structured append
+    int jointCount = 0;     // 0 automatic
+    int jointInterval = 0;
+    int jointVertical = 0;
+    CString data;           // the template data text
+};
+
+// What a date/time field hands to its section writer.
+struct CTdxDateTimeSection {
+    CString text;           // the field text, written unquoted
+    CString faceName;
+    BOOL vertical = FALSE;
+    BOOL bold = FALSE;
+    BOOL italic = FALSE;
+    int size = 0;
+    int effect = 0;
+    int alignment = 0;
+    int verticalAlignment = 0;
+    BOOL field = FALSE;     // the field flag
+    int charSpacing = 0;
+};
+
+namespace vx {
+// The "2DBarcode%d" keys after the common part; FALSE (nothing written) for another protocol.
+BOOL WriteTdx2DBarcodeKeys(LPCTSTR path, LPCTSTR section, const CTdx2DSection& code, int angle);
+// The date/time object's text section keys after the common part.
+BOOL WriteTdxDateTimeKeys(LPCTSTR path, LPCTSTR section, const CTdxDateTimeSection& field, int angle);
+// Answers to state query 30 of the barcode and date/time kinds under the version flags.
+INT_PTR TdxBarcodeKind(DWORD flags, int protocol);
+INT_PTR TdxDateTimeKind(DWORD flags, int displayKind, BOOL field);
+} // namespace vx

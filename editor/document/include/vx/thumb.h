@@ -1,6 +1,7 @@
 // Labels in miniature: the label files of a folder, fitting a sheet into a cell of pixels, and
 // drawing a label file's active page there.
 #pragma once
+#include "vx/collections.h"
 #include "vx/cstring.h"
 #include "vx/types.h"
 
@@ -15,6 +16,8 @@ constexpr int VX_THUMB_OBJECTS = 4;
 // The files (not folders) of the folder that match the mode's patterns; extensions are
 // compared without regard to case.
 int CountLabelFiles(LPCTSTR folder, int mode);
+// The names (with extension) of the matching files: label patterns first, then object files.
+void ListLabelFiles(LPCTSTR folder, int mode, CStringArray& names);
 // Of the matching files, the full path that sorts first (case-sensitive); empty when none.
 CString FindFirstLabelFile(LPCTSTR folder, int mode);
 
@@ -25,3 +28,7 @@ void FitSheetIntoCell(CDC* dc, const RECT& sheet, const RECT& cell);
 // Opens the label file privately and draws its active page into the cell; paper receives the
 // page's paper description. False when the file cannot be opened.
 BOOL DrawLabelFileThumbnail(LPCTSTR path, CString* paper, CDC* dc, const RECT& cell, int mode);
+// Draws the objects of an object file ("*.lbp") into the cell, through the active label
+// document (none: nothing is drawn); mirrored turns the picture left to right. False when the
+// file cannot be read.
+BOOL DrawObjectFileThumbnail(LPCTSTR path, CDC* dc, const RECT& cell, BOOL mirrored);

@@ -24,6 +24,8 @@ constexpr UINT VX_IDP_UNEXPECTED_OBJECT = 61878;
 // Commands the life cycle posts to the main frame for a new label.
 constexpr UINT VX_ID_FIT_NEW_LABEL = 992;
 constexpr UINT VX_ID_INSERT_TEXT_FRAME = 6017;
+// Posted to the property bars after a database was reconnected.
+constexpr WPARAM VX_DB_RECONNECTED = 0x8000;
 
 class CVeDoc : public CVxDoc, public IVxDesigner5 {
     DECLARE_DYNCREATE(CVeDoc)
@@ -65,6 +67,17 @@ public:
     void GetDefaultFileName(CString& name);
     void SetDefaultSummaryTitle();
     void ReleaseClientItems();
+    // After an open: with field lists gone but a database still attached, message 11762 asks
+    // whether to close the database (Yes detaches it and leaves the label unmodified). The
+    // answer, 0 when nothing was asked.
+    int ConfirmCloseDatabase();
+
+    // ---- database binding ----
+    // The editor's binding (file, SQL Server and label-list sources).
+    CDBMerge* CreateMergeBinding() override;
+    // Opens the binding's database again after an open; without it the objects are unbound
+    // and the binding cleared.
+    void ReconnectDatabase(LPCTSTR databasePath, LPCTSTR labelPath) override;
 
     CSummaryInfo* GetSummaryInfo() const { return m_summary.get(); }
     // The message id of the last failed open or save (0 after a success).

@@ -9,6 +9,7 @@
 class CVxObj;
 class CVxDoc;
 class CVxView;
+class CVxPanel;
 class CDC;
 class COleDataObject;
 class CArchive;
@@ -38,6 +39,8 @@ public:
     virtual void SetZoom(int zoom);
     // Document units to client pixels, normalised.
     virtual void DocToClientRect(RECT& rect);
+    // Client pixels to document units, normalised.
+    virtual void ClientToDocRect(RECT& rect);
     // What automation asks of the view: a file inserted into the active page (text or HTML,
     // a layout-parts file, a picture), the clipboard format it would insert from a data
     // object (0 none) and that insert, and whether HTML data shows one picture (its address).
@@ -47,6 +50,11 @@ public:
     virtual UINT GetDataObjectKind(const COleDataObject& /*data*/) { return 0; }
     virtual BOOL DropDataObject(const COleDataObject& /*data*/, UINT /*format*/, DWORD /*options*/) { return FALSE; }
     virtual BOOL TestSingleHtmlImage(const COleDataObject& /*data*/, CString& /*url*/) { return FALSE; }
+    // Text settings (mask of text parts, -1 all) from the panel (the kinds' own with none):
+    // to the text edited in place (undo step 405), or to the selected text objects and the
+    // texts in selected table cells (undo step 404). 0 when nothing took them.
+    virtual int ApplyTextStyleToEditedText(UINT mask, int part, CVxPanel* panel);
+    virtual int ApplyTextStyleToSelection(UINT mask, int part, CVxPanel* panel);
     BOOL IsSelected(const CVxObj* obj) const { return m_selection.Find(reinterpret_cast<CObject*>(const_cast<CVxObj*>(obj))) != nullptr; }
 
     BOOL m_bActive = FALSE;

@@ -7,6 +7,9 @@
 #include "vx/propsheet.h"
 #include "vx/res.h"
 
+#include <initializer_list>
+#include <utility>
+
 class CComboBox;
 
 // Tooltip requests. The window layer has no tooltip control: a dialog or page whose tooltips
@@ -120,6 +123,15 @@ void FillComboFromResource(CComboBox* combo, UINT nIDString, TCHAR separator = u
 void FillComboFromStringIds(CComboBox* combo, const UINT* ids, int count);
 void FitComboDropWidth(CComboBox* combo);
 void EnableDlgItemSafe(CWnd* dialog, int nID, BOOL bEnable, int nFallbackID = 0);
+
+// Exchanges a run of controls of one kind, each (control id, member) pair through ddx:
+// DDX_Each<CString>(pDX, DDX_Text, {{1331, &m_title}, {1332, &m_subject}}).
+template <class T>
+void DDX_Each(CDataExchange* pDX, void (*ddx)(CDataExchange*, int, T&), std::initializer_list<std::pair<int, T*>> items)
+{
+    for (const auto& [id, value] : items)
+        ddx(pDX, id, *value);
+}
 
 namespace vx {
 // The application's help file (the application sets it at start; empty until then).

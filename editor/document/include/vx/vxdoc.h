@@ -32,6 +32,16 @@ public:
     virtual CDBMerge* GetMergeBinding() { return m_merge; }
     virtual void ApplyFieldDisplay(BOOL fieldNames, BOOL keep);
     virtual CDBMerge* CreateMergeBinding();
+    // Database binding after an open (lifecycledb.cpp): the binding opens its database again,
+    // found beside the label or asked for; without one every object is unbound.
+    virtual void ReconnectDatabase(LPCTSTR databasePath, LPCTSTR labelPath);
+    void UnbindObjectTree(CVxObj* obj);
+    void UnbindAllObjects();
+    void RebindMergeObjects();
+    // labelPath in, the database's file name beside it out; FALSE without field lists.
+    BOOL FindDatabaseBesideLabel(CString& path);
+    // The database open dialog: the chosen filter index (from 1) with path and switch set, 0 on Cancel.
+    int BrowseForDatabase(CString& path, BOOL& fieldNames, BOOL customTemplate);
 
     CLayoutPageList* GetPageList() const { return m_pages; }
     CLayoutPage* GetActivePage() const { return m_pages->GetActivePage(); }
@@ -146,6 +156,11 @@ public:
     void OnUpdateTransfer(CCmdUI* cmd);
     void OnFileExport();
     void OnUpdateExport(CCmdUI* cmd);
+    void OnTextStyle(UINT id);
+    void OnFramePattern();
+    void OnOptions(UINT id);
+    virtual void OnPageSetup(UINT id);
+    void OnLayoutProperties();
     void SetBackgroundTheme(int theme);
     int GetCurrentThemeId();
     static int PreviewSheetChange(int kind, INT_PTR value);

@@ -16,6 +16,8 @@
 #include "vx/types.h"
 #include "vx/wnd.h"
 
+#include <QtCore/QString>
+
 #include <functional>
 #include <map>
 #include <memory>

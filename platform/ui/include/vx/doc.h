@@ -11,6 +11,7 @@ class CView;
 class CFrameWnd;
 class CDocTemplate;
 class CDocument;
+class CDocItem;
 
 namespace vx {
 // What the user chose when asked to save a modified document.
@@ -84,8 +85,17 @@ public:
     BOOL RemoveItem(int index);
     void DeleteContents() override { m_items.clear(); }
 
+    // Client items (vx/oleitem.h): the document owns them and destroys those left at its end.
+    ~COleDocument() override;
+    // Joins the list (once); an item without a number, or with one another item has, gets a new one.
+    void AddItem(CDocItem* pItem);
+    void RemoveItem(CDocItem* pItem);
+    const std::vector<CDocItem*>& GetDocItems() const { return m_docItems; }
+    DWORD GetNewItemNumber() const;
+
 protected:
     std::vector<std::vector<BYTE>> m_items;
+    std::vector<CDocItem*> m_docItems;
 };
 
 struct CCreateContext {

@@ -1,0 +1,22 @@
+// Printing a label file into a PDF file, one page per label page in the label's own size;
+// for machines without a display or printer.
+#pragma once
+#include "vx/types.h"
+
+#include <QtGui/QPageLayout>
+
+#include <vector>
+
+namespace vx {
+
+// The PDF page of a label page whose paper is drawn in `paper` (model units, tenths of a
+// point): the paper as the printer feeds it (width across, length along) in the orientation
+// the paper says (orientation 0 landscape, 1 portrait), so that the page is the drawn paper.
+QPageLayout LabelPageLayout(const RECT& paper, int orientation);
+
+// Prints every page of the label file into the PDF file; messages go to stderr. 0 on success,
+// 1 when the label cannot be opened or no page could be printed. When layouts is given it
+// receives the page layout of each page.
+int PrintLabelToPdf(const char* label, const char* pdf, std::vector<QPageLayout>* layouts = nullptr);
+
+} // namespace vx

@@ -1,0 +1,231 @@
+// The document's text, frame, options, printer set-up and label properties commands.
+#include "vx/app.h"
+#include "vx/doccmd.h"
+#include "vx/frameservices.h"
+#include "vx/graphicservices.h"
+#include "vx/optionservices.h"
+#include "vx/printsetupservices.h"
+#include "vx/summarypage.h"
+#include "vx/textservices.h"
+#include "vx/undo.h"
+#include "vx/vedoc.h"
+#include "vx/viewservices.h"
+#include "vx/vxdoc.h"
+#include "vx/vxprinter.h"
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+// A start page the sheet has: else its first.
+int ClampPage(int index, const CPropertySheet& sheet)
+{
+    return index >= 0 && index < sheet.GetPageCount() ? index : 0;
+}
+
+// Every label document of the template (this one alone without a template): the views drawn
+// again, the page tabs refreshed and in-place text editing re-activated. The database
+// window's grid colour follows the workspace colour once that window exists.
+void RefreshTemplateDocuments(CVxDoc* self, BOOL views, BOOL /*rulers*/, BOOL /*colour*/)
+{
+    std::vector<CVxDoc*> docs;
+    if (CDocTemplate* tmpl = self->GetDocTemplate()) {
+        for (POSITION pos = tmpl->GetFirstDocPosition(); pos;)
+            if (auto* d = DYNAMIC_DOWNCAST(CVxDoc, tmpl->GetNextDoc(pos)))
+                docs.push_back(d);
+    } else {
+        docs.push_back(self);
+    }
+    for (CVxDoc* d : docs) {
+        if (!views)
+            continue;
+        d->UpdateAllViews(nullptr, VX_HINT_RECT);
+        d->RefreshSplitWindows(nullptr);
+        for (CView* v : d->GetViews())
+            if (auto* view = DYNAMIC_DOWNCAST(CVxView, v); view && view->m_selectText.m_pTextObj)
+                view->m_selectText.ActivateEdit(view, TRUE);
+    }
+}
+
+} // namespace
+
+// ---- services --------------------------------------------------------------------------
+
+int CDocCommandServices::GetThemeID(const CLayoutSheet& sheet, int position)
+{
+    return CBkgrTheme(sheet).GetThemeID(position);
+}
+
+BOOL CDocCommandServices::HasTheme(const CLayoutSheet& sheet, int theme) { return CBkgrTheme(sheet).HasTheme(theme); }
+
+int CDocCommandServices::GetFormatTheme(const CLayoutSheet& sheet, DWORD format, int fallback)
+{
+    return CBkgrTheme(sheet).GetFormatTheme(format, fallback);
+}
+
+INT_PTR CDocCommandServices::RunOptionsSheet(CVxPropertySheet& sheet) { return sheet.DoModal(); }
+
+INT_PTR CDocCommandServices::RunPrintSetupSheet(CVxPropertySheet& sheet) { return sheet.DoModal(); }
+
+INT_PTR CDocCommandServices::EditLayoutProperties(CVxDoc* doc, CSummaryInfo* summary)
+{
+    return ::EditLayoutProperties(doc, summary, AfxGetMainWnd());
+}
+
+namespace vx {
+int& RememberedPrintSetupPage()
+{
+    static int page = 0;
+    return page;
+}
+} // namespace vx
+
+// ---- text and frame defaults -----------------------------------------------------------
+
+void CVxDoc::OnTextStyle(UINT id)
+{
+    // The dialog opens on the current defaults.
+    CTextObj sample;
+    sample.LoadStyleFromPanel(VX_TEXT_PART_LAYOUT, 0, nullptr);
+    const UINT mask = sample.EditTextSettings(id);
+    if (!mask)
+        return;
+    sample.SaveStyleToPanel(mask, 0, nullptr);
+    sample.NotifyFontStatus();
+    sample.NotifyTextStatus();
+    CVxView* view = GetFirstLabelView();
+    if (!view)
+        return;
+    const UINT viewMask = mask == VX_TEXT_PART_ALL ? UINT(-1) : mask;
+    if (!view->ApplyTextStyleToEditedText(viewMask, 0, nullptr))
+        view->ApplyTextStyleToSelection(viewMask, 0, nullptr);
+}
+
+void CVxDoc::OnFramePattern()
+{
+    CFrameObj sample;
+    sample.LoadStyleFromPanel(VX_FRAME_ALL, 0, nullptr);
+    if (!sample.EditProperties())
+        return;
+    sample.FillPanel(VX_FRAME_ALL);
+    std::vector<CVxObj*> frames;
+    if (CVxView* view = GetFirstLabelView())
+        for (POSITION pos = view->m_selection.GetHeadPosition(); pos;)
+            if (auto* obj = reinterpret_cast<CVxObj*>(view->m_selection.GetNext(pos)); obj->IsKindOf(RUNTIME_CLASS(CFrameObj)))
+                frames.push_back(obj);
+    int code = VX_UNDO_STEP_STYLE;
+    for (CVxObj* obj : frames) {
+        RecordUndoInPendingStep(obj, VX_UNDO_CHANGED, &code);
+        obj->CopyStyleFrom(&sample, VX_FRAME_ALL);
+        obj->Invalidate(nullptr);
+        SetModifiedFlag(TRUE);
+    }
+}
+
+// ---- options ---------------------------------------------------------------------------
+
+void CVxDoc::OnOptions(UINT id)
+{
+    // The pages outlive the sheet's window and go with this function.
+    std::vector<std::unique_ptr<CPropertyPage>> pages;
+    CUserProfile copy(vx::AppUserProfile());
+    CVxPropertySheet sheet(VX_IDS_OPTIONS, AfxGetMainWnd());
+    for (CRuntimeClass* cls : vx::OptionPageTable()) {
+        if (!cls)
+            continue;
+        std::unique_ptr<CObject> made(cls->CreateObject());
+        auto* page = DYNAMIC_DOWNCAST(CPropertyPage, made.get());
+        if (!page)
+            continue;
+        made.release();
+        if (auto* option = DYNAMIC_DOWNCAST(COptionPage, page))
+            option->SetProfile(&copy);
+        pages.emplace_back(page);
+        sheet.AddPage(page);
+    }
+    if (pages.empty())
+        return;
+    const int start = ClampPage(id == VX_ID_OPTIONS_SHOW ? 2 : vx::RememberedOptionPage(), sheet);
+    sheet.SetActivePage(start);
+    sheet.m_nLastActivePage = start;
+
+    const INT_PTR result = vx::DocCommandServices().RunOptionsSheet(sheet);
+    vx::RememberedOptionPage() = sheet.m_nLastActivePage;
+    if (result != IDOK)
+        return;
+    BOOL rebuild = FALSE;
+    for (const auto& page : pages) {
+        auto* option = DYNAMIC_DOWNCAST(COptionPage, page.get());
+        if (!option)
+            continue;
+        if (option->m_bChanged)
+            option->ApplyToProfile(copy);
+        rebuild = rebuild || option->m_bRebuildDisplay;
+    }
+    // The further words of the profile stay the application's own.
+    vx::AppUserProfile().TakeSettingsFrom(copy);
+    ApplyFieldDisplay(IsFieldNameDisplay(), TRUE);
+    RefreshViews();
+    if (!rebuild)
+        return;
+    if (CWnd* main = AfxGetMainWnd()) {
+        main->Invalidate();
+        main->UpdateWindow();
+    }
+    IVxFrameServices* frame = vx::FrameServices();
+    if (frame && frame->HasObjectDock())
+        frame->RefreshObjectDockTab(frame->GetObjectDockTab(), FALSE);
+    RefreshTemplateDocuments(this, TRUE, FALSE, TRUE);
+}
+
+// ---- printer set-up --------------------------------------------------------------------
+
+void CVxDoc::OnPageSetup(UINT id)
+{
+    CLayoutSheet& current = GetActivePage()->m_sheet;
+    CPrintSetupDriver driver;
+    CPrintSetupLabel label;
+    CPrintSetupStamp stamp;
+    driver.SetPaper(current);
+    CVxPropertySheet sheet(VX_IDS_PRINT_SETUP, AfxGetMainWnd());
+    sheet.AddPage(&driver);
+    driver.SetDetailPages(sheet, &label, &stamp);
+
+    IVxFrameServices* frame = vx::FrameServices();
+    const bool preview = frame && frame->IsInPrintPreview();
+    int start = 1;
+    if (id == VX_ID_PRINT_SETUP)
+        start = preview ? 0 : vx::RememberedPrintSetupPage();
+    start = ClampPage(start, sheet);
+    sheet.SetActivePage(start);
+    sheet.m_nLastActivePage = start;
+
+    const INT_PTR result = vx::DocCommandServices().RunPrintSetupSheet(sheet);
+    vx::RememberedPrintSetupPage() = sheet.m_nLastActivePage;
+    if (result != IDOK)
+        return;
+    const CLayoutSheet& edited = driver.m_paper;
+    if (edited.m_theme != current.m_theme)
+        SheetProfile().theme = edited.m_theme;
+    // The view takes the edited paper into the page.
+    CVxView* view = GetFirstLabelView();
+    if (!view)
+        view = GetActiveVxView();
+    if (view)
+        view->SendMessage(VXM_PAPER_CHANGED, VX_PAPER_ALL, reinterpret_cast<LPARAM>(&edited));
+    if (driver.m_printer)
+        GetPrinterList().SetCurrentPrinter(driver.m_printer);
+    if (frame)
+        frame->RefreshPropertyBars();
+    RefreshViews();
+}
+
+// ---- label properties ------------------------------------------------------------------
+
+void CVxDoc::OnLayoutProperties()
+{
+    auto* label = DYNAMIC_DOWNCAST(CVeDoc, this);
+    if (label && label->GetSummaryInfo())
+        vx::DocCommandServices().EditLayoutProperties(this, label->GetSummaryInfo());
+}

@@ -1,0 +1,423 @@
+// tdx sections of two-dimensional codes and date/time fields: a fixture label written byte for
+// byte, the per-symbology key rules, and which date/time objects and texts holding one are
+// fields under the printer's version flags.
+#include "docenv.h"
+#include "docfixture.h"
+#include "vx/barcodeservices.h"
+#include "vx/datetime.h"
+#include "vx/fsutil.h"
+#include "vx/inifile.h"
+#include "vx/layoutpage.h"
+#include "vx/locale.h"
+#include "vx/profile.h"
+#include "vx/tdxexport.h"
+#include "vx/testsupport.h"
+#include "vx/textservices.h"
+#include "vx/vxdoc.h"
+#include "vx/vxprinter.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <utility>
+
+namespace {
+
+SYSTEMTIME FixedUtc()
+{
+    SYSTEMTIME t{};
+    t.wYear = 2024;
+    t.wMonth = 3;
+    t.wDay = 9;
+    t.wHour = 23;
+    t.wMinute = 30;
+    return t;
+}
+
+void SetFont(CFontObj& obj, const char16_t* face, int size, bool bold, int effect)
+{
+    std::fill(std::begin(obj.m_font.m_logFont.lfFaceName), std::end(obj.m_font.m_logFont.lfFaceName), u'\0');
+    for (int i = 0; face[i] && i < 31; ++i)
+        obj.m_font.m_logFont.lfFaceName[i] = face[i];
+    obj.m_font.m_logFont.lfWeight = bold ? 700 : 400;
+    obj.m_font.m_logFont.lfItalic = 0;
+    obj.m_font.SetPoint(size);
+    obj.m_font.m_effect = effect;
+}
+
+// The bytes of one section, from its header to the next one (or the end).
+std::string SectionBytes(const std::string& file, const std::string& name)
+{
+    const std::string head = "[" + name + "]\r\n";
+    const std::size_t at = file.find(head);
+    if (at == std::string::npos)
+        return std::string();
+    const std::size_t end = file.find("\r\n[", at + head.size());
+    return file.substr(at, end == std::string::npos ? std::string::npos : end + 2 - at);
+}
+
+class X11TdxSection : public ::testing::Test {
+protected:
+    X11TdxSection() : zone_("Europe/Budapest"), clock_(FixedUtc()) {}
+    void SetUp() override
+    {
+        doctest::Prepare();
+        vx::SetUserLocale("hu_HU");
+        vx::CurrentProfile().WriteProfileStringW(u"Settings", u"ProductVersion", u"Vellix Editor 5.0");
+        vx::CurrentProfile().WriteProfileStringW(u"Settings", u"UserName", u"Anna");
+        // A tape printer of series '5' (flags 0xF00: two-dimensional codes are fields).
+        UsePrinter(0x3135, 0);
+        CLayoutSheet& s = Sheet();
+        s.m_width = 576;
+        s.m_height = 2880;
+        s.m_autoLength = FALSE;
+        s.m_orientation = 1;
+        s.m_format = 259;
+        s.m_margins = RECT{40, 40, 40, 40};
+        doc.SetTitle(u"codes");
+    }
+    void TearDown() override
+    {
+        Sheet().SetPrinter(nullptr);
+        vx::ResetUserLocale();
+        vx::CurrentProfile().WriteProfileStringW(u"Settings", u"ProductVersion", nullptr);
+        vx::CurrentProfile().WriteProfileStringW(u"Settings", u"UserName", nullptr);
+    }
+    CLayoutSheet& Sheet() { return doc.GetActivePage()->m_sheet; }
+    void UsePrinter(DWORD id, WORD kind)
+    {
+        CVXPrinterAccess::Fill(printer, id, kind, 0, 300, 0);
+        Sheet().SetPrinter(&printer);
+        Sheet().m_mediaKind = kind;
+    }
+    template <typename T>
+    T* Add(T* obj)
+    {
+        obj->m_document = &doc;
+        doc.GetObjectList()->AddTail(obj);
+        return obj;
+    }
+    CBcdObj* AddCode(const RECT& r, int protocol, const char16_t* data)
+    {
+        auto* code = Add(new CBcdObj(r));
+        code->m_protocol = protocol;
+        code->m_data = data;
+        return code;
+    }
+    CDateTimeObj* MakeDate(const RECT& r, const char16_t* text, BOOL field)
+    {
+        auto* date = new CDateTimeObj(r);
+        date->m_text = text;
+        date->m_field = field;
+        SetFont(*date, u"Mono Face", 90, false, 0);
+        return date;
+    }
+    // A text whose whole content is one inserted date/time object.
+    CTextObj* AddClock(const RECT& r, const char16_t* text, BOOL field)
+    {
+        auto* clock = Add(new CTextObj(r));
+        clock->m_text = u"\x7F";
+        clock->SetInsertedDateTime(MakeDate(RECT{}, text, field));
+        return clock;
+    }
+    std::string Export(const char* name)
+    {
+        const std::string path = dir / name;
+        EXPECT_EQ(CExportTDX(&doc).Export(CString(vx::FromUtf8(path).c_str()), 0), 1);
+        return vx::test::ReadAll(path);
+    }
+
+    vx::ScopedTimeZone zone_;
+    vx::ScopedFixedClock clock_;
+    vx::test::TempDir dir;
+    CVXPrinter printer;
+    CVxDoc doc;
+};
+
+TEST_F(X11TdxSection, CodesAndDateFieldsAreByteExact)
+{
+    CBcdObj* pdf = AddCode(RECT{40, 40, 300, 120}, TDX_PDF417, u"P,1");
+    pdf->m_objectName = u"Pdf";
+    pdf->m_code2d.model = 1;
+    pdf->m_code2d.moduleWidth = 3;
+    pdf->m_code2d.cellSize = 9; // not PDF417's
+    pdf->m_code2d.ecc = 4;
+    pdf->m_code2d.rows = 10;
+    pdf->m_code2d.jointUsed = TRUE;
+    pdf->m_code2d.jointCount = 2;
+    pdf->m_code2d.jointInterval = 5;
+    pdf->m_code2d.jointVertical = 1;
+    CBcdObj* qr = AddCode(RECT{300, 200, 40, 130}, TDX_QR, u"Q1");
+    qr->m_angle = 90;
+    qr->m_anchor = 5;
+    qr->m_code2d.model = 2;
+    qr->m_code2d.cellSize = 3;
+    qr->m_code2d.ecc = 1;
+    qr->m_code2d.jointUsed = TRUE; // automatic count
+    CBcdObj* matrix = AddCode(RECT{40, 210, 120, 290}, TDX_DATAMATRIX, u"D1");
+    matrix->m_code2d.cellSize = 2;
+    matrix->m_code2d.ecc = 3; // not DataMatrix's
+    matrix->m_code2d.macroNumber = 3;
+    CBcdObj* micro = AddCode(RECT{40, 300, 100, 360}, TDX_MICROQR, u"M1");
+    micro->m_code2d.cellSize = 1;
+    micro->m_code2d.version = 3;
+    CBcdObj* maxi = AddCode(RECT{40, 370, 300, 620}, TDX_MAXICODE, u"plain");
+    maxi->m_maxiMode = 1;
+    maxi->m_maxiCodeData = u"[)>01";
+    maxi->m_code2d.model = 4;
+    maxi->m_code2d.cellSize = 5;
+    maxi->m_code2d.jointUsed = TRUE;
+    maxi->m_code2d.jointCount = 0; // MaxiCode writes the count as it stands
+    CDateTimeObj* date = Add(MakeDate(RECT{40, 640, 400, 700}, u"2024.03.10", FALSE));
+    SetFont(*date, u"Brussels", 120, true, 2);
+    date->m_font.m_underline = 1; // a date/time field knows none
+    date->m_vertical = TRUE;
+    date->m_alignment = 1;
+    date->m_verticalAlignment = 2;
+    date->m_charSpacing = 5;
+    date->m_angle = 180;
+    date->m_objectName = u"Day";
+    AddClock(RECT{40, 720, 400, 780}, u"10:30", TRUE)->m_objectName = u"Clock";
+
+    const std::string written = Export("codes.tdx");
+    const std::string expected =
+        "[Profile]\r\nFormatVersion=2.10\r\nLanguageID=040E\r\nProductName=Vellix PC-Link\r\n"
+        "Generator=Vellix Editor 5.0\r\nAuthor=Anna\r\nCreate=2024/03/10\r\nUpdate=2024/03/10\r\n"
+        "Copyright=Copyright (C) 2007-2010 Quillon Industries, Ltd.\r\n"
+        "[Template]\r\nTitle=codes\r\nUnit=720\r\nPrinter=Sample VX-100\r\nPrinterID=3135\r\nOrientation=1\r\n"
+        "BottomToTop=0\r\nSize=576,2880\r\nPaperID=259\r\n"
+        "TextNum=2\r\nImageNum=0\r\nBarcodeNum=0\r\n2DBarcodeNum=5\r\nPreviewFile=~codes~pvw.bmp\r\n"
+        "[2DBarcode1]\r\nRect=40,40,300,120\r\nObjectName=Pdf\r\nAnchor=1\r\nProtocol=10\r\nModel=1\r\nSize=3\r\n"
+        "ECC=4\r\nRow=10\r\nColumn=0\r\nJointNum=2\r\nJointInterval=5\r\nJointVertical=1\r\nRotate=0\r\n"
+        "Data=\"P,1\"\r\n"
+        "[2DBarcode2]\r\nRect=40,130,300,200\r\nAnchor=5\r\nProtocol=11\r\nModel=2\r\nSize=12\r\nECC=1\r\n"
+        "Version=0\r\nJointNum=0\r\nJointInterval=0\r\nJointVertical=0\r\nRotate=90\r\nData=\"Q1\"\r\n"
+        "[2DBarcode3]\r\nRect=40,210,120,290\r\nAnchor=1\r\nProtocol=12\r\nModel=0\r\nSize=8\r\nMacro=4\r\n"
+        "JointNum=1\r\nJointInterval=0\r\nJointVertical=0\r\nRotate=0\r\nData=\"D1\"\r\n"
+        "[2DBarcode4]\r\nRect=40,300,100,360\r\nAnchor=1\r\nProtocol=11\r\nModel=0\r\nSize=4\r\nECC=0\r\n"
+        "Version=3\r\nJointNum=1\r\nJointInterval=0\r\nJointVertical=0\r\nRotate=0\r\nData=\"M1\"\r\n"
+        "[2DBarcode5]\r\nRect=40,370,300,620\r\nAnchor=1\r\nProtocol=15\r\nModel=4\r\nJointNum=0\r\n"
+        "JointInterval=0\r\nJointVertical=0\r\nRotate=0\r\nData=\"[)>01\"\r\n"
+        "[Text1]\r\nRect=40,640,400,700\r\nObjectName=Day\r\nText=2024.03.10\r\nFont=Brussels,1,1,0,0,0,120,2\r\n"
+        "Alignment=1\r\nVerticalAlignment=2\r\nTextControl2=4\r\nCharInterval=5\r\nLineInterval=0\r\n"
+        "Rotate=180\r\n"
+        "[Text2]\r\nRect=40,720,400,780\r\nObjectName=Clock\r\nText=10:30\r\nFont=Mono Face,0,0,0,0,0,90,0\r\n"
+        "Alignment=0\r\nVerticalAlignment=0\r\nTextControl2=0\r\nCharInterval=0\r\nLineInterval=0\r\n"
+        "Rotate=0\r\n";
+    EXPECT_EQ(written, expected);
+}
+
+TEST_F(X11TdxSection, KeysOfEachSymbology)
+{
+    struct Case {
+        const char* what;
+        CTdx2DSection code;
+        const char* keys; // the section's lines in file order, joined by ';'
+    };
+    auto make = [](int protocol, auto&& set) {
+        CTdx2DSection c;
+        c.protocol = protocol;
+        c.model = 1;
+        c.moduleWidth = 2;
+        c.cellSize = 3;
+        c.ecc = 4;
+        c.rows = 5;
+        c.columns = 6;
+        c.version = 7;
+        c.jointInterval = 8;
+        c.jointVertical = 9;
+        c.data = u"x";
+        set(c);
+        return c;
+    };
+    const auto none = [](CTdx2DSection&) {};
+    const Case cases[] = {
+        {"pdf417", make(TDX_PDF417, none),
+         "Protocol=10;Model=1;Size=2;ECC=4;Row=5;Column=6;JointNum=1;JointInterval=8;JointVertical=9;Rotate=0;"
+         "Data=\"x\""},
+        {"pdf417 joint automatic", make(TDX_PDF417, [](CTdx2DSection& c) { c.jointUsed = TRUE; }),
+         "Protocol=10;Model=1;Size=2;ECC=4;Row=5;Column=6;JointNum=0;JointInterval=8;JointVertical=9;Rotate=0;"
+         "Data=\"x\""},
+        {"qr joint counted", make(TDX_QR, [](CTdx2DSection& c) { c.jointUsed = TRUE;
+                                        c.jointCount = 3; }),
+         "Protocol=11;Model=1;Size=12;ECC=4;Version=7;JointNum=3;JointInterval=8;JointVertical=9;Rotate=0;"
+         "Data=\"x\""},
+        {"micro qr as qr", make(TDX_MICROQR, none),
+         "Protocol=11;Model=1;Size=12;ECC=4;Version=7;JointNum=1;JointInterval=8;JointVertical=9;Rotate=0;"
+         "Data=\"x\""},
+        {"datamatrix macro on", make(TDX_DATAMATRIX, [](CTdx2DSection& c) { c.macroOn = TRUE;
+                                              c.macroNumber = 5; }),
+         "Protocol=12;Model=1;Size=12;Macro=1;JointNum=1;JointInterval=8;JointVertical=9;Rotate=0;Data=\"x\""},
+        {"datamatrix no macro", make(TDX_DATAMATRIX, [](CTdx2DSection& c) { c.jointUsed = TRUE; }),
+         "Protocol=12;Model=1;Size=12;Macro=0;JointNum=0;JointInterval=8;JointVertical=9;Rotate=0;Data=\"x\""},
+        {"maxicode", make(TDX_MAXICODE, [](CTdx2DSection& c) { c.jointUsed = TRUE;
+                                            c.jointCount = 4; }),
+         "Protocol=15;Model=1;JointNum=4;JointInterval=8;JointVertical=9;Rotate=0;Data=\"x\""},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string name = "k" + std::to_string(++n) + ".tdx";
+        const CString path(vx::FromUtf8(dir / name).c_str());
+        ASSERT_TRUE(vx::WriteTdx2DBarcodeKeys(path, u"2DBarcode1", c.code, 0));
+        std::string keys = SectionBytes(vx::test::ReadAll(dir / name), "2DBarcode1");
+        ASSERT_FALSE(keys.empty());
+        keys = keys.substr(std::string("[2DBarcode1]\r\n").size());
+        for (std::size_t at; (at = keys.find("\r\n")) != std::string::npos;)
+            keys.replace(at, 2, at + 2 == keys.size() ? "" : ";");
+        EXPECT_EQ(keys, std::string(c.keys));
+    }
+    // Another protocol has no two-dimensional writer and writes nothing.
+    const CString path(vx::FromUtf8(dir / "none.tdx").c_str());
+    EXPECT_FALSE(vx::WriteTdx2DBarcodeKeys(path, u"2DBarcode1", make(786, none), 0));
+    EXPECT_FALSE(std::filesystem::exists(dir / "none.tdx"));
+
+    // A MaxiCode gives its MaxiCode form only in modes below 2.
+    CBcdObj maxi;
+    maxi.m_protocol = TDX_MAXICODE;
+    maxi.m_data = u"plain";
+    maxi.m_maxiCodeData = u"[)>01";
+    for (const auto& [mode, data] : {std::pair{0, u"[)>01"}, {1, u"[)>01"}, {2, u"plain"}, {5, u"plain"}}) {
+        maxi.m_maxiMode = mode;
+        EXPECT_EQ(maxi.GetTemplateData(), CString(data)) << mode;
+    }
+    maxi.m_protocol = TDX_QR;
+    maxi.m_maxiMode = 0;
+    EXPECT_EQ(maxi.GetTemplateData(), CString(u"plain"));
+}
+
+TEST_F(X11TdxSection, KindsUnderTheVersionFlags)
+{
+    auto* date = Add(MakeDate(RECT{40, 40, 200, 100}, u"d", TRUE));
+    auto* plainDate = Add(MakeDate(RECT{40, 40, 200, 100}, u"d", FALSE));
+    auto* notField = Add(MakeDate(RECT{40, 40, 200, 100}, u"d", TRUE));
+    notField->m_displayKind = 2;
+    CTextObj* clock = AddClock(RECT{40, 40, 200, 100}, u"c", TRUE);
+    CTextObj* plainClock = AddClock(RECT{40, 40, 200, 100}, u"c", FALSE);
+    auto* text = Add(new CTextObj(RECT{40, 40, 200, 100}));
+    text->m_text = u"Hi";
+    auto* locked = Add(new CTextObj(RECT{40, 40, 200, 100}));
+    locked->m_text = u"Hi";
+    locked->m_lock = VX_LOCK_TEXT;
+    CBcdObj* linear = AddCode(RECT{40, 40, 200, 100}, 7, u"1");
+    CBcdObj* rss = AddCode(RECT{40, 40, 200, 100}, 18, u"1");
+    CBcdObj* qr = AddCode(RECT{40, 40, 200, 100}, TDX_QR, u"1");
+    CBcdObj* maxi = AddCode(RECT{40, 40, 200, 100}, TDX_MAXICODE, u"1");
+    CBcdObj* other = AddCode(RECT{40, 40, 200, 100}, 786, u"1");
+    struct Case {
+        DWORD flags;
+        INT_PTR date, plainDate, notField, clock, plainClock, text, locked, linear, rss, qr, maxi, other;
+    } cases[] = {
+        {0x000, 1, 1, 0, 1, 1, 1, 1, 0x400, 0x400, 0, 0, 0},
+        {0x001, 1, 0, 0, 1, 0, 0, 0, 0x400, 0x400, 0, 0, 0},
+        // Without 0x1 a text holding a date/time object is judged as a text.
+        {0x002, 0, 0, 0, 1, 1, 1, 1, 0x400, 0x400, 0, 0, 0},
+        {0x003, 0, 0, 0, 0, 0, 0, 0, 0x400, 0x400, 0, 0, 0},
+        {0x200, 1, 1, 0, 1, 1, 1, 1, 0x400, 0x400, 0x402, 0x402, 0},
+        {0x204, 1, 1, 0, 1, 1, 1, 1, 0, 0, 0, 0, 0},
+        {0x800, 1, 1, 0, 1, 1, 1, 0, 0x400, 0x400, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.flags);
+        const LPARAM f = LPARAM(c.flags);
+        EXPECT_EQ(date->QueryState(30, f), c.date);
+        EXPECT_EQ(plainDate->QueryState(30, f), c.plainDate);
+        EXPECT_EQ(notField->QueryState(30, f), c.notField);
+        EXPECT_EQ(clock->QueryState(30, f), c.clock);
+        EXPECT_EQ(plainClock->QueryState(30, f), c.plainClock);
+        EXPECT_EQ(text->QueryState(30, f), c.text);
+        EXPECT_EQ(locked->QueryState(30, f), c.locked);
+        EXPECT_EQ(linear->QueryState(30, f), c.linear);
+        EXPECT_EQ(rss->QueryState(30, f), c.rss);
+        EXPECT_EQ(qr->QueryState(30, f), c.qr);
+        EXPECT_EQ(maxi->QueryState(30, f), c.maxi);
+        EXPECT_EQ(other->QueryState(30, f), c.other);
+    }
+}
+
+TEST_F(X11TdxSection, DateFieldsOfPrintersWithFlags1And2)
+{
+    Add(MakeDate(RECT{40, 40, 300, 100}, u"field", TRUE))->m_objectName = u"A";
+    Add(MakeDate(RECT{40, 110, 300, 170}, u"plain", FALSE))->m_objectName = u"B";
+    AddClock(RECT{40, 180, 300, 240}, u"12:00", TRUE)->m_objectName = u"C";
+    AddClock(RECT{40, 250, 300, 310}, u"13:00", FALSE)->m_objectName = u"D";
+    auto* hello = Add(new CTextObj(RECT{40, 320, 300, 380}));
+    hello->m_text = u"Hello";
+    SetFont(*hello, u"Sans", 100, false, 0);
+    hello->m_layout.horizontalAlign = 2;
+    hello->m_layout.verticalAlign = 1;
+    hello->m_layout.vertical = TRUE;
+    hello->m_layout.charSpacing = 3;
+    hello->m_layout.lineSpacing = 4;
+    hello->m_objectName = u"E";
+
+    // Tape of series '0', model 0x51: flags 0x915 (only numbered texts and date/time fields
+    // with their field flag are fields; barcodes are not).
+    UsePrinter(0x5130, 0);
+    ASSERT_EQ(GetTdxVersionFlags(&doc), 0x915u);
+    std::string file = Export("one.tdx");
+    auto ini = vx::IniDocument::Parse(file);
+    ASSERT_TRUE(ini);
+    EXPECT_EQ(*ini->Get(u"Template", u"TextNum"), u"2");
+    EXPECT_EQ(SectionBytes(file, "Text1"),
+              "[Text1]\r\nRect=40,40,300,100\r\nObjectName=A\r\nText=field\r\nFont=Mono Face,0,0,0,0,0,90,0\r\n"
+              "Alignment=0\r\nVerticalAlignment=0\r\nTextControl2=0\r\nCharInterval=0\r\nLineInterval=0\r\n"
+              "Rotate=0\r\n");
+    // The text holding the date/time field is written as that field, without Anchor.
+    EXPECT_EQ(SectionBytes(file, "Text2"),
+              "[Text2]\r\nRect=40,180,300,240\r\nObjectName=C\r\nText=12:00\r\nFont=Mono Face,0,0,0,0,0,90,0\r\n"
+              "Alignment=0\r\nVerticalAlignment=0\r\nTextControl2=0\r\nCharInterval=0\r\nLineInterval=0\r\n"
+              "Rotate=0\r\n");
+    EXPECT_FALSE(ini->Get(u"Text3", u"Rect"));
+
+    // Another sheet, model 0x63: flags 0x817, so no date/time object is a field at all.
+    UsePrinter(0x6331, 3);
+    ASSERT_EQ(GetTdxVersionFlags(&doc), 0x817u);
+    file = Export("two.tdx");
+    ini = vx::IniDocument::Parse(file);
+    ASSERT_TRUE(ini);
+    EXPECT_EQ(*ini->Get(u"Template", u"TextNum"), u"0");
+    EXPECT_FALSE(ini->Get(u"Text1", u"Rect"));
+
+    // Without either flag every one is a text field; the texts keep their own sections.
+    UsePrinter(0x3135, 0);
+    file = Export("all.tdx");
+    ini = vx::IniDocument::Parse(file);
+    ASSERT_TRUE(ini);
+    EXPECT_EQ(*ini->Get(u"Template", u"TextNum"), u"5");
+    EXPECT_EQ(*ini->Get(u"Text2", u"TextControl2"), u"4");
+    EXPECT_EQ(*ini->Get(u"Text4", u"Text"), u"13:00");
+    EXPECT_EQ(SectionBytes(file, "Text5"),
+              "[Text5]\r\nRect=40,320,300,380\r\nObjectName=E\r\nText=\"Hello\"\r\n"
+              "Font=Sans,1,0,0,0,0,100,0\r\nAlignment=2\r\nTextControl=2\r\nTextControl2=5\r\nCharInterval=3\r\n"
+              "LineInterval=4\r\nRotate=0\r\nVerticalAlignment=1\r\n");
+}
+
+TEST_F(X11TdxSection, InsertedDateTimeTextAndCopies)
+{
+    // A text with more than the placeholder is a text: the run stands for the field's text.
+    auto* text = Add(new CTextObj(RECT{40, 40, 300, 100}));
+    text->m_text = u"Made \x7F, here";
+    text->SetInsertedDateTime(MakeDate(RECT{}, u"2024.03.10", TRUE));
+    EXPECT_FALSE(text->HoldsOnlyDateTime());
+    const std::string file = Export("mixed.tdx");
+    EXPECT_NE(SectionBytes(file, "Text1").find("\r\nText=\"Made 2024.03.10\\, here\"\r\n"), std::string::npos)
+        << file;
+
+    // A clone holds its own copy of the inserted object.
+    text->m_text = u"\x7F";
+    std::unique_ptr<CVxObj> copy(text->Clone());
+    auto* clone = dynamic_cast<CTextObj*>(copy.get());
+    ASSERT_TRUE(clone);
+    ASSERT_TRUE(clone->HoldsOnlyDateTime());
+    EXPECT_NE(clone->m_insertedDateTime.Get(), text->m_insertedDateTime.Get());
+    text->m_insertedDateTime.Get()->m_text = u"changed";
+    CString seen;
+    clone->m_insertedDateTime.Get()->GetText(seen);
+    EXPECT_EQ(seen, CString(u"2024.03.10"));
+}
+
+} // namespace
