@@ -6,12 +6,6 @@ CVxObj* CBcdObj::Clone()
 {
     auto* o = new CBcdObj(m_rect);
     *o = *this;
-    o->m_protocol = m_protocol;
-    o->m_data = m_data;
-    o->m_maxiMode = m_maxiMode;
-    o->m_maxiCodeData = m_maxiCodeData;
-    o->m_linear = m_linear;
-    o->m_code2d = m_code2d;
     return o;
 }
 

@@ -138,13 +138,6 @@ CVxObj* CDateTimeObj::Clone()
 {
     auto* o = new CDateTimeObj(m_rect);
     *o = *this;
-    o->m_text = m_text;
-    o->m_field = m_field;
-    o->m_displayKind = m_displayKind;
-    o->m_vertical = m_vertical;
-    o->m_alignment = m_alignment;
-    o->m_verticalAlignment = m_verticalAlignment;
-    o->m_charSpacing = m_charSpacing;
     return o;
 }
 

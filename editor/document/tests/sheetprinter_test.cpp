@@ -1,26 +1,11 @@
 // The paper bound to a printer entry whose tables are filled by hand (sample values, no
 // spooler needed).
 #include "docenv.h"
+#include "docfixture.h"
 #include "vx/layoutsheet.h"
 #include "vx/vxprinter.h"
 
 #include <gtest/gtest.h>
-
-struct CVXPrinterAccess {
-    static void Fill(CVXPrinter& p, DWORD id, WORD kind, DWORD flags, LONG res, DWORD caps)
-    {
-        p.m_tableFlags |= 1;
-        p.m_media.dwPrinterId = id;
-        p.m_media.wMediaKind = kind;
-        p.m_media.dwMediaFlags = flags;
-        p.m_media.lResX = p.m_media.lResY = res;
-        p.m_resX = p.m_resY = res;
-        p.m_caps = caps;
-        p.m_displayName = u"Sample VX-100";
-    }
-    static _MEDIARECORD& Media(CVXPrinter& p) { return p.m_media; }
-    static PageSettingsRecord& Page(CVXPrinter& p) { return p.m_page; }
-};
 
 namespace {
 

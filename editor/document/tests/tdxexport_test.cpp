@@ -3,6 +3,7 @@
 // file of a bound table and its name.
 #include "docenv.h"
 #include "docfixture.h"
+#include "tdxlabelfixture.h"
 #include "vx/datetime.h"
 #include "vx/fsutil.h"
 #include "vx/inifile.h"
@@ -89,47 +90,12 @@ std::filesystem::path FixtureFolder()
            "tests" / "data" / "editor";
 }
 
-SYSTEMTIME FixedUtc()
-{
-    SYSTEMTIME t{};
-    t.wYear = 2024;
-    t.wMonth = 3;
-    t.wDay = 9;
-    t.wHour = 23;
-    t.wMinute = 30;
-    return t;
-}
-
-class TdxExport : public ::testing::Test {
+class TdxExport : public doctest::TdxLabelTest {
 protected:
-    TdxExport() : zone_("Europe/Budapest"), clock_(FixedUtc()) {}
     void SetUp() override
     {
-        doctest::Prepare();
-        vx::SetUserLocale("hu_HU");
-        vx::CurrentProfile().WriteProfileStringW(u"Settings", u"ProductVersion", u"Vellix Editor 5.0");
-        vx::CurrentProfile().WriteProfileStringW(u"Settings", u"UserName", u"Kovács Anna");
-        // A tape printer of series '5', model 0x31 (sample values).
-        CVXPrinterAccess::Fill(printer, 0x3135, 0, 0, 300, 0);
-        CLayoutSheet& s = Sheet();
-        s.SetPrinter(&printer);
-        s.m_mediaKind = 0;
-        s.m_width = 576;
-        s.m_height = 2880;
-        s.m_autoLength = FALSE;
-        s.m_orientation = 1;
-        s.m_format = 259;
-        s.m_margins = RECT{40, 40, 40, 40};
-        doc.SetTitle(u"shelf");
+        PrepareLabel(u"Kovács Anna", 300, 576, 2880, 40, u"shelf");
     }
-    void TearDown() override
-    {
-        Sheet().SetPrinter(nullptr);
-        vx::ResetUserLocale();
-        vx::CurrentProfile().WriteProfileStringW(u"Settings", u"ProductVersion", nullptr);
-        vx::CurrentProfile().WriteProfileStringW(u"Settings", u"UserName", nullptr);
-    }
-    CLayoutSheet& Sheet() { return doc.GetActivePage()->m_sheet; }
     template <typename T, typename S>
     T* Add(const RECT& r, const S& s)
     {
@@ -183,11 +149,6 @@ protected:
         Add<TdxTextProbe>(RECT{100, 100, 200, 200}, label)->empty = 1;
     }
 
-    vx::ScopedTimeZone zone_;
-    vx::ScopedFixedClock clock_;
-    vx::test::TempDir dir;
-    CVXPrinter printer;
-    CVxDoc doc;
     CDBMergeField field{u"Price", 3};
 };
 

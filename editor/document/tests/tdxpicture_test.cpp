@@ -2,6 +2,7 @@
 // a field and the preview, each a 1-bit BMP file beside the tdx file, written byte for byte.
 #include "docenv.h"
 #include "docfixture.h"
+#include "tdxlabelfixture.h"
 #include "vx/datetime.h"
 #include "vx/dc.h"
 #include "vx/dib.h"
@@ -93,48 +94,13 @@ std::string MonoBmp(int w, int h, int unitsX, int unitsY, const std::function<bo
     return b;
 }
 
-SYSTEMTIME FixedUtc()
-{
-    SYSTEMTIME t{};
-    t.wYear = 2024;
-    t.wMonth = 3;
-    t.wDay = 9;
-    t.wHour = 23;
-    t.wMinute = 30;
-    return t;
-}
-
-class P11TdxPicture : public ::testing::Test {
+class P11TdxPicture : public doctest::TdxLabelTest {
 protected:
-    P11TdxPicture() : zone_("Europe/Budapest"), clock_(FixedUtc()) {}
     void SetUp() override
     {
-        doctest::Prepare();
-        vx::SetUserLocale("hu_HU");
-        vx::CurrentProfile().WriteProfileStringW(u"Settings", u"ProductVersion", u"Vellix Editor 5.0");
-        vx::CurrentProfile().WriteProfileStringW(u"Settings", u"UserName", u"Anna");
-        // A tape printer of series '5' (image fields allowed) at 72 dots per inch: ten model
-        // units to a printer dot (sample values).
-        CVXPrinterAccess::Fill(printer, 0x3135, 0, 0, 72, 0);
-        CLayoutSheet& s = Sheet();
-        s.SetPrinter(&printer);
-        s.m_mediaKind = 0;
-        s.m_width = 360;
-        s.m_height = 360;
-        s.m_autoLength = FALSE;
-        s.m_orientation = 1;
-        s.m_format = 259;
-        s.m_margins = RECT{20, 20, 20, 20};
-        doc.SetTitle(u"cans");
+        // Image fields allowed at 72 dots per inch: ten model units to a printer dot.
+        PrepareLabel(u"Anna", 72, 360, 360, 20, u"cans");
     }
-    void TearDown() override
-    {
-        Sheet().SetPrinter(nullptr);
-        vx::ResetUserLocale();
-        vx::CurrentProfile().WriteProfileStringW(u"Settings", u"ProductVersion", nullptr);
-        vx::CurrentProfile().WriteProfileStringW(u"Settings", u"UserName", nullptr);
-    }
-    CLayoutSheet& Sheet() { return doc.GetActivePage()->m_sheet; }
     template <typename T>
     T* Add(T* obj)
     {
@@ -160,11 +126,6 @@ protected:
     }
     CString Path(const char* name) const { return CString(vx::FromUtf8(dir / name).c_str()); }
 
-    vx::ScopedTimeZone zone_;
-    vx::ScopedFixedClock clock_;
-    vx::test::TempDir dir;
-    CVXPrinter printer;
-    CVxDoc doc;
     CDBMergeField field{u"Photo", 3};
 };
 

@@ -3,6 +3,7 @@
 // fields under the printer's version flags.
 #include "docenv.h"
 #include "docfixture.h"
+#include "tdxlabelfixture.h"
 #include "vx/barcodeservices.h"
 #include "vx/datetime.h"
 #include "vx/fsutil.h"
@@ -26,17 +27,6 @@
 
 namespace {
 
-SYSTEMTIME FixedUtc()
-{
-    SYSTEMTIME t{};
-    t.wYear = 2024;
-    t.wMonth = 3;
-    t.wDay = 9;
-    t.wHour = 23;
-    t.wMinute = 30;
-    return t;
-}
-
 void SetFont(CFontObj& obj, const char16_t* face, int size, bool bold, int effect)
 {
     std::fill(std::begin(obj.m_font.m_logFont.lfFaceName), std::end(obj.m_font.m_logFont.lfFaceName), u'\0');
@@ -59,39 +49,12 @@ std::string SectionBytes(const std::string& file, const std::string& name)
     return file.substr(at, end == std::string::npos ? std::string::npos : end + 2 - at);
 }
 
-class X11TdxSection : public ::testing::Test {
+class X11TdxSection : public doctest::TdxLabelTest {
 protected:
-    X11TdxSection() : zone_("Europe/Budapest"), clock_(FixedUtc()) {}
     void SetUp() override
     {
-        doctest::Prepare();
-        vx::SetUserLocale("hu_HU");
-        vx::CurrentProfile().WriteProfileStringW(u"Settings", u"ProductVersion", u"Vellix Editor 5.0");
-        vx::CurrentProfile().WriteProfileStringW(u"Settings", u"UserName", u"Anna");
-        // A tape printer of series '5' (flags 0xF00: two-dimensional codes are fields).
-        UsePrinter(0x3135, 0);
-        CLayoutSheet& s = Sheet();
-        s.m_width = 576;
-        s.m_height = 2880;
-        s.m_autoLength = FALSE;
-        s.m_orientation = 1;
-        s.m_format = 259;
-        s.m_margins = RECT{40, 40, 40, 40};
-        doc.SetTitle(u"codes");
-    }
-    void TearDown() override
-    {
-        Sheet().SetPrinter(nullptr);
-        vx::ResetUserLocale();
-        vx::CurrentProfile().WriteProfileStringW(u"Settings", u"ProductVersion", nullptr);
-        vx::CurrentProfile().WriteProfileStringW(u"Settings", u"UserName", nullptr);
-    }
-    CLayoutSheet& Sheet() { return doc.GetActivePage()->m_sheet; }
-    void UsePrinter(DWORD id, WORD kind)
-    {
-        CVXPrinterAccess::Fill(printer, id, kind, 0, 300, 0);
-        Sheet().SetPrinter(&printer);
-        Sheet().m_mediaKind = kind;
+        // Printer flags 0xF00: two-dimensional codes are fields.
+        PrepareLabel(u"Anna", 300, 576, 2880, 40, u"codes");
     }
     template <typename T>
     T* Add(T* obj)
@@ -130,11 +93,6 @@ protected:
         return vx::test::ReadAll(path);
     }
 
-    vx::ScopedTimeZone zone_;
-    vx::ScopedFixedClock clock_;
-    vx::test::TempDir dir;
-    CVXPrinter printer;
-    CVxDoc doc;
 };
 
 TEST_F(X11TdxSection, CodesAndDateFieldsAreByteExact)
