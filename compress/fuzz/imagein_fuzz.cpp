@@ -1,5 +1,5 @@
 // Any bytes as a container, and round trips of any bytes.
-#include "vx/imagein.h"
+#include "vx/compress/imagein.h"
 
 #include <cstdint>
 #include <cstring>

@@ -1,5 +1,5 @@
 // The compressed-buffer container on zlib.
-#include "vx/imagein.h"
+#include "vx/compress/imagein.h"
 
 #include <zlib.h>
 

@@ -1,5 +1,6 @@
 // The container through the library's exported functions, loaded as the editor loads it.
-#include "vx/imagein.h"
+#include "vx/compress/imagein.h"
+#include "vx/testing/testpaths.h"
 
 #include <dlfcn.h>
 #include <gtest/gtest.h>
@@ -16,7 +17,7 @@ using Bytes = std::vector<std::uint8_t>;
 struct Library {
     Library()
     {
-        handle = dlopen(VX_IMAGEIN_PATH, RTLD_NOW | RTLD_LOCAL);
+        handle = dlopen(VxTestPath("VX_IMAGEIN_PATH"), RTLD_NOW | RTLD_LOCAL);
         if (!handle)
             return;
         compress = reinterpret_cast<ZlibCompressFn>(dlsym(handle, "ZlibCompress"));

@@ -1,6 +1,6 @@
 // Not a test: time per megabyte of input of the CSV and message conversions of LcxZN70, beside
 // the time to copy the same bytes in the same run.
-#include "vx/lcx.h"
+#include "lcx/lcx.h"
 
 #include <dlfcn.h>
 

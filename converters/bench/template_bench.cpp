@@ -1,6 +1,6 @@
 // Not a test: time of the picture and template conversions of LcxZN70 on large input, beside
 // the time to copy the same bytes in the same run.
-#include "vx/lcx.h"
+#include "lcx/lcx.h"
 
 #include <dlfcn.h>
 

@@ -1,6 +1,6 @@
 // The exported interface of one converter build; compiled once per model with LCX_MODEL_NAME
 // and LCX_EXPORT_SET (0 full, 1 without packages, 2 the seven basic exports).
-#include "vx/lcx.h"
+#include "lcx/lcx.h"
 
 #include "lcx/convert.h"
 #include "lcx/csv.h"
@@ -8,7 +8,7 @@
 #include "lcx/msq.h"
 #include "lcx/qpk.h"
 
-#include "vx/datetime.h"
+#include "vx/base/datetime.h"
 
 #include <dlfcn.h>
 

@@ -3,7 +3,7 @@
 
 #include "lcx/convert.h"
 
-#include "vx/file.h"
+#include "vx/base/file.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,7 +1,7 @@
 // Print codes and display code pairs of the main code line.
 #include "lcx/charcodes.h"
 
-#include "vx/codepage.h"
+#include "vx/base/codepage.h"
 
 #include <array>
 

@@ -2,9 +2,9 @@
 #include "lcx/csv.h"
 #include "lcx/oldcodes.h"
 
-#include "vx/datetime.h"
-#include "vx/error.h"
-#include "vx/file.h"
+#include "vx/base/datetime.h"
+#include "vx/base/error.h"
+#include "vx/base/file.h"
 
 #include <algorithm>
 #include <cstring>

@@ -3,7 +3,7 @@
 // its face name.
 #include "lcx/library.h"
 
-#include "vx/codepage.h"
+#include "vx/base/codepage.h"
 
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>

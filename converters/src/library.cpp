@@ -1,8 +1,8 @@
 // Library state: initialisation, the host's questions, model data and the paper table.
 #include "lcx/library.h"
 
-#include "vx/codepage.h"
-#include "vx/types.h"
+#include "vx/base/codepage.h"
+#include "vx/base/types.h"
 
 #include <algorithm>
 #include <cstdio>

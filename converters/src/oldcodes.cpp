@@ -1,6 +1,6 @@
 #include "lcx/oldcodes.h"
 
-#include "vx/codepage.h"
+#include "vx/base/codepage.h"
 
 #include <array>
 #include <string>

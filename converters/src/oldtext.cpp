@@ -3,7 +3,7 @@
 
 #include "lcx/tdx.h"
 #include "lcx/tq3.h"
-#include "vx/codepage.h"
+#include "vx/base/codepage.h"
 
 #include <array>
 #include <string>

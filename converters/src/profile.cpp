@@ -3,9 +3,9 @@
 
 #include "lcx/tq3.h"
 
-#include "vx/codepage.h"
-#include "vx/fsutil.h"
-#include "vx/inifile.h"
+#include "vx/base/codepage.h"
+#include "vx/base/fsutil.h"
+#include "vx/base/inifile.h"
 
 #include <vector>
 

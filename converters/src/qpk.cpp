@@ -4,8 +4,8 @@
 
 #include "lcx/tq3.h"
 
-#include "vx/codepage.h"
-#include "vx/file.h"
+#include "vx/base/codepage.h"
+#include "vx/base/file.h"
 
 #include <cstdio>
 #include <new>

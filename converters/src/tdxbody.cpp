@@ -6,8 +6,8 @@
 #include "lcx/charcodes.h"
 #include "lcx/csv.h"
 
-#include "vx/datetime.h"
-#include "vx/file.h"
+#include "vx/base/datetime.h"
+#include "vx/base/file.h"
 
 #include <algorithm>
 #include <cstring>

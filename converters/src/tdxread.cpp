@@ -2,8 +2,8 @@
 // transform, units and the print area.
 #include "lcx/tdx.h"
 
-#include "vx/codepage.h"
-#include "vx/file.h"
+#include "vx/base/codepage.h"
+#include "vx/base/file.h"
 
 #include <algorithm>
 #include <climits>

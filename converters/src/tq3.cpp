@@ -3,10 +3,10 @@
 
 #include "lcx/profile.h"
 
-#include "vx/codepage.h"
-#include "vx/datetime.h"
-#include "vx/file.h"
-#include "vx/fsutil.h"
+#include "vx/base/codepage.h"
+#include "vx/base/datetime.h"
+#include "vx/base/file.h"
+#include "vx/base/fsutil.h"
 
 #include <cstring>
 

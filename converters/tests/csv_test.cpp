@@ -3,7 +3,7 @@
 
 #include "lcx_dll.h"
 
-#include "vx/testsupport.h"
+#include "vx/testing/testsupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,13 +1,14 @@
 // A template the editor's own tdx export wrote (data/editor/shelf.tdx, regenerated and
 // compared by the editor's tests) converted by the main-line build, byte for byte.
 #include "tdxfixture.h"
+#include "vx/testing/testpaths.h"
 
 #include "lcx/convert.h"
 #include "lcx/library.h"
 #include "lcx/tdx.h"
 
-#include "vx/datetime.h"
-#include "vx/testsupport.h"
+#include "vx/base/datetime.h"
+#include "vx/testing/testsupport.h"
 
 #include <gtest/gtest.h>
 
@@ -23,7 +24,7 @@ namespace {
 
 using namespace lcxfixture;
 
-std::filesystem::path DataFolder() { return std::filesystem::path(__FILE__).parent_path() / "data" / "editor"; }
+std::filesystem::path DataFolder() { return std::filesystem::path(VxTestPath("VX_TEST_SOURCE_DIR")) / "data" / "editor"; }
 
 using LcxEditorExport = TemplateTest;
 

@@ -1,7 +1,7 @@
 // The exported interface of every build, loaded as the library program loads it.
 #include "lcx_dll.h"
 
-#include "vx/testsupport.h"
+#include "vx/testing/testsupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,8 @@
 // Loads a built converter library the way the library program does and holds its exports.
 #pragma once
 
-#include "vx/lcx.h"
+#include "lcx/lcx.h"
+#include "vx/testing/testpaths.h"
 
 #include <dlfcn.h>
 
@@ -52,7 +53,7 @@ inline void BindAll(Dll& d)
     d.Bind(d.LcxSetModelDataFolder, "LcxSetModelDataFolder");
 }
 
-inline std::string LibraryPath(const std::string& name) { return std::string(LCX_BIN_DIR) + "/lib" + name + ".so"; }
+inline std::string LibraryPath(const std::string& name) { return std::string(VxTestPath("LCX_BIN_DIR")) + "/lib" + name + ".so"; }
 
 // One handle per build for the whole test program; nullptr when the library cannot be loaded.
 inline Dll* Load(const std::string& name)

@@ -1,10 +1,11 @@
 // Library state: model data files and the paper table, the tq3 header, package intermediates.
 #include "lcx/library.h"
+#include "vx/testing/testpaths.h"
 #include "lcx/qpk.h"
 #include "lcx/tq3.h"
 
-#include "vx/fsutil.h"
-#include "vx/testsupport.h"
+#include "vx/base/fsutil.h"
+#include "vx/testing/testsupport.h"
 
 #include <gtest/gtest.h>
 
@@ -165,7 +166,7 @@ TEST_F(LcxModelData, SlotTables)
 TEST_F(LcxModelData, ShippedSamplesLoad)
 {
     lcx::Library lib(*lcx::FindModel("LcxZN70"));
-    lib.SetModelDataFolder(LCX_SAMPLE_DIR);
+    lib.SetModelDataFolder(VxTestPath("LCX_SAMPLE_DIR"));
     lib.Initialize("3135");
     EXPECT_EQ(lib.PaperTable().size(), 3u);
     EXPECT_EQ(lib.PaperLookup(0x0102).printWidth, 552);

@@ -1,7 +1,7 @@
 // msq message files to message transfer files, through the exported interface.
 #include "lcx_dll.h"
 
-#include "vx/testsupport.h"
+#include "vx/testing/testsupport.h"
 
 #include <gtest/gtest.h>
 

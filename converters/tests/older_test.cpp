@@ -7,7 +7,7 @@
 #include "lcx_dll.h"
 #include "tdxfixture.h"
 
-#include "vx/testsupport.h"
+#include "vx/testing/testsupport.h"
 
 #include <gtest/gtest.h>
 

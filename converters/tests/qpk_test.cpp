@@ -1,7 +1,7 @@
 // qpk packages from tq3 files and the template route into them.
 #include "lcx_dll.h"
 
-#include "vx/testsupport.h"
+#include "vx/testing/testsupport.h"
 
 #include <gtest/gtest.h>
 

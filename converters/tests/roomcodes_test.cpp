@@ -10,8 +10,8 @@
 #include "lcx/tdx.h"
 #include "lcx/tq3.h"
 
-#include "vx/datetime.h"
-#include "vx/testsupport.h"
+#include "vx/base/datetime.h"
+#include "vx/testing/testsupport.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #include "lcx/tdx.h"
 #include "lcx/tq3.h"
 
-#include "vx/testsupport.h"
+#include "vx/testing/testsupport.h"
 
 #include <gtest/gtest.h>
 

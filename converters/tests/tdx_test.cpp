@@ -9,8 +9,8 @@
 #include "lcx/qpk.h"
 #include "lcx/tdx.h"
 
-#include "vx/datetime.h"
-#include "vx/testsupport.h"
+#include "vx/base/datetime.h"
+#include "vx/testing/testsupport.h"
 
 #include <gtest/gtest.h>
 

@@ -6,8 +6,8 @@
 #include "lcx/convert.h"
 #include "lcx/library.h"
 
-#include "vx/datetime.h"
-#include "vx/testsupport.h"
+#include "vx/base/datetime.h"
+#include "vx/testing/testsupport.h"
 
 #include <gtest/gtest.h>
 

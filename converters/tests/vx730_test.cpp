@@ -7,8 +7,8 @@
 #include "lcx/library.h"
 #include "lcx/model.h"
 
-#include "vx/datetime.h"
-#include "vx/testsupport.h"
+#include "vx/base/datetime.h"
+#include "vx/testing/testsupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,14 +1,14 @@
 #include "pdfprint.h"
 
-#include "vx/codepage.h"
-#include "vx/dc.h"
-#include "vx/docprint.h"
-#include "vx/fsutil.h"
-#include "vx/lifecycle.h"
-#include "vx/msgbox.h"
-#include "vx/res.h"
-#include "vx/summaryinfo.h"
-#include "vx/vxdoc.h"
+#include "vx/base/codepage.h"
+#include "vx/gdi/dc.h"
+#include "vx/document/docprint.h"
+#include "vx/base/fsutil.h"
+#include "vx/document/lifecycle.h"
+#include "vx/ui/msgbox.h"
+#include "vx/ui/res.h"
+#include "vx/document/summaryinfo.h"
+#include "vx/document/vxdoc.h"
 
 #include <QtCore/QMarginsF>
 #include <QtCore/QSizeF>

@@ -1,7 +1,7 @@
 // Printing a label file into a PDF file, one page per label page in the label's own size;
 // for machines without a display or printer.
 #pragma once
-#include "vx/types.h"
+#include "vx/base/types.h"
 
 #include <QtGui/QPageLayout>
 

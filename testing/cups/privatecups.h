@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cups/cups.h>
+#include "vx/testing/testpaths.h"
 
 #include <array>
 #include <cstdio>
@@ -15,11 +16,7 @@ namespace vx::test {
 inline std::string TestingDir()
 {
     if (const char* t = std::getenv("VX_TEST_DATA"); t && *t) return t;
-#ifdef VX_TESTING_DIR
-    return VX_TESTING_DIR;
-#else
-    return "testing";
-#endif
+    return VxTestPath("VX_TESTING_DIR");
 }
 
 class PrivateCups {

@@ -1,7 +1,7 @@
 // vxfakeprinter: the fake printer as a program, for trying the library program by hand.
 // Prints its loopback address, serves port 9100 until standard input ends, then lists what
 // each connection brought.
-#include "vx/fakeprinter.h"
+#include "vx/testing/fakeprinter.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -4,8 +4,8 @@
 
 #include "lcx/library.h"
 #include "lcx/tq3.h"
-#include "vx/inifile.h"
-#include "vx/types.h"
+#include "vx/base/inifile.h"
+#include "vx/base/types.h"
 
 #include <array>
 #include <cstdint>

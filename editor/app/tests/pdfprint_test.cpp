@@ -1,11 +1,12 @@
 // Label pages as PDF pages: the page layout each paper gets and the sample label printed
 // through the whole path.
 #include "pdfprint.h"
+#include "vx/testing/testpaths.h"
 
-#include "vx/msgbox.h"
-#include "vx/registry.h"
-#include "vx/testapp.h"
-#include "vx/testsupport.h"
+#include "vx/ui/msgbox.h"
+#include "vx/base/registry.h"
+#include "vx/testing/testapp.h"
+#include "vx/testing/testsupport.h"
 
 #include <gtest/gtest.h>
 
@@ -72,7 +73,7 @@ TEST_F(DesignerPdfPrint, SampleLabelKeepsItsLandscapePaper)
 {
     const std::string pdf = dir / "sample.pdf";
     std::vector<QPageLayout> layouts;
-    ASSERT_EQ(vx::PrintLabelToPdf(VX_SAMPLE_DIR "/sample.lbx", pdf.c_str(), &layouts), 0);
+    ASSERT_EQ(vx::PrintLabelToPdf((std::string(VxTestPath("VX_SAMPLE_DIR")) + "/sample.lbx").c_str(), pdf.c_str(), &layouts), 0);
     // The sample's paper: 175.7 pt across the feed, 82.2 pt long, landscape.
     ASSERT_EQ(layouts.size(), 1u);
     EXPECT_EQ(layouts[0].orientation(), QPageLayout::Landscape);

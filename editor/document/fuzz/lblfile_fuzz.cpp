@@ -1,15 +1,15 @@
 // Reads the input as the Contents stream of an lbl file (document, pages, paper, cut lines,
 // background and object records), and as a clip-object stream. A label that reads whole is
 // written again and read back, and the second writing must equal the first.
-#include "vx/codepage.h"
-#include "vx/compound.h"
-#include "vx/graphicservices.h"
-#include "vx/layoutpage.h"
-#include "vx/lblfile.h"
-#include "vx/lbxoleobj.h"
-#include "vx/memfile.h"
-#include "vx/textservices.h"
-#include "vx/vxdoc.h"
+#include "vx/base/codepage.h"
+#include "vx/storage/compound.h"
+#include "vx/standins/graphicservices.h"
+#include "vx/document/layoutpage.h"
+#include "vx/document/lblfile.h"
+#include "vx/document/lbxoleobj.h"
+#include "vx/object/memfile.h"
+#include "vx/standins/textservices.h"
+#include "vx/document/vxdoc.h"
 
 #include <cstdint>
 #include <cstdlib>

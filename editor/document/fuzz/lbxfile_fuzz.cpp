@@ -1,13 +1,13 @@
 // Reads the input as the label.xml of an lbx package: sheets with their paper, cut lines and
 // background, and the objects. A label that reads is saved and read again, and the second
 // label.xml must equal the first.
-#include "vx/fsutil.h"
-#include "vx/graphicservices.h"
-#include "vx/lbxdocument.h"
-#include "vx/lbxfile.h"
-#include "vx/textservices.h"
-#include "vx/vxdoc.h"
-#include "vx/zip.h"
+#include "vx/base/fsutil.h"
+#include "vx/standins/graphicservices.h"
+#include "vx/document/lbxdocument.h"
+#include "vx/document/lbxfile.h"
+#include "vx/standins/textservices.h"
+#include "vx/document/vxdoc.h"
+#include "vx/storage/zip.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -1,5 +1,5 @@
 // Reads the input as a placeable metafile and, when it reads, draws it into a small image.
-#include "vx/metafileload.h"
+#include "vx/document/metafileload.h"
 
 #include <QtGui/QImage>
 

@@ -1,11 +1,11 @@
-#include "vx/csvreader.h"
+#include "vx/document/csvreader.h"
 
 #include <QString>
 
-#include "vx/clipboard.h"
-#include "vx/codepage.h"
-#include "vx/exceptions.h"
-#include "vx/fsutil.h"
+#include "vx/ui/clipboard.h"
+#include "vx/base/codepage.h"
+#include "vx/base/exceptions.h"
+#include "vx/base/fsutil.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,12 +1,12 @@
-#include "vx/dbbinding.h"
+#include "vx/document/dbbinding.h"
 
-#include "vx/archive.h"
-#include "vx/compound.h"
-#include "vx/lbxcodec.h"
-#include "vx/lblfile.h"
-#include "vx/memfile.h"
-#include "vx/mergeservices.h"
-#include "vx/vxhelpers.h"
+#include "vx/object/archive.h"
+#include "vx/storage/compound.h"
+#include "vx/document/lbxcodec.h"
+#include "vx/document/lblfile.h"
+#include "vx/object/memfile.h"
+#include "vx/standins/mergeservices.h"
+#include "vx/document/vxhelpers.h"
 
 #include <cstring>
 

@@ -1,6 +1,6 @@
-#include "vx/dibhelp.h"
+#include "vx/document/dibhelp.h"
 
-#include "vx/objstyle.h"
+#include "vx/document/objstyle.h"
 
 #include <cstring>
 #include <new>

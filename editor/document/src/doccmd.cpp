@@ -1,16 +1,16 @@
-#include "vx/doccmd.h"
+#include "vx/document/doccmd.h"
 
-#include "vx/cmdui.h"
-#include "vx/filehelpers.h"
-#include "vx/frameservices.h"
-#include "vx/graphicservices.h"
-#include "vx/libreg.h"
-#include "vx/objstyle.h"
-#include "vx/profile.h"
-#include "vx/vedoc.h"
-#include "vx/viewservices.h"
-#include "vx/vxdoc.h"
-#include "vx/vxhelpers.h"
+#include "vx/ui/cmdui.h"
+#include "vx/document/filehelpers.h"
+#include "vx/standins/frameservices.h"
+#include "vx/standins/graphicservices.h"
+#include "vx/document/libreg.h"
+#include "vx/document/objstyle.h"
+#include "vx/base/profile.h"
+#include "vx/document/vedoc.h"
+#include "vx/standins/viewservices.h"
+#include "vx/document/vxdoc.h"
+#include "vx/document/vxhelpers.h"
 
 #include <QtCore/QFile>
 

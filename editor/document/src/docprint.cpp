@@ -1,11 +1,11 @@
-#include "vx/docprint.h"
+#include "vx/document/docprint.h"
 
-#include "vx/dc.h"
-#include "vx/render.h"
-#include "vx/undo.h"
-#include "vx/vxdoc.h"
-#include "vx/vxhelpers.h"
-#include "vx/vxprinter.h"
+#include "vx/gdi/dc.h"
+#include "vx/document/render.h"
+#include "vx/document/undo.h"
+#include "vx/document/vxdoc.h"
+#include "vx/document/vxhelpers.h"
+#include "vx/printer/vxprinter.h"
 
 #include <algorithm>
 

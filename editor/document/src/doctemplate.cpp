@@ -1,10 +1,10 @@
-#include "vx/doctemplate.h"
+#include "vx/document/doctemplate.h"
 
-#include "vx/frameservices.h"
-#include "vx/layoutsheet.h"
-#include "vx/propsheetobj.h"
-#include "vx/vxdoc.h"
-#include "vx/vxprinter.h"
+#include "vx/standins/frameservices.h"
+#include "vx/document/layoutsheet.h"
+#include "vx/document/propsheetobj.h"
+#include "vx/document/vxdoc.h"
+#include "vx/printer/vxprinter.h"
 
 #include <vector>
 

@@ -1,8 +1,8 @@
-#include "vx/drawdlg.h"
+#include "vx/document/drawdlg.h"
 
-#include "vx/ctl.h"
-#include "vx/commctl.h"
-#include "vx/unitconv.h"
+#include "vx/ui/ctl.h"
+#include "vx/ui/commctl.h"
+#include "vx/document/unitconv.h"
 
 #include <algorithm>
 #include <iterator>

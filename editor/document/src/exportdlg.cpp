@@ -1,7 +1,7 @@
-#include "vx/exportdlg.h"
+#include "vx/document/exportdlg.h"
 
-#include "vx/filehelpers.h"
-#include "vx/res.h"
+#include "vx/document/filehelpers.h"
+#include "vx/ui/res.h"
 
 const VxExportFormat ExportFormatTable[VX_EXPORT_FORMAT_COUNT] = {
     {VX_EXPORT_FORM_IMAGE, 2, u"bmp", true, true},

@@ -1,9 +1,9 @@
-#include "vx/filehelpers.h"
+#include "vx/document/filehelpers.h"
 
-#include "vx/app.h"
-#include "vx/file.h"
-#include "vx/res.h"
-#include "vx/vxhelpers.h"
+#include "vx/ui/app.h"
+#include "vx/base/file.h"
+#include "vx/ui/res.h"
+#include "vx/document/vxhelpers.h"
 
 #include <algorithm>
 #include <memory>

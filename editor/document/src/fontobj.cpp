@@ -1,16 +1,16 @@
-#include "vx/fontobj.h"
+#include "vx/document/fontobj.h"
 
-#include "vx/archive.h"
-#include "vx/codepage.h"
-#include "vx/dc.h"
-#include "vx/frameservices.h"
-#include "vx/graphicservices.h"
-#include "vx/lblfile.h"
-#include "vx/mergeservices.h"
-#include "vx/objstyle.h"
-#include "vx/region.h"
-#include "vx/res.h"
-#include "vx/vxhelpers.h"
+#include "vx/object/archive.h"
+#include "vx/base/codepage.h"
+#include "vx/gdi/dc.h"
+#include "vx/standins/frameservices.h"
+#include "vx/standins/graphicservices.h"
+#include "vx/document/lblfile.h"
+#include "vx/standins/mergeservices.h"
+#include "vx/document/objstyle.h"
+#include "vx/gdi/region.h"
+#include "vx/ui/res.h"
+#include "vx/document/vxhelpers.h"
 
 #include <algorithm>
 #include <cstring>

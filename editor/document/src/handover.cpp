@@ -1,13 +1,13 @@
-#include "vx/handover.h"
+#include "vx/document/handover.h"
 
-#include "vx/fsutil.h"
-#include "vx/libreg.h"
-#include "vx/msgbox.h"
-#include "vx/res.h"
-#include "vx/tdxexport.h"
-#include "vx/vedoc.h"
-#include "vx/vxdoc.h"
-#include "vx/vxhelpers.h"
+#include "vx/base/fsutil.h"
+#include "vx/document/libreg.h"
+#include "vx/ui/msgbox.h"
+#include "vx/ui/res.h"
+#include "vx/document/tdxexport.h"
+#include "vx/document/vedoc.h"
+#include "vx/document/vxdoc.h"
+#include "vx/document/vxhelpers.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -1,13 +1,13 @@
-#include "vx/labelpicture.h"
+#include "vx/document/labelpicture.h"
 
-#include "vx/archive.h"
-#include "vx/dib.h"
-#include "vx/dibhelp.h"
-#include "vx/fsutil.h"
-#include "vx/graphicservices.h"
-#include "vx/lblfile.h"
-#include "vx/libreg.h"
-#include "vx/vxdoc.h"
+#include "vx/object/archive.h"
+#include "vx/gdi/dib.h"
+#include "vx/document/dibhelp.h"
+#include "vx/base/fsutil.h"
+#include "vx/standins/graphicservices.h"
+#include "vx/document/lblfile.h"
+#include "vx/document/libreg.h"
+#include "vx/document/vxdoc.h"
 
 #include <memory>
 #include <string_view>

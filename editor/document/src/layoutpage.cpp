@@ -1,9 +1,9 @@
-#include "vx/layoutpage.h"
+#include "vx/document/layoutpage.h"
 
-#include "vx/cmdui.h"
-#include "vx/frameservices.h"
-#include "vx/res.h"
-#include "vx/vxdoc.h"
+#include "vx/ui/cmdui.h"
+#include "vx/standins/frameservices.h"
+#include "vx/ui/res.h"
+#include "vx/document/vxdoc.h"
 
 #include <algorithm>
 

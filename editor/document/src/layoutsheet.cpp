@@ -1,10 +1,10 @@
-#include "vx/layoutsheet.h"
+#include "vx/document/layoutsheet.h"
 
-#include "vx/profile.h"
-#include "vx/unitconv.h"
-#include "vx/vxdoc.h"
-#include "vx/vxhelpers.h"
-#include "vx/vxprinter.h"
+#include "vx/base/profile.h"
+#include "vx/document/unitconv.h"
+#include "vx/document/vxdoc.h"
+#include "vx/document/vxhelpers.h"
+#include "vx/printer/vxprinter.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -1,16 +1,16 @@
-#include "vx/layoutstyle.h"
+#include "vx/document/layoutstyle.h"
 
-#include "vx/app.h"
-#include "vx/clipboard.h"
-#include "vx/graphicservices.h"
-#include "vx/lbxoleobj.h"
-#include "vx/inifile.h"
-#include "vx/profile.h"
-#include "vx/res.h"
-#include "vx/textservices.h"
-#include "vx/vedoc.h"
-#include "vx/vxdoc.h"
-#include "vx/vxhelpers.h"
+#include "vx/ui/app.h"
+#include "vx/ui/clipboard.h"
+#include "vx/standins/graphicservices.h"
+#include "vx/document/lbxoleobj.h"
+#include "vx/base/inifile.h"
+#include "vx/base/profile.h"
+#include "vx/ui/res.h"
+#include "vx/standins/textservices.h"
+#include "vx/document/vedoc.h"
+#include "vx/document/vxdoc.h"
+#include "vx/document/vxhelpers.h"
 
 #include <algorithm>
 #include <filesystem>

@@ -1,10 +1,10 @@
-#include "vx/app.h"
-#include "vx/cmdui.h"
-#include "vx/layoutstyle.h"
-#include "vx/layoutstyledlg.h"
-#include "vx/profile.h"
-#include "vx/vxdoc.h"
-#include "vx/vxhelpers.h"
+#include "vx/ui/app.h"
+#include "vx/ui/cmdui.h"
+#include "vx/document/layoutstyle.h"
+#include "vx/document/layoutstyledlg.h"
+#include "vx/base/profile.h"
+#include "vx/document/vxdoc.h"
+#include "vx/document/vxhelpers.h"
 
 namespace {
 

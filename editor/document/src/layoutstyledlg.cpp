@@ -1,12 +1,12 @@
-#include "vx/layoutstyledlg.h"
+#include "vx/document/layoutstyledlg.h"
 
-#include "vx/fsutil.h"
-#include "vx/layoutpage.h"
-#include "vx/layoutstyle.h"
-#include "vx/res.h"
-#include "vx/thumb.h"
-#include "vx/vxdoc.h"
-#include "vx/vxhelpers.h"
+#include "vx/base/fsutil.h"
+#include "vx/document/layoutpage.h"
+#include "vx/document/layoutstyle.h"
+#include "vx/ui/res.h"
+#include "vx/document/thumb.h"
+#include "vx/document/vxdoc.h"
+#include "vx/document/vxhelpers.h"
 
 #include <filesystem>
 #include <system_error>

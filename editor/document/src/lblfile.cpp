@@ -1,16 +1,16 @@
-#include "vx/lblfile.h"
+#include "vx/document/lblfile.h"
 
-#include "vx/codepage.h"
-#include "vx/file.h"
-#include "vx/fsutil.h"
-#include "vx/labelpicture.h"
-#include "vx/layoutpage.h"
-#include "vx/lbxfile.h"
-#include "vx/lbxoleobj.h"
-#include "vx/memfile.h"
-#include "vx/mergeservices.h"
-#include "vx/summaryinfo.h"
-#include "vx/vxdoc.h"
+#include "vx/base/codepage.h"
+#include "vx/base/file.h"
+#include "vx/base/fsutil.h"
+#include "vx/document/labelpicture.h"
+#include "vx/document/layoutpage.h"
+#include "vx/document/lbxfile.h"
+#include "vx/document/lbxoleobj.h"
+#include "vx/object/memfile.h"
+#include "vx/standins/mergeservices.h"
+#include "vx/document/summaryinfo.h"
+#include "vx/document/vxdoc.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -1,5 +1,5 @@
 // The lbx file object's XML side: namespaces, elements and the value forms of attributes.
-#include "vx/lbxcodec.h"
+#include "vx/document/lbxcodec.h"
 
 #include <charconv>
 #include <cmath>

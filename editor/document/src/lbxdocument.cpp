@@ -1,16 +1,16 @@
 // label.xml: the root, the body, the sheets and the objects elements, and the two entry points
 // that the document's open and save call.
-#include "vx/lbxdocument.h"
+#include "vx/document/lbxdocument.h"
 
 #include <sys/stat.h>
 
-#include "vx/fsutil.h"
-#include "vx/layoutpage.h"
-#include "vx/lbxcodec.h"
-#include "vx/lbxfile.h"
-#include "vx/mergeservices.h"
-#include "vx/vxdoc.h"
-#include "vx/vxobj.h"
+#include "vx/base/fsutil.h"
+#include "vx/document/layoutpage.h"
+#include "vx/document/lbxcodec.h"
+#include "vx/document/lbxfile.h"
+#include "vx/standins/mergeservices.h"
+#include "vx/document/vxdoc.h"
+#include "vx/document/vxobj.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 // The objectStyle part that every object writes to and reads from its lbx element.
-#include "vx/lbxobject.h"
+#include "vx/document/lbxobject.h"
 
-#include "vx/lbxcodec.h"
-#include "vx/vxdoc.h"
-#include "vx/vxobj.h"
+#include "vx/document/lbxcodec.h"
+#include "vx/document/vxdoc.h"
+#include "vx/document/vxobj.h"
 
 const char16_t* const kLbxPenStyles = u"SOLID,DASH,DOT,DASHDOT,DASHDOTDOT,NULL,INSIDEFRAME,USERSTYLE,ALTERNATE";
 const char16_t* const kLbxBrushStyles =

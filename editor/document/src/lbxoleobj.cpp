@@ -1,20 +1,20 @@
 // Embedded OLE objects and their client items: kept whole, drawn as a frame, written back
 // unchanged.
-#include "vx/lbxoleobj.h"
+#include "vx/document/lbxoleobj.h"
 
-#include "vx/archive.h"
-#include "vx/compound.h"
-#include "vx/cursor.h"
-#include "vx/dc.h"
-#include "vx/file.h"
-#include "vx/fsutil.h"
-#include "vx/gdiobj.h"
-#include "vx/lbxcodec.h"
-#include "vx/memfile.h"
-#include "vx/msgbox.h"
-#include "vx/viewservices.h"
-#include "vx/vxdoc.h"
-#include "vx/vxhelpers.h"
+#include "vx/object/archive.h"
+#include "vx/storage/compound.h"
+#include "vx/ui/cursor.h"
+#include "vx/gdi/dc.h"
+#include "vx/base/file.h"
+#include "vx/base/fsutil.h"
+#include "vx/gdi/gdiobj.h"
+#include "vx/document/lbxcodec.h"
+#include "vx/object/memfile.h"
+#include "vx/ui/msgbox.h"
+#include "vx/standins/viewservices.h"
+#include "vx/document/vxdoc.h"
+#include "vx/document/vxhelpers.h"
 
 #include <algorithm>
 #include <cstdio>

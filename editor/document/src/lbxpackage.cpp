@@ -2,10 +2,10 @@
 #include <filesystem>
 #include <system_error>
 
-#include "vx/file.h"
-#include "vx/fsutil.h"
-#include "vx/lbxcodec.h"
-#include "vx/zip.h"
+#include "vx/base/file.h"
+#include "vx/base/fsutil.h"
+#include "vx/document/lbxcodec.h"
+#include "vx/storage/zip.h"
 
 namespace {
 

@@ -1,13 +1,13 @@
 // What a page's style:sheet element holds besides its objects: the name, the paper, the cut
 // lines and the background.
-#include "vx/graphicservices.h"
-#include "vx/layoutpage.h"
-#include "vx/layoutsheet.h"
-#include "vx/lbxcodec.h"
-#include "vx/lbxdocument.h"
-#include "vx/lbxobject.h"
-#include "vx/viewservices.h"
-#include "vx/vxdoc.h"
+#include "vx/standins/graphicservices.h"
+#include "vx/document/layoutpage.h"
+#include "vx/document/layoutsheet.h"
+#include "vx/document/lbxcodec.h"
+#include "vx/document/lbxdocument.h"
+#include "vx/document/lbxobject.h"
+#include "vx/standins/viewservices.h"
+#include "vx/document/vxdoc.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
-#include "vx/lbxsummary.h"
+#include "vx/document/lbxsummary.h"
 
-#include "vx/lbxcodec.h"
-#include "vx/summaryinfo.h"
+#include "vx/document/lbxcodec.h"
+#include "vx/document/summaryinfo.h"
 
 #include <string>
 

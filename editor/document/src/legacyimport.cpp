@@ -1,11 +1,11 @@
-#include "vx/legacyimport.h"
+#include "vx/document/legacyimport.h"
 
-#include "vx/file.h"
-#include "vx/fsutil.h"
-#include "vx/graphicservices.h"
-#include "vx/layoutpage.h"
-#include "vx/vxdoc.h"
-#include "vx/vxhelpers.h"
+#include "vx/base/file.h"
+#include "vx/base/fsutil.h"
+#include "vx/standins/graphicservices.h"
+#include "vx/document/layoutpage.h"
+#include "vx/document/vxdoc.h"
+#include "vx/document/vxhelpers.h"
 
 #include <fstream>
 #include <iterator>

@@ -1,12 +1,12 @@
-#include "vx/libreg.h"
+#include "vx/document/libreg.h"
 
-#include "vx/gdiobj.h"
-#include "vx/msgbox.h"
-#include "vx/partsfile.h"
-#include "vx/profile.h"
-#include "vx/vedoc.h"
-#include "vx/vxdoc.h"
-#include "vx/vxhelpers.h"
+#include "vx/gdi/gdiobj.h"
+#include "vx/ui/msgbox.h"
+#include "vx/document/partsfile.h"
+#include "vx/base/profile.h"
+#include "vx/document/vedoc.h"
+#include "vx/document/vxdoc.h"
+#include "vx/document/vxhelpers.h"
 
 #include <chrono>
 #include <thread>

@@ -1,14 +1,14 @@
-#include "vx/lifecycle.h"
+#include "vx/document/lifecycle.h"
 
-#include "vx/compound.h"
-#include "vx/fsutil.h"
-#include "vx/lblfile.h"
-#include "vx/lbxcodec.h"
-#include "vx/lbxfile.h"
-#include "vx/lbxsummary.h"
-#include "vx/legacyimport.h"
-#include "vx/summaryinfo.h"
-#include "vx/vxdoc.h"
+#include "vx/storage/compound.h"
+#include "vx/base/fsutil.h"
+#include "vx/document/lblfile.h"
+#include "vx/document/lbxcodec.h"
+#include "vx/document/lbxfile.h"
+#include "vx/document/lbxsummary.h"
+#include "vx/document/legacyimport.h"
+#include "vx/document/summaryinfo.h"
+#include "vx/document/vxdoc.h"
 
 #include <fstream>
 

@@ -1,15 +1,15 @@
 // The database steps of a label's life cycle: after an open the binding finds and opens its
 // database again; objects whose field is gone, or all of them when the database is gone, are
 // unbound.
-#include "vx/lifecycle.h"
+#include "vx/document/lifecycle.h"
 
-#include "vx/commdlg.h"
-#include "vx/graphicservices.h"
-#include "vx/msgbox.h"
-#include "vx/res.h"
-#include "vx/undo.h"
-#include "vx/vxdoc.h"
-#include "vx/vxhelpers.h"
+#include "vx/ui/commdlg.h"
+#include "vx/standins/graphicservices.h"
+#include "vx/ui/msgbox.h"
+#include "vx/ui/res.h"
+#include "vx/document/undo.h"
+#include "vx/document/vxdoc.h"
+#include "vx/document/vxhelpers.h"
 
 #include <string>
 

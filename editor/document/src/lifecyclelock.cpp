@@ -1,6 +1,6 @@
-#include "vx/lifecyclelock.h"
+#include "vx/document/lifecyclelock.h"
 
-#include "vx/fsutil.h"
+#include "vx/base/fsutil.h"
 
 #include <cerrno>
 #include <cstdio>

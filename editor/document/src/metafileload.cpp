@@ -1,7 +1,7 @@
-#include "vx/metafileload.h"
+#include "vx/document/metafileload.h"
 
-#include "vx/filehelpers.h"
-#include "vx/msgbox.h"
+#include "vx/document/filehelpers.h"
+#include "vx/ui/msgbox.h"
 
 #include <algorithm>
 #include <cmath>

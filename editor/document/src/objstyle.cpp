@@ -1,18 +1,18 @@
-#include "vx/objstyle.h"
+#include "vx/document/objstyle.h"
 
-#include "vx/archive.h"
-#include "vx/dc.h"
-#include "vx/dib.h"
-#include "vx/file.h"
-#include "vx/region.h"
-#include "vx/res.h"
+#include "vx/object/archive.h"
+#include "vx/gdi/dc.h"
+#include "vx/gdi/dib.h"
+#include "vx/base/file.h"
+#include "vx/gdi/region.h"
+#include "vx/ui/res.h"
 
 #include <algorithm>
 #include <cstdlib>
-#include "vx/frameservices.h"
-#include "vx/profile.h"
-#include "vx/vxhelpers.h"
-#include "vx/vxobj.h"
+#include "vx/standins/frameservices.h"
+#include "vx/base/profile.h"
+#include "vx/document/vxhelpers.h"
+#include "vx/document/vxobj.h"
 
 IMPLEMENT_DYNCREATE(CVxPanel, CObject)
 

@@ -1,8 +1,8 @@
-#include "vx/pagedlg.h"
+#include "vx/document/pagedlg.h"
 
-#include "vx/layoutpage.h"
-#include "vx/vedoc.h"
-#include "vx/vxdoc.h"
+#include "vx/document/layoutpage.h"
+#include "vx/document/vedoc.h"
+#include "vx/document/vxdoc.h"
 
 #include <vector>
 

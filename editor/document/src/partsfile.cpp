@@ -1,14 +1,14 @@
-#include "vx/partsfile.h"
+#include "vx/document/partsfile.h"
 
-#include "vx/datetime.h"
-#include "vx/fsutil.h"
-#include "vx/lblfile.h"
-#include "vx/lbxoleobj.h"
-#include "vx/libreg.h"
-#include "vx/memfile.h"
-#include "vx/vedoc.h"
-#include "vx/vxdoc.h"
-#include "vx/vxhelpers.h"
+#include "vx/base/datetime.h"
+#include "vx/base/fsutil.h"
+#include "vx/document/lblfile.h"
+#include "vx/document/lbxoleobj.h"
+#include "vx/document/libreg.h"
+#include "vx/object/memfile.h"
+#include "vx/document/vedoc.h"
+#include "vx/document/vxdoc.h"
+#include "vx/document/vxhelpers.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

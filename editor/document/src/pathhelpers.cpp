@@ -1,7 +1,7 @@
-#include "vx/pathhelpers.h"
+#include "vx/document/pathhelpers.h"
 
-#include "vx/gdiobj.h"
-#include "vx/vxhelpers.h"
+#include "vx/gdi/gdiobj.h"
+#include "vx/document/vxhelpers.h"
 
 using namespace Gdiplus;
 

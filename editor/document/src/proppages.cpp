@@ -1,12 +1,12 @@
-#include "vx/proppages.h"
+#include "vx/document/proppages.h"
 
-#include "vx/codepage.h"
-#include "vx/commdlg.h"
-#include "vx/mergeservices.h"
-#include "vx/profile.h"
-#include "vx/vxdoc.h"
-#include "vx/vxhelpers.h"
-#include "vx/vxobj.h"
+#include "vx/base/codepage.h"
+#include "vx/ui/commdlg.h"
+#include "vx/standins/mergeservices.h"
+#include "vx/base/profile.h"
+#include "vx/document/vxdoc.h"
+#include "vx/document/vxhelpers.h"
+#include "vx/document/vxobj.h"
 
 #include <QtWidgets/QWidget>
 

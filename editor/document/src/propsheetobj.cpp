@@ -1,11 +1,11 @@
-#include "vx/propsheetobj.h"
+#include "vx/document/propsheetobj.h"
 
-#include "vx/frameservices.h"
-#include "vx/layoutpage.h"
-#include "vx/layoutsheet.h"
-#include "vx/viewservices.h"
-#include "vx/vxdoc.h"
-#include "vx/vxobj.h"
+#include "vx/standins/frameservices.h"
+#include "vx/document/layoutpage.h"
+#include "vx/document/layoutsheet.h"
+#include "vx/standins/viewservices.h"
+#include "vx/document/vxdoc.h"
+#include "vx/document/vxobj.h"
 
 IMPLEMENT_DYNAMIC(CVxObjProperty, CVxPropertySheet)
 

@@ -1,16 +1,16 @@
-#include "vx/render.h"
+#include "vx/document/render.h"
 
-#include "vx/dc.h"
-#include "vx/frameservices.h"
-#include "vx/gdiplus.h"
-#include "vx/graphicservices.h"
-#include "vx/imagelist.h"
-#include "vx/pathhelpers.h"
-#include "vx/region.h"
-#include "vx/res.h"
-#include "vx/vxdoc.h"
-#include "vx/vxhelpers.h"
-#include "vx/vxprinter.h"
+#include "vx/gdi/dc.h"
+#include "vx/standins/frameservices.h"
+#include "vx/gdi/gdiplus.h"
+#include "vx/standins/graphicservices.h"
+#include "vx/ui/imagelist.h"
+#include "vx/document/pathhelpers.h"
+#include "vx/gdi/region.h"
+#include "vx/ui/res.h"
+#include "vx/document/vxdoc.h"
+#include "vx/document/vxhelpers.h"
+#include "vx/printer/vxprinter.h"
 
 #include <QtGui/QImage>
 

@@ -1,10 +1,10 @@
-#include "vx/summaryinfo.h"
+#include "vx/document/summaryinfo.h"
 
-#include "vx/codepage.h"
-#include "vx/res.h"
-#include "vx/vxhelpers.h"
+#include "vx/base/codepage.h"
+#include "vx/ui/res.h"
+#include "vx/document/vxhelpers.h"
 
-#include "vx/locale.h"
+#include "vx/base/locale.h"
 
 #include <cstring>
 #include <memory>

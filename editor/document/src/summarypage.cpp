@@ -1,7 +1,7 @@
-#include "vx/summarypage.h"
+#include "vx/document/summarypage.h"
 
-#include "vx/summaryinfo.h"
-#include "vx/vxdoc.h"
+#include "vx/document/summaryinfo.h"
+#include "vx/document/vxdoc.h"
 
 IMPLEMENT_DYNCREATE(CSummPage, CPropertyPageHelp)
 IMPLEMENT_DYNCREATE(CStatPage, CPropertyPageHelp)

@@ -1,6 +1,6 @@
 // Section writers of the tdx template for two-dimensional codes and date/time fields, and the
 // kinds those objects answer under the printer's version flags.
-#include "vx/tdxexport.h"
+#include "vx/document/tdxexport.h"
 
 #include <cstdio>
 

@@ -1,14 +1,14 @@
-#include "vx/thumb.h"
+#include "vx/document/thumb.h"
 
-#include "vx/dc.h"
-#include "vx/file.h"
-#include "vx/layoutpage.h"
-#include "vx/layoutstyle.h"
-#include "vx/lblfile.h"
-#include "vx/propsheetobj.h"
-#include "vx/render.h"
-#include "vx/vedoc.h"
-#include "vx/vxdoc.h"
+#include "vx/gdi/dc.h"
+#include "vx/base/file.h"
+#include "vx/document/layoutpage.h"
+#include "vx/document/layoutstyle.h"
+#include "vx/document/lblfile.h"
+#include "vx/document/propsheetobj.h"
+#include "vx/document/render.h"
+#include "vx/document/vedoc.h"
+#include "vx/document/vxdoc.h"
 
 #include <QtCore/QString>
 #include <QtGui/QImage>

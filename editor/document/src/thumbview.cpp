@@ -1,10 +1,10 @@
-#include "vx/thumbview.h"
+#include "vx/document/thumbview.h"
 
-#include "vx/dc.h"
-#include "vx/frameservices.h"
-#include "vx/gdiobj.h"
-#include "vx/render.h"
-#include "vx/vxdoc.h"
+#include "vx/gdi/dc.h"
+#include "vx/standins/frameservices.h"
+#include "vx/gdi/gdiobj.h"
+#include "vx/document/render.h"
+#include "vx/document/vxdoc.h"
 
 #include <QtGui/QImage>
 

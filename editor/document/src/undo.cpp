@@ -1,8 +1,8 @@
-#include "vx/undo.h"
+#include "vx/document/undo.h"
 
-#include "vx/graphicservices.h"
-#include "vx/layoutpage.h"
-#include "vx/vxdoc.h"
+#include "vx/standins/graphicservices.h"
+#include "vx/document/layoutpage.h"
+#include "vx/document/vxdoc.h"
 
 #include <algorithm>
 

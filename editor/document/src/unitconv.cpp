@@ -1,9 +1,9 @@
-#include "vx/unitconv.h"
+#include "vx/document/unitconv.h"
 
-#include "vx/crt.h"
-#include "vx/locale.h"
-#include "vx/res.h"
-#include "vx/wnd.h"
+#include "vx/base/crt.h"
+#include "vx/base/locale.h"
+#include "vx/ui/res.h"
+#include "vx/ui/wnd.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,10 +1,10 @@
-#include "vx/vxdlg.h"
+#include "vx/document/vxdlg.h"
 
-#include "vx/app.h"
-#include "vx/bars.h"
-#include "vx/codepage.h"
-#include "vx/frame.h"
-#include "vx/profile.h"
+#include "vx/ui/app.h"
+#include "vx/ui/bars.h"
+#include "vx/base/codepage.h"
+#include "vx/ui/frame.h"
+#include "vx/base/profile.h"
 
 #include <QtCore/QEvent>
 #include <QtGui/QFontMetrics>

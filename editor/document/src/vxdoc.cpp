@@ -1,13 +1,13 @@
-#include "vx/vxdoc.h"
+#include "vx/document/vxdoc.h"
 
-#include "vx/dc.h"
-#include "vx/doccmd.h"
-#include "vx/filehelpers.h"
-#include "vx/frameservices.h"
-#include "vx/graphicservices.h"
-#include "vx/layoutstyle.h"
-#include "vx/textservices.h"
-#include "vx/viewservices.h"
+#include "vx/gdi/dc.h"
+#include "vx/document/doccmd.h"
+#include "vx/document/filehelpers.h"
+#include "vx/standins/frameservices.h"
+#include "vx/standins/graphicservices.h"
+#include "vx/document/layoutstyle.h"
+#include "vx/standins/textservices.h"
+#include "vx/standins/viewservices.h"
 
 #include <algorithm>
 #include <functional>

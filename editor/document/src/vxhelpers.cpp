@@ -1,13 +1,13 @@
-#include "vx/vxhelpers.h"
+#include "vx/document/vxhelpers.h"
 
-#include "vx/codepage.h"
-#include "vx/crt.h"
-#include "vx/file.h"
-#include "vx/inifile.h"
-#include "vx/profile.h"
-#include "vx/app.h"
-#include "vx/font.h"
-#include "vx/wnd.h"
+#include "vx/base/codepage.h"
+#include "vx/base/crt.h"
+#include "vx/base/file.h"
+#include "vx/base/inifile.h"
+#include "vx/base/profile.h"
+#include "vx/ui/app.h"
+#include "vx/text/font.h"
+#include "vx/ui/wnd.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,14 +1,14 @@
-#include "vx/vxobj.h"
+#include "vx/document/vxobj.h"
 
-#include "vx/dc.h"
-#include "vx/frameservices.h"
-#include "vx/graphicservices.h"
-#include "vx/objstyle.h"
-#include "vx/pageservices.h"
-#include "vx/res.h"
-#include "vx/viewservices.h"
-#include "vx/vxdoc.h"
-#include "vx/vxhelpers.h"
+#include "vx/gdi/dc.h"
+#include "vx/standins/frameservices.h"
+#include "vx/standins/graphicservices.h"
+#include "vx/document/objstyle.h"
+#include "vx/standins/pageservices.h"
+#include "vx/ui/res.h"
+#include "vx/standins/viewservices.h"
+#include "vx/document/vxdoc.h"
+#include "vx/document/vxhelpers.h"
 
 #include <cstdlib>
 

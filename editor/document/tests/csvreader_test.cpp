@@ -1,10 +1,10 @@
-#include "vx/csvreader.h"
+#include "vx/document/csvreader.h"
 #include <QString>
 
-#include "vx/clipboard.h"
-#include "vx/fsutil.h"
-#include "vx/testapp.h"
-#include "vx/testsupport.h"
+#include "vx/ui/clipboard.h"
+#include "vx/base/fsutil.h"
+#include "vx/testing/testapp.h"
+#include "vx/testing/testsupport.h"
 
 #include <gtest/gtest.h>
 

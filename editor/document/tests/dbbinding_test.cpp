@@ -1,11 +1,11 @@
 // The stored database binding: the lbl record (both string forms), the lbx element, the
 // "Vellix4 Database" stream, and the defaults and limits of reading.
-#include "vx/compound.h"
-#include "vx/dbbinding.h"
-#include "vx/lbxcodec.h"
-#include "vx/lblfile.h"
-#include "vx/memfile.h"
-#include "vx/mergeservices.h"
+#include "vx/storage/compound.h"
+#include "vx/document/dbbinding.h"
+#include "vx/document/lbxcodec.h"
+#include "vx/document/lblfile.h"
+#include "vx/object/memfile.h"
+#include "vx/standins/mergeservices.h"
 
 #include <gtest/gtest.h>
 

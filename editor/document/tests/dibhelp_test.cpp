@@ -1,6 +1,6 @@
-#include "vx/dibhelp.h"
+#include "vx/document/dibhelp.h"
 
-#include "vx/testapp.h"
+#include "vx/testing/testapp.h"
 
 #include <gtest/gtest.h>
 

@@ -2,17 +2,17 @@
 // commands, run through their command ids with scripted sheets and dialogs.
 #include "vxdlg_testenv.h"
 
-#include "vx/cmdui.h"
-#include "vx/doccmd.h"
-#include "vx/graphicservices.h"
-#include "vx/layoutsheet.h"
-#include "vx/menu.h"
-#include "vx/optionservices.h"
-#include "vx/printsetupservices.h"
-#include "vx/textservices.h"
-#include "vx/vedoc.h"
-#include "vx/viewservices.h"
-#include "vx/vxdoc.h"
+#include "vx/ui/cmdui.h"
+#include "vx/document/doccmd.h"
+#include "vx/standins/graphicservices.h"
+#include "vx/document/layoutsheet.h"
+#include "vx/ui/menu.h"
+#include "vx/standins/optionservices.h"
+#include "vx/standins/printsetupservices.h"
+#include "vx/standins/textservices.h"
+#include "vx/document/vedoc.h"
+#include "vx/standins/viewservices.h"
+#include "vx/document/vxdoc.h"
 
 #include <array>
 #include <functional>

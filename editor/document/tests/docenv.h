@@ -1,8 +1,8 @@
 // Shared set-up of the document model tests: a private settings folder, a resource library
 // with the texts the model formats, and a frame that records what it was told.
 #pragma once
-#include "vx/frameservices.h"
-#include "vx/res.h"
+#include "vx/standins/frameservices.h"
+#include "vx/ui/res.h"
 
 #include <string>
 #include <vector>

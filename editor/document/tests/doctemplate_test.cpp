@@ -2,16 +2,17 @@
 // private cupsd with the shipped sample PPDs: a printer's settings change reaches exactly the
 // documents whose active page uses it, and opening a label fits its paper to the printer.
 #include "vedoc_testenv.h"
-#include "vx/docprint.h"
-#include "vx/doctemplate.h"
-#include "vx/fsutil.h"
-#include "vx/layoutsheet.h"
-#include "vx/devmode.h"
-#include "vx/models.h"
-#include "vx/testapp.h"
-#include "vx/testsupport.h"
-#include "vx/vedoc.h"
-#include "vx/vxprinter.h"
+#include "vx/testing/testpaths.h"
+#include "vx/document/docprint.h"
+#include "vx/document/doctemplate.h"
+#include "vx/base/fsutil.h"
+#include "vx/document/layoutsheet.h"
+#include "vx/print/devmode.h"
+#include "vx/print/models.h"
+#include "vx/testing/testapp.h"
+#include "vx/testing/testsupport.h"
+#include "vx/document/vedoc.h"
+#include "vx/printer/vxprinter.h"
 
 #include "../../../testing/cups/privatecups.h"
 
@@ -28,9 +29,7 @@ bool NameTestingFolder()
     const char* given = std::getenv("VX_TEST_DATA");
     if (given && *given)
         return true;
-    std::string here = __FILE__;
-    here = here.substr(0, here.rfind("/editor/document/tests/"));
-    return setenv("VX_TEST_DATA", (here + "/testing").c_str(), 1) == 0;
+    return setenv("VX_TEST_DATA", (std::string(VxTestPath("VX_SOURCE_DIR")) + "/testing").c_str(), 1) == 0;
 }
 
 class LcPrinter : public ::testing::Test {

@@ -1,9 +1,9 @@
 #include "docenv.h"
-#include "vx/dc.h"
-#include "vx/objstyle.h"
-#include "vx/testapp.h"
-#include "vx/vxhelpers.h"
-#include "vx/vxobj.h"
+#include "vx/gdi/dc.h"
+#include "vx/document/objstyle.h"
+#include "vx/testing/testapp.h"
+#include "vx/document/vxhelpers.h"
+#include "vx/document/vxobj.h"
 
 #include <gtest/gtest.h>
 
@@ -168,7 +168,7 @@ TEST_F(DocDrawing, ScrollCodesOutsideTheListDoNothing)
 
 } // namespace
 
-#include "vx/pathhelpers.h"
+#include "vx/document/pathhelpers.h"
 
 namespace {
 

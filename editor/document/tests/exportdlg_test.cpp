@@ -1,12 +1,13 @@
 #include "docenv.h"
-#include "vx/commdlg.h"
-#include "vx/doccmd.h"
-#include "vx/exportdlg.h"
-#include "vx/graphicservices.h"
-#include "vx/res.h"
-#include "vx/testapp.h"
-#include "vx/viewservices.h"
-#include "vx/vxdoc.h"
+#include "vx/testing/testpaths.h"
+#include "vx/ui/commdlg.h"
+#include "vx/document/doccmd.h"
+#include "vx/document/exportdlg.h"
+#include "vx/standins/graphicservices.h"
+#include "vx/ui/res.h"
+#include "vx/testing/testapp.h"
+#include "vx/standins/viewservices.h"
+#include "vx/document/vxdoc.h"
 
 #include <gtest/gtest.h>
 
@@ -22,7 +23,7 @@ WPARAM CommandParam(int id, UINT code) { return WPARAM(DWORD(id & 0xFFFF) | (DWO
 
 std::shared_ptr<vx::ResourceLibrary> UiPack()
 {
-    static auto lib = vx::ResourceLibrary::Load(std::string(VX_UIPACK_FOLDER) + "/libVxUiPack.so");
+    static auto lib = vx::ResourceLibrary::Load(std::string(VxTestPath("VX_UIPACK_FOLDER")) + "/libVxUiPack.so");
     return lib;
 }
 

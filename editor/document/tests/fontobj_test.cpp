@@ -1,11 +1,11 @@
-#include "vx/fontobj.h"
+#include "vx/document/fontobj.h"
 
 #include "docenv.h"
-#include "vx/archive.h"
-#include "vx/lblfile.h"
-#include "vx/lbxcodec.h"
-#include "vx/memfile.h"
-#include "vx/testapp.h"
+#include "vx/object/archive.h"
+#include "vx/document/lblfile.h"
+#include "vx/document/lbxcodec.h"
+#include "vx/object/memfile.h"
+#include "vx/testing/testapp.h"
 
 #include <gtest/gtest.h>
 

@@ -1,17 +1,18 @@
 // The layout-style dialog on the shipped template: its categories, the styles of a category,
 // and the apply-layout-style command that runs it.
 #include "vxdlg_testenv.h"
+#include "vx/testing/testpaths.h"
 
-#include "vx/fsutil.h"
-#include "vx/layoutstyle.h"
-#include "vx/layoutstyledlg.h"
-#include "vx/profile.h"
-#include "vx/testsupport.h"
-#include "vx/textdraw.h"
-#include "vx/textservices.h"
-#include "vx/undo.h"
-#include "vx/vedoc.h"
-#include "vx/vxdoc.h"
+#include "vx/base/fsutil.h"
+#include "vx/document/layoutstyle.h"
+#include "vx/document/layoutstyledlg.h"
+#include "vx/base/profile.h"
+#include "vx/testing/testsupport.h"
+#include "vx/text/textdraw.h"
+#include "vx/standins/textservices.h"
+#include "vx/document/undo.h"
+#include "vx/document/vedoc.h"
+#include "vx/document/vxdoc.h"
 
 #include <QtGui/QPixmap>
 #include <QtWidgets/QApplication>
@@ -150,9 +151,9 @@ TEST_F(Y11StyleDialog, CategoriesAndTheStyleOfThePaper)
     EXPECT_TRUE(Enabled(&dlg, IDOK));
 
     // Drawn once: the visible styles have their pictures. The picture is kept for reading.
-    std::filesystem::create_directories(VX_DIALOG_PICTURES);
+    std::filesystem::create_directories(VxTestPath("VX_DIALOG_PICTURES"));
     const QPixmap picture = dlg.GetWidget()->grab();
-    EXPECT_TRUE(picture.save(QString::fromStdString(std::string(VX_DIALOG_PICTURES) + "/layout-style.png"), "PNG"));
+    EXPECT_TRUE(picture.save(QString::fromStdString(std::string(VxTestPath("VX_DIALOG_PICTURES")) + "/layout-style.png"), "PNG"));
     EXPECT_TRUE(dlg.m_view.HasImage(0));
     EXPECT_TRUE(dlg.m_view.HasImage(1));
 

@@ -1,11 +1,11 @@
 #include "docenv.h"
-#include "vx/codepage.h"
-#include "vx/fsutil.h"
-#include "vx/lblfile.h"
-#include "vx/memfile.h"
-#include "vx/summaryinfo.h"
-#include "vx/testsupport.h"
-#include "vx/vxdoc.h"
+#include "vx/base/codepage.h"
+#include "vx/base/fsutil.h"
+#include "vx/document/lblfile.h"
+#include "vx/object/memfile.h"
+#include "vx/document/summaryinfo.h"
+#include "vx/testing/testsupport.h"
+#include "vx/document/vxdoc.h"
 
 #include <gtest/gtest.h>
 

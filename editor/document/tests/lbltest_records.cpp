@@ -1,16 +1,16 @@
 // The binary records below the lbl document record: object, background, group, paper, cut
 // lines and page, byte for byte.
 #include "docenv.h"
-#include "vx/codepage.h"
-#include "vx/compound.h"
-#include "vx/fsutil.h"
-#include "vx/graphicservices.h"
-#include "vx/layoutpage.h"
-#include "vx/lblfile.h"
-#include "vx/memfile.h"
-#include "vx/testsupport.h"
-#include "vx/textservices.h"
-#include "vx/vxdoc.h"
+#include "vx/base/codepage.h"
+#include "vx/storage/compound.h"
+#include "vx/base/fsutil.h"
+#include "vx/standins/graphicservices.h"
+#include "vx/document/layoutpage.h"
+#include "vx/document/lblfile.h"
+#include "vx/object/memfile.h"
+#include "vx/testing/testsupport.h"
+#include "vx/standins/textservices.h"
+#include "vx/document/vxdoc.h"
 
 #include <gtest/gtest.h>
 

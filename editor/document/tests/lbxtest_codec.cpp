@@ -1,5 +1,5 @@
-#include "vx/lbxcodec.h"
-#include "vx/lbxobject.h"
+#include "vx/document/lbxcodec.h"
+#include "vx/document/lbxobject.h"
 
 #include <gtest/gtest.h>
 

@@ -1,12 +1,12 @@
 #include "docenv.h"
-#include "vx/lbxcodec.h"
-#include "vx/lbxdocument.h"
-#include "vx/lbxfile.h"
-#include "vx/lbxoleobj.h"
-#include "vx/testsupport.h"
-#include "vx/vxdoc.h"
-#include "vx/zip.h"
-#include "vx/msgbox.h"
+#include "vx/document/lbxcodec.h"
+#include "vx/document/lbxdocument.h"
+#include "vx/document/lbxfile.h"
+#include "vx/document/lbxoleobj.h"
+#include "vx/testing/testsupport.h"
+#include "vx/document/vxdoc.h"
+#include "vx/storage/zip.h"
+#include "vx/ui/msgbox.h"
 
 #include <filesystem>
 

@@ -1,10 +1,10 @@
 #include "docenv.h"
-#include "vx/fsutil.h"
-#include "vx/lblfile.h"
-#include "vx/lifecycle.h"
-#include "vx/summaryinfo.h"
-#include "vx/testsupport.h"
-#include "vx/vxdoc.h"
+#include "vx/base/fsutil.h"
+#include "vx/document/lblfile.h"
+#include "vx/document/lifecycle.h"
+#include "vx/document/summaryinfo.h"
+#include "vx/testing/testsupport.h"
+#include "vx/document/vxdoc.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "docenv.h"
-#include "vx/fsutil.h"
-#include "vx/lifecyclelock.h"
-#include "vx/testsupport.h"
+#include "vx/base/fsutil.h"
+#include "vx/document/lifecyclelock.h"
+#include "vx/testing/testsupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
-#include "vx/metafileload.h"
+#include "vx/document/metafileload.h"
 
 #include "docenv.h"
 
-#include "vx/msgbox.h"
-#include "vx/res.h"
-#include "vx/testapp.h"
-#include "vx/testsupport.h"
+#include "vx/ui/msgbox.h"
+#include "vx/ui/res.h"
+#include "vx/testing/testapp.h"
+#include "vx/testing/testsupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 #include "docenv.h"
-#include "vx/graphicservices.h"
-#include "vx/objstyle.h"
-#include "vx/textservices.h"
-#include "vx/viewservices.h"
-#include "vx/vxdoc.h"
+#include "vx/standins/graphicservices.h"
+#include "vx/document/objstyle.h"
+#include "vx/standins/textservices.h"
+#include "vx/standins/viewservices.h"
+#include "vx/document/vxdoc.h"
 
 #include <gtest/gtest.h>
 
@@ -301,7 +301,7 @@ TEST_F(DocObject, ClonesCopyTheBaseFieldsDeeply)
 
 } // namespace
 
-#include "vx/pageservices.h"
+#include "vx/standins/pageservices.h"
 
 namespace {
 

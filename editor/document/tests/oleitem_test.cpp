@@ -1,16 +1,16 @@
 // Embedded OLE objects and their client items: the lbl record byte for byte, both file forms
 // keeping the item whole, damaged items, sizing from the cached extent and who frees what.
 #include "docenv.h"
-#include "vx/codepage.h"
-#include "vx/compound.h"
-#include "vx/fsutil.h"
-#include "vx/lblfile.h"
-#include "vx/lbxfile.h"
-#include "vx/lbxoleobj.h"
-#include "vx/memfile.h"
-#include "vx/testsupport.h"
-#include "vx/vxdoc.h"
-#include "vx/zip.h"
+#include "vx/base/codepage.h"
+#include "vx/storage/compound.h"
+#include "vx/base/fsutil.h"
+#include "vx/document/lblfile.h"
+#include "vx/document/lbxfile.h"
+#include "vx/document/lbxoleobj.h"
+#include "vx/object/memfile.h"
+#include "vx/testing/testsupport.h"
+#include "vx/document/vxdoc.h"
+#include "vx/storage/zip.h"
 
 #include <gtest/gtest.h>
 

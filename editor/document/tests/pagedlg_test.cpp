@@ -1,12 +1,13 @@
 #include "docenv.h"
-#include "vx/exportdlg.h"
-#include "vx/fsutil.h"
-#include "vx/pagedlg.h"
-#include "vx/res.h"
-#include "vx/testapp.h"
-#include "vx/testsupport.h"
-#include "vx/vedoc.h"
-#include "vx/vxdoc.h"
+#include "vx/testing/testpaths.h"
+#include "vx/document/exportdlg.h"
+#include "vx/base/fsutil.h"
+#include "vx/document/pagedlg.h"
+#include "vx/ui/res.h"
+#include "vx/testing/testapp.h"
+#include "vx/testing/testsupport.h"
+#include "vx/document/vedoc.h"
+#include "vx/document/vxdoc.h"
 
 #include <gtest/gtest.h>
 
@@ -25,7 +26,7 @@ WPARAM CommandParam(int id, UINT code) { return WPARAM(DWORD(id & 0xFFFF) | (DWO
 
 std::shared_ptr<vx::ResourceLibrary> UiPack()
 {
-    static auto lib = vx::ResourceLibrary::Load(std::string(VX_UIPACK_FOLDER) + "/libVxUiPack.so");
+    static auto lib = vx::ResourceLibrary::Load(std::string(VxTestPath("VX_UIPACK_FOLDER")) + "/libVxUiPack.so");
     return lib;
 }
 
@@ -195,7 +196,7 @@ TEST_F(PageDlg, SelectDialogPicksAPageOfAnotherLabel)
 // Pictures of the dialogs for a person to look at: the layouts must be readable.
 TEST_F(PageDlg, PicturesOfTheDialogs)
 {
-    const std::filesystem::path folder = VX_DIALOG_PICTURES;
+    const std::filesystem::path folder = VxTestPath("VX_DIALOG_PICTURES");
     std::filesystem::create_directories(folder);
     auto save = [&](CDialog& dlg, const char* name) {
         dlg.ShowWindow(SW_SHOW);

@@ -1,13 +1,13 @@
-#include "vx/pictobj.h"
+#include "vx/document/pictobj.h"
 
 #include "docenv.h"
-#include "vx/archive.h"
-#include "vx/bmp.h"
-#include "vx/cmdui.h"
-#include "vx/file.h"
-#include "vx/lbxcodec.h"
-#include "vx/memfile.h"
-#include "vx/testapp.h"
+#include "vx/object/archive.h"
+#include "vx/gdi/bmp.h"
+#include "vx/ui/cmdui.h"
+#include "vx/base/file.h"
+#include "vx/document/lbxcodec.h"
+#include "vx/object/memfile.h"
+#include "vx/testing/testapp.h"
 
 #include <gtest/gtest.h>
 

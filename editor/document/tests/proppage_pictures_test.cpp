@@ -1,11 +1,12 @@
 // Pictures of the main dialogs, for reading their layouts: each page of the object property
 // sheet and of the layout properties dialog, grabbed offscreen into the build folder.
 #include "vxdlg_testenv.h"
+#include "vx/testing/testpaths.h"
 
-#include "vx/propsheetobj.h"
-#include "vx/summaryinfo.h"
-#include "vx/summarypage.h"
-#include "vx/vedoc.h"
+#include "vx/document/propsheetobj.h"
+#include "vx/document/summaryinfo.h"
+#include "vx/document/summarypage.h"
+#include "vx/document/vedoc.h"
 
 #include <QtGui/QPixmap>
 #include <QtWidgets/QWidget>
@@ -19,8 +20,8 @@ using namespace d12atest;
 
 bool Grab(CWnd& wnd, const std::string& name)
 {
-    std::filesystem::create_directories(VX_DIALOG_PICTURES);
-    const std::string path = std::string(VX_DIALOG_PICTURES) + "/" + name + ".png";
+    std::filesystem::create_directories(VxTestPath("VX_DIALOG_PICTURES"));
+    const std::string path = std::string(VxTestPath("VX_DIALOG_PICTURES")) + "/" + name + ".png";
     const QPixmap picture = wnd.GetWidget()->grab();
     return !picture.isNull() && picture.width() > 100 && picture.save(QString::fromStdString(path), "PNG") &&
            std::filesystem::file_size(path) > 0;

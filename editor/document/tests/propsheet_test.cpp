@@ -3,13 +3,13 @@
 // Cancel leave in the object, and the remembered page.
 #include "vxdlg_testenv.h"
 
-#include "vx/codepage.h"
-#include "vx/commdlg.h"
-#include "vx/layoutpage.h"
-#include "vx/layoutsheet.h"
-#include "vx/propsheetobj.h"
-#include "vx/unitconv.h"
-#include "vx/vxdoc.h"
+#include "vx/base/codepage.h"
+#include "vx/ui/commdlg.h"
+#include "vx/document/layoutpage.h"
+#include "vx/document/layoutsheet.h"
+#include "vx/document/propsheetobj.h"
+#include "vx/document/unitconv.h"
+#include "vx/document/vxdoc.h"
 
 #include <QtWidgets/QApplication>
 

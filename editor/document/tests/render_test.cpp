@@ -1,14 +1,15 @@
 // Drawing a label page: the paper with its decorations against checked reference images, the
 // draw flags handed to the objects, label images and page thumbnails.
 #include "docenv.h"
+#include "vx/testing/testpaths.h"
 #include "docfixture.h"
-#include "vx/dc.h"
-#include "vx/graphicservices.h"
-#include "vx/render.h"
-#include "vx/testapp.h"
-#include "vx/unitconv.h"
-#include "vx/vxdoc.h"
-#include "vx/vxprinter.h"
+#include "vx/gdi/dc.h"
+#include "vx/standins/graphicservices.h"
+#include "vx/document/render.h"
+#include "vx/testing/testapp.h"
+#include "vx/document/unitconv.h"
+#include "vx/document/vxdoc.h"
+#include "vx/printer/vxprinter.h"
 
 #include <gtest/gtest.h>
 
@@ -95,7 +96,7 @@ protected:
 
 QString DataPath(const char* name)
 {
-    return QFileInfo(QString::fromUtf8(__FILE__)).absolutePath() + "/data/" + name;
+    return QString::fromUtf8(VxTestPath("VX_TEST_SOURCE_DIR")) + "/data/" + name;
 }
 
 // Pixels whose channels differ by more than 24 count as off; at most 0.5 % may be off (anti-

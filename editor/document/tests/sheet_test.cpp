@@ -1,5 +1,5 @@
 #include "docenv.h"
-#include "vx/layoutsheet.h"
+#include "vx/document/layoutsheet.h"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 // spooler needed).
 #include "docenv.h"
 #include "docfixture.h"
-#include "vx/layoutsheet.h"
-#include "vx/vxprinter.h"
+#include "vx/document/layoutsheet.h"
+#include "vx/printer/vxprinter.h"
 
 #include <gtest/gtest.h>
 

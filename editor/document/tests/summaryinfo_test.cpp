@@ -1,8 +1,8 @@
 #include "docenv.h"
-#include "vx/codepage.h"
-#include "vx/datetime.h"
-#include "vx/locale.h"
-#include "vx/summaryinfo.h"
+#include "vx/base/codepage.h"
+#include "vx/base/datetime.h"
+#include "vx/base/locale.h"
+#include "vx/document/summaryinfo.h"
 
 #include <gtest/gtest.h>
 

@@ -2,9 +2,9 @@
 // statistics page shows its dates and counts; OK writes back and marks the document modified.
 #include "vxdlg_testenv.h"
 
-#include "vx/summaryinfo.h"
-#include "vx/summarypage.h"
-#include "vx/vedoc.h"
+#include "vx/document/summaryinfo.h"
+#include "vx/document/summarypage.h"
+#include "vx/document/vedoc.h"
 
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QWidget>

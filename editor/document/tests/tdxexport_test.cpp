@@ -2,19 +2,20 @@
 // file), the escapes that keep every value on its line, the printers' default flags, the CSV
 // file of a bound table and its name.
 #include "docenv.h"
+#include "vx/testing/testpaths.h"
 #include "docfixture.h"
 #include "tdxlabelfixture.h"
-#include "vx/datetime.h"
-#include "vx/fsutil.h"
-#include "vx/inifile.h"
-#include "vx/locale.h"
-#include "vx/msgbox.h"
-#include "vx/profile.h"
-#include "vx/tdxexport.h"
-#include "vx/testsupport.h"
-#include "vx/vxdoc.h"
-#include "vx/vxhelpers.h"
-#include "vx/vxprinter.h"
+#include "vx/base/datetime.h"
+#include "vx/base/fsutil.h"
+#include "vx/base/inifile.h"
+#include "vx/base/locale.h"
+#include "vx/ui/msgbox.h"
+#include "vx/base/profile.h"
+#include "vx/document/tdxexport.h"
+#include "vx/testing/testsupport.h"
+#include "vx/document/vxdoc.h"
+#include "vx/document/vxhelpers.h"
+#include "vx/printer/vxprinter.h"
 
 #include <gtest/gtest.h>
 
@@ -86,8 +87,7 @@ public:
 
 std::filesystem::path FixtureFolder()
 {
-    return std::filesystem::path(__FILE__).parent_path().parent_path().parent_path().parent_path() / "converters" /
-           "tests" / "data" / "editor";
+    return std::filesystem::path(VxTestPath("VX_SOURCE_DIR")) / "converters" / "tests" / "data" / "editor";
 }
 
 class TdxExport : public doctest::TdxLabelTest {

@@ -4,13 +4,13 @@
 #pragma once
 #include "docenv.h"
 #include "docfixture.h"
-#include "vx/datetime.h"
-#include "vx/layoutpage.h"
-#include "vx/locale.h"
-#include "vx/profile.h"
-#include "vx/testsupport.h"
-#include "vx/vxdoc.h"
-#include "vx/vxprinter.h"
+#include "vx/base/datetime.h"
+#include "vx/document/layoutpage.h"
+#include "vx/base/locale.h"
+#include "vx/base/profile.h"
+#include "vx/testing/testsupport.h"
+#include "vx/document/vxdoc.h"
+#include "vx/printer/vxprinter.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "docenv.h"
-#include "vx/locale.h"
-#include "vx/unitconv.h"
+#include "vx/base/locale.h"
+#include "vx/document/unitconv.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "docenv.h"
-#include "vx/fsutil.h"
-#include "vx/testsupport.h"
-#include "vx/vedoc.h"
+#include "vx/base/fsutil.h"
+#include "vx/testing/testsupport.h"
+#include "vx/document/vedoc.h"
 
 #include <gtest/gtest.h>
 

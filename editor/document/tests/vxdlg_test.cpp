@@ -2,8 +2,8 @@
 // remembered page, mirroring, and the combo and focus helpers.
 #include "vxdlg_testenv.h"
 
-#include "vx/profile.h"
-#include "vx/vxdlg.h"
+#include "vx/base/profile.h"
+#include "vx/document/vxdlg.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtGui/QHelpEvent>

@@ -2,11 +2,12 @@
 // texts), modal runs scripted from inside their event loop, and control-state helpers.
 #pragma once
 #include "docenv.h"
-#include "vx/ctl.h"
-#include "vx/msgbox.h"
-#include "vx/res.h"
-#include "vx/testapp.h"
-#include "vx/wnd.h"
+#include "vx/testing/testpaths.h"
+#include "vx/ui/ctl.h"
+#include "vx/ui/msgbox.h"
+#include "vx/ui/res.h"
+#include "vx/testing/testapp.h"
+#include "vx/ui/wnd.h"
 
 #include <gtest/gtest.h>
 
@@ -20,7 +21,7 @@ namespace d12atest {
 
 inline std::shared_ptr<vx::ResourceLibrary> UiPack()
 {
-    static auto lib = vx::ResourceLibrary::Load(std::string(VX_UIPACK_FOLDER) + "/libVxUiPack.so");
+    static auto lib = vx::ResourceLibrary::Load(std::string(VxTestPath("VX_UIPACK_FOLDER")) + "/libVxUiPack.so");
     return lib;
 }
 
@@ -34,7 +35,7 @@ protected:
         doctest::Prepare();
         // No box may wait for a user.
         vx::ScriptMessageBoxes({});
-        ASSERT_TRUE(UiPack()) << "libVxUiPack.so not found in " << VX_UIPACK_FOLDER;
+        ASSERT_TRUE(UiPack()) << "libVxUiPack.so not found in " << VxTestPath("VX_UIPACK_FOLDER");
         vx::SetResourceLibrary(UiPack());
     }
     void TearDown() override

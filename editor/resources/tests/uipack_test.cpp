@@ -1,6 +1,7 @@
 // The editor's resource library as built: texts by id exactly as the users know them, and
 // the bitmaps the objects draw with.
-#include "vx/res.h"
+#include "vx/ui/res.h"
+#include "vx/testing/testpaths.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +15,7 @@ namespace {
 
 std::shared_ptr<vx::ResourceLibrary> Pack()
 {
-    static auto lib = vx::ResourceLibrary::Load(std::string(VX_PROGRAM_FOLDER) + "/libVxUiPack.so");
+    static auto lib = vx::ResourceLibrary::Load(std::string(VxTestPath("VX_PROGRAM_FOLDER")) + "/libVxUiPack.so");
     return lib;
 }
 

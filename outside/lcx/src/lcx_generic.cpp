@@ -1,16 +1,16 @@
 // The generic converter library: the host binds one name, "Initialize" picks the per-model
 // build for the printer id and every later call goes to that build. It adds one conversion of
 // its own, raw ".bin" data into a tq3 file, which no per-model build offers.
-#include "vx/lcx.h"
+#include "lcx/lcx.h"
 
 #include "lcx/library.h"
 #include "lcx/model.h"
 #include "lcx/tq3.h"
 
-#include "vx/codepage.h"
-#include "vx/datetime.h"
-#include "vx/error.h"
-#include "vx/file.h"
+#include "vx/base/codepage.h"
+#include "vx/base/datetime.h"
+#include "vx/base/error.h"
+#include "vx/base/file.h"
 
 #include <dlfcn.h>
 

@@ -1,6 +1,7 @@
 // The generic converter library, loaded by its file name as the library program loads it.
-#include "vx/lcx.h"
-#include "vx/testsupport.h"
+#include "lcx/lcx.h"
+#include "vx/testing/testpaths.h"
+#include "vx/testing/testsupport.h"
 
 #include <gtest/gtest.h>
 
@@ -41,7 +42,7 @@ const Lcx* Load()
 {
     static Lcx lcx = [] {
         Lcx l;
-        l.handle = dlopen((std::string(LCX_BIN_DIR) + "/libLcx.so").c_str(), RTLD_NOW | RTLD_LOCAL);
+        l.handle = dlopen((std::string(VxTestPath("LCX_BIN_DIR")) + "/libLcx.so").c_str(), RTLD_NOW | RTLD_LOCAL);
         if (!l.handle)
             return l;
         Bind(l.handle, l.Initialize, "Initialize");
@@ -209,7 +210,7 @@ TEST(LcxGenericLibrary, LoadsBuildsFromItsOwnFolder)
     vx::test::TempDir dir;
     namespace fs = std::filesystem;
     for (const char* name : {"libLcx.so", "libLcxZN70.so"})
-        fs::copy_file(fs::path(LCX_BIN_DIR) / name, fs::path(dir.path()) / name);
+        fs::copy_file(fs::path(VxTestPath("LCX_BIN_DIR")) / name, fs::path(dir.path()) / name);
     void* h = dlopen((dir / "libLcx.so").c_str(), RTLD_NOW | RTLD_LOCAL);
     ASSERT_NE(h, nullptr) << dlerror();
     LcxInitializeFn init = nullptr;

@@ -1,6 +1,6 @@
-#include "vx/codepage.h"
+#include "vx/base/codepage.h"
 
-#include "vx/error.h"
+#include "vx/base/error.h"
 
 #include <unicode/ucnv.h>
 #include <unicode/ucnv_cb.h>

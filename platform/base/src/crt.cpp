@@ -1,4 +1,4 @@
-#include "vx/crt.h"
+#include "vx/base/crt.h"
 
 #include <unicode/uchar.h>
 #include <unicode/utf16.h>

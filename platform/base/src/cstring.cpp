@@ -1,4 +1,4 @@
-#include "vx/cstring.h"
+#include "vx/base/cstring.h"
 
 template <class Ch>
 CStringT<Ch>& CStringT<Ch>::MakeReverse()

@@ -1,4 +1,4 @@
-#include "vx/datetime.h"
+#include "vx/base/datetime.h"
 
 #include <unicode/timezone.h>
 

@@ -1,4 +1,4 @@
-#include "vx/error.h"
+#include "vx/base/error.h"
 
 #include <cerrno>
 

@@ -1,6 +1,6 @@
-#include "vx/exceptions.h"
+#include "vx/base/exceptions.h"
 
-#include "vx/codepage.h"
+#include "vx/base/codepage.h"
 
 #include <algorithm>
 

@@ -1,9 +1,9 @@
-#include "vx/file.h"
+#include "vx/base/file.h"
 
 #include "file_internal.h"
-#include "vx/crt.h"
-#include "vx/error.h"
-#include "vx/fsutil.h"
+#include "vx/base/crt.h"
+#include "vx/base/error.h"
+#include "vx/base/fsutil.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,8 +1,8 @@
 // Helpers shared by the file sources; callers use vx/file.h.
 #pragma once
 
-#include "vx/datetime.h"
-#include "vx/types.h"
+#include "vx/base/datetime.h"
+#include "vx/base/types.h"
 
 #include <cstdint>
 #include <string>

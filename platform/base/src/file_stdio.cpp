@@ -1,7 +1,7 @@
-#include "vx/file.h"
+#include "vx/base/file.h"
 
-#include "vx/codepage.h"
-#include "vx/error.h"
+#include "vx/base/codepage.h"
+#include "vx/base/error.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,6 +1,6 @@
-#include "vx/format.h"
+#include "vx/base/format.h"
 
-#include "vx/codepage.h"
+#include "vx/base/codepage.h"
 
 #include <algorithm>
 #include <charconv>

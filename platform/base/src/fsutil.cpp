@@ -1,7 +1,7 @@
-#include "vx/fsutil.h"
+#include "vx/base/fsutil.h"
 
-#include "vx/codepage.h"
-#include "vx/error.h"
+#include "vx/base/codepage.h"
+#include "vx/base/error.h"
 
 #include <cerrno>
 #include <cstdlib>

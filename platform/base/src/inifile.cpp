@@ -1,8 +1,8 @@
-#include "vx/inifile.h"
+#include "vx/base/inifile.h"
 
-#include "vx/codepage.h"
-#include "vx/error.h"
-#include "vx/fsutil.h"
+#include "vx/base/codepage.h"
+#include "vx/base/error.h"
+#include "vx/base/fsutil.h"
 
 #include <unicode/uchar.h>
 

@@ -1,4 +1,4 @@
-#include "vx/locale.h"
+#include "vx/base/locale.h"
 
 #include <unicode/calendar.h>
 #include <unicode/dcfmtsym.h>

@@ -1,7 +1,7 @@
-#include "vx/profile.h"
+#include "vx/base/profile.h"
 
-#include "vx/error.h"
-#include "vx/inifile.h"
+#include "vx/base/error.h"
+#include "vx/base/inifile.h"
 
 #include <algorithm>
 #include <charconv>

@@ -1,9 +1,9 @@
-#include "vx/registry.h"
+#include "vx/base/registry.h"
 
-#include "vx/codepage.h"
-#include "vx/datetime.h"
-#include "vx/error.h"
-#include "vx/fsutil.h"
+#include "vx/base/codepage.h"
+#include "vx/base/datetime.h"
+#include "vx/base/error.h"
+#include "vx/base/fsutil.h"
 
 #include <unicode/uchar.h>
 #include <unicode/utf16.h>

@@ -1,4 +1,4 @@
-#include "vx/codepage.h"
+#include "vx/base/codepage.h"
 
 #include <gtest/gtest.h>
 

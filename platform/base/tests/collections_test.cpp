@@ -1,4 +1,4 @@
-#include "vx/collections.h"
+#include "vx/base/collections.h"
 
 #include <gtest/gtest.h>
 

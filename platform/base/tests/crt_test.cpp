@@ -1,6 +1,6 @@
-#include "vx/crt.h"
+#include "vx/base/crt.h"
 
-#include "vx/codepage.h"
+#include "vx/base/codepage.h"
 
 #include <gtest/gtest.h>
 

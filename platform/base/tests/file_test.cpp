@@ -1,10 +1,10 @@
-#include "vx/file.h"
+#include "vx/base/file.h"
 
-#include "vx/codepage.h"
-#include "vx/error.h"
-#include "vx/fsutil.h"
+#include "vx/base/codepage.h"
+#include "vx/base/error.h"
+#include "vx/base/fsutil.h"
 
-#include "vx/testsupport.h"
+#include "vx/testing/testsupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "vx/cstring.h"
+#include "vx/base/cstring.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "vx/fsutil.h"
+#include "vx/base/fsutil.h"
 
-#include "vx/testsupport.h"
+#include "vx/testing/testsupport.h"
 
 #include <gtest/gtest.h>
 

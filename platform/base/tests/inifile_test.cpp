@@ -1,9 +1,9 @@
-#include "vx/inifile.h"
+#include "vx/base/inifile.h"
 
-#include "vx/codepage.h"
-#include "vx/error.h"
+#include "vx/base/codepage.h"
+#include "vx/base/error.h"
 
-#include "vx/testsupport.h"
+#include "vx/testing/testsupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "vx/types.h"
+#include "vx/base/types.h"
 
 #include <gtest/gtest.h>
 

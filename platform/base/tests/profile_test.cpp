@@ -1,9 +1,9 @@
-#include "vx/profile.h"
+#include "vx/base/profile.h"
 
-#include "vx/error.h"
-#include "vx/fsutil.h"
+#include "vx/base/error.h"
+#include "vx/base/fsutil.h"
 
-#include "vx/testsupport.h"
+#include "vx/testing/testsupport.h"
 
 #include <gtest/gtest.h>
 

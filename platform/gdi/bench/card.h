@@ -2,7 +2,7 @@
 // in 1/360 inch logical units.
 #pragma once
 
-#include "vx/dc.h"
+#include "vx/gdi/dc.h"
 
 namespace vx::card {
 

@@ -1,6 +1,6 @@
 // Reads the input as a BMP file and as a packed DIB; whatever reads is written, read again
 // and written again, and both writings must agree.
-#include "vx/dib.h"
+#include "vx/gdi/dib.h"
 
 #include <cstdint>
 #include <cstdlib>

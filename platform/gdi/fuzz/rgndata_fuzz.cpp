@@ -1,6 +1,6 @@
 // Reads the input as region data (as a region resource holds it); whatever reads is written
 // back and read again, and both regions must agree.
-#include "vx/region.h"
+#include "vx/gdi/region.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -1,6 +1,6 @@
-#include "vx/bmp.h"
+#include "vx/gdi/bmp.h"
 
-#include "vx/fsutil.h"
+#include "vx/base/fsutil.h"
 
 #include <QtCore/QBuffer>
 #include <QtCore/QByteArray>

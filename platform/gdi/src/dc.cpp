@@ -1,5 +1,5 @@
-#include "vx/dc.h"
-#include "vx/dib.h"
+#include "vx/gdi/dc.h"
+#include "vx/gdi/dib.h"
 
 #include <QtCore/QEvent>
 #include <QtGui/QPainter>

@@ -1,5 +1,5 @@
 // Drawing of a CDC: shapes in device pixels through QPainter, raster operations per pixel.
-#include "vx/dc.h"
+#include "vx/gdi/dc.h"
 
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>

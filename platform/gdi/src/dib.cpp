@@ -1,4 +1,4 @@
-#include "vx/dib.h"
+#include "vx/gdi/dib.h"
 
 #include <algorithm>
 #include <bit>

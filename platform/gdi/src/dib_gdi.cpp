@@ -1,7 +1,7 @@
 // The DIB calls on the bitmaps of vx/gdiobj.h.
-#include "vx/dib.h"
-#include "vx/dc.h"
-#include "vx/gdiobj.h"
+#include "vx/gdi/dib.h"
+#include "vx/gdi/dc.h"
+#include "vx/gdi/gdiobj.h"
 
 #include <QtCore/QHash>
 

@@ -1,6 +1,6 @@
 // DIBs to a device and DIB sections.
-#include "vx/dc.h"
-#include "vx/dib.h"
+#include "vx/gdi/dc.h"
+#include "vx/gdi/dib.h"
 
 #include <cstring>
 #include <map>

@@ -1,7 +1,7 @@
-#include "vx/gdiobj.h"
+#include "vx/gdi/gdiobj.h"
 
-#include "vx/dc.h"
-#include "vx/dib.h"
+#include "vx/gdi/dc.h"
+#include "vx/gdi/dib.h"
 
 #include <QtCore/QHash>
 

@@ -1,9 +1,9 @@
-#include "vx/gdiplus.h"
+#include "vx/gdi/gdiplus.h"
 
-#include "vx/bmp.h"
-#include "vx/codepage.h"
-#include "vx/dc.h"
-#include "vx/gdiobj.h"
+#include "vx/gdi/bmp.h"
+#include "vx/base/codepage.h"
+#include "vx/gdi/dc.h"
+#include "vx/gdi/gdiobj.h"
 
 #include <QtGui/QLinearGradient>
 #include <QtGui/QTransform>

@@ -1,5 +1,5 @@
 // GDI+ matrices, paths and the path gradient.
-#include "vx/gdiplus.h"
+#include "vx/gdi/gdiplus.h"
 
 #include <QtGui/QPainterPathStroker>
 

@@ -1,6 +1,6 @@
 // GDI+ fonts and text through Qt's text layout.
-#include "vx/dc.h"
-#include "vx/gdiplus.h"
+#include "vx/gdi/dc.h"
+#include "vx/gdi/gdiplus.h"
 
 #include <QtGui/QFontMetricsF>
 

@@ -1,4 +1,4 @@
-#include "vx/metafile.h"
+#include "vx/gdi/metafile.h"
 
 #include <cstring>
 

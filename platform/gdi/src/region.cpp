@@ -1,4 +1,4 @@
-#include "vx/region.h"
+#include "vx/gdi/region.h"
 
 #include <QtGui/QPainterPath>
 #include <QtGui/QPolygon>

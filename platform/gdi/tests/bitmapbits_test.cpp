@@ -1,6 +1,6 @@
 // Device-dependent bitmap bits, object descriptions, palettes and DIB sections of every depth.
-#include "vx/dc.h"
-#include "vx/dib.h"
+#include "vx/gdi/dc.h"
+#include "vx/gdi/dib.h"
 
 #include <gtest/gtest.h>
 

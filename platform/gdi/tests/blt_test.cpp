@@ -1,5 +1,5 @@
 // Masked, transparent and stretched blits, and every ternary code on a 4x4 image.
-#include "vx/dc.h"
+#include "vx/gdi/dc.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "vx/bmp.h"
+#include "vx/gdi/bmp.h"
 
 #include <QtCore/QTemporaryDir>
 

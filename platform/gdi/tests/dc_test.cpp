@@ -1,4 +1,5 @@
-#include "vx/dc.h"
+#include "vx/gdi/dc.h"
+#include "vx/testing/testpaths.h"
 
 #include <gtest/gtest.h>
 
@@ -321,7 +322,7 @@ namespace {
 // The 360 dpi test card against the checked-in reference, allowing a few stray pixels.
 TEST(DcCard, MatchesReference)
 {
-    const QString ref = QFileInfo(QString::fromUtf8(__FILE__)).absolutePath() + "/data/card360.png";
+    const QString ref = QString::fromUtf8(VxTestPath("VX_TEST_SOURCE_DIR")) + "/data/card360.png";
     const QImage expected = QImage(ref).convertToFormat(QImage::Format_RGB32);
     ASSERT_FALSE(expected.isNull()) << ref.toStdString();
     QImage img(vx::card::kWidth, vx::card::kHeight, QImage::Format_RGB32);

@@ -1,5 +1,5 @@
-#include "vx/dc.h"
-#include "vx/gdiplus.h"
+#include "vx/gdi/dc.h"
+#include "vx/gdi/gdiplus.h"
 
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QFile>
@@ -12,7 +12,7 @@
 #include <cstdlib>
 #include <memory>
 #include <vector>
-#include "vx/testapp.h"
+#include "vx/testing/testapp.h"
 
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QWidget>

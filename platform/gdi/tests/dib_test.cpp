@@ -1,5 +1,5 @@
-#include "vx/dib.h"
-#include "vx/gdiobj.h"
+#include "vx/gdi/dib.h"
+#include "vx/gdi/gdiobj.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "vx/gdiobj.h"
+#include "vx/gdi/gdiobj.h"
 
 #include <gtest/gtest.h>
 

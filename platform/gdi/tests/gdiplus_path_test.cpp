@@ -1,6 +1,6 @@
 // GDI+ matrices, paths, gradients, colour matrices, locked bits and drawing through a DC.
-#include "vx/dc.h"
-#include "vx/gdiplus.h"
+#include "vx/gdi/dc.h"
+#include "vx/gdi/gdiplus.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "vx/gdiplus.h"
+#include "vx/gdi/gdiplus.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // GDI+ text: alignment, clipping, anchoring and measuring.
-#include "vx/dc.h"
-#include "vx/gdiplus.h"
-#include "vx/testapp.h"
+#include "vx/gdi/dc.h"
+#include "vx/gdi/gdiplus.h"
+#include "vx/testing/testapp.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // Regions from and to region data.
-#include "vx/region.h"
+#include "vx/gdi/region.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "vx/dc.h"
+#include "vx/gdi/dc.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-#include "vx/archive.h"
+#include "vx/object/archive.h"
 
-#include "vx/codepage.h"
-#include "vx/collections.h"
-#include "vx/file.h"
+#include "vx/base/codepage.h"
+#include "vx/base/collections.h"
+#include "vx/base/file.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "vx/memfile.h"
+#include "vx/object/memfile.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -1,6 +1,6 @@
-#include "vx/object.h"
+#include "vx/object/object.h"
 
-#include "vx/exceptions.h"
+#include "vx/base/exceptions.h"
 
 #include <cstring>
 #include <mutex>

@@ -1,8 +1,8 @@
-#include "vx/archive.h"
-#include "vx/codepage.h"
-#include "vx/collections.h"
-#include "vx/file.h"
-#include "vx/memfile.h"
+#include "vx/object/archive.h"
+#include "vx/base/codepage.h"
+#include "vx/base/collections.h"
+#include "vx/base/file.h"
+#include "vx/object/memfile.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "vx/archive.h"
-#include "vx/memfile.h"
-#include "vx/object.h"
+#include "vx/object/archive.h"
+#include "vx/object/memfile.h"
+#include "vx/object/object.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // Model files come from disk: any bytes must parse or be refused, never crash.
-#include "vx/models.h"
+#include "vx/print/models.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,8 +1,8 @@
 // Device settings, device capabilities from the queue's PPD, and the driver's settings calls.
-#include "vx/devmode.h"
+#include "vx/print/devmode.h"
 
-#include "vx/codepage.h"
-#include "vx/models.h"
+#include "vx/base/codepage.h"
+#include "vx/print/models.h"
 
 // The PPD calls are the only way to read a queue's PPD with the installed libcups.
 #pragma GCC diagnostic push

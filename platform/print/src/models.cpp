@@ -1,8 +1,8 @@
 // Model files: the per-model tables a driver's info library would answer.
-#include "vx/models.h"
+#include "vx/print/models.h"
 
-#include "vx/codepage.h"
-#include "vx/file.h"
+#include "vx/base/codepage.h"
+#include "vx/base/file.h"
 
 #include <algorithm>
 #include <charconv>

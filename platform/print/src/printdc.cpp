@@ -1,8 +1,8 @@
 // The printer DC: pages drawn as vectors into a PDF at the printer's resolution, sent to CUPS.
-#include "vx/printdc.h"
+#include "vx/print/printdc.h"
 
-#include "vx/codepage.h"
-#include "vx/printers.h"
+#include "vx/base/codepage.h"
+#include "vx/print/printers.h"
 
 #include <QtCore/QMarginsF>
 #include <QtGui/QImage>

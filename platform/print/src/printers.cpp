@@ -1,7 +1,7 @@
 // Printers from the spooler's destinations.
-#include "vx/printers.h"
+#include "vx/print/printers.h"
 
-#include "vx/codepage.h"
+#include "vx/base/codepage.h"
 
 #include <cups/cups.h>
 

@@ -1,13 +1,13 @@
 // The print layer: model files, device settings, queues of a private cupsd, printer DCs.
-#include "vx/codepage.h"
-#include "vx/devmode.h"
-#include "vx/models.h"
-#include "vx/printdc.h"
-#include "vx/printers.h"
+#include "vx/base/codepage.h"
+#include "vx/print/devmode.h"
+#include "vx/print/models.h"
+#include "vx/print/printdc.h"
+#include "vx/print/printers.h"
 
 #include "privatecups.h"
-#include "vx/testapp.h"
-#include "vx/testsupport.h"
+#include "vx/testing/testapp.h"
+#include "vx/testing/testsupport.h"
 
 #include <gtest/gtest.h>
 

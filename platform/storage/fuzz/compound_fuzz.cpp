@@ -1,6 +1,6 @@
 // Loads arbitrary bytes as a compound file. Whatever loads must save and load back to the
 // same tree.
-#include "vx/compound.h"
+#include "vx/storage/compound.h"
 
 #include <cstdint>
 #include <cstdlib>

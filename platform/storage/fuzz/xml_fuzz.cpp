@@ -1,6 +1,6 @@
 // Parses arbitrary bytes as XML. Whatever loads must save, read back and save to the same
 // bytes, and stay well-formed after the DOM moves, copies and re-declares parts of it.
-#include "vx/xml.h"
+#include "vx/storage/xml.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -1,7 +1,7 @@
 // Opens arbitrary bytes as a zip archive, reads every member into memory and extracts the
 // archive into a scratch folder, with small caps. Nothing may appear outside the folder.
-#include "vx/fsutil.h"
-#include "vx/zip.h"
+#include "vx/base/fsutil.h"
+#include "vx/storage/zip.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -1,7 +1,7 @@
-#include "vx/compound.h"
+#include "vx/storage/compound.h"
 
-#include "vx/error.h"
-#include "vx/fsutil.h"
+#include "vx/base/error.h"
+#include "vx/base/fsutil.h"
 
 #include <gsf/gsf-infile-msole.h>
 #include <gsf/gsf-infile.h>

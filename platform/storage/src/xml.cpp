@@ -1,8 +1,8 @@
-#include "vx/xml.h"
+#include "vx/storage/xml.h"
 
-#include "vx/codepage.h"
-#include "vx/error.h"
-#include "vx/fsutil.h"
+#include "vx/base/codepage.h"
+#include "vx/base/error.h"
+#include "vx/base/fsutil.h"
 
 #include <libxml/SAX2.h>
 #include <libxml/globals.h>

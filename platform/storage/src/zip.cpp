@@ -1,4 +1,4 @@
-#include "vx/zip.h"
+#include "vx/storage/zip.h"
 
 #include <zip.h>
 

@@ -1,7 +1,7 @@
-#include "vx/xml.h"
+#include "vx/storage/xml.h"
 
-#include "vx/error.h"
-#include "vx/fsutil.h"
+#include "vx/base/error.h"
+#include "vx/base/fsutil.h"
 
 #include <gtest/gtest.h>
 

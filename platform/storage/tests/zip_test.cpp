@@ -1,5 +1,5 @@
-#include "vx/fsutil.h"
-#include "vx/zip.h"
+#include "vx/base/fsutil.h"
+#include "vx/storage/zip.h"
 
 #include <zip.h>
 

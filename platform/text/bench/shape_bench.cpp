@@ -1,7 +1,7 @@
 // Shapes and measures 10,000 label strings of 20-60 characters and prints the time per
 // string: once cold (every string new to the cache) and once warm (all cached).
-#include "vx/font.h"
-#include "vx/shape.h"
+#include "vx/text/font.h"
+#include "vx/text/shape.h"
 
 #include <chrono>
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "vx/font.h"
+#include "vx/text/font.h"
 
 #include "font_impl.h"
 
@@ -6,7 +6,7 @@
 #include <hb-ot.h>
 #include <unicode/uchar.h>
 #include <unicode/ucnv.h>
-#include "vx/codepage.h"
+#include "vx/base/codepage.h"
 #include FT_OUTLINE_H
 #include FT_BBOX_H
 #include FT_FONT_FORMATS_H

@@ -1,6 +1,6 @@
 #pragma once
 // Internal state of vx::Font shared by the font and shaping code.
-#include "vx/font.h"
+#include "vx/text/font.h"
 
 #include <ft2build.h>
 #include FT_FREETYPE_H

@@ -1,4 +1,4 @@
-#include "vx/shape.h"
+#include "vx/text/shape.h"
 
 #include "font_impl.h"
 

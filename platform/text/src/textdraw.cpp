@@ -1,9 +1,9 @@
 // The text layer of the device contexts: fonts at device size, shaped lines painted as
 // outlines, measurements converted back to logical units.
-#include "vx/textdraw.h"
+#include "vx/text/textdraw.h"
 
-#include "vx/font.h"
-#include "vx/shape.h"
+#include "vx/text/font.h"
+#include "vx/text/shape.h"
 
 #include <QPainter>
 #include <QPainterPath>

@@ -2,8 +2,8 @@
 // An image device context with a font of the test fonts selected, and where its ink lands.
 #include "text_test_env.h"
 
-#include "vx/testapp.h"
-#include "vx/textdraw.h"
+#include "vx/testing/testapp.h"
+#include "vx/text/textdraw.h"
 
 #include <QImage>
 

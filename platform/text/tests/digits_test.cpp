@@ -1,7 +1,7 @@
 // Which digits the items of a text take under the classic digit-substitution settings.
 #include "text_test_env.h"
 
-#include "vx/shape.h"
+#include "vx/text/shape.h"
 
 #include <unicode/uscript.h>
 

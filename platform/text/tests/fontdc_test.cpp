@@ -1,7 +1,7 @@
 // The font calls of a device context and the styles a face lacks.
 #include "dc_test_env.h"
 
-#include "vx/shape.h"
+#include "vx/text/shape.h"
 
 #include <cstring>
 #include <string>

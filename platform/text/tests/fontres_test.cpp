@@ -1,7 +1,8 @@
 // The program's own font files, registered for this process only.
 #include "text_test_env.h"
+#include "vx/testing/testpaths.h"
 
-#include "vx/testsupport.h"
+#include "vx/testing/testsupport.h"
 
 #include <fstream>
 #include <string>
@@ -21,8 +22,7 @@ class TextFontResource : public ::testing::Test {
   }
   void TearDown() override {
     // Back to the configuration every other text test expects.
-    std::string conf = __FILE__;
-    conf = conf.substr(0, conf.find_last_of('/')) + "/data/fonts.conf";
+    std::string conf = std::string(VxTestPath("VX_TEST_SOURCE_DIR")) + "/data/fonts.conf";
     EXPECT_TRUE(vx::SetFontConfigFile(conf));
   }
   vx::test::TempDir dir_;

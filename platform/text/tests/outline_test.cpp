@@ -1,6 +1,6 @@
 #include "text_test_env.h"
 
-#include "vx/font.h"
+#include "vx/text/font.h"
 
 #include <cstring>
 #include <vector>

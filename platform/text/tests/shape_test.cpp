@@ -1,6 +1,6 @@
 #include "text_test_env.h"
 
-#include "vx/shape.h"
+#include "vx/text/shape.h"
 
 #include <cstring>
 #include <numeric>

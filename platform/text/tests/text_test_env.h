@@ -1,6 +1,7 @@
 #pragma once
 // Every text test runs on the fonts of tests/data/fonts.conf only.
-#include "vx/font.h"
+#include "vx/text/font.h"
+#include "vx/testing/testpaths.h"
 
 #include <gtest/gtest.h>
 
@@ -11,9 +12,7 @@ namespace vxtest {
 
 inline void UseTestFonts() {
   static const bool ok = [] {
-    std::string dir = __FILE__;
-    dir = dir.substr(0, dir.find_last_of('/'));
-    std::string conf = dir + "/data/fonts.conf";
+    std::string conf = std::string(VxTestPath("VX_TEST_SOURCE_DIR")) + "/data/fonts.conf";
     setenv("FONTCONFIG_FILE", conf.c_str(), 1);
     return vx::SetFontConfigFile(conf);
   }();

@@ -1,9 +1,9 @@
 // Text drawn on image DCs: where the ink lands, what is filled, what is measured.
-#include "vx/textdraw.h"
+#include "vx/text/textdraw.h"
 
 #include "text_test_env.h"
 
-#include "vx/testapp.h"
+#include "vx/testing/testapp.h"
 
 #include <QGuiApplication>
 #include <QImage>

@@ -1,6 +1,6 @@
-#include "vx/app.h"
-#include "vx/doc.h"
-#include "vx/ui_core_internal.h"
+#include "vx/ui/app.h"
+#include "vx/ui/doc.h"
+#include "vx/ui/ui_core_internal.h"
 
 #include <QtCore/QAbstractEventDispatcher>
 #include <QtCore/QCoreApplication>

@@ -1,6 +1,6 @@
-#include "vx/clipboard.h"
-#include "vx/codepage.h"
-#include "vx/view.h"
+#include "vx/ui/clipboard.h"
+#include "vx/base/codepage.h"
+#include "vx/ui/view.h"
 
 #include <QtCore/QBuffer>
 #include <QtCore/QMimeData>

@@ -1,4 +1,4 @@
-#include "vx/cmdui.h"
+#include "vx/ui/cmdui.h"
 
 #include <QtGui/QAction>
 

@@ -1,7 +1,7 @@
 // The common controls on Qt widgets.
-#include "vx/commctl.h"
+#include "vx/ui/commctl.h"
 
-#include "vx/locale.h"
+#include "vx/base/locale.h"
 
 #include <QtWidgets/QBoxLayout>
 #include <QtCore/QItemSelectionModel>

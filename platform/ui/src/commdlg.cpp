@@ -1,5 +1,5 @@
 // The common dialogs on Qt's own dialogs, scriptable for tests.
-#include "vx/commdlg.h"
+#include "vx/ui/commdlg.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>

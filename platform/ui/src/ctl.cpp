@@ -1,7 +1,7 @@
 // The standard controls on Qt widgets.
-#include "vx/ctl.h"
+#include "vx/ui/ctl.h"
 
-#include "vx/commctl.h"
+#include "vx/ui/commctl.h"
 
 #include <QtCore/QEvent>
 #include <QtCore/QRegularExpression>

@@ -1,4 +1,4 @@
-#include "vx/cursor.h"
+#include "vx/ui/cursor.h"
 
 #include "icon_internal.h"
 

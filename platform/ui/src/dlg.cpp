@@ -1,9 +1,9 @@
 // Dialogs from resource templates.
-#include "vx/dlg.h"
-#include "vx/cursor.h"
+#include "vx/ui/dlg.h"
+#include "vx/ui/cursor.h"
 
-#include "vx/exceptions.h"
-#include "vx/msgbox.h"
+#include "vx/base/exceptions.h"
+#include "vx/ui/msgbox.h"
 
 #include <QtCore/QEventLoop>
 #include <QtGui/QFont>

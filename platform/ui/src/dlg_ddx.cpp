@@ -1,11 +1,11 @@
 // Dialog data exchange: members <-> controls, with the classic refusals.
-#include "vx/dlg.h"
+#include "vx/ui/dlg.h"
 
-#include "vx/codepage.h"
-#include "vx/commctl.h"
-#include "vx/locale.h"
-#include "vx/exceptions.h"
-#include "vx/msgbox.h"
+#include "vx/base/codepage.h"
+#include "vx/ui/commctl.h"
+#include "vx/base/locale.h"
+#include "vx/base/exceptions.h"
+#include "vx/ui/msgbox.h"
 
 #include <QtWidgets/QWidget>
 

@@ -1,10 +1,10 @@
-#include "vx/frame.h"
-#include "vx/app.h"
-#include "vx/bars.h"
-#include "vx/cmdui.h"
-#include "vx/menu.h"
-#include "vx/res.h"
-#include "vx/view.h"
+#include "vx/ui/frame.h"
+#include "vx/ui/app.h"
+#include "vx/ui/bars.h"
+#include "vx/ui/cmdui.h"
+#include "vx/ui/menu.h"
+#include "vx/ui/res.h"
+#include "vx/ui/view.h"
 
 #include <QtGui/QAction>
 #include <QtWidgets/QMainWindow>

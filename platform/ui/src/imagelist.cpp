@@ -1,8 +1,8 @@
-#include "vx/imagelist.h"
+#include "vx/ui/imagelist.h"
 
 #include "icon_internal.h"
-#include "vx/dc.h"
-#include "vx/gdiobj.h"
+#include "vx/gdi/dc.h"
+#include "vx/gdi/gdiobj.h"
 
 #include <QtGui/QPainter>
 #include <QtGui/QPixmap>

@@ -1,4 +1,4 @@
-#include "vx/menu.h"
+#include "vx/ui/menu.h"
 
 #include <QtGui/QAction>
 #include <QtGui/QCursor>

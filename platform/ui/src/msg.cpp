@@ -1,6 +1,6 @@
-#include "vx/msg.h"
-#include "vx/cmdui.h"
-#include "vx/crt.h"
+#include "vx/ui/msg.h"
+#include "vx/ui/cmdui.h"
+#include "vx/base/crt.h"
 
 #include <map>
 #include <mutex>

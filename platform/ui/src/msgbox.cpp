@@ -1,9 +1,9 @@
-#include "vx/msgbox.h"
+#include "vx/ui/msgbox.h"
 
-#include "vx/app.h"
-#include "vx/format.h"
-#include "vx/profile.h"
-#include "vx/res.h"
+#include "vx/ui/app.h"
+#include "vx/base/format.h"
+#include "vx/base/profile.h"
+#include "vx/ui/res.h"
 
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QMessageBox>

@@ -1,6 +1,6 @@
-#include "vx/oleitem.h"
+#include "vx/ui/oleitem.h"
 
-#include "vx/archive.h"
+#include "vx/object/archive.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
 // Property sheets, property pages and wizards.
-#include "vx/propsheet.h"
+#include "vx/ui/propsheet.h"
 
-#include "vx/res.h"
+#include "vx/ui/res.h"
 
 #include <QtCore/QEventLoop>
 #include <QtGui/QFontMetrics>

@@ -1,6 +1,6 @@
-#include "vx/res.h"
+#include "vx/ui/res.h"
 
-#include "vx/error.h"
+#include "vx/base/error.h"
 
 #include <dlfcn.h>
 

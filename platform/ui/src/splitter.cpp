@@ -1,7 +1,7 @@
-#include "vx/splitter.h"
-#include "vx/cursor.h"
-#include "vx/frame.h"
-#include "vx/view.h"
+#include "vx/ui/splitter.h"
+#include "vx/ui/cursor.h"
+#include "vx/ui/frame.h"
+#include "vx/ui/view.h"
 
 #include <QtWidgets/QWidget>
 

@@ -1,6 +1,6 @@
-#include "vx/view.h"
-#include "vx/dc.h"
-#include "vx/frame.h"
+#include "vx/ui/view.h"
+#include "vx/gdi/dc.h"
+#include "vx/ui/frame.h"
 
 #include <algorithm>
 

@@ -1,9 +1,9 @@
-#include "vx/wnd.h"
-#include "vx/app.h"
-#include "vx/cmdui.h"
-#include "vx/crt.h"
-#include "vx/cursor.h"
-#include "vx/ui_core_internal.h"
+#include "vx/ui/wnd.h"
+#include "vx/ui/app.h"
+#include "vx/ui/cmdui.h"
+#include "vx/base/crt.h"
+#include "vx/ui/cursor.h"
+#include "vx/ui/ui_core_internal.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QEvent>

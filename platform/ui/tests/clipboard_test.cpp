@@ -1,10 +1,10 @@
-#include "vx/clipboard.h"
-#include "vx/codepage.h"
-#include "vx/cursor.h"
-#include "vx/frame.h"
-#include "vx/testapp.h"
-#include "vx/testsupport.h"
-#include "vx/view.h"
+#include "vx/ui/clipboard.h"
+#include "vx/base/codepage.h"
+#include "vx/ui/cursor.h"
+#include "vx/ui/frame.h"
+#include "vx/testing/testapp.h"
+#include "vx/testing/testsupport.h"
+#include "vx/ui/view.h"
 #include "vxrc_helper.h"
 
 #include <gtest/gtest.h>

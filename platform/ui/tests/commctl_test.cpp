@@ -1,9 +1,9 @@
-#include "vx/commctl.h"
-#include "vx/dlg.h"
-#include "vx/gdiobj.h"
+#include "vx/ui/commctl.h"
+#include "vx/ui/dlg.h"
+#include "vx/gdi/gdiobj.h"
 
-#include "vx/locale.h"
-#include "vx/testapp.h"
+#include "vx/base/locale.h"
+#include "vx/testing/testapp.h"
 
 #include <QtWidgets/QListWidget>
 #include <QtWidgets/QProgressBar>

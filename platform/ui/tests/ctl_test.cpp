@@ -1,7 +1,7 @@
-#include "vx/ctl.h"
-#include "vx/dlg.h"
+#include "vx/ui/ctl.h"
+#include "vx/ui/dlg.h"
 
-#include "vx/testapp.h"
+#include "vx/testing/testapp.h"
 
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QComboBox>

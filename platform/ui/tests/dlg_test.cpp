@@ -1,8 +1,9 @@
-#include "vx/dlg.h"
+#include "vx/ui/dlg.h"
+#include "vx/testing/testpaths.h"
 
-#include "vx/msgbox.h"
-#include "vx/res.h"
-#include "vx/testapp.h"
+#include "vx/ui/msgbox.h"
+#include "vx/ui/res.h"
+#include "vx/testing/testapp.h"
 
 #include <QtGui/QFontMetrics>
 #include <QtGui/QImage>
@@ -52,7 +53,7 @@ protected:
     void SetUp() override
     {
         vx::EnsureTestApplication();
-        std::string path = VX_PROGRAM_FOLDER;
+        std::string path = VxTestPath("VX_PROGRAM_FOLDER");
         path.append("/libVxUiPack.so");
         lib_ = vx::ResourceLibrary::Load(path);
         ASSERT_NE(lib_, nullptr);
@@ -297,8 +298,8 @@ TEST_F(DlgSample, GrabsThePicture)
     QImage image = dlg.GetWidget()->grab().toImage();
     ASSERT_FALSE(image.isNull());
     EXPECT_EQ(image.size() / image.devicePixelRatio(), dlg.GetWidget()->size());
-    ASSERT_TRUE(image.save(QStringLiteral(VX_DIALOG_PNG), "PNG"));
-    QImage back(QStringLiteral(VX_DIALOG_PNG));
+    ASSERT_TRUE(image.save(QString::fromUtf8(VxTestPath("VX_DIALOG_PNG")), "PNG"));
+    QImage back(QString::fromUtf8(VxTestPath("VX_DIALOG_PNG")));
     EXPECT_EQ(back.size(), image.size());
     dlg.DestroyWindow();
 }

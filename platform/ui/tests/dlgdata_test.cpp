@@ -1,9 +1,9 @@
-#include "vx/commctl.h"
-#include "vx/dlg.h"
+#include "vx/ui/commctl.h"
+#include "vx/ui/dlg.h"
 
-#include "vx/locale.h"
-#include "vx/msgbox.h"
-#include "vx/testapp.h"
+#include "vx/base/locale.h"
+#include "vx/ui/msgbox.h"
+#include "vx/testing/testapp.h"
 
 #include <QtWidgets/QTreeWidget>
 

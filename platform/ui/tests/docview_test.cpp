@@ -1,11 +1,11 @@
-#include "vx/app.h"
-#include "vx/archive.h"
-#include "vx/dc.h"
-#include "vx/doc.h"
-#include "vx/frame.h"
-#include "vx/fsutil.h"
-#include "vx/testapp.h"
-#include "vx/view.h"
+#include "vx/ui/app.h"
+#include "vx/object/archive.h"
+#include "vx/gdi/dc.h"
+#include "vx/ui/doc.h"
+#include "vx/ui/frame.h"
+#include "vx/base/fsutil.h"
+#include "vx/testing/testapp.h"
+#include "vx/ui/view.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-#include "vx/app.h"
-#include "vx/bars.h"
-#include "vx/frame.h"
-#include "vx/testapp.h"
-#include "vx/view.h"
+#include "vx/ui/app.h"
+#include "vx/ui/bars.h"
+#include "vx/ui/frame.h"
+#include "vx/testing/testapp.h"
+#include "vx/ui/view.h"
 
 #include <gtest/gtest.h>
 

@@ -1,15 +1,15 @@
-#include "vx/imagelist.h"
+#include "vx/ui/imagelist.h"
 
-#include "vx/app.h"
-#include "vx/doc.h"
-#include "vx/frame.h"
-#include "vx/menu.h"
-#include "vx/view.h"
+#include "vx/ui/app.h"
+#include "vx/ui/doc.h"
+#include "vx/ui/frame.h"
+#include "vx/ui/menu.h"
+#include "vx/ui/view.h"
 
-#include "vx/dc.h"
-#include "vx/gdiobj.h"
-#include "vx/testapp.h"
-#include "vx/testsupport.h"
+#include "vx/gdi/dc.h"
+#include "vx/gdi/gdiobj.h"
+#include "vx/testing/testapp.h"
+#include "vx/testing/testsupport.h"
 #include "vxrc_helper.h"
 
 #include <gtest/gtest.h>

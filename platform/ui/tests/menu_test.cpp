@@ -1,9 +1,9 @@
-#include "vx/app.h"
-#include "vx/frame.h"
-#include "vx/menu.h"
-#include "vx/testapp.h"
-#include "vx/testsupport.h"
-#include "vx/view.h"
+#include "vx/ui/app.h"
+#include "vx/ui/frame.h"
+#include "vx/ui/menu.h"
+#include "vx/testing/testapp.h"
+#include "vx/testing/testsupport.h"
+#include "vx/ui/view.h"
 #include "vxrc_helper.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
-#include "vx/app.h"
-#include "vx/testapp.h"
-#include "vx/wnd.h"
+#include "vx/ui/app.h"
+#include "vx/testing/testapp.h"
+#include "vx/ui/wnd.h"
 
 #include <gtest/gtest.h>
 

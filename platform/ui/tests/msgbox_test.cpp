@@ -1,9 +1,9 @@
-#include "vx/msgbox.h"
+#include "vx/ui/msgbox.h"
 
-#include "vx/file.h"
-#include "vx/profile.h"
-#include "vx/registry.h"
-#include "vx/res.h"
+#include "vx/base/file.h"
+#include "vx/base/profile.h"
+#include "vx/base/registry.h"
+#include "vx/ui/res.h"
 
 #include <gtest/gtest.h>
 

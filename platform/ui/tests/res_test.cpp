@@ -1,6 +1,7 @@
-#include "vx/res.h"
+#include "vx/ui/res.h"
+#include "vx/testing/testpaths.h"
 
-#include "vx/file.h"
+#include "vx/base/file.h"
 
 #include <gtest/gtest.h>
 
@@ -19,7 +20,7 @@ std::string RunVxrc(const std::string& script, const std::string& folder, int* r
     bin += "/a.bin";
     std::ofstream(src, std::ios::binary | std::ios::trunc) << script;
     std::ostringstream cmd;
-    cmd << '\'' << VX_VXRC_PATH << "' --blob '" << bin << "' '" << src << "' 2>/dev/null";
+    cmd << '\'' << VxTestPath("VX_VXRC_PATH") << "' --blob '" << bin << "' '" << src << "' 2>/dev/null";
     int status = std::system(cmd.str().c_str());
     *rc = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     std::ifstream in(bin, std::ios::binary);
@@ -203,7 +204,7 @@ TEST_F(ResCompile, DamagedDataIsRefusedAtEveryLength)
 
 std::string PackPath(const char* name)
 {
-    std::string p = VX_PROGRAM_FOLDER;
+    std::string p = VxTestPath("VX_PROGRAM_FOLDER");
     p += '/';
     p += name;
     return p;

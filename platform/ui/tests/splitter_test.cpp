@@ -1,8 +1,8 @@
-#include "vx/cursor.h"
-#include "vx/frame.h"
-#include "vx/splitter.h"
-#include "vx/testapp.h"
-#include "vx/view.h"
+#include "vx/ui/cursor.h"
+#include "vx/ui/frame.h"
+#include "vx/ui/splitter.h"
+#include "vx/testing/testapp.h"
+#include "vx/ui/view.h"
 
 #include <gtest/gtest.h>
 

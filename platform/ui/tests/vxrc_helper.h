@@ -1,7 +1,8 @@
 // Compiles a resource script with vxrc for a test and makes it the current library.
 #pragma once
-#include "vx/file.h"
-#include "vx/res.h"
+#include "vx/base/file.h"
+#include "vx/testing/testpaths.h"
+#include "vx/ui/res.h"
 
 #include <cstdlib>
 #include <fstream>
@@ -17,7 +18,7 @@ inline std::shared_ptr<vx::ResourceLibrary> CompileScript(const std::string& fol
     const std::string src = folder + "/s.vxrc", bin = folder + "/s.bin";
     std::ofstream(src, std::ios::binary | std::ios::trunc) << script;
     std::ostringstream cmd;
-    cmd << '\'' << VX_VXRC_PATH << "' --blob '" << bin << "' '" << src << "' 2>/dev/null";
+    cmd << '\'' << VxTestPath("VX_VXRC_PATH") << "' --blob '" << bin << "' '" << src << "' 2>/dev/null";
     int status = std::system(cmd.str().c_str());
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
         return nullptr;

@@ -1,5 +1,5 @@
 // The fake printer: one connection at a time, as the printers of the family serve port 9100.
-#include "vx/fakeprinter.h"
+#include "vx/testing/fakeprinter.h"
 
 #include <atomic>
 #include <cerrno>

@@ -1,7 +1,7 @@
 // The private snmpd of the transfer tests.
-#include "vx/snmpagent.h"
+#include "vx/testing/snmpagent.h"
 
-#include "vx/fakeprinter.h"
+#include "vx/testing/fakeprinter.h"
 
 #include <net-snmp/net-snmp-config.h>
 #include <net-snmp/net-snmp-includes.h>

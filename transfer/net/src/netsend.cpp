@@ -1,10 +1,10 @@
 // Raw TCP transfer to a printer's port 9100.
-#include "vx/vxnetsend.h"
+#include "vx/transfer/vxnetsend.h"
 
-#include "vx/netinternal.h"
+#include "vx/transfer/netinternal.h"
 
-#include "vx/codepage.h"
-#include "vx/fsutil.h"
+#include "vx/base/codepage.h"
+#include "vx/base/fsutil.h"
 
 #include <cerrno>
 #include <chrono>

@@ -1,8 +1,9 @@
 // Network transfer against the fake printer on a loopback address of the test's own.
-#include "vx/fakeprinter.h"
-#include "vx/netinternal.h"
-#include "vx/testsupport.h"
-#include "vx/vxnetsend.h"
+#include "vx/testing/fakeprinter.h"
+#include "vx/testing/testpaths.h"
+#include "vx/transfer/netinternal.h"
+#include "vx/testing/testsupport.h"
+#include "vx/transfer/vxnetsend.h"
 
 #include <gtest/gtest.h>
 
@@ -92,7 +93,7 @@ protected:
 
 TEST(VxNetExports, LibraryExportsExactlyTheNetworkApi)
 {
-    void* lib = dlopen(VX_TRANSFER_LIBRARIES, RTLD_NOW | RTLD_LOCAL);
+    void* lib = dlopen(VxTestPath("VX_TRANSFER_LIBRARIES"), RTLD_NOW | RTLD_LOCAL);
     ASSERT_NE(lib, nullptr) << dlerror();
     for (const char* name : {"GetIPByNodeName", "Get_VersionInfo", "LockPort", "VXFileInitNet", "VXWriteFileNet",
                              "SendFileLk", "UnlockPort", "WinsockClose", "WinsockStart"})

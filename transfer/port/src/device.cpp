@@ -1,6 +1,6 @@
 // Ports that are files: device files (the kernel's usblp, parallel ports), serial lines and
 // plain files named by a file: URI.
-#include "vx/portinternal.h"
+#include "vx/transfer/portinternal.h"
 
 #include <cerrno>
 #include <charconv>

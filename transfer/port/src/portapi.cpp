@@ -1,9 +1,9 @@
 // The port API: one port per process, taken either for a run of writes and reads (lock) or
 // for one write or read at a time.
-#include "vx/vxport.h"
+#include "vx/transfer/vxport.h"
 
-#include "vx/codepage.h"
-#include "vx/portinternal.h"
+#include "vx/base/codepage.h"
+#include "vx/transfer/portinternal.h"
 
 #include <algorithm>
 #include <chrono>
@@ -12,9 +12,7 @@
 #include <mutex>
 #include <thread>
 
-#ifdef VX_TRANSFER_HAVE_PRINT
-#include "vx/printers.h"
-#endif
+#include "vx/print/printers.h"
 
 namespace vx::port {
 
@@ -194,10 +192,8 @@ std::optional<std::string> LookUpPrinterPort(const std::string& printerName)
 {
     if (g_lookup)
         return g_lookup(printerName);
-#ifdef VX_TRANSFER_HAVE_PRINT
     if (auto info = vx::print::FindPrinter(vx::FromAnsi(printerName)))
         return vx::ToUtf8(info->port);
-#endif
     return std::nullopt;
 }
 

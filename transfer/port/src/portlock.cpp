@@ -1,7 +1,7 @@
 // The per-port lock that serialises every program of the user on one port.
-#include "vx/portinternal.h"
+#include "vx/transfer/portinternal.h"
 
-#include "vx/fsutil.h"
+#include "vx/base/fsutil.h"
 
 #include <cerrno>
 #include <chrono>

@@ -1,6 +1,6 @@
 // USB printers through libusb: the printer-class interface named by a CUPS usb URI, matched
 // by the IEEE 1284 device id the printer reports, written and read on its bulk endpoints.
-#include "vx/portinternal.h"
+#include "vx/transfer/portinternal.h"
 
 #include <libusb.h>
 

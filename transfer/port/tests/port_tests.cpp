@@ -1,7 +1,8 @@
 // The port API against pseudo-terminals and files standing in for printer ports.
-#include "vx/portinternal.h"
-#include "vx/testsupport.h"
-#include "vx/vxport.h"
+#include "vx/transfer/portinternal.h"
+#include "vx/testing/testpaths.h"
+#include "vx/testing/testsupport.h"
+#include "vx/transfer/vxport.h"
 
 #include <gtest/gtest.h>
 
@@ -119,7 +120,7 @@ protected:
 
 TEST(VxPortExports, EachLibraryExportsExactlyThePortApi)
 {
-    std::stringstream paths(VX_TRANSFER_LIBRARIES);
+    std::stringstream paths(VxTestPath("VX_TRANSFER_LIBRARIES"));
     std::string path;
     int libraries = 0;
     while (std::getline(paths, path, ':')) {
@@ -414,15 +415,14 @@ TEST_F(VxPort, FilePortCollectsEveryWrite)
 
 } // namespace
 
-#ifdef VX_TRANSFER_HAVE_PRINT
 namespace {
 
 // The printer name through the real print layer, against a private cupsd with a file: queue.
 TEST(VxPortSpooler, PrinterNameResolvesThroughThePrintLayer)
 {
     vx::test::TempDir dir;
-    const std::string script = std::string(VX_REPO_DIR) + "/testing/cups/cupsd-private.sh";
-    const std::string ppd = std::string(VX_REPO_DIR) + "/data/models/ppd/q-l62.ppd";
+    const std::string script = std::string(VxTestPath("VX_REPO_DIR")) + "/testing/cups/cupsd-private.sh";
+    const std::string ppd = std::string(VxTestPath("VX_REPO_DIR")) + "/data/models/ppd/q-l62.ppd";
     if (access(script.c_str(), X_OK) != 0 && access(script.c_str(), R_OK) != 0)
         GTEST_SKIP() << "no private cupsd script";
     FILE* p = popen(("sh '" + script + "' start '" + dir.path() + "' 2>/dev/null").c_str(), "r");
@@ -458,4 +458,3 @@ TEST(VxPortSpooler, PrinterNameResolvesThroughThePrintLayer)
 }
 
 } // namespace
-#endif

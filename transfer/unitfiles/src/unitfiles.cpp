@@ -1,10 +1,10 @@
 // Readiness, transfer status and file list of a network printer, over SNMP with net-snmp.
-#include "vx/vxunitfiles.h"
+#include "vx/transfer/vxunitfiles.h"
 
-#include "vx/unitfilesinternal.h"
+#include "vx/transfer/unitfilesinternal.h"
 
-#include "vx/codepage.h"
-#include "vx/registry.h"
+#include "vx/base/codepage.h"
+#include "vx/base/registry.h"
 
 #include <net-snmp/net-snmp-config.h>
 #include <net-snmp/net-snmp-includes.h>

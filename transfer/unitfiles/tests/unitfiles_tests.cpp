@@ -1,10 +1,11 @@
 // Readiness, status and file list against a private snmpd serving the printer's objects.
-#include "vx/fakeprinter.h"
-#include "vx/registry.h"
-#include "vx/snmpagent.h"
-#include "vx/testsupport.h"
-#include "vx/unitfilesinternal.h"
-#include "vx/vxunitfiles.h"
+#include "vx/testing/fakeprinter.h"
+#include "vx/testing/testpaths.h"
+#include "vx/base/registry.h"
+#include "vx/testing/snmpagent.h"
+#include "vx/testing/testsupport.h"
+#include "vx/transfer/unitfilesinternal.h"
+#include "vx/transfer/vxunitfiles.h"
 
 #include <gtest/gtest.h>
 
@@ -149,7 +150,7 @@ protected:
 
 TEST(VxUnitFilesExports, LibraryExportsExactlyTheFileListApi)
 {
-    void* lib = dlopen(VX_TRANSFER_LIBRARIES, RTLD_NOW | RTLD_LOCAL);
+    void* lib = dlopen(VxTestPath("VX_TRANSFER_LIBRARIES"), RTLD_NOW | RTLD_LOCAL);
     ASSERT_NE(lib, nullptr) << dlerror();
     for (const char* name : {"Open", "Close", "DllMain", "GetFileList", "GetTransferStatus", "IsReady"})
         EXPECT_NE(dlsym(lib, name), nullptr) << name;

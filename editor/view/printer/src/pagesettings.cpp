@@ -1,9 +1,9 @@
 // The settings of one job: page settings record, print modes, device settings and the
 // driver's private area.
-#include "vx/vxprinter.h"
+#include "vx/printer/vxprinter.h"
 
-#include "vx/printdc.h"
-#include "vx/registry.h"
+#include "vx/print/printdc.h"
+#include "vx/base/registry.h"
 
 #include <algorithm>
 #include <cstring>

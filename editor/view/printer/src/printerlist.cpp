@@ -1,14 +1,14 @@
 // The editor's list of opened printers and the enumeration of installed ones.
-#include "vx/vxprinter.h"
+#include "vx/printer/vxprinter.h"
 
-#include "vx/codepage.h"
-#include "vx/ctl.h"
-#include "vx/models.h"
-#include "vx/msgbox.h"
-#include "vx/printers.h"
-#include "vx/profile.h"
-#include "vx/registry.h"
-#include "vx/res.h"
+#include "vx/base/codepage.h"
+#include "vx/ui/ctl.h"
+#include "vx/print/models.h"
+#include "vx/ui/msgbox.h"
+#include "vx/print/printers.h"
+#include "vx/base/profile.h"
+#include "vx/base/registry.h"
+#include "vx/ui/res.h"
 
 #include <algorithm>
 #include <cwctype>

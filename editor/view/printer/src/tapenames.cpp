@@ -1,8 +1,8 @@
 // Per-model tables: tape names of papers, family name prefixes, model corrections.
-#include "vx/vxprinter.h"
+#include "vx/printer/vxprinter.h"
 
-#include "vx/dc.h"
-#include "vx/res.h"
+#include "vx/gdi/dc.h"
+#include "vx/ui/res.h"
 
 #include <algorithm>
 #include <cwctype>

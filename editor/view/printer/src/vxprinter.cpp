@@ -1,13 +1,13 @@
 // Printer access: opening a printer of the family and reading its tables.
-#include "vx/vxprinter.h"
+#include "vx/printer/vxprinter.h"
 
-#include "vx/codepage.h"
-#include "vx/models.h"
-#include "vx/msgbox.h"
-#include "vx/printdc.h"
-#include "vx/printers.h"
-#include "vx/profile.h"
-#include "vx/registry.h"
+#include "vx/base/codepage.h"
+#include "vx/print/models.h"
+#include "vx/ui/msgbox.h"
+#include "vx/print/printdc.h"
+#include "vx/print/printers.h"
+#include "vx/base/profile.h"
+#include "vx/base/registry.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,16 +1,16 @@
 // Printer access, model tables, the printer list and the settings exchange.
-#include "vx/vxprinter.h"
+#include "vx/printer/vxprinter.h"
 
-#include "vx/codepage.h"
-#include "vx/models.h"
-#include "vx/printdc.h"
-#include "vx/printers.h"
-#include "vx/profile.h"
-#include "vx/registry.h"
+#include "vx/base/codepage.h"
+#include "vx/print/models.h"
+#include "vx/print/printdc.h"
+#include "vx/print/printers.h"
+#include "vx/base/profile.h"
+#include "vx/base/registry.h"
 
 #include "privatecups.h"
-#include "vx/testapp.h"
-#include "vx/testsupport.h"
+#include "vx/testing/testapp.h"
+#include "vx/testing/testsupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,46 @@
+// A small grid of text cells read from the "Csv" clipboard format (pasting tabular data into a
+// table) and written out as a comma-separated file (exporting a table).
+#pragma once
+#include "vx/base/cstring.h"
+#include "vx/base/file.h"
+#include "vx/base/types.h"
+
+#include <string>
+#include <vector>
+
+class COleDataObject;
+
+class CCsvFile : public CStdioFile {
+public:
+    CCsvFile() = default;
+    ~CCsvFile() override = default;
+    CCsvFile(const CCsvFile&) = delete;
+    CCsvFile& operator=(const CCsvFile&) = delete;
+
+    // FALSE when the object offers no "Csv" data; otherwise the grid is refilled from it.
+    BOOL ReadFromDataObject(const COleDataObject* data);
+    // The same from the bytes of the format (multibyte text in the ANSI code page, which ends
+    // at the first zero byte or at the end of the block).
+    void ReadFromText(const char* text, size_t size);
+    // One record (a line, or several while a quoted field runs on) from cursor, which moves
+    // past it; FALSE when nothing was left.
+    static BOOL ReadRecord(std::string& record, const char*& cursor, const char* end);
+    // Appends the record's fields as one row: padded with empty cells or cut to the column
+    // count, so that every row stays at its place in the grid.
+    BOOL ParseRecord(const std::string& record);
+    // Throws CInvalidArgException outside the grid.
+    CString GetCell(int row, int column) const;
+    // All rows as a CSV file (every field quoted, lines ended by CR LF); FALSE when the file
+    // could not be written. The old file stays when writing fails.
+    BOOL WriteToFile(LPCTSTR path) const;
+
+    int GetColumnCount() const { return m_columns; }
+    int GetRowCount() const { return m_rows; }
+    const std::vector<CString>& GetCells() const { return m_cells; }
+    void Clear();
+
+private:
+    std::vector<CString> m_cells;
+    int m_columns = 0;
+    int m_rows = 0;
+};

@@ -1,0 +1,229 @@
+// The pages every label object shares in its property sheet: colour, position and extras.
+// Each page is also the record that the object fills and takes back (CVxObj::InitColorPage,
+// ExchangePositionData, InitExtraPage), so an object works on the page directly.
+#pragma once
+#include "vx/ui/commctl.h"
+#include "vx/standins/pageservices.h"
+#include "vx/document/unitconv.h"
+#include "vx/document/vxdlg.h"
+
+#include <memory>
+#include <vector>
+
+class CVxDoc;
+class CDBMerge;
+class CDBMergeField;
+
+// Stand-in for the frame module's colour drop-down button: shows its colour, keeps a palette
+// and, when clicked, lets the user pick a colour (its parent then gets notification 1).
+class CColorSelectButton : public CButton {
+    DECLARE_DYNAMIC(CColorSelectButton)
+public:
+    // Puts the button in place of the dialog's placeholder control.
+    BOOL ReplaceDlgItem(CWnd* dialog, UINT nID, DWORD options);
+    // Shows the colour and adds it to the palette when missing.
+    void SetColor(COLORREF colour);
+    COLORREF GetColor() const { return m_color; }
+    // The colour dialog; on OK the colour is taken and the parent told.
+    void ChooseColor();
+
+    DWORD m_options = 0;
+    std::vector<COLORREF> m_palette;
+
+private:
+    COLORREF m_color = 0;
+};
+void DDX_ColorButton(CDataExchange* pDX, int nIDC, COLORREF& colour);
+
+// Stand-in for the merge module's template targets: the targets (number and name) and their
+// entries (data: source in bits 16-23, 1 user-defined, 3 joined; id in bits 0-15).
+class CMergeTarget {
+public:
+    struct Entry {
+        CString text;
+        DWORD data = 0;
+    };
+    struct Target {
+        int number = 0;
+        CString name;
+        std::vector<Entry> entries;
+    };
+    void SetDocument(CVxObj* obj);
+    void FillTargetCombo(CComboBox* combo) const;
+    void FillEntryCombo(CComboBox* combo, int target) const;
+    // The text of the entry (a new user entry for data 0); FALSE for an unknown target.
+    BOOL StoreEntry(int target, const CString& text, DWORD data);
+    BOOL RemoveEntry(int target, DWORD data);
+    const Target* Find(int target) const;
+
+    std::vector<Target> m_targets;
+    CVxObj* m_pObject = nullptr;
+};
+
+namespace vx {
+// What a new CMergeTarget starts from (empty until the merge module supplies its targets).
+std::vector<CMergeTarget::Target>& MergeTargetCatalogue();
+// Whether the address-book product is installed (stand-in of the frame module's check).
+bool IsAddressBookInstalled();
+void SetAddressBookInstalled(bool installed);
+// The joined-field dialog of the merge module: names of the joined entries, the starting
+// text, the document and whether a new entry is made; IDOK with the text. Without one
+// installed the dialog is cancelled.
+using JointDialogHandler = int (*)(const CStringArray& names, CString& text, CVxDoc* doc, BOOL newEntry);
+void SetJointDialogHandler(JointDialogHandler handler);
+} // namespace vx
+
+// The colour page (template 3600). m_foreColor, m_lineColor and m_backColor are the record's
+// brush, pen and back; m_bChanged its changed flag.
+class CColorDlg : public CPropertyPageHelp, public CColorPage {
+    DECLARE_DYNCREATE(CColorDlg)
+public:
+    CColorDlg();
+    ~CColorDlg() override;
+
+    COLORREF& m_foreColor = brush;
+    COLORREF& m_backColor = back;
+    COLORREF& m_lineColor = pen;
+    BOOL& m_bChanged = changed;
+    // Label rule of each pair: a string id for the label, 0 disables the pair, -1 leaves it.
+    int m_foreLabel = -1;
+    int m_lineLabel = -1;
+    int m_backLabel = -1;
+    CColorSelectButton m_lineButton;
+    CColorSelectButton m_foreButton;
+    CColorSelectButton m_backButton;
+
+    BOOL OnInitDialog() override;
+    void OnColorChanged() { m_bChanged = TRUE; }
+    void OnLineClicked() { m_lineButton.ChooseColor(); }
+    void OnForeClicked() { m_foreButton.ChooseColor(); }
+    void OnBackClicked() { m_backButton.ChooseColor(); }
+    void OnCreateColor();
+
+protected:
+    void DoDataExchange(CDataExchange* pDX) override;
+    DECLARE_MESSAGE_MAP()
+
+private:
+    void ApplyLabelRule(int label, int colour, int rule, BOOL on);
+};
+
+// Lengths beyond this are clamped (about 30 metres in tenths of a point).
+constexpr int VX_POS_LIMIT = 850393;
+
+// The position page (template 3400). The record's rect, angleIndex, anchor, flip,
+// mirrorAvailability and changeMask are m_rect, m_angleIndex, m_anchor, m_flip, m_flipAvail
+// and m_changed; rotationAllowed is m_bRotate.
+class CPosDlg : public CPropertyPageHelp, public CPositionRecord {
+    DECLARE_DYNCREATE(CPosDlg)
+public:
+    CPosDlg();
+    ~CPosDlg() override;
+
+    CSpinButtonCtrl m_widthSpin;
+    CSpinButtonCtrl m_topSpin;
+    CSpinButtonCtrl m_leftSpin;
+    CSpinButtonCtrl m_heightSpin;
+    RECT& m_rect = rect;
+    int& m_angleIndex = angleIndex;
+    int& m_flip = flip;
+    BOOL& m_bRotate = rotationAllowed;
+    BOOL m_bSize = TRUE;
+    int& m_anchor = anchor;
+    int& m_flipAvail = mirrorAvailability;
+    RECT m_savedRect{};
+    int m_savedAngleIndex = -1;
+    int m_savedAnchor = 0;
+    UINT& m_changed = changeMask;
+    CUnitConv m_unit;
+
+    BOOL OnInitDialog() override;
+    BOOL OnSetActive() override;
+    BOOL OnKillActive() override;
+    void OnOK() override;
+
+    void OnSpinDelta(UINT nID, NMHDR* pNMHDR, LRESULT* pResult);
+    void OnEditKillFocus(UINT nID);
+    void OnFlipClicked();
+    void OnAngleClicked(UINT nID);
+
+protected:
+    void DoDataExchange(CDataExchange* pDX) override;
+    DECLARE_MESSAGE_MAP()
+
+private:
+    void ShowRect(BOOL spins);
+    // The value of one edit (3411, 3413, 3416 or 3418) into m_rect.
+    void ApplyValue(int editId, int value, BOOL updateSpins);
+    int CurrentValue(int editId) const;
+    void EnableRange(int firstId, int stopId, BOOL enable, bool toEnd);
+};
+
+// The extras page (template 3500): name, locks, attribute id, layout-style template target
+// and database field.
+class CVxObjExDlg : public CPropertyPageHelp, public CExtraPage {
+    DECLARE_DYNCREATE(CVxObjExDlg)
+public:
+    CVxObjExDlg();
+    ~CVxObjExDlg() override;
+
+    BOOL& m_bNotEditable = noEdit;
+    BOOL& m_bNoMove = noMove;
+    BOOL& m_bUseInLayoutStyles = modifyDataInStyles;
+    CString& m_name = name;
+    CComboBox m_entryCombo;
+    CComboBox m_targetCombo;
+    CComboBox m_fieldCombo;
+    CVxObj*& m_pObject = object;
+    CDBMergeField*& m_pField = field;
+    int m_fieldKinds = 0;
+    WORD& m_attributeId = attributeId;
+    DWORD& m_templateMerge = templateMerge;
+    BOOL& m_bInSheet = inSheet;
+    CString m_databasePath;
+    BOOL& m_bChanged = changed;
+    CMergeTarget m_targets;
+    // The binding's fields the object accepts (the binding owns them).
+    std::vector<CDBMergeField*> m_fields;
+
+    BOOL OnInitDialog() override;
+
+    void OnNotEditable();
+    void OnNoMove();
+    void OnUseInLayoutStyles();
+    void OnNameChanged() { MarkChanged(); }
+    void OnAttributeChanged();
+    void OnFieldChanged();
+    void OnTargetChanged();
+    void OnEntryChanged();
+    void OnEditEntry() { EditEntry(); }
+    void OnRemoveEntry();
+
+    void MarkChanged();
+    void UpdateTemplateControls();
+    BOOL CanEditTarget();
+    BOOL IsUserEntry();
+    void FillTargetCombo();
+    void RefillEntries();
+    void SelectEntry(int index);
+    int FindEntry();
+    void EditEntry();
+    void FillFieldList();
+    void CollectFields();
+    void RefreshFieldList();
+
+protected:
+    void DoDataExchange(CDataExchange* pDX) override;
+    DECLARE_MESSAGE_MAP()
+
+private:
+    CVxDoc* Document() const;
+    bool IsLinkedChild() const;
+    int SelectedTarget() const;
+    DWORD SelectedEntryData() const;
+    void EnableFieldControls(BOOL enable);
+};
+
+// The attribute ids the extras page offers: the built-in ones and the user ids ("UserID1" to
+// "UserID10" of "Settings\AutoFormat", data 100 to 109).
+void FillAttributeIdCombo(CComboBox* combo);

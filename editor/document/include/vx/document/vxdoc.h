@@ -1,0 +1,195 @@
+// The label document: its pages, the objects of the active page and the operations every
+// view, tool and dialog of the editor works through.
+#pragma once
+#include "vx/ui/doc.h"
+#include "vx/document/layoutpage.h"
+#include "vx/standins/mergeservices.h"
+#include "vx/document/vxobj.h"
+
+class CDC;
+class CVxView;
+class CFontObj;
+
+// Update hints to the label views.
+constexpr LPARAM VX_HINT_RECT = 0;
+constexpr LPARAM VX_HINT_OBJECT = 1;
+constexpr LPARAM VX_HINT_LIST = 2;
+constexpr LPARAM VX_HINT_FIELDS = 5;
+constexpr LPARAM VX_HINT_EXTENT = 8;
+constexpr LPARAM VX_HINT_PAGE = 9;
+
+class CVxDoc : public COleDocument {
+    DECLARE_DYNCREATE(CVxDoc)
+public:
+    CVxDoc();
+    ~CVxDoc() override;
+
+    // Framework slots.
+    void SetModifiedFlag(BOOL modified = TRUE) override;
+    void DeleteContents() override;
+
+    // Own slots.
+    virtual CDBMerge* GetMergeBinding() { return m_merge; }
+    virtual void ApplyFieldDisplay(BOOL fieldNames, BOOL keep);
+    virtual CDBMerge* CreateMergeBinding();
+    // Database binding after an open (lifecycledb.cpp): the binding opens its database again,
+    // found beside the label or asked for; without one every object is unbound.
+    virtual void ReconnectDatabase(LPCTSTR databasePath, LPCTSTR labelPath);
+    void UnbindObjectTree(CVxObj* obj);
+    void UnbindAllObjects();
+    void RebindMergeObjects();
+    // labelPath in, the database's file name beside it out; FALSE without field lists.
+    BOOL FindDatabaseBesideLabel(CString& path);
+    // The database open dialog: the chosen filter index (from 1) with path and switch set, 0 on Cancel.
+    int BrowseForDatabase(CString& path, BOOL& fieldNames, BOOL customTemplate);
+
+    CLayoutPageList* GetPageList() const { return m_pages; }
+    CLayoutPage* GetActivePage() const { return m_pages->GetActivePage(); }
+    CVxObjList* GetObjectList() const;
+
+    // Object list of the active page.
+    void AddObject(CVxObj* obj, BOOL beginStep, CVxObj* position);
+    void AddObject(CVxObj* obj, BOOL beginStep, int position);
+    void RemoveObject(CVxObj* obj, BOOL destroy);
+    void ReplaceObject(CVxObj* oldObj, CVxObj* newObj, int* pendingCode);
+    void DetachObjects(CVxObjList* list);
+    void InsertObjectsBefore(CVxObjList* list, CVxObj* position, BYTE kind);
+    void InsertObjectsAfter(CVxObjList* list, CVxObj* position, BYTE kind);
+    void MoveAllObjects(int dx, int dy, BOOL record);
+    CVxObj* FindObjectByKind(int kind, CVxObjList* list = nullptr);
+    CVxObj* FindObjectInList(CVxObjList* list, int code, CVxObj* start, BOOL tables, BOOL* found = nullptr);
+    CVxObj* FindObjectInListReverse(CVxObjList* list, int code, CVxObj* start, BOOL tables, BOOL* found = nullptr);
+    void PruneObjectList(CVxObjList* list, UINT flags);
+
+    // Hit tests and extents.
+    CVxObj* HitTestObjects(CPoint point, const CRuntimeClass* cls = nullptr);
+    CVxObj* HitTestObjectsInList(CPoint point, CVxObjList* list);
+    CVxObj* FindNextObjectAt(CPoint point, CVxObjList* list, BOOL backwards, int code = 0);
+    int GetObjectsExtent(RECT& out, const RECT* filter = nullptr);
+    void GetObjectListRect(RECT& out, CVxObjList* list);
+    int CalcSheetRect(RECT* label, RECT* drawing, BOOL autoLength);
+    int GetPrinterToScreenScale();
+    void SetPaperColors(CDC* dc);
+
+    // Drawing the active page (render.cpp; masks, flags and options in render.h).
+    void DrawPaper(CDC* dc, const RECT* clip, UINT mask, BOOL autoLength);
+    void DrawObjects(CDC* dc, CVxObjList* list, const RECT* clip, UINT flags, struct VxDrawProgress* progress);
+    // A new bitmap the caller deletes, or nullptr.
+    CBitmap* RenderToBitmap(const RECT& rect, CVxObjList* list, CSize resolution, UINT options);
+    void DrawPageThumbnail(CDC* dc, const RECT* clip, UINT flags, UINT removeFlags);
+
+    // Paper changes and print support (docprint.cpp; records in docprint.h).
+    BOOL ApplySheetChange(DWORD parts);
+    BOOL RefitObjectsToSheet(const RECT& previous, BOOL aspect, BOOL undo);
+    BOOL FitObjectsToArea(const RECT& previous, const RECT& area, BOOL aspect, BOOL undo, BOOL filter);
+    BOOL ApplyCopyCount(int copies);
+    void GetObjectStatistics(struct VxObjectStatistics& out, BOOL withAreas);
+    BOOL HasMinimumWidthBarcode(BOOL allPages, LPCTSTR printerName, DWORD printerId);
+    void AdvanceNumbering(int steps);
+    int GetPrinterClass(WORD modelCode);
+    // Layout styles (layoutstyle*.cpp): non-zero when the style was applied.
+    BOOL ApplyLayoutStyle(LPCTSTR path, BOOL copyPaper, BOOL applyOrientation);
+    void OnApplyLayoutStyle();
+    void OnApplyDefaultLayoutStyle();
+    void OnUpdateApplyLayoutStyle(CCmdUI* cmd);
+
+    // Changed objects.
+    void NoteChangedObject(CVxObj* obj);
+    void FlushChangedObjects(BOOL all);
+    void OnIdleNotifyChanged(LPARAM value);
+
+    // Views and frame.
+    void SelectInViews(CVxObj* obj, BOOL add);
+    void EndSelection();
+    void SetActiveTextObject(CVxObj* obj);
+    CVxView* GetFirstLabelView();
+    CVxView* GetFirstVxView();
+    void NotifyPropertyBarsPageChanged();
+    void NotifySideBarPageState();
+    void RefreshViews();
+    void RefreshSplitWindows(LPCTSTR pageName);
+    void SetTextDirection(int direction);
+    void RefreshTextObjects();
+    void RefreshFontObjects();
+
+    // Undo hooks.
+    void AddUndoStep(int code);
+    void BeginPendingUndoStep(int* code);
+    void RecordUndo(CVxObj* obj, BYTE kind, int code);
+    void RecordUndoInPendingStep(CVxObj* obj, BYTE kind, int* code);
+    void RecordUndoFirstTime(CVxObj* obj, BYTE kind, int code);
+    void DiscardUndoSteps(int code);
+    // The view and the table tool arm the latch at the start of each gesture.
+    void ArmUndoLatch() { m_undoLatch = -1; }
+
+    // Linked objects.
+    void AssignFreeLinkId(CVxObj* obj);
+    CVxObj* FindLinkPartner(CVxObjList* list, int linkId, CVxObj* skip);
+    int CountLinkedObjects(CVxObjList* list, int linkId, CVxObjList* out, CVxObj* skip);
+    void PropagateLinkedText(CVxObj* parent);
+    void PropagateAllLinkedText(CVxObjList* list);
+    void ClearLinks(CVxObjList* list);
+    void UpdateLinkStates(CVxObjList* list, BOOL recordUndo);
+
+    BOOL IsFieldNameDisplay() const { return m_fieldNameDisplay; }
+
+    // Document commands (doccmd*.cpp).
+    void OnEditUndo();
+    void OnUpdateEditUndo(CCmdUI* cmd);
+    void OnEditRedo();
+    void OnUpdateEditRedo(CCmdUI* cmd);
+    void OnBackground();
+    void OnDrawStyle(UINT id);
+    void OnUpdateColor(CCmdUI* cmd);
+    void OnMonochrome();
+    void OnUpdateMonochrome(CCmdUI* cmd);
+    void OnSnapToGrid();
+    void OnUpdateSnapToGrid(CCmdUI* cmd);
+    void OnLastUsedLayout();
+    virtual void OnBackgroundTheme(UINT id);
+    void OnUpdateBackgroundTheme(CCmdUI* cmd);
+    virtual void OnBackgroundThemeAlt(UINT id);
+    void OnUpdateBackgroundThemeAlt(CCmdUI* cmd);
+    void OnRegisterContents();
+    void OnUpdateRegisterContents(CCmdUI* cmd);
+    void OnTransfer();
+    void OnUpdateTransfer(CCmdUI* cmd);
+    void OnFileExport();
+    void OnUpdateExport(CCmdUI* cmd);
+    void OnTextStyle(UINT id);
+    void OnFramePattern();
+    void OnOptions(UINT id);
+    virtual void OnPageSetup(UINT id);
+    void OnLayoutProperties();
+    void SetBackgroundTheme(int theme);
+    int GetCurrentThemeId();
+    static int PreviewSheetChange(int kind, INT_PTR value);
+    void RefreshInsertionFields();
+    DECLARE_MESSAGE_MAP()
+
+public:
+
+    // Fields, in declaration order.
+    CString m_tempFilePath;
+    CString m_libraryFilePath;
+    DWORD m_pathFlags = 0;
+    CStringList m_userFields;
+    int m_textDirection = 0;
+    CString m_lockFilePath;
+    CDBMerge* m_merge = nullptr;
+    RECT m_cachedSheetRect{};
+    DWORD m_rotCookie = 0;
+    BYTE m_sheetChanged = 0;
+    BYTE m_contentsChanged = 0;
+    int m_undoLatch = -1;
+    int m_objectCounter = 0;
+    COLORREF m_shadowColor = 0;
+    CVxObjList m_changedObjects;
+    BOOL m_fieldNameDisplay = FALSE;
+
+private:
+    CLayoutPageList* m_pages = nullptr;
+};
+
+// The document's view of the undo manager of its active page.
+CUndoManager* GetActiveUndoManager(CVxDoc* doc);

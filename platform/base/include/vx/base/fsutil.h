@@ -1,0 +1,57 @@
+// File-system primitives under the file classes: native paths, the per-user temporary folder
+// and saving a file so that a failed save never destroys the old one.
+#pragma once
+
+#include "vx/base/types.h"
+
+#include <string>
+#include <string_view>
+
+namespace vx {
+
+// Native (UTF-8) path of a UTF-16 path, and back.
+std::string NativePath(std::u16string_view path);
+std::u16string WidePath(std::string_view nativePath);
+
+// The user's private temporary folder ($TMPDIR or /tmp, then "vellix-<uid>"), created with
+// mode 0700 and refused when another user owns it or it is not a plain folder; ends without
+// a separator. Empty when no such folder can be had.
+std::string UserTempFolder();
+
+// Writes into a temporary file beside the target and renames it over the target once all
+// bytes are on disk. Until Commit succeeds the target is untouched; an uncommitted file is
+// removed when the object goes away. A new file gets mode 0666 less the umask, a replaced
+// file keeps its mode.
+class AtomicFile {
+public:
+    AtomicFile() = default;
+    ~AtomicFile();
+    AtomicFile(const AtomicFile&) = delete;
+    AtomicFile& operator=(const AtomicFile&) = delete;
+
+    bool Open(const std::string& targetPath);
+    bool Write(const void* data, size_t size);
+    bool Write(std::string_view bytes) { return Write(bytes.data(), bytes.size()); }
+    bool Commit();
+    void Abandon();
+    // The contents always reach the disk before the rename, so a crash leaves the old or the
+    // new file. Without the folder sync a crash may also leave the old one after a commit;
+    // stores that write often (settings) trade that for speed.
+    void SetSyncFolder(bool sync) { syncFolder_ = sync; }
+    bool IsOpen() const { return fd_ >= 0; }
+    // The classic error code of the first failure, 0 when none.
+    DWORD Error() const { return error_; }
+
+private:
+    bool Fail(int err);
+    int fd_ = -1;
+    std::string target_;
+    std::string temp_;
+    DWORD error_ = 0;
+    bool syncFolder_ = true;
+};
+
+// One-call form of AtomicFile; false (and the last error set) when anything failed.
+bool WriteFileAtomically(const std::string& targetPath, std::string_view bytes);
+
+} // namespace vx

@@ -1,0 +1,186 @@
+// Documents, document templates and the document manager.
+#pragma once
+#include "vx/base/collections.h"
+#include "vx/base/cstring.h"
+#include "vx/ui/msg.h"
+
+#include <functional>
+#include <vector>
+
+class CView;
+class CFrameWnd;
+class CDocTemplate;
+class CDocument;
+class CDocItem;
+
+namespace vx {
+// What the user chose when asked to save a modified document.
+enum class SaveChoice { Save, Discard, Cancel };
+// Asks about a modified document (message boxes install the real question). Without one the
+// answer is Cancel, so nothing is closed and nothing is lost.
+void SetSaveModifiedPrompt(std::function<SaveChoice(const CString& title)> prompt);
+// Asks for a file name to save under (the file dialog installs it); false means cancelled.
+void SetSaveAsPrompt(std::function<bool(CDocument* doc, CString& path)> prompt);
+} // namespace vx
+
+class CDocument : public CCmdTarget {
+    DECLARE_DYNAMIC(CDocument)
+public:
+    CDocument() = default;
+    ~CDocument() override;
+
+    const CString& GetTitle() const { return m_strTitle; }
+    virtual void SetTitle(LPCTSTR lpszTitle);
+    const CString& GetPathName() const { return m_strPathName; }
+    // Also makes the file's name the title.
+    virtual void SetPathName(LPCTSTR lpszPathName, BOOL bAddToMRU = TRUE);
+    CDocTemplate* GetDocTemplate() const { return m_pDocTemplate; }
+    virtual BOOL IsModified() { return m_bModified; }
+    virtual void SetModifiedFlag(BOOL bModified = TRUE) { m_bModified = bModified; }
+
+    void AddView(CView* pView);
+    void RemoveView(CView* pView);
+    POSITION GetFirstViewPosition() const;
+    CView* GetNextView(POSITION& rPosition) const;
+    const std::vector<CView*>& GetViews() const { return m_views; }
+    // OnUpdate of every view but the sender.
+    void UpdateAllViews(CView* pSender, LPARAM lHint = 0, CObject* pHint = nullptr);
+
+    virtual BOOL OnNewDocument();
+    // Reads the file through Serialize; a file that fails to read leaves an empty document
+    // and FALSE, never a half-read one.
+    virtual BOOL OnOpenDocument(LPCTSTR lpszPathName);
+    // Writes through Serialize into a temporary file renamed over the old one.
+    virtual BOOL OnSaveDocument(LPCTSTR lpszPathName);
+    virtual void OnCloseDocument();
+    virtual void DeleteContents() {}
+    // TRUE when the document may close: not modified, saved, or the user discarded it.
+    virtual BOOL SaveModified();
+    // Saves under lpszPathName (null or empty: ask); bReplace makes that the document's path.
+    virtual BOOL DoSave(LPCTSTR lpszPathName, BOOL bReplace = TRUE);
+    virtual BOOL DoFileSave();
+    virtual BOOL CanCloseFrame(CFrameWnd* pFrame);
+    virtual void OnChangedViewList();
+    // Own map, then the template's.
+    BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override;
+
+    BOOL m_bAutoDelete = TRUE;
+
+protected:
+    CString m_strTitle;
+    CString m_strPathName;
+    CDocTemplate* m_pDocTemplate = nullptr;
+    std::vector<CView*> m_views;
+    BOOL m_bModified = FALSE;
+    friend class CDocTemplate;
+};
+
+// A document with embedded items kept as opaque data.
+class COleDocument : public CDocument {
+    DECLARE_DYNAMIC(COleDocument)
+public:
+    int AddItem(std::vector<BYTE> data);
+    int GetItemCount() const { return int(m_items.size()); }
+    const std::vector<BYTE>* GetItem(int index) const;
+    BOOL RemoveItem(int index);
+    void DeleteContents() override { m_items.clear(); }
+
+    // Client items (vx/oleitem.h): the document owns them and destroys those left at its end.
+    ~COleDocument() override;
+    // Joins the list (once); an item without a number, or with one another item has, gets a new one.
+    void AddItem(CDocItem* pItem);
+    void RemoveItem(CDocItem* pItem);
+    const std::vector<CDocItem*>& GetDocItems() const { return m_docItems; }
+    DWORD GetNewItemNumber() const;
+
+protected:
+    std::vector<std::vector<BYTE>> m_items;
+    std::vector<CDocItem*> m_docItems;
+};
+
+struct CCreateContext {
+    CRuntimeClass* m_pNewViewClass = nullptr;
+    CDocument* m_pCurrentDoc = nullptr;
+    CDocTemplate* m_pNewDocTemplate = nullptr;
+    CView* m_pLastView = nullptr;
+    CFrameWnd* m_pCurrentFrame = nullptr;
+};
+
+class CDocTemplate : public CCmdTarget {
+    DECLARE_DYNAMIC(CDocTemplate)
+public:
+    enum DocStringIndex { windowTitle, docName, fileNewName, filterName, filterExt, regFileTypeId, regFileTypeName };
+    CDocTemplate(UINT nIDResource, CRuntimeClass* pDocClass, CRuntimeClass* pFrameClass, CRuntimeClass* pViewClass);
+    // Destroys the shared menu.
+    ~CDocTemplate() override;
+
+    // "title\ndocName\nfileNewName\nfilter\next\ntypeId\ntypeName", as a resource string.
+    void SetDocStrings(LPCTSTR lpszDocStrings) { m_strDocStrings = lpszDocStrings ? lpszDocStrings : u""; }
+    virtual BOOL GetDocString(CString& rString, DocStringIndex index) const;
+
+    virtual CDocument* CreateNewDocument();
+    // A frame of the template's class showing a new view of pDoc.
+    virtual CFrameWnd* CreateNewFrame(CDocument* pDoc, CFrameWnd* pOther);
+    virtual void InitialUpdateFrame(CFrameWnd* pFrame, CDocument* pDoc, BOOL bMakeVisible = TRUE);
+    // Null path: a new untitled document.
+    virtual CDocument* OpenDocumentFile(LPCTSTR lpszPathName, BOOL bMakeVisible = TRUE) = 0;
+    virtual void AddDocument(CDocument* pDoc);
+    virtual void RemoveDocument(CDocument* pDoc);
+    virtual POSITION GetFirstDocPosition() const = 0;
+    virtual CDocument* GetNextDoc(POSITION& rPos) const = 0;
+    virtual void SetDefaultTitle(CDocument* pDocument) = 0;
+    BOOL SaveAllModified();
+    void CloseAllDocuments(BOOL bEndSession);
+
+    UINT m_nIDResource;
+    CRuntimeClass* m_pDocClass;
+    CRuntimeClass* m_pFrameClass;
+    CRuntimeClass* m_pViewClass;
+    // The menu the main frame shows while a document of this template is active (the
+    // resource layer fills it).
+    void* m_hMenuShared = nullptr;
+
+protected:
+    CString m_strDocStrings;
+};
+
+class CMultiDocTemplate : public CDocTemplate {
+    DECLARE_DYNAMIC(CMultiDocTemplate)
+public:
+    using CDocTemplate::CDocTemplate;
+    ~CMultiDocTemplate() override;
+    CDocument* OpenDocumentFile(LPCTSTR lpszPathName, BOOL bMakeVisible = TRUE) override;
+    void AddDocument(CDocument* pDoc) override;
+    void RemoveDocument(CDocument* pDoc) override;
+    POSITION GetFirstDocPosition() const override;
+    CDocument* GetNextDoc(POSITION& rPos) const override;
+    // "Label1", "Label2"...: the template's document name and a number.
+    void SetDefaultTitle(CDocument* pDocument) override;
+    const std::vector<CDocument*>& GetDocuments() const { return m_docs; }
+
+protected:
+    std::vector<CDocument*> m_docs;
+    UINT m_nUntitledCount = 0;
+};
+
+class CDocManager {
+public:
+    CDocManager() = default;
+    ~CDocManager();
+    CDocManager(const CDocManager&) = delete;
+    CDocManager& operator=(const CDocManager&) = delete;
+    void AddDocTemplate(CDocTemplate* pTemplate);
+    const std::vector<CDocTemplate*>& GetTemplates() const { return m_templates; }
+    // A document already open under that path is brought forward instead of read again.
+    CDocument* OpenDocumentFile(LPCTSTR lpszFileName);
+    BOOL SaveAllModified();
+    void CloseAllDocuments(BOOL bEndSession);
+    int GetOpenDocumentCount() const;
+    void OnFileNew();
+
+private:
+    std::vector<CDocTemplate*> m_templates;
+};
+
+// The frame and view ids the templates use.
+constexpr UINT AFX_IDW_PANE_FIRST = 0xE900;
