@@ -14,7 +14,7 @@
 #include "vx/document/vedoc.h"
 #include "vx/printer/vxprinter.h"
 
-#include "../../../testing/cups/privatecups.h"
+#include "vx/testing/privatecups.h"
 
 #include <gtest/gtest.h>
 

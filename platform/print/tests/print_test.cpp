@@ -5,7 +5,7 @@
 #include "vx/print/printdc.h"
 #include "vx/print/printers.h"
 
-#include "privatecups.h"
+#include "vx/testing/privatecups.h"
 #include "vx/testing/testapp.h"
 #include "vx/testing/testsupport.h"
 

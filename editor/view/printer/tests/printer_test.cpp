@@ -8,7 +8,7 @@
 #include "vx/base/profile.h"
 #include "vx/base/registry.h"
 
-#include "privatecups.h"
+#include "vx/testing/privatecups.h"
 #include "vx/testing/testapp.h"
 #include "vx/testing/testsupport.h"
 
