@@ -1,3 +1,4 @@
+#include "vx/document/objdraw.h"
 #include "vx/document/dibhelp.h"
 
 #include "vx/document/objstyle.h"

@@ -1,3 +1,4 @@
+#include "vx/document/objdraw.h"
 #include "vx/document/fontobj.h"
 
 #include "vx/object/archive.h"

@@ -1,3 +1,4 @@
+#include "vx/document/objdraw.h"
 #include "vx/document/vxobj.h"
 
 #include "vx/gdi/dc.h"

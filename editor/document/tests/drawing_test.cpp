@@ -1,4 +1,5 @@
 #include "docenv.h"
+#include "vx/document/objdraw.h"
 #include "vx/gdi/dc.h"
 #include "vx/document/objstyle.h"
 #include "vx/testing/testapp.h"

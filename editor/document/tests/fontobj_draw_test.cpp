@@ -2,6 +2,7 @@
 // laid out for the device, pattern and texture fills, monochrome textures in the mask pass.
 #include "docenv.h"
 #include "docfixture.h"
+#include "vx/document/objdraw.h"
 #include "vx/gdi/dc.h"
 #include "vx/gdi/dib.h"
 #include "vx/document/fontobj.h"

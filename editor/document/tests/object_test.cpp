@@ -1,4 +1,5 @@
 #include "docenv.h"
+#include "vx/document/objdraw.h"
 #include "vx/standins/graphicservices.h"
 #include "vx/document/objstyle.h"
 #include "vx/standins/textservices.h"

@@ -3,7 +3,7 @@
 // raster operation. The page is also the record the object fills and takes back
 // (CVxObj::InitDrawPage); the object applies it only when the user changed something on it.
 #pragma once
-#include "vx/gdi/gdiobj.h"
+#include "vx/gdi/gdidefs.h"
 #include "vx/document/vxdlg.h"
 
 class CComboBox;

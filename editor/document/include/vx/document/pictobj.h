@@ -2,7 +2,7 @@
 // of text, the picture record of older label files and its conversion into an image or
 // clip-art object, the shared palette and the picture file filter.
 #pragma once
-#include "vx/gdi/gdiobj.h"
+#include "vx/gdi/gdidefs.h"
 #include "vx/document/objstyle.h"
 #include "vx/document/vxobj.h"
 
@@ -11,6 +11,7 @@
 #include <vector>
 
 class CArchive;
+class CPalette;
 class CCmdUI;
 
 // The picture defaults panel of the picture kinds (their module fills it in).

@@ -4,7 +4,7 @@
 #include "vx/object/archive.h"
 #include "vx/base/collections.h"
 #include "vx/base/cstring.h"
-#include "vx/gdi/gdiobj.h"
+#include "vx/gdi/gdidefs.h"
 #include "vx/standins/mergeservices.h"
 #include "vx/ui/msg.h"
 #include "vx/base/types.h"

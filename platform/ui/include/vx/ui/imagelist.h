@@ -9,13 +9,12 @@
 #include "vx/ui/res.h"
 #include "vx/base/types.h"
 
-#include <QtGui/QImage>
-
 #include <memory>
 #include <vector>
 
 class CDC;
 class CBitmap;
+class QImage;
 
 struct HICON__;
 using HICON = HICON__*;
