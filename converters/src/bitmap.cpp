@@ -449,7 +449,7 @@ int ConvertBmp(Library& lib, const char* source, const char* destination)
     const ModelInfo& m = lib.Model();
     const std::string src = source ? source : "";
     const std::string dst = destination ? destination : "";
-    if (dst.empty()) {
+    if (dst.empty() || !MayReplace(dst)) {
         lib.lastError = kErrUnexpected;
         return 0;
     }

@@ -3,6 +3,7 @@
 #include "lcx/convert.h"
 
 #include "lcx/tdx.h"
+#include "lcx/tq3.h"
 
 namespace lcx {
 
@@ -11,7 +12,10 @@ namespace {
 constexpr int kErrNoObjects = 15;
 constexpr int kErrTooManyBarcodes = 16;
 
-int ConvertOlderTdx(Library& lib, const std::string& src, const std::string& dst)
+// The build without template conversion answers as it always does, and writes nothing.
+bool ConvertsTemplates(const Library& lib) { return lib.Model().name != "LcxHX41"; }
+
+int BuildOlderTdx(Library& lib, const std::string& src, bool haveDestination, Tq3File& file)
 {
     const ModelInfo& m = lib.Model();
     const bool fv9 = m.name == "LcxFV9" || m.name == "LcxVX440";
@@ -31,19 +35,14 @@ int ConvertOlderTdx(Library& lib, const std::string& src, const std::string& dst
         lib.lastError = kErrPrinterId;
         return 0;
     }
-    if (job.U <= 0 || dst.empty()) {
+    if (job.U <= 0 || !haveDestination) {
         lib.lastError = kErrUnexpected;
         return 0;
     }
-    Tq3File file(m);
     WriteOlderTemplateBody(job, file);
     file.PadEven();
     if (!WriteTq3Header(lib, file, kKindTemplate, src, false))
         return 0;
-    if (!CommitFile(dst, file.Data())) {
-        lib.lastError = kErrUnexpected;
-        return 0;
-    }
     if (lib.lastError != kErrNone)
         return 0;
     if (lib.overflow) {
@@ -56,7 +55,7 @@ int ConvertOlderTdx(Library& lib, const std::string& src, const std::string& dst
 }
 
 // LcxVX730 checks only the printer: no object counts, and no overflow to report.
-int ConvertVx730Tdx(Library& lib, const std::string& src, const std::string& dst)
+int BuildVx730Tdx(Library& lib, const std::string& src, bool haveDestination, Tq3File& file)
 {
     const TdxReader tdx(lib, src);
     TdxJob job(lib, tdx);
@@ -64,42 +63,32 @@ int ConvertVx730Tdx(Library& lib, const std::string& src, const std::string& dst
         lib.lastError = kErrPrinterId;
         return 0;
     }
-    if (job.U <= 0 || dst.empty()) {
+    if (job.U <= 0 || !haveDestination) {
         lib.lastError = kErrUnexpected;
         return 0;
     }
-    Tq3File file(lib.Model());
     WriteVx730TemplateBody(job, file);
     file.PadEven();
     if (!WriteTq3Header(lib, file, kKindTemplate, src, false))
         return 0;
-    if (!CommitFile(dst, file.Data())) {
-        lib.lastError = kErrUnexpected;
-        return 0;
-    }
     return lib.lastError == kErrNone ? 1 : 0;
 }
 
-} // namespace
-
-int ConvertTdx(Library& lib, const char* source, const char* destination)
+int Build(Library& lib, const std::string& src, bool haveDestination, Tq3File& file)
 {
     lib.lastError = kErrNone;
     lib.overflow = 0;
     const ModelInfo& m = lib.Model();
-    // The build without template conversion answers as it always does.
-    if (m.name == "LcxHX41") {
+    if (!ConvertsTemplates(lib)) {
         lib.lastError = kErrCannotPrint;
         return 0;
     }
-    const std::string src = source ? source : "";
-    const std::string dst = destination ? destination : "";
     const bool older180 = m.name == "LcxVX620" || m.name == "LcxVX205" || m.name == "LcxFV8" || m.name == "LcxFV9" ||
                            m.name == "LcxVX440";
     if (older180)
-        return ConvertOlderTdx(lib, src, dst);
+        return BuildOlderTdx(lib, src, haveDestination, file);
     if (m.name == "LcxVX730")
-        return ConvertVx730Tdx(lib, src, dst);
+        return BuildVx730Tdx(lib, src, haveDestination, file);
     // The compact form takes its text mode from the language value at each conversion.
     if (m.name == "LcxWB33T")
         lib.SetTextMode(lib.LanguageValue() == '1' ? 1 : 0);
@@ -114,11 +103,10 @@ int ConvertTdx(Library& lib, const char* source, const char* destination)
         return 0;
     }
     // Without a unit every length would become -1 dots: a template nobody could print.
-    if (job.U <= 0 || dst.empty()) {
+    if (job.U <= 0 || !haveDestination) {
         lib.lastError = kErrUnexpected;
         return 0;
     }
-    Tq3File file(m);
     if (job.traits.compact)
         WriteCompactBody(job, file);
     else
@@ -126,15 +114,36 @@ int ConvertTdx(Library& lib, const char* source, const char* destination)
     file.PadEven();
     if (!WriteTq3Header(lib, file, kKindTemplate, src, m.databaseNameInHeader))
         return 0;
-    // A writer's error leaves a complete file behind: the caller may still look at it.
-    if (!CommitFile(dst, file.Data())) {
-        lib.lastError = kErrUnexpected;
-        return 0;
-    }
     if (lib.lastError != kErrNone)
         return 0;
     if (lib.overflow) {
         lib.lastError = kErrCannotPrint;
+        return 0;
+    }
+    return 1;
+}
+
+} // namespace
+
+int BuildTdx(Library& lib, const char* source, Tq3File& file)
+{
+    return Build(lib, source ? source : "", true, file);
+}
+
+int ConvertTdx(Library& lib, const char* source, const char* destination)
+{
+    lib.lastError = kErrNone;
+    const std::string dst = destination ? destination : "";
+    if (ConvertsTemplates(lib) && !MayReplace(dst)) {
+        lib.lastError = kErrUnexpected;
+        return 0;
+    }
+    // Only a finished template is put in place: a failed conversion keeps the old file.
+    Tq3File file(lib.Model());
+    if (Build(lib, source ? source : "", !dst.empty(), file) != 1)
+        return 0;
+    if (!CommitFile(dst, file.Data())) {
+        lib.lastError = kErrUnexpected;
         return 0;
     }
     return 1;

@@ -274,6 +274,10 @@ int ConvertCsv(Library& lib, const char* source, const char* destination)
     }
     const std::string src = source ? source : "";
     const std::string dst = destination ? destination : "";
+    if (!MayReplace(dst)) {
+        lib.lastError = kErrUnexpected;
+        return 0;
+    }
     CsvTable table;
     if (!ReadCsvTable(lib, src, table))
         return 0;
@@ -296,11 +300,13 @@ int ConvertCsv(Library& lib, const char* source, const char* destination)
     file.Seek(file.Length());
     if (!WriteTq3Header(lib, file, kKindDatabase, src, false))
         return 0;
+    if (lib.lastError != kErrNone)
+        return 0;
     if (!CommitFile(dst, file.Data())) {
         lib.lastError = kErrUnexpected;
         return 0;
     }
-    return lib.lastError == kErrNone ? 1 : 0;
+    return 1;
 }
 
 } // namespace lcx

@@ -77,6 +77,10 @@ int ConvertMsq(Library& lib, const char* source, const char* destination)
     lib.overflow = 0;
     const std::string src = source ? source : "";
     const std::string dst = destination ? destination : "";
+    if (!MayReplace(dst)) {
+        lib.lastError = kErrUnexpected;
+        return 0;
+    }
     if (!lib.IsModelCode(ReadProfileText(lib, src, "Message", "PrinterID", kTextBuffer))) {
         lib.lastError = kErrPrinterId;
         return 0;

@@ -45,6 +45,10 @@ int ConvertTq3ToQpk(Library& lib, const char* source, const char* destination)
 {
     const std::string src = source ? source : "";
     const std::string dst = destination ? destination : "";
+    if (!MayReplace(dst)) {
+        lib.lastError = kErrUnexpected;
+        return 0;
+    }
     std::string bytes;
     if (src.empty() || !vx::ReadWholeFile(std::string_view(src), bytes, kMaxSource) || bytes.empty()) {
         lib.lastError = kErrHeaderFile;
@@ -76,6 +80,11 @@ std::string MakeIntermediate(std::string_view destination)
 int ConvertTdxToQpk(Library& lib, const char* source, const char* destination, const TemplateConversion& toTq3)
 {
     const std::string dst = destination ? destination : "";
+    // Refused before the intermediate is made: nothing is converted for a place we would not fill.
+    if (!MayReplace(dst)) {
+        lib.lastError = kErrUnexpected;
+        return 0;
+    }
     const std::string intermediate = MakeIntermediate(dst);
     if (intermediate.empty()) {
         lib.lastError = kErrUnexpected;

@@ -14,8 +14,6 @@ namespace {
 constexpr size_t kShortBuffer = 260;
 constexpr int kFarEdgeCap = 28346;  // one metre at 720 units per inch
 
-char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? char(c + 32) : c; }
-
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 
 // One "%d" from pos; false when no digit follows the blanks and the sign.
@@ -82,20 +80,13 @@ TdxReader::TdxReader(const Library& lib, const std::string& path)
 {
     if (!doc_)
         return;
-    std::set<std::string> names;
     for (const std::u16string& name : doc_->SectionNames()) {
-        std::string ascii;
-        for (char16_t c : name) {
-            if (c >= 0x80)
-                return;
-            ascii += AsciiLower(char(c));
-        }
         // Names compare trimmed.
-        const size_t first = ascii.find_first_not_of(" \t");
-        const size_t last = ascii.find_last_not_of(" \t");
-        names.insert(first == std::string::npos ? std::string() : ascii.substr(first, last - first + 1));
+        const size_t first = name.find_first_not_of(u" \t");
+        const size_t last = name.find_last_not_of(u" \t");
+        sections_.insert(vx::IniFoldedName(first == std::u16string::npos ? std::u16string_view()
+                                                                          : std::u16string_view(name).substr(first, last - first + 1)));
     }
-    sections_ = std::move(names);
 }
 
 std::string TdxReader::Folder() const
@@ -108,14 +99,10 @@ std::optional<std::string> TdxReader::Value(std::string_view section, std::strin
 {
     if (!doc_)
         return std::nullopt;
-    if (sections_) {
-        std::string ascii;
-        for (char c : section)
-            ascii += AsciiLower(c);
-        if (!sections_->count(ascii))
-            return std::nullopt;
-    }
-    const auto v = doc_->Get(vx::FromUtf8(section), vx::FromUtf8(key));
+    const std::u16string wideSection = vx::FromUtf8(section);
+    if (!sections_.count(vx::IniFoldedName(wideSection)))
+        return std::nullopt;
+    const auto v = doc_->Get(wideSection, vx::FromUtf8(key));
     if (!v)
         return std::nullopt;
     return vx::WideToMultiByte(ansiPage_, *v);

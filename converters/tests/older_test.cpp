@@ -1,5 +1,6 @@
 // Character codes and database bodies of the older code line.
 #include "lcx/bitmap.h"
+#include "lcx/convert.h"
 #include "lcx/csv.h"
 #include "lcx/oldcodes.h"
 #include "lcx/tq3.h"
@@ -715,9 +716,20 @@ TEST_F(LcxOlderTdx, Vx620RoomAndListLimit)
     text.replace(text.find("TextNum=1"), 9, "TextNum=60");
     text.replace(text.find("Text=AB"), 7, "Text=");
     const std::string dst = dir / "r.tq3";
-    EXPECT_EQ(d->CnvTdxToTq3(Template(text).c_str(), dst.c_str()), 0);
+    vx::test::WriteAll(dst, "older");
+    const std::string src = Template(text);
+    EXPECT_EQ(d->CnvTdxToTq3(src.c_str(), dst.c_str()), 0);
     EXPECT_EQ(d->TcGetLastError(), 8);
-    const std::string out = vx::test::ReadAll(dst);
+    EXPECT_EQ(vx::test::ReadAll(dst), "older");
+    // The failed file is whole in memory: the same conversion in-process, beside the build's
+    // own model data.
+    lcx::Library lib(*lcx::FindModel("LcxVX620"));
+    lib.SetDefaultModelDataFolder(std::string(VxTestPath("LCX_BIN_DIR")) + "/mvd");
+    lib.Initialize("5830");
+    lcx::Tq3File built(lib.Model());
+    EXPECT_EQ(lcx::BuildTdx(lib, src.c_str(), built), 0);
+    EXPECT_EQ(lib.lastError, 8);
+    const std::string& out = built.Data();
     ASSERT_GT(out.size(), 90u);
     auto be = [&](size_t at) { return unsigned(std::uint8_t(out[at])) << 8 | std::uint8_t(out[at + 1]); };
     EXPECT_EQ(be(64) << 16 | be(66), 1082u + 28u);

@@ -136,6 +136,22 @@ TEST_F(LcxTdx, TextTemplateIsByteExact)
         ASSERT_EQ(std::uint8_t(file[i]), std::uint8_t(expected[i])) << "at byte " << i;
 }
 
+// Sections are found as the reader compares names, whatever else the file names: a section
+// name outside ASCII changes nothing for the others.
+TEST_F(LcxTdx, SectionNamesOutsideAsciiLeaveTheOthersFound)
+{
+    lcx::Library lib = Make("LcxZN70", {PaperEntryBytes(62, 80, 12, 696, 900, 259)});
+    const std::string head = "[Template]\r\nUnit=720\r\nPrinterID=3135\r\nPaperID=259\r\nOrientation=0\r\n"
+                             "Size=576,2880\r\nTextNum=1\r\nBarcodeNum=0\r\n2DBarcodeNum=0\r\nImageNum=0\r\n";
+    const std::string text = "Rect=100,50,1300,290\r\nFont=Brussels,0,1,0,0,0,240,0\r\nText=AB\r\n";
+    const Bytes plain = Convert(lib, Write("plain.tdx", head + "[Text1]\r\n" + text));
+    ASSERT_EQ(result, 1);
+    // "Größe" in code page 1250, and the object's section in other letter case.
+    const Bytes other = Convert(lib, Write("other.tdx", head + "[Gr\xF6\xDF" "e]\r\nX=1\r\n[ TEXT1 ]\r\n" + text));
+    ASSERT_EQ(result, 1);
+    EXPECT_EQ(other.substr(64), plain.substr(64));
+}
+
 TEST_F(LcxTdx, ChecksBeforeAnythingIsWritten)
 {
     struct Case {

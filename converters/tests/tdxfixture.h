@@ -5,12 +5,14 @@
 
 #include "lcx/convert.h"
 #include "lcx/library.h"
+#include "lcx/tq3.h"
 
 #include "vx/base/datetime.h"
 #include "vx/testing/testsupport.h"
 
 #include <gtest/gtest.h>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 
@@ -58,6 +60,20 @@ inline bool Exists(const std::string& path)
 {
     struct stat st;
     return ::stat(path.c_str(), &st) == 0;
+}
+
+// Files beside path that a save through a temporary file would leave (".name.XXXXXX").
+inline int TemporaryFiles(const std::string& path)
+{
+    const size_t slash = path.rfind('/');
+    const std::string folder = path.substr(0, slash), prefix = "." + path.substr(slash + 1) + ".";
+    int n = 0;
+    if (DIR* d = opendir(folder.c_str())) {
+        while (const dirent* e = readdir(d))
+            n += std::string_view(e->d_name).starts_with(prefix);
+        closedir(d);
+    }
+    return n;
 }
 
 // A one-bit bitmap file: rows bottom first, each given as its bytes (padded to 4 here);
@@ -164,13 +180,24 @@ protected:
         lib.LoadModelData(dir / "paper.bin");
     }
 
-    // Converts; the destination's bytes, empty when there is none.
+    // Converts over an older file: the new file's bytes. A failed conversion must keep the
+    // older file and leave no temporary file; its bytes are then those it built in memory,
+    // empty when it stopped before writing.
     Bytes Convert(lcx::Library& lib, const std::string& tdx)
     {
         const std::string dst = dir / "out.tq3";
-        std::remove(dst.c_str());
+        const Bytes older = "an older template file";
+        vx::test::WriteAll(dst, older);
         result = lcx::ConvertTdx(lib, tdx.c_str(), dst.c_str());
-        return Exists(dst) ? vx::test::ReadAll(dst) : Bytes();
+        if (result == 1)
+            return vx::test::ReadAll(dst);
+        EXPECT_EQ(vx::test::ReadAll(dst), older);
+        EXPECT_EQ(TemporaryFiles(dst), 0);
+        const int error = lib.lastError;
+        lcx::Tq3File built(lib.Model());
+        EXPECT_EQ(lcx::BuildTdx(lib, tdx.c_str(), built), result);
+        EXPECT_EQ(lib.lastError, error);
+        return built.Data();
     }
 
     vx::ScopedTimeZone zone_;

@@ -10,12 +10,20 @@
 #include "vx/document/summaryinfo.h"
 #include "vx/document/vxdoc.h"
 
+#include <QtCore/QIODevice>
 #include <QtCore/QMarginsF>
 #include <QtCore/QSizeF>
 #include <QtGui/QPageSize>
 #include <QtGui/QPdfWriter>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace vx {
 
@@ -30,55 +38,272 @@ QPageLayout LabelPageLayout(const RECT& paper, int orientation)
                        portrait ? QPageLayout::Portrait : QPageLayout::Landscape, QMarginsF());
 }
 
-int PrintLabelToPdf(const char* label, const char* pdf, std::vector<QPageLayout>* layouts)
-{
-    if (auto lib = ResourceLibrary::Load(ProgramFolder() + "/libVxUiPack.so"))
-        SetResourceLibrary(lib);
-    // Nobody is there to answer: every box takes its default and its text goes to stderr.
-    ScriptMessageBoxes({});
-    struct Report {
-        ~Report()
+} // namespace vx
+
+namespace {
+
+// A print without a user: every message box takes its default, and the boxes' texts go to
+// stderr when the print ends.
+class UnattendedPrint {
+    // Before the document, which may ask already while it is made.
+    struct Boxes {
+        Boxes()
         {
-            for (const auto& box : MessageBoxRecord())
-                std::fprintf(stderr, "%s\n",
-                             ToUtf8(std::u16string_view(box.text.GetString(), size_t(box.text.GetLength()))).c_str());
+            if (auto lib = vx::ResourceLibrary::Load(vx::ProgramFolder() + "/libVxUiPack.so"))
+                vx::SetResourceLibrary(lib);
+            vx::ScriptMessageBoxes({});
         }
-    } report;
-    CVxDoc doc;
-    CSummaryInfo summary;
-    UINT message = 0;
-    CString detail;
-    if (!OpenLabelFile(doc, WidePath(label).c_str(), summary, &message, &detail)) {
-        std::fprintf(stderr, "%s: cannot open the label (message %u)\n", label, message);
-        return 1;
-    }
-    int pages = 0;
+        ~Boxes()
+        {
+            for (const auto& box : vx::MessageBoxRecord())
+                std::fprintf(stderr, "%s\n",
+                             vx::ToUtf8(std::u16string_view(box.text.GetString(), size_t(box.text.GetLength()))).c_str());
+        }
+    } boxes_;
+
+public:
+    bool Open(const char* label)
     {
-        QPdfWriter writer(QString::fromLocal8Bit(pdf));
+        CSummaryInfo summary;
+        UINT message = 0;
+        CString detail;
+        if (!OpenLabelFile(doc, vx::WidePath(label).c_str(), summary, &message, &detail)) {
+            std::fprintf(stderr, "%s: cannot open the label (message %u)\n", label, message);
+            return false;
+        }
+        return true;
+    }
+
+    CVxDoc doc;
+};
+
+void CannotWrite(const char* name, const char* cause)
+{
+    std::fprintf(stderr, "%s: cannot write the PDF file: %s\n", name, cause);
+}
+
+// Buffered writes to a file descriptor that keep the cause of the first failure: the PDF
+// writer never looks at what its writes return.
+class FdDevice : public QIODevice {
+public:
+    explicit FdDevice(int fd) : fd_(fd) { open(QIODevice::WriteOnly | QIODevice::Unbuffered); }
+
+    // Puts out what is still buffered; the errno of the first failed write, 0 when none failed.
+    int Finish()
+    {
+        Drain();
+        return error_;
+    }
+
+protected:
+    qint64 readData(char*, qint64) override { return -1; }
+    qint64 writeData(const char* data, qint64 size) override
+    {
+        if (error_ == 0) {
+            buffer_.append(data, size_t(size));
+            if (buffer_.size() >= kChunk)
+                Drain();
+        }
+        return error_ ? -1 : size;
+    }
+
+private:
+    void Drain()
+    {
+        const char* p = buffer_.data();
+        size_t left = buffer_.size();
+        while (left > 0 && error_ == 0) {
+            const ssize_t n = ::write(fd_, p, left);
+            if (n <= 0) {
+                if (n == 0 || errno != EINTR)
+                    error_ = n == 0 ? EIO : errno;
+                continue;
+            }
+            p += n;
+            left -= size_t(n);
+        }
+        buffer_.clear();
+    }
+
+    static constexpr size_t kChunk = 64 * 1024;
+    int fd_;
+    int error_ = 0;
+    std::string buffer_;
+};
+
+// The pages of doc printed into fd as one PDF document; 0 after a message when no page could
+// be printed or a write failed.
+int WritePdf(CVxDoc& doc, int fd, const char* label, const char* name, std::vector<QPageLayout>* layouts)
+{
+    FdDevice out(fd);
+    int pages = 0;
+    bool started = false;
+    bool attached = false;
+    {
+        QPdfWriter writer(&out);
         writer.setResolution(300);
         writer.setCreator(QStringLiteral("Vellix Editor"));
         CDC dc;
-        if (!dc.AttachPdfWriter(&writer)) {
-            std::fprintf(stderr, "%s: cannot write the PDF file\n", pdf);
-            return 1;
-        }
-        pages = PrintDocument(&doc, &dc, [&](int index, const RECT& paper) {
+        pages = vx::PrintDocument(&doc, &dc, [&](int index, const RECT& paper) {
             // The page being printed is the active one while its paper is asked for.
-            const QPageLayout layout = LabelPageLayout(paper, doc.GetActivePage()->m_sheet.m_orientation);
+            const QPageLayout layout = vx::LabelPageLayout(paper, doc.GetActivePage()->m_sheet.m_orientation);
             writer.setPageLayout(layout);
             if (layouts)
                 layouts->push_back(layout);
-            // A page with nothing on it must still begin the document.
-            if (index == 0)
-                dc.GetPainter();
+            // The document begins on attach with the layout the writer has: the first page's.
+            if (index == 0) {
+                started = true;
+                attached = dc.AttachPdfWriter(&writer) != FALSE;
+            }
         });
+        // Ends the document: the rest of the PDF goes out.
         dc.DeleteDC();
     }
-    if (pages <= 0) {
+    if (!started) {
         std::fprintf(stderr, "%s: no page could be printed\n", label);
-        return 1;
+        return 0;
     }
+    if (!attached) {
+        CannotWrite(name, "the PDF document cannot be started");
+        return 0;
+    }
+    // Most of a small PDF goes out only with this last write, where a full disk shows.
+    if (const int err = out.Finish()) {
+        CannotWrite(name, std::strerror(err));
+        return 0;
+    }
+    if (pages <= 0)
+        std::fprintf(stderr, "%s: no page could be printed\n", label);
+    return pages;
+}
+
+// A private file beside the PDF that replaces it only when committed; removed otherwise.
+class ReplacingFile {
+public:
+    ReplacingFile() = default;
+    ~ReplacingFile() { Abandon(); }
+    ReplacingFile(const ReplacingFile&) = delete;
+    ReplacingFile& operator=(const ReplacingFile&) = delete;
+
+    // Finds what pdf names and makes the temporary file; false after a message.
+    bool Open(const char* pdf)
+    {
+        name_ = pdf;
+        if (!*pdf || name_.back() == '/')
+            return Fail("not a file name");
+        struct stat st;
+        target_ = pdf;
+        if (lstat(pdf, &st) != 0) {
+            if (errno != ENOENT)
+                return Fail(std::strerror(errno));
+            const mode_t mask = umask(0);
+            umask(mask);
+            mode_ = 0666 & ~mask;
+        } else {
+            if (S_ISLNK(st.st_mode)) {
+                // The link stays as it is: the file it names is the one replaced.
+                char* real = realpath(pdf, nullptr);
+                if (!real)
+                    return Fail(std::strerror(errno));
+                target_ = real;
+                std::free(real);
+                if (stat(target_.c_str(), &st) != 0)
+                    return Fail(std::strerror(errno));
+            }
+            if (S_ISDIR(st.st_mode))
+                return Fail("it is a folder");
+            if (!S_ISREG(st.st_mode))
+                return Fail("it is a device, FIFO or socket, not a file");
+            mode_ = st.st_mode & 07777;
+        }
+        const size_t slash = target_.rfind('/');
+        std::string pattern = (slash == std::string::npos ? std::string() : target_.substr(0, slash + 1)) + "." +
+                              target_.substr(slash == std::string::npos ? 0 : slash + 1) + ".XXXXXX";
+        // mkostemp makes it 0600: nobody else sees the PDF before it is whole.
+        fd_ = mkostemp(pattern.data(), O_CLOEXEC);
+        if (fd_ < 0)
+            return Fail(std::strerror(errno));
+        temp_ = pattern;
+        return true;
+    }
+
+    int Handle() const { return fd_; }
+
+    // Puts the whole file on disk and renames it over the target; false after a message.
+    bool Commit()
+    {
+        if (fchmod(fd_, mode_) != 0 || fdatasync(fd_) != 0)
+            return Fail(std::strerror(errno));
+        const int fd = fd_;
+        fd_ = -1;
+        if (close(fd) != 0 || rename(temp_.c_str(), target_.c_str()) != 0)
+            return Fail(std::strerror(errno));
+        temp_.clear();
+        // The rename reaches the disk with its folder.
+        const size_t slash = target_.rfind('/');
+        const std::string folder =
+            slash == std::string::npos ? "." : (slash == 0 ? "/" : target_.substr(0, slash));
+        const int dfd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (dfd >= 0) {
+            fsync(dfd);
+            close(dfd);
+        }
+        return true;
+    }
+
+    void Abandon()
+    {
+        if (fd_ >= 0)
+            close(fd_);
+        fd_ = -1;
+        if (!temp_.empty())
+            unlink(temp_.c_str());
+        temp_.clear();
+    }
+
+private:
+    bool Fail(const char* cause)
+    {
+        CannotWrite(name_.c_str(), cause);
+        Abandon();
+        return false;
+    }
+
+    std::string name_;
+    std::string target_;
+    std::string temp_;
+    mode_t mode_ = 0;
+    int fd_ = -1;
+};
+
+} // namespace
+
+namespace vx {
+
+int PrintLabelToPdf(const char* label, const char* pdf, std::vector<QPageLayout>* layouts)
+{
+    UnattendedPrint print;
+    if (!print.Open(label))
+        return 1;
+    ReplacingFile file;
+    if (!file.Open(pdf))
+        return 1;
+    const int pages = WritePdf(print.doc, file.Handle(), label, pdf, layouts);
+    if (pages <= 0 || !file.Commit())
+        return 1;
     std::printf("%s: %d page(s) printed to %s\n", label, pages, pdf);
+    return 0;
+}
+
+int PrintLabelToPdf(const char* label, int fd, const char* name, std::vector<QPageLayout>* layouts)
+{
+    UnattendedPrint print;
+    if (!print.Open(label))
+        return 1;
+    const int pages = WritePdf(print.doc, fd, label, name, layouts);
+    if (pages <= 0)
+        return 1;
+    std::printf("%s: %d page(s) printed to %s\n", label, pages, name);
     return 0;
 }
 

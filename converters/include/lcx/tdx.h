@@ -57,9 +57,9 @@ private:
     bool shortLongReads_;  // long reads of 260 bytes but for "Text"
     std::string path_;
     std::optional<vx::IniDocument> doc_;
-    // The file's section names in ASCII lower case, so that the many reads of objects a
-    // count names but the file lacks stay cheap; not used when a name is not ASCII.
-    std::optional<std::set<std::string>> sections_;
+    // The file's section names, trimmed and folded as the reader compares them, so that the
+    // many reads of objects a count names but the file lacks stay cheap.
+    std::set<std::u16string> sections_;
 };
 
 struct FontValue {

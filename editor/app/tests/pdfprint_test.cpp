@@ -10,11 +10,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <regex>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -66,6 +71,18 @@ protected:
     }
     void TearDown() override { vx::ScriptMessageBoxes({}, false); }
 
+    static std::string Sample() { return std::string(VxTestPath("VX_SAMPLE_DIR")) + "/sample.lbx"; }
+
+    // What dir/out holds, by name.
+    std::vector<std::string> OutNames() const
+    {
+        std::vector<std::string> names;
+        for (const auto& e : std::filesystem::directory_iterator(dir / "out"))
+            names.push_back(e.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
     vx::test::TempDir dir;
 };
 
@@ -88,6 +105,84 @@ TEST_F(DesignerPdfPrint, MissingLabelIsAFailure)
 {
     const std::string pdf = dir / "none.pdf";
     EXPECT_EQ(vx::PrintLabelToPdf((dir / "missing.lbx").c_str(), pdf.c_str()), 1);
+}
+
+TEST_F(DesignerPdfPrint, OutputThatCannotBeAFileIsRefusedAndKept)
+{
+    namespace fs = std::filesystem;
+    fs::create_directories(dir / "out/folder");
+    vx::test::WriteAll(dir / "out/folder/inside", "kept");
+    fs::create_symlink("/dev/full", dir / "out/full");
+    struct Case {
+        const char* what;
+        std::string pdf;
+        const char* cause;
+    } cases[] = {
+        {"folder missing", dir / "out/missing/label.pdf", "No such file or directory"},
+        {"a folder", dir / "out/folder", "it is a folder"},
+        {"a link to a device", dir / "out/full", "it is a device, FIFO or socket"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(vx::PrintLabelToPdf(Sample().c_str(), c.pdf.c_str()), 1);
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_NE(err.find(c.pdf + ": cannot write the PDF file: " + c.cause), std::string::npos) << err;
+    }
+    EXPECT_EQ(vx::test::ReadAll(dir / "out/folder/inside"), "kept");
+    EXPECT_EQ(fs::read_symlink(dir / "out/full"), "/dev/full");
+    EXPECT_EQ(OutNames(), (std::vector<std::string>{"folder", "full"}));
+}
+
+TEST_F(DesignerPdfPrint, FullDiskAtTheLastWriteFailsThePrint)
+{
+    const int full = open("/dev/full", O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(full, 0);
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    const int result = vx::PrintLabelToPdf(Sample().c_str(), full, "/dev/full");
+    close(full);
+    const std::string err = testing::internal::GetCapturedStderr();
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(result, 1);
+    EXPECT_NE(err.find("/dev/full: cannot write the PDF file: No space left on device"), std::string::npos) << err;
+    EXPECT_EQ(out.find("printed"), std::string::npos) << out;
+}
+
+TEST_F(DesignerPdfPrint, PrintReplacesTheFileItNames)
+{
+    namespace fs = std::filesystem;
+    fs::create_directories(dir / "out");
+    vx::test::WriteAll(dir / "out/old.pdf", "old");
+    ASSERT_EQ(chmod((dir / "out/old.pdf").c_str(), 0640), 0);
+    vx::test::WriteAll(dir / "out/target.pdf", "old");
+    ASSERT_EQ(chmod((dir / "out/target.pdf").c_str(), 0604), 0);
+    fs::create_symlink("target.pdf", dir / "out/link.pdf");
+    struct Case {
+        const char* what;
+        const char* name;    // printed to
+        const char* target;  // holds the PDF afterwards
+        mode_t mode;
+    } cases[] = {
+        {"new file", "new.pdf", "new.pdf", 0644},  // under umask 022
+        {"old file keeps its mode", "old.pdf", "old.pdf", 0640},
+        {"link stays, its file is replaced", "link.pdf", "target.pdf", 0604},
+    };
+    const mode_t mask = umask(022);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(vx::PrintLabelToPdf(Sample().c_str(), (dir / "out/" + c.name).c_str()), 0);
+        const std::string target = dir / "out/" + c.target;
+        EXPECT_EQ(vx::test::ReadAll(target).rfind("%PDF-", 0), 0u);
+        struct stat st {};
+        ASSERT_EQ(lstat(target.c_str(), &st), 0);
+        EXPECT_TRUE(S_ISREG(st.st_mode));
+        EXPECT_EQ(st.st_mode & 07777, c.mode);
+    }
+    umask(mask);
+    EXPECT_TRUE(fs::is_symlink(dir / "out/link.pdf"));
+    // No temporary file is left beside them.
+    EXPECT_EQ(OutNames(), (std::vector<std::string>{"link.pdf", "new.pdf", "old.pdf", "target.pdf"}));
 }
 
 } // namespace

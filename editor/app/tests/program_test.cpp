@@ -1,12 +1,22 @@
 #include "vx/base/file.h"
+#include "vx/storage/zip.h"
 #include "vx/testing/testpaths.h"
 #include "vx/testing/testapp.h"
+#include "vx/testing/testsupport.h"
 
 #include <QtCore/QProcess>
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <filesystem>
+#include <functional>
+#include <string>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <vector>
 
 namespace {
 
@@ -15,25 +25,53 @@ QString ProgramPath()
     return QString::fromUtf8(VxTestPath("VX_PROGRAM_FOLDER")) + QStringLiteral("/VxDesigner");
 }
 
-int RunProgram(const QString& path, const QStringList& args, QByteArray* output)
+struct Ran {
+    int code = -1;
+    bool crashed = false;
+    QByteArray out;
+    QByteArray err;
+};
+
+// Runs the program to its end; childSetup (async-signal-safe calls only) runs in the child
+// just before the program starts.
+Ran RunToEnd(const QString& path, const QStringList& args, const QProcessEnvironment& env,
+        const std::function<void()>& childSetup = {})
 {
     vx::EnsureTestApplication();
     QProcess p;
-    auto env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     p.setProcessEnvironment(env);
     p.setProcessChannelMode(QProcess::SeparateChannels);
+    if (childSetup)
+        p.setChildProcessModifier(childSetup);
     p.start(path, args);
     EXPECT_TRUE(p.waitForStarted(30000));
+    Ran ran;
     if (!p.waitForFinished(30000)) {
         p.kill();
         p.waitForFinished();
         ADD_FAILURE() << "the program did not end";
-        return -1;
+        return ran;
     }
-    *output = p.readAllStandardOutput();
-    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
-    return p.exitCode();
+    ran.out = p.readAllStandardOutput();
+    ran.err = p.readAllStandardError();
+    ran.crashed = p.exitStatus() != QProcess::NormalExit;
+    ran.code = p.exitCode();
+    return ran;
+}
+
+QProcessEnvironment OffscreenEnvironment()
+{
+    auto env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    return env;
+}
+
+int RunProgram(const QString& path, const QStringList& args, QByteArray* output)
+{
+    const Ran ran = RunToEnd(path, args, OffscreenEnvironment());
+    EXPECT_FALSE(ran.crashed);
+    *output = ran.out;
+    return ran.code;
 }
 
 TEST(Program, EndsOnTheExitCommand)
@@ -54,6 +92,164 @@ TEST(Program, EndsSilentlyWithoutItsResourceLibrary)
     EXPECT_EQ(RunProgram(QString::fromStdString(copy), {}, &out), 0);
     EXPECT_TRUE(out.isEmpty());
     std::filesystem::remove_all(folder);
+}
+
+// --print-pdf with settings and the spooler private to the test, writing into dir/out.
+class ProgramPrint : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        namespace fs = std::filesystem;
+        for (const char* sub : {"config", "hkcu", "hklm", "run", "out"})
+            fs::create_directories(fs::path(dir.path()) / sub);
+        fs::permissions(dir / "run", fs::perms::owner_all);
+    }
+
+    Ran Print(const std::string& pdf, const std::function<void()>& childSetup = {}, std::string label = {})
+    {
+        auto env = OffscreenEnvironment();
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), QString::fromStdString(dir / "config"));
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), QString::fromStdString(dir / "run"));
+        env.insert(QStringLiteral("VX_REGISTRY_HKCU"), QString::fromStdString(dir / "hkcu"));
+        env.insert(QStringLiteral("VX_REGISTRY_HKLM"), QString::fromStdString(dir / "hklm"));
+        env.insert(QStringLiteral("CUPS_SERVER"), QString::fromStdString(dir / "no-cups.sock"));
+        if (label.empty())
+            label = std::string(VxTestPath("VX_SAMPLE_DIR")) + "/sample.lbx";
+        return RunToEnd(ProgramPath(),
+                        {QStringLiteral("--print-pdf"), QString::fromStdString(label), QString::fromStdString(pdf)}, env,
+                        childSetup);
+    }
+
+    // What the out folder holds, by name.
+    std::vector<std::string> OutNames() const
+    {
+        std::vector<std::string> names;
+        for (const auto& e : std::filesystem::directory_iterator(dir / "out"))
+            names.push_back(e.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    vx::test::TempDir dir;
+};
+
+TEST_F(ProgramPrint, WritesThePdf)
+{
+    const std::string pdf = dir / "out/label.pdf";
+    const Ran ran = Print(pdf);
+    EXPECT_EQ(ran.code, 0) << ran.err.toStdString();
+    EXPECT_NE(ran.out.indexOf("1 page(s) printed to " + QByteArray::fromStdString(pdf)), -1) << ran.out.toStdString();
+    EXPECT_EQ(vx::test::ReadAll(pdf).rfind("%PDF-", 0), 0u);
+    EXPECT_EQ(OutNames(), std::vector<std::string>{"label.pdf"});
+}
+
+TEST_F(ProgramPrint, OutputThatCannotBeAFileFailsAndStays)
+{
+    namespace fs = std::filesystem;
+    fs::create_directory(dir / "out/folder");
+    vx::test::WriteAll(dir / "out/folder/inside", "kept");
+    ASSERT_EQ(mkfifo((dir / "out/fifo").c_str(), 0600), 0);
+    fs::create_symlink("/dev/full", dir / "out/full");
+    struct Case {
+        const char* what;
+        std::string pdf;
+        const char* cause;
+    } cases[] = {
+        {"folder missing", dir / "out/missing/label.pdf", "No such file or directory"},
+        {"a folder", dir / "out/folder", "it is a folder"},
+        {"a FIFO", dir / "out/fifo", "it is a device, FIFO or socket"},
+        {"a link to a device", dir / "out/full", "it is a device, FIFO or socket"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Ran ran = Print(c.pdf);
+        EXPECT_FALSE(ran.crashed);
+        EXPECT_EQ(ran.code, 1);
+        const std::string err = ran.err.toStdString();
+        EXPECT_NE(err.find(c.pdf + ": cannot write the PDF file: " + c.cause), std::string::npos) << err;
+        EXPECT_EQ(ran.out.indexOf("printed"), -1) << ran.out.toStdString();
+    }
+    // Each is left as it was, and nothing was put beside them.
+    EXPECT_EQ(vx::test::ReadAll(dir / "out/folder/inside"), "kept");
+    EXPECT_TRUE(fs::is_fifo(dir / "out/fifo"));
+    EXPECT_TRUE(fs::is_symlink(dir / "out/full"));
+    EXPECT_EQ(fs::read_symlink(dir / "out/full"), "/dev/full");
+    EXPECT_EQ(OutNames(), (std::vector<std::string>{"fifo", "folder", "full"}));
+}
+
+// The file size limit stands in for a full disk. The PDF's bytes all fit in the program's
+// buffer, so the write that fails is the last one; with SIGXFSZ at its default the kernel
+// kills the program there instead, in the middle of the print. Opening a label extracts its
+// members into files that the limit holds too, so the label is one with a single small member
+// (the sample's are larger than its PDF).
+constexpr rlim_t kFileLimit = 768;
+const char kSmallLabel[] =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
+    "<vx:document xmlns:vx=\"http://schemas.quillon.example/vellix/2007/lbx/main\" "
+    "xmlns:style=\"http://schemas.quillon.example/vellix/2007/lbx/style\" version=\"1.1\">"
+    "<vx:body currentSheet=\"L\"><style:sheet name=\"L\">"
+    "<style:paper media=\"2\" width=\"175.7pt\" height=\"82.2pt\" orientation=\"landscape\"/>"
+    "<vx:objects/></style:sheet></vx:body></vx:document>";
+
+void LimitFileSize()
+{
+    const rlimit size{kFileLimit, kFileLimit};
+    setrlimit(RLIMIT_FSIZE, &size);
+    const rlimit core{0, 0};
+    setrlimit(RLIMIT_CORE, &core);
+}
+
+TEST_F(ProgramPrint, FailedOrKilledPrintKeepsTheOldPdf)
+{
+    static_assert(sizeof kSmallLabel < kFileLimit);
+    const std::string label = dir / "small.lbx";
+    vx::ZipWriter zip;
+    ASSERT_TRUE(zip.AddBuffer("label.xml", std::vector<uint8_t>(kSmallLabel, kSmallLabel + sizeof kSmallLabel - 1)));
+    ASSERT_TRUE(zip.Write(label));
+    const std::string pdf = dir / "out/label.pdf";
+    {
+        // Without the limit the label prints, into more bytes than the limit lets through.
+        const Ran ran = Print(pdf, {}, label);
+        ASSERT_EQ(ran.code, 0) << ran.err.toStdString();
+        ASSERT_GT(std::filesystem::file_size(pdf), kFileLimit);
+    }
+    const std::string old = "%PDF-1.4 the old label\n";
+    struct Case {
+        const char* what;
+        bool killed;
+    } cases[] = {{"write fails", false}, {"program killed", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const auto& e : std::filesystem::directory_iterator(dir / "out"))
+            std::filesystem::remove(e.path());
+        vx::test::WriteAll(pdf, old);
+        const Ran ran = c.killed ? Print(pdf, [] { LimitFileSize(); }, label)
+                                 : Print(pdf,
+                                         [] {
+                                             LimitFileSize();
+                                             signal(SIGXFSZ, SIG_IGN);
+                                         },
+                                         label);
+        EXPECT_EQ(vx::test::ReadAll(pdf), old);
+        EXPECT_EQ(ran.out.indexOf("printed"), -1) << ran.out.toStdString();
+        const std::vector<std::string> names = OutNames();
+        if (c.killed) {
+            EXPECT_TRUE(ran.crashed);
+            // The print got as far as its own file, which nobody else may read.
+            ASSERT_EQ(names.size(), 2u);
+            const std::string left = names[0] == "label.pdf" ? names[1] : names[0];
+            EXPECT_EQ(left.rfind(".label.pdf.", 0), 0u) << left;
+            struct stat st {};
+            ASSERT_EQ(stat((dir / "out/" + left).c_str(), &st), 0);
+            EXPECT_EQ(st.st_mode & 0777, 0600u);
+        } else {
+            EXPECT_FALSE(ran.crashed);
+            EXPECT_EQ(ran.code, 1);
+            const std::string err = ran.err.toStdString();
+            EXPECT_NE(err.find(pdf + ": cannot write the PDF file: File too large"), std::string::npos) << err;
+            EXPECT_EQ(names, std::vector<std::string>{"label.pdf"});
+        }
+    }
 }
 
 } // namespace

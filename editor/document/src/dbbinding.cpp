@@ -185,11 +185,7 @@ void CDBMergeList::XmlExchange(CLbxFile* file, vx::XmlElement element, BOOL savi
     Clear();
     m_path = XmlGetAttrString(u"databasePath", dbElement, CString());
     m_table = XmlGetAttrString(u"mergeTable", dbElement, CString());
-    const int count = XmlCountChildElements(u"database:dbMergeFieldStyle", element);
-    for (int i = 0; i < count; ++i) {
-        vx::XmlElement child = XmlGetChildElement(element, u"database:dbMergeFieldStyle", i);
-        if (!child)
-            continue;
+    for (const vx::XmlElement& child : XmlGetChildElements(element, u"database:dbMergeFieldStyle")) {
         const CString name = XmlGetAttrString(u"name", child, CString());
         CDBMergeField read(XmlGetAttrString(u"fieldName", child, name).GetString(),
                            int(short(XmlGetAttrInt(u"fieldType", child, 0))));
@@ -285,20 +281,13 @@ void CDBJoint::XmlExchange(CLbxFile* file, vx::XmlElement element, BOOL saving, 
         return;
     }
     m_tables.clear();
-    const int count = XmlCountChildElements(u"database:dbTable", element);
-    m_bEmpty = count == 0 ? TRUE : FALSE;
-    for (int i = 0; i < count; ++i) {
-        vx::XmlElement table = XmlGetChildElement(element, u"database:dbTable", i);
-        if (!table)
-            continue;
+    const std::vector<vx::XmlElement> tables = XmlGetChildElements(element, u"database:dbTable");
+    m_bEmpty = tables.empty() ? TRUE : FALSE;
+    for (const vx::XmlElement& table : tables) {
         CDBJointCtl t;
         t.m_strPath = XmlGetAttrString(u"filePath", dbElement, CString());
         t.m_strTable = XmlGetAttrString(u"name", table, CString());
-        const int fields = XmlCountChildElements(u"database:dbField", table);
-        for (int j = 0; j < fields; ++j) {
-            vx::XmlElement field = XmlGetChildElement(table, u"database:dbField", j);
-            if (!field)
-                continue;
+        for (const vx::XmlElement& field : XmlGetChildElements(table, u"database:dbField")) {
             CDBJointFld f;
             f.m_strFieldName = XmlGetAttrString(u"fieldName", field, CString());
             f.m_nJoined = XmlGetAttrBool(u"joinedField", field, false) ? 1 : 0;
@@ -444,11 +433,7 @@ void CDBMerge::XmlExchange(CLbxFile* file, vx::XmlElement root, BOOL saving)
     s.m_nMergeTableType = XmlGetAttrEnum(u"mergeTableType", db, kTableTypeKeywords, VX_DB_TABLE_NONE);
     s.m_nCurrentRecord = int(XmlGetAttrInt(u"currentRecord", db, 1));
     s.m_bContainsFieldName = XmlGetAttrBool(u"containsFieldName", db, true) ? TRUE : FALSE;
-    const int lists = XmlCountChildElements(u"database:dbMergeFieldStyles", db);
-    for (int i = 0; i < lists; ++i) {
-        vx::XmlElement styles = XmlGetChildElement(db, u"database:dbMergeFieldStyles", i);
-        if (!styles)
-            continue;
+    for (const vx::XmlElement& styles : XmlGetChildElements(db, u"database:dbMergeFieldStyles")) {
         auto list = std::make_unique<CDBMergeList>();
         list->XmlExchange(file, styles, FALSE, db);
         s.m_lists.push_back(std::move(list));

@@ -3,6 +3,7 @@
 
 #include "vx/document/objstyle.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 #include <vector>
@@ -222,12 +223,20 @@ std::size_t CheckBmpImage(const BYTE* image, std::size_t size)
         return 0;
     if (offBits < kHeaders || offBits > fileSize)
         return 0;
-    if (compression == BI_RGB) {
+    if (compression == BI_RGB || (compression == BI_BITFIELDS && (bits == 16 || bits == 32))) {
+        // Bit fields keep their three masks between the header and the bits.
+        if (compression == BI_BITFIELDS && offBits < kHeaders + 12)
+            return 0;
         const std::uint64_t need = offBits + DibRowBytes(std::uint64_t(width), bits) * std::uint64_t(height);
         if (need > fileSize)
             return 0;
-    } else if (!((compression == BI_RLE8 && bits == 8) || (compression == BI_RLE4 && bits == 4) ||
-                 (compression == BI_BITFIELDS && (bits == 16 || bits == 32)))) {
+    } else if ((compression == BI_RLE8 && bits == 8) || (compression == BI_RLE4 && bits == 4)) {
+        const std::uint64_t body = fileSize - offBits;
+        const DWORD sizeImage = Rd32(image + 34);
+        if (!RleBodyCanFill(std::uint64_t(width), std::uint64_t(height),
+                            sizeImage == 0 ? body : std::min<std::uint64_t>(sizeImage, body)))
+            return 0;
+    } else {
         return 0;
     }
     return fileSize;

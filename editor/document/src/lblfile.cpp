@@ -7,6 +7,7 @@
 #include "vx/document/layoutpage.h"
 #include "vx/document/lbxfile.h"
 #include "vx/document/lbxoleobj.h"
+#include "vx/document/picturebudget.h"
 #include "vx/object/memfile.h"
 #include "vx/standins/mergeservices.h"
 #include "vx/document/summaryinfo.h"
@@ -318,6 +319,7 @@ void LblSerializeClipObjects(CVxDoc& doc, CFile* file, DWORD modeAndVersion, CVx
     ar.m_pDocument = &doc;
     ListObjectsScope owners;
     NewItemsScope newItems(doc);
+    vx::PictureBudgetScope pictures;
     try {
         if (!loading) {
             const bool current = (modeAndVersion >> 16) >= 80;
@@ -425,6 +427,7 @@ BOOL LblLoadDocument(CVxDoc& doc, const vx::CompoundStorage& root, CSummaryInfo*
     ar.m_pDocument = &doc;
     ListObjectsScope owners;
     NewItemsScope newItems(doc);
+    vx::PictureBudgetScope pictures;
     try {
         LblSerializeDocument(ar, doc, const_cast<vx::CompoundStorage*>(&root), summary, 0);
         ar.Close();

@@ -395,21 +395,22 @@ COLORREF XmlGetAttrColor(const CString& name, vx::XmlElement element, COLORREF d
 
 // ---------------------------------------------------------------- lookups
 
+std::vector<vx::XmlElement> XmlGetChildElements(vx::XmlNode parent, const CString& name)
+{
+    return parent.ChildElementsByName(View(Qualify(name)));
+}
+
 int XmlCountChildElements(const CString& name, vx::XmlNode parent)
 {
-    if (!parent)
-        return 0;
-    return int(parent.SelectNodes(View(Qualify(name))).size());
+    return int(XmlGetChildElements(parent, name).size());
 }
 
 vx::XmlElement XmlGetChildElement(vx::XmlNode parent, const CString& name, int index)
 {
-    if (!parent || index < 0)
+    if (index < 0)
         return vx::XmlElement();
-    vx::XmlNodeList nodes = parent.SelectNodes(View(Qualify(name)));
-    if (std::size_t(index) >= nodes.size())
-        return vx::XmlElement();
-    return nodes[std::size_t(index)].AsElement();
+    const std::vector<vx::XmlElement> children = XmlGetChildElements(parent, name);
+    return std::size_t(index) < children.size() ? children[std::size_t(index)] : vx::XmlElement();
 }
 
 bool XmlGetChildText(const CString& name, vx::XmlNode parent, CString& out, int index, bool unescape)

@@ -8,6 +8,7 @@
 #include "vx/document/layoutpage.h"
 #include "vx/document/lbxcodec.h"
 #include "vx/document/lbxfile.h"
+#include "vx/document/picturebudget.h"
 #include "vx/standins/mergeservices.h"
 #include "vx/document/vxdoc.h"
 #include "vx/document/vxobj.h"
@@ -190,12 +191,12 @@ BOOL LbxSerializeXmlBody(CVxDoc* doc, CLbxFile* file, vx::XmlElement root, BOOL 
             doc->m_textDirection = 1;
         else if (direction.CompareNoCase(u"LTR") == 0)
             doc->m_textDirection = 0;
-        const int count = XmlCountChildElements(u"style:sheet", body);
-        if (count > 0) {
+        const std::vector<vx::XmlElement> sheets = XmlGetChildElements(body, u"style:sheet");
+        if (!sheets.empty()) {
             pages->Clear();
-            for (int i = 0; i < count; ++i) {
-                vx::XmlElement sheet = XmlGetChildElement(body, u"style:sheet", i);
-                auto* page = new CLayoutPage(i + 1);
+            for (std::size_t i = 0; i < sheets.size(); ++i) {
+                const vx::XmlElement& sheet = sheets[i];
+                auto* page = new CLayoutPage(int(i) + 1);
                 // The list owns the page before it reads, so nothing leaks on the way.
                 pages->AppendLoadedPage(page);
                 page->XmlExchange(file, sheet, FALSE);
@@ -261,6 +262,7 @@ BOOL LbxLoadDocument(CVxDoc* doc, LPCTSTR path, LbxProperties* props, UINT* mess
         ReportFailure(messageId, LBX_IDP_FAILED_TO_OPEN_DOC, detail, u"not a label document");
         return FALSE;
     }
+    vx::PictureBudgetScope pictures;
     LbxSerializeXmlBody(doc, &file, root, FALSE);
     return TRUE;
 }

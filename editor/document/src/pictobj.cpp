@@ -9,6 +9,7 @@
 #include "vx/standins/frameservices.h"
 #include "vx/document/layoutpage.h"
 #include "vx/document/lbxcodec.h"
+#include "vx/document/picturebudget.h"
 #include "vx/ui/res.h"
 #include "vx/standins/viewservices.h"
 #include "vx/document/vxdoc.h"
@@ -535,9 +536,11 @@ void CImageObj::DecodeLegacyPicture(std::vector<BYTE>& data)
         b.dibSize = b.dib ? data.size() : 0;
     }
     if (b.fileData) {
-        // The JPEG is decoded in memory (no temporary file) into a BMP image.
+        // The JPEG is decoded in memory (no temporary file) into a BMP image, within the picture
+        // budget of the label being read.
         vx::Dib dib;
-        if (vx::LoadImageMemory(b.fileData, b.fileDataSize, dib)) {
+        if (vx::LoadImageMemory(b.fileData, b.fileDataSize, dib, vx::PictureBytesLeft()) &&
+            vx::ChargePictureBytes(vx::PictureCost(dib.Width(), dib.Height()))) {
             const std::vector<BYTE> bmp = dib.ToBmpFile();
             BYTE* image = CopyBytes(bmp);
             std::size_t size = image ? bmp.size() : 0;

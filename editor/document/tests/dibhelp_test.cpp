@@ -327,6 +327,64 @@ TEST_F(R11aDib, CompressedImagesAreMadePlainFirst)
     delete[] turned;
 }
 
+// A 16-bit bit-field image of 3 x 2: headers, the three masks, rows of 8 bytes.
+std::vector<BYTE> BitfieldImage()
+{
+    const std::size_t off = 54 + 12;
+    std::vector<BYTE> b(off + 16, 0x55);
+    b[0] = 'B';
+    b[1] = 'M';
+    Put32(b, 2, unsigned(b.size()));
+    Put32(b, 10, unsigned(off));
+    Put32(b, 14, 40);
+    Put32(b, 18, 3);
+    Put32(b, 22, 2);
+    Put16(b, 26, 1);
+    Put16(b, 28, 16);
+    Put32(b, 30, 3);
+    Put32(b, 34, 16);
+    Put32(b, 54, 0x7C00);
+    Put32(b, 58, 0x03E0);
+    Put32(b, 62, 0x001F);
+    return b;
+}
+
+// Images whose data cannot hold or describe the rows their headers declare.
+TEST_F(R11aDib, ImagesShortOfTheirRowsDoNotHold)
+{
+    const std::vector<BYTE> fields = BitfieldImage();
+    std::vector<BYTE> cut = fields;
+    cut.pop_back();
+    Put32(cut, 2, unsigned(cut.size()));
+    std::vector<BYTE> noMasks(fields.begin(), fields.begin() + 54);
+    noMasks.insert(noMasks.end(), fields.begin() + 66, fields.end());
+    Put32(noMasks, 2, unsigned(noMasks.size()));
+    Put32(noMasks, 10, 54);
+    // 16384 x 16384 at 8 bits from the two bytes of an end-of-bitmap escape.
+    std::vector<BYTE> huge = Rle8Image();
+    Put32(huge, 18, 16384);
+    Put32(huge, 22, 16384);
+    huge.resize(54 + 1024);
+    huge.push_back(0);
+    huge.push_back(1);
+    Put32(huge, 2, unsigned(huge.size()));
+    Put32(huge, 34, 2);
+    const struct {
+        const char* what;
+        std::vector<BYTE> image;
+        bool holds;
+    } cases[] = {
+        {"bit fields", fields, true},
+        {"bit fields a byte short", cut, false},
+        {"bit fields without masks", noMasks, false},
+        {"rle", Rle8Image(), true},
+        {"rle far larger than its codes", huge, false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(vx::CheckBmpImage(c.image.data(), c.image.size()), c.holds ? c.image.size() : 0u) << c.what;
+    }
+}
+
 TEST_F(R11aDib, BmpImageOfBitmaps)
 {
     CBitmap mono;

@@ -1,4 +1,5 @@
 #include "docenv.h"
+#include "vx/base/fsutil.h"
 #include "vx/document/lbxcodec.h"
 #include "vx/document/lbxdocument.h"
 #include "vx/document/lbxfile.h"
@@ -8,7 +9,11 @@
 #include "vx/storage/zip.h"
 #include "vx/ui/msgbox.h"
 
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
 #include <filesystem>
+#include <optional>
 
 #include <gtest/gtest.h>
 #include <memory>
@@ -202,6 +207,187 @@ TEST_F(LbxFileTest, MemberNamesNeverReachOutsideTheWorkFolder)
     EXPECT_EQ(good->m_backColor, COLORREF(0xFFFFFF));
     EXPECT_EQ(good->m_ropMode, 13);
     EXPECT_EQ(good->m_anchor, 1);
+}
+
+// label.xml of the given sheets (their content between <style:sheet> and </style:sheet>).
+std::string LabelOfSheets(const std::vector<std::string>& sheets, const std::string& beforeEnd = {})
+{
+    std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<vx:document xmlns:vx='" + std::string(kMain) +
+                      "' xmlns:style='http://schemas.quillon.example/vellix/2007/lbx/style'"
+                      " xmlns:draw='http://schemas.quillon.example/vellix/2007/lbx/draw'><vx:body>";
+    for (std::size_t i = 0; i < sheets.size(); ++i)
+        xml += "<style:sheet name='S" + std::to_string(i) + "'>" + sheets[i] + "</style:sheet>";
+    return xml + beforeEnd + "</vx:body></vx:document>";
+}
+
+std::string Frames(std::size_t n)
+{
+    std::string list = "<vx:objects>";
+    for (std::size_t i = 0; i < n; ++i)
+        list += "<draw:frame/>";
+    return list + "</vx:objects>";
+}
+
+TEST_F(LbxFileTest, LabelsPastTheLimitsAreRefusedAsDamaged)
+{
+    std::string empties;
+    for (std::size_t i = 0; i < kLbxMaxXmlNodes; ++i)
+        empties += "<x/>";
+    const std::string fine = LabelOfSheets({Frames(1)});
+    const std::string bigProps = "<meta:properties xmlns:meta='urn:m'>" + std::string(kLbxMaxXmlBytes, ' ') +
+                                 "</meta:properties>";
+    struct {
+        const char* what;
+        std::string label;
+        std::string props;
+        const char* reason;
+    } cases[] = {
+        {"label.xml inflating past its cap", LabelOfSheets({Frames(1)}, std::string(kLbxMaxXmlBytes, ' ')), {},
+         "extraction limit"},
+        {"prop.xml inflating past its cap", fine, bigProps, "extraction limit"},
+        {"empty elements past the node count", LabelOfSheets({Frames(1)}, empties), {}, "too many nodes"},
+        {"objects past the count over all sheets", LabelOfSheets({Frames(kLbxMaxObjects / 2), Frames(kLbxMaxObjects / 2 + 1)}),
+         {}, "too many objects"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::pair<std::string, std::string>> extra;
+        if (!c.props.empty())
+            extra.emplace_back("prop.xml", c.props);
+        const std::string path = MakePackage(dir, c.label, extra);
+        ASSERT_LT(std::filesystem::file_size(path), kLbxMaxXmlBytes / 16) << c.what;
+        CVxDoc back;
+        UINT id = 0;
+        CString detail;
+        EXPECT_FALSE(LbxLoadDocument(&back, CString(path.c_str()), nullptr, &id, &detail)) << c.what;
+        EXPECT_EQ(id, LBX_IDP_FAILED_TO_OPEN_DOC) << c.what;
+        EXPECT_NE(detail.Find(CString(c.reason)), -1) << c.what << ": " << vx::NativePath(detail.Str());
+        EXPECT_EQ(back.GetObjectList()->GetCount(), 0) << c.what;
+    }
+    // Right at the object count the label opens.
+    CVxDoc back;
+    UINT id = 0;
+    const std::string atLimit = MakePackage(dir, LabelOfSheets({Frames(kLbxMaxObjects)}));
+    ASSERT_TRUE(LbxLoadDocument(&back, CString(atLimit.c_str()), nullptr, &id));
+    EXPECT_EQ(std::size_t(back.GetObjectList()->GetCount()), kLbxMaxObjects);
+}
+
+// Our writer refuses a name twice, so the second copy is renamed in place in the bytes.
+TEST_F(LbxFileTest, AMemberNameStoredTwiceIsRefused)
+{
+    const std::string first = LabelOfSheets({"<style:paper media='1'/>" + Frames(1)});
+    const std::string second = LabelOfSheets({"<style:paper media='2'/>" + Frames(2)});
+    const std::string cases[][2] = {{"labe2.xml", "label.xml"}, {"Objekt0", "Object0"}};
+    for (const auto& [stored, twice] : cases) {
+        vx::ZipWriter w(vx::ZipWriteOptions{false, 6}); // stored, so only names hold the pattern
+        ASSERT_TRUE(w.AddBuffer("label.xml", std::vector<uint8_t>(first.begin(), first.end())));
+        ASSERT_TRUE(w.AddBuffer("Object0", {'a'}));
+        ASSERT_TRUE(w.AddBuffer(stored, std::vector<uint8_t>(second.begin(), second.end())));
+        const std::string path = dir / "twice.lbx";
+        ASSERT_TRUE(w.Write(path));
+        CLbxFile query(doc.get());
+        EXPECT_EQ(query.LoadLabelXmlForQuery(CString(path.c_str()), u"vx:body/style:sheet/style:paper", u"media"),
+                  CString(u"1"));
+
+        std::string bytes = vx::test::ReadAll(path);
+        int renamed = 0;
+        for (std::size_t at = bytes.find(stored); at != std::string::npos; at = bytes.find(stored, at), ++renamed)
+            bytes.replace(at, stored.size(), twice);
+        ASSERT_EQ(renamed, 2) << twice; // the local and the central header
+        vx::test::WriteAll(path, bytes);
+        CVxDoc back;
+        UINT id = 0;
+        CString detail;
+        EXPECT_FALSE(LbxLoadDocument(&back, CString(path.c_str()), nullptr, &id, &detail)) << twice;
+        EXPECT_EQ(id, LBX_IDP_FAILED_TO_OPEN_DOC) << twice;
+        EXPECT_NE(detail.Find(u"two members"), -1) << vx::NativePath(detail.Str());
+        EXPECT_EQ(back.GetObjectList()->GetCount(), 0) << twice;
+        // Another label's paper query reads no copy either.
+        EXPECT_TRUE(query.LoadLabelXmlForQuery(CString(path.c_str()), u"vx:body/style:sheet/style:paper", u"media")
+                        .IsEmpty())
+            << twice;
+    }
+}
+
+// The user's temporary folder lies under TMPDIR; the test gets one of its own.
+class ScopedTempRoot {
+public:
+    explicit ScopedTempRoot(const std::string& path)
+    {
+        if (const char* old = std::getenv("TMPDIR"))
+            saved_ = old;
+        setenv("TMPDIR", path.c_str(), 1);
+    }
+    ~ScopedTempRoot()
+    {
+        if (saved_)
+            setenv("TMPDIR", saved_->c_str(), 1);
+        else
+            unsetenv("TMPDIR");
+    }
+
+private:
+    std::optional<std::string> saved_;
+};
+
+std::vector<std::string> WorkFolders(const std::string& root)
+{
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(root))
+        names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST_F(LbxFileTest, WorkFoldersOfKilledRunsAreRemovedAndHeldOnesKept)
+{
+    TempDir tmp;
+    ScopedTempRoot scoped(tmp.path());
+    const std::string root = vx::UserTempFolder();
+    ASSERT_FALSE(root.empty());
+    namespace fs = std::filesystem;
+    // What killed runs leave: work folders nobody holds, one with a member in it.
+    fs::create_directories(root + "/VEab12Cd");
+    vx::test::WriteAll(root + "/VEab12Cd/Object0", "item");
+    fs::create_directories(root + "/VEzzzzzz");
+    const auto old = fs::file_time_type::clock::now() - std::chrono::hours(2);
+    fs::last_write_time(root + "/VEab12Cd", old);
+    fs::last_write_time(root + "/VEzzzzzz", old);
+    // Kept: one nobody holds that changed a moment ago (an earlier version of the program, which
+    // locks none, may be using it), and what are no work folders: other names, a file, a link.
+    fs::create_directories(root + "/VEnow123");
+    fs::create_directories(root + "/VEab12C");
+    fs::create_directories(root + "/VEab12Cde");
+    fs::create_directories(root + "/VE-b12Cd");
+    vx::test::WriteAll(root + "/VEfile12", "");
+    fs::create_directories(tmp / "elsewhere");
+    fs::create_directory_symlink(tmp / "elsewhere", root + "/VElink12");
+    for (const char* name : {"VEab12C", "VEab12Cde", "VE-b12Cd", "VEfile12"})
+        fs::last_write_time(root + "/" + name, old);
+    const std::vector<std::string> others = {"VE-b12Cd", "VEab12C", "VEab12Cde", "VEfile12", "VElink12", "VEnow123"};
+
+    auto held = std::make_unique<CLbxFile>(doc.get());
+    ASSERT_TRUE(held->CreateDomDocument(false));
+    const std::string heldName = fs::path(vx::NativePath(held->GetWorkFileName().Str())).filename().string();
+    std::vector<std::string> expected = others;
+    expected.push_back(heldName);
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(WorkFolders(root), expected);
+    EXPECT_TRUE(fs::exists(tmp / "elsewhere"));
+
+    // A second file object, as another document or program would have, leaves the held folder
+    // be, however long it has stood.
+    fs::last_write_time(vx::NativePath(held->GetWorkFileName().Str()), old);
+    const std::string path = dir / "round.lbx";
+    AddOle(RECT{0, 0, 10, 10}, {9});
+    UINT id = 0;
+    ASSERT_TRUE(LbxSaveDocument(doc.get(), CString(path.c_str()), nullptr, 0, &id));
+    CVxDoc back;
+    ASSERT_TRUE(LbxLoadDocument(&back, CString(path.c_str()), nullptr, &id));
+    EXPECT_EQ(back.GetObjectList()->GetCount(), 1);
+    EXPECT_EQ(WorkFolders(root), expected);
+
+    held.reset();
+    EXPECT_EQ(WorkFolders(root), others);
 }
 
 TEST_F(LbxFileTest, FailedSaveLeavesTheOldFile)

@@ -7,6 +7,7 @@
 #include "vx/base/file.h"
 #include "vx/document/lbxcodec.h"
 #include "vx/object/memfile.h"
+#include "vx/document/picturebudget.h"
 #include "vx/testing/testapp.h"
 
 #include <gtest/gtest.h>
@@ -270,6 +271,36 @@ TEST_F(R11aPictObj, CompressedPicturesAreUnpacked)
         ReadAs(obj, OlderFile(base, LegacyRecord(2, broken, 0)), 2);
         EXPECT_EQ(obj.m_legacyImage.dib, nullptr);
         EXPECT_EQ(obj.m_legacyImage.loaded, 1);
+    }
+}
+
+// The JPEG of an older record decodes within the picture budget of the label being read; one
+// beyond what is left stays undecoded, as a JPEG that cannot be read does.
+TEST_F(R11aPictObj, OlderJpegBeyondThePictureBudgetStaysUndecoded)
+{
+    QImage img(3, 2, QImage::Format_RGB32);
+    img.fill(qRgb(0, 0, 255));
+    const std::vector<BYTE> packedJpeg =
+        Compress(vx::EncodeImage(vx::Dib::FromImage(img, 24), vx::ImageFormat::Jpeg, 100));
+    ASSERT_FALSE(packedJpeg.empty()) << "the compressed-buffer library was not found";
+    CVxObj base;
+    // 24 bits, rows of 9 bytes padded to 12; the same as its cost, 3 x 2 pixels at 4 bytes.
+    const std::uint64_t rows = 2 * 12;
+    for (const std::uint64_t budget : {rows - 1, rows}) {
+        vx::PictureBudgetScope scope(budget);
+        CImageObj obj;
+        ReadAs(obj, OlderFile(base, LegacyRecord(2, packedJpeg, 0)), 2);
+        const VxLegacyImage& b = obj.m_legacyImage;
+        EXPECT_NE(b.fileData, nullptr) << budget;
+        if (budget < rows) {
+            EXPECT_EQ(b.dib, nullptr);
+            EXPECT_EQ(vx::PictureBytesLeft(), budget);
+        } else {
+            vx::Dib dib;
+            ASSERT_EQ(dib.ReadBmpFile(b.dib, b.dibSize), vx::DibError::None);
+            EXPECT_EQ(dib.Bits().size(), rows);
+            EXPECT_EQ(vx::PictureBytesLeft(), 0u);
+        }
     }
 }
 

@@ -8,6 +8,7 @@
 #include "vx/base/file.h"
 #include "vx/document/labelpicture.h"
 #include "vx/document/lbxcodec.h"
+#include "vx/document/picturebudget.h"
 #include "vx/document/tdxexport.h"
 #include "vx/document/propsheetobj.h"
 #include "vx/ui/res.h"
@@ -292,14 +293,11 @@ std::vector<BYTE> PackPicture(const std::vector<BYTE>& image)
     return packed;
 }
 
-// Any BMP image or packed DIB as a BMP image with a 40-byte header; empty when it does not hold.
+// Any BMP image or packed DIB as a BMP image with a 40-byte header, within the picture budget
+// of the label being read; empty when it does not hold or does not fit.
 std::vector<BYTE> NormalisePicture(const BYTE* data, std::size_t size)
 {
-    vx::Dib dib;
-    const bool file = size >= 2 && data[0] == 'B' && data[1] == 'M';
-    if ((file ? dib.ReadBmpFile(data, size) : dib.ReadPacked(data, size)) != vx::DibError::None || dib.IsNull())
-        return {};
-    return dib.ToBmpFile();
+    return vx::ReadStoredPicture(data, size);
 }
 
 std::vector<BYTE> UnpackPicture(const std::vector<BYTE>& stored)

@@ -208,6 +208,10 @@ int ConvertRaw(lcx::Library& lib, const char* source, const char* destination)
         lib.lastError = lcx::kErrHeaderFile;
         return 0;
     }
+    if (!lcx::MayReplace(destination)) {
+        lib.lastError = lcx::kErrUnexpected;
+        return 0;
+    }
     std::string bytes;
     if (!vx::ReadWholeFile(std::string_view(source), bytes, kMaxRawBytes)) {
         lib.lastError = GetLastError() == 223 ? lcx::kErrMemory : lcx::kErrHeaderFile;

@@ -8,6 +8,7 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <filesystem>
@@ -312,6 +313,34 @@ TEST(LcxGenericRaw, FailureKeepsTheOldDestination)
     vx::test::WriteAll(dir / "one.bin", "1");
     EXPECT_EQ(l->CnvBinToTq3((dir / "one.bin").c_str(), (dir / "no/such/folder.tq3").c_str()), 0);
     EXPECT_EQ(l->TcGetLastError(), 6);
+}
+
+// A FIFO or a link to a device stays what it was: renaming over it would make it a plain file.
+TEST(LcxGenericRaw, RefusesWhatIsNotARegularFile)
+{
+    const Lcx* l = Load();
+    ASSERT_NE(l, nullptr);
+    vx::test::TempDir dir;
+    const std::string src = dir / "one.bin", fifo = dir / "fifo.tq3", toNull = dir / "null.tq3";
+    vx::test::WriteAll(src, "1");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    ASSERT_EQ(symlink("/dev/null", toNull.c_str()), 0);
+    ASSERT_EQ(l->Initialize("3135"), 1);
+    for (const std::string& dst : {fifo, toNull}) {
+        SCOPED_TRACE(dst);
+        EXPECT_EQ(l->CnvBinToTq3(src.c_str(), dst.c_str()), 0);
+        EXPECT_EQ(l->TcGetLastError(), 6);
+    }
+    struct stat st;
+    ASSERT_EQ(::lstat(fifo.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    std::error_code notALink;
+    EXPECT_EQ(std::filesystem::read_symlink(toNull, notALink), "/dev/null");
+    // Nothing was left beside them.
+    size_t entries = 0;
+    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir.path()))
+        ++entries;
+    EXPECT_EQ(entries, 3u);
 }
 
 // The host's clock and time zone reach the build: a database carries its local conversion time.

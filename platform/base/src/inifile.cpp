@@ -1013,3 +1013,5 @@ BOOL WritePrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR
     const Widened s(section), k(key), v(value), f(fileName);
     return WriteProfile(s.get(), k.get(), v.get(), f.get());
 }
+
+std::u16string vx::IniFoldedName(std::u16string_view name) { return Folded(name); }

@@ -16,11 +16,11 @@ namespace {
 // Files beyond this are refused before they are read whole.
 constexpr qint64 kMaxImageFileBytes = qint64(1) << 30;
 
-bool FromBytes(const QByteArray& bytes, Dib& out)
+bool FromBytes(const QByteArray& bytes, Dib& out, std::uint64_t maxBytes)
 {
     if (bytes.size() >= 2 && bytes[0] == 'B' && bytes[1] == 'M') {
         Dib d;
-        if (d.ReadBmpFile(bytes.constData(), std::size_t(bytes.size())) != DibError::None)
+        if (d.ReadBmpFile(bytes.constData(), std::size_t(bytes.size()), maxBytes) != DibError::None)
             return false;
         out = std::move(d);
         return true;
@@ -32,10 +32,16 @@ bool FromBytes(const QByteArray& bytes, Dib& out)
     const QSize size = reader.size();
     if (size.isValid() && std::uint64_t(size.width()) * std::uint64_t(size.height()) > kMaxDibPixels)
         return false;
+    // The rows take 24 bits a pixel at least.
+    if (size.isValid() && DibRowBytes(std::uint64_t(size.width()), 24) * std::uint64_t(size.height()) > maxBytes)
+        return false;
     QImage image = reader.read();
     if (image.isNull())
         return false;
-    Dib d = Dib::FromImage(image, image.hasAlphaChannel() ? 32 : 24);
+    const int bits = image.hasAlphaChannel() ? 32 : 24;
+    if (DibRowBytes(std::uint64_t(image.width()), unsigned(bits)) * std::uint64_t(image.height()) > maxBytes)
+        return false;
+    Dib d = Dib::FromImage(image, bits);
     if (d.IsNull())
         return false;
     out = std::move(d);
@@ -49,14 +55,14 @@ bool LoadImageFile(const QString& path, Dib& out)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxImageFileBytes)
         return false;
-    return FromBytes(file.readAll(), out);
+    return FromBytes(file.readAll(), out, kAnyDibBytes);
 }
 
-bool LoadImageMemory(const void* data, std::size_t size, Dib& out)
+bool LoadImageMemory(const void* data, std::size_t size, Dib& out, std::uint64_t maxBytes)
 {
     if (!data || size == 0 || size > std::size_t(kMaxImageFileBytes))
         return false;
-    return FromBytes(QByteArray(static_cast<const char*>(data), qsizetype(size)), out);
+    return FromBytes(QByteArray(static_cast<const char*>(data), qsizetype(size)), out, maxBytes);
 }
 
 std::vector<BYTE> EncodeImage(const Dib& dib, ImageFormat format, int quality)

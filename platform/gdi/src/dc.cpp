@@ -230,8 +230,16 @@ BOOL CDC::AttachPdfWriter(QPdfWriter* writer)
         return FALSE;
     }
     Detach();
+    const bool printing = m_printing;
     m_pdf = writer;
     AttachPaged(writer, writer->resolution());
+    // The writer opens its output when its document begins: begin it now, so that a writer
+    // whose file cannot be made is refused here rather than drawn into unseen.
+    if (!BeginDocument()) {
+        Detach();
+        m_printing = printing;
+        return FALSE;
+    }
     return TRUE;
 }
 

@@ -185,12 +185,12 @@ bool Dib::SetMasks(DWORD r, DWORD g, DWORD b, DWORD a)
     return true;
 }
 
-DibError Dib::ReadPacked(const void* data, std::size_t size)
+DibError Dib::ReadPacked(const void* data, std::size_t size, std::uint64_t maxBytes)
 {
-    return Read(static_cast<const BYTE*>(data), size, 0, false);
+    return Read(static_cast<const BYTE*>(data), size, 0, false, maxBytes);
 }
 
-DibError Dib::ReadBmpFile(const void* data, std::size_t size)
+DibError Dib::ReadBmpFile(const void* data, std::size_t size, std::uint64_t maxBytes)
 {
     const BYTE* p = static_cast<const BYTE*>(data);
     if (size < sizeof(BITMAPFILEHEADER))
@@ -198,12 +198,12 @@ DibError Dib::ReadBmpFile(const void* data, std::size_t size)
     if (Rd16(p) != BMP_SIGNATURE)
         return DibError::BadSignature;
     const DWORD off = Rd32(p + 10);
-    return Read(p + 14, size - 14, off < 14 ? 0 : off - 14, true);
+    return Read(p + 14, size - 14, off < 14 ? 0 : off - 14, true, maxBytes);
 }
 
 // bitsOffset is counted from the start of the info header; 0 for a packed DIB, whose bits
 // follow the colour table. In a file an offset below the table is refused.
-DibError Dib::Read(const BYTE* p, std::size_t size, std::size_t bitsOffset, bool file)
+DibError Dib::Read(const BYTE* p, std::size_t size, std::size_t bitsOffset, bool file, std::uint64_t maxBytes)
 {
     if (file && bitsOffset == 0)
         return DibError::BadOffset;
@@ -327,15 +327,21 @@ DibError Dib::Read(const BYTE* p, std::size_t size, std::size_t bitsOffset, bool
     const std::uint64_t stride = DibRowBytes(std::uint64_t(h.biWidth), bits);
     const std::uint64_t imageBytes = stride * std::uint64_t(height);
     const std::uint64_t avail = size - pos;
+    const bool rle = comp == BI_RLE8 || comp == BI_RLE4;
+    const std::uint64_t rleBytes =
+        !rle ? 0 : h.biSizeImage == 0 ? avail : std::min<std::uint64_t>(h.biSizeImage, avail);
+    // A header is judged by what its data can describe before its rows are allocated: a few
+    // bytes must not cost a picture of hundreds of megabytes.
+    if (rle ? !RleBodyCanFill(std::uint64_t(h.biWidth), std::uint64_t(height), rleBytes) : avail < imageBytes)
+        return DibError::Truncated;
+    if (imageBytes > maxBytes)
+        return DibError::TooLarge;
 
     std::vector<BYTE> out;
-    if (comp == BI_RLE8 || comp == BI_RLE4) {
+    if (rle) {
         out.assign(std::size_t(imageBytes), 0);
-        std::uint64_t n = h.biSizeImage == 0 ? avail : std::min<std::uint64_t>(h.biSizeImage, avail);
-        DecodeRle(p + pos, std::size_t(n), int(bits), h.biWidth, int(height), std::size_t(stride), out.data());
+        DecodeRle(p + pos, std::size_t(rleBytes), int(bits), h.biWidth, int(height), std::size_t(stride), out.data());
     } else {
-        if (avail < imageBytes)
-            return DibError::Truncated;
         out.resize(std::size_t(imageBytes));
         if (topDown) {
             for (std::uint64_t r = 0; r < std::uint64_t(height); ++r)

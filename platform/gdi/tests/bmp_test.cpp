@@ -33,6 +33,21 @@ TEST(BmpCodec, PngAndBmpKeepPixelsAndResolution)
     }
 }
 
+// A picture whose decoded rows pass the caller's limit is refused, whatever its format.
+TEST(BmpCodec, MemoryLimitOnDecodedRows)
+{
+    const vx::Dib d = vx::Dib::FromImage(Sample());
+    const std::uint64_t rows = 3 * 12;  // 24 bits, rows of 12 bytes
+    for (vx::ImageFormat f : {vx::ImageFormat::Png, vx::ImageFormat::Bmp}) {
+        const std::vector<BYTE> bytes = vx::EncodeImage(d, f);
+        vx::Dib back;
+        EXPECT_FALSE(vx::LoadImageMemory(bytes.data(), bytes.size(), back, rows - 1));
+        EXPECT_TRUE(back.IsNull());
+        ASSERT_TRUE(vx::LoadImageMemory(bytes.data(), bytes.size(), back, rows));
+        EXPECT_EQ(back.Bits().size(), rows);
+    }
+}
+
 TEST(BmpCodec, JpegFileRoundTripAndRefusals)
 {
     QTemporaryDir dir;

@@ -1,6 +1,8 @@
 #include "vx/gdi/dc.h"
 #include "vx/gdi/gdiplus.h"
 
+#include <QtCore/QDir>
+#include <QtCore/QFileInfo>
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QFile>
 #include <QtCore/QProcess>
@@ -77,6 +79,50 @@ TEST(DcTargetPdf, CapsAndOnePage)
     EXPECT_TRUE(pdf.startsWith("%PDF"));
     EXPECT_EQ(CountPages(pdf), 1);
     EXPECT_TRUE(pdf.trimmed().endsWith("%%EOF"));
+}
+
+TEST(DcTargetPdf, WriterThatCannotBeginIsRefused)
+{
+    App();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("folder")));
+    struct Case {
+        const char* what;
+        QString path;
+    } cases[] = {
+        {"file in a missing folder", dir.filePath(QStringLiteral("missing/out.pdf"))},
+        {"path of a folder", dir.filePath(QStringLiteral("folder"))},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QPdfWriter writer(c.path);
+        CDC dc;
+        EXPECT_FALSE(dc.AttachPdfWriter(&writer));
+        // Nothing is kept: the DC is a DC without a target.
+        EXPECT_FALSE(dc.IsPrinting());
+        EXPECT_EQ(dc.GetDeviceCaps(TECHNOLOGY), DT_RASDISPLAY);
+        EXPECT_EQ(dc.GetPainter(), nullptr);
+        EXPECT_FALSE(dc.NewPage());
+        dc.DeleteDC();
+    }
+    EXPECT_TRUE(QFileInfo(dir.filePath(QStringLiteral("folder"))).isDir());
+
+    // A writer that can paint attaches, and its first page is the layout set before.
+    const QString path = dir.filePath(QStringLiteral("out.pdf"));
+    {
+        QPdfWriter writer(path);
+        writer.setPageLayout(QPageLayout(QPageSize(QSizeF(100, 50), QPageSize::Point, QString(), QPageSize::ExactMatch),
+                                         QPageLayout::Portrait, QMarginsF()));
+        CDC dc;
+        ASSERT_TRUE(dc.AttachPdfWriter(&writer));
+        dc.DeleteDC();
+    }
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray pdf = f.readAll();
+    EXPECT_EQ(CountPages(pdf), 1);
+    EXPECT_TRUE(pdf.contains("/MediaBox [0 0 100.000000 50.000000]")) << pdf.toStdString();
 }
 
 TEST(DcTargetWidget, ClientDcDrawsIntoWidget)

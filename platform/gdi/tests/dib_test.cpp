@@ -229,11 +229,12 @@ TEST(DibRead, FileOffsetWithGap)
     EXPECT_EQ(d.Pixel(0, 0), Opaque(3, 2, 1));
 }
 
-std::vector<BYTE> Rle(LONG w, LONG h, WORD bits, std::initializer_list<int> data)
+std::vector<BYTE> Rle(LONG w, LONG h, WORD bits, const std::vector<int>& data)
 {
     Bytes b = InfoHeader(w, h, bits, bits == 8 ? BI_RLE8 : BI_RLE4, DWORD(data.size()), 2);
     b.raw({0, 0, 0, 0, 255, 255, 255, 0});
-    b.raw(data);
+    for (int x : data)
+        b.u8(unsigned(x));
     return b.v;
 }
 
@@ -280,6 +281,99 @@ TEST(DibRle, OverrunsAreClippedNotWritten)
     vx::Dib d;
     ASSERT_EQ(d.ReadPacked(data.data(), data.size()), vx::DibError::None);
     EXPECT_EQ(Indices(d), (std::vector<std::vector<int>>{{1, 1}}));
+}
+
+// Decoded rows are the exact bytes the codes give, padding zero.
+TEST(DibRle, DecodesByteExact)
+{
+    // 5 x 2, 8 bits: bottom row runs 3 x 7 and 2 x 9, end of line; top row absolute 1..5 (padded
+    // to a word), end of bitmap.
+    const auto rle8 = Rle(5, 2, 8, {3, 7, 2, 9, 0, 0, 0, 5, 1, 2, 3, 4, 5, 0, 0, 1});
+    vx::Dib d8;
+    ASSERT_EQ(d8.ReadPacked(rle8.data(), rle8.size()), vx::DibError::None);
+    EXPECT_EQ(d8.Bits(), (std::vector<BYTE>{7, 7, 7, 9, 9, 0, 0, 0, 1, 2, 3, 4, 5, 0, 0, 0}));
+    // 5 x 2, 4 bits: bottom row a run of 5 alternating 1, 2; top row absolute 3, 4, 5.
+    const auto rle4 = Rle(5, 2, 4, {5, 0x12, 0, 0, 0, 3, 0x34, 0x50, 0, 1});
+    vx::Dib d4;
+    ASSERT_EQ(d4.ReadPacked(rle4.data(), rle4.size()), vx::DibError::None);
+    EXPECT_EQ(d4.Bits(), (std::vector<BYTE>{0x12, 0x12, 0x10, 0, 0x34, 0x50, 0, 0}));
+    EXPECT_EQ(d8.Header().biSizeImage, 16u);
+}
+
+// A BMP file of 16384 x 16384 at 8 bits whose RLE body is the two bytes of the end-of-bitmap
+// escape: the header promises 256 megabytes its data cannot describe.
+std::vector<BYTE> HugeRleFile(DWORD sizeImage)
+{
+    Bytes b;
+    b.u16(BMP_SIGNATURE).u32(14 + 40 + 8 + 2).u32(0).u32(14 + 40 + 8);
+    const Bytes h = InfoHeader(16384, 16384, 8, BI_RLE8, sizeImage, 2);
+    b.v.insert(b.v.end(), h.v.begin(), h.v.end());
+    b.raw({0, 0, 0, 0, 255, 255, 255, 0});
+    b.raw({0, 1});
+    return b.v;
+}
+
+TEST(DibRle, HeaderBeyondWhatItsCodesReachIsRefused)
+{
+    for (DWORD sizeImage : {DWORD(0), DWORD(2), DWORD(0x7FFFFFFF)}) {
+        const std::vector<BYTE> file = HugeRleFile(sizeImage);
+        vx::Dib d;
+        EXPECT_EQ(d.ReadBmpFile(file.data(), file.size()), vx::DibError::Truncated) << sizeImage;
+        EXPECT_TRUE(d.IsNull());
+        EXPECT_TRUE(d.Bits().empty());
+        const std::vector<BYTE> packed(file.begin() + 14, file.end());
+        EXPECT_EQ(d.ReadPacked(packed.data(), packed.size()), vx::DibError::Truncated) << sizeImage;
+    }
+    // The most the codes can reach is accepted, one pixel more is not: two bytes give at most
+    // 255 pixels along a row, an end of line one row, a delta 255 rows.
+    struct Case {
+        const char* what;
+        LONG w, h;
+        WORD bits;
+        std::vector<int> codes;
+        vx::DibError want;
+    };
+    const Case cases[] = {
+        {"two runs", 510, 1, 8, {255, 1, 255, 1}, vx::DibError::None},
+        {"a pixel past two runs", 511, 1, 8, {255, 1, 255, 1}, vx::DibError::Truncated},
+        {"two runs of nibbles", 510, 1, 4, {255, 0x11, 255, 0x11}, vx::DibError::None},
+        {"a nibble past two runs", 511, 1, 4, {255, 0x11, 255, 0x11}, vx::DibError::Truncated},
+        {"a delta up", 1, 256, 8, {0, 2, 0, 255}, vx::DibError::None},
+        {"a row past a delta", 1, 257, 8, {0, 2, 0, 255}, vx::DibError::Truncated},
+        {"six bytes: a delta and an end of line up", 1, 257, 8, {0, 0, 0, 0, 0, 0}, vx::DibError::None},
+        {"a row past six bytes", 1, 258, 8, {0, 0, 0, 0, 0, 0}, vx::DibError::Truncated},
+        {"end of bitmap alone", 255, 2, 8, {0, 1}, vx::DibError::None},
+        {"no codes", 1, 1, 8, {}, vx::DibError::Truncated},
+    };
+    for (const Case& c : cases) {
+        const auto data = Rle(c.w, c.h, c.bits, c.codes);
+        vx::Dib d;
+        EXPECT_EQ(d.ReadPacked(data.data(), data.size()), c.want) << c.what;
+        EXPECT_EQ(d.IsNull(), c.want != vx::DibError::None) << c.what;
+    }
+}
+
+// The caller's limit on decoded rows holds for plain and RLE pictures alike, before the rows
+// are made.
+TEST(DibRead, DecodedBytesBeyondTheCallersLimitAreRefused)
+{
+    Bytes plain = InfoHeader(3, 2, 24);
+    plain.v.resize(plain.v.size() + 24, 1);
+    const struct {
+        const char* what;
+        std::vector<BYTE> data;
+        std::uint64_t rowBytes;
+    } cases[] = {
+        {"rle", Rle(5, 2, 8, {3, 7, 2, 9, 0, 0, 0, 5, 1, 2, 3, 4, 5, 0, 0, 1}), 16},
+        {"plain", plain.v, 24},
+    };
+    for (const auto& c : cases) {
+        vx::Dib d;
+        EXPECT_EQ(d.ReadPacked(c.data.data(), c.data.size(), c.rowBytes - 1), vx::DibError::TooLarge) << c.what;
+        EXPECT_TRUE(d.IsNull()) << c.what;
+        EXPECT_EQ(d.ReadPacked(c.data.data(), c.data.size(), c.rowBytes), vx::DibError::None) << c.what;
+        EXPECT_EQ(d.Bits().size(), c.rowBytes) << c.what;
+    }
 }
 
 struct Lie {

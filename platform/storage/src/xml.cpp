@@ -497,6 +497,8 @@ xmlNode* CopyTree(xmlDoc* doc, xmlNode* src, bool deep)
 struct ParseState {
     ErrorSink sink;
     bool refused = false;
+    std::size_t nodes = 0;
+    std::size_t maxNodes = SIZE_MAX;
 };
 
 void Refuse(void* ctx, const char16_t* reason)
@@ -518,13 +520,47 @@ void RefuseEntityDecl(void* ctx, const xmlChar*, int, const xmlChar*, const xmlC
 {
     Refuse(ctx, u"entity declarations are not allowed");
 }
+// Counts nodes as they are made, so that a document of too many is stopped before its tree
+// takes the memory. Text between them makes at most one node more each.
+bool CountNodes(void* ctx, std::size_t n)
+{
+    auto* st = static_cast<ParseState*>(static_cast<xmlParserCtxtPtr>(ctx)->_private);
+    st->nodes += n;
+    if (st->nodes <= st->maxNodes)
+        return true;
+    Refuse(ctx, u"the document holds too many nodes");
+    return false;
+}
+void StartElementCounted(void* ctx, const xmlChar* localname, const xmlChar* prefix, const xmlChar* uri,
+                         int nbNamespaces, const xmlChar** namespaces, int nbAttributes, int nbDefaulted,
+                         const xmlChar** attributes)
+{
+    if (CountNodes(ctx, 1 + std::size_t(nbNamespaces) + std::size_t(nbAttributes)))
+        xmlSAX2StartElementNs(ctx, localname, prefix, uri, nbNamespaces, namespaces, nbAttributes, nbDefaulted,
+                              attributes);
+}
+void CommentCounted(void* ctx, const xmlChar* value)
+{
+    if (CountNodes(ctx, 1))
+        xmlSAX2Comment(ctx, value);
+}
+void ProcessingInstructionCounted(void* ctx, const xmlChar* target, const xmlChar* data)
+{
+    if (CountNodes(ctx, 1))
+        xmlSAX2ProcessingInstruction(ctx, target, data);
+}
+void CDataBlockCounted(void* ctx, const xmlChar* value, int len)
+{
+    if (CountNodes(ctx, 1))
+        xmlSAX2CDataBlock(ctx, value, len);
+}
 void ParserError(void* ctx, xmlErrorPtr e)
 {
     auto* ctxt = static_cast<xmlParserCtxtPtr>(ctx);
     static_cast<ParseState*>(ctxt->_private)->sink.Add(e);
 }
 
-xmlDoc* Parse(std::string_view bytes, XmlError& error)
+xmlDoc* Parse(std::string_view bytes, XmlError& error, std::size_t maxNodes)
 {
     error = {};
     if (bytes.size() > kXmlMaxInputSize) {
@@ -536,6 +572,7 @@ xmlDoc* Parse(std::string_view bytes, XmlError& error)
         return nullptr;
     }
     ParseState st;
+    st.maxNodes = maxNodes;
     Quiet quiet(&st.sink);
     xmlParserCtxtPtr ctxt = xmlCreateMemoryParserCtxt(bytes.data(), static_cast<int>(bytes.size()));
     if (!ctxt) {
@@ -555,6 +592,10 @@ xmlDoc* Parse(std::string_view bytes, XmlError& error)
     ctxt->sax->entityDecl = RefuseEntityDecl;
     ctxt->sax->unparsedEntityDecl = nullptr;
     ctxt->sax->serror = ParserError;
+    ctxt->sax->startElementNs = StartElementCounted;
+    ctxt->sax->comment = CommentCounted;
+    ctxt->sax->processingInstruction = ProcessingInstructionCounted;
+    ctxt->sax->cdataBlock = CDataBlockCounted;
     ctxt->sax->initialized = XML_SAX2_MAGIC;
 
     xmlParseDocument(ctxt);
@@ -1067,6 +1108,36 @@ std::vector<XmlElement> XmlNode::ChildElements() const
     return list;
 }
 
+std::vector<XmlElement> XmlNode::ChildElementsByName(std::u16string_view qualifiedName) const
+{
+    std::vector<XmlElement> list;
+    std::string name;
+    if (!HasChildren(node_) || !ToXmlUtf8(qualifiedName, name) || xmlValidateQName(X(name), 0) != 0)
+        return list;
+    // The name test of an XPath step: same local name, and the URI the selection binds the
+    // prefix to (xml always bound); no prefix means no namespace, whatever the default is.
+    std::string_view local = name;
+    std::optional<std::string_view> uri;
+    if (const std::size_t colon = name.find(':'); colon != std::string::npos) {
+        const std::string_view prefix = std::string_view(name).substr(0, colon);
+        local = std::string_view(name).substr(colon + 1);
+        if (prefix == "xml")
+            uri = kXmlNamespace;
+        for (const auto& [p, u] : ImplOf(node_)->selection)
+            if (!uri && p == prefix)
+                uri = u;
+        if (!uri)
+            return list;
+    }
+    for (xmlNode* c = node_->children; c; c = c->next) {
+        if (c->type != XML_ELEMENT_NODE || Sv(c->name) != local)
+            continue;
+        if (uri ? c->ns && Sv(c->ns->href) == *uri : !c->ns)
+            list.push_back(XmlAccess::Element(c));
+    }
+    return list;
+}
+
 XmlNode XmlNode::AppendChild(XmlNode child) const { return InsertBefore(child, XmlNode()); }
 
 XmlNode XmlNode::InsertBefore(XmlNode child, XmlNode before) const
@@ -1321,10 +1392,12 @@ XmlDocument::~XmlDocument() = default;
 
 const XmlError& XmlDocument::LastError() const { return impl_->error; }
 
-bool XmlDocument::LoadFromMemory(std::string_view bytes)
+bool XmlDocument::LoadFromMemory(std::string_view bytes) { return LoadFromMemory(bytes, SIZE_MAX); }
+
+bool XmlDocument::LoadFromMemory(std::string_view bytes, std::size_t maxNodes)
 {
     XmlError error;
-    xmlDoc* doc = Parse(bytes, error);
+    xmlDoc* doc = Parse(bytes, error, maxNodes);
     if (!doc) {
         impl_->FreeAll();
         impl_->NewDocument();

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <unordered_set>
 #include <utility>
 
 namespace vx {
@@ -647,6 +648,13 @@ ZipStatus ZipReader::Index()
             m.isSymlink = ((attributes >> 16) & S_IFMT) == S_IFLNK;
         members_.push_back(std::move(m));
     }
+    // Two members of one name would let one reader take the first copy and another the last;
+    // names are compared as libzip looks them up: exactly, after the same encoding guess.
+    std::unordered_set<std::string_view> names;
+    names.reserve(members_.size());
+    for (const ZipMemberInfo& m : members_)
+        if (!names.insert(m.name).second)
+            return Status(ZipErrc::Corrupt, "the archive holds two members named " + Quote(m.name));
     return {};
 }
 
@@ -724,6 +732,22 @@ ZipStatus ZipReader::ExtractMember(const std::string& name, const std::string& f
     if (index < 0 || uint64_t(index) >= members_.size())
         return Status(ZipErrc::NotFound, "no member " + Quote(name));
     return Extract({uint64_t(index)}, folder, options);
+}
+
+ZipStatus ZipReader::ExtractMembers(const std::vector<std::string>& names, const std::string& folder,
+                                    const ZipExtractOptions& options)
+{
+    if (!state_)
+        return Status(ZipErrc::InvalidArgument, "no archive is open");
+    std::vector<uint64_t> indexes;
+    indexes.reserve(names.size());
+    for (const std::string& name : names) {
+        const zip_int64_t index = zip_name_locate(state_->za, name.c_str(), ZIP_FL_ENC_GUESS);
+        if (index < 0 || uint64_t(index) >= members_.size())
+            return Status(ZipErrc::NotFound, "no member " + Quote(name));
+        indexes.push_back(uint64_t(index));
+    }
+    return Extract(indexes, folder, options);
 }
 
 ZipStatus ZipReader::ExtractAll(const std::string& folder, const ZipExtractOptions& options)

@@ -655,6 +655,35 @@ TEST(XmlSafety, MalformedInputGivesLineAndReason)
     EXPECT_FALSE(doc.LastError().IsSet());
 }
 
+TEST(XmlSafety, NodeLimitStopsTheParseInAnyEncoding)
+{
+    // Eight nodes: three elements, a namespace declaration, an attribute, a comment, CDATA and a
+    // processing instruction; neither end tags nor the text in between count.
+    const std::string eight = "<r xmlns:p='urn:p' p:a='1'> <!-- <x/> --><a><![CDATA[<y/>]]></a>\n<?p <z/>?><b/></r>";
+    std::string wide = "\xFF\xFE";
+    for (char c : eight) {
+        wide += c;
+        wide += '\0';
+    }
+    for (const std::string& xml : {eight, wide}) {
+        XmlDocument doc;
+        EXPECT_TRUE(doc.LoadFromMemory(xml, 8)) << Narrow(doc.LastError().Describe());
+        EXPECT_FALSE(doc.LoadFromMemory(xml, 7));
+        EXPECT_NE(doc.LastError().reason.find(u"too many nodes"), std::u16string::npos);
+        EXPECT_FALSE(doc.DocumentElement());
+    }
+    // A run of one kind stops at the limit whatever the kind.
+    for (const char* one : {"<a/>", "<!---->", "<?p?>", "<![CDATA[]]>"}) {
+        std::string xml = "<r>";
+        for (int i = 0; i < 1000; ++i)
+            xml += one;
+        xml += "</r>";
+        XmlDocument doc;
+        EXPECT_TRUE(doc.LoadFromMemory(xml, 1001)) << one;
+        EXPECT_FALSE(doc.LoadFromMemory(xml, 1000)) << one;
+    }
+}
+
 TEST(XmlSafety, NestingDepthLimited)
 {
     auto nested = [](int depth) {

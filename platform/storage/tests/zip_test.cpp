@@ -445,3 +445,60 @@ TEST_F(ZipTest, BrokenArchivesAreRefused)
     EXPECT_EQ(reader.ExtractAll(Path("t")).code, ZipErrc::Corrupt);
     EXPECT_EQ(CountEntries(Path("t")), 0u);
 }
+
+// Our writer refuses a second copy of a name, so the fixtures rename a member in place.
+TEST_F(ZipTest, MembersOfOneNameAreRefusedWhenOpened)
+{
+    struct {
+        const char* what;
+        std::vector<Raw> members;
+        std::string from, to; // the rename that makes the second name
+        bool refused;
+    } cases[] = {
+        {"the same name", {{"label.xml", "first"}, {"labe2.xml", "second"}}, "labe2.xml", "label.xml", true},
+        // An old archive's name is taken as code page 437: 0x82 reads as the UTF-8 name.
+        {"the same name in another encoding", {{"cafX", "first"}, {"caf\xc3\xa9", "second"}}, "cafX", "caf\x82", true},
+        {"names that differ in case", {{"label.xml", "first"}, {"labe2.xml", "second"}}, "labe2.xml", "Label.xml", false},
+    };
+    for (const auto& c : cases) {
+        auto bytes = BuildRaw(c.members);
+        Patch(bytes, c.from, c.to);
+        ZipReader reader;
+        ZipStatus s = reader.OpenBytes(bytes);
+        if (!c.refused) {
+            EXPECT_TRUE(s) << c.what << ": " << s.message;
+            EXPECT_EQ(reader.Members().size(), 2u) << c.what;
+            continue;
+        }
+        EXPECT_EQ(s.code, ZipErrc::Corrupt) << c.what;
+        EXPECT_NE(s.message.find("two members"), std::string::npos) << c.what << ": " << s.message;
+        EXPECT_FALSE(reader.IsOpen()) << c.what;
+        EXPECT_TRUE(reader.Members().empty()) << c.what;
+        WriteBytes(Path("dup.zip"), bytes);
+        EXPECT_EQ(reader.Open(Path("dup.zip")).code, ZipErrc::Corrupt) << c.what;
+        EXPECT_FALSE(reader.IsOpen()) << c.what;
+    }
+}
+
+TEST_F(ZipTest, ExtractMembersChecksEveryNameFirstAndCapsTheirTotal)
+{
+    auto bytes = BuildRaw({{"one", "", false, 6 << 20}, {"skip", "", false, 6 << 20}, {"two", "", false, 6 << 20},
+                           {"../evil", "x"}});
+    ZipReader reader;
+    ASSERT_TRUE(reader.OpenBytes(bytes));
+    EXPECT_EQ(reader.ExtractMembers({"one", "../evil"}, Path("t")).code, ZipErrc::UnsafeName);
+    EXPECT_EQ(reader.ExtractMembers({"one", "missing"}, Path("t")).code, ZipErrc::NotFound);
+    EXPECT_FALSE(fs::exists(Path("t/one")));
+
+    ZipExtractOptions caps;
+    caps.maxMemberBytes = 8 << 20;
+    caps.maxTotalBytes = 14 << 20;
+    ASSERT_TRUE(reader.ExtractMembers({"one", "two"}, Path("t"), caps));
+    EXPECT_EQ(fs::file_size(Path("t/one")), 6u << 20);
+    EXPECT_EQ(fs::file_size(Path("t/two")), 6u << 20);
+    EXPECT_FALSE(fs::exists(Path("t/skip")));
+    fs::remove_all(Path("t"));
+    caps.maxTotalBytes = 10 << 20;
+    EXPECT_EQ(reader.ExtractMembers({"one", "two"}, Path("t"), caps).code, ZipErrc::TooLarge);
+    EXPECT_EQ(CountEntries(Path("t")), 1u);
+}

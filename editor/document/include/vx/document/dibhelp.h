@@ -49,6 +49,7 @@ BOOL RotateBitmapBy90(CBitmap& bitmap, int from, int to);
 
 namespace vx {
 // The byte count a BMP image announces once its headers were found sound for size bytes;
-// 0 for an image that does not hold (bad signature, header, depth, or bits past the end).
+// 0 for an image that does not hold (bad signature, header, depth, bits past the end, or an RLE
+// body too short to reach the size the header declares).
 std::size_t CheckBmpImage(const BYTE* image, std::size_t size);
 } // namespace vx

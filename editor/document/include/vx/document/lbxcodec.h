@@ -29,7 +29,8 @@ public:
     CLbxFile(const CLbxFile&) = delete;
     CLbxFile& operator=(const CLbxFile&) = delete;
 
-    // Fresh XML document and work folder; must succeed before anything else.
+    // Fresh XML document and work folder; must succeed before anything else. Work folders that
+    // killed runs left behind are removed on the way.
     bool CreateDomDocument(bool showErrors);
     CString GetWorkFileName() const { return m_workFolder; }
     // "Object%d" from the counter, then the counter moves on.
@@ -80,9 +81,13 @@ public:
 private:
     std::unique_ptr<vx::XmlDocument> m_xml;
     CVxDoc* m_owner = nullptr;
+    int m_workFolderLock = -1; // holds the work folder while this object lives
 };
 
-// Child lookup by qualified name ("vx:" added to a plain name).
+// Child lookup by qualified name ("vx:" added to a plain name), matched by local name and the
+// namespace the document's selection binds the prefix to. XmlGetChildElements gives them all in
+// document order from one walk: a loop over the children takes it, never an index.
+std::vector<vx::XmlElement> XmlGetChildElements(vx::XmlNode parent, const CString& name);
 int XmlCountChildElements(const CString& name, vx::XmlNode parent);
 vx::XmlElement XmlGetChildElement(vx::XmlNode parent, const CString& name, int index);
 bool XmlGetChildText(const CString& name, vx::XmlNode parent, CString& out, int index, bool unescape);

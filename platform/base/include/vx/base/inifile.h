@@ -72,6 +72,10 @@ private:
     bool modified_ = false;
 };
 
+// A section or key name case-folded as the reader compares names: two names are the same name
+// exactly when their folded forms are equal.
+std::u16string IniFoldedName(std::u16string_view name);
+
 } // namespace vx
 
 // The classic functions. A file name without '/' is a file in the per-user settings folder

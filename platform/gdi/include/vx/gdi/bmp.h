@@ -13,9 +13,11 @@ namespace vx {
 
 enum class ImageFormat { Bmp, Png, Jpeg };
 
-// A BMP file, or any picture Qt can read; BMP goes through Dib::ReadBmpFile.
+// A BMP file, or any picture Qt can read; BMP goes through Dib::ReadBmpFile. From memory, a
+// picture whose decoded rows would take more than maxBytes is refused, before it is decoded
+// when its header tells its size.
 bool LoadImageFile(const QString& path, Dib& out);
-bool LoadImageMemory(const void* data, std::size_t size, Dib& out);
+bool LoadImageMemory(const void* data, std::size_t size, Dib& out, std::uint64_t maxBytes = kAnyDibBytes);
 
 // quality 0-100 for JPEG, -1 for the default. BMP is written by Dib::ToBmpFile, through a
 // temporary file renamed over the target.

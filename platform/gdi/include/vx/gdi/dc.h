@@ -194,9 +194,11 @@ public:
     // Targets. An image target is drawn in place; it must outlive the DC.
     BOOL AttachImage(QImage* image, int dpiX = 96, int dpiY = 96);
     BOOL AttachWidget(QWidget* widget);
-    // A PDF writer or printer holds one document from the first drawing until Detach/DeleteDC,
-    // which ends it (and so finishes the file); the device must outlive that. Do not paint on
-    // the device, nor call its newPage, while the DC is attached: use NewPage.
+    // A printer holds one document from the first drawing, a PDF writer from the attach, until
+    // Detach/DeleteDC, which ends it (and so finishes the file); the device must outlive that.
+    // Do not paint on the device, nor call its newPage, while the DC is attached: use NewPage.
+    // A PDF writer's first page so takes the page layout set on it before the attach; FALSE
+    // (and nothing attached) when the writer cannot begin its document.
     BOOL AttachPdfWriter(QPdfWriter* writer);
     BOOL AttachPrinter(QPrinter* printer);
     // Paged targets: puts out what is drawn and starts the next page of the device; the page

@@ -9,6 +9,7 @@
 #include <QtGui/QImage>
 
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 constexpr DWORD BI_RGB = 0;
@@ -166,7 +167,7 @@ enum class DibError {
     BadColorCount,   // more colours than the bit count can index
     BadMasks,        // zero, overlapping or broken bit-field masks
     BadOffset,       // the bits offset points inside the headers or past the end
-    TooLarge,        // beyond kMaxDibPixels
+    TooLarge,        // beyond kMaxDibPixels, or more decoded bytes than the caller allows
 };
 
 // The largest picture we accept: 256 megapixels.
@@ -177,6 +178,20 @@ constexpr std::uint64_t DibRowBytes(std::uint64_t width, unsigned bits)
 {
     return (width * bits + 31) / 32 * 4;
 }
+
+// Whether an RLE body of `bytes` bytes can reach every column and row of a width x height
+// picture. A two-byte code moves at most 255 pixels along a row (a run; an absolute run or a
+// delta needs more bytes for as many); only escapes move up: an end of line (two bytes) one row,
+// a delta (four bytes) at most 255 rows.
+constexpr bool RleBodyCanFill(std::uint64_t width, std::uint64_t height, std::uint64_t bytes)
+{
+    const std::uint64_t columns = 255 * (bytes / 2);
+    const std::uint64_t rowsUp = 255 * (bytes / 4) + (bytes % 4 >= 2 ? 1 : 0);
+    return width <= columns && height <= rowsUp + 1;
+}
+
+// No limit on the decoded bytes of a read beyond kMaxDibPixels.
+constexpr std::uint64_t kAnyDibBytes = std::numeric_limits<std::uint64_t>::max();
 
 // Palette entries: biClrUsed when set, else 2^bits up to 8 bits, else 0.
 DWORD DibNumColors(const BITMAPINFOHEADER& h);
@@ -200,10 +215,12 @@ public:
     // are 5-5-5.
     bool Create(int width, int height, int bits, const std::vector<RGBQUAD>& palette = {});
 
-    // A BITMAPINFO (any header size) followed by the colour table and the bits.
-    DibError ReadPacked(const void* data, std::size_t size);
+    // A BITMAPINFO (any header size) followed by the colour table and the bits. Before any row is
+    // allocated, uncompressed bits must hold every row and an RLE body must be able to reach them
+    // (RleBodyCanFill), else Truncated; decoded rows of more than maxBytes give TooLarge.
+    DibError ReadPacked(const void* data, std::size_t size, std::uint64_t maxBytes = kAnyDibBytes);
     // A whole BMP file; the bits are where the file header says.
-    DibError ReadBmpFile(const void* data, std::size_t size);
+    DibError ReadBmpFile(const void* data, std::size_t size, std::uint64_t maxBytes = kAnyDibBytes);
 
     // The forms we write: a 40-byte header, the masks for BI_BITFIELDS, the palette and the
     // rows; biSizeImage filled, resolution kept, biClrUsed 0 for a full palette.
@@ -236,7 +253,7 @@ public:
     QRgb Pixel(int x, int y) const;
 
 private:
-    DibError Read(const BYTE* p, std::size_t size, std::size_t bitsOffset, bool file);
+    DibError Read(const BYTE* p, std::size_t size, std::size_t bitsOffset, bool file, std::uint64_t maxBytes);
     void Serialize(std::vector<BYTE>& out) const;
 
     BITMAPINFOHEADER m_header{};

@@ -104,6 +104,11 @@ public:
     XmlElement FirstChildElement() const;
     XmlElement NextSiblingElement() const;
     std::vector<XmlElement> ChildElements() const;
+    // The child elements that the XPath step qualifiedName selects from this node ("p:name" with
+    // p bound by the selection namespaces, a plain name in no namespace), in document order, in
+    // one walk of the children and without touching LastError. Nothing for a name that is not a
+    // QName or whose prefix is not bound.
+    std::vector<XmlElement> ChildElementsByName(std::u16string_view qualifiedName) const;
 
     // Moves child (from anywhere in the same document) to the end of this node's children, or
     // before the child `before` (null = at the end). Returns child, or null when refused: another
@@ -171,6 +176,9 @@ public:
     // Replace the document by the parsed input; on failure the document is empty and LastError
     // tells the line and the reason. Every earlier handle becomes invalid either way.
     bool LoadFromMemory(std::string_view bytes);
+    // As above, refused while parsing once the input passes maxNodes: elements, attributes,
+    // namespace declarations, comments, processing instructions and CDATA sections together.
+    bool LoadFromMemory(std::string_view bytes, std::size_t maxNodes);
     bool LoadFromFile(std::u16string_view path);
     // The whole document as UTF-8 bytes; nullopt when it has no document element.
     std::optional<std::string> SaveToBytes();

@@ -17,7 +17,7 @@ enum class ZipErrc {
     AccessDenied,
     Io,
     NotZip,
-    Corrupt,      // inconsistent archive, CRC or size mismatch, bad compressed data
+    Corrupt,      // inconsistent archive, a name stored twice, CRC or size mismatch, bad compressed data
     UnsafeName,   // absolute, "..", a NUL, or a folder where a plain name is wanted
     SymbolicLink, // a member that is a link, or a link in the way inside the target
     TooLarge,     // over a byte cap or the member count limit
@@ -86,6 +86,7 @@ public:
     ZipReader(const ZipReader&) = delete;
     ZipReader& operator=(const ZipReader&) = delete;
 
+    // An archive that holds two members of one name is refused as Corrupt.
     ZipStatus Open(const std::string& zipPath);
     ZipStatus OpenBytes(std::vector<uint8_t> bytes);
     void Close();
@@ -99,6 +100,10 @@ public:
     // replaced; a member that fails leaves no file of its own behind. ExtractAll checks every
     // name first, so an archive with an unsafe name writes nothing.
     ZipStatus ExtractMember(const std::string& name, const std::string& folder, const ZipExtractOptions& options = {});
+    // The named members as one extraction, like ExtractAll: every name is checked first and
+    // maxTotalBytes covers them together.
+    ZipStatus ExtractMembers(const std::vector<std::string>& names, const std::string& folder,
+                             const ZipExtractOptions& options = {});
     ZipStatus ExtractAll(const std::string& folder, const ZipExtractOptions& options = {});
 
 private:
