@@ -1,8 +1,8 @@
 // Library state: model data files and the paper table, the tq3 header, package intermediates.
 #include "lcx/library.h"
-#include "vx/testing/testpaths.h"
 #include "lcx/qpk.h"
 #include "lcx/tq3.h"
+#include "vx/testing/testpaths.h"
 
 #include "vx/base/fsutil.h"
 #include "vx/testing/testsupport.h"

@@ -1,9 +1,9 @@
 // The editor program: loads its resource library from the program folder, makes the main
 // frame and runs the message loop; --print-pdf <label> <pdf> prints a label file to PDF.
 #include "pdfprint.h"
+#include "vx/base/fsutil.h"
 #include "vx/ui/app.h"
 #include "vx/ui/frame.h"
-#include "vx/base/fsutil.h"
 #include "vx/ui/res.h"
 
 #include <QtWidgets/QApplication>

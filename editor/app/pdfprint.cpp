@@ -1,14 +1,14 @@
 #include "pdfprint.h"
 
 #include "vx/base/codepage.h"
-#include "vx/gdi/dc.h"
-#include "vx/document/docprint.h"
 #include "vx/base/fsutil.h"
+#include "vx/document/docprint.h"
 #include "vx/document/lifecycle.h"
-#include "vx/ui/msgbox.h"
-#include "vx/ui/res.h"
 #include "vx/document/summaryinfo.h"
 #include "vx/document/vxdoc.h"
+#include "vx/gdi/dc.h"
+#include "vx/ui/msgbox.h"
+#include "vx/ui/res.h"
 
 #include <QtCore/QIODevice>
 #include <QtCore/QMarginsF>

@@ -3,10 +3,10 @@
 #include "pdfprint.h"
 #include "vx/testing/testpaths.h"
 
-#include "vx/ui/msgbox.h"
 #include "vx/base/registry.h"
 #include "vx/testing/testapp.h"
 #include "vx/testing/testsupport.h"
+#include "vx/ui/msgbox.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "vx/base/file.h"
 #include "vx/storage/zip.h"
-#include "vx/testing/testpaths.h"
 #include "vx/testing/testapp.h"
+#include "vx/testing/testpaths.h"
 #include "vx/testing/testsupport.h"
 
 #include <QtCore/QProcess>

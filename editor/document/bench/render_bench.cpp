@@ -1,8 +1,8 @@
 // Renders a label of 200 objects 100 times at 300 dpi (paper with the screen's decorations,
 // then the objects) and prints the time per render.
-#include "vx/gdi/dc.h"
 #include "vx/document/render.h"
 #include "vx/document/vxdoc.h"
+#include "vx/gdi/dc.h"
 
 #include <QtGui/QGuiApplication>
 #include <QtGui/QImage>

@@ -2,13 +2,13 @@
 // sheet with paper, cut lines, background and a text), the pages going to a PDF in a temporary
 // folder, and prints the time per sheet of each and their ratio: merge printing needs it near 1.
 #include "vx/base/file.h"
-#include "vx/gdi/dc.h"
 #include "vx/document/docprint.h"
 #include "vx/document/layoutpage.h"
 #include "vx/document/lbxcodec.h"
 #include "vx/document/lbxdocument.h"
-#include "vx/standins/textservices.h"
 #include "vx/document/vxdoc.h"
+#include "vx/gdi/dc.h"
+#include "vx/standins/textservices.h"
 
 #include <QtGui/QGuiApplication>
 #include <QtGui/QPdfWriter>

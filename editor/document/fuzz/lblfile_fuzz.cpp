@@ -2,14 +2,14 @@
 // background and object records), and as a clip-object stream. A label that reads whole is
 // written again and read back, and from the second writing on every writing must be the same.
 #include "vx/base/codepage.h"
-#include "vx/storage/compound.h"
-#include "vx/standins/graphicservices.h"
 #include "vx/document/layoutpage.h"
 #include "vx/document/lblfile.h"
 #include "vx/document/lbxoleobj.h"
-#include "vx/object/memfile.h"
-#include "vx/standins/textservices.h"
 #include "vx/document/vxdoc.h"
+#include "vx/object/memfile.h"
+#include "vx/standins/graphicservices.h"
+#include "vx/standins/textservices.h"
+#include "vx/storage/compound.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -2,10 +2,10 @@
 
 #include <QString>
 
-#include "vx/ui/clipboard.h"
 #include "vx/base/codepage.h"
 #include "vx/base/exceptions.h"
 #include "vx/base/fsutil.h"
+#include "vx/ui/clipboard.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,12 +1,12 @@
 #include "vx/document/dbbinding.h"
 
-#include "vx/object/archive.h"
-#include "vx/storage/compound.h"
-#include "vx/document/lbxcodec.h"
 #include "vx/document/lblfile.h"
+#include "vx/document/lbxcodec.h"
+#include "vx/document/vxhelpers.h"
+#include "vx/object/archive.h"
 #include "vx/object/memfile.h"
 #include "vx/standins/mergeservices.h"
-#include "vx/document/vxhelpers.h"
+#include "vx/storage/compound.h"
 
 #include <cstring>
 

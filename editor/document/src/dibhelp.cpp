@@ -1,5 +1,5 @@
-#include "vx/document/objdraw.h"
 #include "vx/document/dibhelp.h"
+#include "vx/document/objdraw.h"
 
 #include "vx/document/objstyle.h"
 

@@ -1,16 +1,16 @@
 #include "vx/document/doccmd.h"
 
-#include "vx/ui/cmdui.h"
+#include "vx/base/profile.h"
 #include "vx/document/filehelpers.h"
-#include "vx/standins/frameservices.h"
-#include "vx/standins/graphicservices.h"
 #include "vx/document/libreg.h"
 #include "vx/document/objstyle.h"
-#include "vx/base/profile.h"
 #include "vx/document/vedoc.h"
-#include "vx/standins/viewservices.h"
 #include "vx/document/vxdoc.h"
 #include "vx/document/vxhelpers.h"
+#include "vx/standins/frameservices.h"
+#include "vx/standins/graphicservices.h"
+#include "vx/standins/viewservices.h"
+#include "vx/ui/cmdui.h"
 
 #include <QtCore/QFile>
 

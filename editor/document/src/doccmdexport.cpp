@@ -1,16 +1,16 @@
-#include "vx/ui/commdlg.h"
-#include "vx/gdi/dib.h"
 #include "vx/document/doccmd.h"
 #include "vx/document/exportdlg.h"
-#include "vx/standins/frameservices.h"
-#include "vx/standins/graphicservices.h"
 #include "vx/document/labelpicture.h"
 #include "vx/document/libreg.h"
 #include "vx/document/partsfile.h"
-#include "vx/ui/res.h"
 #include "vx/document/tdxexport.h"
-#include "vx/standins/viewservices.h"
 #include "vx/document/vxdoc.h"
+#include "vx/gdi/dib.h"
+#include "vx/standins/frameservices.h"
+#include "vx/standins/graphicservices.h"
+#include "vx/standins/viewservices.h"
+#include "vx/ui/commdlg.h"
+#include "vx/ui/res.h"
 
 #include <QtCore/QSaveFile>
 

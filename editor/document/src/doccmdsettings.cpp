@@ -1,17 +1,17 @@
 // The document's text, frame, options, printer set-up and label properties commands.
-#include "vx/ui/app.h"
 #include "vx/document/doccmd.h"
+#include "vx/document/summarypage.h"
+#include "vx/document/undo.h"
+#include "vx/document/vedoc.h"
+#include "vx/document/vxdoc.h"
+#include "vx/printer/vxprinter.h"
 #include "vx/standins/frameservices.h"
 #include "vx/standins/graphicservices.h"
 #include "vx/standins/optionservices.h"
 #include "vx/standins/printsetupservices.h"
-#include "vx/document/summarypage.h"
 #include "vx/standins/textservices.h"
-#include "vx/document/undo.h"
-#include "vx/document/vedoc.h"
 #include "vx/standins/viewservices.h"
-#include "vx/document/vxdoc.h"
-#include "vx/printer/vxprinter.h"
+#include "vx/ui/app.h"
 
 #include <memory>
 #include <vector>

@@ -1,10 +1,10 @@
 #include "vx/document/docprint.h"
 
-#include "vx/gdi/dc.h"
 #include "vx/document/render.h"
 #include "vx/document/undo.h"
 #include "vx/document/vxdoc.h"
 #include "vx/document/vxhelpers.h"
+#include "vx/gdi/dc.h"
 #include "vx/printer/vxprinter.h"
 
 #include <algorithm>

@@ -1,10 +1,10 @@
 #include "vx/document/doctemplate.h"
 
-#include "vx/standins/frameservices.h"
 #include "vx/document/layoutsheet.h"
 #include "vx/document/propsheetobj.h"
 #include "vx/document/vxdoc.h"
 #include "vx/printer/vxprinter.h"
+#include "vx/standins/frameservices.h"
 
 #include <vector>
 

@@ -1,8 +1,8 @@
 #include "vx/document/drawdlg.h"
 
-#include "vx/ui/ctl.h"
-#include "vx/ui/commctl.h"
 #include "vx/document/unitconv.h"
+#include "vx/ui/commctl.h"
+#include "vx/ui/ctl.h"
 
 #include <algorithm>
 #include <iterator>

@@ -1,9 +1,9 @@
 #include "vx/document/filehelpers.h"
 
-#include "vx/ui/app.h"
 #include "vx/base/file.h"
-#include "vx/ui/res.h"
 #include "vx/document/vxhelpers.h"
+#include "vx/ui/app.h"
+#include "vx/ui/res.h"
 
 #include <algorithm>
 #include <memory>

@@ -1,17 +1,17 @@
-#include "vx/document/objdraw.h"
 #include "vx/document/fontobj.h"
+#include "vx/document/objdraw.h"
 
-#include "vx/object/archive.h"
 #include "vx/base/codepage.h"
+#include "vx/document/lblfile.h"
+#include "vx/document/objstyle.h"
+#include "vx/document/vxhelpers.h"
 #include "vx/gdi/dc.h"
+#include "vx/gdi/region.h"
+#include "vx/object/archive.h"
 #include "vx/standins/frameservices.h"
 #include "vx/standins/graphicservices.h"
-#include "vx/document/lblfile.h"
 #include "vx/standins/mergeservices.h"
-#include "vx/document/objstyle.h"
-#include "vx/gdi/region.h"
 #include "vx/ui/res.h"
-#include "vx/document/vxhelpers.h"
 
 #include <algorithm>
 #include <cstring>

@@ -2,12 +2,12 @@
 
 #include "vx/base/fsutil.h"
 #include "vx/document/libreg.h"
-#include "vx/ui/msgbox.h"
-#include "vx/ui/res.h"
 #include "vx/document/tdxexport.h"
 #include "vx/document/vedoc.h"
 #include "vx/document/vxdoc.h"
 #include "vx/document/vxhelpers.h"
+#include "vx/ui/msgbox.h"
+#include "vx/ui/res.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

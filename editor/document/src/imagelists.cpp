@@ -1,9 +1,9 @@
 // Image lists built from the bitmap strips of the resource library, and their mirrored forms
 // for windows laid out right to left.
+#include "vx/document/vxhelpers.h"
 #include "vx/gdi/dc.h"
 #include "vx/gdi/gdiobj.h"
 #include "vx/ui/imagelist.h"
-#include "vx/document/vxhelpers.h"
 
 #include <QtGui/QImage>
 

@@ -1,13 +1,13 @@
 #include "vx/document/labelpicture.h"
 
-#include "vx/object/archive.h"
-#include "vx/gdi/dib.h"
-#include "vx/document/dibhelp.h"
 #include "vx/base/fsutil.h"
-#include "vx/standins/graphicservices.h"
+#include "vx/document/dibhelp.h"
 #include "vx/document/lblfile.h"
 #include "vx/document/libreg.h"
 #include "vx/document/vxdoc.h"
+#include "vx/gdi/dib.h"
+#include "vx/object/archive.h"
+#include "vx/standins/graphicservices.h"
 
 #include <memory>
 #include <string_view>

@@ -1,12 +1,12 @@
 #include "vx/document/layoutfileview.h"
 
-#include "vx/gdi/dc.h"
-#include "vx/standins/frameservices.h"
-#include "vx/gdi/gdiobj.h"
-#include "vx/ui/propsheet.h"
-#include "vx/text/textdraw.h"
 #include "vx/document/thumb.h"
 #include "vx/document/vxhelpers.h"
+#include "vx/gdi/dc.h"
+#include "vx/gdi/gdiobj.h"
+#include "vx/standins/frameservices.h"
+#include "vx/text/textdraw.h"
+#include "vx/ui/propsheet.h"
 
 #include <QtGui/QImage>
 #include <QtWidgets/QWidget>

@@ -1,9 +1,9 @@
 #include "vx/document/layoutpage.h"
 
-#include "vx/ui/cmdui.h"
-#include "vx/standins/frameservices.h"
-#include "vx/ui/res.h"
 #include "vx/document/vxdoc.h"
+#include "vx/standins/frameservices.h"
+#include "vx/ui/cmdui.h"
+#include "vx/ui/res.h"
 
 #include <algorithm>
 

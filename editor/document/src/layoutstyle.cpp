@@ -1,16 +1,16 @@
 #include "vx/document/layoutstyle.h"
 
-#include "vx/ui/app.h"
-#include "vx/ui/clipboard.h"
-#include "vx/standins/graphicservices.h"
-#include "vx/document/lbxoleobj.h"
 #include "vx/base/inifile.h"
 #include "vx/base/profile.h"
-#include "vx/ui/res.h"
-#include "vx/standins/textservices.h"
+#include "vx/document/lbxoleobj.h"
 #include "vx/document/vedoc.h"
 #include "vx/document/vxdoc.h"
 #include "vx/document/vxhelpers.h"
+#include "vx/standins/graphicservices.h"
+#include "vx/standins/textservices.h"
+#include "vx/ui/app.h"
+#include "vx/ui/clipboard.h"
+#include "vx/ui/res.h"
 
 #include <algorithm>
 #include <filesystem>

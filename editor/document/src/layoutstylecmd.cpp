@@ -1,10 +1,10 @@
-#include "vx/ui/app.h"
-#include "vx/ui/cmdui.h"
+#include "vx/base/profile.h"
 #include "vx/document/layoutstyle.h"
 #include "vx/document/layoutstyledlg.h"
-#include "vx/base/profile.h"
 #include "vx/document/vxdoc.h"
 #include "vx/document/vxhelpers.h"
+#include "vx/ui/app.h"
+#include "vx/ui/cmdui.h"
 
 namespace {
 

@@ -3,10 +3,10 @@
 #include "vx/base/fsutil.h"
 #include "vx/document/layoutpage.h"
 #include "vx/document/layoutstyle.h"
-#include "vx/ui/res.h"
 #include "vx/document/thumb.h"
 #include "vx/document/vxdoc.h"
 #include "vx/document/vxhelpers.h"
+#include "vx/ui/res.h"
 
 #include <filesystem>
 #include <system_error>

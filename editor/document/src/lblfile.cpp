@@ -8,10 +8,10 @@
 #include "vx/document/lbxfile.h"
 #include "vx/document/lbxoleobj.h"
 #include "vx/document/picturebudget.h"
-#include "vx/object/memfile.h"
-#include "vx/standins/mergeservices.h"
 #include "vx/document/summaryinfo.h"
 #include "vx/document/vxdoc.h"
+#include "vx/object/memfile.h"
+#include "vx/standins/mergeservices.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -1,16 +1,16 @@
 // The binary records of lbl files below the document: the common part of every object record,
 // the background and group records, the paper, the cut lines and the page.
-#include "vx/object/archive.h"
 #include "vx/base/codepage.h"
-#include "vx/standins/graphicservices.h"
 #include "vx/document/layoutpage.h"
 #include "vx/document/layoutsheet.h"
 #include "vx/document/lblfile.h"
 #include "vx/document/lbxobject.h"
-#include "vx/standins/mergeservices.h"
-#include "vx/standins/viewservices.h"
 #include "vx/document/vxdoc.h"
 #include "vx/document/vxobj.h"
+#include "vx/object/archive.h"
+#include "vx/standins/graphicservices.h"
+#include "vx/standins/mergeservices.h"
+#include "vx/standins/viewservices.h"
 
 namespace {
 

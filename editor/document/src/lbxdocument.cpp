@@ -9,9 +9,9 @@
 #include "vx/document/lbxcodec.h"
 #include "vx/document/lbxfile.h"
 #include "vx/document/picturebudget.h"
-#include "vx/standins/mergeservices.h"
 #include "vx/document/vxdoc.h"
 #include "vx/document/vxobj.h"
+#include "vx/standins/mergeservices.h"
 
 namespace {
 

@@ -2,19 +2,19 @@
 // unchanged.
 #include "vx/document/lbxoleobj.h"
 
-#include "vx/object/archive.h"
-#include "vx/storage/compound.h"
-#include "vx/ui/cursor.h"
-#include "vx/gdi/dc.h"
 #include "vx/base/file.h"
 #include "vx/base/fsutil.h"
-#include "vx/gdi/gdiobj.h"
 #include "vx/document/lbxcodec.h"
-#include "vx/object/memfile.h"
-#include "vx/ui/msgbox.h"
-#include "vx/standins/viewservices.h"
 #include "vx/document/vxdoc.h"
 #include "vx/document/vxhelpers.h"
+#include "vx/gdi/dc.h"
+#include "vx/gdi/gdiobj.h"
+#include "vx/object/archive.h"
+#include "vx/object/memfile.h"
+#include "vx/standins/viewservices.h"
+#include "vx/storage/compound.h"
+#include "vx/ui/cursor.h"
+#include "vx/ui/msgbox.h"
 
 #include <algorithm>
 #include <cstdio>

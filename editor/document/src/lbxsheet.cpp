@@ -1,13 +1,13 @@
 // What a page's style:sheet element holds besides its objects: the name, the paper, the cut
 // lines and the background.
-#include "vx/standins/graphicservices.h"
 #include "vx/document/layoutpage.h"
 #include "vx/document/layoutsheet.h"
 #include "vx/document/lbxcodec.h"
 #include "vx/document/lbxdocument.h"
 #include "vx/document/lbxobject.h"
-#include "vx/standins/viewservices.h"
 #include "vx/document/vxdoc.h"
+#include "vx/standins/graphicservices.h"
+#include "vx/standins/viewservices.h"
 
 namespace {
 

@@ -2,10 +2,10 @@
 
 #include "vx/base/file.h"
 #include "vx/base/fsutil.h"
-#include "vx/standins/graphicservices.h"
 #include "vx/document/layoutpage.h"
 #include "vx/document/vxdoc.h"
 #include "vx/document/vxhelpers.h"
+#include "vx/standins/graphicservices.h"
 
 #include <fstream>
 #include <iterator>

@@ -1,12 +1,12 @@
 #include "vx/document/libreg.h"
 
-#include "vx/gdi/gdiobj.h"
-#include "vx/ui/msgbox.h"
-#include "vx/document/partsfile.h"
 #include "vx/base/profile.h"
+#include "vx/document/partsfile.h"
 #include "vx/document/vedoc.h"
 #include "vx/document/vxdoc.h"
 #include "vx/document/vxhelpers.h"
+#include "vx/gdi/gdiobj.h"
+#include "vx/ui/msgbox.h"
 
 #include <chrono>
 #include <thread>

@@ -1,6 +1,5 @@
 #include "vx/document/lifecycle.h"
 
-#include "vx/storage/compound.h"
 #include "vx/base/fsutil.h"
 #include "vx/document/lblfile.h"
 #include "vx/document/lbxcodec.h"
@@ -9,6 +8,7 @@
 #include "vx/document/legacyimport.h"
 #include "vx/document/summaryinfo.h"
 #include "vx/document/vxdoc.h"
+#include "vx/storage/compound.h"
 
 #include <fstream>
 

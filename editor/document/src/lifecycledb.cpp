@@ -3,13 +3,13 @@
 // unbound.
 #include "vx/document/lifecycle.h"
 
-#include "vx/ui/commdlg.h"
-#include "vx/standins/graphicservices.h"
-#include "vx/ui/msgbox.h"
-#include "vx/ui/res.h"
 #include "vx/document/undo.h"
 #include "vx/document/vxdoc.h"
 #include "vx/document/vxhelpers.h"
+#include "vx/standins/graphicservices.h"
+#include "vx/ui/commdlg.h"
+#include "vx/ui/msgbox.h"
+#include "vx/ui/res.h"
 
 #include <string>
 

@@ -1,19 +1,19 @@
 #include "vx/document/objdraw.h"
 #include "vx/document/objstyle.h"
 
-#include "vx/object/archive.h"
+#include "vx/base/file.h"
 #include "vx/gdi/dc.h"
 #include "vx/gdi/dib.h"
-#include "vx/base/file.h"
 #include "vx/gdi/region.h"
+#include "vx/object/archive.h"
 #include "vx/ui/res.h"
 
 #include <algorithm>
 #include <cstdlib>
-#include "vx/standins/frameservices.h"
 #include "vx/base/profile.h"
 #include "vx/document/vxhelpers.h"
 #include "vx/document/vxobj.h"
+#include "vx/standins/frameservices.h"
 
 IMPLEMENT_DYNCREATE(CVxPanel, CObject)
 

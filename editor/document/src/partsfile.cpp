@@ -5,10 +5,10 @@
 #include "vx/document/lblfile.h"
 #include "vx/document/lbxoleobj.h"
 #include "vx/document/libreg.h"
-#include "vx/object/memfile.h"
 #include "vx/document/vedoc.h"
 #include "vx/document/vxdoc.h"
 #include "vx/document/vxhelpers.h"
+#include "vx/object/memfile.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -1,7 +1,7 @@
 #include "vx/document/pathhelpers.h"
 
-#include "vx/gdi/gdiobj.h"
 #include "vx/document/vxhelpers.h"
+#include "vx/gdi/gdiobj.h"
 
 using namespace Gdiplus;
 

@@ -1,19 +1,19 @@
 #include "vx/document/pictobj.h"
 
-#include "vx/object/archive.h"
-#include "vx/gdi/bmp.h"
-#include "vx/ui/cmdui.h"
-#include "vx/document/dibhelp.h"
 #include "vx/base/file.h"
+#include "vx/document/dibhelp.h"
 #include "vx/document/filehelpers.h"
-#include "vx/standins/frameservices.h"
 #include "vx/document/layoutpage.h"
 #include "vx/document/lbxcodec.h"
 #include "vx/document/picturebudget.h"
-#include "vx/ui/res.h"
-#include "vx/standins/viewservices.h"
 #include "vx/document/vxdoc.h"
 #include "vx/document/vxhelpers.h"
+#include "vx/gdi/bmp.h"
+#include "vx/object/archive.h"
+#include "vx/standins/frameservices.h"
+#include "vx/standins/viewservices.h"
+#include "vx/ui/cmdui.h"
+#include "vx/ui/res.h"
 
 #include <dlfcn.h>
 

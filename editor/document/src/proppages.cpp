@@ -1,12 +1,12 @@
 #include "vx/document/proppages.h"
 
 #include "vx/base/codepage.h"
-#include "vx/ui/commdlg.h"
-#include "vx/standins/mergeservices.h"
 #include "vx/base/profile.h"
 #include "vx/document/vxdoc.h"
 #include "vx/document/vxhelpers.h"
 #include "vx/document/vxobj.h"
+#include "vx/standins/mergeservices.h"
+#include "vx/ui/commdlg.h"
 
 #include <QtWidgets/QWidget>
 

@@ -1,11 +1,11 @@
 #include "vx/document/propsheetobj.h"
 
-#include "vx/standins/frameservices.h"
 #include "vx/document/layoutpage.h"
 #include "vx/document/layoutsheet.h"
-#include "vx/standins/viewservices.h"
 #include "vx/document/vxdoc.h"
 #include "vx/document/vxobj.h"
+#include "vx/standins/frameservices.h"
+#include "vx/standins/viewservices.h"
 
 IMPLEMENT_DYNAMIC(CVxObjProperty, CVxPropertySheet)
 

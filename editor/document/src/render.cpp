@@ -1,16 +1,16 @@
 #include "vx/document/render.h"
 
-#include "vx/gdi/dc.h"
-#include "vx/standins/frameservices.h"
-#include "vx/gdi/gdiplus.h"
-#include "vx/standins/graphicservices.h"
-#include "vx/ui/imagelist.h"
 #include "vx/document/pathhelpers.h"
-#include "vx/gdi/region.h"
-#include "vx/ui/res.h"
 #include "vx/document/vxdoc.h"
 #include "vx/document/vxhelpers.h"
+#include "vx/gdi/dc.h"
+#include "vx/gdi/gdiplus.h"
+#include "vx/gdi/region.h"
 #include "vx/printer/vxprinter.h"
+#include "vx/standins/frameservices.h"
+#include "vx/standins/graphicservices.h"
+#include "vx/ui/imagelist.h"
+#include "vx/ui/res.h"
 
 #include <QtGui/QImage>
 

@@ -1,8 +1,8 @@
 #include "vx/document/summaryinfo.h"
 
 #include "vx/base/codepage.h"
-#include "vx/ui/res.h"
 #include "vx/document/vxhelpers.h"
+#include "vx/ui/res.h"
 
 #include "vx/base/locale.h"
 

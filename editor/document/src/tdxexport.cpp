@@ -1,18 +1,18 @@
 #include "vx/document/tdxexport.h"
 
 #include "vx/base/datetime.h"
-#include "vx/document/fontobj.h"
 #include "vx/base/fsutil.h"
 #include "vx/base/inifile.h"
-#include "vx/document/layoutpage.h"
 #include "vx/base/locale.h"
-#include "vx/ui/msgbox.h"
-#include "vx/ui/res.h"
+#include "vx/document/fontobj.h"
+#include "vx/document/layoutpage.h"
 #include "vx/document/tdxpicture.h"
 #include "vx/document/vedoc.h"
 #include "vx/document/vxdoc.h"
 #include "vx/document/vxhelpers.h"
 #include "vx/printer/vxprinter.h"
+#include "vx/ui/msgbox.h"
+#include "vx/ui/res.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

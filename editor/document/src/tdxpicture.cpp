@@ -1,13 +1,13 @@
 #include "vx/document/tdxpicture.h"
 
 #include "vx/document/dibhelp.h"
-#include "vx/standins/graphicservices.h"
 #include "vx/document/labelpicture.h"
 #include "vx/document/layoutpage.h"
 #include "vx/document/libreg.h"
 #include "vx/document/tdxexport.h"
 #include "vx/document/vxdoc.h"
 #include "vx/document/vxhelpers.h"
+#include "vx/standins/graphicservices.h"
 
 #include <cstdio>
 #include <memory>

@@ -1,6 +1,5 @@
 #include "vx/document/thumb.h"
 
-#include "vx/gdi/dc.h"
 #include "vx/base/file.h"
 #include "vx/document/layoutpage.h"
 #include "vx/document/layoutstyle.h"
@@ -9,6 +8,7 @@
 #include "vx/document/render.h"
 #include "vx/document/vedoc.h"
 #include "vx/document/vxdoc.h"
+#include "vx/gdi/dc.h"
 
 #include <QtCore/QString>
 #include <QtGui/QImage>

@@ -1,10 +1,10 @@
 #include "vx/document/thumbview.h"
 
-#include "vx/gdi/dc.h"
-#include "vx/standins/frameservices.h"
-#include "vx/gdi/gdiobj.h"
 #include "vx/document/render.h"
 #include "vx/document/vxdoc.h"
+#include "vx/gdi/dc.h"
+#include "vx/gdi/gdiobj.h"
+#include "vx/standins/frameservices.h"
 
 #include <QtGui/QImage>
 

@@ -1,8 +1,8 @@
 #include "vx/document/undo.h"
 
-#include "vx/standins/graphicservices.h"
 #include "vx/document/layoutpage.h"
 #include "vx/document/vxdoc.h"
+#include "vx/standins/graphicservices.h"
 
 #include <algorithm>
 

@@ -1,10 +1,10 @@
 #include "vx/document/vxdlg.h"
 
+#include "vx/base/codepage.h"
+#include "vx/base/profile.h"
 #include "vx/ui/app.h"
 #include "vx/ui/bars.h"
-#include "vx/base/codepage.h"
 #include "vx/ui/frame.h"
-#include "vx/base/profile.h"
 
 #include <QtCore/QEvent>
 #include <QtGui/QFontMetrics>

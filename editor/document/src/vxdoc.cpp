@@ -1,11 +1,11 @@
 #include "vx/document/vxdoc.h"
 
-#include "vx/gdi/dc.h"
 #include "vx/document/doccmd.h"
 #include "vx/document/filehelpers.h"
+#include "vx/document/layoutstyle.h"
+#include "vx/gdi/dc.h"
 #include "vx/standins/frameservices.h"
 #include "vx/standins/graphicservices.h"
-#include "vx/document/layoutstyle.h"
 #include "vx/standins/textservices.h"
 #include "vx/standins/viewservices.h"
 

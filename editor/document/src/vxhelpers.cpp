@@ -5,8 +5,8 @@
 #include "vx/base/file.h"
 #include "vx/base/inifile.h"
 #include "vx/base/profile.h"
-#include "vx/ui/app.h"
 #include "vx/text/font.h"
+#include "vx/ui/app.h"
 #include "vx/ui/wnd.h"
 
 #include <algorithm>

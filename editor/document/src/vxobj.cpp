@@ -1,15 +1,15 @@
 #include "vx/document/objdraw.h"
 #include "vx/document/vxobj.h"
 
+#include "vx/document/objstyle.h"
+#include "vx/document/vxdoc.h"
+#include "vx/document/vxhelpers.h"
 #include "vx/gdi/dc.h"
 #include "vx/standins/frameservices.h"
 #include "vx/standins/graphicservices.h"
-#include "vx/document/objstyle.h"
 #include "vx/standins/pageservices.h"
-#include "vx/ui/res.h"
 #include "vx/standins/viewservices.h"
-#include "vx/document/vxdoc.h"
-#include "vx/document/vxhelpers.h"
+#include "vx/ui/res.h"
 
 #include <cstdlib>
 

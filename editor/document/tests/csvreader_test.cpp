@@ -1,10 +1,10 @@
 #include "vx/document/csvreader.h"
 #include <QString>
 
-#include "vx/ui/clipboard.h"
 #include "vx/base/fsutil.h"
 #include "vx/testing/testapp.h"
 #include "vx/testing/testsupport.h"
+#include "vx/ui/clipboard.h"
 
 #include <gtest/gtest.h>
 

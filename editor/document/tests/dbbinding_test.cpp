@@ -1,11 +1,11 @@
 // The stored database binding: the lbl record (both string forms), the lbx element, the
 // "Vellix4 Database" stream, and the defaults and limits of reading.
-#include "vx/storage/compound.h"
 #include "vx/document/dbbinding.h"
-#include "vx/document/lbxcodec.h"
 #include "vx/document/lblfile.h"
+#include "vx/document/lbxcodec.h"
 #include "vx/object/memfile.h"
 #include "vx/standins/mergeservices.h"
+#include "vx/storage/compound.h"
 
 #include <gtest/gtest.h>
 

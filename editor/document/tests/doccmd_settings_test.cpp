@@ -2,17 +2,17 @@
 // commands, run through their command ids with scripted sheets and dialogs.
 #include "vxdlg_testenv.h"
 
-#include "vx/ui/cmdui.h"
 #include "vx/document/doccmd.h"
-#include "vx/standins/graphicservices.h"
 #include "vx/document/layoutsheet.h"
-#include "vx/ui/menu.h"
+#include "vx/document/vedoc.h"
+#include "vx/document/vxdoc.h"
+#include "vx/standins/graphicservices.h"
 #include "vx/standins/optionservices.h"
 #include "vx/standins/printsetupservices.h"
 #include "vx/standins/textservices.h"
-#include "vx/document/vedoc.h"
 #include "vx/standins/viewservices.h"
-#include "vx/document/vxdoc.h"
+#include "vx/ui/cmdui.h"
+#include "vx/ui/menu.h"
 
 #include <array>
 #include <functional>

@@ -1,16 +1,16 @@
 #include "docenv.h"
-#include "vx/ui/cmdui.h"
+#include "vx/base/fsutil.h"
+#include "vx/base/profile.h"
 #include "vx/document/doccmd.h"
 #include "vx/document/filehelpers.h"
-#include "vx/base/fsutil.h"
 #include "vx/document/objstyle.h"
-#include "vx/base/profile.h"
-#include "vx/testing/testapp.h"
-#include "vx/testing/testsupport.h"
 #include "vx/document/vedoc.h"
+#include "vx/document/vxdoc.h"
 #include "vx/document/vxhelpers.h"
 #include "vx/standins/viewservices.h"
-#include "vx/document/vxdoc.h"
+#include "vx/testing/testapp.h"
+#include "vx/testing/testsupport.h"
+#include "vx/ui/cmdui.h"
 
 #include <gtest/gtest.h>
 

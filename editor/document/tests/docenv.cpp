@@ -1,12 +1,12 @@
 #include "docenv.h"
 #include "docfixture.h"
 
-#include "vx/gdi/dib.h"
-#include "vx/document/layoutsheet.h"
 #include "vx/base/profile.h"
 #include "vx/base/registry.h"
-#include "vx/testing/testsupport.h"
+#include "vx/document/layoutsheet.h"
 #include "vx/document/undo.h"
+#include "vx/gdi/dib.h"
+#include "vx/testing/testsupport.h"
 
 #include <gtest/gtest.h>
 

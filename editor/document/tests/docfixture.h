@@ -2,9 +2,9 @@
 // no spooler needed) and a builder of small resource libraries (fixture strings and bitmaps:
 // the shipped library has its own).
 #pragma once
-#include "vx/ui/res.h"
 #include "vx/base/types.h"
 #include "vx/printer/vxprinter.h"
+#include "vx/ui/res.h"
 
 #include <memory>
 #include <string_view>

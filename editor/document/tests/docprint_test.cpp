@@ -1,13 +1,13 @@
 // Paper changes of a page and the questions the print path asks of a label.
 #include "docenv.h"
 #include "docfixture.h"
-#include "vx/gdi/dc.h"
 #include "vx/document/docprint.h"
 #include "vx/document/render.h"
+#include "vx/document/vxdoc.h"
+#include "vx/gdi/dc.h"
+#include "vx/printer/vxprinter.h"
 #include "vx/testing/testapp.h"
 #include "vx/testing/testsupport.h"
-#include "vx/document/vxdoc.h"
-#include "vx/printer/vxprinter.h"
 
 #include <gtest/gtest.h>
 

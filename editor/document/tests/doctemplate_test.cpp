@@ -2,17 +2,17 @@
 // private cupsd with the shipped sample PPDs: a printer's settings change reaches exactly the
 // documents whose active page uses it, and opening a label fits its paper to the printer.
 #include "vedoc_testenv.h"
-#include "vx/testing/testpaths.h"
+#include "vx/base/fsutil.h"
 #include "vx/document/docprint.h"
 #include "vx/document/doctemplate.h"
-#include "vx/base/fsutil.h"
 #include "vx/document/layoutsheet.h"
+#include "vx/document/vedoc.h"
 #include "vx/print/devmode.h"
 #include "vx/print/models.h"
-#include "vx/testing/testapp.h"
-#include "vx/testing/testsupport.h"
-#include "vx/document/vedoc.h"
 #include "vx/printer/vxprinter.h"
+#include "vx/testing/testapp.h"
+#include "vx/testing/testpaths.h"
+#include "vx/testing/testsupport.h"
 
 #include "vx/testing/privatecups.h"
 

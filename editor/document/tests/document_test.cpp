@@ -1,8 +1,8 @@
 #include "docenv.h"
+#include "vx/document/vxdoc.h"
 #include "vx/standins/graphicservices.h"
 #include "vx/standins/textservices.h"
 #include "vx/standins/viewservices.h"
-#include "vx/document/vxdoc.h"
 
 #include <gtest/gtest.h>
 

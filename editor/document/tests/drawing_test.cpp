@@ -1,10 +1,10 @@
 #include "docenv.h"
 #include "vx/document/objdraw.h"
-#include "vx/gdi/dc.h"
 #include "vx/document/objstyle.h"
-#include "vx/testing/testapp.h"
 #include "vx/document/vxhelpers.h"
 #include "vx/document/vxobj.h"
+#include "vx/gdi/dc.h"
+#include "vx/testing/testapp.h"
 
 #include <gtest/gtest.h>
 

@@ -1,13 +1,13 @@
 #include "docenv.h"
-#include "vx/testing/testpaths.h"
-#include "vx/ui/commdlg.h"
 #include "vx/document/doccmd.h"
 #include "vx/document/exportdlg.h"
-#include "vx/standins/graphicservices.h"
-#include "vx/ui/res.h"
-#include "vx/testing/testapp.h"
-#include "vx/standins/viewservices.h"
 #include "vx/document/vxdoc.h"
+#include "vx/standins/graphicservices.h"
+#include "vx/standins/viewservices.h"
+#include "vx/testing/testapp.h"
+#include "vx/testing/testpaths.h"
+#include "vx/ui/commdlg.h"
+#include "vx/ui/res.h"
 
 #include <gtest/gtest.h>
 

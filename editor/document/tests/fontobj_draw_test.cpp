@@ -2,12 +2,12 @@
 // laid out for the device, pattern and texture fills, monochrome textures in the mask pass.
 #include "docenv.h"
 #include "docfixture.h"
+#include "vx/document/fontobj.h"
 #include "vx/document/objdraw.h"
+#include "vx/document/objstyle.h"
 #include "vx/gdi/dc.h"
 #include "vx/gdi/dib.h"
-#include "vx/document/fontobj.h"
 #include "vx/standins/graphicservices.h"
-#include "vx/document/objstyle.h"
 #include "vx/testing/testapp.h"
 
 #include <gtest/gtest.h>

@@ -1,9 +1,9 @@
 #include "vx/document/fontobj.h"
 
 #include "docenv.h"
-#include "vx/object/archive.h"
 #include "vx/document/lblfile.h"
 #include "vx/document/lbxcodec.h"
+#include "vx/object/archive.h"
 #include "vx/object/memfile.h"
 #include "vx/testing/testapp.h"
 

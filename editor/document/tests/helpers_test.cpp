@@ -1,9 +1,9 @@
 #include "docenv.h"
 #include "vx/base/file.h"
-#include "vx/document/filehelpers.h"
 #include "vx/base/profile.h"
-#include "vx/testing/testsupport.h"
+#include "vx/document/filehelpers.h"
 #include "vx/document/vxhelpers.h"
+#include "vx/testing/testsupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 // Image lists from bitmap strips of the resource library, and mirroring for right-to-left.
+#include "vx/document/vxhelpers.h"
 #include "vx/gdi/dib.h"
 #include "vx/gdi/gdiobj.h"
+#include "vx/testing/testapp.h"
 #include "vx/ui/imagelist.h"
 #include "vx/ui/res.h"
-#include "vx/testing/testapp.h"
-#include "vx/document/vxhelpers.h"
 
 #include <gtest/gtest.h>
 

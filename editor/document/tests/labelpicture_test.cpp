@@ -1,22 +1,22 @@
 // The label as one picture object: the 1-bit form of BMP images, the picture object's own
 // record, the page saved in the picture form and the image export through a picture object.
 #include "docenv.h"
-#include "vx/object/archive.h"
-#include "vx/gdi/dib.h"
-#include "vx/document/doccmd.h"
 #include "vx/base/fsutil.h"
-#include "vx/gdi/gdiobj.h"
-#include "vx/standins/graphicservices.h"
+#include "vx/document/doccmd.h"
 #include "vx/document/labelpicture.h"
 #include "vx/document/layoutpage.h"
 #include "vx/document/lblfile.h"
 #include "vx/document/lbxfile.h"
-#include "vx/ui/msgbox.h"
-#include "vx/object/memfile.h"
-#include "vx/testing/testapp.h"
-#include "vx/testing/testsupport.h"
 #include "vx/document/vedoc.h"
 #include "vx/document/vxdoc.h"
+#include "vx/gdi/dib.h"
+#include "vx/gdi/gdiobj.h"
+#include "vx/object/archive.h"
+#include "vx/object/memfile.h"
+#include "vx/standins/graphicservices.h"
+#include "vx/testing/testapp.h"
+#include "vx/testing/testsupport.h"
+#include "vx/ui/msgbox.h"
 
 #include <gtest/gtest.h>
 

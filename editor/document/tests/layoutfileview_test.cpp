@@ -3,20 +3,20 @@
 #include "docenv.h"
 // The clipboard header names QString without declaring it.
 #include <QtCore/QString>
-#include "vx/ui/clipboard.h"
-#include "vx/gdi/dc.h"
 #include "vx/base/fsutil.h"
 #include "vx/document/layoutfileview.h"
 #include "vx/document/layoutstyle.h"
 #include "vx/document/lbxoleobj.h"
 #include "vx/document/partsfile.h"
-#include "vx/testing/testapp.h"
-#include "vx/testing/testsupport.h"
-#include "vx/standins/textservices.h"
 #include "vx/document/thumb.h"
 #include "vx/document/vedoc.h"
-#include "vx/standins/viewservices.h"
 #include "vx/document/vxdoc.h"
+#include "vx/gdi/dc.h"
+#include "vx/standins/textservices.h"
+#include "vx/standins/viewservices.h"
+#include "vx/testing/testapp.h"
+#include "vx/testing/testsupport.h"
+#include "vx/ui/clipboard.h"
 
 #include <gtest/gtest.h>
 

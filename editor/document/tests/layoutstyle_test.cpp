@@ -1,17 +1,17 @@
 // Layout styles: arranging objects as a block, the style chosen per paper, applying a style
 // to a label and the two commands that do it.
 #include "docenv.h"
-#include "vx/ui/cmdui.h"
 #include "vx/base/fsutil.h"
 #include "vx/base/inifile.h"
-#include "vx/document/layoutstyle.h"
 #include "vx/base/profile.h"
-#include "vx/testing/testapp.h"
-#include "vx/testing/testsupport.h"
-#include "vx/standins/textservices.h"
+#include "vx/document/layoutstyle.h"
 #include "vx/document/vedoc.h"
 #include "vx/document/vxdoc.h"
 #include "vx/document/vxhelpers.h"
+#include "vx/standins/textservices.h"
+#include "vx/testing/testapp.h"
+#include "vx/testing/testsupport.h"
+#include "vx/ui/cmdui.h"
 
 #include <gtest/gtest.h>
 

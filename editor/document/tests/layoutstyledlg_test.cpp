@@ -1,18 +1,18 @@
 // The layout-style dialog on the shipped template: its categories, the styles of a category,
 // and the apply-layout-style command that runs it.
-#include "vxdlg_testenv.h"
 #include "vx/testing/testpaths.h"
+#include "vxdlg_testenv.h"
 
 #include "vx/base/fsutil.h"
+#include "vx/base/profile.h"
 #include "vx/document/layoutstyle.h"
 #include "vx/document/layoutstyledlg.h"
-#include "vx/base/profile.h"
-#include "vx/testing/testsupport.h"
-#include "vx/text/textdraw.h"
-#include "vx/standins/textservices.h"
 #include "vx/document/undo.h"
 #include "vx/document/vedoc.h"
 #include "vx/document/vxdoc.h"
+#include "vx/standins/textservices.h"
+#include "vx/testing/testsupport.h"
+#include "vx/text/textdraw.h"
 
 #include <QtGui/QPixmap>
 #include <QtWidgets/QApplication>

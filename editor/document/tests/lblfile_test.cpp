@@ -2,10 +2,10 @@
 #include "vx/base/codepage.h"
 #include "vx/base/fsutil.h"
 #include "vx/document/lblfile.h"
-#include "vx/object/memfile.h"
 #include "vx/document/summaryinfo.h"
-#include "vx/testing/testsupport.h"
 #include "vx/document/vxdoc.h"
+#include "vx/object/memfile.h"
+#include "vx/testing/testsupport.h"
 
 #include <gtest/gtest.h>
 

@@ -2,15 +2,15 @@
 // lines and page, byte for byte.
 #include "docenv.h"
 #include "vx/base/codepage.h"
-#include "vx/storage/compound.h"
 #include "vx/base/fsutil.h"
-#include "vx/standins/graphicservices.h"
 #include "vx/document/layoutpage.h"
 #include "vx/document/lblfile.h"
-#include "vx/object/memfile.h"
-#include "vx/testing/testsupport.h"
-#include "vx/standins/textservices.h"
 #include "vx/document/vxdoc.h"
+#include "vx/object/memfile.h"
+#include "vx/standins/graphicservices.h"
+#include "vx/standins/textservices.h"
+#include "vx/storage/compound.h"
+#include "vx/testing/testsupport.h"
 
 #include <gtest/gtest.h>
 

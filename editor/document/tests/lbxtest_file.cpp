@@ -4,9 +4,9 @@
 #include "vx/document/lbxdocument.h"
 #include "vx/document/lbxfile.h"
 #include "vx/document/lbxoleobj.h"
-#include "vx/testing/testsupport.h"
 #include "vx/document/vxdoc.h"
 #include "vx/storage/zip.h"
+#include "vx/testing/testsupport.h"
 #include "vx/ui/msgbox.h"
 
 #include <algorithm>

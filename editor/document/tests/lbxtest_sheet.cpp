@@ -3,7 +3,6 @@
 #include "docenv.h"
 #include "vx/base/codepage.h"
 #include "vx/base/fsutil.h"
-#include "vx/standins/graphicservices.h"
 #include "vx/document/layoutpage.h"
 #include "vx/document/lblfile.h"
 #include "vx/document/lbxcodec.h"
@@ -11,10 +10,11 @@
 #include "vx/document/lbxfile.h"
 #include "vx/document/lbxsummary.h"
 #include "vx/document/summaryinfo.h"
-#include "vx/testing/testsupport.h"
-#include "vx/standins/textservices.h"
 #include "vx/document/vxdoc.h"
+#include "vx/standins/graphicservices.h"
+#include "vx/standins/textservices.h"
 #include "vx/storage/zip.h"
+#include "vx/testing/testsupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 #include "docenv.h"
 #include "vx/base/fsutil.h"
 #include "vx/document/legacyimport.h"
-#include "vx/testing/testsupport.h"
 #include "vx/document/vxdoc.h"
+#include "vx/testing/testsupport.h"
 
 #include <gtest/gtest.h>
 

@@ -3,8 +3,8 @@
 #include "vx/document/lblfile.h"
 #include "vx/document/lifecycle.h"
 #include "vx/document/summaryinfo.h"
-#include "vx/testing/testsupport.h"
 #include "vx/document/vxdoc.h"
+#include "vx/testing/testsupport.h"
 
 #include <gtest/gtest.h>
 

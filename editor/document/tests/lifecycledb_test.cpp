@@ -3,17 +3,17 @@
 // lost its field, dropping an unused binding on save, and the template dropping a binding its
 // frame cannot attach.
 #include "vedoc_testenv.h"
-#include "vx/ui/app.h"
-#include "vx/ui/commdlg.h"
+#include "vx/base/fsutil.h"
 #include "vx/document/dbbinding.h"
 #include "vx/document/doctemplate.h"
-#include "vx/ui/frame.h"
-#include "vx/base/fsutil.h"
 #include "vx/document/lifecycle.h"
-#include "vx/ui/msgbox.h"
+#include "vx/document/vedoc.h"
 #include "vx/testing/testapp.h"
 #include "vx/testing/testsupport.h"
-#include "vx/document/vedoc.h"
+#include "vx/ui/app.h"
+#include "vx/ui/commdlg.h"
+#include "vx/ui/frame.h"
+#include "vx/ui/msgbox.h"
 
 #include <gtest/gtest.h>
 

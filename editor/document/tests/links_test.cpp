@@ -1,7 +1,7 @@
 #include "docenv.h"
+#include "vx/document/vxdoc.h"
 #include "vx/standins/graphicservices.h"
 #include "vx/standins/textservices.h"
-#include "vx/document/vxdoc.h"
 
 #include <gtest/gtest.h>
 

@@ -2,10 +2,10 @@
 
 #include "docenv.h"
 
-#include "vx/ui/msgbox.h"
-#include "vx/ui/res.h"
 #include "vx/testing/testapp.h"
 #include "vx/testing/testsupport.h"
+#include "vx/ui/msgbox.h"
+#include "vx/ui/res.h"
 
 #include <gtest/gtest.h>
 

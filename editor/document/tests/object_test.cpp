@@ -1,10 +1,10 @@
 #include "docenv.h"
 #include "vx/document/objdraw.h"
-#include "vx/standins/graphicservices.h"
 #include "vx/document/objstyle.h"
+#include "vx/document/vxdoc.h"
+#include "vx/standins/graphicservices.h"
 #include "vx/standins/textservices.h"
 #include "vx/standins/viewservices.h"
-#include "vx/document/vxdoc.h"
 
 #include <gtest/gtest.h>
 

@@ -2,15 +2,15 @@
 // keeping the item whole, damaged items, sizing from the cached extent and who frees what.
 #include "docenv.h"
 #include "vx/base/codepage.h"
-#include "vx/storage/compound.h"
 #include "vx/base/fsutil.h"
 #include "vx/document/lblfile.h"
 #include "vx/document/lbxfile.h"
 #include "vx/document/lbxoleobj.h"
-#include "vx/object/memfile.h"
-#include "vx/testing/testsupport.h"
 #include "vx/document/vxdoc.h"
+#include "vx/object/memfile.h"
+#include "vx/storage/compound.h"
 #include "vx/storage/zip.h"
+#include "vx/testing/testsupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,13 +1,13 @@
 #include "docenv.h"
-#include "vx/testing/testpaths.h"
-#include "vx/document/exportdlg.h"
 #include "vx/base/fsutil.h"
+#include "vx/document/exportdlg.h"
 #include "vx/document/pagedlg.h"
-#include "vx/ui/res.h"
-#include "vx/testing/testapp.h"
-#include "vx/testing/testsupport.h"
 #include "vx/document/vedoc.h"
 #include "vx/document/vxdoc.h"
+#include "vx/testing/testapp.h"
+#include "vx/testing/testpaths.h"
+#include "vx/testing/testsupport.h"
+#include "vx/ui/res.h"
 
 #include <gtest/gtest.h>
 

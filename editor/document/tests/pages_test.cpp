@@ -1,6 +1,6 @@
 #include "docenv.h"
-#include "vx/ui/cmdui.h"
 #include "vx/document/vxdoc.h"
+#include "vx/ui/cmdui.h"
 
 #include <gtest/gtest.h>
 

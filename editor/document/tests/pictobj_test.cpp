@@ -1,14 +1,14 @@
 #include "vx/document/pictobj.h"
 
 #include "docenv.h"
-#include "vx/object/archive.h"
-#include "vx/gdi/bmp.h"
-#include "vx/ui/cmdui.h"
 #include "vx/base/file.h"
 #include "vx/document/lbxcodec.h"
-#include "vx/object/memfile.h"
 #include "vx/document/picturebudget.h"
+#include "vx/gdi/bmp.h"
+#include "vx/object/archive.h"
+#include "vx/object/memfile.h"
 #include "vx/testing/testapp.h"
+#include "vx/ui/cmdui.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Pictures of the main dialogs, for reading their layouts: each page of the object property
 // sheet and of the layout properties dialog, grabbed offscreen into the build folder.
-#include "vxdlg_testenv.h"
 #include "vx/testing/testpaths.h"
+#include "vxdlg_testenv.h"
 
 #include "vx/document/propsheetobj.h"
 #include "vx/document/summaryinfo.h"

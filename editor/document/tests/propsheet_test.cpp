@@ -4,12 +4,12 @@
 #include "vxdlg_testenv.h"
 
 #include "vx/base/codepage.h"
-#include "vx/ui/commdlg.h"
 #include "vx/document/layoutpage.h"
 #include "vx/document/layoutsheet.h"
 #include "vx/document/propsheetobj.h"
 #include "vx/document/unitconv.h"
 #include "vx/document/vxdoc.h"
+#include "vx/ui/commdlg.h"
 
 #include <QtWidgets/QApplication>
 

@@ -1,15 +1,15 @@
 // Drawing a label page: the paper with its decorations against checked reference images, the
 // draw flags handed to the objects, label images and page thumbnails.
 #include "docenv.h"
-#include "vx/testing/testpaths.h"
 #include "docfixture.h"
-#include "vx/gdi/dc.h"
-#include "vx/standins/graphicservices.h"
 #include "vx/document/render.h"
-#include "vx/testing/testapp.h"
 #include "vx/document/unitconv.h"
 #include "vx/document/vxdoc.h"
+#include "vx/gdi/dc.h"
 #include "vx/printer/vxprinter.h"
+#include "vx/standins/graphicservices.h"
+#include "vx/testing/testapp.h"
+#include "vx/testing/testpaths.h"
 
 #include <gtest/gtest.h>
 

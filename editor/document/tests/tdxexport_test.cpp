@@ -2,20 +2,20 @@
 // file), the escapes that keep every value on its line, the printers' default flags, the CSV
 // file of a bound table and its name.
 #include "docenv.h"
-#include "vx/testing/testpaths.h"
 #include "docfixture.h"
 #include "tdxlabelfixture.h"
 #include "vx/base/datetime.h"
 #include "vx/base/fsutil.h"
 #include "vx/base/inifile.h"
 #include "vx/base/locale.h"
-#include "vx/ui/msgbox.h"
 #include "vx/base/profile.h"
 #include "vx/document/tdxexport.h"
-#include "vx/testing/testsupport.h"
 #include "vx/document/vxdoc.h"
 #include "vx/document/vxhelpers.h"
 #include "vx/printer/vxprinter.h"
+#include "vx/testing/testpaths.h"
+#include "vx/testing/testsupport.h"
+#include "vx/ui/msgbox.h"
 
 #include <gtest/gtest.h>
 

@@ -5,12 +5,12 @@
 #include "docenv.h"
 #include "docfixture.h"
 #include "vx/base/datetime.h"
-#include "vx/document/layoutpage.h"
 #include "vx/base/locale.h"
 #include "vx/base/profile.h"
-#include "vx/testing/testsupport.h"
+#include "vx/document/layoutpage.h"
 #include "vx/document/vxdoc.h"
 #include "vx/printer/vxprinter.h"
+#include "vx/testing/testsupport.h"
 
 #include <gtest/gtest.h>
 

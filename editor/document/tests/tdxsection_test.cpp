@@ -4,18 +4,18 @@
 #include "docenv.h"
 #include "docfixture.h"
 #include "tdxlabelfixture.h"
-#include "vx/standins/barcodeservices.h"
 #include "vx/base/datetime.h"
 #include "vx/base/fsutil.h"
 #include "vx/base/inifile.h"
-#include "vx/document/layoutpage.h"
 #include "vx/base/locale.h"
 #include "vx/base/profile.h"
+#include "vx/document/layoutpage.h"
 #include "vx/document/tdxexport.h"
-#include "vx/testing/testsupport.h"
-#include "vx/standins/textservices.h"
 #include "vx/document/vxdoc.h"
 #include "vx/printer/vxprinter.h"
+#include "vx/standins/barcodeservices.h"
+#include "vx/standins/textservices.h"
+#include "vx/testing/testsupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,15 +1,15 @@
 #include "docenv.h"
-#include "vx/gdi/dc.h"
 #include "vx/base/fsutil.h"
-#include "vx/testing/testapp.h"
-#include "vx/testing/testsupport.h"
+#include "vx/document/layoutsheet.h"
+#include "vx/document/render.h"
 #include "vx/document/thumb.h"
 #include "vx/document/thumbview.h"
-#include "vx/ui/dlg.h"
-#include "vx/document/vxdoc.h"
-#include "vx/document/render.h"
-#include "vx/document/layoutsheet.h"
 #include "vx/document/vedoc.h"
+#include "vx/document/vxdoc.h"
+#include "vx/gdi/dc.h"
+#include "vx/testing/testapp.h"
+#include "vx/testing/testsupport.h"
+#include "vx/ui/dlg.h"
 
 #include <gtest/gtest.h>
 

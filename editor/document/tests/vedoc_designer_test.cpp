@@ -1,15 +1,15 @@
 #include "vedoc_testenv.h"
-#include "vx/ui/clipboard.h"
-#include "vx/gdi/dib.h"
-#include "vx/document/doccmd.h"
 #include "vx/base/fsutil.h"
+#include "vx/base/profile.h"
+#include "vx/document/doccmd.h"
 #include "vx/document/libreg.h"
 #include "vx/document/lifecycle.h"
-#include "vx/ui/msgbox.h"
-#include "vx/base/profile.h"
+#include "vx/document/vedoc.h"
+#include "vx/gdi/dib.h"
 #include "vx/testing/testapp.h"
 #include "vx/testing/testsupport.h"
-#include "vx/document/vedoc.h"
+#include "vx/ui/clipboard.h"
+#include "vx/ui/msgbox.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "docenv.h"
 #include "vx/base/fsutil.h"
-#include "vx/testing/testsupport.h"
 #include "vx/document/vedoc.h"
+#include "vx/testing/testsupport.h"
 
 #include <gtest/gtest.h>
 

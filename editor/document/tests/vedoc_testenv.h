@@ -6,8 +6,8 @@
 // The clipboard header names QString without including it.
 #include <QtCore/QString>
 
-#include "vx/ui/clipboard.h"
 #include "vx/standins/viewservices.h"
+#include "vx/ui/clipboard.h"
 
 #include <string>
 #include <vector>

@@ -2,11 +2,11 @@
 // texts), modal runs scripted from inside their event loop, and control-state helpers.
 #pragma once
 #include "docenv.h"
+#include "vx/testing/testapp.h"
 #include "vx/testing/testpaths.h"
 #include "vx/ui/ctl.h"
 #include "vx/ui/msgbox.h"
 #include "vx/ui/res.h"
-#include "vx/testing/testapp.h"
 #include "vx/ui/wnd.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // The editor's resource library as built: texts by id exactly as the users know them, and
 // the bitmaps the objects draw with.
-#include "vx/ui/res.h"
 #include "vx/testing/testpaths.h"
+#include "vx/ui/res.h"
 
 #include <gtest/gtest.h>
 

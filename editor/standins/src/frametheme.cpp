@@ -1,11 +1,11 @@
 // Stand-ins of the graphics module for the document commands: the decorative frame with its
 // panel and property sheet hook, and the background-theme sets with their menus.
+#include "vx/document/layoutsheet.h"
+#include "vx/document/vxhelpers.h"
 #include "vx/standins/frameservices.h"
 #include "vx/standins/graphicservices.h"
-#include "vx/document/layoutsheet.h"
-#include "vx/ui/res.h"
-#include "vx/document/vxhelpers.h"
 #include "vx/ui/app.h"
+#include "vx/ui/res.h"
 #include "vx/ui/wnd.h"
 
 #include <algorithm>

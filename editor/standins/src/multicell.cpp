@@ -1,8 +1,8 @@
 #include "vx/standins/multicell.h"
 
 #include "vx/gdi/dc.h"
-#include "vx/standins/frameservices.h"
 #include "vx/gdi/gdiobj.h"
+#include "vx/standins/frameservices.h"
 #include "vx/text/textdraw.h"
 
 #include <QtGui/QImage>

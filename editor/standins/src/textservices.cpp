@@ -1,7 +1,7 @@
 #include "vx/standins/textservices.h"
 
-#include "vx/ui/res.h"
 #include "vx/document/tdxexport.h"
+#include "vx/ui/res.h"
 
 IMPLEMENT_SERIAL(CTextObj, CFontObj, VERSIONABLE_SCHEMA | 1)
 

@@ -1,11 +1,11 @@
 // Stand-ins of the text module for the document's text command: the text-layout settings and
 // their panel, the settings sheet hook and the status notices to the property bars.
+#include "vx/document/undo.h"
+#include "vx/document/vxdoc.h"
 #include "vx/standins/frameservices.h"
 #include "vx/standins/graphicservices.h"
 #include "vx/standins/textservices.h"
-#include "vx/document/undo.h"
 #include "vx/standins/viewservices.h"
-#include "vx/document/vxdoc.h"
 
 #include <vector>
 

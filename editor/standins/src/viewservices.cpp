@@ -1,8 +1,8 @@
 #include "vx/standins/viewservices.h"
 
-#include "vx/gdi/dc.h"
 #include "vx/document/vxdoc.h"
 #include "vx/document/vxobj.h"
+#include "vx/gdi/dc.h"
 
 IMPLEMENT_DYNAMIC(CVxView, CView)
 IMPLEMENT_DYNAMIC(CLayoutSplitWnd, CWnd)

@@ -1,6 +1,6 @@
 // The DIB calls on the bitmaps of vx/gdiobj.h.
-#include "vx/gdi/dib.h"
 #include "vx/gdi/dc.h"
+#include "vx/gdi/dib.h"
 #include "vx/gdi/gdiobj.h"
 
 #include <QtCore/QHash>

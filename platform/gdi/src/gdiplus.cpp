@@ -1,7 +1,7 @@
 #include "vx/gdi/gdiplus.h"
 
-#include "vx/gdi/bmp.h"
 #include "vx/base/codepage.h"
+#include "vx/gdi/bmp.h"
 #include "vx/gdi/dc.h"
 #include "vx/gdi/gdiobj.h"
 

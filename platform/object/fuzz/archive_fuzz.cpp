@@ -2,9 +2,9 @@
 // whole is written back, read again and written again, and both writings must agree.
 //
 // The first input byte picks the ANSI code page (a single-byte or a double-byte one).
-#include "vx/object/archive.h"
 #include "vx/base/codepage.h"
 #include "vx/base/collections.h"
+#include "vx/object/archive.h"
 #include "vx/object/memfile.h"
 
 #include <cstdint>

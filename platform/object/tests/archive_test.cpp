@@ -1,7 +1,7 @@
-#include "vx/object/archive.h"
 #include "vx/base/codepage.h"
 #include "vx/base/collections.h"
 #include "vx/base/file.h"
+#include "vx/object/archive.h"
 #include "vx/object/memfile.h"
 
 #include <gtest/gtest.h>

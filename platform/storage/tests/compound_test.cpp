@@ -1,5 +1,5 @@
-#include "vx/storage/compound.h"
 #include "vx/base/fsutil.h"
+#include "vx/storage/compound.h"
 
 #include <gsf/gsf-infile-msole.h>
 #include <gsf/gsf-infile.h>

@@ -1,7 +1,7 @@
 #pragma once
 // Every text test runs on the fonts of tests/data/fonts.conf only.
-#include "vx/text/font.h"
 #include "vx/testing/testpaths.h"
+#include "vx/text/font.h"
 
 #include <gtest/gtest.h>
 

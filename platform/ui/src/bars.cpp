@@ -1,7 +1,7 @@
 #include "vx/ui/bars.h"
+#include "vx/ui/ctl.h"
 #include "vx/ui/frame.h"
 #include "vx/ui/res.h"
-#include "vx/ui/ctl.h"
 
 #include <QtGui/QAction>
 #include <QtGui/QIcon>

@@ -2,9 +2,9 @@
 #include "vx/ui/dlg.h"
 
 #include "vx/base/codepage.h"
-#include "vx/ui/commctl.h"
-#include "vx/base/locale.h"
 #include "vx/base/exceptions.h"
+#include "vx/base/locale.h"
+#include "vx/ui/commctl.h"
 #include "vx/ui/msgbox.h"
 
 #include <QtWidgets/QWidget>

@@ -1,6 +1,6 @@
 #include "vx/ui/msg.h"
-#include "vx/ui/cmdui.h"
 #include "vx/base/crt.h"
+#include "vx/ui/cmdui.h"
 
 #include <map>
 #include <mutex>

@@ -1,8 +1,8 @@
 #include "vx/ui/msgbox.h"
 
-#include "vx/ui/app.h"
 #include "vx/base/format.h"
 #include "vx/base/profile.h"
+#include "vx/ui/app.h"
 #include "vx/ui/res.h"
 
 #include <QtWidgets/QApplication>

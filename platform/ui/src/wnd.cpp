@@ -1,7 +1,7 @@
 #include "vx/ui/wnd.h"
+#include "vx/base/crt.h"
 #include "vx/ui/app.h"
 #include "vx/ui/cmdui.h"
-#include "vx/base/crt.h"
 #include "vx/ui/cursor.h"
 #include "vx/ui/ui_core_internal.h"
 

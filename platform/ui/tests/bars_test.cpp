@@ -1,11 +1,11 @@
+#include "vx/base/registry.h"
+#include "vx/testing/testapp.h"
+#include "vx/testing/testsupport.h"
 #include "vx/ui/app.h"
 #include "vx/ui/bars.h"
 #include "vx/ui/ctl.h"
 #include "vx/ui/frame.h"
 #include "vx/ui/menu.h"
-#include "vx/base/registry.h"
-#include "vx/testing/testapp.h"
-#include "vx/testing/testsupport.h"
 #include "vxrc_helper.h"
 
 #include <gtest/gtest.h>

@@ -1,9 +1,9 @@
-#include "vx/ui/clipboard.h"
 #include "vx/base/codepage.h"
-#include "vx/ui/cursor.h"
-#include "vx/ui/frame.h"
 #include "vx/testing/testapp.h"
 #include "vx/testing/testsupport.h"
+#include "vx/ui/clipboard.h"
+#include "vx/ui/cursor.h"
+#include "vx/ui/frame.h"
 #include "vx/ui/view.h"
 #include "vxrc_helper.h"
 

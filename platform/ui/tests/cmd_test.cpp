@@ -1,7 +1,7 @@
+#include "vx/testing/testapp.h"
 #include "vx/ui/app.h"
 #include "vx/ui/bars.h"
 #include "vx/ui/frame.h"
-#include "vx/testing/testapp.h"
 #include "vx/ui/view.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
+#include "vx/gdi/gdiobj.h"
 #include "vx/ui/commctl.h"
 #include "vx/ui/dlg.h"
-#include "vx/gdi/gdiobj.h"
 
 #include "vx/base/locale.h"
 #include "vx/testing/testapp.h"

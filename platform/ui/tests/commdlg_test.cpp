@@ -1,8 +1,8 @@
 #include "vx/ui/commdlg.h"
 
-#include "vx/ui/msgbox.h"
 #include "vx/testing/testapp.h"
 #include "vx/testing/testsupport.h"
+#include "vx/ui/msgbox.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
-#include "vx/ui/dlg.h"
 #include "vx/testing/testpaths.h"
+#include "vx/ui/dlg.h"
 
+#include "vx/testing/testapp.h"
 #include "vx/ui/msgbox.h"
 #include "vx/ui/res.h"
-#include "vx/testing/testapp.h"
 
 #include <QtGui/QFontMetrics>
 #include <QtGui/QImage>

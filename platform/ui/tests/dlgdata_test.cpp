@@ -2,8 +2,8 @@
 #include "vx/ui/dlg.h"
 
 #include "vx/base/locale.h"
-#include "vx/ui/msgbox.h"
 #include "vx/testing/testapp.h"
+#include "vx/ui/msgbox.h"
 
 #include <QtWidgets/QTreeWidget>
 

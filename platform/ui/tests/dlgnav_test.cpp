@@ -1,7 +1,7 @@
 // Child order, dialog navigation messages, help requests and the extended styles.
+#include "vx/testing/testapp.h"
 #include "vx/ui/ctl.h"
 #include "vx/ui/dlg.h"
-#include "vx/testing/testapp.h"
 
 #include <QtWidgets/QWidget>
 

@@ -1,10 +1,10 @@
-#include "vx/ui/app.h"
-#include "vx/object/archive.h"
+#include "vx/base/fsutil.h"
 #include "vx/gdi/dc.h"
+#include "vx/object/archive.h"
+#include "vx/testing/testapp.h"
+#include "vx/ui/app.h"
 #include "vx/ui/doc.h"
 #include "vx/ui/frame.h"
-#include "vx/base/fsutil.h"
-#include "vx/testing/testapp.h"
 #include "vx/ui/view.h"
 
 #include <gtest/gtest.h>

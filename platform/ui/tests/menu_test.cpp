@@ -1,8 +1,8 @@
+#include "vx/testing/testapp.h"
+#include "vx/testing/testsupport.h"
 #include "vx/ui/app.h"
 #include "vx/ui/frame.h"
 #include "vx/ui/menu.h"
-#include "vx/testing/testapp.h"
-#include "vx/testing/testsupport.h"
 #include "vx/ui/view.h"
 #include "vxrc_helper.h"
 

@@ -1,5 +1,5 @@
-#include "vx/ui/app.h"
 #include "vx/testing/testapp.h"
+#include "vx/ui/app.h"
 #include "vx/ui/wnd.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #include "vx/ui/propsheet.h"
 
-#include "vx/ui/msgbox.h"
 #include "vx/testing/testapp.h"
+#include "vx/ui/msgbox.h"
 
 #include <QtCore/QTimer>
 #include <QtWidgets/QTabBar>

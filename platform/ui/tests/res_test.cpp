@@ -1,5 +1,5 @@
-#include "vx/ui/res.h"
 #include "vx/testing/testpaths.h"
+#include "vx/ui/res.h"
 
 #include "vx/base/file.h"
 

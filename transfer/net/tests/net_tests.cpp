@@ -1,8 +1,8 @@
 // Network transfer against the fake printer on a loopback address of the test's own.
 #include "vx/testing/fakeprinter.h"
 #include "vx/testing/testpaths.h"
-#include "vx/transfer/netinternal.h"
 #include "vx/testing/testsupport.h"
+#include "vx/transfer/netinternal.h"
 #include "vx/transfer/vxnetsend.h"
 
 #include <gtest/gtest.h>

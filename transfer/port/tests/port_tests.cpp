@@ -1,7 +1,7 @@
 // The port API against pseudo-terminals and files standing in for printer ports.
-#include "vx/transfer/portinternal.h"
 #include "vx/testing/testpaths.h"
 #include "vx/testing/testsupport.h"
+#include "vx/transfer/portinternal.h"
 #include "vx/transfer/vxport.h"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
 // Readiness, status and file list against a private snmpd serving the printer's objects.
-#include "vx/testing/fakeprinter.h"
-#include "vx/testing/testpaths.h"
 #include "vx/base/registry.h"
+#include "vx/testing/fakeprinter.h"
 #include "vx/testing/snmpagent.h"
+#include "vx/testing/testpaths.h"
 #include "vx/testing/testsupport.h"
 #include "vx/transfer/unitfilesinternal.h"
 #include "vx/transfer/vxunitfiles.h"

@@ -2,8 +2,8 @@
 // driver's private area.
 #include "vx/printer/vxprinter.h"
 
-#include "vx/print/printdc.h"
 #include "vx/base/registry.h"
+#include "vx/print/printdc.h"
 
 #include <algorithm>
 #include <cstring>

@@ -2,12 +2,12 @@
 #include "vx/printer/vxprinter.h"
 
 #include "vx/base/codepage.h"
-#include "vx/ui/ctl.h"
-#include "vx/print/models.h"
-#include "vx/ui/msgbox.h"
-#include "vx/print/printers.h"
 #include "vx/base/profile.h"
 #include "vx/base/registry.h"
+#include "vx/print/models.h"
+#include "vx/print/printers.h"
+#include "vx/ui/ctl.h"
+#include "vx/ui/msgbox.h"
 #include "vx/ui/res.h"
 
 #include <algorithm>

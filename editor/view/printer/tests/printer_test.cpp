@@ -2,11 +2,11 @@
 #include "vx/printer/vxprinter.h"
 
 #include "vx/base/codepage.h"
+#include "vx/base/profile.h"
+#include "vx/base/registry.h"
 #include "vx/print/models.h"
 #include "vx/print/printdc.h"
 #include "vx/print/printers.h"
-#include "vx/base/profile.h"
-#include "vx/base/registry.h"
 
 #include "vx/testing/privatecups.h"
 #include "vx/testing/testapp.h"

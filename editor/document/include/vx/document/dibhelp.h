@@ -1,10 +1,10 @@
 // Window regions made from bitmaps, and conversions of in-memory BMP images (a whole BMP file
 // in one new[] allocation): from a bitmap, RLE to plain rows, quarter-turn rotations.
 #pragma once
+#include "vx/base/types.h"
 #include "vx/gdi/dc.h"
 #include "vx/gdi/dib.h"
 #include "vx/gdi/region.h"
-#include "vx/base/types.h"
 
 #include <cstddef>
 #include <memory>

@@ -4,8 +4,8 @@
 // members (vxdoc.h); their code is in doccmd*.cpp.
 #pragma once
 #include "vx/base/cstring.h"
-#include "vx/document/handover.h"
 #include "vx/base/types.h"
+#include "vx/document/handover.h"
 
 class CFileExportDlg;
 class CVxPropertySheet;

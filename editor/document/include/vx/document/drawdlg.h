@@ -3,8 +3,8 @@
 // raster operation. The page is also the record the object fills and takes back
 // (CVxObj::InitDrawPage); the object applies it only when the user changed something on it.
 #pragma once
-#include "vx/gdi/gdidefs.h"
 #include "vx/document/vxdlg.h"
+#include "vx/gdi/gdidefs.h"
 
 class CComboBox;
 

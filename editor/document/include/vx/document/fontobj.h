@@ -2,8 +2,8 @@
 // text kinds share: font size steps, printer size tables, the template text escape and the
 // bottom-left bitmap blit.
 #pragma once
-#include "vx/standins/fontobjinfo.h"
 #include "vx/document/vxobj.h"
+#include "vx/standins/fontobjinfo.h"
 
 class CArchive;
 class CDC;

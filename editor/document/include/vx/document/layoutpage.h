@@ -1,11 +1,11 @@
 // The pages of a label: each with its paper, objects, background, cut lines, undo history and
 // name; the page list knows the current page and, during a print run, a temporary page.
 #pragma once
-#include "vx/standins/graphicservices.h"
 #include "vx/document/layoutsheet.h"
 #include "vx/document/undo.h"
-#include "vx/standins/viewservices.h"
 #include "vx/document/vxobj.h"
+#include "vx/standins/graphicservices.h"
+#include "vx/standins/viewservices.h"
 
 #include <vector>
 

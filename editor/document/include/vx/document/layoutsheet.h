@@ -2,10 +2,10 @@
 // orientation, auto length, monochrome display, split, background theme and what the printer
 // reported about the medium. Lengths in tenths of a point; printer lengths in dots.
 #pragma once
-#include "vx/object/archive.h"
 #include "vx/base/cstring.h"
-#include "vx/object/object.h"
 #include "vx/base/types.h"
+#include "vx/object/archive.h"
+#include "vx/object/object.h"
 
 class CVXPrinter;
 struct _MEDIARECORD;

@@ -1,9 +1,9 @@
 // The layout-style dialog: style categories (the folders of the user's and the shipped
 // layout styles) in a tree, the styles of the chosen category as thumbnails.
 #pragma once
-#include "vx/ui/commctl.h"
 #include "vx/document/layoutfileview.h"
 #include "vx/document/vxdlg.h"
+#include "vx/ui/commctl.h"
 
 #include <vector>
 

@@ -3,10 +3,10 @@
 // storages of embedded items ("Embedding <n>"). Also the
 // object-list record and the clip-object stream that the clipboard and parts files carry.
 #pragma once
-#include "vx/object/archive.h"
-#include "vx/storage/compound.h"
 #include "vx/base/cstring.h"
 #include "vx/base/types.h"
+#include "vx/object/archive.h"
+#include "vx/storage/compound.h"
 
 class CFile;
 class CVxDoc;

@@ -7,8 +7,8 @@
 
 #include "vx/base/cstring.h"
 #include "vx/base/datetime.h"
-#include "vx/document/lbxfile.h"
 #include "vx/base/types.h"
+#include "vx/document/lbxfile.h"
 #include "vx/storage/xml.h"
 
 class CVxDoc;

@@ -1,8 +1,8 @@
 // Entry points of the lbx label file (a zip package of "label.xml", the objects' data members
 // and "prop.xml"), called by the document's open and save.
 #pragma once
-#include "vx/base/types.h"
 #include "vx/base/cstring.h"
+#include "vx/base/types.h"
 
 class CVxDoc;
 

@@ -6,8 +6,8 @@
 #include <memory>
 #include <vector>
 
-#include "vx/ui/oleitem.h"
 #include "vx/document/vxobj.h"
+#include "vx/ui/oleitem.h"
 
 namespace vx {
 class CompoundStorage;

@@ -5,9 +5,9 @@
 // are the ones of vx/metafile.h.
 #pragma once
 #include "vx/base/cstring.h"
+#include "vx/base/types.h"
 #include "vx/gdi/dc.h"
 #include "vx/gdi/metafile.h"
-#include "vx/base/types.h"
 
 #include <cstddef>
 #include <memory>

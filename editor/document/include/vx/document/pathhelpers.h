@@ -1,7 +1,7 @@
 // Rounded-rectangle outlines for the GDI+ paths of the drawing code.
 #pragma once
-#include "vx/gdi/gdiplus.h"
 #include "vx/base/types.h"
+#include "vx/gdi/gdiplus.h"
 
 // Appends a rounded rectangle's eight segments to a path (the figure is not closed); returns
 // the status of the last segment.

@@ -2,9 +2,9 @@
 // of text, the picture record of older label files and its conversion into an image or
 // clip-art object, the shared palette and the picture file filter.
 #pragma once
-#include "vx/gdi/gdidefs.h"
 #include "vx/document/objstyle.h"
 #include "vx/document/vxobj.h"
+#include "vx/gdi/gdidefs.h"
 
 #include <cstddef>
 #include <functional>

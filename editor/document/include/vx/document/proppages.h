@@ -2,10 +2,10 @@
 // Each page is also the record that the object fills and takes back (CVxObj::InitColorPage,
 // ExchangePositionData, InitExtraPage), so an object works on the page directly.
 #pragma once
-#include "vx/ui/commctl.h"
-#include "vx/standins/pageservices.h"
 #include "vx/document/unitconv.h"
 #include "vx/document/vxdlg.h"
+#include "vx/standins/pageservices.h"
+#include "vx/ui/commctl.h"
 
 #include <memory>
 #include <vector>

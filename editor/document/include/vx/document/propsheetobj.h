@@ -3,8 +3,8 @@
 // page, runs modally and, after OK, asks the object to take each page back.
 #pragma once
 #include "vx/document/drawdlg.h"
-#include "vx/standins/graphicservices.h"
 #include "vx/document/proppages.h"
+#include "vx/standins/graphicservices.h"
 
 class CVxDoc;
 

@@ -1,11 +1,11 @@
 // The document's summary record: an OLE property set of the summary-information format, held
 // in memory and written to and read from the "\x05SummaryInformation" stream of lbl files.
 #pragma once
-#include "vx/storage/compound.h"
 #include "vx/base/cstring.h"
 #include "vx/base/datetime.h"
-#include "vx/object/object.h"
 #include "vx/base/types.h"
+#include "vx/object/object.h"
+#include "vx/storage/compound.h"
 
 #include <array>
 #include <cstdint>

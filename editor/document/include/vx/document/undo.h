@@ -2,8 +2,8 @@
 // Exchange swaps what they hold with what is live, so one operation serves undo and redo.
 #pragma once
 #include "vx/base/collections.h"
-#include "vx/object/object.h"
 #include "vx/base/types.h"
+#include "vx/object/object.h"
 
 #include <vector>
 

@@ -2,11 +2,11 @@
 // and saved through the label file life cycle, and driven by other programs through its
 // automation interface.
 #pragma once
-#include "vx/storage/compound.h"
 #include "vx/document/lifecyclelock.h"
 #include "vx/document/summaryinfo.h"
 #include "vx/document/vedocauto.h"
 #include "vx/document/vxdoc.h"
+#include "vx/storage/compound.h"
 
 #include <memory>
 

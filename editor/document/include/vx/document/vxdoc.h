@@ -1,10 +1,10 @@
 // The label document: its pages, the objects of the active page and the operations every
 // view, tool and dialog of the editor works through.
 #pragma once
-#include "vx/ui/doc.h"
 #include "vx/document/layoutpage.h"
-#include "vx/standins/mergeservices.h"
 #include "vx/document/vxobj.h"
+#include "vx/standins/mergeservices.h"
+#include "vx/ui/doc.h"
 
 class CDC;
 class CVxView;

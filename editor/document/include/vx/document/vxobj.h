@@ -1,13 +1,13 @@
 // The base of every object that stands on a label page, and the page's object list.
 // Lengths are tenths of a point (720 per inch); angles whole degrees.
 #pragma once
-#include "vx/object/archive.h"
 #include "vx/base/collections.h"
 #include "vx/base/cstring.h"
+#include "vx/base/types.h"
 #include "vx/gdi/gdidefs.h"
+#include "vx/object/archive.h"
 #include "vx/standins/mergeservices.h"
 #include "vx/ui/msg.h"
-#include "vx/base/types.h"
 
 class CDC;
 class CVxDoc;

@@ -4,9 +4,9 @@
 // Replace this header and src/fontobjinfo.cpp when the text module lands.
 #pragma once
 #include "vx/base/cstring.h"
-#include "vx/gdi/gdidefs.h"
-#include "vx/document/objstyle.h"
 #include "vx/base/types.h"
+#include "vx/document/objstyle.h"
+#include "vx/gdi/gdidefs.h"
 #include "vx/storage/xml.h"
 
 #include <vector>

@@ -4,8 +4,8 @@
 // Replace this header and src/frameservices.cpp when the frame module lands.
 #pragma once
 #include "vx/base/cstring.h"
-#include "vx/ui/msg.h"
 #include "vx/base/types.h"
+#include "vx/ui/msg.h"
 
 struct CRuntimeClass;
 class CVxPanel;

@@ -3,9 +3,9 @@
 // them work. Replace this header and src/mergeservices.cpp when the merge module lands.
 #pragma once
 #include "vx/base/collections.h"
-#include "vx/document/dbbinding.h"
 #include "vx/base/cstring.h"
 #include "vx/base/types.h"
+#include "vx/document/dbbinding.h"
 
 #include <string>
 #include <variant>

@@ -3,8 +3,8 @@
 // DIBs and BMP files and writes them back byte for byte.
 #pragma once
 
-#include "vx/gdi/gdiobj.h"
 #include "vx/base/types.h"
+#include "vx/gdi/gdiobj.h"
 
 #include <QtGui/QImage>
 

@@ -15,8 +15,8 @@
 
 #include "vx/base/cstring.h"
 #include "vx/base/exceptions.h"
-#include "vx/object/object.h"
 #include "vx/base/types.h"
+#include "vx/object/object.h"
 
 #include <concepts>
 #include <cstdint>

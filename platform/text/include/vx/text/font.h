@@ -2,9 +2,9 @@
 // Fonts for measuring and drawing text: description, metrics as the classic system reports
 // them, glyph metrics and outlines. One device unit is whatever lfHeight is given in; the
 // editor measures at one unit per tenth of a point.
+#include "vx/base/types.h"
 #include "vx/gdi/dc.h"
 #include "vx/gdi/gdiobj.h"
-#include "vx/base/types.h"
 
 #include <cstdint>
 #include <memory>

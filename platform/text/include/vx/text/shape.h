@@ -3,9 +3,9 @@
 // structures. Fonts come as vx::Font (the device context's selected font); advances and
 // offsets are in the font's device units.
 #include "vx/base/error.h"
-#include "vx/text/font.h"
 #include "vx/base/locale.h"
 #include "vx/base/types.h"
+#include "vx/text/font.h"
 
 #include <memory>
 #include <string_view>

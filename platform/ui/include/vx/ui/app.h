@@ -2,10 +2,10 @@
 // the main window, the profile functions and the document manager.
 #pragma once
 #include "vx/base/cstring.h"
+#include "vx/base/profile.h"
 #include "vx/ui/cursor.h"
 #include "vx/ui/imagelist.h"
 #include "vx/ui/msg.h"
-#include "vx/base/profile.h"
 #include "vx/ui/wnd.h"
 
 #include <memory>

@@ -1,8 +1,8 @@
 // Update-UI: a command's user-interface item (menu item, tool bar button, status pane) asks
 // the routing chain whether the command is enabled, checked or has another text.
 #pragma once
-#include "vx/ui/msg.h"
 #include "vx/base/types.h"
+#include "vx/ui/msg.h"
 
 #include <string>
 

@@ -10,10 +10,10 @@
 // strip does not notify for TCM_SETCURSEL, nor a slider for TBM_SETPOS.
 #pragma once
 #include "vx/base/collections.h"
-#include "vx/ui/ctl.h"
 #include "vx/base/cstring.h"
-#include "vx/ui/imagelist.h"
 #include "vx/base/types.h"
+#include "vx/ui/ctl.h"
+#include "vx/ui/imagelist.h"
 #include "vx/ui/wnd.h"
 
 #include <set>

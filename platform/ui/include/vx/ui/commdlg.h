@@ -4,8 +4,8 @@
 #pragma once
 #include "vx/base/collections.h"
 #include "vx/base/cstring.h"
-#include "vx/ui/msgbox.h"
 #include "vx/base/types.h"
+#include "vx/ui/msgbox.h"
 #include "vx/ui/wnd.h"
 
 #include <vector>

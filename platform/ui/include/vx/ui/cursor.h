@@ -1,8 +1,8 @@
 // Mouse cursors: the standard shapes, cursors from the resource library, SetCursor while
 // handling WM_SETCURSOR, and the wait cursor.
 #pragma once
-#include "vx/ui/res.h"
 #include "vx/base/types.h"
+#include "vx/ui/res.h"
 #include "vx/ui/wnd.h"
 
 class QCursor;

@@ -5,11 +5,11 @@
 // units: x * average character width / 4, y * character height / 8 of the template font.
 // DoModal runs a nested event loop until EndDialog; posted messages keep flowing meanwhile.
 #pragma once
-#include "vx/ui/ctl.h"
 #include "vx/base/cstring.h"
+#include "vx/base/types.h"
+#include "vx/ui/ctl.h"
 #include "vx/ui/msgbox.h"
 #include "vx/ui/res.h"
-#include "vx/base/types.h"
 #include "vx/ui/wnd.h"
 
 #include <memory>

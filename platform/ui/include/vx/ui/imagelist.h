@@ -6,8 +6,8 @@
 // right. Handles stay valid until the list is destroyed; a handle of a destroyed list is
 // refused by every call, so a control that still holds it draws no images.
 #pragma once
-#include "vx/ui/res.h"
 #include "vx/base/types.h"
+#include "vx/ui/res.h"
 
 #include <memory>
 #include <vector>

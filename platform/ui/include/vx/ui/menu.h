@@ -5,8 +5,8 @@
 // each time it shows, so changes made while handling WM_INITMENUPOPUP (update-UI) show at
 // once. Tests choose the command of a popup menu through vx::SetPopupMenuHandler.
 #pragma once
-#include "vx/ui/cmdui.h"
 #include "vx/base/cstring.h"
+#include "vx/ui/cmdui.h"
 #include "vx/ui/res.h"
 #include "vx/ui/wnd.h"
 

@@ -15,8 +15,8 @@
 // goes from the most derived class's table to the base tables; the first match wins.
 #pragma once
 #include "vx/base/cstring.h"
-#include "vx/object/object.h"
 #include "vx/base/types.h"
+#include "vx/object/object.h"
 
 class CCmdTarget;
 class CCmdUI;

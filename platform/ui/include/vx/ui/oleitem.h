@@ -3,9 +3,9 @@
 // no presentation of its own; its extent is the one its stored presentation (or whoever made
 // the item) gave it.
 #pragma once
+#include "vx/base/types.h"
 #include "vx/ui/doc.h"
 #include "vx/ui/msg.h"
-#include "vx/base/types.h"
 
 class CArchive;
 class CDC;

@@ -9,8 +9,8 @@
 #pragma once
 #include "vx/base/cstring.h"
 #include "vx/base/file.h"
-#include "vx/ui/msg.h"
 #include "vx/base/types.h"
+#include "vx/ui/msg.h"
 
 #include <map>
 #include <string>

@@ -4,8 +4,8 @@
 // the process-wide list of opened printers.
 #include "vx/base/collections.h"
 #include "vx/base/cstring.h"
-#include "vx/print/devmode.h"
 #include "vx/base/types.h"
+#include "vx/print/devmode.h"
 
 #include <memory>
 #include <string>
