@@ -8,6 +8,7 @@
 #include "vx/gdi/dc.h"
 #include "vx/gdi/region.h"
 #include "vx/object/archive.h"
+#include "vx/standins/fontpage.h"
 #include "vx/standins/frameservices.h"
 #include "vx/standins/graphicservices.h"
 #include "vx/standins/mergeservices.h"
@@ -581,7 +582,7 @@ void CFontObj::Serialize(CArchive& ar)
         m_font.m_textColor = colour;
     }
     Put32(rec + 300, 0);
-    m_font.CopyFrom(rec);
+    m_font.AssignFromArchive(rec);
     m_font.ResolveFace();
     if (m_font.IsItalic())
         m_font.m_flags |= VX_FONT_ITALIC;

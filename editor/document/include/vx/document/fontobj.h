@@ -3,7 +3,7 @@
 // bottom-left bitmap blit.
 #pragma once
 #include "vx/document/vxobj.h"
-#include "vx/standins/fontobjinfo.h"
+#include "vx/textobj/fontpanel.h"
 
 class CArchive;
 class CDC;
