@@ -4,6 +4,7 @@
 #include "lcx/convert.h"
 
 #include "vx/base/file.h"
+#include "vx/base/fsutil.h"
 
 #include <algorithm>
 #include <cstring>
@@ -449,7 +450,7 @@ int ConvertBmp(Library& lib, const char* source, const char* destination)
     const ModelInfo& m = lib.Model();
     const std::string src = source ? source : "";
     const std::string dst = destination ? destination : "";
-    if (dst.empty() || !MayReplace(dst)) {
+    if (dst.empty() || !vx::MayReplaceFile(dst)) {
         lib.lastError = kErrUnexpected;
         return 0;
     }

@@ -4,6 +4,7 @@
 
 #include "lcx/tdx.h"
 #include "lcx/tq3.h"
+#include "vx/base/fsutil.h"
 
 namespace lcx {
 
@@ -134,7 +135,7 @@ int ConvertTdx(Library& lib, const char* source, const char* destination)
 {
     lib.lastError = kErrNone;
     const std::string dst = destination ? destination : "";
-    if (ConvertsTemplates(lib) && !MayReplace(dst)) {
+    if (ConvertsTemplates(lib) && !vx::MayReplaceFile(dst)) {
         lib.lastError = kErrUnexpected;
         return 0;
     }

@@ -5,6 +5,7 @@
 #include "vx/base/datetime.h"
 #include "vx/base/error.h"
 #include "vx/base/file.h"
+#include "vx/base/fsutil.h"
 
 #include <algorithm>
 #include <cstring>
@@ -274,7 +275,7 @@ int ConvertCsv(Library& lib, const char* source, const char* destination)
     }
     const std::string src = source ? source : "";
     const std::string dst = destination ? destination : "";
-    if (!MayReplace(dst)) {
+    if (!vx::MayReplaceFile(dst)) {
         lib.lastError = kErrUnexpected;
         return 0;
     }

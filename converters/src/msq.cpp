@@ -3,6 +3,7 @@
 
 #include "lcx/charcodes.h"
 #include "lcx/profile.h"
+#include "vx/base/fsutil.h"
 
 namespace lcx {
 namespace {
@@ -77,7 +78,7 @@ int ConvertMsq(Library& lib, const char* source, const char* destination)
     lib.overflow = 0;
     const std::string src = source ? source : "";
     const std::string dst = destination ? destination : "";
-    if (!MayReplace(dst)) {
+    if (!vx::MayReplaceFile(dst)) {
         lib.lastError = kErrUnexpected;
         return 0;
     }

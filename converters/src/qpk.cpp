@@ -6,6 +6,7 @@
 
 #include "vx/base/codepage.h"
 #include "vx/base/file.h"
+#include "vx/base/fsutil.h"
 
 #include <cstdio>
 #include <new>
@@ -45,7 +46,7 @@ int ConvertTq3ToQpk(Library& lib, const char* source, const char* destination)
 {
     const std::string src = source ? source : "";
     const std::string dst = destination ? destination : "";
-    if (!MayReplace(dst)) {
+    if (!vx::MayReplaceFile(dst)) {
         lib.lastError = kErrUnexpected;
         return 0;
     }
@@ -81,7 +82,7 @@ int ConvertTdxToQpk(Library& lib, const char* source, const char* destination, c
 {
     const std::string dst = destination ? destination : "";
     // Refused before the intermediate is made: nothing is converted for a place we would not fill.
-    if (!MayReplace(dst)) {
+    if (!vx::MayReplaceFile(dst)) {
         lib.lastError = kErrUnexpected;
         return 0;
     }

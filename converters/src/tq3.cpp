@@ -8,9 +8,6 @@
 #include "vx/base/file.h"
 #include "vx/base/fsutil.h"
 
-#include <sys/stat.h>
-
-#include <cerrno>
 #include <cstring>
 
 namespace lcx {
@@ -158,18 +155,9 @@ int WriteTq3Header(Library& lib, Tq3File& file, std::uint32_t kind, const std::s
     return 1;
 }
 
-bool MayReplace(const std::string& path)
-{
-    struct stat st;
-    if (::stat(path.c_str(), &st) == 0)
-        return S_ISREG(st.st_mode);
-    // Only a name that leads nowhere is free; a loop or a folder we may not search is not.
-    return errno == ENOENT;
-}
-
 bool CommitFile(const std::string& path, std::string_view bytes)
 {
-    if (!MayReplace(path))
+    if (!vx::MayReplaceFile(path))
         return false;
     vx::AtomicFile out;
     return out.Open(path) && out.Write(bytes) && out.Commit();

@@ -20,7 +20,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -177,104 +176,42 @@ int WritePdf(CVxDoc& doc, int fd, const char* label, const char* name, std::vect
     return pages;
 }
 
-// A private file beside the PDF that replaces it only when committed; removed otherwise.
-class ReplacingFile {
-public:
-    ReplacingFile() = default;
-    ~ReplacingFile() { Abandon(); }
-    ReplacingFile(const ReplacingFile&) = delete;
-    ReplacingFile& operator=(const ReplacingFile&) = delete;
-
-    // Finds what pdf names and makes the temporary file; false after a message.
-    bool Open(const char* pdf)
-    {
-        name_ = pdf;
-        if (!*pdf || name_.back() == '/')
-            return Fail("not a file name");
-        struct stat st;
-        target_ = pdf;
-        if (lstat(pdf, &st) != 0) {
-            if (errno != ENOENT)
-                return Fail(std::strerror(errno));
-            const mode_t mask = umask(0);
-            umask(mask);
-            mode_ = 0666 & ~mask;
-        } else {
-            if (S_ISLNK(st.st_mode)) {
-                // The link stays as it is: the file it names is the one replaced.
-                char* real = realpath(pdf, nullptr);
-                if (!real)
-                    return Fail(std::strerror(errno));
-                target_ = real;
-                std::free(real);
-                if (stat(target_.c_str(), &st) != 0)
-                    return Fail(std::strerror(errno));
-            }
-            if (S_ISDIR(st.st_mode))
-                return Fail("it is a folder");
-            if (!S_ISREG(st.st_mode))
-                return Fail("it is a device, FIFO or socket, not a file");
-            mode_ = st.st_mode & 07777;
+// The file that pdf names, where the PDF goes: a link stays as it is and the file it names is
+// replaced; what cannot become a file is refused. Empty after a message.
+std::string PdfTarget(const char* pdf)
+{
+    if (!*pdf || pdf[std::strlen(pdf) - 1] == '/') {
+        CannotWrite(pdf, "not a file name");
+        return {};
+    }
+    std::string target = pdf;
+    struct stat st;
+    if (lstat(pdf, &st) != 0) {
+        if (errno == ENOENT)
+            return target;
+        CannotWrite(pdf, std::strerror(errno));
+        return {};
+    }
+    if (S_ISLNK(st.st_mode)) {
+        char* real = realpath(pdf, nullptr);
+        if (!real || stat(real, &st) != 0) {
+            CannotWrite(pdf, std::strerror(errno));
+            std::free(real);
+            return {};
         }
-        const size_t slash = target_.rfind('/');
-        std::string pattern = (slash == std::string::npos ? std::string() : target_.substr(0, slash + 1)) + "." +
-                              target_.substr(slash == std::string::npos ? 0 : slash + 1) + ".XXXXXX";
-        // mkostemp makes it 0600: nobody else sees the PDF before it is whole.
-        fd_ = mkostemp(pattern.data(), O_CLOEXEC);
-        if (fd_ < 0)
-            return Fail(std::strerror(errno));
-        temp_ = pattern;
-        return true;
+        target = real;
+        std::free(real);
     }
-
-    int Handle() const { return fd_; }
-
-    // Puts the whole file on disk and renames it over the target; false after a message.
-    bool Commit()
-    {
-        if (fchmod(fd_, mode_) != 0 || fdatasync(fd_) != 0)
-            return Fail(std::strerror(errno));
-        const int fd = fd_;
-        fd_ = -1;
-        if (close(fd) != 0 || rename(temp_.c_str(), target_.c_str()) != 0)
-            return Fail(std::strerror(errno));
-        temp_.clear();
-        // The rename reaches the disk with its folder.
-        const size_t slash = target_.rfind('/');
-        const std::string folder =
-            slash == std::string::npos ? "." : (slash == 0 ? "/" : target_.substr(0, slash));
-        const int dfd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (dfd >= 0) {
-            fsync(dfd);
-            close(dfd);
-        }
-        return true;
+    if (S_ISDIR(st.st_mode)) {
+        CannotWrite(pdf, "it is a folder");
+        return {};
     }
-
-    void Abandon()
-    {
-        if (fd_ >= 0)
-            close(fd_);
-        fd_ = -1;
-        if (!temp_.empty())
-            unlink(temp_.c_str());
-        temp_.clear();
+    if (!S_ISREG(st.st_mode)) {
+        CannotWrite(pdf, "it is a device, FIFO or socket, not a file");
+        return {};
     }
-
-private:
-    bool Fail(const char* cause)
-    {
-        CannotWrite(name_.c_str(), cause);
-        Abandon();
-        return false;
-    }
-
-    std::string name_;
-    std::string target_;
-    std::string temp_;
-    mode_t mode_ = 0;
-    int fd_ = -1;
-};
+    return target;
+}
 
 } // namespace
 
@@ -285,12 +222,22 @@ int PrintLabelToPdf(const char* label, const char* pdf, std::vector<QPageLayout>
     UnattendedPrint print;
     if (!print.Open(label))
         return 1;
-    ReplacingFile file;
-    if (!file.Open(pdf))
+    const std::string target = PdfTarget(pdf);
+    if (target.empty())
         return 1;
+    // Written beside the old PDF, privately, and renamed over it only when whole.
+    vx::AtomicFile file;
+    if (!file.Open(target)) {
+        CannotWrite(pdf, std::strerror(file.SystemError()));
+        return 1;
+    }
     const int pages = WritePdf(print.doc, file.Handle(), label, pdf, layouts);
-    if (pages <= 0 || !file.Commit())
+    if (pages <= 0)
         return 1;
+    if (!file.Commit()) {
+        CannotWrite(pdf, std::strerror(file.SystemError()));
+        return 1;
+    }
     std::printf("%s: %d page(s) printed to %s\n", label, pages, pdf);
     return 0;
 }

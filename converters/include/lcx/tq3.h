@@ -57,11 +57,6 @@ std::string TitleOf(std::string_view path, unsigned ansiPage);
 // text cut to at most maxBytes, never inside a double-byte character of the page.
 std::string CutBytes(std::string_view text, size_t maxBytes, unsigned ansiPage);
 
-// Whether a conversion may put its file at path: nothing is there yet, or a regular file
-// (through links). A folder, a FIFO, a device or a socket is never replaced: renaming over
-// it would turn it into a plain file.
-bool MayReplace(const std::string& path);
-
 // Puts the bytes at path through a temporary file beside it; false when it cannot or when
 // path may not be replaced.
 bool CommitFile(const std::string& path, std::string_view bytes);

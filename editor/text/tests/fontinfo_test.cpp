@@ -1,13 +1,8 @@
 // The font description, its file forms and the installed-font rules, on the text layer's
 // test fonts (Liberation, DejaVu, IPA Gothic, OCR-B).
-#include "vx/base/codepage.h"
-#include "vx/base/profile.h"
+#include "font_test_env.h"
 #include "vx/document/lbxcodec.h"
 #include "vx/document/lbxfile.h"
-#include "vx/testing/testapp.h"
-#include "vx/testing/testpaths.h"
-#include "vx/testing/testsupport.h"
-#include "vx/text/font.h"
 #include "vx/textobj/fontinfo.h"
 #include "vx/textobj/fontpanel.h"
 
@@ -20,36 +15,8 @@
 
 namespace {
 
-class FontTest : public ::testing::Test {
+class FontTest : public FontEnvTest {
 protected:
-    void SetUp() override
-    {
-        vx::EnsureTestApplication();
-        static const bool fonts = [] {
-            const std::string conf = std::string(VxTestPath("VX_SOURCE_DIR")) + "/platform/text/tests/data/fonts.conf";
-            setenv("FONTCONFIG_FILE", conf.c_str(), 1);
-            return vx::SetFontConfigFile(conf);
-        }();
-        ASSERT_TRUE(fonts);
-        m_dir = std::make_unique<vx::test::TempDir>();
-        setenv("XDG_CONFIG_HOME", m_dir->path().c_str(), 1);
-        vx::CurrentProfile().SetRegistryKey(u"");
-        vx::CurrentProfile().SetProfileName(u"vx_textobj_tests");
-        vx::SetAnsiCodePage(1250);
-        vx::MultiByteFontSetting() = FALSE;
-        vx::RightToLeftScriptFlag() = FALSE;
-        // The panel reads the multi-byte character sets and builds the installed-font list.
-        m_panel = std::make_unique<CFontPanel>();
-        m_panel->BuildInstalledFontList();
-    }
-    void TearDown() override
-    {
-        m_panel.reset();
-        vx::SetAnsiCodePage(1250);
-        vx::MultiByteFontSetting() = FALSE;
-        vx::RightToLeftScriptFlag() = FALSE;
-    }
-
     static CString Face(const CVxFontInfo& f) { return f.GetFaceName(); }
     static void Name(WCHAR* field, const char16_t* text, std::size_t n)
     {
@@ -65,8 +32,6 @@ protected:
         return nullptr;
     }
 
-    std::unique_ptr<vx::test::TempDir> m_dir;
-    std::unique_ptr<CFontPanel> m_panel;
 };
 
 TEST_F(FontTest, ClearAndSetPointClampAndKeepTheReferenceSize)

@@ -1,10 +1,5 @@
 // The font defaults panel: choosing fonts per script, copying, the profile and the font status.
-#include "vx/base/codepage.h"
-#include "vx/base/profile.h"
-#include "vx/testing/testapp.h"
-#include "vx/testing/testpaths.h"
-#include "vx/testing/testsupport.h"
-#include "vx/text/font.h"
+#include "font_test_env.h"
 #include "vx/textobj/fontpanel.h"
 
 #include <gtest/gtest.h>
@@ -15,35 +10,8 @@
 
 namespace {
 
-class FontPanelTest : public ::testing::Test {
+class FontPanelTest : public FontEnvTest {
 protected:
-    void SetUp() override
-    {
-        vx::EnsureTestApplication();
-        static const bool fonts = [] {
-            const std::string conf = std::string(VxTestPath("VX_SOURCE_DIR")) + "/platform/text/tests/data/fonts.conf";
-            setenv("FONTCONFIG_FILE", conf.c_str(), 1);
-            return vx::SetFontConfigFile(conf);
-        }();
-        ASSERT_TRUE(fonts);
-        m_dir = std::make_unique<vx::test::TempDir>();
-        setenv("XDG_CONFIG_HOME", m_dir->path().c_str(), 1);
-        vx::CurrentProfile().SetRegistryKey(u"");
-        vx::CurrentProfile().SetProfileName(u"vx_textobj_panel_tests");
-        vx::SetAnsiCodePage(1250);
-        vx::MultiByteFontSetting() = FALSE;
-        vx::RightToLeftScriptFlag() = FALSE;
-        m_panel = std::make_unique<CFontPanel>();
-        m_panel->BuildInstalledFontList();
-    }
-    void TearDown() override
-    {
-        m_panel.reset();
-        vx::SetAnsiCodePage(1250);
-        vx::MultiByteFontSetting() = FALSE;
-        vx::RightToLeftScriptFlag() = FALSE;
-    }
-
     static CVxFontInfo Font(const char16_t* face, BYTE charSet, int size)
     {
         CVxFontInfo f;
@@ -64,8 +32,6 @@ protected:
         return int(vx::CurrentProfile().GetProfileIntW(section, key, -12345));
     }
 
-    std::unique_ptr<vx::test::TempDir> m_dir;
-    std::unique_ptr<CFontPanel> m_panel;
 };
 
 TEST_F(FontPanelTest, ChoosingAMultiByteFaceMakesItCurrentAndSharesTheAttributes)

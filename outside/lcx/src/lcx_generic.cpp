@@ -11,6 +11,7 @@
 #include "vx/base/datetime.h"
 #include "vx/base/error.h"
 #include "vx/base/file.h"
+#include "vx/base/fsutil.h"
 
 #include <dlfcn.h>
 
@@ -208,7 +209,7 @@ int ConvertRaw(lcx::Library& lib, const char* source, const char* destination)
         lib.lastError = lcx::kErrHeaderFile;
         return 0;
     }
-    if (!lcx::MayReplace(destination)) {
+    if (!vx::MayReplaceFile(destination)) {
         lib.lastError = lcx::kErrUnexpected;
         return 0;
     }

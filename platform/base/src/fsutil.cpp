@@ -33,12 +33,23 @@ std::string UserTempFolder()
     return folder;
 }
 
+bool MayReplaceFile(const std::string& path)
+{
+    struct stat st;
+    if (::stat(path.c_str(), &st) == 0)
+        return S_ISREG(st.st_mode);
+    // Only a name that leads nowhere is free; a loop or a folder we may not search is not.
+    return errno == ENOENT;
+}
+
 AtomicFile::~AtomicFile() { Abandon(); }
 
 bool AtomicFile::Fail(int err)
 {
-    if (error_ == 0)
+    if (error_ == 0) {
         error_ = ErrorFromErrno(err);
+        errno_ = err;
+    }
     SetLastError(error_);
     Abandon();
     return false;
@@ -48,6 +59,7 @@ bool AtomicFile::Open(const std::string& targetPath)
 {
     Abandon();
     error_ = 0;
+    errno_ = 0;
     if (targetPath.empty() || targetPath.back() == '/')
         return Fail(EINVAL);
     target_ = targetPath;
@@ -60,16 +72,13 @@ bool AtomicFile::Open(const std::string& targetPath)
         return Fail(errno);
     temp_ = pattern;
     struct stat st;
-    mode_t mode;
     if (stat(targetPath.c_str(), &st) == 0) {
-        mode = st.st_mode & 07777;
+        mode_ = st.st_mode & 07777;
     } else {
         const mode_t mask = umask(0);
         umask(mask);
-        mode = 0666 & ~mask;
+        mode_ = 0666 & ~mask;
     }
-    if (fchmod(fd_, mode) != 0)
-        return Fail(errno);
     return true;
 }
 
@@ -95,15 +104,15 @@ bool AtomicFile::Commit()
 {
     if (fd_ < 0)
         return Fail(EBADF);
-    if (fdatasync(fd_) != 0)
+    if (fchmod(fd_, mode_t(mode_)) != 0 || fdatasync(fd_) != 0)
         return Fail(errno);
     const int fd = fd_;
     fd_ = -1;
     if (close(fd) != 0) {
-        fd_ = -1;
+        const int err = errno;
         unlink(temp_.c_str());
         temp_.clear();
-        return Fail(errno);
+        return Fail(err);
     }
     if (rename(temp_.c_str(), target_.c_str()) != 0) {
         const int err = errno;

@@ -18,10 +18,14 @@ std::u16string WidePath(std::string_view nativePath);
 // a separator. Empty when no such folder can be had.
 std::string UserTempFolder();
 
+// Whether a file may be written at path by renaming another over it: nothing is there, or a
+// regular file (links followed). A folder, FIFO, device, socket or link loop may not.
+bool MayReplaceFile(const std::string& path);
+
 // Writes into a temporary file beside the target and renames it over the target once all
 // bytes are on disk. Until Commit succeeds the target is untouched; an uncommitted file is
-// removed when the object goes away. A new file gets mode 0666 less the umask, a replaced
-// file keeps its mode.
+// removed when the object goes away. The temporary file is private (0600) while it is written;
+// at the commit a new file gets mode 0666 less the umask, a replaced file keeps its mode.
 class AtomicFile {
 public:
     AtomicFile() = default;
@@ -39,15 +43,21 @@ public:
     // stores that write often (settings) trade that for speed.
     void SetSyncFolder(bool sync) { syncFolder_ = sync; }
     bool IsOpen() const { return fd_ >= 0; }
+    // The temporary file, for writers that write by descriptor; -1 when not open.
+    int Handle() const { return fd_; }
     // The classic error code of the first failure, 0 when none.
     DWORD Error() const { return error_; }
+    // The errno of the first failure, 0 when none.
+    int SystemError() const { return errno_; }
 
 private:
     bool Fail(int err);
     int fd_ = -1;
     std::string target_;
     std::string temp_;
+    unsigned mode_ = 0;
     DWORD error_ = 0;
+    int errno_ = 0;
     bool syncFolder_ = true;
 };
 

@@ -1,0 +1,50 @@
+// What the font tests share: the text layer's test fonts, a private profile per test, the
+// Hungarian code page and single-byte fonts, and a built installed-font list.
+#pragma once
+#include "vx/base/codepage.h"
+#include "vx/base/profile.h"
+#include "vx/testing/testapp.h"
+#include "vx/testing/testpaths.h"
+#include "vx/testing/testsupport.h"
+#include "vx/text/font.h"
+#include "vx/textobj/fontpanel.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+class FontEnvTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        vx::EnsureTestApplication();
+        static const bool fonts = [] {
+            const std::string conf = std::string(VxTestPath("VX_SOURCE_DIR")) + "/platform/text/tests/data/fonts.conf";
+            setenv("FONTCONFIG_FILE", conf.c_str(), 1);
+            return vx::SetFontConfigFile(conf);
+        }();
+        ASSERT_TRUE(fonts);
+        m_dir = std::make_unique<vx::test::TempDir>();
+        setenv("XDG_CONFIG_HOME", m_dir->path().c_str(), 1);
+        vx::CurrentProfile().SetRegistryKey(u"");
+        vx::CurrentProfile().SetProfileName(u"vx_textobj_tests");
+        vx::SetAnsiCodePage(1250);
+        vx::MultiByteFontSetting() = FALSE;
+        vx::RightToLeftScriptFlag() = FALSE;
+        // The panel reads the multi-byte character sets and builds the installed-font list.
+        m_panel = std::make_unique<CFontPanel>();
+        m_panel->BuildInstalledFontList();
+    }
+    void TearDown() override
+    {
+        m_panel.reset();
+        vx::SetAnsiCodePage(1250);
+        vx::MultiByteFontSetting() = FALSE;
+        vx::RightToLeftScriptFlag() = FALSE;
+    }
+
+    std::unique_ptr<vx::test::TempDir> m_dir;
+    std::unique_ptr<CFontPanel> m_panel;
+};
