@@ -2,6 +2,7 @@
 // frame and runs the message loop; --print-pdf <label> <pdf> prints a label file to PDF.
 #include "pdfprint.h"
 #include "vx/base/fsutil.h"
+#include "vx/text/textdraw.h"
 #include "vx/ui/app.h"
 #include "vx/ui/frame.h"
 #include "vx/ui/res.h"
@@ -60,6 +61,8 @@ END_MESSAGE_MAP()
 int main(int argc, char** argv)
 {
     QApplication qapp(argc, argv);
+    // Every device context of the program draws its text through the text layer.
+    vx::InstallTextLayer();
     if (argc == 4 && std::strcmp(argv[1], "--print-pdf") == 0)
         return vx::PrintLabelToPdf(argv[2], argv[3]);
     CVxApp app;

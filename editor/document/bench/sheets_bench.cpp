@@ -8,7 +8,7 @@
 #include "vx/document/lbxdocument.h"
 #include "vx/document/vxdoc.h"
 #include "vx/gdi/dc.h"
-#include "vx/standins/textservices.h"
+#include "vx/textobj/textobj.h"
 
 #include <QtGui/QGuiApplication>
 #include <QtGui/QPdfWriter>

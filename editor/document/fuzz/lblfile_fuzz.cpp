@@ -8,8 +8,8 @@
 #include "vx/document/vxdoc.h"
 #include "vx/object/memfile.h"
 #include "vx/standins/graphicservices.h"
-#include "vx/standins/textservices.h"
 #include "vx/storage/compound.h"
+#include "vx/textobj/textobj.h"
 
 #include <cstdint>
 #include <cstdlib>

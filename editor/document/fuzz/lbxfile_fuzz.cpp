@@ -19,8 +19,8 @@
 #include "vx/document/vxdoc.h"
 #include "vx/gdi/dc.h"
 #include "vx/standins/graphicservices.h"
-#include "vx/standins/textservices.h"
 #include "vx/storage/zip.h"
+#include "vx/textobj/textobj.h"
 
 #include <QtGui/QGuiApplication>
 #include <QtGui/QImage>

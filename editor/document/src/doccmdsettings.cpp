@@ -9,8 +9,8 @@
 #include "vx/standins/graphicservices.h"
 #include "vx/standins/optionservices.h"
 #include "vx/standins/printsetupservices.h"
-#include "vx/standins/textservices.h"
 #include "vx/standins/viewservices.h"
+#include "vx/textobj/textobj.h"
 #include "vx/ui/app.h"
 
 #include <memory>

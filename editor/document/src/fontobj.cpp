@@ -32,7 +32,6 @@ SHORT GetS16(const BYTE* p) { return SHORT(p[0] | p[1] << 8); }
 WORD Get16(const BYTE* p) { return WORD(p[0] | p[1] << 8); }
 
 constexpr DWORD kTrailerMark = 0x01000000;
-constexpr std::size_t kOldRecordSize = 176;
 
 int StyleBitsOf(const CVxFontInfo& f)
 {
@@ -53,39 +52,6 @@ void TakeFontFrom(CVxFontInfo& dst, const CVxFontInfo& src, bool withOrgSize)
     if (withOrgSize)
         dst.m_orgSize = src.m_orgSize;
     dst.m_textColor = src.m_textColor;
-}
-
-// A wide name as ANSI bytes in a 32-byte field: at most 31 bytes and a NUL.
-void PutAnsiName(BYTE* field, const BYTE* wide, std::size_t units)
-{
-    std::u16string s;
-    for (std::size_t i = 0; i < units; ++i) {
-        const char16_t c = char16_t(wide[2 * i] | wide[2 * i + 1] << 8);
-        if (!c)
-            break;
-        s.push_back(c);
-    }
-    std::string a = WideToAnsiString(s.c_str());
-    if (a.size() > 31)
-        a.resize(31);
-    std::memset(field, 0, 32);
-    std::memcpy(field, a.data(), a.size());
-}
-
-// An ANSI name of a 32-byte field into a wide field of units characters (NUL-terminated).
-void PutWideName(BYTE* wide, std::size_t units, const BYTE* field)
-{
-    std::size_t n = 0;
-    while (n < 32 && field[n])
-        ++n;
-    const std::string a(reinterpret_cast<const char*>(field), n);
-    const CString w = AnsiToWideString(a.c_str());
-    std::memset(wide, 0, units * 2);
-    const std::size_t len = std::min<std::size_t>(std::size_t(w.GetLength()), units - 1);
-    for (std::size_t i = 0; i < len; ++i) {
-        wide[2 * i] = BYTE(w[int(i)]);
-        wide[2 * i + 1] = BYTE(w[int(i)] >> 8);
-    }
 }
 
 void ReadExactly(CArchive& ar, BYTE* buf, UINT n)
@@ -546,43 +512,32 @@ void CFontObj::Serialize(CArchive& ar)
     CVxObj::Serialize(ar);
     const bool wide = GetArchiveVersion() >= 80;
     BYTE rec[CVxFontInfo::kRecordSize];
+    BYTE old[CVxFontInfo::kOldRecordSize];
+    // The record of the archive's form and its flag word.
+    BYTE* const record = wide ? rec : old;
+    const UINT size = wide ? UINT(sizeof rec) : UINT(sizeof old);
+    BYTE* const flags = wide ? rec + 300 : old + 172;
     if (ar.IsStoring()) {
-        m_font.CopyTo(rec);
-        Put32(rec + 300, Get32(rec + 300) + kTrailerMark);
-        if (wide) {
-            ar.Write(rec, sizeof rec);
-        } else {
-            BYTE old[kOldRecordSize] = {};
-            std::memcpy(old, rec, 28);
-            PutAnsiName(old + 28, rec + 28, 32);
-            PutAnsiName(old + 60, rec + 92, 64);
-            std::memcpy(old + 92, rec + 92, 32);
-            PutAnsiName(old + 124, rec + 220, 32);
-            std::memcpy(old + 156, rec + 284, 20);
-            ar.Write(old, sizeof old);
-        }
+        if (wide)
+            m_font.CopyTo(rec);
+        else
+            m_font.CopyToOldRecord(old);
+        Put32(flags, Get32(flags) + kTrailerMark);
+        ar.Write(record, size);
         ar << DWORD(m_font.m_textColor) << DWORD(0);
         return;
     }
-    if (wide) {
-        ReadExactly(ar, rec, sizeof rec);
-    } else {
-        BYTE old[kOldRecordSize];
-        ReadExactly(ar, old, sizeof old);
-        std::memset(rec, 0, sizeof rec);
-        std::memcpy(rec, old, 28);
-        PutWideName(rec + 28, 32, old + 28);
-        PutWideName(rec + 92, 64, old + 60);
-        PutWideName(rec + 220, 32, old + 124);
-        std::memcpy(rec + 284, old + 156, 20);
-    }
-    if ((Get32(rec + 300) & ~0xFFu) == kTrailerMark) {
+    ReadExactly(ar, record, size);
+    if ((Get32(flags) & ~0xFFu) == kTrailerMark) {
         DWORD colour = 0, unused = 0;
         ar >> colour >> unused;
         m_font.m_textColor = colour;
     }
-    Put32(rec + 300, 0);
-    m_font.AssignFromArchive(rec);
+    Put32(flags, 0);
+    if (wide)
+        m_font.AssignFromArchive(rec);
+    else
+        m_font.AssignFromOldRecord(old, size);
     m_font.ResolveFace();
     if (m_font.IsItalic())
         m_font.m_flags |= VX_FONT_ITALIC;

@@ -7,7 +7,7 @@
 #include "vx/document/vxdoc.h"
 #include "vx/document/vxhelpers.h"
 #include "vx/standins/graphicservices.h"
-#include "vx/standins/textservices.h"
+#include "vx/textobj/textobj.h"
 #include "vx/ui/app.h"
 #include "vx/ui/clipboard.h"
 #include "vx/ui/res.h"

@@ -6,8 +6,8 @@
 #include "vx/gdi/dc.h"
 #include "vx/standins/frameservices.h"
 #include "vx/standins/graphicservices.h"
-#include "vx/standins/textservices.h"
 #include "vx/standins/viewservices.h"
+#include "vx/textobj/textobj.h"
 
 #include <algorithm>
 #include <functional>

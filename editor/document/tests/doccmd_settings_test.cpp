@@ -9,8 +9,8 @@
 #include "vx/standins/graphicservices.h"
 #include "vx/standins/optionservices.h"
 #include "vx/standins/printsetupservices.h"
-#include "vx/standins/textservices.h"
 #include "vx/standins/viewservices.h"
+#include "vx/textobj/textobj.h"
 #include "vx/ui/cmdui.h"
 #include "vx/ui/menu.h"
 
@@ -125,7 +125,7 @@ protected:
         savedTheme = SheetProfile().theme;
         savedProfile = vx::AppUserProfile();
         savedTable = vx::OptionPageTable();
-        savedTextLayout = GetTextPanel()->m_layout;
+        savedHorizontalAlignment = GetTextPanel()->m_horizontalAlignment;
         CFontPanel* fonts = GetFontPanel();
         savedFonts = {fonts->m_singleByte, fonts->m_multiByte, fonts->m_complex, fonts->m_current};
     }
@@ -139,7 +139,7 @@ protected:
         vx::OptionPageTable() = savedTable;
         vx::RememberedOptionPage() = 0;
         vx::RememberedPrintSetupPage() = 0;
-        GetTextPanel()->m_layout = savedTextLayout;
+        GetTextPanel()->m_horizontalAlignment = savedHorizontalAlignment;
         CFontPanel* fonts = GetFontPanel();
         fonts->m_singleByte = savedFonts[0];
         fonts->m_multiByte = savedFonts[1];
@@ -176,7 +176,7 @@ protected:
     int savedTheme = 0;
     CUserProfile savedProfile;
     std::array<CRuntimeClass*, 8> savedTable{};
-    VxTextLayout savedTextLayout;
+    int savedHorizontalAlignment = 0;
     std::array<CVxFontInfo, 4> savedFonts;
 };
 
@@ -200,7 +200,7 @@ TEST_F(DocCmdSettings, TextSettingsBecomeDefaultsAndReachTheSelection)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        GetTextPanel()->m_layout = VxTextLayout{};
+        GetTextPanel()->m_horizontalAlignment = 0;
         auto* text = Add(new CTextObj(RECT{0, 0, 400, 100}));
         auto* other = Add(new CVxObj(RECT{0, 0, 50, 50}));
         View().m_selection.RemoveAll();
@@ -213,7 +213,7 @@ TEST_F(DocCmdSettings, TextSettingsBecomeDefaultsAndReachTheSelection)
             commands.push_back(id);
             // The user changes what the pages of the command show.
             if (id == VX_ID_TEXT_STYLE)
-                t.m_layout.horizontalAlign = 2;
+                t.m_horizontalAlignment = 2;
             else
                 t.m_font.SetPoint(360, 0);
             return c.dialogAnswer;
@@ -221,8 +221,8 @@ TEST_F(DocCmdSettings, TextSettingsBecomeDefaultsAndReachTheSelection)
         ASSERT_TRUE(Run(c.command));
         EXPECT_EQ(commands, std::vector<UINT>{c.command});
         const bool layout = c.applied & VX_TEXT_PART_LAYOUT;
-        EXPECT_EQ(GetTextPanel()->m_layout.horizontalAlign, layout ? 2 : 0);
-        EXPECT_EQ(text->m_layout.horizontalAlign, layout ? 2 : 0);
+        EXPECT_EQ(GetTextPanel()->m_horizontalAlignment, layout ? 2 : 0);
+        EXPECT_EQ(text->m_horizontalAlignment, layout ? 2 : 0);
         if (c.applied & VX_TEXT_PART_FONT) {
             EXPECT_EQ(text->m_font.m_size, 360);
         }
@@ -234,7 +234,7 @@ TEST_F(DocCmdSettings, TextSettingsBecomeDefaultsAndReachTheSelection)
             if (m.message == VXM_TEXT_STATUS) {
                 EXPECT_EQ(m.w, WPARAM(-1));
                 EXPECT_EQ(m.l, reinterpret_cast<LPARAM>(&GetTextPanel()->m_status));
-                EXPECT_EQ(GetTextPanel()->m_status.m_layout.horizontalAlign, layout ? 2 : 0);
+                EXPECT_EQ(GetTextPanel()->m_status.m_horizontalAlignment, layout ? 2 : 0);
             }
     }
 }
@@ -243,32 +243,40 @@ TEST_F(DocCmdSettings, TextEditedInPlaceTakesTheSettingsFirst)
 {
     auto* edited = Add(new CTextObj(RECT{0, 0, 400, 100}));
     auto* selected = Add(new CTextObj(RECT{0, 200, 400, 300}));
+    // Fixed frames: the layout keeps what the turn gives them.
+    for (CTextObj* t : {edited, selected}) {
+        t->m_control = VX_FIXEDFRAME;
+        t->m_shrink = FALSE;
+        t->m_frameFollowsText = FALSE;
+    }
     CPaperView& v = View();
     v.m_selection.AddTail(selected);
     v.m_selectText.m_pTextObj = edited;
     v.m_selectText.m_bActive = TRUE;
     vx::SetTextSettingsDialog([](CTextObj& t, UINT) {
-        t.m_layout.vertical = TRUE;
+        t.m_vertical = TRUE;
+        t.m_control = VX_FIXEDFRAME;
+        t.m_shrink = FALSE;
         return VX_TEXT_PART_LAYOUT;
     });
     ASSERT_TRUE(Run(VX_ID_TEXT_STYLE));
-    EXPECT_TRUE(edited->m_layout.vertical);
+    EXPECT_TRUE(edited->m_vertical);
     // Turning to vertical writing turns the frame.
     EXPECT_EQ(CRect(edited->m_rect), CRect(0, 0, 100, 400));
-    EXPECT_FALSE(selected->m_layout.vertical);
+    EXPECT_FALSE(selected->m_vertical);
     EXPECT_EQ(Undo().GetCurrentActionCode(), 405);
 
     // Once editing stops the selection takes them, and undo gives the old layout back.
     v.m_selectText.m_bActive = FALSE;
     ASSERT_TRUE(Run(VX_ID_TEXT_STYLE));
-    EXPECT_TRUE(selected->m_layout.vertical);
+    EXPECT_TRUE(selected->m_vertical);
     EXPECT_EQ(Undo().GetCurrentActionCode(), VX_UNDO_STEP_STYLE);
     ASSERT_TRUE(Run(VX_ID_EDIT_UNDO));
     // Only the text edited in place keeps it (its own step is older).
     int vertical = 0;
     CVxObjList* list = doc->GetObjectList();
     for (POSITION pos = list->GetHeadPosition(); pos;)
-        if (auto* t = DYNAMIC_DOWNCAST(CTextObj, list->GetNextObj(pos)); t && t->m_layout.vertical)
+        if (auto* t = DYNAMIC_DOWNCAST(CTextObj, list->GetNextObj(pos)); t && t->m_vertical)
             ++vertical;
     EXPECT_EQ(vertical, 1);
 }

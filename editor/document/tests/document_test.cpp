@@ -1,8 +1,8 @@
 #include "docenv.h"
 #include "vx/document/vxdoc.h"
 #include "vx/standins/graphicservices.h"
-#include "vx/standins/textservices.h"
 #include "vx/standins/viewservices.h"
+#include "vx/textobj/textobj.h"
 
 #include <gtest/gtest.h>
 
@@ -342,12 +342,12 @@ TEST_F(DocDocument, TextDirectionNeedsTheSwitchAndAChange)
     auto* t = new CTextObj(RECT{0, 0, 10, 10});
     Add(RECT{}, t);
     doc->SetTextDirection(1);
-    EXPECT_FALSE(t->m_rightToLeft);
+    EXPECT_EQ(t->m_horizontalAlignment, VX_HALIGN_LEFT);
     vx::AppState().rightToLeftEnabled = true;
     doc->SetTextDirection(0);
-    EXPECT_FALSE(t->m_rightToLeft);
+    EXPECT_EQ(t->m_horizontalAlignment, VX_HALIGN_LEFT);
     doc->SetTextDirection(1);
-    EXPECT_TRUE(t->m_rightToLeft);
+    EXPECT_EQ(t->m_horizontalAlignment, VX_HALIGN_RIGHT);
     EXPECT_EQ(doc->m_textDirection, 1);
 }
 

@@ -1,6 +1,7 @@
 #include "vx/document/fontobj.h"
 
 #include "docenv.h"
+#include "vx/base/codepage.h"
 #include "vx/document/lblfile.h"
 #include "vx/document/lbxcodec.h"
 #include "vx/object/archive.h"
@@ -29,7 +30,11 @@ protected:
         vx::RightToLeftScriptFlag() = FALSE;
         vx::UiResourceLangId() = 1038;
     }
-    void TearDown() override { SetArchiveVersion(66); }
+    void TearDown() override
+    {
+        SetArchiveVersion(66);
+        vx::SetAnsiCodePage(1250);
+    }
 };
 
 void SetFace(CVxFontInfo& f, const char16_t* face)
@@ -162,9 +167,10 @@ TEST_F(R11aFontObj, TemplateEscapeLeavesNoLineBreak)
 }
 
 // The font part of a record of version 66, made by hand: the numeric part of the font, the
-// three names in the ANSI code page (with the UTF-16 filler between them), the five words with
-// the trailer mark, then the colour and a zero.
-std::vector<BYTE> OldFontFixture()
+// three names in the ANSI code page (the full name's field is 64 bytes; older writers left the
+// start of the UTF-16 name in its second half), the five words with the trailer mark, then the
+// colour and a zero.
+std::vector<BYTE> OldFontFixture(bool wideFiller)
 {
     std::vector<BYTE> b = {0x88, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xBC, 0x02, 0, 0,
                            0, 0, 0, 0, 0, 0, 0, 0x22};
@@ -176,7 +182,8 @@ std::vector<BYTE> OldFontFixture()
     field("Arial");
     field("Arial Bold");
     const BYTE filler[32] = {'A', 0, 'r', 0, 'i', 0, 'a', 0, 'l', 0, ' ', 0, 'B', 0, 'o', 0, 'l', 0, 'd', 0};
-    b.insert(b.end(), filler, filler + 32);
+    const BYTE zeros[32] = {};
+    b.insert(b.end(), wideFiller ? filler : zeros, (wideFiller ? filler : zeros) + 32);
     field("Bold");
     const BYTE words[] = {2, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 120, 0, 0, 0, 2, 0, 0, 1, 0xFF, 0, 0, 0, 0, 0, 0, 0};
     b.insert(b.end(), words, words + sizeof words);
@@ -189,25 +196,32 @@ TEST_F(R11aFontObj, OldRecordIsByteExactAndReadsBack)
     CFontObj obj(RECT{10, 20, 300, 400});
     SampleFont(obj.m_font);
     const std::vector<BYTE> bytes = Store(obj);
-    const std::vector<BYTE> want = OldFontFixture();
+    const std::vector<BYTE> want = OldFontFixture(false);
     ASSERT_EQ(want.size(), 176u + 8u);
     ASSERT_GE(bytes.size(), want.size());
     EXPECT_EQ(std::vector<BYTE>(bytes.end() - std::ptrdiff_t(want.size()), bytes.end()), want);
 
-    CFontObj back;
-    back.m_font.Clear();
-    Load(back, bytes);
-    EXPECT_EQ(back.m_font.GetFaceName(), CString(u"Arial"));
-    EXPECT_EQ(CString(back.m_font.m_fullName), CString(u"Arial Bold"));
-    EXPECT_EQ(CString(back.m_font.m_styleName), CString(u"Bold"));
-    EXPECT_EQ(back.m_font.m_size, 120);
-    EXPECT_EQ(back.m_font.m_effect, VX_SHADOW);
-    EXPECT_EQ(back.m_font.m_underline, 1);
-    EXPECT_EQ(back.m_font.m_strikeout, 0);
-    EXPECT_EQ(back.m_font.m_textColor, RGB(255, 0, 0));
-    // The glyph bit comes from the font the record names.
-    EXPECT_EQ(back.m_font.m_flags & ~VX_FONT_EXTRA_GLYPHS, VX_FONT_BOLD);
-    EXPECT_TRUE(EqualRect(&back.m_rect, &obj.m_rect));
+    // Read back as written, and as older writers left it.
+    for (bool filler : {false, true}) {
+        SCOPED_TRACE(filler ? "with the wide filler" : "as written");
+        std::vector<BYTE> stored = bytes;
+        const std::vector<BYTE> font = OldFontFixture(filler);
+        std::copy(font.begin(), font.end(), stored.end() - std::ptrdiff_t(font.size()));
+        CFontObj back;
+        back.m_font.Clear();
+        Load(back, stored);
+        EXPECT_EQ(back.m_font.GetFaceName(), CString(u"Arial"));
+        EXPECT_EQ(CString(back.m_font.m_fullName), CString(u"Arial Bold"));
+        EXPECT_EQ(CString(back.m_font.m_styleName), CString(u"Bold"));
+        EXPECT_EQ(back.m_font.m_size, 120);
+        EXPECT_EQ(back.m_font.m_effect, VX_SHADOW);
+        EXPECT_EQ(back.m_font.m_underline, 1);
+        EXPECT_EQ(back.m_font.m_strikeout, 0);
+        EXPECT_EQ(back.m_font.m_textColor, RGB(255, 0, 0));
+        // The glyph bit comes from the font the record names.
+        EXPECT_EQ(back.m_font.m_flags & ~VX_FONT_EXTRA_GLYPHS, VX_FONT_BOLD);
+        EXPECT_TRUE(EqualRect(&back.m_rect, &obj.m_rect));
+    }
 }
 
 TEST_F(R11aFontObj, NewRecordKeepsWideNames)
@@ -262,6 +276,30 @@ TEST_F(R11aFontObj, LongAnsiNamesStayInTheirField)
     CFontObj back;
     Load(back, bytes);
     EXPECT_EQ(CString(back.m_font.m_fullName), CString(u"A very long full face name that"));
+    // The rest of the 64-byte field is zeros.
+    EXPECT_EQ(std::vector<BYTE>(bytes.begin() + std::ptrdiff_t(at + 91), bytes.begin() + std::ptrdiff_t(at + 124)),
+              std::vector<BYTE>(33, 0));
+
+    // A full name that another writer let run past 32 bytes is read up to 63.
+    std::vector<BYTE> longer = bytes;
+    std::fill(longer.begin() + std::ptrdiff_t(at + 60), longer.begin() + std::ptrdiff_t(at + 100), BYTE('n'));
+    CFontObj wide;
+    Load(wide, longer);
+    EXPECT_EQ(CString(wide.m_font.m_fullName), CString(std::u16string(40, u'n').c_str()));
+
+    // Double-byte names are cut before a character, never inside one.
+    ASSERT_TRUE(vx::SetAnsiCodePage(932));
+    SetFace(obj.m_font, std::u16string(16, u'\u3042').c_str());
+    const std::vector<BYTE> kana = Store(obj);
+    const std::size_t kat = kana.size() - 184;
+    std::vector<BYTE> face;
+    for (int i = 0; i < 15; ++i)
+        face.insert(face.end(), {0x82, 0xA0});
+    face.resize(32, 0);
+    EXPECT_EQ(std::vector<BYTE>(kana.begin() + std::ptrdiff_t(kat + 28), kana.begin() + std::ptrdiff_t(kat + 60)), face);
+    CFontObj kanaBack;
+    Load(kanaBack, kana);
+    EXPECT_EQ(kanaBack.m_font.GetFaceName(), CString(std::u16string(15, u'\u3042').c_str()));
 }
 
 TEST_F(R11aFontObj, LbxRecordRoundTrips)

@@ -12,10 +12,10 @@
 #include "vx/document/vedoc.h"
 #include "vx/document/vxdoc.h"
 #include "vx/gdi/dc.h"
-#include "vx/standins/textservices.h"
 #include "vx/standins/viewservices.h"
 #include "vx/testing/testapp.h"
 #include "vx/testing/testsupport.h"
+#include "vx/textobj/textobj.h"
 #include "vx/ui/clipboard.h"
 
 #include <gtest/gtest.h>
@@ -458,7 +458,10 @@ TEST(Y11StyleDisplay, PlaceholdersShowWhatTheyStandFor)
     CVxObj* unnamed = add(new ShownText(RECT{0, 0, 100, 100}));
     unnamed->m_objectName.Empty();
     auto* fixed = static_cast<CTextObj*>(add(new ShownText(RECT{0, 0, 100, 100})));
-    fixed->m_text = u"marad";
+    fixed->m_control = VX_FIXEDFRAME;
+    fixed->m_shrink = FALSE;
+    fixed->m_frameFollowsText = FALSE;
+    fixed->SetText(u"marad");
     fixed->m_lock = VX_LOCK_STYLE;
     auto* picture = static_cast<ShownPicture*>(add(new ShownPicture(RECT{0, 0, 100, 100})));
     auto* fixedPicture = static_cast<ShownPicture*>(add(new ShownPicture(RECT{0, 0, 100, 100})));

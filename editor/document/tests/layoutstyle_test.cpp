@@ -8,9 +8,9 @@
 #include "vx/document/vedoc.h"
 #include "vx/document/vxdoc.h"
 #include "vx/document/vxhelpers.h"
-#include "vx/standins/textservices.h"
 #include "vx/testing/testapp.h"
 #include "vx/testing/testsupport.h"
+#include "vx/textobj/textobj.h"
 #include "vx/ui/cmdui.h"
 
 #include <gtest/gtest.h>
@@ -25,7 +25,11 @@ class StyleText : public CTextObj {
 public:
     StyleText(const RECT& r, LPCTSTR text, DWORD lock) : CTextObj(r)
     {
-        m_text = text;
+        // A fixed frame: the layout leaves the placeholder where it is.
+        m_control = VX_FIXEDFRAME;
+        m_shrink = FALSE;
+        m_frameFollowsText = FALSE;
+        SetText(text);
         m_lock = lock;
     }
     INT_PTR QueryState(int code, LPARAM arg, void* out) override
@@ -34,7 +38,7 @@ public:
     }
     CVxObj* Clone() override
     {
-        auto* c = new StyleText(m_rect, m_text, m_lock);
+        auto* c = new StyleText(m_rect, m_plainText, m_lock);
         c->m_objectName = m_objectName;
         c->m_attributeId = m_attributeId;
         return c;
@@ -270,7 +274,10 @@ TEST_F(ApplyStyle, CommandsThroughTheDocumentsMap)
         ASSERT_TRUE(source.OnNewDocument());
         source.GetActivePage()->m_sheet.SetPrinter(nullptr);
         auto* fixed = new CTextObj(RECT{10, 10, 200, 100});
-        fixed->m_text = u"Fixed";
+        fixed->m_control = VX_FIXEDFRAME;
+        fixed->m_shrink = FALSE;
+        fixed->m_frameFollowsText = FALSE;
+        fixed->SetText(u"Fixed");
         source.AddObject(fixed, FALSE, 0);
         ASSERT_TRUE(source.OnSaveDocument(Wide(shared + "/style.lbx")));
     }

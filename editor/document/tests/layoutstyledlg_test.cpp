@@ -10,9 +10,9 @@
 #include "vx/document/undo.h"
 #include "vx/document/vedoc.h"
 #include "vx/document/vxdoc.h"
-#include "vx/standins/textservices.h"
 #include "vx/testing/testsupport.h"
 #include "vx/text/textdraw.h"
+#include "vx/textobj/textobj.h"
 
 #include <QtGui/QPixmap>
 #include <QtWidgets/QApplication>
@@ -37,7 +37,10 @@ void SaveStyle(const std::string& path, LPCTSTR text)
     ASSERT_TRUE(style.OnNewDocument());
     style.GetActivePage()->m_sheet.SetPrinter(nullptr);
     auto* fixed = new CTextObj(RECT{20, 20, 400, 120});
-    fixed->m_text = text;
+    fixed->m_control = VX_FIXEDFRAME;
+    fixed->m_shrink = FALSE;
+    fixed->m_frameFollowsText = FALSE;
+    fixed->SetText(text);
     style.AddObject(fixed, FALSE, 0);
     ASSERT_TRUE(style.OnSaveDocument(Wide(path)));
 }
@@ -66,7 +69,10 @@ protected:
         ASSERT_TRUE(doc.OnNewDocument());
         doc.GetActivePage()->m_sheet.SetPrinter(nullptr);
         auto* own = new CTextObj(RECT{50, 300, 500, 400});
-        own->m_text = u"Saját szöveg";
+        own->m_control = VX_FIXEDFRAME;
+        own->m_shrink = FALSE;
+        own->m_frameFollowsText = FALSE;
+        own->SetText(u"Saját szöveg");
         doc.AddObject(own, FALSE, 0);
         doc.SetModifiedFlag(FALSE);
     }
@@ -260,7 +266,11 @@ class CellText : public CTextObj {
 public:
     CellText(const RECT& r, LPCTSTR text) : CTextObj(r)
     {
-        m_text = text;
+        // A fixed frame: the layout leaves the placeholder where it is.
+        m_control = VX_FIXEDFRAME;
+        m_shrink = FALSE;
+        m_frameFollowsText = FALSE;
+        SetText(text);
         m_lock = 0;
         m_font.m_size = 100;
     }
@@ -270,7 +280,7 @@ public:
     }
     CVxObj* Clone() override
     {
-        auto* c = new CellText(m_rect, m_text);
+        auto* c = new CellText(m_rect, m_plainText);
         c->m_lock = m_lock;
         c->m_objectName = m_objectName;
         return c;

@@ -8,9 +8,9 @@
 #include "vx/document/vxdoc.h"
 #include "vx/object/memfile.h"
 #include "vx/standins/graphicservices.h"
-#include "vx/standins/textservices.h"
 #include "vx/storage/compound.h"
 #include "vx/testing/testsupport.h"
+#include "vx/textobj/textobj.h"
 
 #include <gtest/gtest.h>
 

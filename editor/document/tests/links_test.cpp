@@ -1,7 +1,7 @@
 #include "docenv.h"
 #include "vx/document/vxdoc.h"
 #include "vx/standins/graphicservices.h"
-#include "vx/standins/textservices.h"
+#include "vx/textobj/textobj.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +15,7 @@ protected:
         auto* t = new CTextObj(RECT{0, 0, 10, 10});
         t->m_linkStatus = status;
         t->m_linkId = id;
-        t->m_text = text;
+        t->SetText(text);
         return t;
     }
     CTextObj* AddText(int status, int id, const char16_t* text = u"")
@@ -78,9 +78,9 @@ TEST_F(DocLinks, TextReachesChildrenAndTables)
     doc.AddObject(table, FALSE, 0);
 
     doc.PropagateLinkedText(parent);
-    EXPECT_EQ(std::u16string(child->m_text.GetString()), u"hello");
-    EXPECT_TRUE(other->m_text.IsEmpty());
-    EXPECT_TRUE(grouped->m_text.IsEmpty()); // members of groups are not visited
+    EXPECT_EQ(std::u16string(child->m_plainText.GetString()), u"hello");
+    EXPECT_TRUE(other->m_plainText.IsEmpty());
+    EXPECT_TRUE(grouped->m_plainText.IsEmpty()); // members of groups are not visited
     ASSERT_EQ(table->m_receivedTexts.GetSize(), 1);
 
     // The page-wide pass finds parents inside groups but hands text to the page's own list.
@@ -89,8 +89,8 @@ TEST_F(DocLinks, TextReachesChildrenAndTables)
     group2->AddMember(innerParent);
     doc.AddObject(group2, FALSE, 0);
     doc.PropagateAllLinkedText(&List());
-    EXPECT_EQ(std::u16string(other->m_text.GetString()), u"inner");
-    EXPECT_TRUE(grouped->m_text.IsEmpty());
+    EXPECT_EQ(std::u16string(other->m_plainText.GetString()), u"inner");
+    EXPECT_TRUE(grouped->m_plainText.IsEmpty());
     EXPECT_EQ(table->m_receivedTexts.GetSize(), 3);
 }
 

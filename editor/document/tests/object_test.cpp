@@ -3,8 +3,8 @@
 #include "vx/document/objstyle.h"
 #include "vx/document/vxdoc.h"
 #include "vx/standins/graphicservices.h"
-#include "vx/standins/textservices.h"
 #include "vx/standins/viewservices.h"
+#include "vx/textobj/textobj.h"
 
 #include <gtest/gtest.h>
 
@@ -190,7 +190,7 @@ TEST_F(DocObject, LinkedTextReachesOnlyChildren)
         t.m_linkStatus = c.status;
         t.m_linkId = c.id;
         t.SetLinkedText(u"new", c.given);
-        EXPECT_EQ(t.m_text == u"new", c.takes) << c.status << " " << c.id << " " << c.given;
+        EXPECT_EQ(t.m_plainText == u"new", c.takes) << c.status << " " << c.id << " " << c.given;
     }
 }
 
@@ -285,7 +285,7 @@ TEST_F(DocObject, CommandUiCollectsAnswers)
 TEST_F(DocObject, ClonesCopyTheBaseFieldsDeeply)
 {
     CTextObj t(RECT{1, 2, 3, 4});
-    t.m_text = u"abc";
+    t.SetText(u"abc");
     t.m_objectName = u"T1";
     t.m_linkId = 9;
     t.m_mergeValue = std::u16string(u"v");

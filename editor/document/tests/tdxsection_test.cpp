@@ -14,8 +14,9 @@
 #include "vx/document/vxdoc.h"
 #include "vx/printer/vxprinter.h"
 #include "vx/standins/barcodeservices.h"
-#include "vx/standins/textservices.h"
+#include "vx/standins/graphicservices.h"
 #include "vx/testing/testsupport.h"
+#include "vx/textobj/textobj.h"
 
 #include <gtest/gtest.h>
 
@@ -81,10 +82,28 @@ protected:
     // A text whose whole content is one inserted date/time object.
     CTextObj* AddClock(const RECT& r, const char16_t* text, BOOL field)
     {
-        auto* clock = Add(new CTextObj(r));
-        clock->m_text = u"\x7F";
-        clock->SetInsertedDateTime(MakeDate(RECT{}, text, field));
+        auto* clock = Add(FixedText(r));
+        clock->AppendRun(new CVxString(static_cast<CVxObj*>(MakeDate(RECT{}, text, field))));
+        clock->SyncPlainText();
+        clock->RecalcLayout(1, 1, 0);
         return clock;
+    }
+    // A text whose frame stays where it is put, as the sections below expect.
+    static CTextObj* FixedText(const RECT& r)
+    {
+        auto* t = new CTextObj(r);
+        t->m_control = VX_FIXEDFRAME;
+        t->m_shrink = FALSE;
+        t->m_frameFollowsText = FALSE;
+        return t;
+    }
+    // The inner date/time object of a text's runs.
+    static CDateTimeObj* InnerDate(CTextObj* t)
+    {
+        for (POSITION pos = t->m_runs.GetHeadPosition(); pos;)
+            if (auto* d = dynamic_cast<CDateTimeObj*>(static_cast<CVxString*>(t->m_runs.GetNext(pos))->m_pInner))
+                return d;
+        return nullptr;
     }
     std::string Export(const char* name)
     {
@@ -255,10 +274,10 @@ TEST_F(X11TdxSection, KindsUnderTheVersionFlags)
     notField->m_displayKind = 2;
     CTextObj* clock = AddClock(RECT{40, 40, 200, 100}, u"c", TRUE);
     CTextObj* plainClock = AddClock(RECT{40, 40, 200, 100}, u"c", FALSE);
-    auto* text = Add(new CTextObj(RECT{40, 40, 200, 100}));
-    text->m_text = u"Hi";
-    auto* locked = Add(new CTextObj(RECT{40, 40, 200, 100}));
-    locked->m_text = u"Hi";
+    auto* text = Add(FixedText(RECT{40, 40, 200, 100}));
+    text->SetText(u"Hi");
+    auto* locked = Add(FixedText(RECT{40, 40, 200, 100}));
+    locked->SetText(u"Hi");
     locked->m_lock = VX_LOCK_TEXT;
     CBcdObj* linear = AddCode(RECT{40, 40, 200, 100}, 7, u"1");
     CBcdObj* rss = AddCode(RECT{40, 40, 200, 100}, 18, u"1");
@@ -302,14 +321,14 @@ TEST_F(X11TdxSection, DateFieldsOfPrintersWithFlags1And2)
     Add(MakeDate(RECT{40, 110, 300, 170}, u"plain", FALSE))->m_objectName = u"B";
     AddClock(RECT{40, 180, 300, 240}, u"12:00", TRUE)->m_objectName = u"C";
     AddClock(RECT{40, 250, 300, 310}, u"13:00", FALSE)->m_objectName = u"D";
-    auto* hello = Add(new CTextObj(RECT{40, 320, 300, 380}));
-    hello->m_text = u"Hello";
+    auto* hello = Add(FixedText(RECT{40, 320, 300, 380}));
+    hello->SetText(u"Hello");
     SetFont(*hello, u"Sans", 100, false, 0);
-    hello->m_layout.horizontalAlign = 2;
-    hello->m_layout.verticalAlign = 1;
-    hello->m_layout.vertical = TRUE;
-    hello->m_layout.charSpacing = 3;
-    hello->m_layout.lineSpacing = 4;
+    hello->m_horizontalAlignment = 2;
+    hello->m_verticalAlignment = 1;
+    hello->m_vertical = TRUE;
+    hello->m_charSpace = 3;
+    hello->m_lineSpace = 4;
     hello->m_objectName = u"E";
 
     // Tape of series '0', model 0x51: flags 0x915 (only numbered texts and date/time fields
@@ -357,24 +376,28 @@ TEST_F(X11TdxSection, DateFieldsOfPrintersWithFlags1And2)
 TEST_F(X11TdxSection, InsertedDateTimeTextAndCopies)
 {
     // A text with more than the placeholder is a text: the run stands for the field's text.
-    auto* text = Add(new CTextObj(RECT{40, 40, 300, 100}));
-    text->m_text = u"Made \x7F, here";
-    text->SetInsertedDateTime(MakeDate(RECT{}, u"2024.03.10", TRUE));
-    EXPECT_FALSE(text->HoldsOnlyDateTime());
+    auto* text = Add(FixedText(RECT{40, 40, 300, 100}));
+    text->SetText(u"Made ");
+    text->AppendRun(new CVxString(static_cast<CVxObj*>(MakeDate(RECT{}, u"2024.03.10", TRUE))));
+    auto* tail = new CVxString(text);
+    tail->Insert(0, u", here", 6);
+    text->AppendRun(tail);
+    text->SyncPlainText();
+    text->RecalcLayout(1, 1, 0);
+    EXPECT_EQ(text->m_plainText, CString(u"Made \x7F, here"));
     const std::string file = Export("mixed.tdx");
     EXPECT_NE(SectionBytes(file, "Text1").find("\r\nText=\"Made 2024.03.10\\, here\"\r\n"), std::string::npos)
         << file;
 
     // A clone holds its own copy of the inserted object.
-    text->m_text = u"\x7F";
     std::unique_ptr<CVxObj> copy(text->Clone());
     auto* clone = dynamic_cast<CTextObj*>(copy.get());
     ASSERT_TRUE(clone);
-    ASSERT_TRUE(clone->HoldsOnlyDateTime());
-    EXPECT_NE(clone->m_insertedDateTime.Get(), text->m_insertedDateTime.Get());
-    text->m_insertedDateTime.Get()->m_text = u"changed";
+    ASSERT_TRUE(InnerDate(clone));
+    EXPECT_NE(InnerDate(clone), InnerDate(text));
+    InnerDate(text)->m_text = u"changed";
     CString seen;
-    clone->m_insertedDateTime.Get()->GetText(seen);
+    InnerDate(clone)->GetText(seen);
     EXPECT_EQ(seen, CString(u"2024.03.10"));
 }
 

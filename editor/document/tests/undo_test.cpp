@@ -1,7 +1,7 @@
 #include "docenv.h"
 #include "vx/document/vxdoc.h"
 #include "vx/standins/graphicservices.h"
-#include "vx/standins/textservices.h"
+#include "vx/textobj/textobj.h"
 
 #include <gtest/gtest.h>
 
@@ -60,7 +60,7 @@ TEST_F(DocUndo, UndoAndRedoCounts)
 TEST_F(DocUndo, AStepOfAddMoveAndChangeRestoresExactly)
 {
     auto* a = new CTextObj(RECT{0, 0, 10, 10});
-    a->m_text = u"before";
+    a->SetText(u"before");
     doc.AddObject(a, TRUE, 0);
     auto* b = new CVxObj(RECT{20, 20, 30, 30});
     doc.AddObject(b, FALSE, 0);
@@ -69,7 +69,7 @@ TEST_F(DocUndo, AStepOfAddMoveAndChangeRestoresExactly)
     doc.RecordUndo(b, VX_UNDO_MOVED, 0);
     b->MoveBy(100, 0);
     doc.RecordUndo(a, VX_UNDO_CHANGED, 0);
-    a->m_text = u"after";
+    a->SetText(u"after");
     auto* c = new CVxObj(RECT{1, 1, 2, 2});
     doc.AddObject(c, FALSE, -1);
 
@@ -79,13 +79,13 @@ TEST_F(DocUndo, AStepOfAddMoveAndChangeRestoresExactly)
     EXPECT_EQ(b->m_rect, (RECT{20, 20, 30, 30}));
     auto* restored = reinterpret_cast<CTextObj*>(List().GetHead());
     EXPECT_NE(restored, a); // the recorded copy stands in the list now
-    EXPECT_EQ(std::u16string(restored->m_text.GetString()), u"before");
+    EXPECT_EQ(std::u16string(restored->m_plainText.GetString()), u"before");
 
     Undo().Redo(1);
     EXPECT_EQ(List().GetHead(), c);
     EXPECT_EQ(b->m_rect, (RECT{120, 20, 130, 30}));
     EXPECT_EQ(reinterpret_cast<CTextObj*>(List().GetAt(List().FindIndex(1))), a);
-    EXPECT_EQ(std::u16string(a->m_text.GetString()), u"after");
+    EXPECT_EQ(std::u16string(a->m_plainText.GetString()), u"after");
 }
 
 TEST_F(DocUndo, RecordsOfGroupMembersTakeTheOutermostGroup)

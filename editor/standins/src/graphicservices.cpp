@@ -504,6 +504,20 @@ CDrawDashLine::CDrawDashLine(CDC* dc, BYTE lineEndBegin, BYTE lineEndEnd, UINT d
     }
 }
 
+// Open figures are drawn solid with the selected pen; only the text runs draw them so far.
+void CDrawDashLine::DrawLine(CDC* dc, POINT from, POINT to)
+{
+    const POINT points[2] = {from, to};
+    DrawPolyline(dc, points, 2);
+}
+
+void CDrawDashLine::DrawPolyline(CDC* dc, const POINT* points, int count)
+{
+    if (!dc || !m_hasPen || int(m_pen.lopnStyle & 0xF) == PS_NULL || !points || count < 2)
+        return;
+    dc->Polyline(points, count);
+}
+
 void CDrawDashLine::DrawRect(CDC* dc, const RECT& rect)
 {
     if (!dc || !m_hasPen || int(m_pen.lopnStyle & 0xF) == PS_NULL)
@@ -546,4 +560,58 @@ void CDrawDashLine::DrawRect(CDC* dc, const RECT& rect)
         }
     }
     dc->SelectObject(old);
+}
+
+IMPLEMENT_DYNAMIC(CSymbolObj, CVxObj)
+
+IMPLEMENT_DYNAMIC(CDateTimeObj, CFontObj)
+
+CVxObj* CDateTimeObj::Clone()
+{
+    auto* o = new CDateTimeObj(m_rect);
+    *o = *this;
+    return o;
+}
+
+void CDateTimeObj::GetText(CString& text, int)
+{
+    text = m_text;
+}
+
+BOOL CDateTimeObj::SetText(LPCTSTR text, int flag)
+{
+    m_text = text ? text : u"";
+    return CVxObj::SetText(text, flag);
+}
+
+INT_PTR CDateTimeObj::QueryState(int code, LPARAM arg, void* out)
+{
+    if (code == 30)
+        return vx::TdxDateTimeKind(DWORD(arg), m_displayKind, m_field);
+    return CFontObj::QueryState(code, arg, out);
+}
+
+void CDateTimeObj::GetTdxSection(CTdxDateTimeSection& out)
+{
+    GetText(out.text);
+    out.faceName = m_font.GetFaceName();
+    out.vertical = m_vertical;
+    out.bold = m_font.IsBold();
+    out.italic = m_font.IsItalic();
+    out.size = m_font.m_size;
+    out.effect = m_font.m_effect;
+    out.alignment = m_alignment;
+    out.verticalAlignment = m_verticalAlignment;
+    out.field = m_field;
+    out.charSpacing = m_charSpacing;
+}
+
+BOOL CDateTimeObj::ExportTdx(BOOL enable, LPCTSTR file, LPCTSTR section, CTdxCounters* counters)
+{
+    const BOOL common = CFontObj::ExportTdx(enable, file, section, counters);
+    if (!enable)
+        return FALSE;
+    CTdxDateTimeSection field;
+    GetTdxSection(field);
+    return vx::WriteTdxDateTimeKeys(file, section, field, m_angle) && common;
 }

@@ -5,7 +5,7 @@
 #include "vx/document/lblfile.h"
 #include "vx/object/archive.h"
 #include "vx/object/memfile.h"
-#include "vx/standins/textservices.h"
+#include "vx/textobj/textobj.h"
 #include "vx/textobj/vxstring.h"
 
 #include <cstdint>

@@ -49,6 +49,39 @@ void CopyName(WCHAR (&dst)[N], const WCHAR* src)
         dst[i] = 0;
 }
 
+// The old record's names: at most 31 bytes in the ANSI code page, cut before a character that
+// would not fit, so that no double-byte character is split; the rest of the field zeros. A
+// name that fills its wide field without a terminator ends with the field.
+template <std::size_t N>
+void PutAnsiName(BYTE* field, std::size_t size, const WCHAR (&name)[N])
+{
+    constexpr std::size_t kLimit = 31;
+    const std::u16string_view wide(name, std::size_t(std::find(name, name + N, WCHAR(0)) - name));
+    std::memset(field, 0, size);
+    std::size_t at = 0;
+    for (std::size_t i = 0; i < wide.size();) {
+        const bool pair = wide[i] >= 0xD800 && wide[i] < 0xDC00 && i + 1 < wide.size() && wide[i + 1] >= 0xDC00 &&
+                          wide[i + 1] < 0xE000;
+        const std::size_t units = pair ? 2 : 1;
+        const std::string bytes = vx::ToAnsi(wide.substr(i, units));
+        if (at + bytes.size() > kLimit)
+            break;
+        std::memcpy(field + at, bytes.data(), bytes.size());
+        at += bytes.size();
+        i += units;
+    }
+}
+
+// An ANSI name of at most limit bytes, to its first zero, into a wide field (cut to it, zeros
+// after it).
+template <std::size_t N>
+void GetAnsiName(WCHAR (&dst)[N], const BYTE* field, std::size_t limit)
+{
+    const std::size_t len = std::size_t(std::find(field, field + limit, BYTE(0)) - field);
+    const std::u16string name = vx::FromAnsi(std::string_view(reinterpret_cast<const char*>(field), len));
+    CopyName(dst, name.c_str());
+}
+
 bool SameName(const WCHAR* a, const WCHAR* b)
 {
     return std::u16string_view(a) == std::u16string_view(b);
@@ -505,6 +538,43 @@ void CVxFontInfo::AssignFromArchive(const BYTE* r)
     UpdateGlyphFlag();
 }
 
+BOOL CVxFontInfo::AssignFromArchive(const BYTE* r, std::size_t size)
+{
+    if (!r || size < kRecordSize)
+        return FALSE;
+    AssignFromArchive(r);
+    return TRUE;
+}
+
+void CVxFontInfo::CopyToOldRecord(BYTE* old) const
+{
+    BYTE r[kRecordSize];
+    CopyTo(r);
+    std::memset(old, 0, kOldRecordSize);
+    std::memcpy(old, r, 28);
+    PutAnsiName(old + 28, 32, m_logFont.lfFaceName);
+    PutAnsiName(old + 60, 64, m_fullName);
+    PutAnsiName(old + 124, 32, m_styleName);
+    std::memcpy(old + 156, r + 284, 20);
+}
+
+BOOL CVxFontInfo::AssignFromOldRecord(const BYTE* old, std::size_t size)
+{
+    if (!old || size < kOldRecordSize)
+        return FALSE;
+    // Widened into the 304-byte record, names and all, and taken from there.
+    CVxFontInfo names;
+    GetAnsiName(names.m_logFont.lfFaceName, old + 28, 32);
+    GetAnsiName(names.m_fullName, old + 60, 63);
+    GetAnsiName(names.m_styleName, old + 124, 32);
+    BYTE r[kRecordSize];
+    names.CopyTo(r);
+    std::memcpy(r, old, 28);
+    std::memcpy(r + 284, old + 156, 20);
+    AssignFromArchive(r);
+    return TRUE;
+}
+
 void CVxFontInfo::CopyToBlock(BYTE* b) const
 {
     CopyTo(b);
@@ -520,6 +590,14 @@ void CVxFontInfo::AssignFromBlock(const BYTE* b)
     m_orgSize = int(Get32(b + 304));
     m_complexFlag = int(Get32(b + 308));
     m_textColor = Get32(b + 312);
+}
+
+BOOL CVxFontInfo::AssignFromBlock(const BYTE* b, std::size_t size)
+{
+    if (!b || size < kBlockSize)
+        return FALSE;
+    AssignFromBlock(b);
+    return TRUE;
 }
 
 void CVxFontInfo::ReadRecordFields(const BYTE* r)

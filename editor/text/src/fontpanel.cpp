@@ -2,6 +2,8 @@
 
 #include "vx/base/codepage.h"
 #include "vx/base/profile.h"
+#include "vx/document/vxdlg.h"
+#include "vx/standins/fontpage.h"
 #include "vx/text/font.h"
 #include "vx/ui/res.h"
 
@@ -219,6 +221,26 @@ int CFontPanel::RefreshFonts()
         m_multiByte.ResolveFace();
     EnumCurrentStyles();
     return 0;
+}
+
+INT_PTR CFontPanel::EditImportFont()
+{
+    CFontDlg page;
+    page.m_importMode = TRUE;
+    page.m_autoFont = m_autoFont;
+    page.m_autoStyle = m_autoStyle;
+    page.m_autoSize = m_autoSize;
+    page.SetFaceName(m_importFont);
+    page.SetBaseFaceName(m_importFont);
+    page.SetFontInfo(m_importFont);
+    CVxPropertySheet sheet(3312);
+    sheet.AddPage(&page);
+    const INT_PTR result = sheet.DoModal();
+    if (result != IDCANCEL) {
+        page.GetFontInfo(m_importFont);
+        page.GetAutoFlags(m_autoFont, m_autoStyle, m_autoSize);
+    }
+    return result;
 }
 
 void CFontPanel::BuildInstalledFontList()

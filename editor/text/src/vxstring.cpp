@@ -9,7 +9,8 @@
 #include "vx/document/lblfile.h"
 #include "vx/document/vxobj.h"
 #include "vx/object/archive.h"
-#include "vx/standins/textservices.h"
+#include "vx/standins/graphicservices.h"
+#include "vx/textobj/textobj.h"
 #include "vx/ui/res.h"
 
 #include <algorithm>
@@ -23,15 +24,6 @@ int g_nFontPixelUnit = 64;
 WCHAR g_chWideSpace = 0x20;
 
 namespace {
-
-constexpr std::size_t kOldRecordSize = 176;
-
-void Put32(BYTE* p, DWORD v)
-{
-    for (int i = 0; i < 4; ++i)
-        p[i] = BYTE(v >> (8 * i));
-}
-DWORD Get32(const BYTE* p) { return DWORD(p[0]) | DWORD(p[1]) << 8 | DWORD(p[2]) << 16 | DWORD(p[3]) << 24; }
 
 void ReadExactly(CArchive& ar, void* buf, UINT n)
 {
@@ -64,29 +56,6 @@ std::string AnsiOf(WCHAR ch)
     return n > 0 ? std::string(buf, std::size_t(n)) : std::string("?");
 }
 
-// An ANSI name cut at a character boundary so that its terminator fits the field.
-void PutAnsiName(BYTE* field, std::size_t size, const WCHAR* name)
-{
-    std::size_t at = 0;
-    for (std::size_t i = 0; name[i]; ++i) {
-        const std::string bytes = AnsiOf(name[i]);
-        if (at + bytes.size() > size - 1)
-            break;
-        std::memcpy(field + at, bytes.data(), bytes.size());
-        at += bytes.size();
-    }
-}
-
-void GetAnsiName(BYTE* record304, std::size_t at, std::size_t units, const BYTE* field, std::size_t size)
-{
-    const std::size_t len = std::size_t(std::find(field, field + size, BYTE(0)) - field);
-    const std::u16string name = vx::FromAnsi(std::string_view(reinterpret_cast<const char*>(field), len));
-    for (std::size_t i = 0; i + 1 < units && i < name.size(); ++i) {
-        record304[at + 2 * i] = BYTE(name[i]);
-        record304[at + 2 * i + 1] = BYTE(name[i] >> 8);
-    }
-}
-
 bool IsFarEast(WCHAR c)
 {
     return (c >= 0x2E80 && c <= 0xA71F) || (c >= 0xA840 && c <= 0xD7FF) || (c >= 0xF900 && c <= 0xFAFF) ||
@@ -103,6 +72,12 @@ bool IsOldFormSpace(const CVxObj* inner)
     return inner && (inner->IsKindOf(RUNTIME_CLASS(CDateTimeObj)) || inner->m_mergeField != nullptr);
 }
 
+// The old form keeps a symbol as its character in the symbol's font, not as an object.
+const CSymbolObj* OldFormSymbol(const CVxObj* inner)
+{
+    return inner && !inner->m_mergeField ? DYNAMIC_DOWNCAST(CSymbolObj, const_cast<CVxObj*>(inner)) : nullptr;
+}
+
 } // namespace
 
 CVxString::CVxString() { Init(); }
@@ -113,8 +88,8 @@ CVxString::CVxString(CTextObj* owner)
 {
     m_font = owner->m_font;
     m_nAngle = (owner->m_angle * 10) % 3600;
-    m_bVertical = owner->m_layout.vertical != 0;
-    m_nCharSpacing = owner->m_layout.charSpacing;
+    m_bVertical = owner->m_vertical != 0;
+    m_nCharSpacing = owner->m_charSpace;
     Init();
     TakeBackColor(owner);
 }
@@ -124,7 +99,7 @@ CVxString::CVxString(CVxObj* inner)
     Init();
     m_pInner = inner;
     if (inner) {
-        TakeInnerBox();
+        InitInnerBox();
         m_glyphs.Add(VX_INNER_OBJECT_GLYPH);
     }
     Add(VX_INNER_OBJECT_CHAR);
@@ -203,7 +178,7 @@ void CVxString::Init()
     g_chWideSpace = wide;
 }
 
-void CVxString::TakeInnerBox()
+void CVxString::InitInnerBox()
 {
     const int w = m_pInner->m_rect.right - m_pInner->m_rect.left;
     const int h = m_pInner->m_rect.bottom - m_pInner->m_rect.top;
@@ -233,6 +208,7 @@ void CVxString::Insert(int pos, const WCHAR* chars, int count)
     m_glyphs.InsertAt(pos, VX_UNSHAPED_GLYPH, count);
     for (int i = 0; i < count; ++i)
         InsertAt(pos + i, chars[i]);
+    m_bUnshaped = TRUE;
 }
 
 void CVxString::Delete(int pos, int count)
@@ -492,10 +468,6 @@ void CVxString::SetExtraSpacing(const CUIntArray* spaces, int start)
     m_nExtraBefore = spaces && start >= 1 && start <= spaces->GetSize() ? int((*spaces)[start - 1]) : 0;
 }
 
-BOOL CVxString::CanDisplay(const CVxFontInfo&) const { return TRUE; }
-
-void CVxString::CalcMetrics() {}
-
 void CVxString::Serialize(CArchive& ar)
 {
     const bool current = GetArchiveVersion() >= 80;
@@ -514,7 +486,7 @@ void CVxString::Serialize(CArchive& ar)
            << std::uint32_t(m_bVertical) << std::uint32_t(0) << std::uint32_t(m_nCharSpacing)
            << std::uint32_t(VX_RUN_LAYOUT_VERSION) << std::uint32_t(m_font.m_textColor)
            << std::uint32_t(m_font.m_textColor) << std::uint32_t(m_crBack);
-        const CVxObj* inner = current || !IsOldFormSpace(m_pInner) ? m_pInner : nullptr;
+        const CVxObj* inner = current || (!IsOldFormSpace(m_pInner) && !OldFormSymbol(m_pInner)) ? m_pInner : nullptr;
         ar.WriteObject(inner);
         if (inner)
             ar.WriteObject(inner);
@@ -563,7 +535,7 @@ void CVxString::Serialize(CArchive& ar)
             DWORD tag = 0;
             if (ar.ReadClass(RUNTIME_CLASS(CVxObj), &schema, &tag))
                 AfxThrowArchiveException(CArchiveException::badIndex);
-            TakeInnerBox();
+            InitInnerBox();
             m_pInner->QueryState(37, LPARAM(&m_pInner));
         }
     }
@@ -578,7 +550,10 @@ void CVxString::Serialize(CArchive& ar)
 void CVxString::WriteOldForm(CArchive& ar) const
 {
     std::vector<WORD> words;
-    if (IsOldFormSpace(m_pInner)) {
+    const CSymbolObj* symbol = OldFormSymbol(m_pInner);
+    if (symbol) {
+        words.push_back(symbol->m_charCode);
+    } else if (IsOldFormSpace(m_pInner)) {
         words.push_back(0x20);
     } else {
         for (INT_PTR i = 0; i < GetSize(); ++i) {
@@ -590,14 +565,15 @@ void CVxString::WriteOldForm(CArchive& ar) const
     for (WORD w : words)
         ar << std::uint16_t(w);
 
-    BYTE record[CVxFontInfo::kRecordSize];
-    m_font.CopyTo(record);
-    BYTE old[kOldRecordSize] = {};
-    std::memcpy(old, record, 28);
-    PutAnsiName(old + 28, 32, m_font.m_logFont.lfFaceName);
-    PutAnsiName(old + 60, 64, m_font.m_fullName);
-    PutAnsiName(old + 124, 32, m_font.m_styleName);
-    std::memcpy(old + 156, record + 284, 20);
+    BYTE old[CVxFontInfo::kOldRecordSize];
+    if (symbol) {
+        CVxFontInfo font = m_font;
+        font.m_logFont.lfCharSet = vx::SYMBOL_CHARSET;
+        vx::SetFaceName(font.m_logFont, std::u16string_view(symbol->m_faceName));
+        font.CopyToOldRecord(old);
+    } else {
+        m_font.CopyToOldRecord(old);
+    }
     ar.Write(old, UINT(sizeof old));
 }
 
@@ -616,15 +592,9 @@ void CVxString::ReadOldForm(CArchive& ar)
         const std::u16string wide = vx::FromAnsi(std::string_view(bytes, len));
         SetAt(INT_PTR(i), wide.empty() ? WORD('?') : WORD(wide[0]));
     }
-    BYTE old[kOldRecordSize];
+    BYTE old[CVxFontInfo::kOldRecordSize];
     ReadExactly(ar, old, UINT(sizeof old));
-    BYTE record[CVxFontInfo::kRecordSize] = {};
-    std::memcpy(record, old, 28);
-    GetAnsiName(record, 28, 32, old + 28, 32);
-    GetAnsiName(record, 92, 64, old + 60, 64);
-    GetAnsiName(record, 220, 32, old + 124, 32);
-    std::memcpy(record + 284, old + 156, 20);
-    m_font.AssignFromArchive(record);
+    m_font.AssignFromOldRecord(old, sizeof old);
 }
 
 BOOL CVxString::XmlExchange(CLbxFile* file, vx::XmlElement element, BOOL save)

@@ -189,6 +189,205 @@ TEST_F(FontTest, ArchiveNamesStayInTheirFields)
     EXPECT_EQ(f.m_size, 10);
 }
 
+// A description whose fields all differ, so that a field written to another's place shows.
+CVxFontInfo FullySet()
+{
+    CVxFontInfo f;
+    LOGFONTW& lf = f.m_logFont;
+    lf.lfWidth = 40;
+    lf.lfEscapement = 900;
+    lf.lfOrientation = 450;
+    lf.lfWeight = 700;
+    lf.lfItalic = 255;
+    lf.lfUnderline = 1;
+    lf.lfStrikeOut = 3;
+    lf.lfCharSet = 238;
+    lf.lfOutPrecision = 7;
+    lf.lfClipPrecision = 2;
+    lf.lfQuality = 4;
+    lf.lfPitchAndFamily = 0x22;
+    vx::SetFaceName(lf, u"Ab");
+    const std::u16string full = u"Cd \u0150", style = u"Ef";
+    std::copy(full.begin(), full.end(), f.m_fullName);
+    std::copy(style.begin(), style.end(), f.m_styleName);
+    f.SetPoint(120, 0);
+    f.m_effect = VX_REVERSAL;
+    f.m_underline = 2;
+    f.m_strikeout = 1;
+    f.m_flags = 3;
+    f.m_orgSize = 777;
+    f.m_complexFlag = 1;
+    f.m_textColor = 0x00112233;
+    return f;
+}
+
+struct Form {
+    const char* name;
+    std::size_t size;
+    void (CVxFontInfo::*write)(BYTE*) const;
+    BOOL (CVxFontInfo::*read)(const BYTE*, std::size_t);
+    std::size_t flagsAt;
+};
+const Form kForms[] = {
+    {"record", CVxFontInfo::kRecordSize, &CVxFontInfo::CopyTo, &CVxFontInfo::AssignFromArchive, 300},
+    {"block", CVxFontInfo::kBlockSize, &CVxFontInfo::CopyToBlock, &CVxFontInfo::AssignFromBlock, 300},
+    {"old record", CVxFontInfo::kOldRecordSize, &CVxFontInfo::CopyToOldRecord, &CVxFontInfo::AssignFromOldRecord, 172},
+};
+
+// The three forms of FullySet, made by hand.
+std::vector<BYTE> WantForm(const Form& form)
+{
+    std::vector<BYTE> b(form.size, 0);
+    auto put32 = [&](std::size_t at, DWORD v) {
+        for (int i = 0; i < 4; ++i)
+            b[at + i] = BYTE(v >> (8 * i));
+    };
+    put32(0, DWORD(-120));
+    put32(4, 40);
+    put32(8, 900);
+    put32(12, 450);
+    put32(16, 700);
+    const BYTE bytes[] = {255, 1, 3, 238, 7, 2, 4, 0x22};
+    std::copy(std::begin(bytes), std::end(bytes), b.begin() + 20);
+    const std::size_t words = form.flagsAt - 16;
+    if (form.size == CVxFontInfo::kOldRecordSize) {
+        // Code page 1250: U+0150 is 0xD5.
+        const BYTE face[] = {'A', 'b'}, full[] = {'C', 'd', ' ', 0xD5}, style[] = {'E', 'f'};
+        std::copy(std::begin(face), std::end(face), b.begin() + 28);
+        std::copy(std::begin(full), std::end(full), b.begin() + 60);
+        std::copy(std::begin(style), std::end(style), b.begin() + 124);
+    } else {
+        const BYTE face[] = {'A', 0, 'b', 0}, full[] = {'C', 0, 'd', 0, ' ', 0, 0x50, 0x01}, style[] = {'E', 0, 'f', 0};
+        std::copy(std::begin(face), std::end(face), b.begin() + 28);
+        std::copy(std::begin(full), std::end(full), b.begin() + 92);
+        std::copy(std::begin(style), std::end(style), b.begin() + 220);
+    }
+    put32(words, 7);
+    put32(words + 4, 2);
+    put32(words + 8, 1);
+    put32(words + 12, 120);
+    put32(words + 16, 3);
+    if (form.size == CVxFontInfo::kBlockSize) {
+        put32(304, 777);
+        put32(308, 1);
+        put32(312, 0x00112233);
+    }
+    return b;
+}
+
+TEST_F(FontTest, TheThreeFormsOfOneDescriptionAreByteExactAndReadBack)
+{
+    const CVxFontInfo f = FullySet();
+    for (const Form& form : kForms) {
+        SCOPED_TRACE(form.name);
+        const std::vector<BYTE> want = WantForm(form);
+        // Every byte is written, none past the form.
+        std::vector<BYTE> got(form.size + 8, 0xCC);
+        (f.*form.write)(got.data());
+        EXPECT_EQ(std::vector<BYTE>(got.begin(), got.begin() + std::ptrdiff_t(form.size)), want);
+        EXPECT_EQ(std::vector<BYTE>(got.begin() + std::ptrdiff_t(form.size), got.end()), std::vector<BYTE>(8, 0xCC));
+
+        CVxFontInfo back;
+        ASSERT_TRUE((back.*form.read)(want.data(), want.size()));
+        EXPECT_EQ(Face(back), CString(u"Ab"));
+        EXPECT_EQ(CString(back.m_fullName), CString(u"Cd \u0150"));
+        EXPECT_EQ(CString(back.m_styleName), CString(u"Ef"));
+        EXPECT_EQ(back.m_size, 120);
+        EXPECT_EQ(back.m_logFont.lfHeight, -120);
+        EXPECT_EQ(back.m_logFont.lfOrientation, 450);
+        EXPECT_EQ(back.m_logFont.lfQuality, 4);
+        EXPECT_EQ(back.m_effect, VX_REVERSAL);
+        EXPECT_EQ(back.m_underline, 2);
+        EXPECT_EQ(back.m_strikeout, 1);
+        if (form.size == CVxFontInfo::kBlockSize) {
+            EXPECT_TRUE(back.IsEqual(f));
+            EXPECT_EQ(back.m_complexFlag, 1);
+        } else {
+            // The archive forms leave orgSize, the complex flag and the colour alone, and renew
+            // the glyph bit from the font.
+            EXPECT_EQ(back.m_orgSize, 288);
+            EXPECT_EQ(back.m_complexFlag, 0);
+            EXPECT_EQ(back.m_textColor, 0u);
+            EXPECT_EQ(back.m_flags & ~VX_FONT_EXTRA_GLYPHS, 3u);
+            back.m_flags &= ~VX_FONT_EXTRA_GLYPHS;
+        }
+        std::vector<BYTE> again(form.size);
+        (back.*form.write)(again.data());
+        EXPECT_EQ(again, want);
+
+        // A form cut short is refused before a byte of it is taken.
+        const std::vector<BYTE> shortForm(want.begin(), want.end() - 1);
+        CVxFontInfo untouched = FullySet();
+        untouched.m_size = 55;
+        EXPECT_FALSE((untouched.*form.read)(shortForm.data(), shortForm.size()));
+        EXPECT_FALSE((untouched.*form.read)(nullptr, form.size));
+        EXPECT_EQ(untouched.m_size, 55);
+        EXPECT_EQ(Face(untouched), CString(u"Ab"));
+    }
+}
+
+TEST_F(FontTest, OldRecordNamesAreCutToTheirBytesAndReadToTheirLimits)
+{
+    // Writing: at most 31 bytes, never half a double-byte character, then zeros to the end
+    // of the field (the full name's is 64 bytes long).
+    struct Case {
+        UINT codePage;
+        std::u16string full;
+        std::string want;
+    };
+    const std::u16string kana15 = std::u16string(15, u'\u3042');
+    std::string kanaBytes15;
+    for (int i = 0; i < 15; ++i)
+        kanaBytes15 += "\x82\xA0";
+    const Case cases[] = {
+        {1250, u"A full face name far longer than thirty-one bytes", "A full face name far longer tha"},
+        {1250, std::u16string(31, u'x'), std::string(31, 'x')},
+        // 16 characters of two bytes: the 16th would take bytes 31 and 32, and is left out
+        // whole rather than cut after its lead byte.
+        {932, kana15 + u"\u3042", kanaBytes15},
+        // A single byte and 15 double ones fill the 31 bytes.
+        {932, u"a" + kana15 + u"\u3042", "a" + kanaBytes15},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(vx::SetAnsiCodePage(c.codePage));
+        CVxFontInfo f;
+        std::copy(c.full.begin(), c.full.end(), f.m_fullName);
+        std::copy(c.full.begin(), c.full.end(), f.m_styleName);
+        std::vector<BYTE> old(CVxFontInfo::kOldRecordSize, 0xCC);
+        f.CopyToOldRecord(old.data());
+        std::vector<BYTE> want(64, 0);
+        std::copy(c.want.begin(), c.want.end(), want.begin());
+        EXPECT_EQ(std::vector<BYTE>(old.begin() + 60, old.begin() + 124), want) << c.want;
+        want.resize(32);
+        EXPECT_EQ(std::vector<BYTE>(old.begin() + 124, old.begin() + 156), want) << c.want;
+        CVxFontInfo back;
+        ASSERT_TRUE(back.AssignFromOldRecord(old.data(), old.size()));
+        EXPECT_EQ(CString(back.m_fullName), CString(vx::FromAnsi(c.want).c_str()));
+    }
+    vx::SetAnsiCodePage(1250);
+
+    // Reading: the full name up to 63 bytes, face and style up to their 32, each to its first
+    // zero and within its wide field.
+    std::vector<BYTE> old(CVxFontInfo::kOldRecordSize, 0);
+    std::fill(old.begin() + 28, old.begin() + 60, BYTE('f'));
+    std::fill(old.begin() + 60, old.begin() + 124, BYTE('n'));
+    const char style[] = "Bold\0junk";
+    std::copy(std::begin(style), std::end(style), old.begin() + 124);
+    CVxFontInfo f;
+    ASSERT_TRUE(f.AssignFromOldRecord(old.data(), old.size()));
+    EXPECT_EQ(CString(f.m_fullName), CString(std::u16string(63, u'n').c_str()));
+    EXPECT_EQ(f.m_fullName[63], 0);
+    EXPECT_EQ(Face(f), CString(std::u16string(31, u'f').c_str()));
+    EXPECT_EQ(CString(f.m_styleName), CString(u"Bold"));
+    for (int i = 4; i < 32; ++i)
+        EXPECT_EQ(f.m_styleName[i], 0) << i;
+    old[60 + 40] = 0;
+    ASSERT_TRUE(f.AssignFromOldRecord(old.data(), old.size()));
+    EXPECT_EQ(CString(f.m_fullName), CString(std::u16string(40, u'n').c_str()));
+    for (int i = 40; i < 64; ++i)
+        EXPECT_EQ(f.m_fullName[i], 0) << i;
+}
+
 TEST_F(FontTest, IsEqualComparesEverythingButTheComplexFlag)
 {
     CVxFontInfo a, b;
@@ -403,8 +602,15 @@ TEST_F(FontTest, XmlReadsDefaultsSizesAndSubstitutions)
     EXPECT_EQ(bold.m_logFont.lfWidth, 0);
     EXPECT_EQ(bold.m_effect, VX_REVERSAL);
 
-    // Without an installed-font list nothing is resolved: the substitution shows as it is.
+    // Without an installed-font list nothing is resolved: the element's own defaults and the
+    // substitution show as they are.
     vx::InstalledFontList().clear();
+    const CVxFontInfo unresolved = read({}, {});
+    EXPECT_EQ(Face(unresolved), CString(u"Arial"));
+    EXPECT_EQ(unresolved.m_logFont.lfWeight, 400);
+    EXPECT_EQ(unresolved.m_logFont.lfCharSet, 1);
+    EXPECT_EQ(unresolved.m_size, 110);
+    EXPECT_EQ(unresolved.m_orgSize, 110);
     EXPECT_EQ(Face(read({{u"name", u"Osaka"}}, {})), CString(u"\uFF2D\uFF33 \uFF30\u30B4\u30B7\u30C3\u30AF"));
     EXPECT_EQ(Face(read({{u"name", u"Osaka\u2212\u7B49\u5E45"}}, {})), CString(u"\uFF2D\uFF33 \u30B4\u30B7\u30C3\u30AF"));
     EXPECT_EQ(Face(read({{u"name", u"Helvetica"}}, {})), CString(u"Helvetica"));
@@ -458,8 +664,9 @@ TEST_F(FontTest, UnicodeFallbackKeepsSizeAndStyle)
     LOGFONTW system{};
     const BOOL haveSystem = FindSystemCharSetFont(system);
     EXPECT_FALSE(f.SelectUnicodeFallbackFace());
-    if (haveSystem)
+    if (haveSystem) {
         EXPECT_EQ(CString(f.m_logFont.lfFaceName), CString(system.lfFaceName));
+    }
     EXPECT_EQ(f.m_logFont.lfHeight, -123);
     EXPECT_EQ(f.m_logFont.lfWeight, 700);
     EXPECT_EQ(f.m_logFont.lfItalic, 255);

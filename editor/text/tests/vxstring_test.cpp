@@ -5,8 +5,9 @@
 #include "vx/document/vxobj.h"
 #include "vx/object/archive.h"
 #include "vx/object/memfile.h"
-#include "vx/standins/textservices.h"
+#include "vx/standins/graphicservices.h"
 #include "vx/testing/testapp.h"
+#include "vx/textobj/textobj.h"
 #include "vx/textobj/vxstring.h"
 
 #include <gtest/gtest.h>
@@ -139,7 +140,10 @@ Bytes Attributes(DWORD oldSpacing, DWORD align, DWORD angle, DWORD vertical, DWO
 TEST_F(RunTest, AnInnerObjectRunHoldsItsBoxAsOneGlyph)
 {
     CTextObj* text = new CTextObj(RECT{10, 20, 310, 140});
-    text->m_text = u"inner";
+    auto* chars = new CVxString(text);
+    chars->Insert(0, u"inner", 5);
+    text->AppendRun(chars);
+    text->SyncPlainText();
     CVxString run(static_cast<CVxObj*>(text));
     ASSERT_EQ(run.GetSize(), 1);
     EXPECT_EQ(run[0], VX_INNER_OBJECT_CHAR);
@@ -323,8 +327,8 @@ TEST_F(RunTest, OwnerFontAndSpacingSetters)
     CTextObj owner(RECT{0, 0, 100, 100});
     owner.m_font = SampleFont();
     owner.m_angle = 450;
-    owner.m_layout.vertical = TRUE;
-    owner.m_layout.charSpacing = -20;
+    owner.m_vertical = TRUE;
+    owner.m_charSpace = -20;
     owner.m_backColor = RGB(4, 5, 6);
     CVxString fromOwner(&owner);
     EXPECT_TRUE(fromOwner.m_font.IsEqual(owner.m_font));
@@ -577,6 +581,40 @@ TEST_F(RunTest, OldFormStoresAnsiWordsAndTheShortFontRecord)
     Add32(tail, 0);
     ASSERT_EQ(datedBytes.size(), 4 + 176 + 40 + tail.size());
     EXPECT_TRUE(std::equal(tail.begin(), tail.end(), datedBytes.end() - std::ptrdiff_t(tail.size())));
+
+    // The font record is the font objects' one: a full name of more than 31 bytes is cut to
+    // 31, the rest of its 64 bytes zeros.
+    CVxString named = MakeRun(u"A");
+    named.m_font = SampleFont();
+    const std::u16string longName = u"Liberation Sans Bold Condensed Italic";
+    std::fill(std::begin(named.m_font.m_fullName), std::end(named.m_font.m_fullName), WCHAR(0));
+    std::copy(longName.begin(), longName.end(), named.m_font.m_fullName);
+    const Bytes namedBytes = Store(named);
+    Bytes fullField(64, 0);
+    std::copy(longName.begin(), longName.begin() + 31, fullField.begin());
+    EXPECT_EQ(Bytes(namedBytes.begin() + 4 + 60, namedBytes.begin() + 4 + 124), fullField);
+    CVxString namedBack;
+    Load(namedBack, namedBytes);
+    EXPECT_EQ(std::u16string(namedBack.m_font.m_fullName), longName.substr(0, 31));
+
+    // A symbol is its character in the symbol's font: one word, character set 2, the symbol's
+    // face, and a null object.
+    auto* symbol = new CSymbolObj;
+    symbol->m_rect = CRect(0, 0, 40, 40);
+    symbol->m_charCode = 0xF04A;
+    symbol->m_faceName = u"Wingdings";
+    CVxString symbolRun(static_cast<CVxObj*>(symbol));
+    symbolRun.m_font = SampleFont();
+    const Bytes symbolBytes = Store(symbolRun);
+    Bytes symbolHead;
+    Add16(symbolHead, 1);
+    Add16(symbolHead, 0xF04A);
+    ASSERT_EQ(symbolBytes.size(), 4 + 176 + 40 + tail.size());
+    EXPECT_TRUE(std::equal(symbolHead.begin(), symbolHead.end(), symbolBytes.begin()));
+    EXPECT_EQ(symbolBytes[4 + 23], 2);
+    EXPECT_EQ(std::string(symbolBytes.begin() + 4 + 28, symbolBytes.begin() + 4 + 37), "Wingdings");
+    EXPECT_EQ(symbolBytes[4 + 37], 0);
+    EXPECT_TRUE(std::equal(tail.begin(), tail.end(), symbolBytes.end() - std::ptrdiff_t(tail.size())));
 }
 
 TEST_F(RunTest, StringItemXmlCarriesTheCountAndTheInnerObject)

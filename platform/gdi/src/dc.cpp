@@ -102,6 +102,11 @@ bool CDC::BeginDocument()
 
 bool CDC::FlushPending(bool force)
 {
+    // Whatever comes next is drawn in the document's own state again.
+    if (m_documentLent) {
+        m_documentLent = false;
+        m_document->restore();
+    }
     if (!m_pending) {
         return true;
     }

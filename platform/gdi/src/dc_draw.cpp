@@ -67,6 +67,25 @@ QPainter* CDC::GetPainter()
     return m_painter.get();
 }
 
+QPainter* CDC::GetDocumentPainter()
+{
+    if (!Paged()) {
+        return nullptr;
+    }
+    EndDraw();
+    if (!FlushPending() || !BeginDocument()) {
+        return nullptr;
+    }
+    m_document->save();
+    m_documentLent = true;
+    m_document->setRenderHint(QPainter::Antialiasing, false);
+    m_document->translate(-m_bandOrg.x, -m_bandOrg.y);
+    if (m_s.clipped) {
+        m_document->setClipRegion(m_s.clip);
+    }
+    return m_document.get();
+}
+
 bool CDC::BeginDraw(QPainter& p, bool)
 {
     if (!m_device || (m_image && m_image->isNull())) {

@@ -179,7 +179,28 @@ struct Matched {
   std::vector<BYTE> sets;
 };
 
+// Matches by the parts of a description that choose a face; sizes do not, and fitting tries
+// many of them.
+std::map<std::string, Matched> g_matches;
+
+bool MatchUncachedLocked(const LogFont& lf, Matched& out);
+
 bool MatchLocked(const LogFont& lf, Matched& out) {
+  std::u16string face = FaceOf(lf);
+  std::string key = Utf8(face);
+  key += '\0';
+  key += std::to_string(lf.lfWeight) + ',' + std::to_string(int(lf.lfItalic)) + ',' + std::to_string(int(lf.lfCharSet));
+  if (auto it = g_matches.find(key); it != g_matches.end()) {
+    out = it->second;
+    return true;
+  }
+  if (!MatchUncachedLocked(lf, out)) return false;
+  if (g_matches.size() >= 1024) g_matches.clear();
+  g_matches.emplace(std::move(key), out);
+  return true;
+}
+
+bool MatchUncachedLocked(const LogFont& lf, Matched& out) {
   std::u16string face = FaceOf(lf);
   if (!face.empty() && face[0] == u'@') face.erase(0, 1);
   FcPattern* pat = FcPatternCreate();
@@ -415,7 +436,11 @@ std::shared_ptr<const Font> Font::Get(const LogFont& lfIn) {
   static std::uint64_t nextId = 0;
   impl->id = ++nextId;
   std::shared_ptr<const Font> font(new Font(std::move(impl)));
-  if (g_fonts.size() >= 512) g_fonts.clear();  // fitting passes try many sizes; keep it bounded
+  if (g_fonts.size() >= 512) {
+    // Fitting passes try many sizes: the fonts nobody holds go first.
+    std::erase_if(g_fonts, [](const auto& entry) { return entry.second.use_count() == 1; });
+    if (g_fonts.size() >= 512) g_fonts.clear();
+  }
   g_fonts.emplace(std::move(key), font);
   return font;
 }
@@ -940,6 +965,7 @@ bool SetFontConfigFile(const std::string& path) {
   g_config = cfg;
   AddAppFontsLocked();
   g_fonts.clear();
+  g_matches.clear();
   return true;
 }
 
@@ -960,6 +986,7 @@ int AddFontResourceW(LPCWSTR file) {
   if (!FcConfigAppFontAddFile(vx::Config(), reinterpret_cast<const FcChar8*>(fontFile.c_str()))) return 0;
   vx::g_appFonts[name] = {fontFile, 1};
   vx::g_fonts.clear();  // a description may match the new face now
+  vx::g_matches.clear();
   return faces;
 }
 
@@ -974,6 +1001,7 @@ BOOL RemoveFontResourceW(LPCWSTR file) {
   FcConfigAppFontClear(vx::Config());
   vx::AddAppFontsLocked();
   vx::g_fonts.clear();
+  vx::g_matches.clear();
   return TRUE;
 }
 

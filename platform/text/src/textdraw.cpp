@@ -2,20 +2,33 @@
 // outlines, measurements converted back to logical units.
 #include "vx/text/textdraw.h"
 
+#include "font_impl.h"
 #include "vx/text/font.h"
 #include "vx/text/shape.h"
 
+#include <QByteArray>
+#include <QFont>
+#include <QFontDatabase>
+#include <QGlyphRun>
+#include <QGuiApplication>
 #include <QPainter>
 #include <QPainterPath>
+#include <QRawFont>
 #include <QTransform>
 
+#include FT_TRUETYPE_TABLES_H
+#include FT_TRUETYPE_TAGS_H
 #include <unicode/uchar.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <map>
+#include <mutex>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 namespace vx {
@@ -126,6 +139,73 @@ void AddOutline(QPainterPath& path, const GlyphOutline& outline, double ox, doub
     }
 }
 
+// PDF writers and printers keep their text as text; a band of a page is an image like a screen.
+bool IsVectorDevice(const CDC& dc) { return dc.GetDeviceCaps(TECHNOLOGY) == DT_RASPRINTER && !dc.GetImage(); }
+
+QByteArray FaceTable(const Font& font, FT_ULong tag)
+{
+    FontImpl& im = font.Impl();
+    std::lock_guard lock(im.mutex);
+    FT_ULong size = 0;
+    if (FT_Load_Sfnt_Table(im.face, tag, 0, nullptr, &size) != 0 || size == 0) return {};
+    QByteArray bytes(qsizetype(size), Qt::Uninitialized);
+    if (FT_Load_Sfnt_Table(im.face, tag, 0, reinterpret_cast<FT_Byte*>(bytes.data()), &size) != 0) return {};
+    return bytes;
+}
+
+// Qt's face for the font's file and face index, at some size; invalid when Qt's font matching
+// gives another face (another file, another face of a collection), so that the text never
+// shows glyphs of a face the line was not shaped with.
+QRawFont QtFaceOf(const Font& font)
+{
+    const QByteArray head = FaceTable(font, TTAG_head), name = FaceTable(font, TTAG_name);
+    if (head.isEmpty()) return {};
+    const TextMetric& tm = font.GetTextMetrics();
+    const QString style = QString::fromStdU16String(font.StyleName());
+    auto match = [&](const QString& family) {
+        QFont f(family);
+        f.setStyleName(style);
+        f.setWeight(QFont::Weight(std::clamp(int(tm.tmWeight), 1, 1000)));
+        f.setItalic(tm.tmItalic != 0);
+        f.setStyleStrategy(QFont::NoFontMerging);
+        f.setPixelSize(64);
+        QRawFont raw = QRawFont::fromFont(f);
+        if (raw.isValid() && raw.fontTable("head") == head && raw.fontTable("name") == name) return raw;
+        return QRawFont();
+    };
+    if (QRawFont raw = match(QString::fromStdU16String(font.FamilyName())); raw.isValid()) return raw;
+    // A file Qt's font list lacks (a program font) is added to it under the names it holds.
+    static std::map<std::string, int> added;
+    auto [it, fresh] = added.emplace(font.FilePath(), -1);
+    if (fresh) it->second = QFontDatabase::addApplicationFont(QString::fromStdString(font.FilePath()));
+    if (it->second >= 0)
+        for (const QString& family : QFontDatabase::applicationFontFamilies(it->second))
+            if (QRawFont raw = match(family); raw.isValid()) return raw;
+    return {};
+}
+
+// The face for real text at the font's device size; invalid where the glyphs must be painted
+// as outlines: synthesised bold or italic, or no Qt face of that very file and face index.
+QRawFont TextFaceOf(const Font& font)
+{
+    if (font.IsSyntheticBold() || font.IsSyntheticItalic() || font.FilePath().empty()) return {};
+    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return {};
+    static std::mutex mutex;
+    static std::map<std::pair<std::string, int>, QRawFont> faces;
+    static std::map<std::tuple<std::string, int, double>, QRawFont> sized;
+    std::lock_guard lock(mutex);
+    const auto face = std::make_pair(font.FilePath(), font.Impl().faceIndex);
+    const auto key = std::make_tuple(face.first, face.second, font.EmSize());
+    if (auto it = sized.find(key); it != sized.end()) return it->second;
+    auto it = faces.find(face);
+    if (it == faces.end()) it = faces.emplace(face, QtFaceOf(font)).first;
+    QRawFont raw = it->second;
+    if (raw.isValid()) raw.setPixelSize(font.EmSize());
+    if (sized.size() >= 256) sized.clear();  // sizes come and go with the zoom
+    sized.emplace(key, raw);
+    return raw;
+}
+
 // One line in device pixels: glyph origins along the baseline from the start of the line.
 struct PlacedGlyph {
     UINT glyph;
@@ -192,11 +272,23 @@ QPointF PaintLine(CDC& dc, QPoint ref, UINT align, UINT options, const QRect* de
     if ((align & TA_BASELINE) == TA_BASELINE) base = 0;
     else if (align & TA_BOTTOM) base = -tm.tmDescent;
 
+    const bool vector = IsVectorDevice(dc);
+    // On vector devices the glyphs go out as text in Qt's face of the same file, stretched by
+    // the painter; what Qt cannot show so (turned glyphs of vertical faces) stays outlines.
+    const QRawFont face = vector ? TextFaceOf(*font) : QRawFont();
+    const double stretch = font->ScaleX() > 0 ? font->ScaleX() : 1;
+    QList<quint32> textGlyphs;
+    QList<QPointF> textPositions;
     QPainterPath path;
     path.setFillRule(Qt::WindingFill);
     GlyphOutline outline;
     GlyphMetrics gm;
     for (const PlacedGlyph& g : line.glyphs) {
+        if (face.isValid() && !font->IsRotatedGlyph(g.glyph)) {
+            textGlyphs.append(g.glyph);
+            textPositions.append(QPointF((x0 + g.x) / stretch, base - g.y));
+            continue;
+        }
         if (font->GetGlyphOutline(g.glyph, gm, &outline)) AddOutline(path, outline, x0 + g.x, base - g.y);
     }
     const LogFont& lf = font->Desc();
@@ -215,7 +307,7 @@ QPointF PaintLine(CDC& dc, QPoint ref, UINT align, UINT options, const QRect* de
     t.translate(ref.x(), ref.y());
     if (lf.lfEscapement % 3600 != 0) t.rotate(-lf.lfEscapement / 10.0);
 
-    QPainter* p = dc.GetPainter();
+    QPainter* p = vector ? dc.GetDocumentPainter() : dc.GetPainter();
     if (p) {
         p->save();
         p->setRenderHint(QPainter::Antialiasing, true);
@@ -227,6 +319,15 @@ QPointF PaintLine(CDC& dc, QPoint ref, UINT align, UINT options, const QRect* de
             p->fillPath(t.map(cell), ColorOf(dc.GetBkColor()));
         }
         p->fillPath(t.map(path), ColorOf(dc.GetTextColor()));
+        if (!textGlyphs.isEmpty()) {
+            QGlyphRun run;
+            run.setRawFont(face);
+            run.setGlyphIndexes(textGlyphs);
+            run.setPositions(textPositions);
+            p->setTransform(QTransform::fromScale(stretch, 1) * t, true);
+            p->setPen(ColorOf(dc.GetTextColor()));
+            p->drawGlyphRun(QPointF(0, 0), run);
+        }
         p->restore();
     }
     QPointF adv = t.map(QPointF(w, 0)) - t.map(QPointF(0, 0));

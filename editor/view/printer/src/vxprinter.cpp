@@ -198,6 +198,7 @@ std::unique_ptr<CVXPrinter> CVXPrinter::Clone(const CVXPrinter& s)
     p->m_dcWasReset = s.m_dcWasReset;
     p->m_media = s.m_media;
     p->m_lengthAdjust = s.m_lengthAdjust;
+    p->m_widthAdjust = s.m_widthAdjust;
     return p;
 }
 

@@ -3,6 +3,7 @@
 // header and src/graphicservices.cpp when that module lands.
 #pragma once
 #include "vx/document/drawdlg.h"
+#include "vx/document/fontobj.h"
 #include "vx/document/pictobj.h"
 #include "vx/document/vxobj.h"
 
@@ -10,6 +11,7 @@
 
 class CUndoBuf;
 struct CTdxCounters;
+struct CTdxDateTimeSection;
 
 // A group keeps its members in a list of its own and owns them.
 class CGrpObj : public CVxObj {
@@ -213,6 +215,9 @@ class CDrawDashLine {
 public:
     CDrawDashLine(CDC* dc, BYTE lineEndBegin, BYTE lineEndEnd, UINT drawFlags, CVxDoc* doc);
     void DrawRect(CDC* dc, const RECT& rect);
+    void DrawLine(CDC* dc, POINT from, POINT to);
+    // An open polyline.
+    void DrawPolyline(CDC* dc, const POINT* points, int count);
 
     BYTE m_lineEndBegin = 0;
     BYTE m_lineEndEnd = 0;
@@ -222,4 +227,40 @@ public:
     bool m_hasPen = false;
     // Alternating drawn and skipped lengths in logical units; empty for a solid line.
     std::vector<int> m_dashes;
+};
+
+// Stand-in for the symbol-font character object: its character code and symbol face.
+class CSymbolObj : public CVxObj {
+    DECLARE_DYNAMIC(CSymbolObj)
+public:
+    CSymbolObj() = default;
+    WORD m_charCode = 0;
+    CString m_faceName;
+};
+
+// Stand-in for the date/time field object: its text, field flag, display kind, vertical flag
+// and alignments.
+class CDateTimeObj : public CFontObj {
+    DECLARE_DYNAMIC(CDateTimeObj)
+public:
+    CDateTimeObj() = default;
+    explicit CDateTimeObj(const RECT& r) : CFontObj(r) {}
+    CVxObj* Clone() override;
+    void GetText(CString& text, int part = 0) override;
+    BOOL SetText(LPCTSTR text, int flag = 0) override;
+    // Query 30: the tdx kind under the version flags.
+    INT_PTR QueryState(int code, LPARAM arg = 0, void* out = nullptr) override;
+    BOOL ExportTdx(BOOL enable, LPCTSTR file, LPCTSTR section, CTdxCounters* counters) override;
+    // What its text section is written from.
+    void GetTdxSection(CTdxDateTimeSection& out);
+
+    CString m_text;
+    BOOL m_field = FALSE;
+    int m_displayKind = 0; // 2: not a field
+    BOOL m_vertical = FALSE;
+    int m_alignment = 0;   // LEFT 0, CENTER 1, RIGHT 2, JUSTIFY 3, EQUALLEN 4
+    int m_verticalAlignment = 0;
+    int m_charSpacing = 0;
+    // Re-measures the text for the current date and time; the stand-in keeps its frame.
+    void UpdateSize(CDC*) {}
 };

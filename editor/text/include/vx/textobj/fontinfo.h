@@ -68,11 +68,22 @@ public:
     static constexpr std::size_t kRecordSize = 304;
     void CopyTo(BYTE* record) const;
     void AssignFromArchive(const BYTE* record);
+    // FALSE, and nothing taken, when size is short of the record.
+    BOOL AssignFromArchive(const BYTE* record, std::size_t size);
     // The 320-byte block of the clipboard and the undo buffers: the record's fields, then
     // orgSize, complexFlag, textColor and 4 zero bytes. Read back as written, glyph bit and all.
     static constexpr std::size_t kBlockSize = 320;
     void CopyToBlock(BYTE* block) const;
     void AssignFromBlock(const BYTE* block);
+    BOOL AssignFromBlock(const BYTE* block, std::size_t size);
+    // The 176-byte record of the pre-80 lbl forms (font objects and runs alike): the
+    // LOGFONTW's numbers, the face (32 bytes), full name (64) and style (32) in the ANSI code
+    // page, then the 304-byte record's last five words. A name is written in at most 31 bytes,
+    // cut before a character that does not fit, and zeros; read to its first zero, the full
+    // name up to 63 bytes, the others up to 32. Read back as AssignFromArchive takes a record.
+    static constexpr std::size_t kOldRecordSize = 176;
+    void CopyToOldRecord(BYTE* record) const;
+    BOOL AssignFromOldRecord(const BYTE* record, std::size_t size);
 
     // The text:vxFontInfo element under element.
     BOOL XmlExchange(CLbxFile* file, vx::XmlElement element, BOOL save);

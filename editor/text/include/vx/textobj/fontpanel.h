@@ -58,6 +58,10 @@ public:
     COLORREF GetColor(int kind) const { return kind == 3 ? m_backColor : m_textColor; }
     // After the system's fonts changed: the list anew, the panel's faces installed ones.
     int RefreshFonts();
+    // The import-font dialog: a sheet titled by string 3312 holding the font page in its import
+    // mode, filled from the import font. Unless the sheet is cancelled, the page's font becomes
+    // the import font and its automatic choices the three flags. The sheet's result.
+    INT_PTR EditImportFont();
 
     // The installed-font list from the system's fonts, one entry per face.
     void BuildInstalledFontList();

@@ -10,6 +10,8 @@
 #include "vx/textobj/fontinfo.h"
 
 class CArchive;
+class CDC;
+class CLayoutPageList;
 class CLbxFile;
 class CTextObj;
 class CVxDoc;
@@ -23,6 +25,8 @@ constexpr DWORD VX_RUN_LAYOUT_VERSION = 300;
 
 // FontPixelUnit of section "Font", 1..64; read by every construction.
 extern int g_nFontPixelUnit;
+// Set while a text adapts itself to a printer model: measuring drops the internal leading.
+extern BOOL g_bDropInternalLeading;
 // U+3000 when the resource library's string 14607 holds two characters or more, else U+0020.
 extern WCHAR g_chWideSpace;
 
@@ -73,10 +77,61 @@ public:
     void TakeBackColor(CVxObj* obj);
     void SetExtraSpacing(const CUIntArray* spaces, int start);
 
-    // Shaping and metrics (not built yet): the font can show every character of the run, and
-    // the extents from the glyph arrays without a device context.
+    // Shaping and metrics, in tenths of a point whatever the device (vxstring_metrics.cpp).
+    void SetScriptItem(const SCRIPT_ITEM& item);
+    // Shapes and measures the run; the DC only serves an inner object re-laying itself out.
+    void CalcMetrics(CDC* dc = nullptr, BOOL refresh = FALSE);
+    // The font the run is measured and drawn with ("@" face and 900 more for vertical CJK).
+    void GetDrawLogFont(LOGFONTW& lf) const;
+    static BOOL LogFontDiffers(const LOGFONTW& a, const LOGFONTW& b);
+    // The measuring font; m_nAveCharWidth from the font at its natural width.
+    std::shared_ptr<const vx::Font> SelectMeasureFont(const LOGFONTW& lf);
+    int PrepareShapeBuffers();
+    void MeasureGlyphs(const vx::Font& font, int glyphCount);
+    void CalcExtent(int count, const TEXTMETRICW& tm);
+    int GetEffectStrokeWidth() const;
+    // The effect's margins for stroke width w, turned by the run's angle.
+    void GetEffectMargins(RECT& out, int w) const;
+    void AddEffectExtents();
+    void RefreshInner(CDC* dc, BOOL refresh);
+    // Whether that font shows every character of the run.
     BOOL CanDisplay(const CVxFontInfo& font) const;
-    void CalcMetrics();
+    // m_nAngle, plus 900 for a vertical run, below 3600.
+    int GetEffectiveAngle() const;
+    // A vertical run in a font without a multi-byte character set: one cell per glyph.
+    BOOL IsVerticalSingleByte() const;
+    // One character-spacing gap: m_nCharSpacing percent of tmHeight (vertical single-byte) or
+    // of tmAveCharWidth.
+    int GetSpacingGap() const;
+    // The width correction of the active page's printer and whether the page prints on one.
+    void SetPrinterInfo(const CLayoutPageList* pages);
+
+    // Geometry and fitting (vxstring_geometry.cpp).
+    int PlaceInLine(int lineAngle, const RECT& line, int along, int across);
+    void GetCharMetrics(int i, GLYPHMETRICS& gm) const;
+    CSize GetExtent(CDC* dc, int first, int last, BOOL keepCR, BOOL withSpacing) const;
+    int HitTest(CDC* dc, int lineAngle, int x, int y, BOOL keepCR) const;
+    void GetRangeRect(RECT& out, CDC* dc, int from, int to, BOOL keepCR) const;
+    void GetCaretPos(CDC* dc, int pos, SIZE& size, POINT& point, BOOL keepCR) const;
+    void HighlightRange(RECT& out, CDC* dc, int from, int to, BOOL outlineOnly, BOOL keepCR) const;
+    void GetInkRect(RECT& out, CDC* dc);
+    BOOL FitToBox(CDC* dc, int width, int height, int sizeLimit);
+
+    // Drawing and effects (vxstring_draw.cpp).
+    void Draw(CDC* dc, UINT flags);
+    void DrawGlyphText(CDC* dc, UINT flags);
+    void DrawOutlines(CDC* dc, UINT flags);
+    void DrawStriped(CDC* dc, UINT flags);
+    void DrawLines(CDC* dc, UINT flags);
+    void DrawLineAt(CDC* dc, int offset);
+    // The FRAMEOUT box; FALSE (nothing drawn) for other effects.
+    BOOL DrawFrameOut(CDC* dc, UINT flags, BOOL fromLeft, BOOL toRight, int lineScale);
+    // The first character alone, by character code, as outline polygons at any angle.
+    void DrawArtChar(CDC* dc, UINT flags);
+    void AdjustFontForDevice(CDC* dc, UINT flags, LOGFONTW& lf) const;
+    // Moves the start point for the alignment; the SetTextAlign flags to draw with.
+    UINT AlignStart(int& x, int& y, const TEXTMETRICW& tm, double angle, int inkWidth) const;
+    void AdvancePen(int& x, int& y, const TEXTMETRICW& tm, int glyph, int angle, BOOL flag) const;
 
     CArray<SCRIPT_VISATTR, const SCRIPT_VISATTR&> m_visAttr;
     CUIntArray m_advance;
@@ -115,11 +170,18 @@ public:
     BOOL m_bBreakMark = FALSE;
     BOOL m_bBreakMarkHold = FALSE;
     int m_nWidthAdjust = 0;
+    LOGFONTW m_lfLast{};
+    CMap<UINT, UINT, GLYPHMETRICS, const GLYPHMETRICS&> m_metricsCache;
+    OUTLINETEXTMETRICW m_otm{};
+    // Characters inserted since the run was last shaped.
+    BOOL m_bUnshaped = FALSE;
 
 private:
     void Init();
     void CopyAttributes(const CVxString& src);
-    // The inner object's box as the run's one glyph.
+    // The inner object's box appended as the run's one glyph, when the run is built around it.
+    void InitInnerBox();
+    // The run's metrics from the inner object's rectangle, when it is measured.
     void TakeInnerBox();
     void WriteOldForm(CArchive& ar) const;
     void ReadOldForm(CArchive& ar);

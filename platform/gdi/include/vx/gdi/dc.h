@@ -215,6 +215,10 @@ public:
     // The painter of the target for the text layer, set to device pixels with the current
     // clip; nullptr when there is no target. Valid until the next call on the DC.
     QPainter* GetPainter();
+    // Paged targets: the document's own painter, set up as GetPainter's, for what a recorded
+    // picture cannot carry (glyphs that stay text); nullptr on other targets or when the device
+    // is busy. Valid until the next call on the DC.
+    QPainter* GetDocumentPainter();
     QImage* GetImage() const { return m_image; }
     // For the 2D graphics layer: begins p on the target in device pixels with the DC's clip;
     // EndPainting (after p has ended) reduces a selected bitmap to its depth.
@@ -456,6 +460,7 @@ private:
     // the document and each drawing records into a picture played into it before the next.
     std::unique_ptr<QPainter> m_document;
     std::unique_ptr<QPicture> m_pending;
+    bool m_documentLent = false;  // GetDocumentPainter's state saved on m_document
     CPoint m_bandOrg{0, 0};               // page pixel of the image's (0,0)
     int m_dpiX = 96;
     int m_dpiY = 96;

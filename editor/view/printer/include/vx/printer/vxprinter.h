@@ -247,6 +247,9 @@ public:
     // Length adjustment in thousandths (printed lengths scale by 1000 + value over 1000).
     LONG GetLengthAdjustment() const { return m_lengthAdjust; }
     void SetLengthAdjustment(LONG value) { m_lengthAdjust = value; }
+    // Width correction in thousandths for rotated text on devices whose two resolutions differ.
+    LONG GetWidthAdjustment() const { return m_widthAdjust; }
+    void SetWidthAdjustment(LONG value) { m_widthAdjust = value; }
 
     // Internals the tests and the printer list read.
     DWORD GetTableFlags() const { return m_tableFlags; }
@@ -306,6 +309,7 @@ private:
     LONG m_dcWasReset = 0;
     _MEDIARECORD m_media;
     LONG m_lengthAdjust = 0;
+    LONG m_widthAdjust = 0;
 };
 
 // The label library's one-query printer object.

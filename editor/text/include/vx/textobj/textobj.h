@@ -1,0 +1,326 @@
+// The text object: a frame on the label holding runs of formatted text (each run one font,
+// possibly one inner object), its fitting mode, layout settings and numbering areas.
+#pragma once
+#include "vx/base/collections.h"
+#include "vx/document/fontobj.h"
+#include "vx/document/vxobj.h"
+#include "vx/textobj/textpanel.h"
+#include "vx/textobj/vxstring.h"
+
+#include <functional>
+
+class CDateTimeObj;
+class CLayoutSheet;
+class CLbxFile;
+struct CTdxCounters;
+
+// Changed parts of the text settings dialogs (also the masks of ApplyPanel and FillPanel).
+constexpr UINT VX_TEXT_PART_FONT = 0x100;
+constexpr UINT VX_TEXT_PART_LAYOUT = 0x200;
+constexpr UINT VX_TEXT_PART_ALL = 768;
+
+enum { VX_HALIGN_LEFT, VX_HALIGN_CENTER, VX_HALIGN_RIGHT, VX_HALIGN_JUSTIFY, VX_HALIGN_EQUALLEN };
+enum { VX_VALIGN_TOP, VX_VALIGN_CENTER, VX_VALIGN_BOTTOM };
+enum { VX_INLINE_BASELINE, VX_INLINE_TOP, VX_INLINE_CENTER, VX_INLINE_BOTTOM };
+
+// One numbering area: characters bgn..end-1.
+struct VXNUMAREA {
+    int bgn = 0;
+    int end = 0;
+    bool operator==(const VXNUMAREA&) const = default;
+};
+
+// One segment of a laid-out line (several when avoided areas cut the line).
+struct CAreaInfo {
+    int inkLeft = 0;
+    int inkRight = 0;
+    int advance = 0;
+    int length = 0;
+    int gapCount = 0;
+    int charCount = 0;
+    CUIntArray wordGaps;
+    int leadSpaceWidth = 0, leadSpaceCount = 0;
+    int trailSpaceWidth = 0, trailSpaceCount = 0;
+    int firstTrailIndex = 0;
+    int cutSpaceCount = 0, cutSpaceWidth = 0;
+    CAreaInfo() = default;
+    CAreaInfo(const CAreaInfo& o) { *this = o; }
+    CAreaInfo& operator=(const CAreaInfo& o);
+};
+
+struct CLineInfo {
+    int ascent = 0;
+    int descent = 0;
+    CArray<CAreaInfo, const CAreaInfo&> areas;
+    int leading = 0;
+    CLineInfo() = default;
+    CLineInfo(const CLineInfo& o) { *this = o; }
+    CLineInfo& operator=(const CLineInfo& o);
+};
+using CLineArray = CArray<CLineInfo, const CLineInfo&>;
+
+// A free span of one line band.
+struct CLineInterval {
+    int start = 0;
+    int end = 0;
+    BOOL covered = FALSE;
+};
+using CIntervalArray = CArray<CLineInterval, const CLineInterval&>;
+
+class CTextObj : public CFontObj {
+    DECLARE_SERIAL(CTextObj)
+public:
+    CTextObj();
+    explicit CTextObj(const RECT& r);
+    ~CTextObj() override;
+    CTextObj(const CTextObj&) = delete;
+    CTextObj& operator=(const CTextObj&) = delete;
+
+    // ---- the object's virtual operations ----
+    void GetTypeName(CString& text) override;
+    CVxPanel* GetPanel() override;
+    UINT HasStyle(UINT mask) override;
+    BOOL CopyStyleFrom(CVxObj* src, UINT mask) override;
+    BOOL LoadStyleFromPanel(UINT mask, int items, CVxPanel* panel) override;
+    BOOL SaveStyleToPanel(UINT mask, int items, CVxPanel* panel) override;
+    void SetDocument(CVxDoc* doc) override;
+    CVxObj* Clone() override;
+    void Draw(CDC* dc, UINT flags) override;
+    BOOL MoveBy(int dx, int dy) override;
+    INT_PTR QueryState(int code, LPARAM arg = 0, void* out = nullptr) override;
+    void GetText(CString& text, int part = 0) override;
+    BOOL SetText(LPCTSTR text, int flag = 0) override;
+    void IncrementNumbering(int step) override;
+    void ClearMergeValue() override;
+    COLORREF SetColor(int which, COLORREF colour) override;
+    void SetRightToLeft(BOOL on, CVxView* context) override;
+    // The stored return address becomes the text of the insertion field; always 0.
+    BOOL CanBeInsertionField(BOOL mark) override;
+    BOOL XmlExchange(CLbxFile* file, vx::XmlElement element, BOOL storing) override;
+    // A text section; the inner date/time object's section when the text holds only that.
+    BOOL ExportTdx(BOOL enable, LPCTSTR file, LPCTSTR section, CTdxCounters* counters) override;
+    void SetFontSettings(const CVxFontInfo& font) override;
+
+    // ---- model (construction, predicates, presets, copies) ----
+    void Init();
+    int GetTextLength() const { return m_textLength; }
+    void SetInLastColumn(BOOL flag) { m_inLastColumn = flag; }
+    BOOL WrapsLines() const { return m_control == VX_LONGTEXT || m_autoLF; }
+    BOOL IsUniformShrink() const { return m_control == VX_FIXEDFRAME && m_shrink && !m_autoLF && m_aspectNormal; }
+    BOOL IsCondensedShrink() const { return m_control == VX_FIXEDFRAME && m_shrink && !m_autoLF && !m_aspectNormal; }
+    BOOL IsUnshrunkFixedFrame() const { return m_control == VX_FIXEDFRAME && !m_shrink; }
+    BOOL IsWrappedFixedFrame() const { return m_control == VX_LONGTEXTFIXED || (m_control == VX_FIXEDFRAME && m_autoLF); }
+    BOOL IsFixedFrameFit() const
+    {
+        return m_control == VX_LONGTEXTFIXED || (m_control == VX_FIXEDFRAME && m_shrink && m_aspectNormal);
+    }
+    int GetEffectiveAngle(int angle) const { return (angle + (m_vertical ? 90 : 0)) % 360; }
+    int GetLegacyControlCode() const;
+    void SetLegacyControlCode(int code);
+    // Settings of a text made for a database field (kinds 11731, memo 11743) or by an insert
+    // command on a page of that sheet.
+    void ApplyCreationPreset(int kind, const CLayoutSheet* sheet, const RECT& area);
+    void MakeFixedFrameFit(BOOL keep);
+    void SetCellFitting(BOOL free);
+    void InitCombinedChars();
+    void ResetOrgPoint();
+    void CopyFrom(const CTextObj& src);
+    BOOL IsBlankNew() const;
+    // The full-width character cells the frame holds at the font's size.
+    void GetCharCellCapacity(int& columns, int& rows);
+    // The text settings (command 900) or font (57696) sheet; both pages for a text of a
+    // document. 0 after Cancel, else the changed parts (VX_TEXT_PART_*).
+    UINT EditTextSettings(UINT commandId);
+    // LEFT and RIGHT mirrored when the reading direction changes.
+    void ApplyTextDirection(BOOL rightToLeft, CVxView* view);
+
+    // ---- panel and status ----
+    BOOL ApplyPanel(UINT mask, int items, CObject* source);
+    BOOL FillPanel(UINT mask, int subMask, CVxPanel* panel);
+    void NotifyTextStatus();
+    void NotifyFontStatus();
+    // Update hint 1148 to the text box bar; the object noted as changed for the property pane.
+    void NotifyTextBoxBar();
+    void CommitToDocument();
+
+    // ---- storage and embedded objects ----
+    int FindRun(int index, CVxString** run, BOOL useLogical) const;
+    WCHAR GetCharAt(int index) const;
+    WCHAR GetCharAtChecked(int index) const;
+    POSITION GetRunNodeAt(int index, BOOL useLogical) const;
+    CVxString* GetRunAt(int index) const;
+    int GetRunOffset(POSITION pos) const;
+    BOOL IsLineStart(int index) const;
+    BOOL IsFirstInLine(const CVxString* run) const;
+    BOOL IsLastInLine(const CVxString* run) const;
+    int CountCharsInLines(int lines) const;
+    // The index after that many display columns, a character above U+00FF counting two.
+    int IndexAtColumn(int columns) const;
+    BOOL HasDirectionChange(int from, int to) const;
+    // Caret stops of the run at the index (no cluster or zero-advance stops in vertical text).
+    BOOL IsJoinedPairAt(int index) const;
+    BOOL IsInsideClusterAt(int index) const;
+    BOOL IsZeroAdvanceAt(int index) const;
+    // The text read and set again.
+    void RefreshText();
+    // An inner object, the end of the text or a run font that is not the object font.
+    BOOL FontDiffersAt(int index) const;
+    BOOL SetCharAt(int index, WCHAR ch);
+    int SplitRunAt(int index, int limit);
+    BOOL GetExpandedText(CString& out);
+    int ToExpandedIndex(int index);
+    BOOL IsTextBlank(BOOL checkVisible) const;
+    BOOL HasFarEastChars() const;
+    // 0 plain character, 1 an inner combined-characters text, 2 any other inner object.
+    int GetInnerKind(int index) const;
+    // Copies of the inner pictures of a text without other visible characters; -1 when the
+    // text holds visible characters or an inner object that is not a picture.
+    int CollectEmbeddedObjects(CVxObjList& list);
+    void DissolveInnerTexts();
+    // The first nonzero answer of the inner objects to a state query.
+    INT_PTR QueryInnerObjects(int code, LPARAM a, void* b);
+    // Appends a run (owned) at the end of the text; an inner object gets this document.
+    void AppendRun(CVxString* run);
+    // Rebuilds m_plainText and m_textLength from the runs.
+    void SyncPlainText();
+    void DeleteRuns();
+
+    // ---- fonts ----
+    // mask 0x100 fonts (from a CFontStatus by its items, else the object font), 0x200 the
+    // character spacing, 8 the background colour; the selection while editing, else all.
+    void ApplyFontToRange(UINT mask, int items, CObject* source);
+    void ApplyStatusToRun(CVxString* run, const CFontStatus& status, int items);
+    void ApplyObjectFontToRun(CVxString* run);
+    void GetCurrentFont(CVxFontInfo& out);
+    // Face names separated by "|"; the last installed one named wins.
+    void ApplyFontSubstitutes(const CString& faceList);
+    // Far-east runs take the multi-byte face (the default face when it is not installed), the
+    // others and the object the single-byte one (none when it is not installed).
+    void SetScriptFaces(const CString& multiByteFace, const CString& singleByteFace);
+    void ApplyDefaultFaces(CString multiByteFace, CString singleByteFace) override;
+    void ApplyFaceFromList(CString faceList) override;
+    // The object font from the run before the caret; with toPanel the font panel takes it.
+    void SyncFontAtCaret(BOOL toPanel);
+    // Before text is inserted: a face for far-east text, the complex-script font when that
+    // mode is on (width, italic and weight kept); the font panel takes the result.
+    void EnsureMultiByteFont();
+    void UseComplexScriptFont();
+    // The size across the tape of the active sheet (at most limit when positive).
+    void FitFontToTape(int limit);
+    void SetAllRunsFont(CDC* dc, const CVxFontInfo& font);
+    BOOL MeasureSingleRun(CVxString& target, BOOL keepVertical);
+    void MarkRunsEmbedded(BOOL flag);
+
+    // ---- numbering ----
+    void StepNumbering(int n);
+    int StepNumberChar(int index, int direction, const VXNUMAREA& area);
+    void SetNumbering(BOOL on, int from, int to);
+    void SetWholeTextNumbering(BOOL on);
+    // The numbering command's enabling (0, 1, 2) and check state for the selection.
+    int CanSetNumbering() const;
+    int GetNumberingState() const;
+    BOOL IsInNumberArea(int index) const;
+    BOOL IsInsideNumberArea(int index) const;
+    void ShiftAreasForInsert(int index);
+    void ShiftAreasForDelete(int from, int to);
+    static CString MakeNumberPattern(const CString& number, BOOL high);
+    void NumberingXmlExchange(CLbxFile* file, vx::XmlElement element, BOOL storing);
+    void StringItemsXmlExchange(CLbxFile* file, vx::XmlElement element, BOOL storing);
+
+    // ---- layout ----
+    // Lays the text out in its fitting mode (follow-frame flag, recompute flag, edge mask).
+    void RecalcLayout(int followFrame, int recompute, int edges);
+    int ItemizeText();
+    void CollectAvoidRects();
+    int GetLineIntervals(int top, int bottom, CIntervalArray& out);
+    int FindLineBreaks(int start, CIntervalArray& intervals);
+    int BuildLines(RECT& textRect, CLineArray& lines);
+    int BuildParagraphLines(RECT& textRect, CLineArray& lines, const RECT& reference, BOOL flag);
+    void BuildDisplayRuns(CObList& source, CObList& target, BOOL clearMarks);
+    void PlaceTextRect(RECT& rect, int lineLength, int blockHeight);
+    void AlignTextRect(int horizontal, int vertical, int edges);
+    void PositionRuns(CLineArray& lines, int blockHeight, int angle);
+    RECT GetInnerFrame() const;
+    int GetInnerMargin() const;
+    void LayoutWrapped(int recompute);
+    void LayoutUnwrapped(int followFrame, int edges);
+    void ShrinkToFrame(int followFrame);
+    void FollowTextWithFrame(int angle);
+    static int GetFontCellHeight(CDC* dc, const CVxFontInfo& font, int size);
+    // Lines are broken at any character (printer adaptation).
+    static BOOL& CharacterLevelBreaking();
+    // Right-to-left base direction of the texts of no document.
+    static BOOL& DefaultRightToLeft();
+
+    // ---- drawing ----
+    void DrawFrameOutBoxes(CDC* dc, UINT flags);
+    void DrawRuns(CDC* dc, UINT flags, const RECT& clip, int angle);
+    void DrawNumberAreaMarks(CDC* dc, UINT flags);
+    // Inverts a character range (the selection), or outlines it with the marker; drawn again
+    // it is gone.
+    void DrawRangeHighlight(CDC* dc, int first, int end, BOOL withMarker);
+
+    // Own fields, in declaration order.
+    CString m_plainText;
+    BOOL m_vertical = FALSE;
+    BOOL m_combinedChars = FALSE;
+    BOOL m_fitAlongOnly = FALSE;
+    BOOL m_inLastColumn = FALSE;
+    int m_orgPoint = 0;
+    CUIntArray m_visualToLogical;
+    CUIntArray m_logicalToVisual;
+    int m_itemCount = 0;
+    int m_mergeCaption = -1;
+    int m_horizontalAlignment = VX_HALIGN_LEFT;
+    int m_verticalAlignment = VX_VALIGN_CENTER;
+    int m_inLineAlignment = VX_INLINE_BASELINE;
+    int m_caretPos = 0;
+    int m_textLength = 0;
+    int m_selStart = 0;
+    int m_selEnd = 0;
+    BOOL m_editing = FALSE;
+    CArray<VXNUMAREA, const VXNUMAREA&> m_numAreas;
+    CObList m_runs;
+    CObList m_displayRuns;
+    int m_control = VX_FREE;
+    BOOL m_shrink = FALSE;
+    BOOL m_autoLF = FALSE;
+    BOOL m_aspectNormal = FALSE;
+    BOOL m_clipFrame = FALSE;
+    BOOL m_avoidImage = FALSE;
+    BOOL m_verticalChangePending = FALSE;
+    CArray<CRect, const CRect&> m_areaRects;
+    int m_widthScale = 10000;
+    BOOL m_draggedFrame = FALSE;
+    POINT m_clickPoint{-1, -1};
+    RECT m_textRect{};
+    BOOL m_nullBlock = FALSE;
+    BOOL m_frameFollowsText = TRUE;
+    int* m_selectionLink = nullptr;
+    int m_charSpace = 0;
+    int m_lineSpace = 0;
+    BOOL m_createdByEdit = FALSE;
+
+private:
+    // The run holding index during one line-building pass, walked on from the last one found
+    // so that a pass does not walk the whole list for every line (null: from the head).
+    POSITION SeekRun(int index, int& runStart);
+    POSITION m_seekRun = nullptr;
+    int m_seekStart = 0;
+    void TakeModeSettings(int mode);
+    // The object font to every run (ApplyObjectFontToRun).
+    void ApplyFontToRuns();
+};
+
+// Character and line spacing bounds of a text object.
+inline int ClampCharSpace(int v) { return v < -100 ? -100 : (v > 300 ? 300 : v); }
+inline int ClampLineSpace(int v) { return v < -100 ? -100 : (v > 100 ? 100 : v); }
+
+// The bars' shared font status, made on first use.
+CFontStatus& SharedFontStatus();
+
+namespace vx {
+// The text module's settings sheet: the changed parts (0 for Cancel) of the pages shown.
+using TextSettingsDialog = std::function<UINT(CTextObj& text, UINT commandId)>;
+void SetTextSettingsDialog(TextSettingsDialog dialog);
+} // namespace vx
