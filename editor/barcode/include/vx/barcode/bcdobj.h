@@ -1,0 +1,171 @@
+// The barcode object: one linear, postal or two-dimensional code on a label, with its data
+// text, its settings and its lbx element, and the settings the document reads from it for the
+// tdx sections and the kind tests.
+#pragma once
+#include "vx/barcode/bcddata.h"
+#include "vx/bcenc/encoderblock.h"
+#include "vx/document/tdxexport.h"
+#include "vx/document/vxobj.h"
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+// Protocol codes beside those of the tdx export and the linear encoder.
+constexpr int BCD_CODE39 = 0;
+constexpr int BCD_CODABAR = 6;
+constexpr int BCD_EAN128 = 8;
+constexpr int BCD_RSS = 18;
+constexpr int BCD_POSTAL = 269;
+constexpr int BCD_NONE = 255;
+constexpr int BCD_QR_MODEL_MICRO = 2; // CTdx2DSection::model of a Micro QR Code
+
+// Build status beside the protocol code of a built symbol.
+constexpr int BCD_STATUS_EMPTY = 239;
+constexpr int BCD_STATUS_FAILED = 255;
+constexpr int BCD_STATUS_CHECK_DIGIT = 223;
+constexpr int BCD_STATUS_RESIZE_FAILED = 207;
+
+// The settings of the linear protocols, in the order the stored records keep them.
+struct BarcodeSettings {
+    int extprotocolNO = -1;   // protocol of the input plug-in; -1 not used
+    int errCorrect = 0;       // 0: invalid, wrong check digit or empty print blank
+    int margin = 1;           // quiet zone
+    int startstopCode = 0;    // Codabar: 0 from the data, 1-4 A-D
+    int protocol = 0;         // the panel's protocol; an object's is CBcdObj::m_protocol
+    int lengths = 48;         // fixed number of data characters
+    int barWidth = 2;         // narrow bar: 0 0.6 pt, n >= 1 (4n + 4) tenths of a point
+    int barRatio = 0;         // 0 "1:3", 1 "1:2.5", 2 "1:2"
+    int humanReadableAlignment = 1; // 0 CENTER, 1 LEFT, 2 RIGHT, 3 JUST
+    int humanReadable = 1;
+    int checkDigit = 0;
+    int autoLengths = 1;
+    int height = 720;         // default bar height, tenths of a point
+    int reserved = 0;
+    int removeParentheses = 1; // GS1-128: "(" and ")" are not encoded
+    int sameLengthBar = 0;
+    int bearerBar = 1;        // Interleaved 2 of 5
+    int zeroFill = 0;
+};
+
+class CBcdObj : public CVxObj {
+    DECLARE_DYNCREATE(CBcdObj)
+public:
+    static constexpr int kMaxNumberAreas = 250;
+
+    CBcdObj() = default;
+    explicit CBcdObj(const RECT& r) : CVxObj(r) {}
+
+    CVxObj* Clone() override;
+    // The barcode's own answers: 12 numbered, 14 the field kinds it takes (none while locked),
+    // 22 its kind, 30 the tdx kind under the version flags, 41 as 36 but never for RSS or QR.
+    INT_PTR QueryState(int code, LPARAM arg = 0, void* out = nullptr) override;
+    // "Barcode%d" for linear codes and RSS, "2DBarcode%d" for two-dimensional codes.
+    BOOL ExportTdx(BOOL enable, LPCTSTR file, LPCTSTR section, CTdxCounters* counters) override;
+    // The data with its template fields (a MaxiCode in modes below 2 in its MaxiCode form).
+    CString GetTemplateData() const;
+    // Drawn at the narrowest width: 0.6-point bars, or PDF417 modules of 6 tenths of a point;
+    // never the postal, QR, Data Matrix and MaxiCode codes.
+    bool UsesNarrowestBars() const;
+    // Whether this installation makes a protocol (the postal code never: no postal library).
+    static bool IsProtocolAvailable(int protocol);
+
+    // The merged value while bound to a field and one was taken, else the data.
+    void GetText(CString& text, int part = 0) override;
+    // Typed or pasted text as the new data; refused with a message (FALSE, data unchanged)
+    // when it holds characters that would read as function codes, or right-to-left letters
+    // in a two-dimensional or postal code. Clears the number areas.
+    BOOL SetText(LPCTSTR text, int flag = 0) override;
+    // Takes the bound field's value of the current record as the data; a value that typing
+    // would refuse is refused with a message and leaves the barcode empty for the record.
+    void ApplyMergeRecord(CDBMerge* merge, BOOL captionMode) override;
+    // Counts the number areas up (n > 0) or down |n| times.
+    void IncrementNumbering(int step) override;
+    BOOL XmlExchange(CLbxFile* file, vx::XmlElement element, BOOL storing) override;
+    // The symbol with its quiet zones, or the hatch and "Érvénytelen" for an invalid state
+    // (left blank on paper with errCorrect 0). Printing draws in the printer's own dots.
+    void Draw(CDC* dc, UINT flags) override;
+
+    // Rebuilds the symbol from the data and the settings, keeping the anchor point: the status
+    // becomes the protocol, or BCD_STATUS_EMPTY, _FAILED or _CHECK_DIGIT.
+    void BuildSymbol();
+    int GetStatus() const { return m_block.status; }
+
+    // Sizing: a barcode takes only the sizes its symbol allows. The drag size may change the
+    // bar width or the cell size; the fit size takes the nearest setting.
+    BOOL SetRect(const RECT& rect) override;
+    BOOL MoveHandleTo(int n, CPoint point, int mode) override;
+    // Mode 5 steps the setting once towards the rectangle; other modes take SetRect's size.
+    BOOL FitToRect(const RECT& rect, int mode, int anchor, int reserved = 0) override;
+    SIZE ComputeDragSize(int width, int height, int handle);
+    SIZE ComputeFitSize(int width, int height);
+    // Dots per inch of the active page's printer (axis 0 across, 1 down); 360 without a page.
+    int GetPageResolution(int axis) const;
+    // The 0.6-point bars are offered only with a fine printer resolution.
+    bool IsFinePrintingAvailable() const;
+    // The encoder's units of the symbol at size classes 0, 1 and 2.
+    const std::array<uint32_t, 3>& GetModuleWidths() const { return m_moduleWidths; }
+    // Sets the widths as a build of other data would (sizing checks).
+    void SetModuleWidthsForTest(const std::array<uint32_t, 3>& widths) { m_moduleWidths = widths; }
+    // A two-dimensional symbol: modules across and down, rows of (width + 7) / 8 bytes.
+    int GetCellsWidth() const { return m_cellsWidth; }
+    int GetCellsHeight() const { return m_cellsHeight; }
+
+    // The data in its internal form (ANSI bytes with function codes or "[NUL]" markers).
+    const std::string& GetData() const { return m_bytes; }
+    // Sets the internal form as it stands (escapes, files and the control-code dialog).
+    void SetData(std::string bytes);
+    // Number areas: byte positions [begin, end) of the data that count from label to label.
+    int GetNumberAreaCount() const { return m_numberAreaCount; }
+    std::pair<int, int> GetNumberArea(int i) const { return m_numberAreas[std::size_t(i)]; }
+    bool AddNumberArea(int begin, int end);
+    void ClearNumberAreas();
+
+    int m_protocol = 0;       // 0..12 linear, 18 RSS, 269 postal, 782..784 and 787 two-dimensional
+    CString m_data;           // the data in escape form, as the tdx sections take it
+    int m_maxiMode = 2;
+    CString m_maxiCodeData;   // the MaxiCode form of the data (primary and secondary message)
+    CTdxBarcodeSection m_linear;  // linear and RSS settings (its protocol and data unused)
+    CTdx2DSection m_code2d;       // two-dimensional settings (its protocol and data unused)
+
+    BarcodeSettings m_settings;
+    WORD m_dataVersion = 2;
+    std::string m_mergedData;     // the last value of the bound field
+    CString m_fieldCaption;       // the bound field's caption in the design view
+    vx::bcd::CharClassBounds m_charClassBounds;
+
+private:
+    // The lbx attributes of the linear settings.
+    void SettingsXmlExchange(vx::XmlElement style, BOOL storing);
+    void NumberingXmlExchange(CLbxFile* file, vx::XmlElement element, BOOL storing);
+    // The tdx record follows the settings read from a file.
+    void SyncTdxRecord();
+    // The data as the encoder takes it; false when it is refused.
+    bool PrepareSymbolData(const std::string& source, std::string& prepared) const;
+    // 0 failed, 1 built, 2 wrong check digit.
+    int BuildLinearSymbol(std::string text);
+    int BuildMatrixSymbol(const std::string& text);
+    int MatrixCellSize() const;
+    int MatrixRowModules() const;
+    bool HasWideZone() const;
+    // The length at a bar width code in the model.
+    int LinearLengthAt(int widthCode) const;
+    SIZE MatrixSizeAt(int cellSize) const;
+    bool IsBuilt() const;
+    void DrawLinearBars(CDC* dc, const RECT& r, int factor, double sAlong, double sAcross, bool printing);
+    void DrawMatrixCells(CDC* dc, const RECT& r, double scale, bool printing);
+    void DrawMessageText(CDC* dc, const RECT& r, const CString& text, double xScale, double yScale);
+
+    std::string m_bytes;
+    vx::bcenc::EncoderBlock m_block{};
+    std::array<uint32_t, 3> m_moduleWidths{};
+    std::vector<uint8_t> m_cells;
+    int m_cellsWidth = 0;
+    int m_cellsHeight = 0;
+    std::array<std::pair<int, int>, kMaxNumberAreas> m_numberAreas = MakeFreeAreas();
+    int m_numberAreaCount = 0;
+
+    static std::array<std::pair<int, int>, kMaxNumberAreas> MakeFreeAreas();
+};

@@ -1,0 +1,251 @@
+// The symbol builder: the data prepared for the encoder, the linear build with its three size
+// classes, the two-dimensional build, and the anchor that stays put while the size changes.
+#include "vx/barcode/bcdgeometry.h"
+#include "vx/barcode/bcdobj.h"
+#include "vx/bcenc/linearencoder.h"
+#include "vx/bcenc/symbolengine.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+constexpr int kPostnet = 9;
+constexpr int kSpanOpen = 213;
+constexpr int kSpanClose = 214;
+constexpr double kModelScale = 4.0;
+
+const vx::bcenc::LinearEncoder& Encoder()
+{
+    static const vx::bcenc::LinearEncoder encoder;
+    return encoder;
+}
+
+bool IsCodabarLetter(unsigned char c) { return c >= 'A' && c <= 'D'; }
+
+// Whether Codabar data starts and ends with its start/stop letters and holds none between.
+bool CodabarStartStopValid(const std::string& t)
+{
+    if (t.size() < 2)
+        return false;
+    std::size_t first = 0, last = t.size() - 1;
+    if (static_cast<unsigned char>(t[first]) == kSpanOpen)
+        ++first;
+    if (static_cast<unsigned char>(t[last]) == kSpanClose && last > 0)
+        --last;
+    if (first >= last || !IsCodabarLetter(t[first]) || !IsCodabarLetter(t[last]))
+        return false;
+    for (std::size_t i = first + 1; i < last; ++i)
+        if (IsCodabarLetter(t[i]))
+            return false;
+    return true;
+}
+
+// The check character the encoder put into the readable text, or 0.
+char EncodedCheckCharacter(const vx::bcenc::EncoderBlock& b, int protocol)
+{
+    const int n = std::min<int>(b.readableLength, int(sizeof(b.readable)) - 1);
+    if (n <= 0)
+        return 0;
+    if (protocol >= 2 && protocol <= 5)
+        return b.readable[n - 1];
+    if ((protocol == 11 || protocol == 12) && n > 12)
+        return b.readable[12];
+    return 0;
+}
+
+bool IsMatrixKind(int protocol) { return protocol == 782 || protocol == 783 || protocol == 784; }
+
+} // namespace
+
+bool CBcdObj::PrepareSymbolData(const std::string& source, std::string& prepared) const
+{
+    prepared.clear();
+    if (IsMatrixKind(m_protocol)) {
+        prepared = source;
+        return true;
+    }
+    if (vx::bcd::IsByteForm(m_protocol) || m_protocol == BCD_RSS)
+        return false; // not made here yet
+    std::string data = source;
+    const int ss = m_settings.startstopCode;
+    const bool wrapped = m_protocol == BCD_CODABAR && ss >= 1 && ss <= 4;
+    if (wrapped) {
+        if (!m_mergeField)
+            std::erase_if(data, [](char c) { return std::strchr("ABCDabcd", c) && c; });
+        const char letter = char('A' + ss - 1);
+        data = letter + data + letter;
+    }
+    bool ok = Encoder().CheckData(m_protocol, data, prepared, 0, 0);
+    if (m_protocol == kPostnet && prepared.size() > 4)
+        ok = true;
+    if (wrapped && prepared.size() >= 2)
+        prepared = prepared.substr(1, prepared.size() - 2);
+    else if (wrapped)
+        prepared.clear();
+    return ok;
+}
+
+int CBcdObj::BuildLinearSymbol(std::string text)
+{
+    const BarcodeSettings& s = m_settings;
+    const int p = m_protocol;
+    const int ss = s.startstopCode;
+    const bool wrapped = p == BCD_CODABAR && ss >= 1 && ss <= 4;
+    if (wrapped) {
+        const char letter = char('A' + ss - 1);
+        text = letter + text + letter;
+    }
+    if (p == BCD_EAN128 && s.removeParentheses)
+        std::erase_if(text, [](char c) { return c == '(' || c == ')'; });
+    int n = int(text.size());
+    char typedCheck = 0;
+    if (s.autoLengths) {
+        int lo = 0, hi = 0;
+        if (!Encoder().GetProtocolLimit(p, &lo, &hi) || n < lo)
+            return 0;
+        if (n >= hi)
+            n = hi;
+        else if (p == kPostnet)
+            n = n >= 9 ? 9 : 5;
+    } else if (n < s.lengths) {
+        if (!s.zeroFill)
+            return 0;
+        // Codabar's zeros go behind its start letter.
+        text.insert(p == BCD_CODABAR ? std::min<std::size_t>(1, text.size()) : 0, std::size_t(s.lengths - n), '0');
+        n = s.lengths;
+    } else if (n > s.lengths) {
+        n = s.lengths;
+        if (s.errCorrect == 0)
+            typedCheck = text[std::size_t(n)];
+    }
+    text.resize(std::size_t(std::max(n, 0)));
+    if (p == BCD_CODABAR && !CodabarStartStopValid(text))
+        return 0;
+    if (int(text.size()) > vx::bcenc::kMaxTextLength)
+        return 0;
+    vx::bcenc::EncoderBlock& b = m_block;
+    std::memset(b.text, 0, sizeof(b.text));
+    std::memcpy(b.text, text.data(), text.size());
+    b.textLength = uint16_t(text.size());
+    b.status = uint16_t(p);
+    b.checkDigitFlag = uint16_t(s.checkDigit != 0);
+    b.ratio = uint16_t(s.barRatio);
+    for (int c = 0; c < 3; ++c) {
+        b.sizeClass = uint16_t(c);
+        if (!Encoder().GetBarcode(b))
+            return 0;
+        m_moduleWidths[std::size_t(c)] = b.patternBits;
+    }
+    const vx::bcd::ModuleSize model = vx::bcd::GetModuleSize(vx::bcd::kModelClass, s.barWidth);
+    b.sizeClass = uint16_t(model.sizeClass);
+    if (!Encoder().GetBarcode(b))
+        return 0;
+    if (typedCheck != 0 && typedCheck != ' ') {
+        const char encoded = EncodedCheckCharacter(b, p);
+        if (encoded != 0 && encoded != typedCheck)
+            return 2;
+    }
+    const bool wide = vx::bcd::HasWideQuietZone(p, s.margin, s.humanReadable, s.sameLengthBar);
+    const int length = vx::bcd::LinearSymbolLength(p, b.patternBits, model.factor, kModelScale, wide);
+    const bool upright = m_angle == 90 || m_angle == 270;
+    LONG& alongEnd = upright ? m_rect.bottom : m_rect.right;
+    const LONG alongStart = upright ? m_rect.top : m_rect.left;
+    alongEnd = alongStart + length;
+    LONG& acrossEnd = upright ? m_rect.right : m_rect.bottom;
+    const LONG acrossStart = upright ? m_rect.left : m_rect.top;
+    if (p == kPostnet)
+        acrossEnd = acrossStart + 100;
+    else if (acrossEnd - acrossStart < 18)
+        acrossEnd = acrossStart + 72;
+    return 1;
+}
+
+int CBcdObj::MatrixRowModules() const
+{
+    // A PDF417 row stands three modules high.
+    return m_protocol == TDX_PDF417 ? 3 : 1;
+}
+
+int CBcdObj::MatrixCellSize() const
+{
+    const int k = m_code2d.cellSize;
+    return k >= 2 && k <= 6 ? k : 4;
+}
+
+int CBcdObj::BuildMatrixSymbol(const std::string& text)
+{
+    using vx::bcenc::SymbolEngine;
+    SymbolEngine engine;
+    std::string bytes;
+    bytes.reserve(text.size());
+    for (std::size_t i = 0; i < text.size();) {
+        if (text.compare(i, vx::bcd::kNulMarker.size(), vx::bcd::kNulMarker) == 0) {
+            bytes += '\0';
+            i += vx::bcd::kNulMarker.size();
+        } else {
+            bytes += text[i++];
+        }
+    }
+    if (m_protocol == TDX_QR) {
+        engine.SetCodeKind(SymbolEngine::kQr);
+        engine.SetQrModel(m_code2d.model == BCD_QR_MODEL_MICRO ? SymbolEngine::kMicroQr
+                          : m_code2d.model == 0                 ? SymbolEngine::kQrModel1
+                                                                : SymbolEngine::kQrModel2);
+        engine.SetQrVersion(m_code2d.version);
+        engine.SetQrErrorLevel(std::clamp(m_code2d.ecc, 0, 3));
+    } else if (m_protocol == TDX_DATAMATRIX) {
+        engine.SetCodeKind(SymbolEngine::kDataMatrix);
+    } else {
+        engine.SetCodeKind(SymbolEngine::kPdf417);
+        engine.SetPdf417Rows(m_code2d.rows);
+        engine.SetPdf417Columns(m_code2d.columns);
+    }
+    engine.SetData(bytes);
+    engine.Encode();
+    m_cells.clear();
+    m_cellsWidth = m_cellsHeight = 0;
+    if (engine.Width() <= 0 || engine.Height() <= 0)
+        return 0;
+    m_cells = engine.Cells();
+    m_cellsWidth = engine.Width();
+    m_cellsHeight = engine.Height();
+    const int k = MatrixCellSize();
+    int w = (m_cellsWidth + 4) * k * 4, h = (m_cellsHeight * MatrixRowModules() + 4) * k * 4;
+    if (m_angle == 90 || m_angle == 270)
+        std::swap(w, h);
+    m_rect.right = m_rect.left + w;
+    m_rect.bottom = m_rect.top + h;
+    return 1;
+}
+
+void CBcdObj::BuildSymbol()
+{
+    const RECT before = m_rect;
+    const int modelClass = vx::bcd::GetModuleSize(vx::bcd::kModelClass, m_settings.barWidth).sizeClass;
+    const std::string& source = m_mergeField ? m_mergedData : m_bytes;
+    if (source.empty()) {
+        m_block.status = BCD_STATUS_EMPTY;
+        m_block.sizeClass = uint16_t(modelClass);
+        return;
+    }
+    std::string prepared;
+    int r = PrepareSymbolData(source, prepared) ? 1 : 0;
+    if (prepared.empty())
+        r = 0;
+    if (r != 0)
+        r = IsMatrixKind(m_protocol) ? BuildMatrixSymbol(prepared) : BuildLinearSymbol(prepared);
+    const CPoint p0 = GetHandlePoint(before, m_anchor);
+    const CPoint p1 = GetHandlePoint(m_rect, m_anchor);
+    if (p0 != p1)
+        MoveBy(p0.x - p1.x, p0.y - p1.y);
+    if (prepared.empty()) {
+        m_block.status = BCD_STATUS_EMPTY;
+        m_block.sizeClass = uint16_t(modelClass);
+    } else if (r == 0) {
+        m_block.status = BCD_STATUS_FAILED;
+        m_block.sizeClass = uint16_t(modelClass);
+    } else {
+        m_block.status = uint16_t(r == 2 ? BCD_STATUS_CHECK_DIGIT : m_protocol);
+    }
+}

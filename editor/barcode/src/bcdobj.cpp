@@ -1,0 +1,363 @@
+#include "vx/barcode/bcdobj.h"
+
+#include "vx/base/codepage.h"
+#include "vx/bcenc/linearencoder.h"
+#include "vx/document/docprint.h"
+#include "vx/document/lbxcodec.h"
+#include "vx/ui/msgbox.h"
+
+#include <algorithm>
+
+IMPLEMENT_DYNCREATE(CBcdObj, CVxObj)
+
+// The element table and the lbl archive make barcodes by class name, so every program of the
+// editor links this object: its CMakeLists asks the linker for this symbol.
+extern "C" void VxBarcodeKindsLinked() {}
+
+namespace {
+
+// The print's question for the document: a barcode drawn at the narrowest width.
+const bool kBarWidthTestInstalled = [] {
+    vx::SetMinimumBarWidthTest([](CVxObj* obj) {
+        auto* b = dynamic_cast<CBcdObj*>(obj);
+        return b && b->UsesNarrowestBars();
+    });
+    return true;
+}();
+
+} // namespace
+
+namespace {
+
+const char16_t kProtocols[] = u"CODE39,ITF25,UPCA,UPCE,EAN13,EAN8,CODABAR,CODE128,EAN128,POSTNET,"
+                              u"LASERBARCODE,ISBN2,ISBN5,NEWPOST=269,PDF417=782,QRCODE=783,"
+                              u"DATAMATRIX=784,MICROQRCODE=785,RSS=18,MAXICODE=787";
+const char16_t kRatios[] = u"1:3,1:2.5,1:2";
+const char16_t kAlignments[] = u"CENTER,LEFT,RIGHT,JUST";
+const char16_t kStartStop[] = u"manual,A,B,C,D";
+// The QR model of barcode:qrcodeStyle: model 1, model 2, Micro.
+const char16_t kQrModels[] = u"1,2,MICRO";
+
+// Narrow-bar width codes in tenths of a point.
+int BarWidthTenths(int code) { return code <= 0 ? 6 : 4 * code + 4; }
+int BarWidthCode(int tenths)
+{
+    switch (tenths) {
+    case 6: return 0;
+    case 8: return 1;
+    case 16: return 3;
+    default: return 2;
+    }
+}
+
+} // namespace
+
+std::array<std::pair<int, int>, CBcdObj::kMaxNumberAreas> CBcdObj::MakeFreeAreas()
+{
+    std::array<std::pair<int, int>, kMaxNumberAreas> a;
+    a.fill({-1, -1});
+    return a;
+}
+
+CVxObj* CBcdObj::Clone()
+{
+    auto* o = new CBcdObj(m_rect);
+    *o = *this;
+    // The copy makes its own symbol; an empty one keeps the status it was given.
+    if (!o->m_bytes.empty())
+        o->BuildSymbol();
+    return o;
+}
+
+INT_PTR CBcdObj::QueryState(int code, LPARAM arg, void* out)
+{
+    switch (code) {
+    case 12:
+        return IsProtocolAvailable(m_protocol) && m_numberAreaCount != 0 ? 1 : 0;
+    case 14:
+        return (m_lock & 1) ? 0 : 0x40AFF;
+    case 22:
+        return 0xC5;
+    case 30:
+        return vx::TdxBarcodeKind(DWORD(arg), m_protocol);
+    case 34:
+    case 38:
+        return 1;
+    case 41:
+        if (m_protocol == BCD_RSS || m_protocol == TDX_QR)
+            return 0;
+        return CVxObj::QueryState(36, arg, out);
+    default:
+        return CVxObj::QueryState(code, arg, out);
+    }
+}
+
+bool CBcdObj::UsesNarrowestBars() const
+{
+    switch (m_protocol) {
+    case 9:
+    case BCD_POSTAL:
+    case TDX_QR:
+    case TDX_DATAMATRIX:
+    case TDX_MICROQR:
+    case TDX_MAXICODE:
+        return false;
+    case TDX_PDF417:
+        return m_code2d.moduleWidth == 6;
+    case BCD_RSS:
+        return false; // its own width setting is not held yet
+    default:
+        return m_settings.barWidth == 0;
+    }
+}
+
+bool CBcdObj::IsProtocolAvailable(int protocol)
+{
+    switch (protocol) {
+    case BCD_RSS:
+    case TDX_PDF417:
+    case TDX_QR:
+    case TDX_DATAMATRIX:
+    case TDX_MAXICODE:
+        return true;
+    case BCD_POSTAL:
+        return false; // no postal-code library on this platform
+    default:
+        return vx::bcenc::LinearEncoder().CheckProtocol(protocol);
+    }
+}
+
+CString CBcdObj::GetTemplateData() const
+{
+    if (m_protocol == TDX_MAXICODE && m_maxiMode < 2)
+        return m_maxiCodeData;
+    return m_data;
+}
+
+BOOL CBcdObj::ExportTdx(BOOL enable, LPCTSTR file, LPCTSTR section, CTdxCounters* counters)
+{
+    const BOOL common = CVxObj::ExportTdx(enable, file, section, counters);
+    if (!enable)
+        return FALSE;
+    if (vx::TdxBarcodeKind(TDX_2D_CODES, m_protocol) == TDX_KIND_2D) {
+        CTdx2DSection code = m_code2d;
+        code.protocol = m_protocol;
+        code.data = GetTemplateData();
+        return vx::WriteTdx2DBarcodeKeys(file, section, code, m_angle) && common;
+    }
+    CTdxBarcodeSection code = m_linear;
+    code.protocol = m_protocol;
+    code.data = GetTemplateData();
+    return vx::WriteTdxBarcodeKeys(file, section, code, m_angle) && common;
+}
+
+void CBcdObj::SetData(std::string bytes)
+{
+    m_bytes = std::move(bytes);
+    m_data = CString(vx::FromAnsi(vx::bcd::EncodeEscapes(m_bytes, vx::bcd::IsByteForm(m_protocol),
+                                                         vx::GetAnsiCodePage())));
+}
+
+void CBcdObj::ClearNumberAreas()
+{
+    m_numberAreas = MakeFreeAreas();
+    m_numberAreaCount = 0;
+}
+
+bool CBcdObj::AddNumberArea(int begin, int end)
+{
+    if (m_numberAreaCount >= kMaxNumberAreas)
+        return false;
+    m_numberAreas[std::size_t(m_numberAreaCount++)] = {begin, end};
+    return true;
+}
+
+void CBcdObj::GetText(CString& text, int)
+{
+    const std::string& bytes = m_mergeField && !m_mergedData.empty() ? m_mergedData : m_bytes;
+    text = CString(vx::FromAnsi(bytes));
+}
+
+BOOL CBcdObj::SetText(LPCTSTR text, int)
+{
+    const std::u16string_view typed = text ? std::u16string_view(text) : std::u16string_view();
+    const vx::bcd::TextRefusal why = vx::bcd::CheckTypedText(m_protocol, typed);
+    if (why != vx::bcd::TextRefusal::None) {
+        // Function codes come only from escapes and the control-code dialog.
+        RtlAwareMessageBox(CString(vx::bcd::RefusalMessage(why)), MB_ICONEXCLAMATION);
+        return FALSE;
+    }
+    SetData(vx::bcd::TypedTextToData(m_protocol, typed));
+    ClearNumberAreas();
+    BuildSymbol();
+    return TRUE;
+}
+
+void CBcdObj::ApplyMergeRecord(CDBMerge* merge, BOOL)
+{
+    if (m_mergeField && merge) {
+        if (m_numberAreaCount > 0)
+            ClearNumberAreas();
+        FormatMergeFieldCaption(m_fieldCaption, m_mergeField);
+        const bool byteForm = vx::bcd::IsByteForm(m_protocol);
+        CString value;
+        merge->GetFieldText(value, m_mergeField, byteForm ? 1 : 2, byteForm ? 1 : 0);
+        const vx::bcd::TextRefusal why = vx::bcd::CheckTypedText(m_protocol, value.View());
+        if (why != vx::bcd::TextRefusal::None) {
+            RtlAwareMessageBox(CString(vx::bcd::RefusalMessage(why)), MB_ICONEXCLAMATION);
+            m_mergedData.clear();
+        } else {
+            SetData(vx::bcd::TypedTextToData(m_protocol, value.View()));
+            m_mergedData = m_bytes;
+        }
+    }
+    BuildSymbol();
+}
+
+void CBcdObj::IncrementNumbering(int step)
+{
+    if (step == 0)
+        return;
+    const int dir = step > 0 ? 1 : -1;
+    const UINT codePage = vx::GetAnsiCodePage();
+    for (int n = step > 0 ? step : -step; n > 0; --n) {
+        for (int i = 0; i < m_numberAreaCount; ++i) {
+            const auto [begin, end] = m_numberAreas[std::size_t(i)];
+            for (int p = std::min(end, int(m_bytes.size())) - 1; p >= begin && p >= 0;) {
+                const int r = vx::bcd::StepCharacter(m_bytes, p, dir, m_protocol, codePage, m_charClassBounds);
+                if (r == 0)
+                    break;
+                p -= r;
+            }
+        }
+    }
+    SetData(std::move(m_bytes));
+    BuildSymbol();
+}
+
+void CBcdObj::SettingsXmlExchange(vx::XmlElement style, BOOL storing)
+{
+    BarcodeSettings& s = m_settings;
+    if (storing) {
+        XmlSetAttrEnum(u"protocol", m_protocol, kProtocols, style);
+        XmlSetAttrInt(u"lengths", s.lengths, style);
+        XmlSetAttrBool(u"zeroFill", s.zeroFill != 0, style);
+        if (m_dataVersion > 0)
+            XmlSetAttrString(u"barWidth", XmlFormatLength(BarWidthTenths(s.barWidth)), style);
+        XmlSetAttrEnum(u"barRatio", s.barRatio, kRatios, style);
+        XmlSetAttrBool(u"humanReadable", s.humanReadable != 0, style);
+        XmlSetAttrEnum(u"humanReadableAlignment", s.humanReadableAlignment, kAlignments, style);
+        XmlSetAttrBool(u"checkDigit", s.checkDigit != 0, style);
+        XmlSetAttrBool(u"autoLengths", s.autoLengths != 0, style);
+        XmlSetAttrBool(u"margin", s.margin != 0, style);
+        XmlSetAttrBool(u"sameLengthBar", s.sameLengthBar != 0, style);
+        XmlSetAttrBool(u"bearerBar", s.bearerBar != 0, style);
+        if (m_protocol == BCD_CODABAR)
+            XmlSetAttrEnum(u"startstopCode", s.startstopCode, kStartStop, style);
+        if (m_protocol == BCD_EAN128)
+            XmlSetAttrBool(u"removeParentheses", s.removeParentheses != 0, style);
+        if (s.extprotocolNO >= 0)
+            XmlSetAttrInt(u"extprotocolNO", s.extprotocolNO, style);
+        return;
+    }
+    m_protocol = XmlGetAttrEnum(u"protocol", style, kProtocols, BCD_CODE39);
+    s.protocol = m_protocol;
+    s.lengths = int(std::clamp<long>(XmlGetAttrInt(u"lengths", style, 0), 0, 0x7FFFFFFF));
+    s.zeroFill = XmlGetAttrBool(u"zeroFill", style, false);
+    s.barWidth = BarWidthCode(XmlParseLength(XmlGetAttrString(u"barWidth", style, u"0.8pt")));
+    // Keywords outside a list take the reader's default.
+    auto keyword = [&](const char16_t* name, const char16_t* list, int last) {
+        const int v = XmlGetAttrEnum(name, style, list, 0);
+        return v < 0 || v > last ? 0 : v;
+    };
+    s.barRatio = keyword(u"barRatio", kRatios, 2);
+    s.humanReadable = XmlGetAttrBool(u"humanReadable", style, false);
+    s.humanReadableAlignment = keyword(u"humanReadableAlignment", kAlignments, 3);
+    s.checkDigit = XmlGetAttrBool(u"checkDigit", style, true);
+    s.autoLengths = XmlGetAttrBool(u"autoLengths", style, true);
+    s.margin = XmlGetAttrBool(u"margin", style, true);
+    s.sameLengthBar = XmlGetAttrBool(u"sameLengthBar", style, false);
+    s.bearerBar = XmlGetAttrBool(u"bearerBar", style, true);
+    s.startstopCode = keyword(u"startstopCode", kStartStop, 4);
+    s.removeParentheses = XmlGetAttrBool(u"removeParentheses", style, true);
+    s.extprotocolNO = int(XmlGetAttrInt(u"extprotocolNO", style, -1));
+}
+
+void CBcdObj::NumberingXmlExchange(CLbxFile* file, vx::XmlElement element, BOOL storing)
+{
+    if (storing) {
+        if (m_numberAreaCount <= 0)
+            return;
+        vx::XmlElement numbering = file->CreateChildElement(u"vx:numbering", element);
+        for (int i = 0; numbering && i < m_numberAreaCount; ++i)
+            if (vx::XmlElement area = file->CreateChildElement(u"vx:numArea", numbering)) {
+                XmlSetAttrInt(u"bgn", m_numberAreas[std::size_t(i)].first, area);
+                XmlSetAttrInt(u"end", m_numberAreas[std::size_t(i)].second, area);
+            }
+        return;
+    }
+    ClearNumberAreas();
+    vx::XmlElement numbering = XmlGetChildElement(element, u"vx:numbering", 0);
+    if (!numbering)
+        return;
+    // Areas past the object's 250 are dropped; an area outside the data never counts.
+    const long size = long(m_bytes.size());
+    for (const vx::XmlElement& area : XmlGetChildElements(numbering, u"vx:numArea")) {
+        const long bgn = XmlGetAttrInt(u"bgn", area, 0), end = XmlGetAttrInt(u"end", area, 0);
+        if (bgn < 0 || end > size || bgn >= end)
+            continue;
+        if (!AddNumberArea(int(bgn), int(end)))
+            break;
+    }
+}
+
+void CBcdObj::SyncTdxRecord()
+{
+    m_linear.barWidth = m_settings.barWidth;
+    m_linear.ratio = m_settings.barRatio;
+    m_linear.checkDigit = m_settings.checkDigit;
+    m_linear.humanReadable = m_settings.humanReadable;
+    m_linear.humanAlign = m_settings.humanReadableAlignment;
+    m_linear.removeParentheses = m_settings.removeParentheses;
+    m_linear.bearerBar = m_settings.bearerBar;
+    m_linear.equalLengthBars = m_settings.sameLengthBar;
+}
+
+BOOL CBcdObj::XmlExchange(CLbxFile* file, vx::XmlElement element, BOOL storing)
+{
+    CVxObj::XmlExchange(file, element, storing);
+    if (m_mergeField)
+        m_settings.extprotocolNO = -1;
+    const bool byteForm = vx::bcd::IsByteForm(m_protocol);
+    if (storing) {
+        SettingsXmlExchange(file->CreateChildElement(u"barcode:barcodeStyle", element), TRUE);
+        if (m_protocol == TDX_QR)
+            XmlSetAttrEnum(u"model", m_code2d.model, kQrModels, file->CreateChildElement(u"barcode:qrcodeStyle", element));
+        m_dataVersion = 2;
+        const std::string escaped = vx::bcd::EncodeEscapes(m_bytes, byteForm, vx::GetAnsiCodePage());
+        file->CreateTextElement(u"vx:data", CString(vx::FromAnsi(escaped)), element, CString(), false);
+        NumberingXmlExchange(file, element, TRUE);
+    } else {
+        m_dataVersion = 2;
+        SettingsXmlExchange(XmlGetChildElement(element, u"barcode:barcodeStyle", 0), FALSE);
+        if (m_protocol == TDX_QR || m_protocol == TDX_MICROQR) {
+            const int model = XmlGetAttrEnum(u"model", XmlGetChildElement(element, u"barcode:qrcodeStyle", 0), kQrModels, 1);
+            m_code2d.model = model < 0 || model > BCD_QR_MODEL_MICRO ? 1 : model;
+        }
+        if (m_protocol == TDX_MICROQR) {
+            // A Micro QR Code is a QR Code of the Micro model; 785 only names it on the pages.
+            m_protocol = TDX_QR;
+            m_code2d.model = BCD_QR_MODEL_MICRO;
+        }
+        SyncTdxRecord();
+        CString text;
+        XmlGetChildText(u"vx:data", element, text, 0, false);
+        // Files keep their bytes: escapes and code-page characters alike.
+        SetData(vx::bcd::DecodeEscapes(vx::ToAnsi(text.View()), vx::bcd::IsByteForm(m_protocol)));
+        NumberingXmlExchange(file, element, FALSE);
+        BuildSymbol();
+    }
+    if (m_settings.extprotocolNO >= 0)
+        m_settings.extprotocolNO = -1;
+    return TRUE;
+}

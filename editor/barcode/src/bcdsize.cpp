@@ -1,0 +1,243 @@
+// Sizing: the sizes a barcode takes while a handle is dragged or when it is fitted, and the
+// printer resolution the drawing and the width choice follow.
+#include "vx/barcode/bcdgeometry.h"
+#include "vx/barcode/bcdobj.h"
+#include "vx/document/layoutpage.h"
+#include "vx/document/layoutsheet.h"
+#include "vx/document/vxdoc.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr int kPostnet = 9;
+constexpr double kModelScale = 4.0;
+constexpr int kMinAcross = 72;
+
+bool Upright(int angle) { return angle == 90 || angle == 270; }
+bool IsLinear(int p) { return !vx::bcd::IsByteForm(p) && p != BCD_RSS; }
+bool IsGridKind(int p) { return p == TDX_QR || p == TDX_DATAMATRIX; }
+
+} // namespace
+
+int CBcdObj::GetPageResolution(int axis) const
+{
+    CLayoutPage* page = m_document ? m_document->GetActivePage() : nullptr;
+    if (!page)
+        return 360;
+    const CLayoutSheet& sheet = page->m_sheet;
+    CSize res = sheet.GetPrinterResolution();
+    if (res.cx <= 0 || res.cy <= 0)
+        res = CSize(720, 720);
+    if (!sheet.m_orientation)
+        std::swap(res.cx, res.cy);
+    return std::max(90, int(axis == 0 ? res.cx : res.cy));
+}
+
+bool CBcdObj::IsFinePrintingAvailable() const
+{
+    CLayoutPage* page = m_document ? m_document->GetActivePage() : nullptr;
+    return page && page->m_sheet.GetPrinterResolution().cx > 225;
+}
+
+bool CBcdObj::HasWideZone() const
+{
+    return vx::bcd::HasWideQuietZone(m_protocol, m_settings.margin, m_settings.humanReadable,
+                                     m_settings.sameLengthBar);
+}
+
+int CBcdObj::LinearLengthAt(int widthCode) const
+{
+    const vx::bcd::ModuleSize m = vx::bcd::GetModuleSize(vx::bcd::kModelClass, widthCode);
+    return vx::bcd::LinearSymbolLength(m_protocol, int(m_moduleWidths[std::size_t(m.sizeClass)]), m.factor,
+                                       kModelScale, HasWideZone());
+}
+
+SIZE CBcdObj::MatrixSizeAt(int k) const
+{
+    return SIZE{(m_cellsWidth + 4) * k * 4, (m_cellsHeight * MatrixRowModules() + 4) * k * 4};
+}
+
+bool CBcdObj::IsBuilt() const
+{
+    if (IsGridKind(m_protocol) || m_protocol == TDX_PDF417)
+        return m_cellsWidth > 0;
+    return IsLinear(m_protocol) && m_moduleWidths[0] > 0;
+}
+
+SIZE CBcdObj::ComputeDragSize(int width, int height, int handle)
+{
+    const bool upright = Upright(m_angle);
+    int along = upright ? height : width, across = upright ? width : height;
+    SIZE own{along, across};
+    if (m_protocol == kPostnet) {
+        own = SIZE{vx::bcd::LinearSymbolLength(kPostnet, int(m_moduleWidths[std::min<std::size_t>(m_block.sizeClass, 2)]),
+                                               4, kModelScale, HasWideZone()),
+                   100};
+    } else if (IsLinear(m_protocol)) {
+        int code = 3;
+        if (IsFinePrintingAvailable() && along < LinearLengthAt(1))
+            code = 0;
+        else if (along < LinearLengthAt(2))
+            code = 1;
+        else if (along < LinearLengthAt(3))
+            code = 2;
+        m_settings.barWidth = code;
+        m_block.sizeClass = uint16_t(vx::bcd::GetModuleSize(vx::bcd::kModelClass, code).sizeClass);
+        own = SIZE{LinearLengthAt(code), across <= kMinAcross ? kMinAcross : across};
+    } else if (IsGridKind(m_protocol) && m_cellsWidth > 0) {
+        // Cell sizes 2 to 6; the largest whose extent is not above the request, else 2.
+        const int x = m_cellsWidth + 4, y = m_cellsHeight + 4;
+        auto choose = [](int modules, int request) {
+            int k = 2;
+            for (int c = 2; c <= 6; ++c)
+                if (modules * c * 4 <= request)
+                    k = c;
+            return k;
+        };
+        const int w = along, h = across;
+        int k = m_code2d.cellSize;
+        if (handle == 4 || handle == 5)
+            k = choose(x, w);
+        else if (handle == 2 || handle == 7)
+            k = choose(y, h);
+        else
+            k = m_protocol == TDX_QR ? std::min(choose(y, h), choose(x, w)) : std::max(choose(y, h), choose(x, w));
+        m_code2d.cellSize = k;
+        own = MatrixSizeAt(k);
+    } else {
+        own = upright ? SIZE{m_rect.bottom - m_rect.top, m_rect.right - m_rect.left}
+                      : SIZE{m_rect.right - m_rect.left, m_rect.bottom - m_rect.top};
+    }
+    return upright ? SIZE{own.cy, own.cx} : own;
+}
+
+SIZE CBcdObj::ComputeFitSize(int width, int height)
+{
+    const bool upright = Upright(m_angle);
+    const int along = upright ? height : width, across = upright ? width : height;
+    if (IsLinear(m_protocol) && m_protocol != kPostnet) {
+        const int wide = HasWideZone();
+        const int u0 = int(m_moduleWidths[0]), u1 = int(m_moduleWidths[1]), u2 = int(m_moduleWidths[2]);
+        auto len = [&](int units, int factor) {
+            return vx::bcd::LinearSymbolLength(m_protocol, units, factor, kModelScale, wide);
+        };
+        int code = 3;
+        if (IsFinePrintingAvailable() && along < len((u1 + 2 * u0) / 2, 2))
+            code = 0;
+        else if (along < len((u0 + u1) / 2, 4))
+            code = 1;
+        else if (along < len((u1 + u2) / 2, 4))
+            code = 2;
+        m_settings.barWidth = code;
+        m_block.sizeClass = uint16_t(vx::bcd::GetModuleSize(vx::bcd::kModelClass, code).sizeClass);
+        const SIZE own{LinearLengthAt(code), across <= kMinAcross ? kMinAcross : across};
+        return upright ? SIZE{own.cy, own.cx} : own;
+    }
+    if (IsGridKind(m_protocol) && m_cellsWidth > 0) {
+        const int x = m_cellsWidth + 4, y = m_cellsHeight + 4;
+        const int ks[] = {0, 2, 3, 4, 5, 6};
+        auto inBand = [](int twice, int modules, int lo, int k, int hi) {
+            return twice >= modules * 4 * (lo + k) && twice < modules * 4 * (k + hi);
+        };
+        int chosen = 0;
+        for (int i = 1; i <= 4 && !chosen; ++i) {
+            const int lo = ks[i - 1], k = ks[i], hi = ks[i + 1];
+            if (m_protocol == TDX_QR) {
+                const bool byWidth = inBand(2 * width, x, lo, k, hi) && height > y * 4 * lo && height < y * 4 * hi;
+                const bool byHeight = inBand(2 * height, y, lo, k, hi) && width > x * 4 * lo && width < x * 4 * hi;
+                if (byWidth || byHeight)
+                    chosen = k;
+            } else if (inBand(2 * width, x, lo, k, hi) && inBand(2 * height, y, lo, k, hi)) {
+                chosen = k;
+            }
+        }
+        if (!chosen && 2 * width >= 24 * (x - 4) + 101 && 2 * height >= 24 * (y - 4) + 101)
+            chosen = 6;
+        if (chosen)
+            m_code2d.cellSize = chosen;
+        return MatrixSizeAt(MatrixCellSize());
+    }
+    return ComputeDragSize(width, height, 8);
+}
+
+BOOL CBcdObj::SetRect(const RECT& rect)
+{
+    const int status = m_block.status;
+    if (status == BCD_STATUS_FAILED || status == BCD_STATUS_EMPTY || m_protocol == BCD_NONE ||
+        m_protocol == BCD_STATUS_EMPTY) {
+        // Without a symbol the barcode only moves.
+        const RECT moved{rect.left, rect.top, rect.left + (m_rect.right - m_rect.left),
+                         rect.top + (m_rect.bottom - m_rect.top)};
+        return CVxObj::SetRect(moved);
+    }
+    if (!IsBuilt())
+        return CVxObj::SetRect(rect); // nothing to size by yet
+    const SIZE size = ComputeDragSize(rect.right - rect.left, rect.bottom - rect.top, 8);
+    return CVxObj::SetRect(RECT{rect.left, rect.top, rect.left + size.cx, rect.top + size.cy});
+}
+
+BOOL CBcdObj::MoveHandleTo(int n, CPoint point, int)
+{
+    const int status = m_block.status;
+    if (status == BCD_STATUS_FAILED || status == BCD_STATUS_EMPTY || m_protocol == kPostnet ||
+        m_protocol == BCD_POSTAL || !IsBuilt())
+        return TRUE;
+    // The side or corner opposite the handle stays; a middle handle keeps the other extent.
+    const bool left = n == 1 || n == 4 || n == 6, right = n == 3 || n == 5 || n == 8;
+    const bool top = n == 1 || n == 2 || n == 3, bottom = n == 6 || n == 7 || n == 8;
+    const int fixedX = left ? m_rect.right : m_rect.left;
+    const int fixedY = top ? m_rect.bottom : m_rect.top;
+    const int w = left || right ? std::abs(point.x - fixedX) : m_rect.right - m_rect.left;
+    const int h = top || bottom ? std::abs(point.y - fixedY) : m_rect.bottom - m_rect.top;
+    const SIZE size = ComputeDragSize(w, h, n);
+    RECT r = m_rect;
+    if (left)
+        r = RECT{fixedX - size.cx, r.top, fixedX, r.bottom};
+    else
+        r = RECT{m_rect.left, r.top, m_rect.left + size.cx, r.bottom};
+    if (top)
+        r = RECT{r.left, fixedY - size.cy, r.right, fixedY};
+    else
+        r = RECT{r.left, m_rect.top, r.right, m_rect.top + size.cy};
+    return CVxObj::SetRect(r);
+}
+
+BOOL CBcdObj::FitToRect(const RECT& rect, int mode, int, int)
+{
+    const int status = m_block.status;
+    if (status == BCD_STATUS_FAILED || status == BCD_STATUS_EMPTY)
+        return CVxObj::SetRect(RECT{rect.left, rect.top, rect.left + (m_rect.right - m_rect.left),
+                                    rect.top + (m_rect.bottom - m_rect.top)});
+    if (mode != 5 || !IsBuilt())
+        return SetRect(rect);
+    const int width = rect.right - rect.left, height = rect.bottom - rect.top;
+    const SIZE nearest = ComputeFitSize(width, height);
+    if (nearest.cx == width && nearest.cy == height)
+        return CVxObj::SetRect(rect);
+    const bool upright = Upright(m_angle);
+    const int ownLength = upright ? height : width, nearestLength = upright ? nearest.cy : nearest.cx;
+    SIZE size = nearest;
+    if (IsLinear(m_protocol) && m_protocol != kPostnet) {
+        // One step further towards the request.
+        const int lowest = IsFinePrintingAvailable() ? 0 : 1;
+        int code = m_settings.barWidth;
+        if (ownLength < nearestLength)
+            code = std::max(lowest, code - 1);
+        else if (ownLength > nearestLength)
+            code = std::min(3, code + 1);
+        m_settings.barWidth = code;
+        m_block.sizeClass = uint16_t(vx::bcd::GetModuleSize(vx::bcd::kModelClass, code).sizeClass);
+        const SIZE own{LinearLengthAt(code), upright ? nearest.cx : nearest.cy};
+        size = upright ? SIZE{own.cy, own.cx} : own;
+    } else if (IsGridKind(m_protocol)) {
+        int k = MatrixCellSize();
+        if (width < nearest.cx && height < nearest.cy)
+            k = std::max(2, k - 1);
+        else if (width > nearest.cx && height > nearest.cy)
+            k = std::min(6, k + 1);
+        m_code2d.cellSize = k;
+        size = MatrixSizeAt(k);
+    }
+    return CVxObj::SetRect(RECT{rect.left, rect.top, rect.left + size.cx, rect.top + size.cy});
+}
