@@ -1,0 +1,65 @@
+// The label list of the older editor version appended to the open label-list table.
+#include "vx/merge/dbctl.h"
+
+#include <vector>
+
+using vx::data::ComError;
+using vx::data::Variant;
+
+BOOL CDBCtl::ImportLabelList(const CString& path, const CString& tableName, int mode)
+{
+    if (!m_bTableOpen || m_bReadOnly)
+        return FALSE;
+    try {
+        auto connection = vx::data::Connection::Create();
+        auto source = vx::data::Recordset::Create();
+        connection->PutCursorLocation(adUseServer);
+        connection->PutMode(adModeRead | adModeShareDenyNone);
+        connection->Open(u" Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + path.Str());
+        source->Open(tableName.View(), connection, adOpenKeyset, adLockReadOnly, adCmdTable);
+
+        const long current = GetFieldCount();
+        const long older = source->GetFields().GetCount();
+        if (mode == 1 ? current != older + 1 : current != older)
+            return FALSE;
+        // The columns by position, without the counter; mode 1 adds the current table's last one.
+        std::vector<long> columns;
+        for (long i = 0; i < older; ++i)
+            if (!IsAutoIncrementField(GetFieldName(i)))
+                columns.push_back(i);
+        if (mode == 1)
+            columns.push_back(current - 1);
+        vx::data::VariantArray fieldList;
+        for (long c : columns)
+            fieldList.push_back(Variant::I4(c));
+
+        if (source->GetRecordCount() > 0)
+            source->MoveFirst();
+        const long count = source->GetRecordCount();
+        for (long r = 0; r < count && !source->GetEOF(); ++r, source->MoveNext()) {
+            vx::data::VariantArray values;
+            std::u16string title;
+            for (std::size_t k = 0; k < columns.size(); ++k) {
+                const bool last = k + 1 == columns.size();
+                if (last && (mode == 1 || mode == 2)) {
+                    values.push_back(Variant::I4(1));
+                    continue;
+                }
+                Variant v = source->GetFields().Item(columns[k]).GetValue();
+                if (mode == 1 && k == 1 && v.vt() == VT_BSTR)
+                    title = v.AsString();
+                // The body text takes the title and a line break in front of it.
+                if (mode == 1 && k == 2 && v.vt() == VT_BSTR)
+                    v = Variant::Bstr(title + u"\r\n" + v.AsString());
+                values.push_back(std::move(v));
+            }
+            if (!AddRecord(Variant::Array(fieldList), Variant::Array(std::move(values))))
+                return FALSE;
+        }
+        source->Close();
+        connection->Close();
+        return TRUE;
+    } catch (const ComError&) {
+        return FALSE;
+    }
+}
