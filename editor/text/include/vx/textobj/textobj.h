@@ -117,6 +117,16 @@ public:
     int GetEffectiveAngle(int angle) const { return (angle + (m_vertical ? 90 : 0)) % 360; }
     int GetLegacyControlCode() const;
     void SetLegacyControlCode(int code);
+
+    // ---- lbl archive (textobj_lbl.cpp) ----
+    // Record version 300 after the font part; older records by the archive version.
+    void Serialize(CArchive& ar) override;
+    // The record of archives below version 80 up to the numbering areas; the record version.
+    int SerializeOldRecord(CArchive& ar, int& code);
+    void FinishLoad(CArchive& ar);
+    // An old chunked record: data starts at the text header (the caller has read the common
+    // object record and its flags). The bytes consumed, 0 when nothing was imported.
+    std::size_t ReadLegacy(const BYTE* data, std::size_t size, int version, UINT recordFlags);
     // Settings of a text made for a database field (kinds 11731, memo 11743) or by an insert
     // command on a page of that sheet.
     void ApplyCreationPreset(int kind, const CLayoutSheet* sheet, const RECT& area);
