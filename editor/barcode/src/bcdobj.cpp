@@ -8,7 +8,7 @@
 
 #include <algorithm>
 
-IMPLEMENT_DYNCREATE(CBcdObj, CVxObj)
+IMPLEMENT_SERIAL(CBcdObj, CVxObj, 0)
 
 // The element table and the lbl archive make barcodes by class name, so every program of the
 // editor links this object: its CMakeLists asks the linker for this symbol.

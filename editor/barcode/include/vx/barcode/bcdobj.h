@@ -51,7 +51,7 @@ struct BarcodeSettings {
 };
 
 class CBcdObj : public CVxObj {
-    DECLARE_DYNCREATE(CBcdObj)
+    DECLARE_SERIAL(CBcdObj)
 public:
     static constexpr int kMaxNumberAreas = 250;
 
@@ -84,6 +84,12 @@ public:
     // Counts the number areas up (n > 0) or down |n| times.
     void IncrementNumbering(int step) override;
     BOOL XmlExchange(CLbxFile* file, vx::XmlElement element, BOOL storing) override;
+    // The lbl record. Storing RSS or MaxiCode into an archive below version 80 throws before
+    // anything of the object is written (that format has no record for them).
+    void Serialize(CArchive& ar) override;
+    // The oldest record, from its kind word on (after the common record); the bytes consumed,
+    // 0 when a block is short.
+    size_t ReadLegacy(const BYTE* data, size_t size, int recordVersion);
     // The symbol with its quiet zones, or the hatch and "Érvénytelen" for an invalid state
     // (left blank on paper with errCorrect 0). Printing draws in the printer's own dots.
     void Draw(CDC* dc, UINT flags) override;
@@ -142,6 +148,8 @@ private:
     void NumberingXmlExchange(CLbxFile* file, vx::XmlElement element, BOOL storing);
     // The tdx record follows the settings read from a file.
     void SyncTdxRecord();
+    // The lbl record of the two-dimensional kind of m_protocol (nothing for the others).
+    void Serialize2DSettings(CArchive& ar, int version);
     // The data as the encoder takes it; false when it is refused.
     bool PrepareSymbolData(const std::string& source, std::string& prepared) const;
     // 0 failed, 1 built, 2 wrong check digit.
