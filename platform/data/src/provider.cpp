@@ -203,6 +203,16 @@ std::unique_ptr<Provider> OpenProvider(std::u16string_view connectionString, lon
         ThrowComError(adErrProviderNotFound, u"Provider cannot be found. It may not be properly installed.");
     if (StartsNoCase(req.extendedKind, u"Text"))
         return OpenTextProvider(req);
+    if (StartsNoCase(req.extendedKind, u"Excel")) {
+        // The file's header decides: a zip is a workbook of XML parts, a compound file the older form.
+        if (IsZipHeader(req.header))
+            return OpenXlsxProvider(req);
+        if (IsCompoundFileHeader(req.header))
+            return OpenXlsProvider(req);
+        if (req.dataSource.empty() || req.header.empty())
+            ThrowComError(E_FAIL, u"Could not find file '" + vx::WidePath(req.dataSource) + u"'.");
+        ThrowComError(E_FAIL, u"External table is not in the expected format: '" + vx::WidePath(req.dataSource) + u"'.");
+    }
     if (!req.extendedKind.empty())
         ThrowComError(adErrProviderNotFound, u"Files of the kind '" + req.extendedKind + u"' cannot be opened yet.");
     if (req.dataSource.empty())

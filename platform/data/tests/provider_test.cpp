@@ -67,7 +67,7 @@ TEST_F(ProviderTest, AFileIsToldByItsHeader)
         return ErrorOf([&] { Connection::Create()->Open(cs); });
     };
     EXPECT_EQ(other(u"Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + U(good) +
-                    u";Extended Properties=\"Excel 8.0;HDR=YES;MaxScanRows=0;IMEX=1\""),
+                    u";Extended Properties=\"HTML Import;HDR=YES\""),
               adErrProviderNotFound);
     EXPECT_EQ(other(u"Provider=SQLOLEDB;Data Source=srv;Integrated Security=SSPI;initial Catalog=x"), adErrProviderNotFound);
     EXPECT_EQ(other(u"Provider=SQLite;Data Source=" + U(good)), S_OK);
