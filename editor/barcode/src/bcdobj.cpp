@@ -37,6 +37,9 @@ const char16_t kAlignments[] = u"CENTER,LEFT,RIGHT,JUST";
 const char16_t kStartStop[] = u"manual,A,B,C,D";
 // The QR model of barcode:qrcodeStyle: model 1, model 2, Micro.
 const char16_t kQrModels[] = u"1,2,MICRO";
+const char16_t kQrEccLevels[] = u"7%,15%,25%,30%";
+// Module sizes: cellSize x 4 tenths of a point.
+const char16_t kQrCellSizes[] = u"0.8pt=2,1.2pt,1.6pt,2pt,2.4pt";
 
 // Narrow-bar width codes in tenths of a point.
 int BarWidthTenths(int code) { return code <= 0 ? 6 : 4 * code + 4; }
@@ -331,8 +334,12 @@ BOOL CBcdObj::XmlExchange(CLbxFile* file, vx::XmlElement element, BOOL storing)
     const bool byteForm = vx::bcd::IsByteForm(m_protocol);
     if (storing) {
         SettingsXmlExchange(file->CreateChildElement(u"barcode:barcodeStyle", element), TRUE);
-        if (m_protocol == TDX_QR)
-            XmlSetAttrEnum(u"model", m_code2d.model, kQrModels, file->CreateChildElement(u"barcode:qrcodeStyle", element));
+        if (m_protocol == TDX_QR) {
+            vx::XmlElement qr = file->CreateChildElement(u"barcode:qrcodeStyle", element);
+            XmlSetAttrEnum(u"model", m_code2d.model, kQrModels, qr);
+            XmlSetAttrEnum(u"eccLevel", std::clamp(m_code2d.ecc, 0, 3), kQrEccLevels, qr);
+            XmlSetAttrEnum(u"cellSize", std::clamp(m_code2d.cellSize, 2, 6), kQrCellSizes, qr);
+        }
         m_dataVersion = 2;
         const std::string escaped = vx::bcd::EncodeEscapes(m_bytes, byteForm, vx::GetAnsiCodePage());
         file->CreateTextElement(u"vx:data", CString(vx::FromAnsi(escaped)), element, CString(), false);
@@ -341,8 +348,13 @@ BOOL CBcdObj::XmlExchange(CLbxFile* file, vx::XmlElement element, BOOL storing)
         m_dataVersion = 2;
         SettingsXmlExchange(XmlGetChildElement(element, u"barcode:barcodeStyle", 0), FALSE);
         if (m_protocol == TDX_QR || m_protocol == TDX_MICROQR) {
-            const int model = XmlGetAttrEnum(u"model", XmlGetChildElement(element, u"barcode:qrcodeStyle", 0), kQrModels, 1);
+            const vx::XmlElement qr = XmlGetChildElement(element, u"barcode:qrcodeStyle", 0);
+            const int model = XmlGetAttrEnum(u"model", qr, kQrModels, 1);
             m_code2d.model = model < 0 || model > BCD_QR_MODEL_MICRO ? 1 : model;
+            const int ecc = XmlGetAttrEnum(u"eccLevel", qr, kQrEccLevels, 1);
+            m_code2d.ecc = ecc < 0 || ecc > 3 ? 1 : ecc;
+            const int cell = XmlGetAttrEnum(u"cellSize", qr, kQrCellSizes, 4);
+            m_code2d.cellSize = cell < 2 || cell > 6 ? 4 : cell;
         }
         if (m_protocol == TDX_MICROQR) {
             // A Micro QR Code is a QR Code of the Micro model; 785 only names it on the pages.

@@ -271,3 +271,40 @@ TEST_F(BcdXmlTest, NumberAreas)
     many.XmlExchange(&m_file, e, FALSE);
     EXPECT_EQ(many.GetNumberAreaCount(), CBcdObj::kMaxNumberAreas);
 }
+
+TEST_F(BcdXmlTest, QrStyleKeepsItsModuleSizeAndErrorLevel)
+{
+    // Saved and read again, a QR Code prints as it was sized.
+    CBcdObj qr;
+    qr.m_protocol = TDX_QR;
+    qr.m_code2d.model = 1;
+    qr.m_code2d.cellSize = 2;
+    qr.m_code2d.ecc = 3;
+    vx::XmlElement e = NewElement();
+    qr.XmlExchange(&m_file, e, TRUE);
+    const vx::XmlElement style = XmlGetChildElement(e, u"barcode:qrcodeStyle", 0);
+    EXPECT_EQ(XmlGetAttrString(u"cellSize", style, u""), CString(u"0.8pt"));
+    EXPECT_EQ(XmlGetAttrString(u"eccLevel", style, u""), CString(u"30%"));
+    CBcdObj back;
+    back.XmlExchange(&m_file, e, FALSE);
+    EXPECT_EQ(back.m_code2d.cellSize, 2);
+    EXPECT_EQ(back.m_code2d.ecc, 3);
+
+    // Absent or unknown values take 1.6 pt modules and 15 %.
+    struct Case {
+        const char16_t *cell, *ecc;
+        int wantCell, wantEcc;
+    } cases[] = {{nullptr, nullptr, 4, 1}, {u"2.4pt", u"7%", 6, 0}, {u"9pt", u"99%", 4, 1}};
+    for (const Case& c : cases) {
+        vx::XmlElement element = WithStyle({{u"protocol", u"QRCODE"}});
+        vx::XmlElement qrStyle = m_file.CreateChildElement(u"barcode:qrcodeStyle", element);
+        if (c.cell)
+            XmlSetAttrString(u"cellSize", c.cell, qrStyle);
+        if (c.ecc)
+            XmlSetAttrString(u"eccLevel", c.ecc, qrStyle);
+        CBcdObj read;
+        read.XmlExchange(&m_file, element, FALSE);
+        EXPECT_EQ(read.m_code2d.cellSize, c.wantCell);
+        EXPECT_EQ(read.m_code2d.ecc, c.wantEcc);
+    }
+}
