@@ -92,14 +92,7 @@ void CTextPanel::SaveDefaults()
 {
     CFontPanel::SaveDefaults();
     const auto& p = vx::CurrentProfile();
-    p.WriteProfileInt(kSection, u"PenStyle", int(m_logPen.lopnStyle));
-    p.WriteProfileInt(kSection, u"PenWidth", int(m_logPen.lopnWidth.x));
-    WriteProfileColor(kSection, u"PenColor", m_logPen.lopnColor);
-    p.WriteProfileInt(kSection, u"BrushStyle", int(m_logBrush.lbStyle));
-    WriteProfileColor(kSection, u"BrushColor", m_logBrush.lbColor);
-    p.WriteProfileInt(kSection, u"BrushHatch", int(m_logBrush.lbHatch));
-    WriteProfileColor(kSection, u"BkColor", m_backColor);
-    p.WriteProfileInt(kSection, u"ROPMode", m_ropMode);
+    WriteCommonStyle(kSection);
 
     p.WriteProfileInt(kSection, u"Horizontal Alignment", m_horizontalAlignment);
     p.WriteProfileInt(kSection, u"Vertical Alignment", m_verticalAlignment);

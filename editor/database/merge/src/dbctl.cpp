@@ -91,149 +91,146 @@ BOOL CDBCtl::TableReady()
 
 // Position and navigation.
 
+namespace {
+
+// A question to the recordset that fails quietly: the answer is then the fallback.
+template <class T, class F>
+T Quietly(T fallback, F ask)
+{
+    try {
+        return ask();
+    } catch (const ComError&) {
+        return fallback;
+    }
+}
+
+BOOL AtBOF(Recordset* rs)
+{
+    return Quietly<BOOL>(FALSE, [&] { return rs && rs->GetBOF(); });
+}
+
+BOOL AtEOF(Recordset* rs)
+{
+    return Quietly<BOOL>(FALSE, [&] { return rs && rs->GetEOF(); });
+}
+
+long PositionOf(Recordset* rs)
+{
+    return Quietly<long>(-1, [&] { return rs ? rs->GetAbsolutePosition() : -1; });
+}
+
+} // namespace
+
+// An operation whose failure is reported to the user and answers FALSE.
+template <class F>
+BOOL CDBCtl::Reported(F act)
+{
+    try {
+        return act();
+    } catch (const ComError& e) {
+        ReportComError(e);
+        return FALSE;
+    }
+}
+
 long CDBCtl::GetRecordCount()
 {
-    try {
-        return m_pRecordset ? m_pRecordset->GetRecordCount() : -1;
-    } catch (const ComError&) {
-        return -1;
-    }
+    return Quietly<long>(-1, [&] { return m_pRecordset ? m_pRecordset->GetRecordCount() : -1; });
 }
 
-BOOL CDBCtl::IsBOF()
-{
-    try {
-        return m_pRecordset && m_pRecordset->GetBOF();
-    } catch (const ComError&) {
-        return FALSE;
-    }
-}
+BOOL CDBCtl::IsBOF() { return AtBOF(m_pRecordset.get()); }
 
-BOOL CDBCtl::IsEOF()
-{
-    try {
-        return m_pRecordset && m_pRecordset->GetEOF();
-    } catch (const ComError&) {
-        return FALSE;
-    }
-}
+BOOL CDBCtl::IsEOF() { return AtEOF(m_pRecordset.get()); }
 
-long CDBCtl::GetAbsolutePosition()
-{
-    try {
-        return m_pRecordset ? m_pRecordset->GetAbsolutePosition() : -1;
-    } catch (const ComError&) {
-        return -1;
-    }
-}
+long CDBCtl::GetAbsolutePosition() { return PositionOf(m_pRecordset.get()); }
 
 BOOL CDBCtl::MoveFirst()
 {
     if (!m_pRecordset)
         return FALSE;
-    try {
+    return Reported([&] {
         if (!IsBOF())
             m_pRecordset->MoveFirst();
         return TRUE;
-    } catch (const ComError& e) {
-        ReportComError(e);
-        return FALSE;
-    }
+    });
 }
 
 BOOL CDBCtl::MoveLast()
 {
     if (!m_pRecordset)
         return FALSE;
-    try {
+    return Reported([&] {
         if (!IsEOF())
             m_pRecordset->MoveLast();
         return TRUE;
-    } catch (const ComError& e) {
-        ReportComError(e);
-        return FALSE;
-    }
+    });
 }
 
 BOOL CDBCtl::MoveNext()
 {
     if (!m_pRecordset)
         return FALSE;
-    try {
+    return Reported([&] {
         if (!IsEOF())
             m_pRecordset->MoveNext();
-        return !m_pRecordset->GetEOF();
-    } catch (const ComError& e) {
-        ReportComError(e);
-        return FALSE;
-    }
+        return BOOL(!m_pRecordset->GetEOF());
+    });
 }
 
 BOOL CDBCtl::MovePrev()
 {
     if (!m_pRecordset)
         return FALSE;
-    try {
+    return Reported([&] {
         if (!IsBOF())
             m_pRecordset->MovePrevious();
-        return !m_pRecordset->GetBOF();
-    } catch (const ComError& e) {
-        ReportComError(e);
-        return FALSE;
-    }
+        return BOOL(!m_pRecordset->GetBOF());
+    });
 }
 
-BOOL CDBCtl::MoveTo(long position)
+BOOL CDBCtl::MoveBy(Recordset* rs, long position, long current)
 {
-    try {
-        const long cur = GetAbsolutePosition();
-        if (cur < 0)
+    return Reported([&] {
+        if (current < 0)
             return FALSE;
-        m_pRecordset->Move(position - cur);
+        rs->Move(position - current);
         return TRUE;
-    } catch (const ComError& e) {
-        ReportComError(e);
-        return FALSE;
-    }
+    });
 }
+
+BOOL CDBCtl::MoveTo(long position) { return MoveBy(m_pRecordset.get(), position, GetAbsolutePosition()); }
 
 BOOL CDBCtl::GetBookmark(Variant& out, BOOL work)
 {
-    try {
+    return Quietly<BOOL>(FALSE, [&] {
         Recordset* rs = Chosen(work);
         if (!rs)
             return FALSE;
         out = rs->GetBookmark();
         return TRUE;
-    } catch (const ComError&) {
-        return FALSE;
-    }
+    });
 }
 
 BOOL CDBCtl::GoToBookmark(const Variant& bookmark, BOOL work)
 {
     if (bookmark.IsEmptyOrNull())
         return FALSE;
-    try {
+    return Reported([&] {
         Recordset* rs = Chosen(work);
         if (!rs)
             return FALSE;
         rs->PutBookmark(bookmark);
         return TRUE;
-    } catch (const ComError& e) {
-        ReportComError(e);
-        return FALSE;
-    }
+    });
 }
 
 void CDBCtl::Requery()
 {
-    try {
+    Reported([&] {
         if (m_pRecordset)
             m_pRecordset->Requery(1);
-    } catch (const ComError& e) {
-        ReportComError(e);
-    }
+        return TRUE;
+    });
 }
 
 BOOL CDBCtl::IsCurrentRecordDeleted()
@@ -258,115 +255,70 @@ BOOL CDBCtl::OpenWorkRecordset(BOOL readOnly)
 {
     if (!m_bTableOpen)
         return FALSE;
-    try {
+    m_bWorkOpen = Reported([&] {
         m_pWorkRecordset = m_pRecordset->Clone(readOnly ? adLockReadOnly : adLockUnspecified);
         m_pWorkRecordset->PutFilter(m_pRecordset->GetFilter());
         m_pWorkRecordset->MoveFirst();
-        m_bWorkOpen = TRUE;
         return TRUE;
-    } catch (const ComError& e) {
-        ReportComError(e);
-        m_bWorkOpen = FALSE;
-        return FALSE;
-    }
+    });
+    return m_bWorkOpen;
 }
 
 BOOL CDBCtl::CloseWorkRecordset()
 {
-    try {
+    Reported([&] {
         if (m_pWorkRecordset)
             m_pWorkRecordset->Close();
         else
             vx::data::ThrowComError(adErrObjectClosed, u"Operation is not allowed when the object is closed.");
-    } catch (const ComError& e) {
-        ReportComError(e);
-    }
+        return TRUE;
+    });
     m_bWorkOpen = FALSE;
     return TRUE;
 }
 
-BOOL CDBCtl::IsBOFWork()
-{
-    try {
-        return m_pWorkRecordset && m_pWorkRecordset->GetBOF();
-    } catch (const ComError&) {
-        return FALSE;
-    }
-}
+BOOL CDBCtl::IsBOFWork() { return AtBOF(m_pWorkRecordset.get()); }
 
-BOOL CDBCtl::IsEOFWork()
-{
-    try {
-        return m_pWorkRecordset && m_pWorkRecordset->GetEOF();
-    } catch (const ComError&) {
-        return FALSE;
-    }
-}
+BOOL CDBCtl::IsEOFWork() { return AtEOF(m_pWorkRecordset.get()); }
 
-long CDBCtl::GetAbsolutePositionWork()
-{
-    try {
-        return m_pWorkRecordset ? m_pWorkRecordset->GetAbsolutePosition() : -1;
-    } catch (const ComError&) {
-        return -1;
-    }
-}
+long CDBCtl::GetAbsolutePositionWork() { return PositionOf(m_pWorkRecordset.get()); }
 
 BOOL CDBCtl::MoveFirstWork()
 {
     if (!m_bWorkOpen)
         return FALSE;
-    try {
-        if (IsBOFWork() && IsEOFWork())
-            return TRUE;
-        m_pWorkRecordset->MoveFirst();
+    return Reported([&] {
+        if (!(IsBOFWork() && IsEOFWork()))
+            m_pWorkRecordset->MoveFirst();
         return TRUE;
-    } catch (const ComError& e) {
-        ReportComError(e);
-        return FALSE;
-    }
+    });
 }
 
 BOOL CDBCtl::MoveNextWork()
 {
     if (!m_bWorkOpen)
         return FALSE;
-    try {
+    return Reported([&] {
         if (GetAbsolutePositionWork() < GetRecordCount() && !IsEOFWork())
             m_pWorkRecordset->MoveNext();
         return TRUE;
-    } catch (const ComError& e) {
-        ReportComError(e);
-        return FALSE;
-    }
+    });
 }
 
 BOOL CDBCtl::MovePrevWork()
 {
     if (!m_bWorkOpen)
         return FALSE;
-    try {
+    return Reported([&] {
         if (GetAbsolutePositionWork() >= 2 && !IsBOFWork())
             m_pWorkRecordset->MovePrevious();
         return TRUE;
-    } catch (const ComError& e) {
-        ReportComError(e);
-        return FALSE;
-    }
+    });
 }
 
 BOOL CDBCtl::MoveToWork(long position)
 {
-    try {
-        const long cur = GetAbsolutePositionWork();
-        if (cur < 0)
-            return FALSE;
-        m_pWorkRecordset->Move(position - cur);
-        return TRUE;
-    } catch (const ComError& e) {
-        ReportComError(e);
-        return FALSE;
-    }
+    return MoveBy(m_pWorkRecordset.get(), position, GetAbsolutePositionWork());
 }
 
 // Fields.

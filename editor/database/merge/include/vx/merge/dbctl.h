@@ -247,6 +247,10 @@ public:
 
 private:
     vx::data::Recordset* Chosen(BOOL work) const;
+    // Runs act; a failure is reported and answers FALSE.
+    template <class F>
+    BOOL Reported(F act);
+    BOOL MoveBy(vx::data::Recordset* rs, long position, long current);
     BOOL HasCurrent(vx::data::Recordset* rs);
     BOOL TableReady();
     BOOL AskParameters(vx::data::Command& command, BOOL inputOnly);
