@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <mutex>
 
 namespace vx::data {
@@ -226,6 +227,36 @@ std::unique_ptr<Provider> OpenProvider(std::u16string_view connectionString, lon
         ThrowComError(E_FAIL, u"The file '" + vx::WidePath(req.dataSource) +
                                   u"' is an Access database; Access databases cannot be opened yet.");
     ThrowComError(E_FAIL, u"Unrecognized database format '" + vx::WidePath(req.dataSource) + u"'.");
+}
+
+SourceRead ReadSourceFile(const std::string& path, std::uint64_t maxBytes, std::string& bytes)
+{
+    bytes.clear();
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return SourceRead::Missing;
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return SourceRead::Missing;
+    }
+    if (std::uint64_t(st.st_size) > maxBytes) {
+        ::close(fd);
+        return SourceRead::TooLarge;
+    }
+    bytes.assign(std::size_t(st.st_size), '\0');
+    std::size_t got = 0;
+    while (got < bytes.size()) {
+        const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        got += std::size_t(n);
+    }
+    ::close(fd);
+    bytes.resize(got); // a file that shrank while read gives what was there
+    return SourceRead::Ok;
 }
 
 bool IsSqliteHeader(std::string_view header)

@@ -4,9 +4,11 @@
 #include "vx/data/provider.h"
 #include "vx/data/xlsxreader.h"
 
+#include <cstdint>
 #include <functional>
 
 #include <memory>
+#include <string>
 #include <string_view>
 
 namespace vx::data {
@@ -29,5 +31,9 @@ bool IsZipHeader(std::string_view header);
 bool IsCompoundFileHeader(std::string_view header);
 bool IsSqliteHeader(std::string_view header);
 bool IsJetHeader(std::string_view header);
+
+// A source file read whole: only a regular file, at most maxBytes.
+enum class SourceRead { Ok, Missing, TooLarge };
+SourceRead ReadSourceFile(const std::string& path, std::uint64_t maxBytes, std::string& bytes);
 
 } // namespace vx::data

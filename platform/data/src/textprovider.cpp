@@ -137,30 +137,15 @@ private:
     CsvTable Read(std::u16string_view table)
     {
         std::string path = folder_ + "/" + FileOf(table);
-        int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0)
+        std::string bytes;
+        switch (ReadSourceFile(path, options_.maxBytes, bytes)) {
+        case SourceRead::Missing:
             NoTable(table);
-        struct stat st {};
-        if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-            ::close(fd);
-            NoTable(table);
-        }
-        if (std::uint64_t(st.st_size) > options_.maxBytes) {
-            ::close(fd);
+        case SourceRead::TooLarge:
             ThrowComError(E_FAIL, u"The file '" + std::u16string(table) + u"' is too large to be read as a table.");
+        case SourceRead::Ok:
+            break;
         }
-        std::string bytes(std::size_t(st.st_size), '\0');
-        std::size_t got = 0;
-        while (got < bytes.size()) {
-            ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
-                break;
-            got += std::size_t(n);
-        }
-        ::close(fd);
-        bytes.resize(got); // a file that shrank while read gives what was there
         CsvTable t;
         std::u16string error;
         if (!ReadCsv(bytes, options_, &t, &error))

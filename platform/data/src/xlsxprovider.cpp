@@ -91,30 +91,15 @@ private:
 
 std::string ReadWorkbook(const std::string& path)
 {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
+    std::string bytes;
+    switch (ReadSourceFile(path, kMaxWorkbookBytes, bytes)) {
+    case SourceRead::Missing:
         ThrowComError(E_FAIL, u"Could not find file '" + vx::WidePath(path) + u"'.");
-    struct stat st {};
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        ThrowComError(E_FAIL, u"Could not find file '" + vx::WidePath(path) + u"'.");
-    }
-    if (std::uint64_t(st.st_size) > kMaxWorkbookBytes) {
-        ::close(fd);
+    case SourceRead::TooLarge:
         ThrowComError(E_FAIL, u"The file '" + vx::WidePath(path) + u"' is too large to be read.");
+    case SourceRead::Ok:
+        break;
     }
-    std::string bytes(std::size_t(st.st_size), '\0');
-    std::size_t got = 0;
-    while (got < bytes.size()) {
-        ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        got += std::size_t(n);
-    }
-    ::close(fd);
-    bytes.resize(got);
     return bytes;
 }
 
