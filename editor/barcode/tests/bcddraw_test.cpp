@@ -8,6 +8,7 @@
 #include "vx/gdi/dc.h"
 #include "vx/text/textdraw.h"
 #include "vx/testing/testpaths.h"
+#include "vx/testing/testsupport.h"
 
 #include <QImage>
 #include <gtest/gtest.h>
@@ -17,7 +18,6 @@
 #include <map>
 #include <set>
 #include <string>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -108,19 +108,7 @@ std::string Decode(const TempFolder& folder, const QImage& image, const std::str
     const std::string file = folder.Path() + "/symbol" + std::to_string(++serial) + ".png";
     if (folder.Path().empty() || !image.save(QString::fromStdString(file), "PNG"))
         return "<not saved>";
-    FILE* pipe = popen((reader + " '" + file + "' 2>/dev/null").c_str(), "r");
-    if (!pipe)
-        return "<failed>";
-    std::string out;
-    char buf[4096];
-    for (size_t n; (n = std::fread(buf, 1, sizeof buf, pipe)) > 0;)
-        out.append(buf, n);
-    const int status = pclose(pipe);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        return "<failed>";
-    if (!out.empty() && out.back() == '\n')
-        out.pop_back();
-    return out;
+    return vx::test::CommandResult(reader + " '" + file + "' 2>/dev/null");
 }
 
 } // namespace

@@ -16,27 +16,11 @@
 
 #include <cstdio>
 #include <string>
-#include <sys/wait.h>
 
 namespace {
 
 // The command's standard output less a trailing newline; "<failed>" when it ends non-zero.
-std::string RunCommand(const std::string& command)
-{
-    FILE* pipe = popen((command + " 2>/dev/null").c_str(), "r");
-    if (!pipe)
-        return "<failed>";
-    std::string out;
-    char buf[4096];
-    for (size_t n; (n = std::fread(buf, 1, sizeof buf, pipe)) > 0;)
-        out.append(buf, n);
-    const int status = pclose(pipe);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        return "<failed>";
-    if (!out.empty() && out.back() == '\n')
-        out.pop_back();
-    return out;
-}
+std::string RunCommand(const std::string& command) { return vx::test::CommandResult(command + " 2>/dev/null"); }
 
 class BcdPrint : public ::testing::Test {
 protected:

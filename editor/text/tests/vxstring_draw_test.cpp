@@ -619,14 +619,7 @@ TEST_F(RunDrawTest, PlainRunsStayTextInPdf)
         outlined.Draw(&dc, 0);
         dc.DeleteDC();
     }
-    std::string text;
-    if (FILE* p = popen(("pdftotext -q '" + path + "' -").c_str(), "r")) {
-        char buf[4096];
-        std::size_t n;
-        while ((n = fread(buf, 1, sizeof buf, p)) > 0)
-            text.append(buf, n);
-        pclose(p);
-    }
+    const std::string text = vx::test::CommandOutput("pdftotext -q '" + path + "' -");
     EXPECT_NE(text.find("Vellix labels"), std::string::npos) << text;
     EXPECT_EQ(text.find("Outlined"), std::string::npos) << text;
 }

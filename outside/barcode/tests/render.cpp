@@ -1,8 +1,8 @@
 #include "render.h"
 
-#include <QPainter>
+#include "vx/testing/testsupport.h"
 
-#include <sys/wait.h>
+#include <QPainter>
 
 #include <cstdio>
 #include <cstdlib>
@@ -97,20 +97,7 @@ std::string Decode(const TempFolder& folder, const QImage& image, const std::str
     const std::string file = folder.Path() + "/symbol" + std::to_string(++serial) + ".png";
     if (folder.Path().empty() || !image.save(QString::fromStdString(file), "PNG"))
         return "<not saved>";
-    const std::string command = reader + " '" + file + "' 2>/dev/null";
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe)
-        return "<failed>";
-    std::string out;
-    char buf[4096];
-    for (size_t n; (n = std::fread(buf, 1, sizeof buf, pipe)) > 0;)
-        out.append(buf, n);
-    const int status = pclose(pipe);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        return "<failed>";
-    if (!out.empty() && out.back() == '\n')
-        out.pop_back();
-    return out;
+    return vx::test::CommandResult(reader + " '" + file + "' 2>/dev/null");
 }
 
 } // namespace bctest

@@ -23,17 +23,7 @@ namespace {
 
 constexpr int kDpi = 300;
 
-std::string Shell(const std::string& command)
-{
-    std::string out;
-    if (FILE* p = popen(command.c_str(), "r")) {
-        char buf[4096];
-        size_t n;
-        while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-        pclose(p);
-    }
-    return out;
-}
+std::string Shell(const std::string& command) { return vx::test::CommandOutput(command); }
 
 // A word's box from the reader, in PDF points from the top left of the page.
 struct WordBox {

@@ -1,6 +1,9 @@
 // Small helpers shared by the unit tests of every module.
 #pragma once
 
+#include <sys/wait.h>
+
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -45,5 +48,34 @@ public:
 private:
     std::string path_;
 };
+
+// What a shell command writes to its standard output; *ok tells whether it ended with 0.
+inline std::string CommandOutput(const std::string& command, bool* ok = nullptr)
+{
+    std::string out;
+    bool fine = false;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        char buf[4096];
+        for (size_t n; (n = std::fread(buf, 1, sizeof buf, pipe)) > 0;)
+            out.append(buf, n);
+        const int status = pclose(pipe);
+        fine = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    }
+    if (ok)
+        *ok = fine;
+    return out;
+}
+
+// A command's output less its trailing newline, "<failed>" when it does not end with 0.
+inline std::string CommandResult(const std::string& command)
+{
+    bool ok = false;
+    std::string out = CommandOutput(command, &ok);
+    if (!ok)
+        return "<failed>";
+    if (!out.empty() && out.back() == '\n')
+        out.pop_back();
+    return out;
+}
 
 } // namespace vx::test
