@@ -259,6 +259,21 @@ long Fields::Find(std::u16string_view name) const
 
 namespace {
 
+// Where a Move or Find starts: a bookmark, or the first, last or current record.
+long StartPosition(RecordsetImpl& rs, const Variant& start)
+{
+    if (start.vt() == VT_I4 && start.AsInt64() == adBookmarkFirst)
+        return 0;
+    if (start.vt() == VT_I4 && start.AsInt64() == adBookmarkLast)
+        return rs.Count() - 1;
+    if (start.vt() == VT_I4 && start.AsInt64() == adBookmarkCurrent)
+        return rs.cur;
+    const double d = start.AsDouble();
+    if (!(d >= 1 && d <= double(rs.data->rows.size())) || rs.posOf[std::size_t(d) - 1] < 0)
+        ThrowComError(adErrInvalidArgument, u"The bookmark is not valid.");
+    return rs.posOf[std::size_t(d) - 1];
+}
+
 // A field outlives neither its recordset's close nor a requery that drops its column.
 const ColumnInfo& ColumnOf(Recordset* owner, long index)
 {
@@ -924,18 +939,7 @@ void Recordset::Move(long records, const Variant& start)
         Update();
     long base;
     if (!start.IsEmptyOrNull()) {
-        if (start.vt() == VT_I4 && start.AsInt64() == adBookmarkFirst)
-            base = 0;
-        else if (start.vt() == VT_I4 && start.AsInt64() == adBookmarkLast)
-            base = rs.Count() - 1;
-        else if (start.vt() == VT_I4 && start.AsInt64() == adBookmarkCurrent)
-            base = rs.cur;
-        else {
-            double d = start.AsDouble();
-            if (!(d >= 1 && d <= double(rs.data->rows.size())) || rs.posOf[std::size_t(d) - 1] < 0)
-                ThrowComError(adErrInvalidArgument, u"The bookmark is not valid.");
-            base = rs.posOf[std::size_t(d) - 1];
-        }
+        base = StartPosition(rs, start);
         if (rs.Count() == 0)
             ThrowComError(adErrNoCurrentRecord, kNoCurrent);
     } else if (rs.onDeleted) {
@@ -1059,18 +1063,7 @@ void Recordset::Find(std::u16string_view criteria, long skipRecords, SearchDirec
     const long step = direction == adSearchBackward ? -1 : 1;
     long i;
     if (!start.IsEmptyOrNull()) {
-        if (start.vt() == VT_I4 && start.AsInt64() == adBookmarkFirst)
-            i = 0;
-        else if (start.vt() == VT_I4 && start.AsInt64() == adBookmarkLast)
-            i = rs.Count() - 1;
-        else if (start.vt() == VT_I4 && start.AsInt64() == adBookmarkCurrent)
-            i = rs.cur;
-        else {
-            double d = start.AsDouble();
-            if (!(d >= 1 && d <= double(rs.data->rows.size())) || rs.posOf[std::size_t(d) - 1] < 0)
-                ThrowComError(adErrInvalidArgument, u"The bookmark is not valid.");
-            i = rs.posOf[std::size_t(d) - 1];
-        }
+        i = StartPosition(rs, start);
     } else if (rs.onDeleted) {
         i = step > 0 ? rs.cur : rs.cur - 1;
     } else {

@@ -137,6 +137,12 @@ BOOL CDBCtl::OpenTable(const CString& name, const CString& sortField1, short sor
     } catch (const ComError& e) {
         ReportComError(e);
     }
+    return FinishTableOpen(name, isQuery);
+}
+
+// After an open: the events are advised on an open table; a query that did not open is told.
+BOOL CDBCtl::FinishTableOpen(const CString& name, int isQuery)
+{
     if (m_pRecordset->GetState() == adStateOpen) {
         m_bTableOpen = TRUE;
         return AdviseEvents();
@@ -181,14 +187,7 @@ BOOL CDBCtl::OpenServerTable(const CString& name, const CString& sortField1, sho
     } catch (const ComError& e) {
         ReportComError(e);
     }
-    if (m_pRecordset->GetState() == adStateOpen) {
-        m_bTableOpen = TRUE;
-        return AdviseEvents();
-    }
-    m_bTableOpen = FALSE;
-    if (isQuery == 1)
-        ShowQueryNotOpened(name);
-    return FALSE;
+    return FinishTableOpen(name, isQuery);
 }
 
 BOOL CDBCtl::OpenLabelListTable(const CString& tableName, const CStringArray& fieldList, const CString& sortField1,

@@ -251,6 +251,7 @@ private:
     template <class F>
     BOOL Reported(F act);
     BOOL MoveBy(vx::data::Recordset* rs, long position, long current);
+    BOOL FinishTableOpen(const CString& name, int isQuery);
     BOOL HasCurrent(vx::data::Recordset* rs);
     BOOL TableReady();
     BOOL AskParameters(vx::data::Command& command, BOOL inputOnly);
