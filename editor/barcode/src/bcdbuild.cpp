@@ -2,6 +2,7 @@
 // classes, the two-dimensional build, and the anchor that stays put while the size changes.
 #include "vx/barcode/bcdgeometry.h"
 #include "vx/barcode/bcdobj.h"
+#include "vx/base/codepage.h"
 #include "vx/bcenc/linearencoder.h"
 #include "vx/bcenc/symbolengine.h"
 
@@ -54,6 +55,22 @@ char EncodedCheckCharacter(const vx::bcenc::EncoderBlock& b, int protocol)
     return 0;
 }
 
+// Each "[NUL]" marker of two-dimensional data is one zero byte for the engine.
+std::string NulMarkersToBytes(const std::string& text)
+{
+    std::string bytes;
+    bytes.reserve(text.size());
+    for (std::size_t i = 0; i < text.size();) {
+        if (text.compare(i, vx::bcd::kNulMarker.size(), vx::bcd::kNulMarker) == 0) {
+            bytes += '\0';
+            i += vx::bcd::kNulMarker.size();
+        } else {
+            bytes += text[i++];
+        }
+    }
+    return bytes;
+}
+
 bool IsMatrixKind(int protocol) { return protocol == 782 || protocol == 783 || protocol == 784; }
 
 } // namespace
@@ -61,12 +78,14 @@ bool IsMatrixKind(int protocol) { return protocol == 782 || protocol == 783 || p
 bool CBcdObj::PrepareSymbolData(const std::string& source, std::string& prepared) const
 {
     prepared.clear();
-    if (IsMatrixKind(m_protocol)) {
+    if (IsMatrixKind(m_protocol) || m_protocol == TDX_MAXICODE) {
         prepared = source;
         return true;
     }
-    if (vx::bcd::IsByteForm(m_protocol) || m_protocol == BCD_RSS)
-        return false; // not made here yet
+    if (m_protocol == BCD_RSS)
+        return RssSettings::FilterData(source, prepared, m_rss.model, m_rss.autoAdd01);
+    if (vx::bcd::IsByteForm(m_protocol))
+        return false; // the postal code has no library here
     std::string data = source;
     const int ss = m_settings.startstopCode;
     const bool wrapped = m_protocol == BCD_CODABAR && ss >= 1 && ss <= 4;
@@ -177,16 +196,7 @@ int CBcdObj::BuildMatrixSymbol(const std::string& text)
 {
     using vx::bcenc::SymbolEngine;
     SymbolEngine engine;
-    std::string bytes;
-    bytes.reserve(text.size());
-    for (std::size_t i = 0; i < text.size();) {
-        if (text.compare(i, vx::bcd::kNulMarker.size(), vx::bcd::kNulMarker) == 0) {
-            bytes += '\0';
-            i += vx::bcd::kNulMarker.size();
-        } else {
-            bytes += text[i++];
-        }
-    }
+    const std::string bytes = NulMarkersToBytes(text);
     if (m_protocol == TDX_QR) {
         engine.SetCodeKind(SymbolEngine::kQr);
         engine.SetQrModel(m_code2d.model == BCD_QR_MODEL_MICRO ? SymbolEngine::kMicroQr
@@ -219,6 +229,144 @@ int CBcdObj::BuildMatrixSymbol(const std::string& text)
     return 1;
 }
 
+void CBcdObj::CutToBoundLimit(std::string& text, std::size_t limit) const
+{
+    if (!m_mergeField || text.size() <= limit)
+        return;
+    const UINT codePage = vx::GetAnsiCodePage();
+    // Never half a double-byte character: walk whole characters up to the limit.
+    std::size_t end = 0;
+    while (end < limit) {
+        const std::size_t step = vx::IsLeadByte(codePage, static_cast<unsigned char>(text[end])) ? 2 : 1;
+        if (end + step > limit)
+            break;
+        end += step;
+    }
+    text.resize(end);
+}
+
+int CBcdObj::BuildMaxiCodeSymbol(const std::string& source)
+{
+    using vx::bcenc::SymbolEngine;
+    constexpr std::size_t kBoundLimit = 56712;
+    constexpr int kRows = 33, kRowBytes = 4;
+    std::string text = source;
+    CutToBoundLimit(text, kBoundLimit);
+    const MaxiCodeSettings& m = m_maxi;
+    const int count = m.joint ? std::clamp(m.jointCount, 1, 8) : 1;
+    SymbolEngine engine;
+    engine.SetCodeKind(SymbolEngine::kMaxiCode);
+    engine.SetMaxiCodeMode(std::clamp(m.model, 0, 3) + 1);
+    engine.SetSymbolCount(count);
+    engine.SetData(NulMarkersToBytes(text));
+    m_cells.clear();
+    m_cellsWidth = m_cellsHeight = 0;
+    m_symbolCount = 0;
+    std::vector<uint8_t> cells;
+    for (int i = 0; i < count; ++i) {
+        engine.SetSymbolIndex(i + 1);
+        engine.Encode();
+        if (engine.Width() <= 0 || engine.Height() <= 0)
+            return 0;
+        // Every symbol is 33 rows of 30 modules; rows of four bytes.
+        std::vector<uint8_t> part(std::size_t(kRows * kRowBytes), 0);
+        const int stride = (engine.Width() + 7) / 8;
+        const std::vector<uint8_t>& c = engine.Cells();
+        for (int y = 0; y < std::min(kRows, engine.Height()); ++y)
+            for (int b = 0; b < std::min(stride, kRowBytes); ++b)
+                if (std::size_t(y * stride + b) < c.size())
+                    part[std::size_t(y * kRowBytes + b)] = c[std::size_t(y * stride + b)];
+        cells.insert(cells.end(), part.begin(), part.end());
+    }
+    m_cells = std::move(cells);
+    m_cellsWidth = 30;
+    m_cellsHeight = kRows;
+    m_symbolCount = count;
+    const int space = std::clamp(m.jointSpace, 1, 99);
+    int w = 0, h = 0;
+    if (m.jointVertical) {
+        w = 800;
+        h = int(733.3326 * count + 44 + 25.0 * space * (count - 1));
+    } else {
+        w = (30 * count + space * (count - 1) + 2) * 25;
+        h = 777;
+    }
+    if (m_angle == 90 || m_angle == 270)
+        std::swap(w, h);
+    m_rect.right = m_rect.left + w;
+    m_rect.bottom = m_rect.top + h;
+    return 1;
+}
+
+int CBcdObj::BuildRssSymbol(std::string text)
+{
+    using vx::bcenc::SymbolEngine;
+    const RssSettings& rs = m_rss;
+    std::erase_if(text, [](char c) { return c == '(' || c == ')'; });
+    if (rs.autoAdd01)
+        text.insert(0, "01");
+    // The function code FNC1 goes to the engine as its escape "@1".
+    std::string data;
+    int k = 0;
+    for (const char c : text) {
+        if (static_cast<unsigned char>(c) == 209) {
+            data += "@1";
+            ++k;
+        } else {
+            data += c;
+        }
+    }
+    const int n = int(data.size()) - k;
+    int lo = 0, hi = 0;
+    RssSettings::GetLengthLimits(rs.model, lo, hi);
+    if (rs.lengthAuto) {
+        if (n < lo)
+            return 0;
+        if (n >= hi)
+            data.resize(std::size_t(hi + k));
+    } else {
+        if (n < rs.length)
+            return 0;
+        data.resize(std::size_t(std::max(rs.length, 0) + k));
+    }
+    SymbolEngine engine;
+    engine.SetCodeKind(SymbolEngine::kRss);
+    engine.SetRssKind(std::clamp(rs.model, 0, 6) + 1);
+    engine.SetRssSegments(std::clamp(rs.segments, 2, 20));
+    engine.SetData(data);
+    engine.Encode();
+    m_rssElements.clear();
+    m_rssText.clear();
+    if (engine.Width() <= 0 || engine.Cells().size() > SymbolEngine::kMaxRssStream)
+        return 0;
+    m_rssElements = engine.Cells();
+    m_rssText = engine.RssText();
+    uint32_t modules = 0;
+    for (std::size_t i = 4; i < m_rssElements.size() && m_rssElements[i] != 255; ++i)
+        modules += m_rssElements[i] & 0x7F;
+    m_moduleWidths = {modules, 0, 0};
+    const int length = vx::bcd::RssSymbolLength(int(modules), rs.moduleWidth, kModelScale, rs.margin != 0);
+    const bool upright = m_angle == 90 || m_angle == 270;
+    LONG& alongEnd = upright ? m_rect.bottom : m_rect.right;
+    alongEnd = (upright ? m_rect.top : m_rect.left) + length;
+    LONG& acrossEnd = upright ? m_rect.right : m_rect.bottom;
+    const LONG acrossStart = upright ? m_rect.left : m_rect.top;
+    const int least = GetRssRows() * 2 * vx::bcd::RssModuleHalfUnits(rs.moduleWidth) + 8;
+    if (acrossEnd - acrossStart <= least)
+        acrossEnd = acrossStart + least;
+    if (acrossEnd - acrossStart <= 72)
+        acrossEnd = acrossStart + 72;
+    return 1;
+}
+
+int CBcdObj::GetRssRows() const
+{
+    if (m_rssElements.size() < 2)
+        return 1;
+    const int rows = m_rssElements[0] | (m_rssElements[1] << 8);
+    return rows == 0 ? 1 : rows;
+}
+
 void CBcdObj::BuildSymbol()
 {
     const RECT before = m_rect;
@@ -233,8 +381,16 @@ void CBcdObj::BuildSymbol()
     int r = PrepareSymbolData(source, prepared) ? 1 : 0;
     if (prepared.empty())
         r = 0;
-    if (r != 0)
-        r = IsMatrixKind(m_protocol) ? BuildMatrixSymbol(prepared) : BuildLinearSymbol(prepared);
+    if (r != 0 && IsProtocolAvailable(m_protocol)) {
+        if (m_protocol == BCD_RSS)
+            r = BuildRssSymbol(prepared);
+        else if (m_protocol == TDX_MAXICODE)
+            r = BuildMaxiCodeSymbol(prepared);
+        else if (IsMatrixKind(m_protocol))
+            r = BuildMatrixSymbol(prepared);
+        else
+            r = BuildLinearSymbol(prepared);
+    }
     const CPoint p0 = GetHandlePoint(before, m_anchor);
     const CPoint p1 = GetHandlePoint(m_rect, m_anchor);
     if (p0 != p1)

@@ -302,6 +302,209 @@ void CBcdObj::DrawMatrixCells(CDC* dc, const RECT& frame, double scale, bool pri
     }
 }
 
+void CBcdObj::DrawRssBars(CDC* dc, const RECT& frame, double sAlong, double sAcross, bool printing)
+{
+    if (m_rssElements.size() < 5)
+        return;
+    const RssSettings& rs = m_rss;
+    const int k = vx::bcd::RssModuleHalfUnits(rs.moduleWidth);
+    const int d = std::max(1, int(k * sAlong / 2));
+    const int q = rs.margin ? int(46 * sAlong) : int(sAlong);
+    const int t0 = int(sAcross);
+    RECT r = frame;
+    const int across = Upright(m_angle) ? r.right - r.left : r.bottom - r.top;
+    if (printing) {
+        const int length = vx::bcd::RssSymbolLength(int(m_moduleWidths[0]), rs.moduleWidth, sAlong, rs.margin != 0);
+        r = PlaceByAnchor(frame, m_angle, length, across, m_anchor);
+    }
+    const int rows = std::min(GetRssRows(), 42);
+    const int least = std::max(40, rows * k / 2 + 23);
+    const bool text = rs.showText == 1 && sAcross * least <= across;
+    const int extent = across - 2 * t0 - (text ? int(21 * sAcross) : 0);
+    // Rows 0, 4, 8, ... (and the stacked kind's row 2) carry the bars; the rows between them
+    // are separators one module high.
+    const int t = std::max(1, int(d * sAcross / sAlong));
+    int fullHeight = extent;
+    if (rows >= 3 && rs.model == 2) {
+        fullHeight = (extent - (rows - 2) * t) / 2;
+    } else if (rows >= 3) {
+        const int m = (rows - 1) / 4;
+        fullHeight = (extent - 3 * t * m) / (m + 1);
+    }
+    CBrush bar(dc->GetTextColor());
+    int top = t0;
+    std::size_t i = 4;
+    for (int row = 0; row < rows && i < m_rssElements.size(); ++row) {
+        const bool full = row % 4 == 0 || (rs.model == 2 && row == 2);
+        const int h = full ? fullHeight : t;
+        int along = q;
+        for (; i < m_rssElements.size() && m_rssElements[i] != 255; ++i) {
+            const int w = (m_rssElements[i] & 0x7F) * d;
+            if (m_rssElements[i] & 0x80) {
+                const RECT rc = Place(r, m_angle, along, along + w, top, top + h);
+                dc->FillRect(&rc, &bar);
+            }
+            along += w;
+        }
+        ++i;
+        top += h;
+    }
+    if (text)
+        DrawRssText(dc, r, across, d, sAlong, sAcross);
+}
+
+void CBcdObj::DrawRssText(CDC* dc, const RECT& r, int bottom, int module, double sAlong, double sAcross)
+{
+    if (m_rssElements.empty() || m_rssText.empty())
+        return;
+    const RssSettings& rs = m_rss;
+    std::u16string chars;
+    for (const char c : m_rssText)
+        chars += char16_t(static_cast<unsigned char>(c) > 126 ? u' ' : char16_t(c));
+    const int count = int(chars.size());
+    const int bars = int(m_moduleWidths[0]) * module;
+    const int start = int((rs.margin ? 46 : 1) * sAlong);
+    // The largest font whose characters fit the bars, on one line or, for small ones, two.
+    int n = rs.moduleWidth == 0 ? 16 : 22;
+    int lines = 1;
+    int available = bars;
+    CFont font;
+    int a = 0;
+    auto make = [&] {
+        font.DeleteObject();
+        MakeFont(font, kOcrFace, int(n * sAcross), m_angle, 0);
+        CFont* old = dc->SelectObject(&font);
+        a = dc->GetTextExtent(u"0", 1).cx;
+        dc->SelectObject(old);
+    };
+    make();
+    while (a * count >= available && n > 1 && a >= 3) {
+        --n;
+        make();
+        if (lines == 1 && int(n * sAcross) < 12 * sAcross && rs.textAlign != 3) {
+            lines = 2;
+            available = 2 * bars;
+            n = 10;
+            make();
+        }
+    }
+    const int advance = std::max(a, 1);
+    CFont* old = dc->SelectObject(&font);
+    const int oldMode = dc->SetBkMode(TRANSPARENT);
+    const int perLine = lines == 2 ? std::max(1, bars / advance) : count;
+    const int textTop = bottom - int(22 * sAcross);
+    const int lineGap = int(21 * sAcross / 2 + 1);
+    for (int line = 0, first = 0; first < count; ++line) {
+        const int len = std::min(count - first, line == 0 ? perLine : count);
+        int align = rs.textAlign;
+        if (align == 3 ? !(advance * len < bars && len > 1) : !(advance * len < bars))
+            align = 0;
+        for (int j = 0; j < len; ++j) {
+            int along = 0;
+            switch (align) {
+            case 1: along = start + j * advance; break;
+            case 2: along = start + bars - (len - j) * advance; break;
+            case 3: along = start + j * (bars - advance) / (len - 1); break;
+            default: along = start + bars / 2 - len * advance / 2 + j * advance; break;
+            }
+            const POINT at = PlacePoint(r, m_angle, along, textTop + line * lineGap);
+            dc->TextOut(at.x, at.y, &chars[std::size_t(first + j)], 1);
+        }
+        first += len;
+    }
+    dc->SetBkMode(oldMode);
+    dc->SelectObject(old);
+}
+
+namespace {
+
+// MaxiCode pitches, bullseye and hexagons by resolution: the printers' own in whole dots, 720
+// for model units.
+struct MaxiMetrics {
+    int resolution, column, row;
+    int radii[3];
+    int pen;
+    // The hexagon's strips from the top: width, height and offset from the module's corner.
+    struct Strip {
+        int width, height, offset;
+    };
+    std::vector<Strip> strips;
+};
+
+const MaxiMetrics& MaxiMetricsFor(int resolution)
+{
+    static const MaxiMetrics kTable[] = {
+        {360, 12, 11, {12, 31, 50}, 9, {{2, 1, 5}, {4, 1, 4}, {8, 1, 2}, {10, 1, 1}, {12, 7, 0}, {10, 1, 1}, {8, 1, 2}, {4, 1, 4}}},
+        {300, 10, 9, {10, 26, 42}, 8, {{2, 1, 4}, {4, 1, 3}, {8, 1, 1}, {10, 6, 0}, {8, 1, 1}, {4, 1, 3}}},
+        {203, 7, 6, {7, 17, 28}, 5, {{3, 1, 2}, {5, 1, 1}, {7, 4, 0}, {5, 1, 1}}},
+        {200, 7, 6, {7, 17, 28}, 5, {{3, 1, 2}, {5, 1, 1}, {7, 4, 0}, {5, 1, 1}}},
+        {180, 6, 5, {6, 15, 24}, 5, {{2, 1, 2}, {4, 1, 1}, {6, 4, 0}, {4, 1, 1}}},
+        {720, 25, 22, {24, 62, 100}, 19, {}},
+    };
+    for (const MaxiMetrics& m : kTable)
+        if (m.resolution == resolution)
+            return m;
+    return kTable[std::size(kTable) - 1];
+}
+
+} // namespace
+
+void CBcdObj::DrawMaxiHexagon(CDC* dc, const RECT& r, POINT corner, int resolution, CBrush& brush)
+{
+    const MaxiMetrics& m = MaxiMetricsFor(resolution);
+    if (m.strips.empty()) {
+        static const POINT kHexagon[] = {{12, 1}, {24, 8}, {24, 21}, {12, 28}, {1, 21}, {1, 8}};
+        POINT points[6];
+        for (int i = 0; i < 6; ++i)
+            points[i] = PlacePoint(r, m_angle, corner.x + kHexagon[i].x, corner.y + kHexagon[i].y);
+        CBrush* oldBrush = dc->SelectObject(&brush);
+        CPen* oldPen = static_cast<CPen*>(dc->SelectStockObject(NULL_PEN));
+        dc->Polygon(points, 6);
+        dc->SelectObject(oldPen);
+        dc->SelectObject(oldBrush);
+        return;
+    }
+    int y = corner.y;
+    for (const MaxiMetrics::Strip& strip : m.strips) {
+        const RECT rc = Place(r, m_angle, corner.x + strip.offset, corner.x + strip.offset + strip.width, y, y + strip.height);
+        dc->FillRect(&rc, &brush);
+        y += strip.height;
+    }
+}
+
+void CBcdObj::DrawMaxiCode(CDC* dc, const RECT& r, int resolution, bool)
+{
+    constexpr int kRows = 33, kColumns = 30, kRowBytes = 4;
+    if (m_symbolCount <= 0 || m_cells.size() < std::size_t(m_symbolCount * kRows * kRowBytes))
+        return;
+    const MaxiMetrics& m = MaxiMetricsFor(resolution);
+    const int gap = std::max(2, std::clamp(m_maxi.jointSpace, 1, 99) * m.row);
+    const bool vertical = m_maxi.jointVertical != 0;
+    CBrush dark(dc->GetTextColor());
+    // A column of margin on the left, half a row above.
+    const int left = m.column, top = m.row / 2;
+    for (int s = 0; s < m_symbolCount; ++s) {
+        const int x0 = left + (vertical ? 0 : s * (kColumns * m.column + gap));
+        const int y0 = top + (vertical ? s * (kRows * m.row + gap) : 0);
+        const uint8_t* cells = m_cells.data() + std::size_t(s * kRows * kRowBytes);
+        for (int y = 0; y < kRows; ++y)
+            for (int x = 0; x < kColumns; ++x)
+                if (cells[y * kRowBytes + x / 8] >> (x % 8) & 1)
+                    DrawMaxiHexagon(dc, r, POINT{x0 + x * m.column + (y % 2 ? m.column / 2 : 0), y0 + y * m.row},
+                                    resolution, dark);
+        // The bullseye in the symbol's middle.
+        const POINT centre = PlacePoint(r, m_angle, x0 + int(14.5 * m.column) + m.column / 2,
+                                        y0 + (kRows / 2) * m.row + m.row / 2);
+        CPen pen(PS_SOLID, m.pen, dc->GetTextColor());
+        CPen* oldPen = dc->SelectObject(&pen);
+        CBrush* oldBrush = static_cast<CBrush*>(dc->SelectStockObject(NULL_BRUSH));
+        for (const int radius : m.radii)
+            dc->Ellipse(centre.x - radius, centre.y - radius, centre.x + radius, centre.y + radius);
+        dc->SelectObject(oldBrush);
+        dc->SelectObject(oldPen);
+    }
+}
+
 void CBcdObj::Draw(CDC* dc, UINT flags)
 {
     if (!dc)
@@ -315,6 +518,7 @@ void CBcdObj::Draw(CDC* dc, UINT flags)
     double xScale = kModelScale, yScale = kModelScale;
     vx::bcd::ModuleSize module = vx::bcd::GetModuleSize(vx::bcd::kModelClass, m_settings.barWidth);
     int saved = 0;
+    int maxiResolution = 720;
     if (printing) {
         // The printer's own dots: modules of whole dots, placed by the anchor.
         // The page's printer; a context without a page (an image) gives its own.
@@ -322,10 +526,14 @@ void CBcdObj::Draw(CDC* dc, UINT flags)
         const int rx = page ? GetPageResolution(0) : dc->GetDeviceCaps(LOGPIXELSX);
         const int ry = page ? GetPageResolution(1) : dc->GetDeviceCaps(LOGPIXELSY);
         const int rawClass = ((Upright(m_angle) ? ry : rx) + 45) / 90 - 1;
-        if (rawClass >= 0 && rawClass < 16) {
+        // A MaxiCode has hexagons of whole dots only at the resolutions it knows.
+        const bool maxiDots = rx == ry && (rx == 360 || rx == 300 || rx == 180 || rx == 203 || rx == 200);
+        if (rawClass >= 0 && rawClass < 16 && (m_protocol != TDX_MAXICODE || maxiDots)) {
             module = vx::bcd::GetModuleSize(rawClass, m_settings.barWidth);
             xScale = std::max(1.0, rx / 180.0);
             yScale = std::max(1.0, ry / 180.0);
+            if (m_protocol == TDX_MAXICODE)
+                maxiResolution = rx;
             saved = dc->SaveDC();
             if (dc->GetViewportExt() == CSize(rx, ry)) {
                 dc->LPtoDP(&r);
@@ -354,7 +562,15 @@ void CBcdObj::Draw(CDC* dc, UINT flags)
         CBrush background(dc->GetBkColor());
         dc->FillRect(&r, &background);
         DrawMatrixCells(dc, r, sAlong, printing);
-    } else if (!vx::bcd::IsByteForm(m_protocol) && m_protocol != BCD_RSS) {
+    } else if (m_protocol == BCD_RSS) {
+        CBrush background(dc->GetBkColor());
+        dc->FillRect(&r, &background);
+        DrawRssBars(dc, r, sAlong, sAcross, printing);
+    } else if (m_protocol == TDX_MAXICODE) {
+        CBrush background(dc->GetBkColor());
+        dc->FillRect(&r, &background);
+        DrawMaxiCode(dc, r, maxiResolution, printing);
+    } else if (!vx::bcd::IsByteForm(m_protocol)) {
         CBrush background(dc->GetBkColor());
         dc->FillRect(&r, &background);
         m_block.sizeClass = uint16_t(module.sizeClass);

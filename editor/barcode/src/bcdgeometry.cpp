@@ -47,4 +47,15 @@ int LinearSymbolLength(int protocol, int units, int factor, double scale, bool w
     return int(bars + (wideZone ? 2 * kWideQuietZone : 2 * kNarrowQuietZone) * scale);
 }
 
+int RssModuleHalfUnits(int widthCode)
+{
+    static const int k[] = {3, 4, 6, 8};
+    return k[widthCode < 0 ? 0 : widthCode > 3 ? 3 : widthCode];
+}
+
+int RssSymbolLength(int modules, int widthCode, double scale, bool margin)
+{
+    return modules * int(RssModuleHalfUnits(widthCode) * scale / 2) + int((margin ? 92 : 2) * scale);
+}
+
 } // namespace vx::bcd

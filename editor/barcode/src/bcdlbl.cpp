@@ -294,28 +294,12 @@ void CBcdObj::Serialize2DSettings(CArchive& ar, int version)
         }
         break;
     }
-    case TDX_MAXICODE: {
-        fixed(0);
-        x(m_maxiMode);
-        x(c.jointVertical);
-        x(c.jointInterval);
-        x(joint);
-        x(jointCount);
-        break;
-    }
-    case BCD_RSS: {
-        // The object keeps the kind and the segments; the rest are the record's defaults.
-        fixed(1);
-        fixed(1);
-        x(m_linear.rssModel);
-        fixed(10);
-        fixed(1);
-        fixed(1);
-        fixed(1);
-        fixed(1);
-        x(m_linear.rssColumns);
-        break;
-    }
+    case TDX_MAXICODE:
+        m_maxi.Serialize(ar);
+        return;
+    case BCD_RSS:
+        m_rss.Serialize(ar);
+        return;
     default:
         return;
     }

@@ -108,7 +108,7 @@ bool CBcdObj::UsesNarrowestBars() const
     case TDX_PDF417:
         return m_code2d.moduleWidth == 6;
     case BCD_RSS:
-        return false; // its own width setting is not held yet
+        return m_rss.moduleWidth == 0;
     default:
         return m_settings.barWidth == 0;
     }
@@ -132,7 +132,7 @@ bool CBcdObj::IsProtocolAvailable(int protocol)
 
 CString CBcdObj::GetTemplateData() const
 {
-    if (m_protocol == TDX_MAXICODE && m_maxiMode < 2)
+    if (m_protocol == TDX_MAXICODE && m_maxi.model < 2)
         return m_maxiCodeData;
     return m_data;
 }
@@ -146,11 +146,25 @@ BOOL CBcdObj::ExportTdx(BOOL enable, LPCTSTR file, LPCTSTR section, CTdxCounters
         CTdx2DSection code = m_code2d;
         code.protocol = m_protocol;
         code.data = GetTemplateData();
+        if (m_protocol == TDX_MAXICODE) {
+            code.model = m_maxi.model;
+            code.jointUsed = m_maxi.joint;
+            code.jointCount = m_maxi.jointCount;
+            code.jointInterval = m_maxi.jointSpace;
+            code.jointVertical = m_maxi.jointVertical;
+        }
         return vx::WriteTdx2DBarcodeKeys(file, section, code, m_angle) && common;
     }
     CTdxBarcodeSection code = m_linear;
     code.protocol = m_protocol;
     code.data = GetTemplateData();
+    if (m_protocol == BCD_RSS) {
+        code.rssModel = m_rss.model;
+        code.rssColumns = m_rss.segments;
+        code.barWidth = m_rss.moduleWidth;
+        code.humanReadable = m_rss.showText;
+        code.humanAlign = m_rss.textAlign;
+    }
     return vx::WriteTdxBarcodeKeys(file, section, code, m_angle) && common;
 }
 
@@ -340,6 +354,10 @@ BOOL CBcdObj::XmlExchange(CLbxFile* file, vx::XmlElement element, BOOL storing)
             XmlSetAttrEnum(u"eccLevel", std::clamp(m_code2d.ecc, 0, 3), kQrEccLevels, qr);
             XmlSetAttrEnum(u"cellSize", std::clamp(m_code2d.cellSize, 2, 6), kQrCellSizes, qr);
         }
+        if (m_protocol == TDX_MAXICODE)
+            m_maxi.XmlExchange(file, element, TRUE);
+        if (m_protocol == BCD_RSS)
+            m_rss.XmlExchange(file, element, TRUE);
         m_dataVersion = 2;
         const std::string escaped = vx::bcd::EncodeEscapes(m_bytes, byteForm, vx::GetAnsiCodePage());
         file->CreateTextElement(u"vx:data", CString(vx::FromAnsi(escaped)), element, CString(), false);
@@ -356,6 +374,10 @@ BOOL CBcdObj::XmlExchange(CLbxFile* file, vx::XmlElement element, BOOL storing)
             const int cell = XmlGetAttrEnum(u"cellSize", qr, kQrCellSizes, 4);
             m_code2d.cellSize = cell < 2 || cell > 6 ? 4 : cell;
         }
+        if (m_protocol == TDX_MAXICODE)
+            m_maxi.XmlExchange(file, element, FALSE);
+        if (m_protocol == BCD_RSS)
+            m_rss.XmlExchange(file, element, FALSE);
         if (m_protocol == TDX_MICROQR) {
             // A Micro QR Code is a QR Code of the Micro model; 785 only names it on the pages.
             m_protocol = TDX_QR;

@@ -282,9 +282,8 @@ TEST_F(BcdLblTest, TwoDimensionalRecordsRoundTrip)
         b.m_code2d.jointCount = 3;
         b.m_code2d.jointInterval = 8;
         b.m_code2d.jointVertical = 1;
-        b.m_maxiMode = 3;
-        b.m_linear.rssModel = 5;
-        b.m_linear.rssColumns = 6;
+        b.m_maxi = MaxiCodeSettings{0, 3, 1, 12, 1, 5};
+        b.m_rss = RssSettings{0, 0, 5, 22, 3, 2, 0, 0, 6};
         b.SetData("12345678");
         ASSERT_TRUE(b.AddNumberArea(1, 3));
         const std::vector<BYTE> rec = OwnRecord(b);
@@ -302,10 +301,15 @@ TEST_F(BcdLblTest, TwoDimensionalRecordsRoundTrip)
         ASSERT_EQ(back.GetNumberAreaCount(), 1);
         EXPECT_EQ(back.GetNumberArea(0), std::make_pair(1, 3));
         if (c.protocol == TDX_MAXICODE) {
-            EXPECT_EQ(back.m_maxiMode, 3);
+            const MaxiCodeSettings& m = back.m_maxi;
+            EXPECT_EQ(std::vector<int>({m.reserved, m.model, m.jointVertical, m.jointSpace, m.joint, m.jointCount}),
+                      std::vector<int>({0, 3, 1, 12, 1, 5}));
+            continue;
         } else if (c.protocol == BCD_RSS) {
-            EXPECT_EQ(back.m_linear.rssModel, 5);
-            EXPECT_EQ(back.m_linear.rssColumns, 6);
+            const RssSettings& m = back.m_rss;
+            EXPECT_EQ(std::vector<int>({m.autoAdd01, m.margin, m.model, m.length, m.moduleWidth, m.textAlign,
+                                        m.showText, m.lengthAuto, m.segments}),
+                      std::vector<int>({0, 0, 5, 22, 3, 2, 0, 0, 6}));
             continue;
         } else {
             EXPECT_EQ(back.m_code2d.model, 1);

@@ -142,12 +142,12 @@ TEST_F(X11TdxSection, CodesAndDateFieldsAreByteExact)
     micro->m_code2d.cellSize = 1;
     micro->m_code2d.version = 3;
     CBcdObj* maxi = AddCode(RECT{40, 370, 300, 620}, TDX_MAXICODE, u"plain");
-    maxi->m_maxiMode = 1;
+    maxi->m_maxi.model = 1;
     maxi->m_maxiCodeData = u"[)>01";
-    maxi->m_code2d.model = 4;
     maxi->m_code2d.cellSize = 5;
-    maxi->m_code2d.jointUsed = TRUE;
-    maxi->m_code2d.jointCount = 0; // MaxiCode writes the count as it stands
+    maxi->m_maxi.joint = 1;
+    maxi->m_maxi.jointCount = 0; // MaxiCode writes the count as it stands
+    maxi->m_maxi.jointSpace = 0;
     CDateTimeObj* date = Add(MakeDate(RECT{40, 640, 400, 700}, u"2024.03.10", FALSE));
     SetFont(*date, u"Brussels", 120, true, 2);
     date->m_font.m_underline = 1; // a date/time field knows none
@@ -176,7 +176,7 @@ TEST_F(X11TdxSection, CodesAndDateFieldsAreByteExact)
         "JointNum=1\r\nJointInterval=0\r\nJointVertical=0\r\nRotate=0\r\nData=\"D1\"\r\n"
         "[2DBarcode4]\r\nRect=40,300,100,360\r\nAnchor=1\r\nProtocol=11\r\nModel=0\r\nSize=4\r\nECC=0\r\n"
         "Version=3\r\nJointNum=1\r\nJointInterval=0\r\nJointVertical=0\r\nRotate=0\r\nData=\"M1\"\r\n"
-        "[2DBarcode5]\r\nRect=40,370,300,620\r\nAnchor=1\r\nProtocol=15\r\nModel=4\r\nJointNum=0\r\n"
+        "[2DBarcode5]\r\nRect=40,370,300,620\r\nAnchor=1\r\nProtocol=15\r\nModel=1\r\nJointNum=0\r\n"
         "JointInterval=0\r\nJointVertical=0\r\nRotate=0\r\nData=\"[)>01\"\r\n"
         "[Text1]\r\nRect=40,640,400,700\r\nObjectName=Day\r\nText=2024.03.10\r\nFont=Brussels,1,1,0,0,0,120,2\r\n"
         "Alignment=1\r\nVerticalAlignment=2\r\nTextControl2=4\r\nCharInterval=5\r\nLineInterval=0\r\n"
@@ -258,11 +258,11 @@ TEST_F(X11TdxSection, KeysOfEachSymbology)
     maxi.m_data = u"plain";
     maxi.m_maxiCodeData = u"[)>01";
     for (const auto& [mode, data] : {std::pair{0, u"[)>01"}, {1, u"[)>01"}, {2, u"plain"}, {5, u"plain"}}) {
-        maxi.m_maxiMode = mode;
+        maxi.m_maxi.model = mode;
         EXPECT_EQ(maxi.GetTemplateData(), CString(data)) << mode;
     }
     maxi.m_protocol = TDX_QR;
-    maxi.m_maxiMode = 0;
+    maxi.m_maxi.model = 0;
     EXPECT_EQ(maxi.GetTemplateData(), CString(u"plain"));
 }
 

@@ -30,4 +30,10 @@ bool HasWideQuietZone(int protocol, bool margin, bool humanReadable, bool sameLe
 // 1/180 inch); POSTNET takes trunc(4 s) a unit.
 int LinearSymbolLength(int protocol, int units, int factor, double scale, bool wideZone);
 
+// A DataBar module of width code w (0-3, 0.6 to 1.6 point) in half units of 1/180 inch: 3, 4, 6, 8.
+int RssModuleHalfUnits(int widthCode);
+// The length of a DataBar symbol of n modules at width code w (0-3) and scale s: modules of
+// trunc(k s / 2) with k = 3, 4, 6, 8, and 46 (margin) or 1 units of 1/180 inch on each side.
+int RssSymbolLength(int modules, int widthCode, double scale, bool margin);
+
 } // namespace vx::bcd

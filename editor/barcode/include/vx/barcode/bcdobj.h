@@ -3,6 +3,7 @@
 // tdx sections and the kind tests.
 #pragma once
 #include "vx/barcode/bcddata.h"
+#include "vx/barcode/bcdmaxirss.h"
 #include "vx/bcenc/encoderblock.h"
 #include "vx/document/tdxexport.h"
 #include "vx/document/vxobj.h"
@@ -12,6 +13,8 @@
 #include <string>
 #include <utility>
 #include <vector>
+
+class CBrush;
 
 // Protocol codes beside those of the tdx export and the linear encoder.
 constexpr int BCD_CODE39 = 0;
@@ -118,6 +121,10 @@ public:
     // A two-dimensional symbol: modules across and down, rows of (width + 7) / 8 bytes.
     int GetCellsWidth() const { return m_cellsWidth; }
     int GetCellsHeight() const { return m_cellsHeight; }
+    // DataBar: rows of the last build, its module count and its readable line.
+    int GetRssRows() const;
+    const std::string& GetRssText() const { return m_rssText; }
+    int GetSymbolCount() const { return m_symbolCount; }
 
     // The data in its internal form (ANSI bytes with function codes or "[NUL]" markers).
     const std::string& GetData() const { return m_bytes; }
@@ -131,9 +138,10 @@ public:
 
     int m_protocol = 0;       // 0..12 linear, 18 RSS, 269 postal, 782..784 and 787 two-dimensional
     CString m_data;           // the data in escape form, as the tdx sections take it
-    int m_maxiMode = 2;
+    MaxiCodeSettings m_maxi;
+    RssSettings m_rss;
     CString m_maxiCodeData;   // the MaxiCode form of the data (primary and secondary message)
-    CTdxBarcodeSection m_linear;  // linear and RSS settings (its protocol and data unused)
+    CTdxBarcodeSection m_linear;  // linear settings for the tdx sections (its protocol and data unused)
     CTdx2DSection m_code2d;       // two-dimensional settings (its protocol and data unused)
 
     BarcodeSettings m_settings;
@@ -155,6 +163,10 @@ private:
     // 0 failed, 1 built, 2 wrong check digit.
     int BuildLinearSymbol(std::string text);
     int BuildMatrixSymbol(const std::string& text);
+    int BuildRssSymbol(std::string text);
+    int BuildMaxiCodeSymbol(const std::string& text);
+    // Whether a bound barcode's text is cut to the kind's limit (at a whole character).
+    void CutToBoundLimit(std::string& text, std::size_t limit) const;
     int MatrixCellSize() const;
     int MatrixRowModules() const;
     bool HasWideZone() const;
@@ -164,6 +176,12 @@ private:
     bool IsBuilt() const;
     void DrawLinearBars(CDC* dc, const RECT& r, int factor, double sAlong, double sAcross, bool printing);
     void DrawMatrixCells(CDC* dc, const RECT& r, double scale, bool printing);
+    void DrawRssBars(CDC* dc, const RECT& r, double sAlong, double sAcross, bool printing);
+    void DrawRssText(CDC* dc, const RECT& r, int bottom, int module, double sAlong, double sAcross);
+    // resolution: the printer's dots per inch it is drawn in, or 720 in model units.
+    void DrawMaxiCode(CDC* dc, const RECT& r, int resolution, bool printing);
+    // One module at its corner in the symbol's own frame (along, across), turned into r.
+    void DrawMaxiHexagon(CDC* dc, const RECT& r, POINT corner, int resolution, CBrush& brush);
     void DrawMessageText(CDC* dc, const RECT& r, const CString& text, double xScale, double yScale);
 
     std::string m_bytes;
@@ -172,6 +190,10 @@ private:
     std::vector<uint8_t> m_cells;
     int m_cellsWidth = 0;
     int m_cellsHeight = 0;
+    // DataBar: the element stream and the readable line; MaxiCode: the symbols of the series.
+    std::vector<uint8_t> m_rssElements;
+    std::string m_rssText;
+    int m_symbolCount = 0;
     std::array<std::pair<int, int>, kMaxNumberAreas> m_numberAreas = MakeFreeAreas();
     int m_numberAreaCount = 0;
 
