@@ -62,7 +62,21 @@ bool CBcdObj::IsBuilt() const
 {
     if (IsGridKind(m_protocol) || m_protocol == TDX_PDF417)
         return m_cellsWidth > 0;
-    return IsLinear(m_protocol) && m_moduleWidths[0] > 0;
+    if (m_protocol == TDX_MAXICODE)
+        return m_symbolCount > 0;
+    return (IsLinear(m_protocol) || m_protocol == BCD_RSS) && m_moduleWidths[0] > 0;
+}
+
+int CBcdObj::RssLengthAt(int widthCode) const
+{
+    return vx::bcd::RssSymbolLength(int(m_moduleWidths[0]), widthCode, kModelScale, m_rss.margin != 0);
+}
+
+int CBcdObj::RssAcross(int request, int widthCode) const
+{
+    const int least = GetRssRows() * 2 * vx::bcd::RssModuleHalfUnits(widthCode) + 8;
+    const int across = std::max(request, least);
+    return across <= kMinAcross ? kMinAcross : across;
 }
 
 SIZE CBcdObj::ComputeDragSize(int width, int height, int handle)
@@ -85,6 +99,17 @@ SIZE CBcdObj::ComputeDragSize(int width, int height, int handle)
         m_settings.barWidth = code;
         m_block.sizeClass = uint16_t(vx::bcd::GetModuleSize(vx::bcd::kModelClass, code).sizeClass);
         own = SIZE{LinearLengthAt(code), across <= kMinAcross ? kMinAcross : across};
+    } else if (m_protocol == BCD_RSS && m_moduleWidths[0] > 0) {
+        // The largest module whose symbol is not longer than the request.
+        int code = 3;
+        if (IsFinePrintingAvailable() && along < RssLengthAt(1))
+            code = 0;
+        else if (along < RssLengthAt(2))
+            code = 1;
+        else if (along < RssLengthAt(3))
+            code = 2;
+        m_rss.moduleWidth = code;
+        own = SIZE{RssLengthAt(code), RssAcross(across, code)};
     } else if (IsGridKind(m_protocol) && m_cellsWidth > 0) {
         // Cell sizes 2 to 6; the largest whose extent is not above the request, else 2.
         const int x = m_cellsWidth + 4, y = m_cellsHeight + 4;
@@ -132,6 +157,20 @@ SIZE CBcdObj::ComputeFitSize(int width, int height)
         m_settings.barWidth = code;
         m_block.sizeClass = uint16_t(vx::bcd::GetModuleSize(vx::bcd::kModelClass, code).sizeClass);
         const SIZE own{LinearLengthAt(code), across <= kMinAcross ? kMinAcross : across};
+        return upright ? SIZE{own.cy, own.cx} : own;
+    }
+    if (m_protocol == BCD_RSS && m_moduleWidths[0] > 0) {
+        // The nearest module: thresholds halfway between the lengths.
+        auto mid = [&](int a, int b) { return (RssLengthAt(a) + RssLengthAt(b)) / 2; };
+        int code = 3;
+        if (IsFinePrintingAvailable() && along < mid(0, 1))
+            code = 0;
+        else if (along < mid(1, 2))
+            code = 1;
+        else if (along < mid(2, 3))
+            code = 2;
+        m_rss.moduleWidth = code;
+        const SIZE own{RssLengthAt(code), RssAcross(across, code)};
         return upright ? SIZE{own.cy, own.cx} : own;
     }
     if (IsGridKind(m_protocol) && m_cellsWidth > 0) {

@@ -166,8 +166,7 @@ std::string Decode(const QImage& image, const std::string& reader)
     if (!image.save(QString::fromStdString(file), "PNG"))
         return "<not saved>";
     std::string out = vx::test::CommandResult(reader + " '" + file + "' 2>/dev/null");
-    if (!std::getenv("VX_KEEP_SYMBOLS"))
-        std::remove(file.c_str());
+    std::remove(file.c_str());
     return out;
 }
 
@@ -256,4 +255,40 @@ TEST(MaxiRssDraw, PrintedSymbolsDecode)
         ASSERT_EQ(maxi->GetStatus(), TDX_MAXICODE);
         EXPECT_EQ(Decode(Render(*maxi, dpi, 0), reader), "Vellix MaxiCode 0001") << dpi;
     }
+}
+
+TEST(MaxiRssSize, DataBarModulesFollowTheDragAndTheFit)
+{
+    auto rss = Make(BCD_RSS, "0001234567890");
+    rss->BuildSymbol();
+    ASSERT_EQ(rss->GetStatus(), BCD_RSS);
+    const int modules = int(rss->GetModuleWidths()[0]);
+    auto length = [&](int code) { return vx::bcd::RssSymbolLength(modules, code, 4.0, true); };
+    struct Case {
+        int request;
+        int dragCode, fitCode;
+    } cases[] = {
+        {length(1) - 50, 1, 1},                 // no fine printing without a page: never 0.6 pt
+        {length(2) - 1, 1, 2},                  // the drag takes what fits, the fit the nearest
+        {length(2), 2, 2},
+        {(length(2) + length(3)) / 2 - 1, 2, 2},
+        {(length(2) + length(3)) / 2, 2, 3},
+        {length(3) + 500, 3, 3},
+    };
+    for (const Case& c : cases) {
+        SIZE drag = rss->ComputeDragSize(c.request, 30, 8);
+        EXPECT_EQ(rss->m_rss.moduleWidth, c.dragCode) << c.request;
+        EXPECT_EQ(drag.cx, length(c.dragCode)) << c.request;
+        EXPECT_EQ(drag.cy, 72) << "at most 72 across becomes 72";
+        SIZE fit = rss->ComputeFitSize(c.request, 300);
+        EXPECT_EQ(rss->m_rss.moduleWidth, c.fitCode) << c.request;
+        EXPECT_EQ(fit.cx, length(c.fitCode)) << c.request;
+        EXPECT_EQ(fit.cy, 300);
+    }
+    // A MaxiCode keeps the size of its symbol.
+    auto maxi = Make(TDX_MAXICODE, "Vellix");
+    maxi->BuildSymbol();
+    ASSERT_TRUE(maxi->SetRect(RECT{100, 100, 5000, 5000}));
+    EXPECT_EQ(maxi->m_rect.right - maxi->m_rect.left, 800);
+    EXPECT_EQ(maxi->m_rect.bottom - maxi->m_rect.top, 777);
 }

@@ -173,6 +173,9 @@ private:
     // The length at a bar width code in the model.
     int LinearLengthAt(int widthCode) const;
     SIZE MatrixSizeAt(int cellSize) const;
+    // DataBar: the length at a module code, and the extent across a request takes.
+    int RssLengthAt(int widthCode) const;
+    int RssAcross(int request, int widthCode) const;
     bool IsBuilt() const;
     void DrawLinearBars(CDC* dc, const RECT& r, int factor, double sAlong, double sAcross, bool printing);
     void DrawMatrixCells(CDC* dc, const RECT& r, double scale, bool printing);
