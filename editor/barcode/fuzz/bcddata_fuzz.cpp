@@ -35,8 +35,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     b.m_settings.lengths = data[2] % 40;
     b.m_settings.startstopCode = data[3] % 5;
     b.m_angle = (data[3] >> 3) % 4 * 90;
-    b.m_code2d.cellSize = data[4] % 8;
-    b.m_code2d.model = (data[4] >> 3) % 3;
+    b.m_qr.cellSize = b.m_dataMatrix.cellSize = data[4] % 8;
+    b.m_qr.model = (data[4] >> 3) % 3;
     const std::string text(reinterpret_cast<const char*>(data) + 5, size - 5);
     const bool byteForm = vx::bcd::IsByteForm(protocol);
     const std::string bytes = vx::bcd::DecodeEscapes(text, byteForm);

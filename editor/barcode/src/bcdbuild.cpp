@@ -5,6 +5,10 @@
 #include "vx/base/codepage.h"
 #include "vx/bcenc/linearencoder.h"
 #include "vx/bcenc/symbolengine.h"
+#include "vx/document/layoutpage.h"
+#include "vx/document/layoutsheet.h"
+#include "vx/document/propsheetobj.h"
+#include "vx/document/vxdoc.h"
 
 #include <algorithm>
 #include <cstring>
@@ -180,48 +184,279 @@ int CBcdObj::BuildLinearSymbol(std::string text)
     return 1;
 }
 
-int CBcdObj::MatrixRowModules() const
-{
-    // A PDF417 row stands three modules high.
-    return m_protocol == TDX_PDF417 ? 3 : 1;
-}
-
 int CBcdObj::MatrixCellSize() const
 {
-    const int k = m_code2d.cellSize;
+    const int k = m_protocol == TDX_DATAMATRIX ? m_dataMatrix.cellSize : m_qr.cellSize;
     return k >= 2 && k <= 6 ? k : 4;
 }
 
-int CBcdObj::BuildMatrixSymbol(const std::string& text)
+int CBcdObj::MatrixJointSpace() const
+{
+    switch (m_protocol) {
+    case TDX_DATAMATRIX: return m_dataMatrix.jointSpace;
+    case TDX_PDF417: return m_pdf417.jointSpace;
+    case TDX_MAXICODE: return m_maxi.jointSpace;
+    default: return m_qr.jointSpace;
+    }
+}
+
+bool CBcdObj::MatrixJointVertical() const
+{
+    switch (m_protocol) {
+    case TDX_DATAMATRIX: return m_dataMatrix.jointVertical != 0;
+    case TDX_PDF417: return m_pdf417.jointVertical != 0;
+    case TDX_MAXICODE: return m_maxi.jointVertical != 0;
+    default: return m_qr.jointVertical != 0;
+    }
+}
+
+int CBcdObj::AvailableJointLength() const
+{
+    CVxDoc* doc = m_document ? m_document : vx::GetActiveVxDoc();
+    CLayoutPage* page = doc ? doc->GetActivePage() : nullptr;
+    if (!page)
+        return 0;
+    const CLayoutSheet& sheet = page->m_sheet;
+    const CRect r = sheet.GetMarginRect(sheet.GetPaperRect());
+    return sheet.m_orientation ? r.Width() : r.Height();
+}
+
+namespace {
+
+// Strips what the settings ask from position `from` on: the user's characters, commas, full
+// stops, blanks, hyphens and CR LF pairs; double-byte characters are stepped over whole.
+void RemoveCharacters(std::string& bytes, std::size_t from, int kinds, const CString& user)
+{
+    const std::string own = (kinds & BCD_REMOVE_USER) ? vx::ToAnsi(user.View()) : std::string();
+    const UINT codePage = vx::GetAnsiCodePage();
+    std::size_t p = from;
+    while (p < bytes.size()) {
+        if (!own.empty() && bytes.compare(p, own.size(), own) == 0) {
+            bytes.erase(p, own.size());
+            continue;
+        }
+        const auto c = static_cast<unsigned char>(bytes[p]);
+        if (p + 1 < bytes.size() && vx::IsLeadByte(codePage, c)) {
+            p += 2;
+            continue;
+        }
+        if ((c == ',' && (kinds & BCD_REMOVE_COMMA)) || (c == '.' && (kinds & BCD_REMOVE_STOP)) ||
+            (c == ' ' && (kinds & BCD_REMOVE_SPACE)) || (c == '-' && (kinds & BCD_REMOVE_HYPHEN))) {
+            bytes.erase(p, 1);
+            continue;
+        }
+        if ((kinds & BCD_REMOVE_LINEBREAK) && c == '\r' && p + 1 < bytes.size() && bytes[p + 1] == '\n') {
+            bytes.erase(p, 2);
+            continue;
+        }
+        ++p;
+    }
+}
+
+// The engine's current symbol as one part.
+CBcdObj::MatrixPart TakePart(const vx::bcenc::SymbolEngine& engine)
+{
+    CBcdObj::MatrixPart part;
+    part.width = engine.Width();
+    part.height = engine.Height();
+    part.cells = engine.Cells();
+    part.cells.resize(std::size_t(part.height) * std::size_t((part.width + 7) / 8), 0);
+    return part;
+}
+
+// Whether the current Data Matrix symbol would hold nothing but the escape character.
+bool HoldsOnlyEscape(const vx::bcenc::SymbolEngine& engine, const std::string& bytes)
+{
+    const int n = engine.DataEnd() - engine.DataStart();
+    const std::string part = n > 0 ? bytes.substr(std::size_t(engine.DataStart()), std::size_t(n)) : std::string();
+    return part == "@" || part == "@@";
+}
+
+// Group extents of the parts, joined across or down.
+void GroupExtent(const std::vector<CBcdObj::MatrixPart>& parts, bool vertical, int& width, int& height)
+{
+    width = height = 0;
+    for (const CBcdObj::MatrixPart& p : parts) {
+        if (vertical) {
+            width = std::max(width, p.width);
+            height += p.height;
+        } else {
+            width += p.width;
+            height = std::max(height, p.height);
+        }
+    }
+}
+
+} // namespace
+
+int CBcdObj::BuildJoinedSymbols(vx::bcenc::SymbolEngine& engine, const std::string& bytes, bool joined, int jointCount,
+                                bool jointAuto, bool vertical, int cellSize, bool dataMatrix)
+{
+    engine.SetData(bytes);
+    const int available = joined && jointAuto ? AvailableJointLength() : 0;
+    if (m_symbolCount == 0) {
+        m_symbolCount = 1;
+        if (joined && !jointAuto)
+            m_symbolCount = std::clamp(jointCount, 1, 16);
+        if (joined && jointAuto && available > 0) {
+            // The fewest symbols whose extent across the joint fits the page, up to sixteen.
+            int best = 1;
+            for (int c = 1;; ++c) {
+                engine.SetSymbolCount(c);
+                bool usable = true;
+                int largest = 0;
+                for (int i = 0; i < c && usable; ++i) {
+                    engine.SetSymbolIndex(i + 1);
+                    engine.Encode();
+                    const int size = vertical ? engine.Width() : engine.Height();
+                    if (size <= 0 || (dataMatrix && i == 0 && HoldsOnlyEscape(engine, bytes)))
+                        usable = false;
+                    largest = std::max(largest, size);
+                }
+                if (usable && c >= best)
+                    best = c;
+                if ((usable && (largest + 4) * cellSize * 4 <= available) || c >= 16)
+                    break;
+            }
+            m_symbolCount = best;
+        }
+    }
+    const int count = m_symbolCount;
+    engine.SetSymbolCount(count);
+    for (int i = 0; i < count; ++i) {
+        engine.SetSymbolIndex(i + 1);
+        engine.Encode();
+        if (engine.Width() <= 0 || engine.Height() <= 0)
+            return 0;
+    }
+    for (int i = 0; i < count; ++i) {
+        engine.SetSymbolIndex(i + 1);
+        engine.Encode();
+        if (engine.Height() <= 0 || (dataMatrix && i == 0 && HoldsOnlyEscape(engine, bytes)))
+            return 0;
+        m_parts.push_back(TakePart(engine));
+    }
+    GroupExtent(m_parts, vertical, m_groupWidth, m_groupHeight);
+    const int gaps = MatrixJointSpace() * std::max(count - 1, 0);
+    int w = (m_groupWidth + 4) * cellSize * 4, h = (m_groupHeight + 4) * cellSize * 4;
+    (vertical ? h : w) += gaps * cellSize * 4;
+    if (m_angle == 90 || m_angle == 270)
+        std::swap(w, h);
+    m_rect.right = m_rect.left + w;
+    m_rect.bottom = m_rect.top + h;
+    return 1;
+}
+
+int CBcdObj::BuildQrSymbol(const std::string& text)
 {
     using vx::bcenc::SymbolEngine;
-    SymbolEngine engine;
-    const std::string bytes = NulMarkersToBytes(text);
-    if (m_protocol == TDX_QR) {
-        engine.SetCodeKind(SymbolEngine::kQr);
-        engine.SetQrModel(m_code2d.model == BCD_QR_MODEL_MICRO ? SymbolEngine::kMicroQr
-                          : m_code2d.model == 0                 ? SymbolEngine::kQrModel1
-                                                                : SymbolEngine::kQrModel2);
-        engine.SetQrVersion(m_code2d.version);
-        engine.SetQrErrorLevel(std::clamp(m_code2d.ecc, 0, 3));
-    } else if (m_protocol == TDX_DATAMATRIX) {
-        engine.SetCodeKind(SymbolEngine::kDataMatrix);
-    } else {
-        engine.SetCodeKind(SymbolEngine::kPdf417);
-        engine.SetPdf417Rows(m_code2d.rows);
-        engine.SetPdf417Columns(m_code2d.columns);
-    }
-    engine.SetData(bytes);
-    engine.Encode();
-    m_cells.clear();
-    m_cellsWidth = m_cellsHeight = 0;
-    if (engine.Width() <= 0 || engine.Height() <= 0)
+    QrCodeSettings& q = m_qr;
+    std::string data = text;
+    CutToBoundLimit(data, 113424);
+    if (m_mergeField)
+        m_symbolCount = 0;
+    std::string bytes = NulMarkersToBytes(data);
+    if (q.removeChars)
+        RemoveCharacters(bytes, 0, q.removeKinds, q.removeString);
+    if (bytes.empty())
         return 0;
-    m_cells = engine.Cells();
-    m_cellsWidth = engine.Width();
-    m_cellsHeight = engine.Height();
-    const int k = MatrixCellSize();
-    int w = (m_cellsWidth + 4) * k * 4, h = (m_cellsHeight * MatrixRowModules() + 4) * k * 4;
+    SymbolEngine engine;
+    engine.SetCodeKind(SymbolEngine::kQr);
+    engine.SetQrModel(std::clamp(q.model, 0, 2) + 1);
+    engine.SetQrErrorLevel(std::clamp(q.eccLevel, 0, 3));
+    engine.SetQrVersion(q.versionAuto ? 0 : q.version);
+    engine.SetQrCodePage(q.codePage);
+    // A Micro QR Code is never joined.
+    const bool joined = q.joint && q.model < 2;
+    if (!joined)
+        m_symbolCount = std::min(m_symbolCount, 1);
+    const int r = BuildJoinedSymbols(engine, bytes, joined, q.jointCount, q.jointAuto != 0, q.jointVertical != 0,
+                                     MatrixCellSize(), false);
+    if (r && q.versionAuto) {
+        // The version the size of the first symbol stands for.
+        const int size = m_parts[0].height;
+        if (q.model == 2 && size >= 11 && size <= 17 && size % 2 == 1)
+            q.version = (size - 11) / 2 + 1;
+        else if (q.model != 2 && size >= 21 && size <= (q.model == 0 ? 73 : 177) && (size - 21) % 4 == 0)
+            q.version = (size - 21) / 4 + 1;
+    }
+    return r;
+}
+
+int CBcdObj::BuildDataMatrixSymbol(std::string data)
+{
+    using vx::bcenc::SymbolEngine;
+    CBcdDataMatrixData& d = m_dataMatrix;
+    CutToBoundLimit(data, 49856);
+    if (m_mergeField)
+        m_symbolCount = 0;
+    // The leading FNC1 or macro header; an "@" of the data itself is escaped.
+    std::size_t prefix = 0;
+    if (d.fnc1) {
+        data.insert(0, "@1");
+        prefix = 2;
+    } else if (d.macro == 1 || d.macro == 2) {
+        data.insert(0, d.macro == 1 ? "@5" : "@6");
+        prefix = 2;
+    } else if (!data.empty() && data[0] == '@' &&
+               !(d.removeChars && (d.removeKinds & BCD_REMOVE_USER) && d.removeString == u"@")) {
+        data.insert(0, "@");
+        prefix = 1;
+    }
+    std::string bytes = NulMarkersToBytes(data);
+    if (d.removeChars)
+        RemoveCharacters(bytes, prefix, d.removeKinds, d.removeString);
+    if (bytes.size() <= prefix)
+        return 0;
+    SymbolEngine engine;
+    engine.SetCodeKind(SymbolEngine::kDataMatrix);
+    engine.SetDataMatrixShape(std::clamp(d.model, 0, 1) + 1);
+    if (!d.joint)
+        m_symbolCount = std::min(m_symbolCount, 1);
+    return BuildJoinedSymbols(engine, bytes, d.joint != 0, d.jointCount, d.jointAuto != 0, d.jointVertical != 0,
+                              MatrixCellSize(), true);
+}
+
+int CBcdObj::BuildPdf417Symbol(const std::string& text)
+{
+    using vx::bcenc::SymbolEngine;
+    const Pdf417Settings& p = m_pdf417;
+    SymbolEngine engine;
+    engine.SetCodeKind(SymbolEngine::kPdf417);
+    engine.SetPdf417Kind(std::clamp(p.model, 0, 2) + 1);
+    engine.SetPdf417ErrorLevel(std::clamp(p.eccLevel, 0, 9));
+    if (p.rowsAuto && p.columnsAuto) {
+        engine.SetPdf417Rows(0);
+        engine.SetPdf417Columns(0);
+        engine.SetPdf417Layout(5);
+    } else {
+        engine.SetPdf417Rows(p.model == 2 || p.rowsAuto ? 0 : p.rows);
+        engine.SetPdf417Columns(p.columnsAuto ? 0 : p.columns);
+    }
+    const std::string bytes = NulMarkersToBytes(text);
+    const int count = p.joint ? std::clamp(p.jointCount, 1, 99) : 1;
+    engine.SetSymbolCount(count);
+    engine.SetData(bytes);
+    for (const int index : {1, count}) {
+        engine.SetSymbolIndex(index);
+        engine.Encode();
+        if (engine.Width() <= 0)
+            return 0;
+    }
+    for (int i = 0; i < count; ++i) {
+        engine.SetSymbolIndex(i + 1);
+        engine.Encode();
+        if (engine.Height() <= 0 || engine.Width() <= 0)
+            return 0;
+        m_parts.push_back(TakePart(engine));
+    }
+    m_symbolCount = count;
+    const bool vertical = p.jointVertical != 0;
+    GroupExtent(m_parts, vertical, m_groupWidth, m_groupHeight);
+    const int m = std::max(p.moduleWidth, 1), r = std::max(p.rowHeight, 1);
+    const int gaps = std::clamp(p.jointSpace, 0, 99) * (count - 1);
+    int w = (m_groupWidth + 4) * m, h = (r * m_groupHeight + 4) * m;
+    (vertical ? h : w) += gaps * m;
     if (m_angle == 90 || m_angle == 270)
         std::swap(w, h);
     m_rect.right = m_rect.left + w;
@@ -249,7 +484,7 @@ int CBcdObj::BuildMaxiCodeSymbol(const std::string& source)
 {
     using vx::bcenc::SymbolEngine;
     constexpr std::size_t kBoundLimit = 56712;
-    constexpr int kRows = 33, kRowBytes = 4;
+    constexpr int kRows = 33, kColumns = 30;
     std::string text = source;
     CutToBoundLimit(text, kBoundLimit);
     const MaxiCodeSettings& m = m_maxi;
@@ -259,28 +494,26 @@ int CBcdObj::BuildMaxiCodeSymbol(const std::string& source)
     engine.SetMaxiCodeMode(std::clamp(m.model, 0, 3) + 1);
     engine.SetSymbolCount(count);
     engine.SetData(NulMarkersToBytes(text));
-    m_cells.clear();
-    m_cellsWidth = m_cellsHeight = 0;
     m_symbolCount = 0;
-    std::vector<uint8_t> cells;
+    std::vector<MatrixPart> parts;
     for (int i = 0; i < count; ++i) {
         engine.SetSymbolIndex(i + 1);
         engine.Encode();
         if (engine.Width() <= 0 || engine.Height() <= 0)
             return 0;
-        // Every symbol is 33 rows of 30 modules; rows of four bytes.
-        std::vector<uint8_t> part(std::size_t(kRows * kRowBytes), 0);
-        const int stride = (engine.Width() + 7) / 8;
-        const std::vector<uint8_t>& c = engine.Cells();
-        for (int y = 0; y < std::min(kRows, engine.Height()); ++y)
-            for (int b = 0; b < std::min(stride, kRowBytes); ++b)
-                if (std::size_t(y * stride + b) < c.size())
-                    part[std::size_t(y * kRowBytes + b)] = c[std::size_t(y * stride + b)];
-        cells.insert(cells.end(), part.begin(), part.end());
     }
-    m_cells = std::move(cells);
-    m_cellsWidth = 30;
-    m_cellsHeight = kRows;
+    for (int i = 0; i < count; ++i) {
+        engine.SetSymbolIndex(i + 1);
+        engine.Encode();
+        if (engine.Height() <= 0)
+            return 0;
+        // Every symbol is 33 rows of 30 modules.
+        MatrixPart part = TakePart(engine);
+        if (part.width != kColumns || part.height != kRows)
+            return 0;
+        parts.push_back(std::move(part));
+    }
+    m_parts = std::move(parts);
     m_symbolCount = count;
     const int space = std::clamp(m.jointSpace, 1, 99);
     int w = 0, h = 0;
@@ -370,6 +603,8 @@ int CBcdObj::GetRssRows() const
 void CBcdObj::BuildSymbol()
 {
     const RECT before = m_rect;
+    m_parts.clear();
+    m_groupWidth = m_groupHeight = 0;
     const int modelClass = vx::bcd::GetModuleSize(vx::bcd::kModelClass, m_settings.barWidth).sizeClass;
     const std::string& source = m_mergeField ? m_mergedData : m_bytes;
     if (source.empty()) {
@@ -386,8 +621,12 @@ void CBcdObj::BuildSymbol()
             r = BuildRssSymbol(prepared);
         else if (m_protocol == TDX_MAXICODE)
             r = BuildMaxiCodeSymbol(prepared);
-        else if (IsMatrixKind(m_protocol))
-            r = BuildMatrixSymbol(prepared);
+        else if (m_protocol == TDX_QR)
+            r = BuildQrSymbol(prepared);
+        else if (m_protocol == TDX_DATAMATRIX)
+            r = BuildDataMatrixSymbol(prepared);
+        else if (m_protocol == TDX_PDF417)
+            r = BuildPdf417Symbol(prepared);
         else
             r = BuildLinearSymbol(prepared);
     }

@@ -270,35 +270,78 @@ void CBcdObj::DrawLinearBars(CDC* dc, const RECT& frame, int factor, double sAlo
     dc->SelectObject(old);
 }
 
+namespace {
+
+// Paints the dark cells of one part as runs along its rows: cell x of row y covers along
+// [a0 + x w, a0 + (x + 1) w) and across [c0 + y h, c0 + (y + 1) h).
+void PaintPart(CDC* dc, const RECT& r, int angle, const CBcdObj::MatrixPart& part, int a0, int c0, int w, int h,
+               CBrush& dark)
+{
+    const int stride = (part.width + 7) / 8;
+    for (int y = 0; y < part.height; ++y) {
+        if (std::size_t(y + 1) * std::size_t(stride) > part.cells.size())
+            break;
+        const uint8_t* row = part.cells.data() + std::size_t(y) * std::size_t(stride);
+        int runStart = -1;
+        for (int x = 0; x <= part.width; ++x) {
+            const bool on = x < part.width && (row[x / 8] >> (x % 8) & 1);
+            if (on && runStart < 0)
+                runStart = x;
+            if (!on && runStart >= 0) {
+                const RECT rc = Place(r, angle, a0 + runStart * w, a0 + x * w, c0 + y * h, c0 + (y + 1) * h);
+                dc->FillRect(&rc, &dark);
+                runStart = -1;
+            }
+        }
+    }
+}
+
+} // namespace
+
 void CBcdObj::DrawMatrixCells(CDC* dc, const RECT& frame, double scale, bool printing)
 {
-    if (m_cellsWidth <= 0 || m_cellsHeight <= 0)
+    if (m_parts.empty())
         return;
     int cell = int(MatrixCellSize() * scale + 0.3);
     if (m_protocol == TDX_QR)
         cell = std::max(cell, 2);
     cell = std::max(cell, 1);
-    const int rowModules = MatrixRowModules();
-    const int length = (m_cellsWidth + 4) * cell, height = (m_cellsHeight * rowModules + 4) * cell;
+    const bool vertical = MatrixJointVertical();
+    const int gap = std::clamp(MatrixJointSpace(), 0, 99);
+    const int gaps = gap * (int(m_parts.size()) - 1);
+    const int length = (m_groupWidth + (vertical ? 0 : gaps) + 4) * cell;
+    const int height = (m_groupHeight + (vertical ? gaps : 0) + 4) * cell;
     const RECT r = printing ? PlaceByAnchor(frame, m_angle, length, height, m_anchor) : frame;
     CBrush dark(dc->GetTextColor());
-    const int stride = (m_cellsWidth + 7) / 8;
-    for (int y = 0; y < m_cellsHeight; ++y) {
-        const uint8_t* row = m_cells.data() + std::size_t(y) * std::size_t(stride);
-        if (std::size_t(y + 1) * std::size_t(stride) > m_cells.size())
-            break;
-        int runStart = -1;
-        for (int x = 0; x <= m_cellsWidth; ++x) {
-            const bool on = x < m_cellsWidth && (row[x / 8] >> (x % 8) & 1);
-            if (on && runStart < 0)
-                runStart = x;
-            if (!on && runStart >= 0) {
-                const int c0 = (2 + y * rowModules) * cell;
-                const RECT rc = Place(r, m_angle, (2 + runStart) * cell, (2 + x) * cell, c0, c0 + rowModules * cell);
-                dc->FillRect(&rc, &dark);
-                runStart = -1;
-            }
-        }
+    int along = 2 * cell, across = 2 * cell;
+    for (const MatrixPart& part : m_parts) {
+        PaintPart(dc, r, m_angle, part, along, across, cell, cell, dark);
+        (vertical ? across : along) += (vertical ? part.height : part.width) * cell + gap * cell;
+    }
+}
+
+void CBcdObj::DrawPdf417Cells(CDC* dc, const RECT& frame, double sAlong, double sAcross, bool printing)
+{
+    if (m_parts.empty())
+        return;
+    const Pdf417Settings& p = m_pdf417;
+    const int w = std::max(2, int(p.moduleWidth * sAlong / 4 + 0.3));
+    const int h = std::max(2, int(p.rowHeight * p.moduleWidth * sAcross / 4 + 0.3));
+    const int quiet = int(p.moduleWidth * sAlong / 4 * 2);
+    const bool vertical = p.jointVertical != 0;
+    const int gap = std::clamp(p.jointSpace, 0, 99) * w;
+    const int gaps = gap * (int(m_parts.size()) - 1);
+    const int length = m_groupWidth * w + 2 * quiet + (vertical ? 0 : gaps);
+    const int height = m_groupHeight * h + 2 * quiet + (vertical ? gaps : 0);
+    const RECT r = printing ? PlaceByAnchor(frame, m_angle, length, height, m_anchor) : frame;
+    CBrush dark(dc->GetTextColor());
+    int along = quiet, across = quiet;
+    for (const MatrixPart& part : m_parts) {
+        PaintPart(dc, r, m_angle, part, along, across, w, h, dark);
+        if (vertical)
+            across += part.height * h + gap;
+        else
+            along += part.width * w + gap;
     }
 }
 
@@ -475,7 +518,7 @@ void CBcdObj::DrawMaxiHexagon(CDC* dc, const RECT& r, POINT corner, int resoluti
 void CBcdObj::DrawMaxiCode(CDC* dc, const RECT& r, int resolution, bool)
 {
     constexpr int kRows = 33, kColumns = 30, kRowBytes = 4;
-    if (m_symbolCount <= 0 || m_cells.size() < std::size_t(m_symbolCount * kRows * kRowBytes))
+    if (m_parts.empty())
         return;
     const MaxiMetrics& m = MaxiMetricsFor(resolution);
     const int gap = std::max(2, std::clamp(m_maxi.jointSpace, 1, 99) * m.row);
@@ -483,10 +526,10 @@ void CBcdObj::DrawMaxiCode(CDC* dc, const RECT& r, int resolution, bool)
     CBrush dark(dc->GetTextColor());
     // A column of margin on the left, half a row above.
     const int left = m.column, top = m.row / 2;
-    for (int s = 0; s < m_symbolCount; ++s) {
+    for (int s = 0; s < int(m_parts.size()); ++s) {
         const int x0 = left + (vertical ? 0 : s * (kColumns * m.column + gap));
         const int y0 = top + (vertical ? s * (kRows * m.row + gap) : 0);
-        const uint8_t* cells = m_cells.data() + std::size_t(s * kRows * kRowBytes);
+        const uint8_t* cells = m_parts[std::size_t(s)].cells.data();
         for (int y = 0; y < kRows; ++y)
             for (int x = 0; x < kColumns; ++x)
                 if (cells[y * kRowBytes + x / 8] >> (x % 8) & 1)
@@ -558,10 +601,14 @@ void CBcdObj::Draw(CDC* dc, UINT flags)
             dc->FillRect(&r, &hatch);
             DrawMessageText(dc, r, status == BCD_STATUS_CHECK_DIGIT ? kCheckDigitText : kInvalidText, xScale, yScale);
         }
-    } else if (m_protocol == TDX_QR || m_protocol == TDX_DATAMATRIX || m_protocol == TDX_PDF417) {
+    } else if (m_protocol == TDX_QR || m_protocol == TDX_DATAMATRIX) {
         CBrush background(dc->GetBkColor());
         dc->FillRect(&r, &background);
         DrawMatrixCells(dc, r, sAlong, printing);
+    } else if (m_protocol == TDX_PDF417) {
+        CBrush background(dc->GetBkColor());
+        dc->FillRect(&r, &background);
+        DrawPdf417Cells(dc, r, sAlong, sAcross, printing);
     } else if (m_protocol == BCD_RSS) {
         CBrush background(dc->GetBkColor());
         dc->FillRect(&r, &background);

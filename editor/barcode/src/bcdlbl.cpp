@@ -186,127 +186,28 @@ void CBcdObj::Serialize(CArchive& ar)
 
 void CBcdObj::Serialize2DSettings(CArchive& ar, int version)
 {
-    const bool isNew = GetArchiveVersion() >= 80;
-    CTdx2DSection& c = m_code2d;
-    const bool storing = ar.IsStoring();
-    // One dword: written from v, or read into v.
-    auto x = [&](int& v) {
-        if (storing)
-            ar << v;
-        else
-            ar >> v;
-    };
-    // A dword the object does not keep: written as w, read and dropped.
-    auto fixed = [&](int w) {
-        if (storing)
-            ar << w;
-        else
-            (void)GetInt(ar);
-    };
-    auto text = [&]() {
-        CStringA removeString;
-        if (storing)
-            ar << removeString;
-        else
-            ar >> removeString;
-    };
-    int joint = c.jointUsed ? 1 : 0;
-    int jointCount = c.jointCount;
     switch (m_protocol) {
-    case TDX_QR: {
-        int versionAuto = c.version == 0 ? 1 : 0, ver = c.version == 0 ? 1 : c.version;
-        x(c.model);
-        x(c.ecc);
-        fixed(4);
-        fixed(-1);
-        x(c.cellSize);
-        fixed(0);
-        fixed(0);
-        text();
-        x(joint);
-        x(jointCount);
-        fixed(0);
-        if (version >= 2) {
-            x(c.jointInterval);
-            x(c.jointVertical);
-            x(versionAuto);
-            x(ver);
-            fixed(1);
-            fixed(0);
-        } else if (version == 1) {
-            x(c.jointInterval);
-            x(c.jointVertical);
-            versionAuto = 1;
-        } else {
-            int spacing = std::min(c.jointInterval / 4, 2);
-            x(spacing);
-            c.jointInterval = spacing * 4;
-            versionAuto = 1;
-        }
-        if (isNew)
-            fixed(932);
-        if (!storing)
-            c.version = versionAuto ? 0 : ver;
+    case TDX_QR:
+        m_qr.Serialize(ar, version, GetArchiveVersion() >= 80);
         break;
-    }
-    case TDX_DATAMATRIX: {
-        int macro = c.macroOn ? c.macroNumber : 0;
-        x(c.model);
-        x(c.cellSize);
-        fixed(0);
-        fixed(0);
-        text();
-        x(joint);
-        x(jointCount);
-        fixed(0);
-        x(c.jointInterval);
-        fixed(0);
-        x(macro);
-        x(c.jointVertical);
-        fixed(0);
-        if (!storing) {
-            c.macroOn = macro != 0;
-            c.macroNumber = macro;
-        }
+    case TDX_DATAMATRIX:
+        m_dataMatrix.Serialize(ar);
         break;
-    }
-    case TDX_PDF417: {
-        int columnsAuto = c.columns == 0 ? 1 : 0, rowsAuto = c.rows == 0 ? 1 : 0;
-        int columns = c.columns == 0 ? 4 : c.columns, rows = c.rows == 0 ? 90 : c.rows;
-        x(columns);
-        x(rows);
-        x(c.ecc);
-        x(columnsAuto);
-        x(rowsAuto);
-        x(c.model);
-        x(c.moduleWidth);
-        fixed(3);
-        for (int i = 0; i < 5; ++i)
-            fixed(0);
-        x(jointCount);
-        x(c.jointInterval);
-        x(joint);
-        x(c.jointVertical);
-        fixed(0);
-        if (!storing) {
-            c.columns = columnsAuto ? 0 : columns;
-            c.rows = rowsAuto ? 0 : rows;
-        }
+    case TDX_PDF417:
+        m_pdf417.Serialize(ar);
         break;
-    }
     case TDX_MAXICODE:
         m_maxi.Serialize(ar);
-        return;
+        break;
     case BCD_RSS:
         m_rss.Serialize(ar);
-        return;
+        break;
     default:
         return;
     }
-    if (!storing) {
-        c.jointUsed = joint != 0;
-        c.jointCount = jointCount;
-    }
+    // A read record has its joint count worked out again.
+    if (!ar.IsStoring())
+        m_symbolCount = 0;
 }
 
 size_t CBcdObj::ReadLegacy(const BYTE* data, size_t size, int recordVersion)
@@ -326,16 +227,17 @@ size_t CBcdObj::ReadLegacy(const BYTE* data, size_t size, int recordVersion)
             return 0;
         m_protocol = TDX_QR;
         s.protocol = m_protocol;
-        CTdx2DSection& c = m_code2d;
+        QrCodeSettings& c = m_qr;
         c.model = 0;
         const int level = Word(p, 2);
-        c.ecc = level == 1 ? 0 : level == 2 ? 2 : level == 3 ? 3 : 1;
+        c.eccLevel = level == 1 ? 0 : level == 2 ? 2 : level == 3 ? 3 : 1;
         const int module = Word(p, 0);
         c.cellSize = module <= 1 ? 2 : module <= 3 ? 4 : 6;
-        c.jointUsed = FALSE;
+        c.joint = 0;
         c.jointCount = 16;
-        c.jointInterval = 2;
-        c.version = 0;
+        c.jointSpace = 2;
+        c.versionAuto = 1;
+        m_symbolCount = 0;
         SetData(std::string(reinterpret_cast<const char*>(p + 20), n));
         SyncTdxRecord();
         BuildSymbol();

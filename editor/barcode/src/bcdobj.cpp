@@ -35,11 +35,6 @@ const char16_t kProtocols[] = u"CODE39,ITF25,UPCA,UPCE,EAN13,EAN8,CODABAR,CODE12
 const char16_t kRatios[] = u"1:3,1:2.5,1:2";
 const char16_t kAlignments[] = u"CENTER,LEFT,RIGHT,JUST";
 const char16_t kStartStop[] = u"manual,A,B,C,D";
-// The QR model of barcode:qrcodeStyle: model 1, model 2, Micro.
-const char16_t kQrModels[] = u"1,2,MICRO";
-const char16_t kQrEccLevels[] = u"7%,15%,25%,30%";
-// Module sizes: cellSize x 4 tenths of a point.
-const char16_t kQrCellSizes[] = u"0.8pt=2,1.2pt,1.6pt,2pt,2.4pt";
 
 // Narrow-bar width codes in tenths of a point.
 int BarWidthTenths(int code) { return code <= 0 ? 6 : 4 * code + 4; }
@@ -106,7 +101,7 @@ bool CBcdObj::UsesNarrowestBars() const
     case TDX_MAXICODE:
         return false;
     case TDX_PDF417:
-        return m_code2d.moduleWidth == 6;
+        return m_pdf417.moduleWidth == 6;
     case BCD_RSS:
         return m_rss.moduleWidth == 0;
     default:
@@ -143,16 +138,9 @@ BOOL CBcdObj::ExportTdx(BOOL enable, LPCTSTR file, LPCTSTR section, CTdxCounters
     if (!enable)
         return FALSE;
     if (vx::TdxBarcodeKind(TDX_2D_CODES, m_protocol) == TDX_KIND_2D) {
-        CTdx2DSection code = m_code2d;
+        CTdx2DSection code = Tdx2DRecord();
         code.protocol = m_protocol;
         code.data = GetTemplateData();
-        if (m_protocol == TDX_MAXICODE) {
-            code.model = m_maxi.model;
-            code.jointUsed = m_maxi.joint;
-            code.jointCount = m_maxi.jointCount;
-            code.jointInterval = m_maxi.jointSpace;
-            code.jointVertical = m_maxi.jointVertical;
-        }
         return vx::WriteTdx2DBarcodeKeys(file, section, code, m_angle) && common;
     }
     CTdxBarcodeSection code = m_linear;
@@ -166,6 +154,55 @@ BOOL CBcdObj::ExportTdx(BOOL enable, LPCTSTR file, LPCTSTR section, CTdxCounters
         code.humanAlign = m_rss.textAlign;
     }
     return vx::WriteTdxBarcodeKeys(file, section, code, m_angle) && common;
+}
+
+CTdx2DSection CBcdObj::Tdx2DRecord() const
+{
+    CTdx2DSection c;
+    switch (m_protocol) {
+    case TDX_QR:
+    case TDX_MICROQR:
+        c.model = m_qr.model;
+        c.cellSize = m_qr.cellSize;
+        c.ecc = m_qr.eccLevel;
+        c.version = m_qr.versionAuto ? 0 : m_qr.version;
+        c.jointUsed = m_qr.joint;
+        c.jointCount = m_qr.jointAuto ? 0 : m_qr.jointCount;
+        c.jointInterval = m_qr.jointSpace;
+        c.jointVertical = m_qr.jointVertical;
+        break;
+    case TDX_DATAMATRIX:
+        c.model = m_dataMatrix.model;
+        c.cellSize = m_dataMatrix.cellSize;
+        c.macroOn = m_dataMatrix.fnc1;
+        c.macroNumber = m_dataMatrix.macro;
+        c.jointUsed = m_dataMatrix.joint;
+        c.jointCount = m_dataMatrix.jointAuto ? 0 : m_dataMatrix.jointCount;
+        c.jointInterval = m_dataMatrix.jointSpace;
+        c.jointVertical = m_dataMatrix.jointVertical;
+        break;
+    case TDX_PDF417:
+        c.model = m_pdf417.model;
+        c.moduleWidth = m_pdf417.moduleWidth;
+        c.ecc = m_pdf417.eccLevel;
+        c.rows = m_pdf417.rowsAuto ? 0 : m_pdf417.rows;
+        c.columns = m_pdf417.columnsAuto ? 0 : m_pdf417.columns;
+        c.jointUsed = m_pdf417.joint;
+        c.jointCount = m_pdf417.jointCount;
+        c.jointInterval = m_pdf417.jointSpace;
+        c.jointVertical = m_pdf417.jointVertical;
+        break;
+    case TDX_MAXICODE:
+        c.model = m_maxi.model;
+        c.jointUsed = m_maxi.joint;
+        c.jointCount = m_maxi.jointCount;
+        c.jointInterval = m_maxi.jointSpace;
+        c.jointVertical = m_maxi.jointVertical;
+        break;
+    default:
+        break;
+    }
+    return c;
 }
 
 void CBcdObj::SetData(std::string bytes)
@@ -340,6 +377,20 @@ void CBcdObj::SyncTdxRecord()
     m_linear.equalLengthBars = m_settings.sameLengthBar;
 }
 
+void CBcdObj::Settings2DXmlExchange(CLbxFile* file, vx::XmlElement element, BOOL storing)
+{
+    switch (m_protocol) {
+    case TDX_QR: m_qr.XmlExchange(file, element, storing); break;
+    case TDX_DATAMATRIX: m_dataMatrix.XmlExchange(file, element, storing); break;
+    case TDX_PDF417: m_pdf417.XmlExchange(file, element, storing); break;
+    case TDX_MAXICODE: m_maxi.XmlExchange(file, element, storing); break;
+    case BCD_RSS: m_rss.XmlExchange(file, element, storing); break;
+    default: return;
+    }
+    if (!storing)
+        m_symbolCount = 0;
+}
+
 BOOL CBcdObj::XmlExchange(CLbxFile* file, vx::XmlElement element, BOOL storing)
 {
     CVxObj::XmlExchange(file, element, storing);
@@ -348,16 +399,7 @@ BOOL CBcdObj::XmlExchange(CLbxFile* file, vx::XmlElement element, BOOL storing)
     const bool byteForm = vx::bcd::IsByteForm(m_protocol);
     if (storing) {
         SettingsXmlExchange(file->CreateChildElement(u"barcode:barcodeStyle", element), TRUE);
-        if (m_protocol == TDX_QR) {
-            vx::XmlElement qr = file->CreateChildElement(u"barcode:qrcodeStyle", element);
-            XmlSetAttrEnum(u"model", m_code2d.model, kQrModels, qr);
-            XmlSetAttrEnum(u"eccLevel", std::clamp(m_code2d.ecc, 0, 3), kQrEccLevels, qr);
-            XmlSetAttrEnum(u"cellSize", std::clamp(m_code2d.cellSize, 2, 6), kQrCellSizes, qr);
-        }
-        if (m_protocol == TDX_MAXICODE)
-            m_maxi.XmlExchange(file, element, TRUE);
-        if (m_protocol == BCD_RSS)
-            m_rss.XmlExchange(file, element, TRUE);
+        Settings2DXmlExchange(file, element, TRUE);
         m_dataVersion = 2;
         const std::string escaped = vx::bcd::EncodeEscapes(m_bytes, byteForm, vx::GetAnsiCodePage());
         file->CreateTextElement(u"vx:data", CString(vx::FromAnsi(escaped)), element, CString(), false);
@@ -365,23 +407,13 @@ BOOL CBcdObj::XmlExchange(CLbxFile* file, vx::XmlElement element, BOOL storing)
     } else {
         m_dataVersion = 2;
         SettingsXmlExchange(XmlGetChildElement(element, u"barcode:barcodeStyle", 0), FALSE);
-        if (m_protocol == TDX_QR || m_protocol == TDX_MICROQR) {
-            const vx::XmlElement qr = XmlGetChildElement(element, u"barcode:qrcodeStyle", 0);
-            const int model = XmlGetAttrEnum(u"model", qr, kQrModels, 1);
-            m_code2d.model = model < 0 || model > BCD_QR_MODEL_MICRO ? 1 : model;
-            const int ecc = XmlGetAttrEnum(u"eccLevel", qr, kQrEccLevels, 1);
-            m_code2d.ecc = ecc < 0 || ecc > 3 ? 1 : ecc;
-            const int cell = XmlGetAttrEnum(u"cellSize", qr, kQrCellSizes, 4);
-            m_code2d.cellSize = cell < 2 || cell > 6 ? 4 : cell;
-        }
-        if (m_protocol == TDX_MAXICODE)
-            m_maxi.XmlExchange(file, element, FALSE);
-        if (m_protocol == BCD_RSS)
-            m_rss.XmlExchange(file, element, FALSE);
         if (m_protocol == TDX_MICROQR) {
             // A Micro QR Code is a QR Code of the Micro model; 785 only names it on the pages.
             m_protocol = TDX_QR;
-            m_code2d.model = BCD_QR_MODEL_MICRO;
+            Settings2DXmlExchange(file, element, FALSE);
+            m_qr.model = BCD_QR_MODEL_MICRO;
+        } else {
+            Settings2DXmlExchange(file, element, FALSE);
         }
         SyncTdxRecord();
         CString text;

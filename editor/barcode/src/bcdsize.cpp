@@ -55,15 +55,26 @@ int CBcdObj::LinearLengthAt(int widthCode) const
 
 SIZE CBcdObj::MatrixSizeAt(int k) const
 {
-    return SIZE{(m_cellsWidth + 4) * k * 4, (m_cellsHeight * MatrixRowModules() + 4) * k * 4};
+    const SIZE m = MatrixModules();
+    return SIZE{m.cx * k * 4, m.cy * k * 4};
+}
+
+SIZE CBcdObj::MatrixModules() const
+{
+    const int gaps = std::clamp(MatrixJointSpace(), 0, 99) * std::max(int(m_parts.size()) - 1, 0);
+    const bool vertical = MatrixJointVertical();
+    return SIZE{m_groupWidth + (vertical ? 0 : gaps) + 4, m_groupHeight + (vertical ? gaps : 0) + 4};
+}
+
+void CBcdObj::SetMatrixCellSize(int k)
+{
+    (m_protocol == TDX_DATAMATRIX ? m_dataMatrix.cellSize : m_qr.cellSize) = k;
 }
 
 bool CBcdObj::IsBuilt() const
 {
-    if (IsGridKind(m_protocol) || m_protocol == TDX_PDF417)
-        return m_cellsWidth > 0;
-    if (m_protocol == TDX_MAXICODE)
-        return m_symbolCount > 0;
+    if (IsGridKind(m_protocol) || m_protocol == TDX_PDF417 || m_protocol == TDX_MAXICODE)
+        return !m_parts.empty();
     return (IsLinear(m_protocol) || m_protocol == BCD_RSS) && m_moduleWidths[0] > 0;
 }
 
@@ -110,9 +121,10 @@ SIZE CBcdObj::ComputeDragSize(int width, int height, int handle)
             code = 2;
         m_rss.moduleWidth = code;
         own = SIZE{RssLengthAt(code), RssAcross(across, code)};
-    } else if (IsGridKind(m_protocol) && m_cellsWidth > 0) {
+    } else if (IsGridKind(m_protocol) && !m_parts.empty()) {
         // Cell sizes 2 to 6; the largest whose extent is not above the request, else 2.
-        const int x = m_cellsWidth + 4, y = m_cellsHeight + 4;
+        const SIZE modules = MatrixModules();
+        const int x = modules.cx, y = modules.cy;
         auto choose = [](int modules, int request) {
             int k = 2;
             for (int c = 2; c <= 6; ++c)
@@ -121,14 +133,14 @@ SIZE CBcdObj::ComputeDragSize(int width, int height, int handle)
             return k;
         };
         const int w = along, h = across;
-        int k = m_code2d.cellSize;
+        int k = MatrixCellSize();
         if (handle == 4 || handle == 5)
             k = choose(x, w);
         else if (handle == 2 || handle == 7)
             k = choose(y, h);
         else
             k = m_protocol == TDX_QR ? std::min(choose(y, h), choose(x, w)) : std::max(choose(y, h), choose(x, w));
-        m_code2d.cellSize = k;
+        SetMatrixCellSize(k);
         own = MatrixSizeAt(k);
     } else {
         own = upright ? SIZE{m_rect.bottom - m_rect.top, m_rect.right - m_rect.left}
@@ -173,8 +185,9 @@ SIZE CBcdObj::ComputeFitSize(int width, int height)
         const SIZE own{RssLengthAt(code), RssAcross(across, code)};
         return upright ? SIZE{own.cy, own.cx} : own;
     }
-    if (IsGridKind(m_protocol) && m_cellsWidth > 0) {
-        const int x = m_cellsWidth + 4, y = m_cellsHeight + 4;
+    if (IsGridKind(m_protocol) && !m_parts.empty()) {
+        const SIZE modules = MatrixModules();
+        const int x = upright ? modules.cy : modules.cx, y = upright ? modules.cx : modules.cy;
         const int ks[] = {0, 2, 3, 4, 5, 6};
         auto inBand = [](int twice, int modules, int lo, int k, int hi) {
             return twice >= modules * 4 * (lo + k) && twice < modules * 4 * (k + hi);
@@ -194,8 +207,9 @@ SIZE CBcdObj::ComputeFitSize(int width, int height)
         if (!chosen && 2 * width >= 24 * (x - 4) + 101 && 2 * height >= 24 * (y - 4) + 101)
             chosen = 6;
         if (chosen)
-            m_code2d.cellSize = chosen;
-        return MatrixSizeAt(MatrixCellSize());
+            SetMatrixCellSize(chosen);
+        const SIZE own = MatrixSizeAt(MatrixCellSize());
+        return upright ? SIZE{own.cy, own.cx} : own;
     }
     return ComputeDragSize(width, height, 8);
 }
@@ -275,8 +289,9 @@ BOOL CBcdObj::FitToRect(const RECT& rect, int mode, int, int)
             k = std::max(2, k - 1);
         else if (width > nearest.cx && height > nearest.cy)
             k = std::min(6, k + 1);
-        m_code2d.cellSize = k;
-        size = MatrixSizeAt(k);
+        SetMatrixCellSize(k);
+        const SIZE own = MatrixSizeAt(k);
+        size = upright ? SIZE{own.cy, own.cx} : own;
     }
     return CVxObj::SetRect(RECT{rect.left, rect.top, rect.left + size.cx, rect.top + size.cy});
 }

@@ -409,24 +409,24 @@ TEST_F(BcdSizing, QrAndDataMatrixCellSizes)
     auto qr = Make(783, "https://example.invalid/v");
     ASSERT_EQ(qr->GetCellsWidth(), 25);
     auto dm = Make(784, std::string(70, '7'));
-    dm->m_code2d.cellSize = 4;
+    dm->m_dataMatrix.cellSize = 4;
     ASSERT_EQ(dm->GetCellsWidth(), 24);
     // A corner drag to 500 by 350: QR takes the smaller choice, Data Matrix the larger.
     EXPECT_EQ(qr->ComputeDragSize(500, 350, 8).cx, 348);
-    EXPECT_EQ(qr->m_code2d.cellSize, 3);
+    EXPECT_EQ(qr->m_qr.cellSize, 3);
     EXPECT_EQ(dm->ComputeDragSize(500, 350, 8).cx, 448);
-    EXPECT_EQ(dm->m_code2d.cellSize, 4);
+    EXPECT_EQ(dm->m_dataMatrix.cellSize, 4);
     // The middle-right handle moves the width only.
     EXPECT_EQ(qr->ComputeDragSize(600, 10, 5).cx, 580);
-    EXPECT_EQ(qr->m_code2d.cellSize, 5);
+    EXPECT_EQ(qr->m_qr.cellSize, 5);
     // Fit: 350 square gives cell size 3 (348); one step of mode 5 goes on to 4 (464).
-    qr->m_code2d.cellSize = 4;
+    qr->m_qr.cellSize = 4;
     const SIZE fit = qr->ComputeFitSize(350, 350);
-    EXPECT_EQ(qr->m_code2d.cellSize, 3);
+    EXPECT_EQ(qr->m_qr.cellSize, 3);
     EXPECT_EQ(fit.cx, 348);
-    qr->m_code2d.cellSize = 4;
+    qr->m_qr.cellSize = 4;
     qr->FitToRect(RECT{0, 0, 350, 350}, 5, 0);
-    EXPECT_EQ(qr->m_code2d.cellSize, 4);
+    EXPECT_EQ(qr->m_qr.cellSize, 4);
     EXPECT_EQ(qr->m_rect.right - qr->m_rect.left, 464);
 }
 
@@ -479,7 +479,7 @@ TEST(BcdState, OwnAnswers)
         CBcdObj code;
         code.m_protocol = n.protocol;
         code.m_settings.barWidth = n.barWidth;
-        code.m_code2d.moduleWidth = n.moduleWidth;
+        code.m_pdf417.moduleWidth = n.moduleWidth;
         EXPECT_EQ(vx::UsesMinimumBarWidth(&code), n.narrowest) << n.protocol;
     }
     // The laser bar code is not made here: its numbering is not offered.
@@ -492,12 +492,13 @@ TEST(BcdBuild, MicroQrIsAQrOfTheMicroModel)
 {
     auto b = std::make_unique<CBcdObj>(RECT{0, 0, 100, 100});
     b->m_protocol = TDX_QR;
-    b->m_code2d.model = BCD_QR_MODEL_MICRO;
+    b->m_qr.model = BCD_QR_MODEL_MICRO;
+    b->m_qr.eccLevel = 0; // M1 holds only error level L
     b->SetData("12345");
     b->BuildSymbol();
     ASSERT_EQ(b->GetStatus(), TDX_QR);
     EXPECT_EQ(b->GetCellsWidth(), 11); // M1
-    b->m_code2d.model = 1;
+    b->m_qr.model = 1;
     b->BuildSymbol();
     EXPECT_EQ(b->GetCellsWidth(), 21);
 }

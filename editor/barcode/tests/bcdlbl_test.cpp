@@ -275,20 +275,26 @@ TEST_F(BcdLblTest, TwoDimensionalRecordsRoundTrip)
     for (const Case& c : cases) {
         CBcdObj b;
         b.m_protocol = c.protocol;
-        b.m_code2d.model = 1;
-        b.m_code2d.cellSize = 4;
-        b.m_code2d.ecc = 2;
-        b.m_code2d.jointUsed = TRUE;
-        b.m_code2d.jointCount = 3;
-        b.m_code2d.jointInterval = 8;
-        b.m_code2d.jointVertical = 1;
+        b.m_qr.model = b.m_dataMatrix.model = b.m_pdf417.model = 1;
+        b.m_qr.cellSize = b.m_dataMatrix.cellSize = 5;
+        b.m_qr.eccLevel = b.m_pdf417.eccLevel = 2;
+        b.m_qr.joint = b.m_dataMatrix.joint = b.m_pdf417.joint = 1;
+        b.m_qr.jointCount = b.m_dataMatrix.jointCount = b.m_pdf417.jointCount = 3;
+        b.m_qr.jointSpace = b.m_dataMatrix.jointSpace = b.m_pdf417.jointSpace = 7;
+        b.m_qr.jointVertical = b.m_dataMatrix.jointVertical = b.m_pdf417.jointVertical = 1;
+        b.m_qr.removeChars = b.m_dataMatrix.removeChars = 1;
+        b.m_qr.removeString = b.m_dataMatrix.removeString = u"#";
+        b.m_qr.versionAuto = 0;
+        b.m_qr.version = 5;
+        b.m_qr.codePage = 936;
+        b.m_dataMatrix.macro = 2;
         b.m_maxi = MaxiCodeSettings{0, 3, 1, 12, 1, 5};
         b.m_rss = RssSettings{0, 0, 5, 22, 3, 2, 0, 0, 6};
         b.SetData("12345678");
         ASSERT_TRUE(b.AddNumberArea(1, 3));
         const std::vector<BYTE> rec = OwnRecord(b);
         // Word, settings (13 dwords), the kind's record (QR: the code page in the new form too).
-        const size_t expected = 2 + 13 * 4 + c.ownWords * 4 + (c.string ? 1 : 0) + (c.protocol == TDX_QR ? 4 : 0) +
+        const size_t expected = 2 + 13 * 4 + c.ownWords * 4 + (c.string ? 2 : 0) + (c.protocol == TDX_QR ? 4 : 0) +
                                 4 + 8 + 9;
         EXPECT_EQ(rec.size(), expected) << c.protocol;
 
@@ -311,13 +317,23 @@ TEST_F(BcdLblTest, TwoDimensionalRecordsRoundTrip)
                                         m.showText, m.lengthAuto, m.segments}),
                       std::vector<int>({0, 0, 5, 22, 3, 2, 0, 0, 6}));
             continue;
+        } else if (c.protocol == TDX_QR) {
+            const QrCodeSettings& q = back.m_qr;
+            EXPECT_EQ(std::vector<int>({q.model, q.cellSize, q.eccLevel, q.joint, q.jointCount, q.jointSpace,
+                                        q.jointVertical, q.removeChars, q.versionAuto, q.version, q.codePage}),
+                      std::vector<int>({1, 5, 2, 1, 3, 7, 1, 1, 0, 5, 936}));
+            EXPECT_EQ(q.removeString, CString(u"#"));
+        } else if (c.protocol == TDX_DATAMATRIX) {
+            const CBcdDataMatrixData& d = back.m_dataMatrix;
+            EXPECT_EQ(std::vector<int>({d.model, d.cellSize, d.joint, d.jointCount, d.jointSpace, d.jointVertical,
+                                        d.removeChars, d.macro}),
+                      std::vector<int>({1, 5, 1, 3, 7, 1, 1, 2}));
+            EXPECT_EQ(d.removeString, CString(u"#"));
         } else {
-            EXPECT_EQ(back.m_code2d.model, 1);
+            const Pdf417Settings& p = back.m_pdf417;
+            EXPECT_EQ(std::vector<int>({p.model, p.eccLevel, p.joint, p.jointCount, p.jointSpace, p.jointVertical}),
+                      std::vector<int>({1, 2, 1, 3, 7, 1}));
         }
-        EXPECT_TRUE(back.m_code2d.jointUsed);
-        EXPECT_EQ(back.m_code2d.jointCount, 3);
-        EXPECT_EQ(back.m_code2d.jointInterval, 8);
-        EXPECT_EQ(back.m_code2d.jointVertical, 1);
     }
 }
 
@@ -469,10 +485,10 @@ TEST_F(BcdLblTest, LegacyQrRecord)
     CBcdObj b;
     EXPECT_EQ(b.ReadLegacy(r.data(), r.size(), 2), 25u);
     EXPECT_EQ(b.m_protocol, TDX_QR);
-    EXPECT_EQ(b.m_code2d.model, 0);
-    EXPECT_EQ(b.m_code2d.ecc, 3);
-    EXPECT_EQ(b.m_code2d.cellSize, 4);
-    EXPECT_FALSE(b.m_code2d.jointUsed);
+    EXPECT_EQ(b.m_qr.model, 0);
+    EXPECT_EQ(b.m_qr.eccLevel, 3);
+    EXPECT_EQ(b.m_qr.cellSize, 4);
+    EXPECT_EQ(b.m_qr.joint, 0);
     EXPECT_EQ(b.GetData(), "XYZ");
     CBcdObj shortData;
     EXPECT_EQ(shortData.ReadLegacy(r.data(), r.size() - 1, 2), 0u);

@@ -55,7 +55,8 @@ protected:
             b->m_angle = 90;
         b->m_settings = BarcodeSettings{};
         b->m_settings.barWidth = 1;
-        b->m_code2d.cellSize = 2;
+        b->m_qr.cellSize = 2;
+        b->m_dataMatrix.cellSize = 2;
         b->SetData(data);
         b->BuildSymbol();
         list->AddTail(b);

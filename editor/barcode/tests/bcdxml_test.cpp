@@ -82,7 +82,7 @@ TEST_F(BcdXmlTest, ProtocolKeywords)
     CBcdObj micro;
     micro.XmlExchange(&m_file, WithStyle({{u"protocol", u"MICROQRCODE"}}), FALSE);
     EXPECT_EQ(micro.m_protocol, TDX_QR);
-    EXPECT_EQ(micro.m_code2d.model, BCD_QR_MODEL_MICRO);
+    EXPECT_EQ(micro.m_qr.model, BCD_QR_MODEL_MICRO);
     // It is saved as a QR Code whose style names the Micro model, and stays one.
     vx::XmlElement e = NewElement();
     micro.XmlExchange(&m_file, e, TRUE);
@@ -91,12 +91,12 @@ TEST_F(BcdXmlTest, ProtocolKeywords)
     CBcdObj back;
     back.XmlExchange(&m_file, e, FALSE);
     EXPECT_EQ(back.m_protocol, TDX_QR);
-    EXPECT_EQ(back.m_code2d.model, BCD_QR_MODEL_MICRO);
+    EXPECT_EQ(back.m_qr.model, BCD_QR_MODEL_MICRO);
     // A QR Code without a style is of model 2; other codes write no QR style.
     CBcdObj qr;
-    qr.m_code2d.model = 0;
+    qr.m_qr.model = 0;
     qr.XmlExchange(&m_file, WithStyle({{u"protocol", u"QRCODE"}}), FALSE);
-    EXPECT_EQ(qr.m_code2d.model, 1);
+    EXPECT_EQ(qr.m_qr.model, 1);
     CBcdObj code39;
     vx::XmlElement plain = NewElement();
     code39.XmlExchange(&m_file, plain, TRUE);
@@ -277,9 +277,9 @@ TEST_F(BcdXmlTest, QrStyleKeepsItsModuleSizeAndErrorLevel)
     // Saved and read again, a QR Code prints as it was sized.
     CBcdObj qr;
     qr.m_protocol = TDX_QR;
-    qr.m_code2d.model = 1;
-    qr.m_code2d.cellSize = 2;
-    qr.m_code2d.ecc = 3;
+    qr.m_qr.model = 1;
+    qr.m_qr.cellSize = 2;
+    qr.m_qr.eccLevel = 3;
     vx::XmlElement e = NewElement();
     qr.XmlExchange(&m_file, e, TRUE);
     const vx::XmlElement style = XmlGetChildElement(e, u"barcode:qrcodeStyle", 0);
@@ -287,8 +287,8 @@ TEST_F(BcdXmlTest, QrStyleKeepsItsModuleSizeAndErrorLevel)
     EXPECT_EQ(XmlGetAttrString(u"eccLevel", style, u""), CString(u"30%"));
     CBcdObj back;
     back.XmlExchange(&m_file, e, FALSE);
-    EXPECT_EQ(back.m_code2d.cellSize, 2);
-    EXPECT_EQ(back.m_code2d.ecc, 3);
+    EXPECT_EQ(back.m_qr.cellSize, 2);
+    EXPECT_EQ(back.m_qr.eccLevel, 3);
 
     // Absent or unknown values take 1.6 pt modules and 15 %.
     struct Case {
@@ -304,7 +304,7 @@ TEST_F(BcdXmlTest, QrStyleKeepsItsModuleSizeAndErrorLevel)
             XmlSetAttrString(u"eccLevel", c.ecc, qrStyle);
         CBcdObj read;
         read.XmlExchange(&m_file, element, FALSE);
-        EXPECT_EQ(read.m_code2d.cellSize, c.wantCell);
-        EXPECT_EQ(read.m_code2d.ecc, c.wantEcc);
+        EXPECT_EQ(read.m_qr.cellSize, c.wantCell);
+        EXPECT_EQ(read.m_qr.eccLevel, c.wantEcc);
     }
 }

@@ -118,33 +118,38 @@ TEST_F(X11TdxSection, CodesAndDateFieldsAreByteExact)
 {
     CBcdObj* pdf = AddCode(RECT{40, 40, 300, 120}, TDX_PDF417, u"P,1");
     pdf->m_objectName = u"Pdf";
-    pdf->m_code2d.model = 1;
-    pdf->m_code2d.moduleWidth = 3;
-    pdf->m_code2d.cellSize = 9; // not PDF417's
-    pdf->m_code2d.ecc = 4;
-    pdf->m_code2d.rows = 10;
-    pdf->m_code2d.jointUsed = TRUE;
-    pdf->m_code2d.jointCount = 2;
-    pdf->m_code2d.jointInterval = 5;
-    pdf->m_code2d.jointVertical = 1;
+    pdf->m_pdf417.model = 1;
+    pdf->m_pdf417.moduleWidth = 3;
+    pdf->m_pdf417.eccLevel = 4;
+    pdf->m_pdf417.rowsAuto = 0;
+    pdf->m_pdf417.rows = 10;
+    pdf->m_pdf417.joint = 1;
+    pdf->m_pdf417.jointCount = 2;
+    pdf->m_pdf417.jointSpace = 5;
+    pdf->m_pdf417.jointVertical = 1;
     CBcdObj* qr = AddCode(RECT{300, 200, 40, 130}, TDX_QR, u"Q1");
     qr->m_angle = 90;
     qr->m_anchor = 5;
-    qr->m_code2d.model = 2;
-    qr->m_code2d.cellSize = 3;
-    qr->m_code2d.ecc = 1;
-    qr->m_code2d.jointUsed = TRUE; // automatic count
+    qr->m_qr.model = 2;
+    qr->m_qr.cellSize = 3;
+    qr->m_qr.eccLevel = 1;
+    qr->m_qr.joint = 1;
+    qr->m_qr.jointAuto = 1; // automatic count
+    qr->m_qr.jointSpace = 0;
     CBcdObj* matrix = AddCode(RECT{40, 210, 120, 290}, TDX_DATAMATRIX, u"D1");
-    matrix->m_code2d.cellSize = 2;
-    matrix->m_code2d.ecc = 3; // not DataMatrix's
-    matrix->m_code2d.macroNumber = 3;
+    matrix->m_dataMatrix.cellSize = 2;
+    matrix->m_dataMatrix.macro = 2;
+    matrix->m_dataMatrix.jointSpace = 0;
     CBcdObj* micro = AddCode(RECT{40, 300, 100, 360}, TDX_MICROQR, u"M1");
-    micro->m_code2d.cellSize = 1;
-    micro->m_code2d.version = 3;
+    micro->m_qr.model = BCD_QR_MODEL_MICRO;
+    micro->m_qr.cellSize = 1;
+    micro->m_qr.eccLevel = 0;
+    micro->m_qr.versionAuto = 0;
+    micro->m_qr.version = 3;
+    micro->m_qr.jointSpace = 0;
     CBcdObj* maxi = AddCode(RECT{40, 370, 300, 620}, TDX_MAXICODE, u"plain");
     maxi->m_maxi.model = 1;
     maxi->m_maxiCodeData = u"[)>01";
-    maxi->m_code2d.cellSize = 5;
     maxi->m_maxi.joint = 1;
     maxi->m_maxi.jointCount = 0; // MaxiCode writes the count as it stands
     maxi->m_maxi.jointSpace = 0;
@@ -172,9 +177,9 @@ TEST_F(X11TdxSection, CodesAndDateFieldsAreByteExact)
         "Data=\"P,1\"\r\n"
         "[2DBarcode2]\r\nRect=40,130,300,200\r\nAnchor=5\r\nProtocol=11\r\nModel=2\r\nSize=12\r\nECC=1\r\n"
         "Version=0\r\nJointNum=0\r\nJointInterval=0\r\nJointVertical=0\r\nRotate=90\r\nData=\"Q1\"\r\n"
-        "[2DBarcode3]\r\nRect=40,210,120,290\r\nAnchor=1\r\nProtocol=12\r\nModel=0\r\nSize=8\r\nMacro=4\r\n"
+        "[2DBarcode3]\r\nRect=40,210,120,290\r\nAnchor=1\r\nProtocol=12\r\nModel=0\r\nSize=8\r\nMacro=3\r\n"
         "JointNum=1\r\nJointInterval=0\r\nJointVertical=0\r\nRotate=0\r\nData=\"D1\"\r\n"
-        "[2DBarcode4]\r\nRect=40,300,100,360\r\nAnchor=1\r\nProtocol=11\r\nModel=0\r\nSize=4\r\nECC=0\r\n"
+        "[2DBarcode4]\r\nRect=40,300,100,360\r\nAnchor=1\r\nProtocol=11\r\nModel=2\r\nSize=4\r\nECC=0\r\n"
         "Version=3\r\nJointNum=1\r\nJointInterval=0\r\nJointVertical=0\r\nRotate=0\r\nData=\"M1\"\r\n"
         "[2DBarcode5]\r\nRect=40,370,300,620\r\nAnchor=1\r\nProtocol=15\r\nModel=1\r\nJointNum=0\r\n"
         "JointInterval=0\r\nJointVertical=0\r\nRotate=0\r\nData=\"[)>01\"\r\n"

@@ -2,6 +2,7 @@
 // text, its settings and its lbx element, and the settings the document reads from it for the
 // tdx sections and the kind tests.
 #pragma once
+#include "vx/barcode/bcd2dsettings.h"
 #include "vx/barcode/bcddata.h"
 #include "vx/barcode/bcdmaxirss.h"
 #include "vx/bcenc/encoderblock.h"
@@ -13,6 +14,10 @@
 #include <string>
 #include <utility>
 #include <vector>
+
+namespace vx::bcenc {
+class SymbolEngine;
+}
 
 class CBrush;
 
@@ -118,9 +123,20 @@ public:
     const std::array<uint32_t, 3>& GetModuleWidths() const { return m_moduleWidths; }
     // Sets the widths as a build of other data would (sizing checks).
     void SetModuleWidthsForTest(const std::array<uint32_t, 3>& widths) { m_moduleWidths = widths; }
-    // A two-dimensional symbol: modules across and down, rows of (width + 7) / 8 bytes.
-    int GetCellsWidth() const { return m_cellsWidth; }
-    int GetCellsHeight() const { return m_cellsHeight; }
+    // One symbol of a two-dimensional code: modules across and down (PDF417: rows down), rows
+    // of (width + 7) / 8 bytes, bit x % 8 of byte x / 8 for cell x.
+    struct MatrixPart {
+        int width = 0;
+        int height = 0;
+        std::vector<uint8_t> cells;
+    };
+    // The first symbol's size (0 without one) and every symbol of the series.
+    int GetCellsWidth() const { return m_parts.empty() ? 0 : m_parts[0].width; }
+    int GetCellsHeight() const { return m_parts.empty() ? 0 : m_parts[0].height; }
+    const std::vector<MatrixPart>& GetParts() const { return m_parts; }
+    // The joined symbols' modules across and down, the joint gaps included.
+    int GetGroupWidth() const { return m_groupWidth; }
+    int GetGroupHeight() const { return m_groupHeight; }
     // DataBar: rows of the last build, its module count and its readable line.
     int GetRssRows() const;
     const std::string& GetRssText() const { return m_rssText; }
@@ -142,7 +158,9 @@ public:
     RssSettings m_rss;
     CString m_maxiCodeData;   // the MaxiCode form of the data (primary and secondary message)
     CTdxBarcodeSection m_linear;  // linear settings for the tdx sections (its protocol and data unused)
-    CTdx2DSection m_code2d;       // two-dimensional settings (its protocol and data unused)
+    QrCodeSettings m_qr;
+    CBcdDataMatrixData m_dataMatrix;
+    Pdf417Settings m_pdf417;
 
     BarcodeSettings m_settings;
     WORD m_dataVersion = 2;
@@ -156,29 +174,48 @@ private:
     void NumberingXmlExchange(CLbxFile* file, vx::XmlElement element, BOOL storing);
     // The tdx record follows the settings read from a file.
     void SyncTdxRecord();
+    // The settings element of the two-dimensional kind, MaxiCode and DataBar (nothing for the
+    // others).
+    void Settings2DXmlExchange(CLbxFile* file, vx::XmlElement element, BOOL storing);
+    // The tdx section's fields from the settings of the kind.
+    CTdx2DSection Tdx2DRecord() const;
     // The lbl record of the two-dimensional kind of m_protocol (nothing for the others).
     void Serialize2DSettings(CArchive& ar, int version);
     // The data as the encoder takes it; false when it is refused.
     bool PrepareSymbolData(const std::string& source, std::string& prepared) const;
     // 0 failed, 1 built, 2 wrong check digit.
     int BuildLinearSymbol(std::string text);
-    int BuildMatrixSymbol(const std::string& text);
+    int BuildQrSymbol(const std::string& text);
+    int BuildDataMatrixSymbol(std::string text);
+    int BuildPdf417Symbol(const std::string& text);
+    // The joint count, the encodes and the read-back QR Code and Data Matrix share.
+    int BuildJoinedSymbols(vx::bcenc::SymbolEngine& engine, const std::string& bytes, bool joined, int jointCount,
+                           bool jointAuto, bool vertical, int cellSize, bool dataMatrix);
+    // The page length the joined symbols may take; 0 without a page.
+    int AvailableJointLength() const;
     int BuildRssSymbol(std::string text);
     int BuildMaxiCodeSymbol(const std::string& text);
     // Whether a bound barcode's text is cut to the kind's limit (at a whole character).
     void CutToBoundLimit(std::string& text, std::size_t limit) const;
+    // Cell size, joint gap and direction of the QR Code or Data Matrix settings.
     int MatrixCellSize() const;
-    int MatrixRowModules() const;
+    int MatrixJointSpace() const;
+    bool MatrixJointVertical() const;
     bool HasWideZone() const;
     // The length at a bar width code in the model.
     int LinearLengthAt(int widthCode) const;
+    // The joined symbols' extent with its gaps and quiet zones: modules, and model units at a
+    // cell size (turned with the angle).
+    SIZE MatrixModules() const;
     SIZE MatrixSizeAt(int cellSize) const;
+    void SetMatrixCellSize(int cellSize);
     // DataBar: the length at a module code, and the extent across a request takes.
     int RssLengthAt(int widthCode) const;
     int RssAcross(int request, int widthCode) const;
     bool IsBuilt() const;
     void DrawLinearBars(CDC* dc, const RECT& r, int factor, double sAlong, double sAcross, bool printing);
     void DrawMatrixCells(CDC* dc, const RECT& r, double scale, bool printing);
+    void DrawPdf417Cells(CDC* dc, const RECT& r, double sAlong, double sAcross, bool printing);
     void DrawRssBars(CDC* dc, const RECT& r, double sAlong, double sAcross, bool printing);
     void DrawRssText(CDC* dc, const RECT& r, int bottom, int module, double sAlong, double sAcross);
     // resolution: the printer's dots per inch it is drawn in, or 720 in model units.
@@ -190,12 +227,13 @@ private:
     std::string m_bytes;
     vx::bcenc::EncoderBlock m_block{};
     std::array<uint32_t, 3> m_moduleWidths{};
-    std::vector<uint8_t> m_cells;
-    int m_cellsWidth = 0;
-    int m_cellsHeight = 0;
-    // DataBar: the element stream and the readable line; MaxiCode: the symbols of the series.
+    std::vector<MatrixPart> m_parts;
+    int m_groupWidth = 0;  // modules, without the joint gaps
+    int m_groupHeight = 0;
+    // DataBar: the element stream and the readable line.
     std::vector<uint8_t> m_rssElements;
     std::string m_rssText;
+    // The symbols of a series; 0 has the next build work the count out again.
     int m_symbolCount = 0;
     std::array<std::pair<int, int>, kMaxNumberAreas> m_numberAreas = MakeFreeAreas();
     int m_numberAreaCount = 0;
