@@ -7,6 +7,7 @@
 #include "vx/document/vxdoc.h"
 #include "vx/gdi/dc.h"
 #include "vx/gdi/gdiobj.h"
+#include "vx/ui/res.h"
 
 #include <algorithm>
 #include <cstring>
@@ -19,6 +20,7 @@ constexpr double kModelScale = 4.0;
 // The installed OCR-B face that stands for the readable text's "QU-OCRB".
 constexpr char16_t kOcrFace[] = u"OCR B";
 constexpr char16_t kMessageFace[] = u"Arial";
+// The messages when the resource library is not loaded.
 constexpr char16_t kInvalidText[] = u"Érvénytelen";
 constexpr char16_t kCheckDigitText[] = u"Helytelen ellenőrző számjegy";
 
@@ -599,7 +601,11 @@ void CBcdObj::Draw(CDC* dc, UINT flags)
         if (!printing || m_settings.errCorrect != 0) {
             CBrush hatch(HS_FDIAGONAL, dc->GetTextColor());
             dc->FillRect(&r, &hatch);
-            DrawMessageText(dc, r, status == BCD_STATUS_CHECK_DIGIT ? kCheckDigitText : kInvalidText, xScale, yScale);
+            const bool check = status == BCD_STATUS_CHECK_DIGIT;
+            CString message = vx::LoadStringOrEmpty(check ? 15840 : 15842);
+            if (message.IsEmpty())
+                message = check ? kCheckDigitText : kInvalidText;
+            DrawMessageText(dc, r, message, xScale, yScale);
         }
     } else if (m_protocol == TDX_QR || m_protocol == TDX_DATAMATRIX) {
         CBrush background(dc->GetBkColor());

@@ -4,7 +4,9 @@
 #include "vx/bcenc/linearencoder.h"
 #include "vx/document/docprint.h"
 #include "vx/document/lbxcodec.h"
+#include "vx/base/profile.h"
 #include "vx/ui/msgbox.h"
+#include "vx/ui/res.h"
 
 #include <algorithm>
 
@@ -57,8 +59,117 @@ std::array<std::pair<int, int>, CBcdObj::kMaxNumberAreas> CBcdObj::MakeFreeAreas
     return a;
 }
 
+CBcdObj::CBcdObj()
+{
+    InitDefaults();
+}
+
+CBcdObj::CBcdObj(const RECT& r) : CVxObj(r)
+{
+    InitDefaults();
+}
+
+void CBcdObj::InitDefaults()
+{
+    m_dataVersion = 2;
+    m_lock = 0;
+    LoadStyleFromPanel(UINT(-1), 0, nullptr);
+    m_showProtocolPageFirst = m_protocol == BCD_NONE;
+    if (m_protocol == BCD_NONE) {
+        m_protocol = 0;
+        m_settings.protocol = 0;
+    }
+    // The bars stand no higher than the panel's height, and within 128 to 720.
+    const bool upright = m_angle == 90 || m_angle == 270;
+    LONG& end = upright ? m_rect.right : m_rect.bottom;
+    const LONG start = upright ? m_rect.left : m_rect.top;
+    const int across = std::clamp(std::min(int(end - start), m_settings.height), 128, 720);
+    end = start + across;
+}
+
+void CBcdObj::GetTypeName(CString& text)
+{
+    text = vx::LoadStringOrEmpty(15841);
+    if (text.IsEmpty())
+        CVxObj::GetTypeName(text);
+}
+
+CVxPanel* CBcdObj::GetPanel() { return GetBcdPanel(); }
+
+BOOL CBcdObj::LoadStyleFromPanel(UINT mask, int flags, CVxPanel* panel)
+{
+    const BOOL base = CVxObj::LoadStyleFromPanel(mask, flags, panel);
+    auto* from = panel ? DYNAMIC_DOWNCAST(CBcdPanel, panel) : GetBcdPanel();
+    if (mask != UINT(-1) || !from)
+        return base;
+    m_settings = from->settings;
+    m_pdf417 = from->pdf417;
+    m_qr = from->qr;
+    m_rss = from->rss;
+    m_maxi = from->maxi;
+    m_dataMatrix = from->dataMatrix;
+    m_protocol = m_settings.protocol;
+    SyncTdxRecord();
+    return TRUE;
+}
+
+BOOL CBcdObj::SaveStyleToPanel(UINT mask, int flags, CVxPanel* panel)
+{
+    BOOL base = FALSE;
+    if (mask != 0x80000000u)
+        base = CVxObj::SaveStyleToPanel(mask, flags, panel);
+    auto* to = panel ? DYNAMIC_DOWNCAST(CBcdPanel, panel) : GetBcdPanel();
+    if (mask != UINT(-1) || !to)
+        return base;
+    to->settings = m_settings;
+    to->settings.protocol = m_protocol;
+    to->pdf417 = m_pdf417;
+    to->qr = m_qr;
+    to->rss = m_rss;
+    to->maxi = m_maxi;
+    to->dataMatrix = m_dataMatrix;
+    return TRUE;
+}
+
+BOOL CBcdObj::SetAngle(int angle)
+{
+    if (!CVxObj::SetAngle(angle))
+        return FALSE;
+    CRect r(m_rect);
+    r.NormalizeRect();
+    m_rect = r;
+    return TRUE;
+}
+
+BOOL CBcdObj::CanBeInsertionField(BOOL mark)
+{
+    if (CVxObj::CanBeInsertionField(mark)) {
+        const std::u16string address =
+            vx::CurrentProfile().GetProfileStringW(u"Settings\\ReturnAddress", u"TextData", u"");
+        if (!address.empty() && SetText(address.c_str()) && mark)
+            SetInsertMark(1);
+    }
+    return FALSE;
+}
+
+bool CBcdObj::CheckDataLength(int protocol, int length, int rssKind)
+{
+    const std::string sized(std::size_t(std::max(length, 0)), 'x');
+    switch (protocol) {
+    case BCD_RSS: return RssSettings::CheckLength(length, rssKind);
+    case TDX_PDF417: return length >= 1 && length <= 5000;
+    case TDX_QR: return QrCodeSettings::CheckDataText(sized, 1);
+    case TDX_DATAMATRIX: return CBcdDataMatrixData::CheckDataText(sized, 1);
+    case TDX_MAXICODE: return length > 0;
+    case BCD_POSTAL: return length >= 1 && length <= 99;
+    default: return vx::bcenc::LinearEncoder().CheckDataLength(protocol, length);
+    }
+}
+
 CVxObj* CBcdObj::Clone()
 {
+    if (!CanUseBarcodes())
+        return nullptr;
     auto* o = new CBcdObj(m_rect);
     *o = *this;
     // The copy makes its own symbol; an empty one keeps the status it was given.
@@ -111,18 +222,7 @@ bool CBcdObj::UsesNarrowestBars() const
 
 bool CBcdObj::IsProtocolAvailable(int protocol)
 {
-    switch (protocol) {
-    case BCD_RSS:
-    case TDX_PDF417:
-    case TDX_QR:
-    case TDX_DATAMATRIX:
-    case TDX_MAXICODE:
-        return true;
-    case BCD_POSTAL:
-        return false; // no postal-code library on this platform
-    default:
-        return vx::bcenc::LinearEncoder().CheckProtocol(protocol);
-    }
+    return GetBcdPanel()->IsProtocolAvailable(protocol);
 }
 
 CString CBcdObj::GetTemplateData() const

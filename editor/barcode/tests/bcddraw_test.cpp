@@ -204,6 +204,9 @@ TEST(BcdBuild, LengthsAndPadding)
 TEST(BcdBuild, SizeFollowsTheSymbolAndKeepsTheAnchor)
 {
     auto b = Make(0, "AB", RECT{100, 100, 200, 110});
+    EXPECT_EQ(b->m_rect.bottom - b->m_rect.top, 128); // a new barcode stands at least 128 high
+    b->m_rect.bottom = b->m_rect.top + 10;
+    b->BuildSymbol();
     const auto w = b->GetModuleWidths();
     // 1.2 point is size class 1 at 4 tenths a unit, with the wide quiet zone.
     EXPECT_EQ(b->m_rect.right - b->m_rect.left, int(w[1]) * 4 + 368);

@@ -67,6 +67,7 @@ protected:
     CBcdObj* AddCode(const RECT& r, int protocol, const char16_t* data)
     {
         auto* code = Add(new CBcdObj(r));
+        code->m_rect = r; // as placed, not as a new barcode stands
         code->m_protocol = protocol;
         code->m_data = data;
         return code;

@@ -5,6 +5,7 @@
 #include "vx/barcode/bcd2dsettings.h"
 #include "vx/barcode/bcddata.h"
 #include "vx/barcode/bcdmaxirss.h"
+#include "vx/barcode/bcdpanel.h"
 #include "vx/bcenc/encoderblock.h"
 #include "vx/document/tdxexport.h"
 #include "vx/document/vxobj.h"
@@ -36,37 +37,30 @@ constexpr int BCD_STATUS_FAILED = 255;
 constexpr int BCD_STATUS_CHECK_DIGIT = 223;
 constexpr int BCD_STATUS_RESIZE_FAILED = 207;
 
-// The settings of the linear protocols, in the order the stored records keep them.
-struct BarcodeSettings {
-    int extprotocolNO = -1;   // protocol of the input plug-in; -1 not used
-    int errCorrect = 0;       // 0: invalid, wrong check digit or empty print blank
-    int margin = 1;           // quiet zone
-    int startstopCode = 0;    // Codabar: 0 from the data, 1-4 A-D
-    int protocol = 0;         // the panel's protocol; an object's is CBcdObj::m_protocol
-    int lengths = 48;         // fixed number of data characters
-    int barWidth = 2;         // narrow bar: 0 0.6 pt, n >= 1 (4n + 4) tenths of a point
-    int barRatio = 0;         // 0 "1:3", 1 "1:2.5", 2 "1:2"
-    int humanReadableAlignment = 1; // 0 CENTER, 1 LEFT, 2 RIGHT, 3 JUST
-    int humanReadable = 1;
-    int checkDigit = 0;
-    int autoLengths = 1;
-    int height = 720;         // default bar height, tenths of a point
-    int reserved = 0;
-    int removeParentheses = 1; // GS1-128: "(" and ")" are not encoded
-    int sameLengthBar = 0;
-    int bearerBar = 1;        // Interleaved 2 of 5
-    int zeroFill = 0;
-};
-
 class CBcdObj : public CVxObj {
     DECLARE_SERIAL(CBcdObj)
 public:
     static constexpr int kMaxNumberAreas = 250;
 
-    CBcdObj() = default;
-    explicit CBcdObj(const RECT& r) : CVxObj(r) {}
+    // A new barcode takes the panel's settings (Code 39 when the panel has no protocol) and a
+    // bar height of at most the panel's, within 128 to 720 tenths of a point.
+    CBcdObj();
+    explicit CBcdObj(const RECT& r);
 
+    // Nothing while barcodes cannot be made for the active page.
     CVxObj* Clone() override;
+    void GetTypeName(CString& text) override;
+    CVxPanel* GetPanel() override;
+    UINT HasStyle(UINT mask) override { return mask & 0x7F; }
+    // With mask -1 every settings record goes between object and panel besides the common style.
+    BOOL LoadStyleFromPanel(UINT mask, int flags, CVxPanel* panel) override;
+    BOOL SaveStyleToPanel(UINT mask, int flags, CVxPanel* panel) override;
+    // A turned barcode keeps a normalised rectangle.
+    BOOL SetAngle(int angle) override;
+    // An insertion field takes the remembered return address as its data; never one itself.
+    BOOL CanBeInsertionField(BOOL mark) override;
+    // Whether data of this many characters suits the protocol (rssKind for DataBar only).
+    static bool CheckDataLength(int protocol, int length, int rssKind);
     // The barcode's own answers: 12 numbered, 14 the field kinds it takes (none while locked),
     // 22 its kind, 30 the tdx kind under the version flags, 41 as 36 but never for RSS or QR.
     INT_PTR QueryState(int code, LPARAM arg = 0, void* out = nullptr) override;
@@ -153,6 +147,7 @@ public:
     void ClearNumberAreas();
 
     int m_protocol = 0;       // 0..12 linear, 18 RSS, 269 postal, 782..784 and 787 two-dimensional
+    BOOL m_showProtocolPageFirst = FALSE; // the panel had no protocol when it was made
     CString m_data;           // the data in escape form, as the tdx sections take it
     MaxiCodeSettings m_maxi;
     RssSettings m_rss;
@@ -174,6 +169,7 @@ private:
     void NumberingXmlExchange(CLbxFile* file, vx::XmlElement element, BOOL storing);
     // The tdx record follows the settings read from a file.
     void SyncTdxRecord();
+    void InitDefaults();
     // The settings element of the two-dimensional kind, MaxiCode and DataBar (nothing for the
     // others).
     void Settings2DXmlExchange(CLbxFile* file, vx::XmlElement element, BOOL storing);

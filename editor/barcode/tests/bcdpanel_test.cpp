@@ -1,0 +1,97 @@
+// The barcode panel: its profile defaults with the protocol fallback, and what a new barcode
+// takes from it.
+#include "vx/barcode/bcdobj.h"
+#include "vx/base/profile.h"
+#include "vx/base/registry.h"
+#include "vx/testing/testsupport.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <unistd.h>
+
+namespace {
+
+class BcdPanelTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        dir_ = std::filesystem::path(testing::TempDir()) / ("bcdpanel" + std::to_string(getpid()));
+        std::filesystem::remove_all(dir_);
+        vx::SetRegistryRoots((dir_ / "hkcu").string(), (dir_ / "hklm").string());
+        vx::CurrentProfile().SetRegistryKey(u"Vellix Test");
+        vx::CurrentProfile().SetProfileName(u"Barcode");
+    }
+    void TearDown() override
+    {
+        vx::CurrentProfile().SetRegistryKey(u"");
+        vx::ResetRegistryRoots();
+        std::filesystem::remove_all(dir_);
+    }
+    static void Set(const char16_t* key, int value)
+    {
+        vx::CurrentProfile().WriteProfileInt(u"Objects\\Barcode\\Barcode", key, value);
+    }
+    std::filesystem::path dir_;
+};
+
+} // namespace
+
+TEST_F(BcdPanelTest, ProtocolFallbackAndResetValues)
+{
+    // No protocol in the profile: 255 cannot be made, so the reset values and Code 39, whose
+    // bearer bars are off even though the profile asks for them.
+    Set(u"BearerBar", 1);
+    Set(u"Height", 500);
+    Set(u"Length", 7);
+    CBcdPanel panel;
+    panel.LoadDefaults();
+    EXPECT_EQ(panel.settings.protocol, 0);
+    EXPECT_EQ(panel.settings.bearerBar, 0);
+    EXPECT_EQ(panel.settings.lengths, 48);
+    EXPECT_EQ(panel.settings.height, 500); // kept by the reset
+    // A protocol that is made is kept with the profile's values.
+    Set(u"Protocol", 783);
+    panel.LoadDefaults();
+    EXPECT_EQ(panel.settings.protocol, 783);
+    EXPECT_EQ(panel.settings.bearerBar, 1);
+    EXPECT_EQ(panel.settings.lengths, 7);
+    // No postal-code library: the postal code falls back as well.
+    Set(u"Protocol", 269);
+    panel.LoadDefaults();
+    EXPECT_EQ(panel.settings.protocol, 0);
+    EXPECT_FALSE(panel.IsProtocolAvailable(269));
+    EXPECT_TRUE(panel.IsProtocolAvailable(787));
+}
+
+TEST_F(BcdPanelTest, NewBarcodesTakeThePanel)
+{
+    Set(u"Height", 720);
+    Set(u"Protocol", 4);
+    vx::CurrentProfile().WriteProfileInt(u"Objects\\Barcode\\QRCODE", u"CellSize", 6);
+    struct Case {
+        int height, want;
+    } cases[] = {{1000, 720}, {60, 128}, {300, 300}};
+    for (const Case& c : cases) {
+        CBcdObj b(RECT{0, 0, 400, c.height});
+        EXPECT_EQ(b.m_rect.bottom, c.want) << c.height;
+        EXPECT_EQ(b.m_protocol, 4);
+        EXPECT_EQ(b.m_qr.cellSize, 6);
+        EXPECT_FALSE(b.m_showProtocolPageFirst);
+    }
+    // The panel made from this profile is the program's; another one holding 255 makes
+    // Code 39 barcodes that open on the protocol page.
+    GetBcdPanel()->settings.protocol = BCD_NONE;
+    CBcdObj fresh(RECT{0, 0, 400, 200});
+    EXPECT_EQ(fresh.m_protocol, 0);
+    EXPECT_TRUE(fresh.m_showProtocolPageFirst);
+    EXPECT_EQ(fresh.HasStyle(0x1000 | 0x2000), 0u);
+    EXPECT_EQ(fresh.HasStyle(0x7F), 0x7Fu);
+    // Saving a barcode's settings to the panel and making another one carries them over.
+    fresh.m_protocol = TDX_DATAMATRIX;
+    fresh.m_dataMatrix.macro = 2;
+    ASSERT_TRUE(fresh.SaveStyleToPanel(UINT(-1), 0, nullptr));
+    CBcdObj next(RECT{0, 0, 400, 200});
+    EXPECT_EQ(next.m_protocol, TDX_DATAMATRIX);
+    EXPECT_EQ(next.m_dataMatrix.macro, 2);
+}
