@@ -71,6 +71,90 @@ void CBcdObj::SetMatrixCellSize(int k)
     (m_protocol == TDX_DATAMATRIX ? m_dataMatrix.cellSize : m_qr.cellSize) = k;
 }
 
+SIZE CBcdObj::Pdf417SizeAt(double m, double r) const
+{
+    const int gaps = std::clamp(m_pdf417.jointSpace, 0, 99) * std::max(int(m_parts.size()) - 1, 0);
+    const bool vertical = m_pdf417.jointVertical != 0;
+    return SIZE{LONG((m_groupWidth + 4 + (vertical ? 0 : gaps)) * m),
+                LONG((r * m_groupHeight + 4 + (vertical ? gaps : 0)) * m)};
+}
+
+namespace {
+
+// QR Code sizes in modules by version: 21 + 4 (v - 1), Micro 11 + 2 (v - 1).
+int QrVersionModules(int model, int version)
+{
+    return model == 2 ? 11 + 2 * (version - 1) : 21 + 4 * (version - 1);
+}
+
+int QrLargestVersion(int model) { return model == 2 ? 4 : model == 0 ? 14 : 40; }
+
+} // namespace
+
+int CBcdObj::RebuildQrSymbol()
+{
+    const std::string& source = m_mergeField ? m_mergedData : m_bytes;
+    if (m_mergeField && source.empty()) {
+        m_block.status = BCD_STATUS_EMPTY;
+        return 0;
+    }
+    const RECT before = m_rect;
+    m_parts.clear();
+    m_groupWidth = m_groupHeight = 0;
+    std::string prepared;
+    int r = PrepareSymbolData(source, prepared) && !prepared.empty() ? BuildQrSymbol(prepared) : 0;
+    const CPoint p0 = GetHandlePoint(before, m_anchor);
+    const CPoint p1 = GetHandlePoint(m_rect, m_anchor);
+    if (p0 != p1)
+        MoveBy(p0.x - p1.x, p0.y - p1.y);
+    m_block.status = uint16_t(r ? m_protocol : BCD_STATUS_RESIZE_FAILED);
+    return r;
+}
+
+SIZE CBcdObj::DragQrVersion(int w, int h, int handle)
+{
+    const QrCodeSettings& q = m_qr;
+    const int last = QrLargestVersion(q.model);
+    const int c = std::max(m_symbolCount, 1);
+    const int g = std::clamp(q.jointSpace, 0, 99) * (c - 1);
+    const int k = MatrixCellSize();
+    const bool vertical = q.jointVertical != 0;
+    // The extent of version v across and down.
+    auto extent = [&](int v, bool down) {
+        const int s = QrVersionModules(q.model, v);
+        const bool joined = down == vertical;
+        return ((joined ? s * c + g : s) + 4) * k * 4;
+    };
+    auto choose = [&](int request, bool down) {
+        for (int v = 1; v <= last; ++v)
+            if (extent(v, down) > request)
+                return v;
+        return last;
+    };
+    const int before = q.version;
+    int version = before;
+    if (handle == 4 || handle == 5) {
+        version = choose(w, false);
+    } else if (handle == 2 || handle == 7) {
+        version = choose(h, true);
+    } else {
+        version = choose(h, true);
+        if (w >= extent(1, false) && w < extent(last, false))
+            version = choose(w, false);
+    }
+    // A version the data does not fit is passed over for the next larger one.
+    bool built = false;
+    for (int v = version; v <= last && !built; ++v) {
+        m_qr.version = v;
+        built = RebuildQrSymbol() != 0;
+    }
+    if (!built) {
+        m_qr.version = before;
+        RebuildQrSymbol();
+    }
+    return MatrixSizeAt(k);
+}
+
 bool CBcdObj::IsBuilt() const
 {
     if (IsGridKind(m_protocol) || m_protocol == TDX_PDF417 || m_protocol == TDX_MAXICODE)
@@ -121,6 +205,27 @@ SIZE CBcdObj::ComputeDragSize(int width, int height, int handle)
             code = 2;
         m_rss.moduleWidth = code;
         own = SIZE{RssLengthAt(code), RssAcross(across, code)};
+    } else if (m_protocol == TDX_QR && !m_parts.empty() && m_qr.versionByDrag && !m_qr.versionAuto) {
+        own = DragQrVersion(along, across, handle);
+    } else if (m_protocol == TDX_PDF417 && !m_parts.empty()) {
+        // The largest module width and row height whose extent is not above the request.
+        const bool fine = IsFinePrintingAvailable();
+        int m = m_pdf417.moduleWidth, r = m_pdf417.rowHeight;
+        if (handle != 2 && handle != 7) {
+            m = fine ? 6 : 8;
+            for (const int c : {8, 12, 16})
+                if (Pdf417SizeAt(c, r).cx <= along)
+                    m = std::max(m, c);
+        }
+        if (handle != 4 && handle != 5) {
+            r = 1;
+            for (int c = 1; c <= 4; ++c)
+                if (Pdf417SizeAt(m, c).cy <= across)
+                    r = c;
+        }
+        m_pdf417.moduleWidth = m;
+        m_pdf417.rowHeight = r;
+        own = Pdf417SizeAt(m, r);
     } else if (IsGridKind(m_protocol) && !m_parts.empty()) {
         // Cell sizes 2 to 6; the largest whose extent is not above the request, else 2.
         const SIZE modules = MatrixModules();
@@ -183,6 +288,28 @@ SIZE CBcdObj::ComputeFitSize(int width, int height)
             code = 2;
         m_rss.moduleWidth = code;
         const SIZE own{RssLengthAt(code), RssAcross(across, code)};
+        return upright ? SIZE{own.cy, own.cx} : own;
+    }
+    if (m_protocol == TDX_PDF417 && !m_parts.empty()) {
+        // The nearest module width and row height: thresholds halfway between the settings.
+        const int r0 = m_pdf417.rowHeight;
+        int m = 16;
+        if (IsFinePrintingAvailable() && along < Pdf417SizeAt(7, r0).cx)
+            m = 6;
+        else if (along < Pdf417SizeAt(10, r0).cx)
+            m = 8;
+        else if (along < Pdf417SizeAt(14, r0).cx)
+            m = 12;
+        int r = 4;
+        if (across < Pdf417SizeAt(m, 1.5).cy)
+            r = 1;
+        else if (across < Pdf417SizeAt(m, 2.5).cy)
+            r = 2;
+        else if (across < Pdf417SizeAt(m, 3.5).cy)
+            r = 3;
+        m_pdf417.moduleWidth = m;
+        m_pdf417.rowHeight = r;
+        const SIZE own = Pdf417SizeAt(m, r);
         return upright ? SIZE{own.cy, own.cx} : own;
     }
     if (IsGridKind(m_protocol) && !m_parts.empty()) {
@@ -282,6 +409,31 @@ BOOL CBcdObj::FitToRect(const RECT& rect, int mode, int, int)
         m_settings.barWidth = code;
         m_block.sizeClass = uint16_t(vx::bcd::GetModuleSize(vx::bcd::kModelClass, code).sizeClass);
         const SIZE own{LinearLengthAt(code), upright ? nearest.cx : nearest.cy};
+        size = upright ? SIZE{own.cy, own.cx} : own;
+    } else if (m_protocol == BCD_RSS) {
+        const int lowest = IsFinePrintingAvailable() ? 0 : 1;
+        int code = m_rss.moduleWidth;
+        if (ownLength < nearestLength)
+            code = std::max(lowest, code - 1);
+        else if (ownLength > nearestLength)
+            code = std::min(3, code + 1);
+        m_rss.moduleWidth = code;
+        const SIZE own{RssLengthAt(code), upright ? nearest.cx : nearest.cy};
+        size = upright ? SIZE{own.cy, own.cx} : own;
+    } else if (m_protocol == TDX_PDF417) {
+        const int ownHeight = upright ? width : height, nearestHeight = upright ? nearest.cx : nearest.cy;
+        int m = m_pdf417.moduleWidth, r = m_pdf417.rowHeight;
+        if (ownLength < nearestLength)
+            m = m == 8 ? (IsFinePrintingAvailable() ? 6 : 8) : m > 8 ? m - 4 : m;
+        else if (ownLength > nearestLength)
+            m = m == 6 ? 8 : m < 16 ? m + 4 : m;
+        if (ownHeight < nearestHeight)
+            r = std::max(1, r - 1);
+        else if (ownHeight > nearestHeight)
+            r = std::min(4, r + 1);
+        m_pdf417.moduleWidth = m;
+        m_pdf417.rowHeight = r;
+        const SIZE own = Pdf417SizeAt(m, r);
         size = upright ? SIZE{own.cy, own.cx} : own;
     } else if (IsGridKind(m_protocol)) {
         int k = MatrixCellSize();

@@ -283,3 +283,75 @@ TEST(Settings2DBuild, VersionsAndJoinedSymbols)
     EXPECT_EQ(pdf->m_rect.right - pdf->m_rect.left, (pdf->GetGroupWidth() + 4) * 8);
     EXPECT_EQ(pdf->m_rect.bottom - pdf->m_rect.top, (4 * pdf->GetGroupHeight() + 4) * 8);
 }
+
+TEST(Settings2DSize, QrVersionByDrag)
+{
+    auto qr = Make(TDX_QR, "12345");
+    qr->m_qr.versionByDrag = 1;
+    qr->m_qr.versionAuto = 0;
+    qr->m_qr.version = 1;
+    qr->BuildSymbol();
+    ASSERT_EQ(qr->GetCellsWidth(), 21);
+    // The smallest version whose extent, (21 + 4) x 16 = 400, (25 + 4) x 16 = 464, ..., is
+    // greater than the request; the symbol is rebuilt at it.
+    const std::pair<int, int> cases[] = {{399, 1}, {400, 2}, {463, 2}, {464, 3}, {100000, 40}};
+    for (const auto& [width, version] : cases) {
+        const SIZE size = qr->ComputeDragSize(width, 300, 5);
+        EXPECT_EQ(qr->m_qr.version, version) << width;
+        EXPECT_EQ(qr->GetCellsWidth(), 21 + 4 * (version - 1)) << width;
+        EXPECT_EQ(size.cx, (21 + 4 * (version - 1) + 4) * 16) << width;
+        EXPECT_EQ(qr->GetStatus(), TDX_QR);
+    }
+    // Data that does not fit the version asked for takes the next that holds it.
+    auto full = Make(TDX_QR, std::string(60, '9'));
+    full->m_qr.versionByDrag = 1;
+    full->m_qr.versionAuto = 0;
+    full->m_qr.version = 3;
+    full->BuildSymbol();
+    ASSERT_EQ(full->GetStatus(), TDX_QR);
+    full->ComputeDragSize(399, 300, 5);
+    EXPECT_GT(full->m_qr.version, 1);
+    EXPECT_EQ(full->GetStatus(), TDX_QR);
+}
+
+TEST(Settings2DSize, Pdf417ModuleAndRowByDragFitAndStep)
+{
+    auto pdf = Make(TDX_PDF417, "Vellix PDF417 sizing");
+    pdf->BuildSymbol();
+    ASSERT_EQ(pdf->GetStatus(), TDX_PDF417);
+    const int gw = pdf->GetGroupWidth() + 4, gh = pdf->GetGroupHeight();
+    auto width = [&](double m) { return int(gw * m); };
+    auto height = [&](double m, double r) { return int((r * gh + 4) * m); };
+    struct Drag {
+        int w, h, handle;
+        int module, row;
+    } drags[] = {
+        {width(12), height(12, 2), 8, 12, 2},
+        {width(12) - 1, 5000, 8, 8, 4},
+        {100, 10, 8, 8, 1},            // nothing fits: 8 without fine printing, row 1
+        {width(16) + 50, 10, 5, 16, 1}, // the middle-right handle leaves the row height
+        {0, height(16, 3), 7, 16, 3},
+    };
+    for (const Drag& d : drags) {
+        const SIZE size = pdf->ComputeDragSize(d.w, d.h, d.handle);
+        EXPECT_EQ(pdf->m_pdf417.moduleWidth, d.module) << d.w << " " << d.h;
+        EXPECT_EQ(pdf->m_pdf417.rowHeight, d.row) << d.w << " " << d.h;
+        EXPECT_EQ(size.cx, width(d.module));
+        EXPECT_EQ(size.cy, height(d.module, d.row));
+    }
+    // Fit: the nearest module width (thresholds at 10 and 14) and row height (at 1.5 ... 3.5).
+    pdf->m_pdf417.rowHeight = 3;
+    pdf->ComputeFitSize(width(10) - 1, height(8, 2.5) - 1);
+    EXPECT_EQ(pdf->m_pdf417.moduleWidth, 8);
+    EXPECT_EQ(pdf->m_pdf417.rowHeight, 2);
+    pdf->m_pdf417.rowHeight = 3;
+    pdf->ComputeFitSize(width(10), height(12, 3.5));
+    EXPECT_EQ(pdf->m_pdf417.moduleWidth, 12);
+    EXPECT_EQ(pdf->m_pdf417.rowHeight, 4);
+    // One step of mode 5 goes on past the nearest setting towards the request.
+    pdf->m_pdf417.moduleWidth = 12;
+    pdf->m_pdf417.rowHeight = 3;
+    pdf->FitToRect(RECT{0, 0, width(13), height(12, 3) + 5}, 5, 0);
+    EXPECT_EQ(pdf->m_pdf417.moduleWidth, 16);
+    EXPECT_EQ(pdf->m_pdf417.rowHeight, 4);
+}

@@ -205,6 +205,12 @@ private:
     SIZE MatrixModules() const;
     SIZE MatrixSizeAt(int cellSize) const;
     void SetMatrixCellSize(int cellSize);
+    // PDF417 at module width m and row height r (model units, unturned).
+    SIZE Pdf417SizeAt(double m, double r) const;
+    // The QR build of a resize by version: the anchor stays; status 207 when it fails.
+    int RebuildQrSymbol();
+    // The version a drag asks for (or the next that the data fits), rebuilt; the size, unturned.
+    SIZE DragQrVersion(int along, int across, int handle);
     // DataBar: the length at a module code, and the extent across a request takes.
     int RssLengthAt(int widthCode) const;
     int RssAcross(int request, int widthCode) const;
