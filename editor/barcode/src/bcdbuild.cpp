@@ -9,6 +9,7 @@
 #include "vx/document/layoutsheet.h"
 #include "vx/document/propsheetobj.h"
 #include "vx/document/vxdoc.h"
+#include "vx/standins/mergeservices.h"
 
 #include <algorithm>
 #include <cstring>
@@ -606,16 +607,27 @@ void CBcdObj::BuildSymbol()
     m_parts.clear();
     m_groupWidth = m_groupHeight = 0;
     const int modelClass = vx::bcd::GetModuleSize(vx::bcd::kModelClass, m_settings.barWidth).sizeClass;
+    // A bound barcode shows its design data while no database is open.
+    if (m_mergeField && m_mergedData.empty() && m_document) {
+        CDBMerge* merge = m_document->GetMergeBinding();
+        if (!merge || !merge->GetDBDoc())
+            m_mergedData = m_bytes;
+    }
     const std::string& source = m_mergeField ? m_mergedData : m_bytes;
+    const bool linked = (m_linkStatus & VX_LINK_PARENT) && m_document;
     if (source.empty()) {
         m_block.status = BCD_STATUS_EMPTY;
         m_block.sizeClass = uint16_t(modelClass);
+        if (linked)
+            m_document->PropagateLinkedText(this);
         return;
     }
     std::string prepared;
     int r = PrepareSymbolData(source, prepared) ? 1 : 0;
     if (prepared.empty())
         r = 0;
+    if (linked)
+        m_document->PropagateLinkedText(this);
     if (r != 0 && IsProtocolAvailable(m_protocol)) {
         if (m_protocol == BCD_RSS)
             r = BuildRssSymbol(prepared);

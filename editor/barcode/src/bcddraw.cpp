@@ -4,7 +4,9 @@
 #include "vx/barcode/bcdgeometry.h"
 #include "vx/barcode/bcdobj.h"
 #include "vx/bcenc/linearencoder.h"
+#include "vx/document/render.h"
 #include "vx/document/vxdoc.h"
+#include "vx/standins/mergeservices.h"
 #include "vx/gdi/dc.h"
 #include "vx/gdi/gdiobj.h"
 #include "vx/ui/res.h"
@@ -593,6 +595,17 @@ void CBcdObj::Draw(CDC* dc, UINT flags)
         }
     }
     const int status = m_block.status;
+    if (m_mergeField && !(flags & VX_DRAW_FIELD_VALUES)) {
+        // The design view shows a bound barcode as its field's caption.
+        CString caption = m_fieldCaption;
+        if (caption.IsEmpty())
+            FormatMergeFieldCaption(caption, m_mergeField);
+        DrawMessageText(dc, r, caption, xScale, yScale);
+        if (saved)
+            dc->RestoreDC(saved);
+        CVxObj::Draw(dc, flags);
+        return;
+    }
     const bool invalid = status == BCD_STATUS_FAILED || status == BCD_STATUS_RESIZE_FAILED ||
                          status == BCD_STATUS_CHECK_DIGIT || status == BCD_STATUS_EMPTY;
     const double sAlong = Upright(m_angle) ? yScale : xScale;

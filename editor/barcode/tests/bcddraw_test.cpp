@@ -5,7 +5,9 @@
 #include "vx/barcode/bcdobj.h"
 #include "vx/base/codepage.h"
 #include "vx/document/docprint.h"
+#include "vx/document/render.h"
 #include "vx/gdi/dc.h"
+#include "vx/standins/mergeservices.h"
 #include "vx/text/textdraw.h"
 #include "vx/testing/testpaths.h"
 #include "vx/testing/testsupport.h"
@@ -37,7 +39,7 @@ std::unique_ptr<CBcdObj> Make(int protocol, const std::string& data, RECT r = RE
 
 // The object drawn at `dpi` as a print does (720 model units to the inch), or in model units
 // (one a pixel) when not printing.
-QImage Render(CBcdObj& b, int dpi, bool printing)
+QImage Render(CBcdObj& b, int dpi, bool printing, UINT flags = 0)
 {
     vx::InstallTextLayer();
     const RECT& r = b.m_rect;
@@ -50,7 +52,7 @@ QImage Render(CBcdObj& b, int dpi, bool printing)
     dc.SetMapMode(MM_ANISOTROPIC);
     dc.SetWindowExt(720, 720);
     dc.SetViewportExt(scale, scale);
-    b.Draw(&dc, 0);
+    b.Draw(&dc, flags);
     dc.DeleteDC();
     return image;
 }
@@ -322,6 +324,23 @@ TEST(BcdDraw, InvalidStateHatchOnScreenBlankOnPaper)
     wrong->BuildSymbol();
     ASSERT_EQ(wrong->GetStatus(), BCD_STATUS_CHECK_DIGIT);
     EXPECT_GT(InkCount(Render(*wrong, 720, false), 40, 40, 700, 300), 1000);
+}
+
+TEST(BcdDraw, BoundBarcodeShowsItsFieldCaptionInDesign)
+{
+    CDBMergeField field(u"Article", 0);
+    auto b = Make(4, "12AB", RECT{40, 40, 700, 300});
+    b->m_mergeField = &field;
+    b->m_fieldCaption = u"Article";
+    b->BuildSymbol();
+    ASSERT_EQ(b->GetStatus(), BCD_STATUS_EMPTY); // no value taken yet
+    // Only the caption in design, even for a barcode that cannot be drawn; the hatch once the
+    // field values are shown.
+    const long caption = InkCount(Render(*b, 720, false), 40, 40, 700, 300);
+    const long hatch = InkCount(Render(*b, 720, false, VX_DRAW_FIELD_VALUES), 40, 40, 700, 300);
+    EXPECT_GT(caption, 100);
+    EXPECT_LT(caption * 3, hatch);
+    b->m_mergeField = nullptr;
 }
 
 TEST(BcdDraw, PrintedSymbolsDecode)
