@@ -3,6 +3,7 @@
 #include "vx/base/codepage.h"
 #include "vx/bcenc/linearencoder.h"
 #include "vx/document/lblfile.h"
+#include "vx/document/vxdoc.h"
 #include "vx/object/archive.h"
 
 #include <algorithm>
@@ -180,6 +181,7 @@ void CBcdObj::Serialize(CArchive& ar)
         SkipBytes(ar, DWORD(bytes));
         s.extprotocolNO = -1;
     }
+    RefuseWithoutBarcodePrinter(dynamic_cast<CVxDoc*>(ar.m_pDocument));
     SyncTdxRecord();
     BuildSymbol();
 }

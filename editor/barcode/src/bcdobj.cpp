@@ -3,6 +3,9 @@
 #include "vx/base/codepage.h"
 #include "vx/bcenc/linearencoder.h"
 #include "vx/document/docprint.h"
+#include "vx/document/layoutpage.h"
+#include "vx/document/layoutsheet.h"
+#include "vx/document/vxdoc.h"
 #include "vx/document/lbxcodec.h"
 #include "vx/base/profile.h"
 #include "vx/ui/msgbox.h"
@@ -150,6 +153,13 @@ BOOL CBcdObj::CanBeInsertionField(BOOL mark)
             SetInsertMark(1);
     }
     return FALSE;
+}
+
+void CBcdObj::RefuseWithoutBarcodePrinter(CVxDoc* doc)
+{
+    CLayoutPage* page = doc ? doc->GetActivePage() : nullptr;
+    if (page && PrinterRefusesBarcodes(page->m_sheet.GetPrinter()))
+        m_protocol = BCD_NONE;
 }
 
 bool CBcdObj::CheckDataLength(int protocol, int length, int rssKind)
@@ -521,6 +531,7 @@ BOOL CBcdObj::XmlExchange(CLbxFile* file, vx::XmlElement element, BOOL storing)
         // Files keep their bytes: escapes and code-page characters alike.
         SetData(vx::bcd::DecodeEscapes(vx::ToAnsi(text.View()), vx::bcd::IsByteForm(m_protocol)));
         NumberingXmlExchange(file, element, FALSE);
+        RefuseWithoutBarcodePrinter(file ? file->GetOwner() : nullptr);
         BuildSymbol();
     }
     if (m_settings.extprotocolNO >= 0)

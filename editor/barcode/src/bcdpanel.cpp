@@ -142,19 +142,18 @@ CBcdPanel* GetBcdPanel()
     return panel;
 }
 
+bool PrinterRefusesBarcodes(const CVXPrinter* printer)
+{
+    const _MEDIARECORD* media = printer ? printer->GetMediaRecord() : nullptr;
+    return media && !(media->dwMediaFlags & 1);
+}
+
 bool CanUseBarcodes()
 {
     CVxDoc* doc = vx::GetActiveVxDoc();
     CLayoutPage* page = doc ? doc->GetActivePage() : nullptr;
-    if (page) {
-        // Only a printer the page is bound to can say it prints no barcodes.
-        if (page->m_sheet.m_printer && !(page->m_sheet.GetMediaFlags() & 1))
-            return false;
-    } else if (CVXPrinter* printer = GetPrinterList().GetCurrentPrinter()) {
-        const _MEDIARECORD* media = printer->GetMediaRecord();
-        if (media && !(media->dwMediaFlags & 1))
-            return false;
-    }
+    if (PrinterRefusesBarcodes(page ? page->m_sheet.GetPrinter() : GetPrinterList().GetCurrentPrinter()))
+        return false;
     // The encoder is linked into the program: it is always usable.
     return true;
 }

@@ -3,6 +3,10 @@
 #include "vx/barcode/bcdobj.h"
 #include "vx/base/profile.h"
 #include "vx/base/registry.h"
+#include "vx/document/layoutpage.h"
+#include "vx/document/lbxcodec.h"
+#include "vx/document/vxdoc.h"
+#include "vx/printer/vxprinter.h"
 #include "vx/testing/testsupport.h"
 
 #include <gtest/gtest.h>
@@ -94,4 +98,41 @@ TEST_F(BcdPanelTest, NewBarcodesTakeThePanel)
     CBcdObj next(RECT{0, 0, 400, 200});
     EXPECT_EQ(next.m_protocol, TDX_DATAMATRIX);
     EXPECT_EQ(next.m_dataMatrix.macro, 2);
+}
+
+// The printer's media record, filled as a printer's table would be.
+struct CVXPrinterAccess {
+    static void Fill(CVXPrinter& p, DWORD flags)
+    {
+        p.m_tableFlags |= 1;
+        p.m_media.dwMediaFlags = flags;
+    }
+};
+
+TEST_F(BcdPanelTest, APrinterWithoutBarcodesRefusesThemOnReading)
+{
+    CVxDoc doc;
+    CVXPrinter printer;
+    CLbxFile file(&doc);
+    ASSERT_TRUE(file.CreateDomDocument(false));
+    vx::XmlElement root = file.CreateLabelDocument(u"document");
+    CBcdObj written(RECT{0, 0, 400, 200});
+    written.m_protocol = 7;
+    written.SetData("R-1");
+    vx::XmlElement e = file.CreateChildElement(u"barcode:barcode", root);
+    written.XmlExchange(&file, e, TRUE);
+    struct Case {
+        bool bound;
+        DWORD flags;
+        int protocol;
+    } cases[] = {{false, 0, 7}, {true, 0, BCD_NONE}, {true, 1, 7}};
+    for (const Case& c : cases) {
+        CVXPrinterAccess::Fill(printer, c.flags);
+        doc.GetActivePage()->m_sheet.SetPrinter(c.bound ? &printer : nullptr);
+        CBcdObj read;
+        read.XmlExchange(&file, e, FALSE);
+        EXPECT_EQ(read.m_protocol, c.protocol) << c.bound << c.flags;
+        EXPECT_EQ(PrinterRefusesBarcodes(c.bound ? &printer : nullptr), c.protocol == BCD_NONE);
+    }
+    doc.GetActivePage()->m_sheet.SetPrinter(nullptr);
 }

@@ -170,6 +170,8 @@ private:
     // The tdx record follows the settings read from a file.
     void SyncTdxRecord();
     void InitDefaults();
+    // A barcode read onto a page whose bound printer prints no barcodes has no protocol.
+    void RefuseWithoutBarcodePrinter(CVxDoc* doc);
     // The settings element of the two-dimensional kind, MaxiCode and DataBar (nothing for the
     // others).
     void Settings2DXmlExchange(CLbxFile* file, vx::XmlElement element, BOOL storing);

@@ -62,6 +62,10 @@ public:
 // The one panel of the program, made (with its defaults read) and listed on first use.
 CBcdPanel* GetBcdPanel();
 
-// Whether barcodes may be made for the active page: a printer known to lack barcodes refuses
-// them; without a page or a bound printer nothing speaks against them.
+class CVXPrinter;
+
+// Whether a printer's media record says it prints no barcodes; a printer without one (or no
+// printer) says nothing against them.
+bool PrinterRefusesBarcodes(const CVXPrinter* printer);
+// Whether barcodes may be made for the active page (without one, the current printer).
 bool CanUseBarcodes();
