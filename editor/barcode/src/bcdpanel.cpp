@@ -113,6 +113,9 @@ void CBcdPanel::LoadDefaults()
     }
     if (!encoderBound && twoDAvailable)
         settings.protocol = kQrProtocol;
+    // The search never ends on a code nothing makes: QR Code, else Code 39.
+    if (!IsProtocolAvailable(settings.protocol))
+        settings.protocol = twoDAvailable ? kQrProtocol : 0;
     removeCtlcodeUnderchar = int(p.GetProfileIntW(kSection, u"RemoveCtlcodeUnderchar", 1));
 }
 

@@ -66,6 +66,15 @@ TEST_F(BcdPanelTest, ProtocolFallbackAndResetValues)
     EXPECT_EQ(panel.settings.protocol, 0);
     EXPECT_FALSE(panel.IsProtocolAvailable(269));
     EXPECT_TRUE(panel.IsProtocolAvailable(787));
+    // Without the linear encoder the panel falls back to QR Code whatever the profile says;
+    // with nothing that makes codes the search still ends on Code 39, never on 20.
+    Set(u"Protocol", 782);
+    panel.encoderBound = 0;
+    panel.LoadDefaults();
+    EXPECT_EQ(panel.settings.protocol, 783);
+    panel.twoDAvailable = panel.pdf417Available = 0;
+    panel.LoadDefaults();
+    EXPECT_EQ(panel.settings.protocol, 0);
 }
 
 TEST_F(BcdPanelTest, NewBarcodesTakeThePanel)
