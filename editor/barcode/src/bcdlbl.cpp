@@ -182,7 +182,6 @@ void CBcdObj::Serialize(CArchive& ar)
         s.extprotocolNO = -1;
     }
     RefuseWithoutBarcodePrinter(dynamic_cast<CVxDoc*>(ar.m_pDocument));
-    SyncTdxRecord();
     BuildSymbol();
 }
 
@@ -241,8 +240,7 @@ size_t CBcdObj::ReadLegacy(const BYTE* data, size_t size, int recordVersion)
         c.versionAuto = 1;
         m_symbolCount = 0;
         SetData(std::string(reinterpret_cast<const char*>(p + 20), n));
-        SyncTdxRecord();
-        BuildSymbol();
+            BuildSymbol();
         return 22 + n;
     }
 
@@ -295,7 +293,6 @@ size_t CBcdObj::ReadLegacy(const BYTE* data, size_t size, int recordVersion)
     for (const auto& [begin, end] : areas)
         if (!AddNumberArea(begin, end))
             break;
-    SyncTdxRecord();
     BuildSymbol();
     return recordSize + 2;
 }

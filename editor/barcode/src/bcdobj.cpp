@@ -76,6 +76,13 @@ void CBcdObj::InitDefaults()
 {
     m_dataVersion = 2;
     m_lock = 0;
+    // The character classes of numbering as the resource library spells them.
+    static const UINT kClassStrings[] = {14605, 14606, 14608, 14609, 14610, 14611, 14607};
+    for (std::size_t i = 0; i < std::size(kClassStrings); ++i) {
+        const CString text = vx::LoadStringOrEmpty(kClassStrings[i]);
+        if (!text.IsEmpty())
+            m_charClassBounds.text[i] = vx::ToAnsi(text.View());
+    }
     LoadStyleFromPanel(UINT(-1), 0, nullptr);
     m_showProtocolPageFirst = m_protocol == BCD_NONE;
     if (m_protocol == BCD_NONE) {
@@ -112,7 +119,6 @@ BOOL CBcdObj::LoadStyleFromPanel(UINT mask, int flags, CVxPanel* panel)
     m_maxi = from->maxi;
     m_dataMatrix = from->dataMatrix;
     m_protocol = m_settings.protocol;
-    SyncTdxRecord();
     return TRUE;
 }
 
@@ -233,86 +239,6 @@ bool CBcdObj::UsesNarrowestBars() const
 bool CBcdObj::IsProtocolAvailable(int protocol)
 {
     return GetBcdPanel()->IsProtocolAvailable(protocol);
-}
-
-CString CBcdObj::GetTemplateData() const
-{
-    if (m_protocol == TDX_MAXICODE && m_maxi.model < 2)
-        return m_maxiCodeData;
-    return m_data;
-}
-
-BOOL CBcdObj::ExportTdx(BOOL enable, LPCTSTR file, LPCTSTR section, CTdxCounters* counters)
-{
-    const BOOL common = CVxObj::ExportTdx(enable, file, section, counters);
-    if (!enable)
-        return FALSE;
-    if (vx::TdxBarcodeKind(TDX_2D_CODES, m_protocol) == TDX_KIND_2D) {
-        CTdx2DSection code = Tdx2DRecord();
-        code.protocol = m_protocol;
-        code.data = GetTemplateData();
-        return vx::WriteTdx2DBarcodeKeys(file, section, code, m_angle) && common;
-    }
-    CTdxBarcodeSection code = m_linear;
-    code.protocol = m_protocol;
-    code.data = GetTemplateData();
-    if (m_protocol == BCD_RSS) {
-        code.rssModel = m_rss.model;
-        code.rssColumns = m_rss.segments;
-        code.barWidth = m_rss.moduleWidth;
-        code.humanReadable = m_rss.showText;
-        code.humanAlign = m_rss.textAlign;
-    }
-    return vx::WriteTdxBarcodeKeys(file, section, code, m_angle) && common;
-}
-
-CTdx2DSection CBcdObj::Tdx2DRecord() const
-{
-    CTdx2DSection c;
-    switch (m_protocol) {
-    case TDX_QR:
-    case TDX_MICROQR:
-        c.model = m_qr.model;
-        c.cellSize = m_qr.cellSize;
-        c.ecc = m_qr.eccLevel;
-        c.version = m_qr.versionAuto ? 0 : m_qr.version;
-        c.jointUsed = m_qr.joint;
-        c.jointCount = m_qr.jointAuto ? 0 : m_qr.jointCount;
-        c.jointInterval = m_qr.jointSpace;
-        c.jointVertical = m_qr.jointVertical;
-        break;
-    case TDX_DATAMATRIX:
-        c.model = m_dataMatrix.model;
-        c.cellSize = m_dataMatrix.cellSize;
-        c.macroOn = m_dataMatrix.fnc1;
-        c.macroNumber = m_dataMatrix.macro;
-        c.jointUsed = m_dataMatrix.joint;
-        c.jointCount = m_dataMatrix.jointAuto ? 0 : m_dataMatrix.jointCount;
-        c.jointInterval = m_dataMatrix.jointSpace;
-        c.jointVertical = m_dataMatrix.jointVertical;
-        break;
-    case TDX_PDF417:
-        c.model = m_pdf417.model;
-        c.moduleWidth = m_pdf417.moduleWidth;
-        c.ecc = m_pdf417.eccLevel;
-        c.rows = m_pdf417.rowsAuto ? 0 : m_pdf417.rows;
-        c.columns = m_pdf417.columnsAuto ? 0 : m_pdf417.columns;
-        c.jointUsed = m_pdf417.joint;
-        c.jointCount = m_pdf417.jointCount;
-        c.jointInterval = m_pdf417.jointSpace;
-        c.jointVertical = m_pdf417.jointVertical;
-        break;
-    case TDX_MAXICODE:
-        c.model = m_maxi.model;
-        c.jointUsed = m_maxi.joint;
-        c.jointCount = m_maxi.jointCount;
-        c.jointInterval = m_maxi.jointSpace;
-        c.jointVertical = m_maxi.jointVertical;
-        break;
-    default:
-        break;
-    }
-    return c;
 }
 
 void CBcdObj::SetData(std::string bytes)
@@ -475,18 +401,6 @@ void CBcdObj::NumberingXmlExchange(CLbxFile* file, vx::XmlElement element, BOOL 
     }
 }
 
-void CBcdObj::SyncTdxRecord()
-{
-    m_linear.barWidth = m_settings.barWidth;
-    m_linear.ratio = m_settings.barRatio;
-    m_linear.checkDigit = m_settings.checkDigit;
-    m_linear.humanReadable = m_settings.humanReadable;
-    m_linear.humanAlign = m_settings.humanReadableAlignment;
-    m_linear.removeParentheses = m_settings.removeParentheses;
-    m_linear.bearerBar = m_settings.bearerBar;
-    m_linear.equalLengthBars = m_settings.sameLengthBar;
-}
-
 void CBcdObj::Settings2DXmlExchange(CLbxFile* file, vx::XmlElement element, BOOL storing)
 {
     switch (m_protocol) {
@@ -525,8 +439,7 @@ BOOL CBcdObj::XmlExchange(CLbxFile* file, vx::XmlElement element, BOOL storing)
         } else {
             Settings2DXmlExchange(file, element, FALSE);
         }
-        SyncTdxRecord();
-        CString text;
+            CString text;
         XmlGetChildText(u"vx:data", element, text, 0, false);
         // Files keep their bytes: escapes and code-page characters alike.
         SetData(vx::bcd::DecodeEscapes(vx::ToAnsi(text.View()), vx::bcd::IsByteForm(m_protocol)));

@@ -181,9 +181,6 @@ TEST_F(BcdXmlTest, SettingsRoundTrip)
                                 r.humanReadableAlignment, r.checkDigit, r.autoLengths, r.margin,
                                 r.sameLengthBar, r.bearerBar, r.startstopCode}),
               (std::vector<int>{12, 1, 3, 2, 1, 3, 0, 0, 0, 1, 0, 4}));
-    // The tdx sections take the settings read.
-    EXPECT_EQ(back.m_linear.barWidth, 3);
-    EXPECT_EQ(back.m_linear.humanAlign, 3);
 }
 
 TEST_F(BcdXmlTest, PluginProtocolIsWrittenButNotKept)

@@ -212,50 +212,6 @@ BOOL WriteTdxTextKeys(LPCTSTR path, LPCTSTR section, const CTdxTextSection& t, i
     return ok;
 }
 
-BOOL WriteTdxBarcodeKeys(LPCTSTR path, LPCTSTR section, const CTdxBarcodeSection& c, int angle)
-{
-    enum { CODE39, ITF25, UPCA, UPCE, EAN13, EAN8, CODABAR, CODE128, EAN128, POSTNET, LASER, ISBN2, ISBN5 };
-    static const char16_t* const kWidths[] = {u"6", u"8", u"12", u"16"};
-    auto width = [](int setting) { return CString(setting >= 0 && setting <= 3 ? kWidths[setting] : u"12"); };
-    // The human-readable alignment is written in the printer's order.
-    auto under = [](BOOL shown, int align) {
-        static const int kCodes[] = {1, 0, 2, 4};
-        return Pair(shown ? 1 : 0, align >= 0 && align <= 3 ? kCodes[align] : 1);
-    };
-    BOOL ok = TRUE;
-    if (c.protocol == 18) {
-        ok &= WriteTdxValue(path, section, u"Protocol", u"12");
-        ok &= WriteTdxValue(path, section, u"Model", Decimal(c.rssModel));
-        ok &= WriteTdxValue(path, section, u"Width", width(c.barWidth));
-        ok &= WriteTdxValue(path, section, u"UnderChar", under(c.humanReadable, c.humanAlign));
-        ok &= WriteTdxValue(path, section, u"ExpColumn", Decimal(c.rssColumns));
-    } else {
-        const bool known = c.protocol >= CODE39 && c.protocol <= ISBN5;
-        if (known) {
-            char hex[8];
-            std::snprintf(hex, sizeof hex, "%X", unsigned(c.protocol));
-            ok &= WriteTdxValue(path, section, u"Protocol", CString(hex));
-        } else {
-            ok = FALSE;
-        }
-        ok &= WriteTdxValue(path, section, u"Width", width(c.barWidth));
-        ok &= WriteTdxValue(path, section, u"Ratio", Decimal(c.ratio));
-        ok &= WriteTdxValue(path, section, u"CheckDigit", c.checkDigit ? u"1" : u"0");
-        if (c.protocol != POSTNET)
-            ok &= WriteTdxValue(path, section, u"UnderChar", under(c.humanReadable, c.humanAlign));
-        if (c.protocol == EAN128)
-            ok &= WriteTdxValue(path, section, u"RemoveParentheses", c.removeParentheses ? u"1" : u"0");
-        if (c.protocol == ITF25)
-            ok &= WriteTdxValue(path, section, u"BearerBar", c.bearerBar ? u"1" : u"0");
-        if (c.protocol == UPCA || c.protocol == UPCE || c.protocol == EAN13 || c.protocol == EAN8 ||
-            c.protocol == ISBN2 || c.protocol == ISBN5)
-            ok &= WriteTdxValue(path, section, u"EqualLengthBar", c.equalLengthBars ? u"1" : u"0");
-    }
-    ok &= WriteTdxValue(path, section, u"Rotate", Decimal(angle));
-    ok &= WriteTdxValue(path, section, u"Data", u"\"" + c.data + u"\"");
-    return ok;
-}
-
 } // namespace vx
 
 // ---- the object's part ---------------------------------------------------------------------

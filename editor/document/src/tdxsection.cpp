@@ -1,5 +1,5 @@
-// Section writers of the tdx template for two-dimensional codes and date/time fields, and the
-// kinds those objects answer under the printer's version flags.
+// The tdx section writer of date/time fields, and the kinds barcodes and date/time fields
+// answer under the printer's version flags.
 #include "vx/document/tdxexport.h"
 
 #include <cstdio>
@@ -40,42 +40,6 @@ INT_PTR TdxDateTimeKind(DWORD flags, int displayKind, BOOL field)
     if ((flags & TDX_NUMBERED_TEXT_ONLY) && !field)
         return TDX_KIND_NONE;
     return TDX_KIND_TEXT;
-}
-
-BOOL WriteTdx2DBarcodeKeys(LPCTSTR path, LPCTSTR section, const CTdx2DSection& c, int angle)
-{
-    if (!Is2DProtocol(c.protocol))
-        return FALSE;
-    const bool pdf = c.protocol == TDX_PDF417;
-    // Micro QR codes go to the printer as QR codes.
-    const bool qr = c.protocol == TDX_QR || c.protocol == TDX_MICROQR;
-    const bool matrix = c.protocol == TDX_DATAMATRIX;
-    const bool maxi = c.protocol == TDX_MAXICODE;
-    BOOL ok = WriteTdxValue(path, section, u"Protocol", Decimal((qr ? TDX_QR : c.protocol) - 772));
-    ok &= WriteTdxValue(path, section, u"Model", Decimal(c.model));
-    if (pdf)
-        ok &= WriteTdxValue(path, section, u"Size", Decimal(c.moduleWidth));
-    else if (!maxi)
-        ok &= WriteTdxValue(path, section, u"Size", Decimal(4LL * c.cellSize));
-    if (pdf || qr)
-        ok &= WriteTdxValue(path, section, u"ECC", Decimal(c.ecc));
-    if (pdf) {
-        ok &= WriteTdxValue(path, section, u"Row", Decimal(c.rows));
-        ok &= WriteTdxValue(path, section, u"Column", Decimal(c.columns));
-    }
-    if (qr)
-        ok &= WriteTdxValue(path, section, u"Version", Decimal(c.version));
-    if (matrix)
-        ok &= WriteTdxValue(path, section, u"Macro", Decimal(c.macroOn ? 1 : c.macroNumber > 0 ? c.macroNumber + 1LL : 0));
-    long long joint = 1;
-    if (c.jointUsed)
-        joint = ((qr || matrix) && c.jointCount == 0) ? 0 : c.jointCount;
-    ok &= WriteTdxValue(path, section, u"JointNum", Decimal(joint));
-    ok &= WriteTdxValue(path, section, u"JointInterval", Decimal(c.jointInterval));
-    ok &= WriteTdxValue(path, section, u"JointVertical", Decimal(c.jointVertical));
-    ok &= WriteTdxValue(path, section, u"Rotate", Decimal(angle));
-    ok &= WriteTdxValue(path, section, u"Data", u"\"" + c.data + u"\"");
-    return ok;
 }
 
 BOOL WriteTdxDateTimeKeys(LPCTSTR path, LPCTSTR section, const CTdxDateTimeSection& d, int angle)

@@ -4,6 +4,7 @@
 #include "docenv.h"
 #include "docfixture.h"
 #include "tdxlabelfixture.h"
+#include "vx/barcode/bcdobj.h"
 #include "vx/base/datetime.h"
 #include "vx/base/fsutil.h"
 #include "vx/base/inifile.h"
@@ -48,23 +49,6 @@ public:
     }
     CTdxTextSection text;
     INT_PTR empty = 0;
-};
-
-class TdxBarcodeProbe : public CVxObj {
-public:
-    TdxBarcodeProbe(const RECT& r, const CTdxBarcodeSection& c) : CVxObj(r), code(c) {}
-    INT_PTR QueryState(int code30, LPARAM arg = 0, void* out = nullptr) override
-    {
-        if (code30 == 30)
-            return (DWORD(arg) & TDX_NO_BARCODES) ? TDX_KIND_NONE : TDX_KIND_BARCODE;
-        return CVxObj::QueryState(code30, arg, out);
-    }
-    BOOL ExportTdx(BOOL enable, LPCTSTR file, LPCTSTR section, CTdxCounters* counters) override
-    {
-        const BOOL common = CVxObj::ExportTdx(enable, file, section, counters);
-        return vx::WriteTdxBarcodeKeys(file, section, code, m_angle) && common;
-    }
-    CTdxBarcodeSection code;
 };
 
 // A binding whose open table the test writes itself.
@@ -135,14 +119,17 @@ protected:
         l->m_angle = 90;
         TdxTextProbe* locked = Add<TdxTextProbe>(RECT{100, 320, 400, 400}, label);
         locked->m_lock = VX_LOCK_TEXT;
-        CTdxBarcodeSection code;
-        code.protocol = 8;
-        code.barWidth = 1;
-        code.checkDigit = TRUE;
-        code.humanAlign = 1;
-        code.removeParentheses = TRUE;
-        code.data = u"(01)123";
-        TdxBarcodeProbe* b = Add<TdxBarcodeProbe>(RECT{100, 420, 500, 700}, code);
+        auto* b = new CBcdObj(RECT{100, 420, 500, 700});
+        b->m_rect = RECT{100, 420, 500, 700};
+        b->m_protocol = 8;
+        b->m_settings.barWidth = 1;
+        b->m_settings.checkDigit = 1;
+        b->m_settings.humanReadable = 1;
+        b->m_settings.humanReadableAlignment = 1;
+        b->m_settings.removeParentheses = 1;
+        b->SetData("(01)123");
+        b->m_document = &doc;
+        doc.GetObjectList()->AddTail(b);
         b->m_objectName = u"Code1";
         b->m_anchor = 5;
         Add<TdxTextProbe>(RECT{5000, 5000, 5100, 5100}, label);

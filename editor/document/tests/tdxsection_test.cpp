@@ -69,7 +69,7 @@ protected:
         auto* code = Add(new CBcdObj(r));
         code->m_rect = r; // as placed, not as a new barcode stands
         code->m_protocol = protocol;
-        code->m_data = data;
+        code->SetData(vx::ToAnsi(data));
         return code;
     }
     CDateTimeObj* MakeDate(const RECT& r, const char16_t* text, BOOL field)
@@ -150,7 +150,6 @@ TEST_F(X11TdxSection, CodesAndDateFieldsAreByteExact)
     micro->m_qr.jointSpace = 0;
     CBcdObj* maxi = AddCode(RECT{40, 370, 300, 620}, TDX_MAXICODE, u"plain");
     maxi->m_maxi.model = 1;
-    maxi->m_maxiCodeData = u"[)>01";
     maxi->m_maxi.joint = 1;
     maxi->m_maxi.jointCount = 0; // MaxiCode writes the count as it stands
     maxi->m_maxi.jointSpace = 0;
@@ -175,7 +174,7 @@ TEST_F(X11TdxSection, CodesAndDateFieldsAreByteExact)
         "TextNum=2\r\nImageNum=0\r\nBarcodeNum=0\r\n2DBarcodeNum=5\r\nPreviewFile=~codes~pvw.bmp\r\n"
         "[2DBarcode1]\r\nRect=40,40,300,120\r\nObjectName=Pdf\r\nAnchor=1\r\nProtocol=10\r\nModel=1\r\nSize=3\r\n"
         "ECC=4\r\nRow=10\r\nColumn=0\r\nJointNum=2\r\nJointInterval=5\r\nJointVertical=1\r\nRotate=0\r\n"
-        "Data=\"P,1\"\r\n"
+        "Data=\"P\\,1\"\r\n"
         "[2DBarcode2]\r\nRect=40,130,300,200\r\nAnchor=5\r\nProtocol=11\r\nModel=2\r\nSize=12\r\nECC=1\r\n"
         "Version=0\r\nJointNum=0\r\nJointInterval=0\r\nJointVertical=0\r\nRotate=90\r\nData=\"Q1\"\r\n"
         "[2DBarcode3]\r\nRect=40,210,120,290\r\nAnchor=1\r\nProtocol=12\r\nModel=0\r\nSize=8\r\nMacro=3\r\n"
@@ -183,7 +182,7 @@ TEST_F(X11TdxSection, CodesAndDateFieldsAreByteExact)
         "[2DBarcode4]\r\nRect=40,300,100,360\r\nAnchor=1\r\nProtocol=11\r\nModel=2\r\nSize=4\r\nECC=0\r\n"
         "Version=3\r\nJointNum=1\r\nJointInterval=0\r\nJointVertical=0\r\nRotate=0\r\nData=\"M1\"\r\n"
         "[2DBarcode5]\r\nRect=40,370,300,620\r\nAnchor=1\r\nProtocol=15\r\nModel=1\r\nJointNum=0\r\n"
-        "JointInterval=0\r\nJointVertical=0\r\nRotate=0\r\nData=\"[)>01\"\r\n"
+        "JointInterval=0\r\nJointVertical=0\r\nRotate=0\r\nData=\"plain\"\r\n"
         "[Text1]\r\nRect=40,640,400,700\r\nObjectName=Day\r\nText=2024.03.10\r\nFont=Brussels,1,1,0,0,0,120,2\r\n"
         "Alignment=1\r\nVerticalAlignment=2\r\nTextControl2=4\r\nCharInterval=5\r\nLineInterval=0\r\n"
         "Rotate=180\r\n"
@@ -191,85 +190,6 @@ TEST_F(X11TdxSection, CodesAndDateFieldsAreByteExact)
         "Alignment=0\r\nVerticalAlignment=0\r\nTextControl2=0\r\nCharInterval=0\r\nLineInterval=0\r\n"
         "Rotate=0\r\n";
     EXPECT_EQ(written, expected);
-}
-
-TEST_F(X11TdxSection, KeysOfEachSymbology)
-{
-    struct Case {
-        const char* what;
-        CTdx2DSection code;
-        const char* keys; // the section's lines in file order, joined by ';'
-    };
-    auto make = [](int protocol, auto&& set) {
-        CTdx2DSection c;
-        c.protocol = protocol;
-        c.model = 1;
-        c.moduleWidth = 2;
-        c.cellSize = 3;
-        c.ecc = 4;
-        c.rows = 5;
-        c.columns = 6;
-        c.version = 7;
-        c.jointInterval = 8;
-        c.jointVertical = 9;
-        c.data = u"x";
-        set(c);
-        return c;
-    };
-    const auto none = [](CTdx2DSection&) {};
-    const Case cases[] = {
-        {"pdf417", make(TDX_PDF417, none),
-         "Protocol=10;Model=1;Size=2;ECC=4;Row=5;Column=6;JointNum=1;JointInterval=8;JointVertical=9;Rotate=0;"
-         "Data=\"x\""},
-        {"pdf417 joint automatic", make(TDX_PDF417, [](CTdx2DSection& c) { c.jointUsed = TRUE; }),
-         "Protocol=10;Model=1;Size=2;ECC=4;Row=5;Column=6;JointNum=0;JointInterval=8;JointVertical=9;Rotate=0;"
-         "Data=\"x\""},
-        {"qr joint counted", make(TDX_QR, [](CTdx2DSection& c) { c.jointUsed = TRUE;
-                                        c.jointCount = 3; }),
-         "Protocol=11;Model=1;Size=12;ECC=4;Version=7;JointNum=3;JointInterval=8;JointVertical=9;Rotate=0;"
-         "Data=\"x\""},
-        {"micro qr as qr", make(TDX_MICROQR, none),
-         "Protocol=11;Model=1;Size=12;ECC=4;Version=7;JointNum=1;JointInterval=8;JointVertical=9;Rotate=0;"
-         "Data=\"x\""},
-        {"datamatrix macro on", make(TDX_DATAMATRIX, [](CTdx2DSection& c) { c.macroOn = TRUE;
-                                              c.macroNumber = 5; }),
-         "Protocol=12;Model=1;Size=12;Macro=1;JointNum=1;JointInterval=8;JointVertical=9;Rotate=0;Data=\"x\""},
-        {"datamatrix no macro", make(TDX_DATAMATRIX, [](CTdx2DSection& c) { c.jointUsed = TRUE; }),
-         "Protocol=12;Model=1;Size=12;Macro=0;JointNum=0;JointInterval=8;JointVertical=9;Rotate=0;Data=\"x\""},
-        {"maxicode", make(TDX_MAXICODE, [](CTdx2DSection& c) { c.jointUsed = TRUE;
-                                            c.jointCount = 4; }),
-         "Protocol=15;Model=1;JointNum=4;JointInterval=8;JointVertical=9;Rotate=0;Data=\"x\""},
-    };
-    int n = 0;
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        const std::string name = "k" + std::to_string(++n) + ".tdx";
-        const CString path(vx::FromUtf8(dir / name).c_str());
-        ASSERT_TRUE(vx::WriteTdx2DBarcodeKeys(path, u"2DBarcode1", c.code, 0));
-        std::string keys = SectionBytes(vx::test::ReadAll(dir / name), "2DBarcode1");
-        ASSERT_FALSE(keys.empty());
-        keys = keys.substr(std::string("[2DBarcode1]\r\n").size());
-        for (std::size_t at; (at = keys.find("\r\n")) != std::string::npos;)
-            keys.replace(at, 2, at + 2 == keys.size() ? "" : ";");
-        EXPECT_EQ(keys, std::string(c.keys));
-    }
-    // Another protocol has no two-dimensional writer and writes nothing.
-    const CString path(vx::FromUtf8(dir / "none.tdx").c_str());
-    EXPECT_FALSE(vx::WriteTdx2DBarcodeKeys(path, u"2DBarcode1", make(786, none), 0));
-    EXPECT_FALSE(std::filesystem::exists(dir / "none.tdx"));
-
-    // A MaxiCode gives its MaxiCode form only in modes below 2.
-    CBcdObj maxi;
-    maxi.m_protocol = TDX_MAXICODE;
-    maxi.m_data = u"plain";
-    maxi.m_maxiCodeData = u"[)>01";
-    for (const auto& [mode, data] : {std::pair{0, u"[)>01"}, {1, u"[)>01"}, {2, u"plain"}, {5, u"plain"}}) {
-        maxi.m_maxi.model = mode;
-        EXPECT_EQ(maxi.GetTemplateData(), CString(data)) << mode;
-    }
-    maxi.m_protocol = TDX_QR;
-    maxi.m_maxi.model = 0;
-    EXPECT_EQ(maxi.GetTemplateData(), CString(u"plain"));
 }
 
 TEST_F(X11TdxSection, KindsUnderTheVersionFlags)

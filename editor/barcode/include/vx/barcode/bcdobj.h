@@ -29,7 +29,7 @@ constexpr int BCD_EAN128 = 8;
 constexpr int BCD_RSS = 18;
 constexpr int BCD_POSTAL = 269;
 constexpr int BCD_NONE = 255;
-constexpr int BCD_QR_MODEL_MICRO = 2; // CTdx2DSection::model of a Micro QR Code
+constexpr int BCD_QR_MODEL_MICRO = 2; // QrCodeSettings::model of a Micro QR Code
 
 // Build status beside the protocol code of a built symbol.
 constexpr int BCD_STATUS_EMPTY = 239;
@@ -64,10 +64,13 @@ public:
     // The barcode's own answers: 12 numbered, 14 the field kinds it takes (none while locked),
     // 22 its kind, 30 the tdx kind under the version flags, 41 as 36 but never for RSS or QR.
     INT_PTR QueryState(int code, LPARAM arg = 0, void* out = nullptr) override;
-    // "Barcode%d" for linear codes and RSS, "2DBarcode%d" for two-dimensional codes.
+    // The keys of a "Barcode%d" section (linear codes and DataBar) or a "2DBarcode%d" one.
     BOOL ExportTdx(BOOL enable, LPCTSTR file, LPCTSTR section, CTdxCounters* counters) override;
-    // The data with its template fields (a MaxiCode in modes below 2 in its MaxiCode form).
-    CString GetTemplateData() const;
+    BOOL ExportTdxRss(BOOL enable, LPCTSTR file, LPCTSTR section, CTdxCounters* counters);
+    BOOL ExportTdx2D(BOOL enable, LPCTSTR file, LPCTSTR section, CTdxCounters* counters);
+    // The data in its escape form with commas as "\," and each number area as the template
+    // field {{Num,lowest,highest,current,1}}.
+    CString GetTdxDataText() const;
     // Drawn at the narrowest width: 0.6-point bars, or PDF417 modules of 6 tenths of a point;
     // never the postal, QR, Data Matrix and MaxiCode codes.
     bool UsesNarrowestBars() const;
@@ -151,8 +154,6 @@ public:
     CString m_data;           // the data in escape form, as the tdx sections take it
     MaxiCodeSettings m_maxi;
     RssSettings m_rss;
-    CString m_maxiCodeData;   // the MaxiCode form of the data (primary and secondary message)
-    CTdxBarcodeSection m_linear;  // linear settings for the tdx sections (its protocol and data unused)
     QrCodeSettings m_qr;
     CBcdDataMatrixData m_dataMatrix;
     Pdf417Settings m_pdf417;
@@ -167,16 +168,14 @@ private:
     // The lbx attributes of the linear settings.
     void SettingsXmlExchange(vx::XmlElement style, BOOL storing);
     void NumberingXmlExchange(CLbxFile* file, vx::XmlElement element, BOOL storing);
-    // The tdx record follows the settings read from a file.
-    void SyncTdxRecord();
     void InitDefaults();
     // A barcode read onto a page whose bound printer prints no barcodes has no protocol.
     void RefuseWithoutBarcodePrinter(CVxDoc* doc);
     // The settings element of the two-dimensional kind, MaxiCode and DataBar (nothing for the
     // others).
     void Settings2DXmlExchange(CLbxFile* file, vx::XmlElement element, BOOL storing);
-    // The tdx section's fields from the settings of the kind.
-    CTdx2DSection Tdx2DRecord() const;
+    // One piece of the tdx data text: braces quoted, escaped, commas escaped.
+    std::string TdxPiece(const std::string& piece) const;
     // The lbl record of the two-dimensional kind of m_protocol (nothing for the others).
     void Serialize2DSettings(CArchive& ar, int version);
     // The data as the encoder takes it; false when it is refused.

@@ -80,30 +80,11 @@ struct CTdxTextSection {
     int lineSpacing = 0;
 };
 
-// What a linear barcode or an RSS code hands to the barcode section writer.
-struct CTdxBarcodeSection {
-    int protocol = 0;      // 0..12, or 18 (RSS)
-    int barWidth = 2;      // setting 0..3
-    int ratio = 0;
-    BOOL checkDigit = FALSE;
-    BOOL humanReadable = TRUE;
-    int humanAlign = 0;    // CENTER 0, LEFT 1, RIGHT 2, JUST 3
-    BOOL removeParentheses = FALSE;
-    BOOL bearerBar = FALSE;
-    BOOL equalLengthBars = FALSE;
-    int rssModel = 0;
-    int rssColumns = 0;
-    CString data;
-};
-
 namespace vx {
 // The keys every section starts with (Rect, FieldName, ObjectName, Lock, Anchor).
 BOOL WriteTdxCommonKeys(CVxObj* obj, LPCTSTR path, LPCTSTR section, const CTdxCounters* counters);
 // The text section's own keys, after the common part; angle is the object's.
 BOOL WriteTdxTextKeys(LPCTSTR path, LPCTSTR section, const CTdxTextSection& text, int angle);
-// A barcode section's own keys; FALSE (keys written all the same) for a protocol without a
-// writer of its own.
-BOOL WriteTdxBarcodeKeys(LPCTSTR path, LPCTSTR section, const CTdxBarcodeSection& code, int angle);
 // One key; no value can break its line (line ends become \n, NULs are dropped).
 BOOL WriteTdxValue(LPCTSTR path, LPCTSTR section, LPCTSTR key, LPCTSTR value);
 // Lowest and highest text of a numbered part ({{Num,low,high,part,1}}).
@@ -113,7 +94,7 @@ void SetTdxAutomationRun(bool on);
 bool IsTdxAutomationRun();
 } // namespace vx
 
-// ---- two-dimensional codes and date/time fields (tdxsection.cpp) ----
+// ---- the kind answers of barcodes and date/time fields (tdxsection.cpp) ----
 
 // Protocol numbers of the two-dimensional codes.
 constexpr int TDX_PDF417 = 782;
@@ -121,25 +102,6 @@ constexpr int TDX_QR = 783;
 constexpr int TDX_DATAMATRIX = 784;
 constexpr int TDX_MICROQR = 785;
 constexpr int TDX_MAXICODE = 787;
-
-// What a two-dimensional code hands to its section writer.
-struct CTdx2DSection {
-    int protocol = TDX_QR;  // 782..785, 787
-    int model = 0;
-    int moduleWidth = 0;    // PDF417's module width setting
-    int cellSize = 0;       // QR and DataMatrix: written four times
-    int ecc = 0;            // PDF417 and QR
-    int rows = 0;           // PDF417; 0 automatic
-    int columns = 0;
-    int version = 0;        // QR; 0 automatic
-    BOOL macroOn = FALSE;   // DataMatrix
-    int macroNumber = 0;
-    BOOL jointUsed = FALSE; // structured append
-    int jointCount = 0;     // 0 automatic
-    int jointInterval = 0;
-    int jointVertical = 0;
-    CString data;           // the template data text
-};
 
 // What a date/time field hands to its section writer.
 struct CTdxDateTimeSection {
@@ -157,8 +119,6 @@ struct CTdxDateTimeSection {
 };
 
 namespace vx {
-// The "2DBarcode%d" keys after the common part; FALSE (nothing written) for another protocol.
-BOOL WriteTdx2DBarcodeKeys(LPCTSTR path, LPCTSTR section, const CTdx2DSection& code, int angle);
 // The date/time object's text section keys after the common part.
 BOOL WriteTdxDateTimeKeys(LPCTSTR path, LPCTSTR section, const CTdxDateTimeSection& field, int angle);
 // Answers to state query 30 of the barcode and date/time kinds under the version flags.
