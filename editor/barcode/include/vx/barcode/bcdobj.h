@@ -151,7 +151,7 @@ public:
 
     int m_protocol = 0;       // 0..12 linear, 18 RSS, 269 postal, 782..784 and 787 two-dimensional
     BOOL m_showProtocolPageFirst = FALSE; // the panel had no protocol when it was made
-    CString m_data;           // the data in escape form, as the tdx sections take it
+    CString m_data;           // the data in its escape form
     MaxiCodeSettings m_maxi;
     RssSettings m_rss;
     QrCodeSettings m_qr;
