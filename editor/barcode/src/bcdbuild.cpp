@@ -2,6 +2,7 @@
 // classes, the two-dimensional build, and the anchor that stays put while the size changes.
 #include "vx/barcode/bcdgeometry.h"
 #include "vx/barcode/bcdobj.h"
+#include "vx/barcode/bcdpostal.h"
 #include "vx/base/codepage.h"
 #include "vx/bcenc/linearencoder.h"
 #include "vx/bcenc/symbolengine.h"
@@ -89,8 +90,12 @@ bool CBcdObj::PrepareSymbolData(const std::string& source, std::string& prepared
     }
     if (m_protocol == BCD_RSS)
         return RssSettings::FilterData(source, prepared, m_rss.model, m_rss.autoAdd01);
+    if (m_protocol == BCD_POSTAL) {
+        prepared = source;
+        return true;
+    }
     if (vx::bcd::IsByteForm(m_protocol))
-        return false; // the postal code has no library here
+        return false;
     std::string data = source;
     const int ss = m_settings.startstopCode;
     const bool wrapped = m_protocol == BCD_CODABAR && ss >= 1 && ss <= 4;
@@ -593,6 +598,47 @@ int CBcdObj::BuildRssSymbol(std::string text)
     return 1;
 }
 
+int CBcdObj::BuildPostalSymbol(std::string text)
+{
+    m_postalBars.clear();
+    m_postalBarCount = 0;
+    CutToBoundLimit(text, 99);
+    if (m_mergeField) {
+        m_postalAddress.clear();
+        m_postalAddressCode = 0;
+    }
+    std::string source;
+    if (vx::postal::CheckCustomerBarcodeData(text)) {
+        // Postal code and address number already; no dictionary here checks the code.
+        if (text.size() > 3 && text[3] == '-')
+            text.erase(3, 1);
+        source = text;
+    } else {
+        unsigned message = 0;
+        if (!vx::postal::BuildCustomerBarcodeData(text, source, message))
+            return 0;
+        m_postalAddress = source;
+        m_postalAddressCode = int(source.size());
+    }
+    const std::vector<uint8_t> bars = vx::postal::EncodeCustomerBarcode(source);
+    m_postalBars = vx::postal::PackBars(bars);
+    m_postalBarCount = int(bars.size());
+    int along = 32 * m_postalBarCount + 112, across = 228;
+    if (m_angle == 90 || m_angle == 270)
+        std::swap(along, across);
+    m_rect.right = m_rect.left + along;
+    m_rect.bottom = m_rect.top + across;
+    return 1;
+}
+
+std::vector<int> CBcdObj::GetPostalBars() const
+{
+    std::vector<int> bars;
+    for (int i = 0; i < m_postalBarCount && std::size_t(i / 2) < m_postalBars.size(); ++i)
+        bars.push_back((m_postalBars[std::size_t(i / 2)] >> (i % 2 ? 0 : 4)) & 0xF);
+    return bars;
+}
+
 int CBcdObj::GetRssRows() const
 {
     if (m_rssElements.size() < 2)
@@ -631,6 +677,8 @@ void CBcdObj::BuildSymbol()
     if (r != 0 && IsProtocolAvailable(m_protocol)) {
         if (m_protocol == BCD_RSS)
             r = BuildRssSymbol(prepared);
+        else if (m_protocol == BCD_POSTAL)
+            r = BuildPostalSymbol(prepared);
         else if (m_protocol == TDX_MAXICODE)
             r = BuildMaxiCodeSymbol(prepared);
         else if (m_protocol == TDX_QR)

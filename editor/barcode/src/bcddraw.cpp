@@ -324,6 +324,32 @@ void CBcdObj::DrawMatrixCells(CDC* dc, const RECT& frame, double scale, bool pri
     }
 }
 
+void CBcdObj::DrawPostalBars(CDC* dc, const RECT& frame, double sAlong, double sAcross, bool printing)
+{
+    const std::vector<int> bars = GetPostalBars();
+    if (bars.empty())
+        return;
+    const int w = int(4 * sAlong + 0.3);
+    const int q = int(16 * sAlong), top = int(16 * sAcross);
+    RECT r = frame;
+    if (printing) {
+        const int across = Upright(m_angle) ? r.right - r.left : r.bottom - r.top;
+        r = PlaceByAnchor(frame, m_angle, (2 * int(bars.size()) - 1) * w + 2 * q, across, m_anchor);
+    }
+    // Long, upper, lower and timing bars by where they start and how high they stand.
+    const int from[] = {top, top, int(24 * sAcross), int(24 * sAcross)};
+    const int high[] = {int(25 * sAcross), int(17 * sAcross), int(17 * sAcross), int(9 * sAcross)};
+    CBrush dark(dc->GetTextColor());
+    for (std::size_t i = 0; i < bars.size(); ++i) {
+        const int kind = bars[i];
+        if (kind < 1 || kind > 4)
+            continue;
+        const int a0 = q + int(i) * 2 * w;
+        const RECT rc = Place(r, m_angle, a0, a0 + w, from[kind - 1], from[kind - 1] + high[kind - 1]);
+        dc->FillRect(&rc, &dark);
+    }
+}
+
 void CBcdObj::DrawPdf417Cells(CDC* dc, const RECT& frame, double sAlong, double sAcross, bool printing)
 {
     if (m_parts.empty())
@@ -632,6 +658,12 @@ void CBcdObj::Draw(CDC* dc, UINT flags)
         CBrush background(dc->GetBkColor());
         dc->FillRect(&r, &background);
         DrawRssBars(dc, r, sAlong, sAcross, printing);
+    } else if (m_protocol == BCD_POSTAL) {
+        if (IsProtocolAvailable(BCD_POSTAL)) {
+            CBrush background(dc->GetBkColor());
+            dc->FillRect(&r, &background);
+            DrawPostalBars(dc, r, sAlong, sAcross, printing);
+        }
     } else if (m_protocol == TDX_MAXICODE) {
         CBrush background(dc->GetBkColor());
         dc->FillRect(&r, &background);

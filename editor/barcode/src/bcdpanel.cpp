@@ -1,6 +1,7 @@
 #include "vx/barcode/bcdpanel.h"
 
 #include "vx/base/codepage.h"
+#include "vx/base/file.h"
 #include "vx/base/profile.h"
 #include "vx/bcenc/linearencoder.h"
 #include "vx/document/layoutpage.h"
@@ -9,6 +10,10 @@
 #include "vx/document/vxdoc.h"
 #include "vx/printer/vxprinter.h"
 #include "vx/standins/frameservices.h"
+
+#include <dlfcn.h>
+
+#include <filesystem>
 
 IMPLEMENT_DYNCREATE(CBcdPanel, CVxPanel)
 
@@ -70,6 +75,26 @@ void BarcodeSettings::Reset()
 CBcdPanel::CBcdPanel()
 {
     codePage932 = vx::GetAnsiCodePage() == 932 ? 1 : 0;
+    postalLibrary = dlopen(PostalLibraryPath().c_str(), RTLD_NOW | RTLD_LOCAL);
+    postalAvailable = postalLibrary ? 1 : 0;
+}
+
+CBcdPanel::~CBcdPanel()
+{
+    if (postalLibrary)
+        dlclose(postalLibrary);
+}
+
+std::string PostalLibraryPath() { return vx::ProgramFolder() + "/libZipvault32.so"; }
+
+bool IsPostalCodeDbAvailable()
+{
+    static const bool available = [] {
+        std::error_code ec;
+        return std::filesystem::exists(PostalLibraryPath(), ec) &&
+               std::filesystem::exists(vx::ProgramFolder() + "/Zipvault.dic", ec);
+    }();
+    return available;
 }
 
 bool CBcdPanel::IsProtocolAvailable(int protocol) const

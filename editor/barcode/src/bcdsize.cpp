@@ -159,6 +159,8 @@ bool CBcdObj::IsBuilt() const
 {
     if (IsGridKind(m_protocol) || m_protocol == TDX_PDF417 || m_protocol == TDX_MAXICODE)
         return !m_parts.empty();
+    if (m_protocol == BCD_POSTAL)
+        return m_postalBarCount > 0;
     return (IsLinear(m_protocol) || m_protocol == BCD_RSS) && m_moduleWidths[0] > 0;
 }
 
@@ -179,7 +181,9 @@ SIZE CBcdObj::ComputeDragSize(int width, int height, int handle)
     const bool upright = Upright(m_angle);
     int along = upright ? height : width, across = upright ? width : height;
     SIZE own{along, across};
-    if (m_protocol == kPostnet) {
+    if (m_protocol == BCD_POSTAL && m_postalBarCount > 0) {
+        own = SIZE{32 * m_postalBarCount + 112, 228};
+    } else if (m_protocol == kPostnet) {
         own = SIZE{vx::bcd::LinearSymbolLength(kPostnet, int(m_moduleWidths[std::min<std::size_t>(m_block.sizeClass, 2)]),
                                                4, kModelScale, HasWideZone()),
                    100};

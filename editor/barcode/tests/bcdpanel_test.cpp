@@ -60,8 +60,13 @@ TEST_F(BcdPanelTest, ProtocolFallbackAndResetValues)
     EXPECT_EQ(panel.settings.protocol, 783);
     EXPECT_EQ(panel.settings.bearerBar, 1);
     EXPECT_EQ(panel.settings.lengths, 7);
-    // No postal-code library: the postal code falls back as well.
+    // The postal code needs the postal-code library beside the program: without it the
+    // protocol falls back as well.
     Set(u"Protocol", 269);
+    EXPECT_EQ(panel.postalAvailable, 1);
+    panel.LoadDefaults();
+    EXPECT_EQ(panel.settings.protocol, 269);
+    panel.postalAvailable = 0;
     panel.LoadDefaults();
     EXPECT_EQ(panel.settings.protocol, 0);
     EXPECT_FALSE(panel.IsProtocolAvailable(269));

@@ -74,7 +74,7 @@ public:
     // Drawn at the narrowest width: 0.6-point bars, or PDF417 modules of 6 tenths of a point;
     // never the postal, QR, Data Matrix and MaxiCode codes.
     bool UsesNarrowestBars() const;
-    // Whether this installation makes a protocol (the postal code never: no postal library).
+    // Whether this installation makes a protocol (the postal code only with its library).
     static bool IsProtocolAvailable(int protocol);
 
     // The merged value while bound to a field and one was taken, else the data.
@@ -138,6 +138,8 @@ public:
     int GetRssRows() const;
     const std::string& GetRssText() const { return m_rssText; }
     int GetSymbolCount() const { return m_symbolCount; }
+    // The postal customer barcode's bar kinds (1 long, 2 upper, 3 lower, 4 timing), in order.
+    std::vector<int> GetPostalBars() const;
 
     // The data in its internal form (ANSI bytes with function codes or "[NUL]" markers).
     const std::string& GetData() const { return m_bytes; }
@@ -191,6 +193,7 @@ private:
     // The page length the joined symbols may take; 0 without a page.
     int AvailableJointLength() const;
     int BuildRssSymbol(std::string text);
+    int BuildPostalSymbol(std::string text);
     int BuildMaxiCodeSymbol(const std::string& text);
     // Whether a bound barcode's text is cut to the kind's limit (at a whole character).
     void CutToBoundLimit(std::string& text, std::size_t limit) const;
@@ -219,6 +222,7 @@ private:
     void DrawLinearBars(CDC* dc, const RECT& r, int factor, double sAlong, double sAcross, bool printing);
     void DrawMatrixCells(CDC* dc, const RECT& r, double scale, bool printing);
     void DrawPdf417Cells(CDC* dc, const RECT& r, double sAlong, double sAcross, bool printing);
+    void DrawPostalBars(CDC* dc, const RECT& r, double sAlong, double sAcross, bool printing);
     void DrawRssBars(CDC* dc, const RECT& r, double sAlong, double sAcross, bool printing);
     void DrawRssText(CDC* dc, const RECT& r, int bottom, int module, double sAlong, double sAcross);
     // resolution: the printer's dots per inch it is drawn in, or 720 in model units.
@@ -233,6 +237,11 @@ private:
     std::vector<MatrixPart> m_parts;
     int m_groupWidth = 0;  // modules, without the joint gaps
     int m_groupHeight = 0;
+    // The postal customer barcode: its bars, two a byte, and what an address made of the data.
+    std::vector<uint8_t> m_postalBars;
+    int m_postalBarCount = 0;
+    std::string m_postalAddress;
+    int m_postalAddressCode = 0;
     // DataBar: the element stream and the readable line.
     std::vector<uint8_t> m_rssElements;
     std::string m_rssText;

@@ -5,6 +5,8 @@
 #include "vx/barcode/bcdmaxirss.h"
 #include "vx/document/objstyle.h"
 
+#include <string>
+
 // The settings of the linear protocols, in the order the stored records keep them.
 struct BarcodeSettings {
     int extprotocolNO = -1;   // protocol of the input plug-in; -1 not used
@@ -33,7 +35,12 @@ struct BarcodeSettings {
 class CBcdPanel : public CVxPanel {
     DECLARE_DYNCREATE(CBcdPanel)
 public:
+    // Loads the postal-code library from the program folder; without it the postal customer
+    // barcode is not available.
     CBcdPanel();
+    ~CBcdPanel() override;
+    CBcdPanel(const CBcdPanel&) = delete;
+    CBcdPanel& operator=(const CBcdPanel&) = delete;
 
     // "Objects\Barcode\Barcode" and the sections of the two-dimensional kinds; a protocol
     // this installation cannot make falls back to the first one it can.
@@ -47,7 +54,8 @@ public:
     int maxiCodeAvailable = 1;
     int twoDAvailable = 1;   // the symbol engine is linked in
     int pdf417Available = 1;
-    int postalAvailable = 0; // no postal-code library on this platform
+    int postalAvailable = 0; // the postal-code library loaded
+    void* postalLibrary = nullptr;
     int codePage932 = 0;
     int encoderBound = 1;    // the linear encoder is linked in
 
@@ -58,6 +66,11 @@ public:
     RssSettings rss;
     MaxiCodeSettings maxi;
 };
+
+// The postal-code library's file in the program folder, and whether it and its dictionary
+// are both there (the answer is kept for the run).
+std::string PostalLibraryPath();
+bool IsPostalCodeDbAvailable();
 
 // The one panel of the program, made (with its defaults read) and listed on first use.
 CBcdPanel* GetBcdPanel();
