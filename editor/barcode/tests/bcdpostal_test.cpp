@@ -3,6 +3,10 @@
 #include "vx/barcode/bcdobj.h"
 #include "vx/barcode/bcdpostal.h"
 #include "vx/base/codepage.h"
+#include "vx/gdi/dc.h"
+#include "vx/text/textdraw.h"
+
+#include <QImage>
 
 #include <gtest/gtest.h>
 #include <zint.h>
@@ -136,5 +140,35 @@ TEST(Postal, TheObjectBuildsAndSizesItsBars)
     // An address number that would outgrow its buffer is refused.
     EXPECT_FALSE(vx::postal::BuildCustomerBarcodeData("1234567" + std::string(120, '1'), data, message));
     EXPECT_FALSE(IsPostalCodeDbAvailable());
+    vx::SetAnsiCodePage(1250);
+}
+
+TEST(Postal, BarsAreDrawnByKind)
+{
+    ASSERT_TRUE(vx::SetAnsiCodePage(932));
+    CBcdObj b(RECT{0, 0, 100, 100});
+    b.m_protocol = BCD_POSTAL;
+    b.SetData("12345673-2-1");
+    b.BuildSymbol();
+    ASSERT_EQ(b.GetStatus(), BCD_POSTAL);
+    // In model units (four units of 1/180 inch): bars 16 wide every 32 from 64, the long ones
+    // from 64 to 164, upper 64-132, lower 96-164, timing 96-132.
+    vx::InstallTextLayer();
+    QImage image(2300, 260, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    CDC dc;
+    ASSERT_TRUE(dc.AttachImage(&image, 720, 720));
+    b.Draw(&dc, 0);
+    dc.DeleteDC();
+    auto dark = [&](int x, int y) { return qGray(image.pixel(x, y)) < 128; };
+    const std::vector<int> bars = b.GetPostalBars();
+    ASSERT_EQ(bars.size(), 67u);
+    for (std::size_t i = 0; i < bars.size(); ++i) {
+        const int x = 64 + 32 * int(i) + 8;
+        EXPECT_EQ(dark(x, 70), bars[i] == 1 || bars[i] == 2) << i;
+        EXPECT_TRUE(dark(x, 110)) << i;
+        EXPECT_EQ(dark(x, 150), bars[i] == 1 || bars[i] == 3) << i;
+        EXPECT_FALSE(dark(x + 16, 110)) << i;
+    }
     vx::SetAnsiCodePage(1250);
 }
