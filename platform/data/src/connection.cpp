@@ -132,7 +132,7 @@ RecordsetPtr Connection::Execute(std::u16string_view commandText, long* recordsA
     if (recordsAffected)
         *recordsAffected = 0;
     const bool noRecords = options >= 0 && (options & adExecuteNoRecords);
-    if (!noRecords && IsRowReturning(commandText, options)) {
+    if (!noRecords && (IsRowReturning(commandText, options) || p.CommandReturnsRows(commandText))) {
         auto rs = Recordset::Create();
         rs->Open(commandText, shared_from_this(), adOpenStatic, adLockReadOnly,
                  options < 0 ? long(adCmdUnknown) : (options & ~long(adExecuteNoRecords)));

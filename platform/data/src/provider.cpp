@@ -200,6 +200,10 @@ std::unique_ptr<Provider> OpenProvider(std::u16string_view connectionString, lon
     const bool jetFamily = StartsNoCase(req.provider, u"Microsoft.Jet.OLEDB") || StartsNoCase(req.provider, u"Microsoft.ACE.OLEDB");
     if (vx::CompareNoCase(req.provider, u"SQLite") == 0)
         return OpenSqliteProvider(req);
+    if (StartsNoCase(req.provider, u"SQLOLEDB") || StartsNoCase(req.provider, u"MSDASQL"))
+        return OpenOdbcProvider(req);
+    if (StartsNoCase(req.provider, u"MSPersist"))
+        return OpenPersistProvider(req);
     if (!jetFamily)
         ThrowComError(adErrProviderNotFound, u"Provider cannot be found. It may not be properly installed.");
     if (StartsNoCase(req.extendedKind, u"Text"))
@@ -214,6 +218,8 @@ std::unique_ptr<Provider> OpenProvider(std::u16string_view connectionString, lon
             ThrowComError(E_FAIL, u"Could not find file '" + vx::WidePath(req.dataSource) + u"'.");
         ThrowComError(E_FAIL, u"External table is not in the expected format: '" + vx::WidePath(req.dataSource) + u"'.");
     }
+    if (StartsNoCase(req.extendedKind, u"HTML Import"))
+        return OpenHtmlProvider(req);
     if (!req.extendedKind.empty())
         ThrowComError(adErrProviderNotFound, u"Files of the kind '" + req.extendedKind + u"' cannot be opened yet.");
     if (req.dataSource.empty())
@@ -224,8 +230,7 @@ std::unique_ptr<Provider> OpenProvider(std::u16string_view connectionString, lon
     if (IsSqliteHeader(req.header))
         return OpenSqliteProvider(req);
     if (IsJetHeader(req.header))
-        ThrowComError(E_FAIL, u"The file '" + vx::WidePath(req.dataSource) +
-                                  u"' is an Access database; Access databases cannot be opened yet.");
+        return OpenAccessProvider(req);
     ThrowComError(E_FAIL, u"Unrecognized database format '" + vx::WidePath(req.dataSource) + u"'.");
 }
 

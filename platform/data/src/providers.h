@@ -32,6 +32,22 @@ bool IsCompoundFileHeader(std::string_view header);
 bool IsSqliteHeader(std::string_view header);
 bool IsJetHeader(std::string_view header);
 
+// SQL Server ("Provider=SQLOLEDB") and ODBC ("Provider=MSDASQL") sources through unixODBC.
+std::unique_ptr<Provider> OpenOdbcProvider(const ProviderRequest& request);
+// A Jet or ACE file through mdbtools, read-only.
+std::unique_ptr<Provider> OpenAccessProvider(const ProviderRequest& request);
+// Every table of an HTML file ("HTML Import"), read-only.
+std::unique_ptr<Provider> OpenHtmlProvider(const ProviderRequest& request);
+// Persisted recordsets ("Provider=MSPersist"): a command text names the file to read.
+std::unique_ptr<Provider> OpenPersistProvider(const ProviderRequest& request);
+
+struct DateParts {
+    int year = 1899, month = 12, day = 30, hour = 0, minute = 0;
+    double second = 0;
+};
+double OleDateFromParts(const DateParts& parts);
+DateParts PartsFromOleDate(double oleDate);
+
 // A source file read whole: only a regular file, at most maxBytes.
 enum class SourceRead { Ok, Missing, TooLarge };
 SourceRead ReadSourceFile(const std::string& path, std::uint64_t maxBytes, std::string& bytes);

@@ -44,7 +44,7 @@ TEST_F(ProviderTest, AFileIsToldByItsHeader)
         const char* file;
         const char16_t* says;
     } cases[] = {
-        {"jet.mdb", u"Access database"},
+        {"jet.mdb", u"Unrecognized database format"}, // a Jet header and nothing behind it
         {"cut.idx", u"Unrecognized database format"},
         {"empty.idx", u"Unrecognized database format"},
         {"junk.idx", u"Unrecognized database format"},
@@ -66,10 +66,13 @@ TEST_F(ProviderTest, AFileIsToldByItsHeader)
     auto other = [&](const std::u16string& cs) {
         return ErrorOf([&] { Connection::Create()->Open(cs); });
     };
+    // A database file is no HTML.
     EXPECT_EQ(other(u"Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + U(good) +
                     u";Extended Properties=\"HTML Import;HDR=YES\""),
+              E_FAIL);
+    EXPECT_EQ(other(u"Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + U(good) + u";Extended Properties=\"dBASE IV\""),
               adErrProviderNotFound);
-    EXPECT_EQ(other(u"Provider=SQLOLEDB;Data Source=srv;Integrated Security=SSPI;initial Catalog=x"), adErrProviderNotFound);
+    EXPECT_EQ(other(u"Provider=Nothing.Here;Data Source=" + U(good)), adErrProviderNotFound);
     EXPECT_EQ(other(u"Provider=SQLite;Data Source=" + U(good)), S_OK);
 }
 

@@ -89,6 +89,9 @@ public:
     // refuses them (DB_E_ERRORSINCOMMAND).
     virtual RowSet Query(std::u16string_view sql, const std::vector<Variant>& params);
     virtual long Execute(std::u16string_view sql, const std::vector<Variant>& params);
+    // Whether Connection::Execute of a text that is no SELECT still gives rows (a persisted
+    // recordset's file name); no by default.
+    virtual bool CommandReturnsRows(std::u16string_view commandText) { (void)commandText; return false; }
 
     // Writes; the defaults refuse (adErrFeatureNotAvailable). InsertRow returns the new row's
     // key and fills stored with the values of the columns named in wanted as the row now holds

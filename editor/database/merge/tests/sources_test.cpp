@@ -1,0 +1,70 @@
+// The file kinds whose sources sit outside SQLite and text: an Access file, an HTML page and a
+// persisted recordset, each opened the way the database document opens it.
+#include "fixture.h"
+
+#include "vx/testing/jetwriter.h"
+
+namespace mergetest {
+namespace {
+
+using SourcesTest = MergeTest;
+using vx::test::JetType;
+
+TEST_F(SourcesTest, AnAccessFileOpensReadOnlyWithItsTables)
+{
+    const std::string path = dir_ / "shop.mdb";
+    vx::test::WriteAll(path, vx::test::MakeJetDatabase(
+                                 {{"People", {{"Name", JetType::Text, 40}, {"Age", JetType::Int}}, {{"Anna", "31"}, {"Béla", "12"}}}}));
+    TestDoc doc;
+    // Asked for writing, as for any file the user may change: Jet files stay read-only.
+    ASSERT_TRUE(ConnectFile(doc.ctl, path, FALSE));
+    std::vector<std::string> names;
+    for (long i = 0; i < doc.ctl.GetTableCount(); ++i)
+        names.push_back(N(doc.ctl.GetTableName(i)));
+    // The system catalog is listed by the catalog but is no table to choose.
+    EXPECT_EQ(names, (std::vector<std::string>{"", "People"}));
+    ASSERT_TRUE(OpenPlain(doc.ctl, u"People", u"[Age] > 20"));
+    EXPECT_EQ(Column(doc.ctl, 0), "Anna");
+    EXPECT_EQ(doc.ctl.IsFieldUpdatable(0), 0);
+}
+
+TEST_F(SourcesTest, AnHtmlPageGivesItsTables)
+{
+    const std::string path = dir_ / "list.htm";
+    vx::test::WriteAll(path, "<table><caption>Codes</caption><tr><th>Code</th><th>Text</th></tr>"
+                             "<tr><td>7</td><td>seven</td></tr><tr><td>8</td><td>eight</td></tr></table>");
+    TestDoc doc;
+    ASSERT_TRUE(ConnectFile(doc.ctl, path, TRUE));
+    ASSERT_EQ(doc.ctl.GetTableCount(), 1);
+    EXPECT_EQ(N(doc.ctl.GetTableName(0)), "Codes");
+    ASSERT_TRUE(doc.ctl.OpenTable(u"Codes", u"Code", 1, u"", 0, u"", 0, 0, u""));
+    EXPECT_EQ(Column(doc.ctl, 1), "eight|seven");
+}
+
+TEST_F(SourcesTest, APersistedRecordsetOpensByItsPath)
+{
+    const std::string path = dir_ / "people.xml";
+    vx::test::WriteAll(path,
+                       "<xml xmlns:s='uuid:BDC6E3F0-6DA3-11d1-A2A3-00805FC79235' xmlns:dt='uuid:C2F41010-65B3-11d1-A29F-00AA00C14882'"
+                       " xmlns:rs='urn:schemas-microsoft-com:rowset' xmlns:z='#RowsetSchema'>"
+                       "<s:Schema id='RowsetSchema'><s:ElementType name='row' content='eltOnly'>"
+                       "<s:AttributeType name='Name'><s:datatype dt:type='string' dt:maxLength='40'/></s:AttributeType>"
+                       "<s:AttributeType name='Age'><s:datatype dt:type='int' dt:maxLength='4'/></s:AttributeType>"
+                       "</s:ElementType></s:Schema>"
+                       "<rs:data><z:row Name='Anna' Age='31'/><z:row Name='Béla' Age='12'/></rs:data></xml>");
+    TestDoc doc;
+    ASSERT_TRUE(ConnectFile(doc.ctl, path, TRUE));
+    ASSERT_TRUE(doc.ctl.OpenCommandText(CString(U(path))));
+    EXPECT_TRUE(doc.ctl.m_bTableOpen);
+    EXPECT_EQ(Column(doc.ctl, 0), "Anna|Béla");
+    EXPECT_EQ(Column(doc.ctl, 1), "31|12");
+    EXPECT_TRUE(Boxes().empty());
+    // A file that is no recordset is reported, and nothing is open.
+    vx::test::WriteAll(dir_ / "bad.xml", "<xml/>");
+    EXPECT_FALSE(doc.ctl.OpenCommandText(CString(U(dir_ / "bad.xml"))));
+    EXPECT_FALSE(doc.ctl.m_bTableOpen);
+    EXPECT_EQ(Boxes().size(), 1u);
+}
+
+} // namespace
+} // namespace mergetest
