@@ -13,9 +13,6 @@
 
 namespace {
 
-// The input plug-in is not installed: its interface level is 1 and no class is known.
-constexpr int kPluginLevel = 1;
-
 DWORD GetDword(CArchive& ar)
 {
     DWORD v = 0;

@@ -6,6 +6,7 @@
 #include "vx/barcode/bcddata.h"
 #include "vx/barcode/bcdmaxirss.h"
 #include "vx/barcode/bcdpanel.h"
+#include "vx/barcode/bcdplugin.h"
 #include "vx/bcenc/encoderblock.h"
 #include "vx/document/tdxexport.h"
 #include "vx/document/vxobj.h"
@@ -161,6 +162,7 @@ public:
     Pdf417Settings m_pdf417;
 
     BarcodeSettings m_settings;
+    CBcdInputPlugin m_inputPlugin;
     WORD m_dataVersion = 2;
     std::string m_mergedData;     // the last value of the bound field
     CString m_fieldCaption;       // the bound field's caption in the design view
