@@ -4,7 +4,6 @@
 #pragma once
 #include "vx/barcode/bcd2dsettings.h"
 #include "vx/barcode/bcddata.h"
-#include "vx/barcode/bcdmaxirss.h"
 #include "vx/barcode/bcdpanel.h"
 #include "vx/barcode/bcdplugin.h"
 #include "vx/bcenc/encoderblock.h"

@@ -2,7 +2,6 @@
 // profile, and which protocols this installation makes.
 #pragma once
 #include "vx/barcode/bcd2dsettings.h"
-#include "vx/barcode/bcdmaxirss.h"
 #include "vx/document/objstyle.h"
 
 #include <string>
