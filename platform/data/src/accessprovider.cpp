@@ -318,10 +318,7 @@ public:
                 continue;
             out.push_back(TableInfo{NameOf(e->object_name), mdb_is_system_table(e) ? u"SYSTEM TABLE" : u"TABLE"});
         }
-        std::sort(out.begin(), out.end(), [](const TableInfo& a, const TableInfo& b) {
-            return vx::CompareNoCase(a.name, b.name) < 0;
-        });
-        return out;
+        return SortedByName(std::move(out));
     }
 
     TableSchema DescribeTable(std::u16string_view name) override

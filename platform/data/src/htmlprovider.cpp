@@ -256,20 +256,10 @@ public:
         std::vector<TableInfo> out;
         for (auto& t : Read())
             out.push_back(TableInfo{t.name, u"TABLE"});
-        std::stable_sort(out.begin(), out.end(), [](const TableInfo& a, const TableInfo& b) {
-            return vx::CompareNoCase(a.name, b.name) < 0;
-        });
-        return out;
+        return SortedByName(std::move(out));
     }
 
-    TableSchema DescribeTable(std::u16string_view name) override
-    {
-        RowSet rs = ReadTable(name);
-        TableSchema s;
-        s.name = std::u16string(name);
-        s.columns = std::move(rs.columns);
-        return s;
-    }
+    TableSchema DescribeTable(std::u16string_view name) override { return DescribeByReading(*this, name); }
 
     RowSet ReadTable(std::u16string_view name) override
     {

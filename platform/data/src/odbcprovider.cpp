@@ -390,10 +390,7 @@ public:
             t.type = vx::CompareNoCase(ty, u"VIEW") == 0 ? u"VIEW" : vx::CompareNoCase(ty, u"SYSTEM TABLE") == 0 ? u"SYSTEM TABLE" : u"TABLE";
             out.push_back(std::move(t));
         }
-        std::stable_sort(out.begin(), out.end(), [](const TableInfo& a, const TableInfo& b) {
-            return vx::CompareNoCase(a.name, b.name) < 0;
-        });
-        return out;
+        return SortedByName(std::move(out));
     }
 
     TableSchema DescribeTable(std::u16string_view name) override

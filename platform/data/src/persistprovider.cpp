@@ -355,14 +355,7 @@ public:
     bool CommandReturnsRows(std::u16string_view) override { return true; }
     std::vector<TableInfo> ListTables() override { return {}; }
 
-    TableSchema DescribeTable(std::u16string_view name) override
-    {
-        RowSet rs = ReadTable(name);
-        TableSchema s;
-        s.name = std::u16string(name);
-        s.columns = std::move(rs.columns);
-        return s;
-    }
+    TableSchema DescribeTable(std::u16string_view name) override { return DescribeByReading(*this, name); }
 
     // A table is a file: the command text is its path.
     RowSet ReadTable(std::u16string_view path) override

@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <mutex>
 
@@ -232,6 +233,22 @@ std::unique_ptr<Provider> OpenProvider(std::u16string_view connectionString, lon
     if (IsJetHeader(req.header))
         return OpenAccessProvider(req);
     ThrowComError(E_FAIL, u"Unrecognized database format '" + vx::WidePath(req.dataSource) + u"'.");
+}
+
+std::vector<TableInfo> SortedByName(std::vector<TableInfo> tables)
+{
+    std::stable_sort(tables.begin(), tables.end(),
+                     [](const TableInfo& a, const TableInfo& b) { return vx::CompareNoCase(a.name, b.name) < 0; });
+    return tables;
+}
+
+TableSchema DescribeByReading(Provider& provider, std::u16string_view name)
+{
+    RowSet rs = provider.ReadTable(name);
+    TableSchema s;
+    s.name = std::u16string(name);
+    s.columns = std::move(rs.columns);
+    return s;
 }
 
 SourceRead ReadSourceFile(const std::string& path, std::uint64_t maxBytes, std::string& bytes)

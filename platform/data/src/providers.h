@@ -48,6 +48,11 @@ struct DateParts {
 double OleDateFromParts(const DateParts& parts);
 DateParts PartsFromOleDate(double oleDate);
 
+// Tables in name order, case folded as the engine compares names (a stable sort).
+std::vector<TableInfo> SortedByName(std::vector<TableInfo> tables);
+// The schema of a table whose columns only a read tells: its columns as read.
+TableSchema DescribeByReading(Provider& provider, std::u16string_view name);
+
 // A source file read whole: only a regular file, at most maxBytes.
 enum class SourceRead { Ok, Missing, TooLarge };
 SourceRead ReadSourceFile(const std::string& path, std::uint64_t maxBytes, std::string& bytes);

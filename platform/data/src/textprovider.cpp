@@ -49,10 +49,7 @@ public:
             name[dot] = u'#';
             out.push_back(TableInfo{name, u"TABLE"});
         }
-        std::sort(out.begin(), out.end(), [](const TableInfo& a, const TableInfo& b) {
-            return vx::CompareNoCase(a.name, b.name) < 0;
-        });
-        return out;
+        return SortedByName(std::move(out));
     }
 
     TableSchema DescribeTable(std::u16string_view name) override

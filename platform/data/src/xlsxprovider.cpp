@@ -39,20 +39,10 @@ public:
         std::vector<TableInfo> out;
         for (auto& s : source_.names())
             out.push_back(TableInfo{SheetTableName(s), u"TABLE"});
-        std::sort(out.begin(), out.end(), [](const TableInfo& a, const TableInfo& b) {
-            return vx::CompareNoCase(a.name, b.name) < 0;
-        });
-        return out;
+        return SortedByName(std::move(out));
     }
 
-    TableSchema DescribeTable(std::u16string_view name) override
-    {
-        RowSet rs = ReadTable(name);
-        TableSchema s;
-        s.name = std::u16string(name);
-        s.columns = std::move(rs.columns);
-        return s;
-    }
+    TableSchema DescribeTable(std::u16string_view name) override { return DescribeByReading(*this, name); }
 
     RowSet ReadTable(std::u16string_view name) override
     {
