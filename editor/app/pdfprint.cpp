@@ -2,44 +2,82 @@
 
 #include "vx/base/codepage.h"
 #include "vx/base/fsutil.h"
-#include "vx/document/docprint.h"
 #include "vx/document/lifecycle.h"
 #include "vx/document/summaryinfo.h"
+#include "vx/document/lbxfile.h"
 #include "vx/document/vxdoc.h"
-#include "vx/gdi/dc.h"
+#include "vx/print/devmode.h"
+#include "vx/print/models.h"
+#include "vx/printer/vxprinter.h"
+#include "vx/storage/zip.h"
 #include "vx/ui/msgbox.h"
 #include "vx/ui/res.h"
+#include "vx/view/printcontext.h"
+#include "vx/view/printjob.h"
+#include "vx/view/printpdf.h"
 
 #include <QtCore/QIODevice>
-#include <QtCore/QMarginsF>
-#include <QtCore/QSizeF>
-#include <QtGui/QPageSize>
-#include <QtGui/QPdfWriter>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <regex>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace vx {
+namespace {
 
-QPageLayout LabelPageLayout(const RECT& paper, int orientation)
+// The printer name a label file stores for its first page (lbx files), empty when none.
+std::u16string StoredPrinterName(const char* label)
 {
-    // Model lengths are tenths of a point.
-    const QSizeF drawn((paper.right - paper.left) / 10.0, (paper.bottom - paper.top) / 10.0);
-    // A landscape paper is drawn with its length across: the fed paper is the drawn one turned.
-    const bool portrait = orientation != 0;
-    const QSizeF fed = portrait ? drawn : drawn.transposed();
-    return QPageLayout(QPageSize(fed, QPageSize::Point, QString(), QPageSize::ExactMatch),
-                       portrait ? QPageLayout::Portrait : QPageLayout::Landscape, QMarginsF());
+    vx::ZipReader zip;
+    std::vector<uint8_t> xml;
+    if (!zip.Open(label).Ok() || !zip.ReadMember("label.xml", kLbxMaxXmlBytes, xml).Ok())
+        return {};
+    static const std::regex name(R"re(printerName="([^"]*)")re");
+    std::smatch m;
+    const std::string text(xml.begin(), xml.end());
+    return std::regex_search(text, m, name) ? vx::FromUtf8(m[1].str()) : std::u16string();
 }
 
-} // namespace vx
-
-namespace {
+// With no printer of the family installed, the paper is bound to the sample model of the data
+// folder that the label names, else to the first one: the label prints as on its printer, and
+// no object is refused for want of one. The sample printers never reach the spooler.
+void BindSampleModel(const char* label)
+{
+    std::vector<PrinterEntry> family;
+    EnumPrinters(ENUM_FAMILY, &family);
+    if (!family.empty())
+        return;
+    namespace fs = std::filesystem;
+    const std::string models = vx::print::DataFolder() + "/models";
+    std::vector<std::pair<std::string, std::u16string>> samples; // model file, driver
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(models, ec)) {
+        if (entry.path().extension() != ".vxm")
+            continue;
+        const std::string file = entry.path().filename().string();
+        auto model = vx::print::LoadModelLibrary(vx::FromUtf8(file));
+        const std::string ppd = models + "/ppd/" + entry.path().stem().string() + ".ppd";
+        if (model && fs::is_regular_file(ppd, ec) &&
+            vx::print::AddFileDevice(model->Model().driver, model->Model().driver, ppd))
+            samples.emplace_back(file, model->Model().driver);
+    }
+    if (samples.empty())
+        return;
+    std::sort(samples.begin(), samples.end());
+    const std::u16string named = StoredPrinterName(label);
+    std::u16string chosen = samples.front().second;
+    for (const auto& sample : samples)
+        if (sample.second == named)
+            chosen = named;
+    if (CVXPrinter* printer = GetPrinterList().FindOrAddPrinter(chosen.c_str(), 0))
+        GetPrinterList().SetCurrentPrinter(printer);
+}
 
 // A print without a user: every message box takes its default, and the boxes' texts go to
 // stderr when the print ends.
@@ -63,6 +101,7 @@ class UnattendedPrint {
 public:
     bool Open(const char* label)
     {
+        BindSampleModel(label);
         CSummaryInfo summary;
         UINT message = 0;
         CString detail;
@@ -130,8 +169,8 @@ private:
     std::string buffer_;
 };
 
-// The pages of doc printed into fd as one PDF document; 0 after a message when no page could
-// be printed or a write failed.
+// The pages of doc printed into fd as one PDF document by the print job, with the context a
+// print without dialog takes; 0 after a message when no page could be printed or a write failed.
 int WritePdf(CVxDoc& doc, int fd, const char* label, const char* name, std::vector<QPageLayout>* layouts)
 {
     FdDevice out(fd);
@@ -139,24 +178,19 @@ int WritePdf(CVxDoc& doc, int fd, const char* label, const char* name, std::vect
     bool started = false;
     bool attached = false;
     {
-        QPdfWriter writer(&out);
-        writer.setResolution(300);
-        writer.setCreator(QStringLiteral("Vellix Editor"));
-        CDC dc;
-        pages = vx::PrintDocument(&doc, &dc, [&](int index, const RECT& paper) {
-            // The page being printed is the active one while its paper is asked for.
-            const QPageLayout layout = vx::LabelPageLayout(paper, doc.GetActivePage()->m_sheet.m_orientation);
-            writer.setPageLayout(layout);
-            if (layouts)
-                layouts->push_back(layout);
-            // The document begins on attach with the layout the writer has: the first page's.
-            if (index == 0) {
-                started = true;
-                attached = dc.AttachPdfWriter(&writer) != FALSE;
-            }
-        });
-        // Ends the document: the rest of the PDF goes out.
-        dc.DeleteDC();
+        CVxPdfTarget target(&out);
+        CPrintContext context(&doc);
+        context.ApplyDialogDefaults(&doc);
+        // A PDF keeps the drawing as vectors: no bands.
+        context.m_bNoBanding = TRUE;
+        CVxPrintJob job(&doc, context, target);
+        job.m_showProgress = FALSE;
+        job.m_everyPage = TRUE;
+        pages = job.Run();
+        started = target.Started();
+        attached = target.Attached();
+        if (layouts)
+            *layouts = target.Layouts();
     }
     if (!started) {
         std::fprintf(stderr, "%s: no page could be printed\n", label);

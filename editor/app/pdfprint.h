@@ -2,6 +2,7 @@
 // for machines without a display or printer.
 #pragma once
 #include "vx/base/types.h"
+#include "vx/view/printpdf.h"
 
 #include <QtGui/QPageLayout>
 
@@ -9,13 +10,9 @@
 
 namespace vx {
 
-// The PDF page of a label page whose paper is drawn in `paper` (model units, tenths of a
-// point): the paper as the printer feeds it (width across, length along) in the orientation
-// the paper says (orientation 0 landscape, 1 portrait), so that the page is the drawn paper.
-QPageLayout LabelPageLayout(const RECT& paper, int orientation);
-
-// Prints every page of the label file into the PDF file; messages go to stderr. 0 on success,
-// 1 when the label cannot be opened, no page could be printed or the PDF could not be
+// Prints every page of the label file into the PDF file through the print job, as a print
+// without dialog does (each page's layout: vx::LabelPageLayout); messages go to stderr. 0 on
+// success, 1 when the label cannot be opened, no page could be printed or the PDF could not be
 // written. The PDF is written into a private temporary file beside pdf and renamed over it
 // once all of it is on disk, so a print that fails leaves an existing file as it was. A
 // folder, FIFO or device at pdf is refused; a symbolic link stays and the file it names is

@@ -4,6 +4,10 @@
 #include "vx/testing/testpaths.h"
 
 #include "vx/base/registry.h"
+#include "vx/print/devmode.h"
+#include "vx/print/models.h"
+#include "vx/printer/vxprinter.h"
+#include "vx/storage/zip.h"
 #include "vx/testing/testapp.h"
 #include "vx/testing/testsupport.h"
 #include "vx/ui/msgbox.h"
@@ -183,6 +187,50 @@ TEST_F(DesignerPdfPrint, PrintReplacesTheFileItNames)
     EXPECT_TRUE(fs::is_symlink(dir / "out/link.pdf"));
     // No temporary file is left beside them.
     EXPECT_EQ(OutNames(), (std::vector<std::string>{"link.pdf", "new.pdf", "old.pdf", "target.pdf"}));
+}
+
+TEST_F(DesignerPdfPrint, WithoutPrintersThePaperTakesTheSampleModelItNames)
+{
+    vx::print::SetDataFolder(std::string(VxTestPath("VX_SOURCE_DIR")) + "/data");
+    // The sample label names no printer; a copy of it names the tape model.
+    const std::string named = dir / "named.lbx";
+    {
+        vx::ZipReader in;
+        ASSERT_TRUE(in.Open(Sample()).Ok());
+        vx::ZipWriter out;
+        for (const auto& member : in.Members()) {
+            std::vector<uint8_t> bytes;
+            ASSERT_TRUE(in.ReadMember(member.name, 1 << 24, bytes).Ok());
+            if (member.name == "label.xml") {
+                std::string text(bytes.begin(), bytes.end());
+                const std::string from = "printerName=\"\"";
+                const size_t at = text.find(from);
+                ASSERT_NE(at, std::string::npos);
+                text.replace(at, from.size(), "printerName=\"Quillon VX-T12 Sample\"");
+                bytes.assign(text.begin(), text.end());
+            }
+            ASSERT_TRUE(out.AddBuffer(member.name, std::move(bytes)).Ok());
+        }
+        ASSERT_TRUE(out.Write(named).Ok());
+    }
+    struct Case {
+        std::string label;
+        const char16_t* printer;
+    } cases[] = {
+        {Sample(), u"Quillon Q-L62 Sample"}, // none named: the first sample model
+        {named, u"Quillon VX-T12 Sample"},
+    };
+    for (const auto& c : cases) {
+        std::vector<QPageLayout> layouts;
+        EXPECT_EQ(vx::PrintLabelToPdf(c.label.c_str(), (dir / "bound.pdf").c_str(), &layouts), 0) << c.label;
+        EXPECT_EQ(layouts.size(), 1u);
+        CVXPrinter* current = GetPrinterList().GetCurrentPrinter();
+        ASSERT_NE(current, nullptr) << c.label;
+        EXPECT_EQ(std::u16string(current->DisplayName()), c.printer) << c.label;
+        GetPrinterList().RemoveAll();
+        vx::print::ForgetDeviceInfo();
+    }
+    vx::print::SetDataFolder("");
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "vx/base/file.h"
+#include "vx/testing/privatecups.h"
 #include "vx/storage/zip.h"
 #include "vx/testing/testapp.h"
 #include "vx/testing/testpaths.h"
@@ -249,6 +250,83 @@ TEST_F(ProgramPrint, FailedOrKilledPrintKeepsTheOldPdf)
             EXPECT_NE(err.find(pdf + ": cannot write the PDF file: File too large"), std::string::npos) << err;
             EXPECT_EQ(names, std::vector<std::string>{"label.pdf"});
         }
+    }
+}
+
+// ---- a label opened from the command line
+
+// A label whose sheet is one inch (720 units) long and half an inch high, on a horizontal page.
+const char kInchLabel[] =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
+    "<vx:document xmlns:vx=\"http://schemas.quillon.example/vellix/2007/lbx/main\" "
+    "xmlns:style=\"http://schemas.quillon.example/vellix/2007/lbx/style\" version=\"1.1\">"
+    "<vx:body currentSheet=\"L\"><style:sheet name=\"L\">"
+    "<style:paper media=\"2\" width=\"36pt\" height=\"72pt\" orientation=\"landscape\" autoLength=\"false\"/>"
+    "<vx:objects/></style:sheet></vx:body></vx:document>";
+
+// The program with settings private to the test and a spooler holding one printer of the
+// family, so that the label's paper binds without asking.
+class ProgramLabel : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        namespace fs = std::filesystem;
+        for (const char* sub : {"config", "hkcu", "hklm", "run"})
+            fs::create_directories(fs::path(dir.path()) / sub);
+        fs::permissions(dir / "run", fs::perms::owner_all);
+        ASSERT_TRUE(cups.Ok()) << "private cupsd did not start";
+        ASSERT_TRUE(cups.AddQueue("tape", "vx-t12.ppd"));
+        label = dir / "inch.lbx";
+        vx::ZipWriter zip;
+        ASSERT_TRUE(zip.AddBuffer("label.xml", std::vector<uint8_t>(kInchLabel, kInchLabel + sizeof kInchLabel - 1)));
+        ASSERT_TRUE(zip.Write(label));
+    }
+
+    QProcessEnvironment Environment(bool offscreen) const
+    {
+        auto env = QProcessEnvironment::systemEnvironment();
+        if (offscreen)
+            env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        else
+            env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), QString::fromStdString(dir / "config"));
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), QString::fromStdString(dir / "run"));
+        env.insert(QStringLiteral("VX_REGISTRY_HKCU"), QString::fromStdString(dir / "hkcu"));
+        env.insert(QStringLiteral("VX_REGISTRY_HKLM"), QString::fromStdString(dir / "hklm"));
+        env.insert(QStringLiteral("CUPS_SERVER"), QString::fromStdString(cups.Socket()));
+        env.insert(QStringLiteral("VX_DATA_DIR"), QString::fromStdString(cups.RepoData()));
+        return env;
+    }
+
+    vx::test::TempDir dir;
+    vx::test::PrivateCups cups;
+    std::string label;
+};
+
+TEST_F(ProgramLabel, OpensTheLabelInAChildFrameWithItsView)
+{
+    // At 100 % on a 96-dpi screen the inch is 96 pixels, 48 by 32 pixels from the view's corner
+    // after the initial update; offscreen and on a virtual X display alike.
+    const QStringList args = {QString::fromStdString(label), QStringLiteral("--test-report-view"),
+                              QStringLiteral("--test-command"), QStringLiteral("0xE141")};
+    struct Case {
+        const char* what;
+        bool offscreen;
+    };
+    for (const Case& c : {Case{"offscreen", true}, Case{"virtual X display", false}}) {
+        SCOPED_TRACE(c.what);
+        QStringList run = args;
+        QString program = ProgramPath();
+        if (!c.offscreen) {
+            run = QStringList{QStringLiteral("-a"), QStringLiteral("-s"), QStringLiteral("-screen 0 1024x768x24 -dpi 96"), program} + args;
+            program = QStringLiteral("xvfb-run");
+        }
+        const Ran ran = RunToEnd(program, run, Environment(c.offscreen));
+        EXPECT_FALSE(ran.crashed);
+        EXPECT_EQ(ran.code, 0) << ran.err.toStdString();
+        const std::string out = ran.out.toStdString();
+        EXPECT_NE(out.find("view: sheet 48 32 96 "), std::string::npos) << out;
+        EXPECT_NE(out.find(" zoom 1000"), std::string::npos) << out;
     }
 }
 

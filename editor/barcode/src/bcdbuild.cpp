@@ -10,7 +10,6 @@
 #include "vx/document/layoutsheet.h"
 #include "vx/document/propsheetobj.h"
 #include "vx/document/vxdoc.h"
-#include "vx/standins/mergeservices.h"
 
 #include <algorithm>
 #include <cstring>

@@ -6,7 +6,6 @@
 #include "vx/bcenc/linearencoder.h"
 #include "vx/document/render.h"
 #include "vx/document/vxdoc.h"
-#include "vx/standins/mergeservices.h"
 #include "vx/gdi/dc.h"
 #include "vx/gdi/gdiobj.h"
 #include "vx/ui/res.h"

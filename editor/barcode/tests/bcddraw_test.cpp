@@ -7,7 +7,6 @@
 #include "vx/document/docprint.h"
 #include "vx/document/render.h"
 #include "vx/gdi/dc.h"
-#include "vx/standins/mergeservices.h"
 #include "vx/text/textdraw.h"
 #include "vx/testing/testpaths.h"
 #include "vx/testing/testsupport.h"

@@ -7,6 +7,8 @@
 #include "vx/document/lbxoleobj.h"
 #include "vx/document/vxdoc.h"
 #include "vx/object/memfile.h"
+#include "vx/objects/bkgrobj.h"
+#include "vx/objects/grpobj.h"
 #include "vx/standins/graphicservices.h"
 #include "vx/storage/compound.h"
 #include "vx/textobj/textobj.h"

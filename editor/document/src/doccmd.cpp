@@ -7,6 +7,7 @@
 #include "vx/document/vedoc.h"
 #include "vx/document/vxdoc.h"
 #include "vx/document/vxhelpers.h"
+#include "vx/objects/theme.h"
 #include "vx/standins/frameservices.h"
 #include "vx/standins/graphicservices.h"
 #include "vx/standins/viewservices.h"

@@ -6,9 +6,10 @@
 #include "vx/document/tdxexport.h"
 #include "vx/document/vxdoc.h"
 #include "vx/gdi/dib.h"
+#include "vx/objects/bitmapobj.h"
 #include "vx/standins/frameservices.h"
 #include "vx/standins/graphicservices.h"
-#include "vx/standins/viewservices.h"
+#include "vx/view/vxview.h"
 #include "vx/ui/commdlg.h"
 #include "vx/ui/res.h"
 

@@ -1,101 +1,333 @@
 #include "vx/document/drawdlg.h"
 
+#include "vx/document/objdraw.h"
 #include "vx/document/unitconv.h"
-#include "vx/ui/commctl.h"
-#include "vx/ui/ctl.h"
+#include "vx/gdi/dc.h"
+#include "vx/text/textdraw.h"
+#include "vx/ui/res.h"
 
 #include <algorithm>
+#include <cmath>
 #include <iterator>
 
+IMPLEMENT_DYNAMIC(CVxComboBox, CComboBox)
+IMPLEMENT_DYNAMIC(CBrushComboBox, CVxComboBox)
+IMPLEMENT_DYNAMIC(CTextureComboBox, CBrushComboBox)
+IMPLEMENT_DYNAMIC(CPenComboBox, CVxComboBox)
+IMPLEMENT_DYNAMIC(CPenWidthComboBox, CVxComboBox)
+IMPLEMENT_DYNAMIC(CArrowComboBox, CVxComboBox)
 IMPLEMENT_DYNCREATE(CDrawDlg, CPropertyPageHelp)
 
 namespace {
 
-// Control ids of the page; the lists come from the strings with the combo's id.
-constexpr int IDC_PEN_GROUP = 3021;
-constexpr int IDC_PEN_STYLE = 3023;
-constexpr int IDC_WIDTH = 3025;
-constexpr int IDC_WIDTH_SPIN = 3026;
-constexpr int IDC_ARROW_BEGIN = 3028;
-constexpr int IDC_ARROW_END = 3030;
-constexpr int IDC_BRUSH_GROUP = 3031;
-constexpr int IDC_BRUSH_STYLE = 3033;
-constexpr int IDC_PATTERN_LABEL = 3034;
-constexpr int IDC_PATTERN = 3035;
-constexpr int IDC_PATTERN_SPIN = 3036;
-constexpr int IDC_ROP_GROUP = 3037;
-constexpr int IDC_MASK = 3038;
-constexpr int IDC_INVERT = 3039;
+// Control ids of template 3020.
+constexpr int IDC_FILL_GROUP = 3030;
+constexpr int IDC_PATTERN_LABEL = 3031;
+constexpr int IDC_PATTERN = 3032;
+constexpr int IDC_TEXTURE_LABEL = 3033;
+constexpr int IDC_TEXTURE = 3034;
+constexpr int IDC_EFFECTS_GROUP = 3035;
+constexpr int IDC_TRANSPARENT = 3036;
+constexpr int IDC_INVERT = 3037;
+constexpr int IDC_LINE_GROUP = 3038;
+constexpr int IDC_PEN_LABEL = 3039;
+constexpr int IDC_PEN = 3040;
+constexpr int IDC_WIDTH_LABEL = 3041;
+constexpr int IDC_WIDTH = 3042;
+constexpr int IDC_ENDS_GROUP = 3043;
+constexpr int IDC_BEGIN_LABEL = 3044;
+constexpr int IDC_BEGIN = 3045;
+constexpr int IDC_END_LABEL = 3046;
+constexpr int IDC_END = 3047;
 
-// The brush styles in the order of the list in string 3033.
-constexpr UINT kBrushStyles[] = {BS_HOLLOW, BS_SOLID, BS_HATCHED, BS_PATTERN, 5};
+constexpr int kWidths[] = {1, 2, 3, 4, 6, 9, 12, 18, 24};
+constexpr int kPenStyles[] = {PS_NULL, PS_INSIDEFRAME, PS_DASH, PS_DOT, PS_DASHDOT, PS_DASHDOTDOT};
+constexpr int kLineEnds[] = {0, 1, 16, 18, 19};
+// The textures a restricted paper still offers.
+constexpr int kAvailableTextures[] = {0, 1, 3, 5, 6, 7, 9, 10, 12, 15, 17};
 
-CComboBox* Combo(CWnd* page, int id)
+// The n-th field (from 0) of a string resource of fields separated by '|'; fallback without it.
+CString Field(UINT id, int n, const char16_t* fallback)
 {
-    return DYNAMIC_DOWNCAST(CComboBox, page->GetDlgItem(id));
-}
-
-// Selects the entry with the data; a value the list does not know gets an entry of its own,
-// so that opening and closing the page never changes it.
-void SelectData(CComboBox* combo, DWORD_PTR data)
-{
-    if (!combo)
-        return;
-    for (int i = 0; i < combo->GetCount(); ++i) {
-        if (combo->GetItemData(i) == data) {
-            combo->SetCurSel(i);
-            return;
-        }
+    const CString all = vx::LoadStringOrEmpty(id);
+    int start = 0;
+    for (int i = 0; i < n && start >= 0; ++i) {
+        start = all.Find(u'|', start);
+        if (start >= 0)
+            ++start;
     }
-    CString text;
-    text.Format(u"(%u)", unsigned(data));
-    const int i = combo->AddString(text);
-    combo->SetItemData(i, data);
-    combo->SetCurSel(i);
+    if (all.IsEmpty() || start < 0)
+        return fallback;
+    const int end = all.Find(u'|', start);
+    const CString f = end < 0 ? all.Mid(start) : all.Mid(start, end - start);
+    return f.IsEmpty() ? CString(fallback) : f;
 }
 
-BOOL SelectedData(CComboBox* combo, DWORD_PTR& data)
+CString NoneText()
 {
-    const int i = combo ? combo->GetCurSel() : CB_ERR;
-    if (i < 0)
-        return FALSE;
-    data = combo->GetItemData(i);
-    return TRUE;
+    const CString s = vx::LoadStringOrEmpty(309);
+    return s.IsEmpty() ? CString(u"(Nincs)") : s;
 }
 
-// A whole number from the text (blanks around allowed); FALSE for anything else.
-BOOL ParseInt(const CString& text, int& value)
+void DrawCentredText(CDC* dc, const RECT& rect, const CString& text, UINT extra = DT_CENTER)
 {
-    CString t(text);
-    t.Trim();
-    if (t.IsEmpty() || t.GetLength() > 9)
-        return FALSE;
-    int v = 0;
-    for (int i = 0; i < t.GetLength(); ++i) {
-        if (t[i] < u'0' || t[i] > u'9')
-            return FALSE;
-        v = v * 10 + (t[i] - u'0');
-    }
-    value = v;
-    return TRUE;
+    RECT r = rect;
+    const int mode = dc->SetBkMode(TRANSPARENT);
+    dc->DrawText(text, text.GetLength(), &r, extra | DT_VCENTER | DT_SINGLELINE);
+    dc->SetBkMode(mode);
+}
+
+// A rectangle filled in the DC's text colour without an outline.
+void Bar(CDC* dc, int l, int t, int r, int b)
+{
+    dc->FillSolidRect(l, t, r - l, b - t, dc->GetTextColor());
 }
 
 } // namespace
 
+// ---- the combo boxes ---------------------------------------------------------------------------
+
+int CVxComboBox::AddValueItem(int value)
+{
+    const int i = AddString(ItemLabel(value));
+    if (i >= 0)
+        SetItemData(i, DWORD_PTR(value));
+    return i;
+}
+
+int CVxComboBox::InsertValueItem(int index, int value)
+{
+    const int i = InsertString(index, ItemLabel(value));
+    if (i >= 0)
+        SetItemData(i, DWORD_PTR(value));
+    return i;
+}
+
+int CVxComboBox::FindItemData(DWORD_PTR data, int start) const
+{
+    for (int i = std::max(start + 1, 0); i < GetCount(); ++i)
+        if (GetItemData(i) == data)
+            return i;
+    return -1;
+}
+
+DWORD_PTR CVxComboBox::SelectedData(DWORD_PTR fallback) const
+{
+    const int i = GetCurSel();
+    return i < 0 ? fallback : GetItemData(i);
+}
+
+CString CVxComboBox::ItemLabel(int value)
+{
+    CString s;
+    s.Format(u"%d", value);
+    return s;
+}
+
+void CVxComboBox::DrawItemContent(CDC* dc, const RECT& rect, int data, BOOL)
+{
+    if (dc && data == -1)
+        dc->FillSolidRect(&rect, RGB(255, 255, 255));
+}
+
+CString CBrushComboBox::ItemLabel(int value)
+{
+    if (value <= 0)
+        return NoneText();
+    CString s;
+    s.Format(u"%s %d", Field(3033, 3, u"Minta").GetString(), value - 1);
+    return s;
+}
+
+void CBrushComboBox::DrawItemContent(CDC* dc, const RECT& rect, int data, BOOL greyed)
+{
+    if (!dc)
+        return;
+    if (data == -1) {
+        CVxComboBox::DrawItemContent(dc, rect, data, greyed);
+    } else if (data == 0 || greyed) {
+        DrawCentredText(dc, rect, NoneText());
+    } else {
+        CBitmap pattern;
+        CBrush brush;
+        if (CreatePatternBitmap(pattern, data - 1, dc) && brush.CreatePatternBrush(&pattern))
+            dc->FillRect(&rect, &brush);
+    }
+}
+
+CString CTextureComboBox::ItemLabel(int value)
+{
+    if (value <= 0)
+        return NoneText();
+    CString s;
+    s.Format(u"%s %d", Field(3033, 4, u"Textúra").GetString(), value);
+    return s;
+}
+
+void CTextureComboBox::DrawItemContent(CDC* dc, const RECT& rect, int data, BOOL greyed)
+{
+    if (!dc)
+        return;
+    if (data == -1)
+        CVxComboBox::DrawItemContent(dc, rect, data, greyed);
+    else if (data == 0 || greyed)
+        DrawCentredText(dc, rect, NoneText());
+    else
+        FillRectWithTexture(dc, rect, data, nullptr, FALSE);
+}
+
+CString CPenComboBox::ItemLabel(int value)
+{
+    if (value == PS_NULL)
+        return NoneText();
+    return Field(3023, value, u"");
+}
+
+void CPenComboBox::DrawItemContent(CDC* dc, const RECT& rect, int data, BOOL greyed)
+{
+    if (!dc)
+        return;
+    if (data == -1) {
+        CVxComboBox::DrawItemContent(dc, rect, data, greyed);
+        return;
+    }
+    if (data == PS_NULL || greyed) {
+        DrawCentredText(dc, rect, NoneText());
+        return;
+    }
+    CPen pen;
+    if (!pen.CreatePen(data, 1, dc->GetTextColor()))
+        return;
+    CPen* old = dc->SelectObject(&pen);
+    const int cy = (rect.top + rect.bottom) / 2;
+    dc->MoveTo(rect.left + 3, cy);
+    dc->LineTo(rect.right - 3, cy);
+    dc->SelectObject(old);
+}
+
+CString CPenWidthComboBox::ItemLabel(int value)
+{
+    return FormatPenWidth(value);
+}
+
+void CPenWidthComboBox::DrawItemContent(CDC* dc, const RECT& rect, int data, BOOL greyed)
+{
+    if (!dc)
+        return;
+    if (data == -1) {
+        CVxComboBox::DrawItemContent(dc, rect, data, greyed);
+        return;
+    }
+    RECT r{rect.left + 4, rect.top, rect.right - 4, rect.bottom};
+    const UINT rtl = (m_hWnd && (GetExStyle() & WS_EX_RTLREADING)) ? DT_RTLREADING : 0;
+    DrawCentredText(dc, r, FormatPenWidth(data), DT_LEFT | rtl);
+}
+
+CString CArrowComboBox::ItemLabel(int value)
+{
+    for (int i = 0; i < int(std::size(kLineEnds)); ++i)
+        if (kLineEnds[i] == value)
+            return Field(3048, i, u"");
+    return CVxComboBox::ItemLabel(value);
+}
+
+void CArrowComboBox::DrawItemContent(CDC* dc, const RECT& rect, int data, BOOL greyed)
+{
+    if (!dc)
+        return;
+    if (data == -1) {
+        CVxComboBox::DrawItemContent(dc, rect, data, greyed);
+        return;
+    }
+    const int cy = (rect.top + rect.bottom) / 2;
+    const int l = rect.left, r = rect.right;
+    if (data == 0) {
+        Bar(dc, l + 18, cy - 3, r - 18, cy + 4);
+    } else if (data == 1) {
+        if (m_begin)
+            Bar(dc, l + 21, cy - 3, r - 18, cy + 5);
+        else
+            Bar(dc, l + 18, cy - 3, r - 21, cy + 5);
+        // A wide line over the bar, whose round cap shows at the open end.
+        CPen pen;
+        const LOGBRUSH lb{BS_SOLID, dc->GetTextColor(), 0};
+        if (pen.ExtCreatePen(PS_GEOMETRIC | PS_SOLID | PS_ENDCAP_ROUND, 6, &lb)) {
+            CPen* old = dc->SelectObject(&pen);
+            dc->MoveTo(l + 21, cy + 1);
+            dc->LineTo(r - 23, cy + 1);
+            dc->SelectObject(old);
+        }
+    } else if (data == 16 || data == 18 || data == 19) {
+        if (m_begin)
+            Bar(dc, l + 23, cy - 1, r - 18, cy + 3);
+        else
+            Bar(dc, l + 18, cy - 1, r - 23, cy + 3);
+        const int length = MulDiv(data - 16 + 5, 8, 5);
+        const int half = int(length / std::tan(1.1070614094444444));
+        const int apex = m_begin ? l + 18 : r - 20;
+        const int base = m_begin ? apex + length : apex - length;
+        const POINT head[3] = {{apex, cy + 1}, {base, cy + 1 - half}, {base, cy + 1 + half}};
+        CPen outline(PS_SOLID, 0, dc->GetTextColor());
+        CBrush fill(dc->GetTextColor());
+        CPen* oldPen = dc->SelectObject(&outline);
+        CBrush* oldBrush = dc->SelectObject(&fill);
+        dc->Polygon(head, 3);
+        dc->SelectObject(oldBrush);
+        dc->SelectObject(oldPen);
+    }
+}
+
+CString FormatPenWidth(int quarters)
+{
+    CString format = vx::LoadStringOrEmpty(302);
+    if (format.IsEmpty())
+        format = u"%s pt.";
+    CString text;
+    text.Format(format.GetString(), CDrawDlg::FormatWidth(quarters).GetString());
+    return text;
+}
+
+BOOL SamePatternBrush(const LOGBRUSH& a, const LOGBRUSH& b)
+{
+    if (a.lbStyle == BS_PATTERN && b.lbStyle == BS_PATTERN)
+        return a.lbHatch == b.lbHatch;
+    return a.lbStyle != BS_PATTERN && b.lbStyle != BS_PATTERN;
+}
+
+BOOL SameTextureBrush(const LOGBRUSH& a, const LOGBRUSH& b)
+{
+    if (a.lbStyle == 5 && b.lbStyle == 5)
+        return a.lbHatch == b.lbHatch;
+    return a.lbStyle != 5 && b.lbStyle != 5;
+}
+
+BOOL SamePenStyle(const LOGPEN& a, const LOGPEN& b)
+{
+    return a.lopnStyle == b.lopnStyle;
+}
+
+BOOL SamePenWidth(const LOGPEN& a, const LOGPEN& b)
+{
+    return a.lopnWidth.x == b.lopnWidth.x && a.lopnWidth.y == b.lopnWidth.y;
+}
+
+// ---- the page ----------------------------------------------------------------------------------
+
 BEGIN_MESSAGE_MAP(CDrawDlg, CPropertyPageHelp)
-    ON_CBN_SELCHANGE(IDC_PEN_STYLE, OnChanged)
-    ON_CBN_SELCHANGE(IDC_ARROW_BEGIN, OnChanged)
-    ON_CBN_SELCHANGE(IDC_ARROW_END, OnChanged)
-    ON_CBN_SELCHANGE(IDC_BRUSH_STYLE, OnBrushStyleChanged)
-    ON_EN_KILLFOCUS(IDC_WIDTH, OnWidthKillFocus)
-    ON_EN_KILLFOCUS(IDC_PATTERN, OnPatternKillFocus)
-    ON_BN_CLICKED(IDC_MASK, OnChanged)
+    ON_CBN_SELCHANGE(IDC_PATTERN, OnPatternChanged)
+    ON_CBN_SELCHANGE(IDC_TEXTURE, OnTextureChanged)
+    ON_CBN_SELCHANGE(IDC_PEN, OnPenStyleChanged)
+    ON_CBN_SELCHANGE(IDC_WIDTH, OnChanged)
+    ON_CBN_SELCHANGE(IDC_BEGIN, OnBeginChanged)
+    ON_CBN_SELCHANGE(IDC_END, OnEndChanged)
+    ON_BN_CLICKED(IDC_TRANSPARENT, OnChanged)
     ON_BN_CLICKED(IDC_INVERT, OnChanged)
-    ON_NOTIFY_RANGE(UDN_DELTAPOS, IDC_WIDTH_SPIN, IDC_WIDTH_SPIN, OnSpinDelta)
-    ON_NOTIFY_RANGE(UDN_DELTAPOS, IDC_PATTERN_SPIN, IDC_PATTERN_SPIN, OnSpinDelta)
 END_MESSAGE_MAP()
 
-CDrawDlg::CDrawDlg() : CPropertyPageHelp(3020) {}
+CDrawDlg::CDrawDlg() : CPropertyPageHelp(3020)
+{
+    m_beginCombo.m_begin = TRUE;
+}
 
 CDrawDlg::~CDrawDlg() = default;
 
@@ -106,214 +338,178 @@ CString CDrawDlg::FormatWidth(int q)
     CString text;
     text.Format(u"%d", q / 4);
     if (q % 4) {
-        CString dec = GetLocaleString(LOCALE_SDECIMAL, u".");
+        const CString dec = GetLocaleString(LOCALE_SDECIMAL, u".");
         text += dec.IsEmpty() ? CString(u".") : dec;
         text += kFractions[q % 4];
     }
     return text;
 }
 
-BOOL CDrawDlg::ParseWidth(const CString& text, int& q)
+void CDrawDlg::FillLists()
 {
-    CString t(text);
-    t.Trim();
-    // A unit after the number is allowed ("1,5 pt").
-    int end = 0;
-    while (end < t.GetLength() && ((t[end] >= u'0' && t[end] <= u'9') || t[end] == u',' || t[end] == u'.'))
-        ++end;
-    const CString number = t.Left(end);
-    if (number.IsEmpty() || number.GetLength() > 12)
-        return FALSE;
-    // Whole points and hundredths, from either decimal sign.
-    long long whole = 0, hundredths = 0;
-    int digitsAfter = -1;
-    for (int i = 0; i < number.GetLength(); ++i) {
-        const char16_t c = number[i];
-        if (c == u',' || c == u'.') {
-            if (digitsAfter >= 0)
-                return FALSE;
-            digitsAfter = 0;
-        } else if (digitsAfter < 0) {
-            whole = whole * 10 + (c - u'0');
-        } else if (digitsAfter < 2) {
-            hundredths = hundredths * 10 + (c - u'0');
-            ++digitsAfter;
-        }
-    }
-    if (digitsAfter == 1)
-        hundredths *= 10;
-    if (number == u"," || number == u".")
-        return FALSE;
-    // Nearest quarter point.
-    const long long quarters = (whole * 100 + hundredths + 12) / 25;
-    q = int(std::clamp<long long>(quarters, VX_DRAW_MIN_WIDTH, VX_DRAW_MAX_WIDTH));
-    return TRUE;
-}
+    const bool kind10 = (m_mediaSwitches & 0x1) != 0;
+    const bool restrictedTextures = kind10 && (m_mediaSwitches & 0x2);
+    auto addOwn = [](CVxComboBox& combo, int value) {
+        if (combo.FindItemData(DWORD_PTR(value)) < 0)
+            combo.AddValueItem(value);
+    };
+    m_patternCombo.ResetContent();
+    for (int data = 0; data <= 60; ++data)
+        if (!kind10 || data <= 2)
+            m_patternCombo.AddValueItem(data);
+    if (kind10 && m_brush.lbStyle == BS_PATTERN && m_brush.lbHatch <= 59)
+        addOwn(m_patternCombo, int(m_brush.lbHatch) + 1);
 
-BOOL CDrawDlg::PatternRange(UINT brushStyle, int& first, int& last)
-{
-    switch (brushStyle) {
-    case BS_HATCHED: first = 0; last = 5; return TRUE;      // the six hatch directions
-    case BS_PATTERN: first = 0; last = 59; return TRUE;     // the cells of the pattern strip
-    case 5: first = 1; last = 30; return TRUE;              // the textures
-    default: return FALSE;
+    m_textureCombo.ResetContent();
+    for (int data = 0; data <= 20; ++data)
+        if (!restrictedTextures || std::find(std::begin(kAvailableTextures), std::end(kAvailableTextures), data) !=
+                                       std::end(kAvailableTextures))
+            m_textureCombo.AddValueItem(data);
+    if (restrictedTextures && m_brush.lbStyle == 5 && m_brush.lbHatch <= 20)
+        addOwn(m_textureCombo, int(m_brush.lbHatch));
+
+    m_penCombo.ResetContent();
+    for (int style : kPenStyles)
+        if (!kind10 || style == PS_NULL || style == PS_INSIDEFRAME)
+            m_penCombo.AddValueItem(style);
+    if (kind10)
+        addOwn(m_penCombo, int(m_pen.lopnStyle));
+
+    m_widthCombo.ResetContent();
+    for (int w : kWidths)
+        m_widthCombo.AddValueItem(w);
+
+    for (CArrowComboBox* combo : {&m_beginCombo, &m_endCombo}) {
+        combo->ResetContent();
+        for (int kind : kLineEnds)
+            combo->AddValueItem(kind);
     }
 }
 
 void CDrawDlg::DoDataExchange(CDataExchange* pDX)
 {
     CPropertyPageHelp::DoDataExchange(pDX);
-    CComboBox* penStyle = Combo(this, IDC_PEN_STYLE);
-    CComboBox* brushStyle = Combo(this, IDC_BRUSH_STYLE);
-    CComboBox* arrowBegin = Combo(this, IDC_ARROW_BEGIN);
-    CComboBox* arrowEnd = Combo(this, IDC_ARROW_END);
+    if (!m_patternCombo.m_hWnd)
+        return;
     if (!pDX->m_bSaveAndValidate) {
-        SelectData(penStyle, m_pen.lopnStyle);
-        SelectData(brushStyle, m_brush.lbStyle);
-        SelectData(arrowBegin, m_arrowBegin);
-        SelectData(arrowEnd, m_arrowEnd);
+        if (!m_patternValid)
+            m_patternCombo.SetCurSel(-1);
+        else
+            m_patternCombo.SetCurSel(std::max(
+                m_brush.lbStyle == BS_PATTERN ? m_patternCombo.FindItemData(m_brush.lbHatch + 1) : 0, 0));
+        if (!m_textureValid)
+            m_textureCombo.SetCurSel(-1);
+        else
+            m_textureCombo.SetCurSel(
+                std::max(m_brush.lbStyle == 5 ? m_textureCombo.FindItemData(m_brush.lbHatch) : 0, 0));
+        m_penCombo.SetCurSel(std::max(m_penCombo.FindItemData(m_pen.lopnStyle), 0));
         m_lineWidth = std::clamp(m_lineWidth, VX_DRAW_MIN_WIDTH, VX_DRAW_MAX_WIDTH);
-        SetDlgItemText(IDC_WIDTH, FormatWidth(m_lineWidth));
-        ShowPattern();
-        CheckDlgButton(IDC_MASK, m_mask ? BST_CHECKED : BST_UNCHECKED);
+        int w = m_widthCombo.FindItemData(DWORD_PTR(m_lineWidth));
+        if (w < 0) {
+            // A width the list lacks gets an item of its own in its place.
+            int at = 0;
+            while (at < m_widthCombo.GetCount() && int(m_widthCombo.GetItemData(at)) < m_lineWidth)
+                ++at;
+            w = m_widthCombo.InsertValueItem(at, m_lineWidth);
+        }
+        m_widthCombo.SetCurSel(w);
+        m_beginCombo.SetCurSel(std::max(m_beginCombo.FindItemData(m_arrowBegin), 0));
+        m_endCombo.SetCurSel(std::max(m_endCombo.FindItemData(m_arrowEnd), 0));
+        CheckDlgButton(IDC_TRANSPARENT, m_mask ? BST_CHECKED : BST_UNCHECKED);
         CheckDlgButton(IDC_INVERT, m_invert ? BST_CHECKED : BST_UNCHECKED);
         return;
     }
-    const LOGPEN pen = m_pen;
-    const LOGBRUSH brush = m_brush;
-    const int width = m_lineWidth;
-    const BYTE arrows[2] = {m_arrowBegin, m_arrowEnd};
-    const BOOL rop[2] = {m_mask, m_invert};
-    DWORD_PTR data = 0;
-    if (SelectedData(penStyle, data))
-        m_pen.lopnStyle = UINT(data);
-    if (SelectedData(brushStyle, data))
-        m_brush.lbStyle = UINT(data);
-    if (SelectedData(arrowBegin, data))
-        m_arrowBegin = BYTE(data);
-    if (SelectedData(arrowEnd, data))
-        m_arrowEnd = BYTE(data);
-    CString text;
-    GetDlgItemText(IDC_WIDTH, text);
-    ParseWidth(text, m_lineWidth);
-    int first = 0, last = 0, n = 0;
-    GetDlgItemText(IDC_PATTERN, text);
-    if (PatternRange(m_brush.lbStyle, first, last) && ParseInt(text, n))
-        m_brush.lbHatch = ULONG_PTR(std::clamp(n, first, last));
-    m_mask = IsDlgButtonChecked(IDC_MASK) == BST_CHECKED;
+    if (m_patternCombo.GetCurSel() >= 0) {
+        const int data = int(m_patternCombo.SelectedData(0));
+        m_brush.lbStyle = data == 0 ? BS_NULL : BS_PATTERN;
+        m_brush.lbHatch = ULONG_PTR(data == 0 ? 0 : data - 1);
+    }
+    if (m_textureCombo.GetCurSel() > 0) {
+        m_brush.lbStyle = 5;
+        m_brush.lbHatch = ULONG_PTR(m_textureCombo.SelectedData(0));
+    }
+    if (m_penCombo.GetCurSel() >= 0)
+        m_pen.lopnStyle = UINT(m_penCombo.SelectedData(0));
+    if (m_widthCombo.GetCurSel() >= 0)
+        m_lineWidth = std::clamp(int(m_widthCombo.SelectedData(1)), VX_DRAW_MIN_WIDTH, VX_DRAW_MAX_WIDTH);
+    if (m_beginCombo.GetCurSel() >= 0)
+        m_arrowBegin = BYTE(m_beginCombo.SelectedData(0));
+    if (m_endCombo.GetCurSel() >= 0)
+        m_arrowEnd = BYTE(m_endCombo.SelectedData(0));
+    m_mask = IsDlgButtonChecked(IDC_TRANSPARENT) == BST_CHECKED;
     m_invert = IsDlgButtonChecked(IDC_INVERT) == BST_CHECKED;
-    // A value typed and confirmed with OK at once counts as a change too.
-    if (pen.lopnStyle != m_pen.lopnStyle || brush.lbStyle != m_brush.lbStyle || brush.lbHatch != m_brush.lbHatch ||
-        width != m_lineWidth || arrows[0] != m_arrowBegin || arrows[1] != m_arrowEnd || rop[0] != m_mask ||
-        rop[1] != m_invert)
-        m_used = TRUE;
 }
 
 BOOL CDrawDlg::OnInitDialog()
 {
-    FillComboFromResource(Combo(this, IDC_PEN_STYLE), IDC_PEN_STYLE);
-    FillComboFromResource(Combo(this, IDC_ARROW_BEGIN), IDC_ARROW_BEGIN);
-    FillComboFromResource(Combo(this, IDC_ARROW_END), IDC_ARROW_BEGIN);
-    if (CComboBox* brush = Combo(this, IDC_BRUSH_STYLE)) {
-        FillComboFromResource(brush, IDC_BRUSH_STYLE);
-        for (int i = 0; i < brush->GetCount() && i < int(std::size(kBrushStyles)); ++i)
-            brush->SetItemData(i, kBrushStyles[i]);
-    }
-    if (auto* spin = DYNAMIC_DOWNCAST(CSpinButtonCtrl, GetDlgItem(IDC_WIDTH_SPIN)))
-        spin->SetRange32(VX_DRAW_MIN_WIDTH, VX_DRAW_MAX_WIDTH);
+    m_patternCombo.SubclassDlgItem(IDC_PATTERN, this);
+    m_textureCombo.SubclassDlgItem(IDC_TEXTURE, this);
+    m_penCombo.SubclassDlgItem(IDC_PEN, this);
+    m_widthCombo.SubclassDlgItem(IDC_WIDTH, this);
+    m_beginCombo.SubclassDlgItem(IDC_BEGIN, this);
+    m_endCombo.SubclassDlgItem(IDC_END, this);
+    FillLists();
     CPropertyPageHelp::OnInitDialog();
     UpdateEnables();
+    m_used = FALSE;
     return TRUE;
-}
-
-UINT CDrawDlg::SelectedBrushStyle()
-{
-    DWORD_PTR data = m_brush.lbStyle;
-    SelectedData(Combo(this, IDC_BRUSH_STYLE), data);
-    return UINT(data);
-}
-
-void CDrawDlg::ShowPattern()
-{
-    int first = 0, last = 0;
-    if (PatternRange(SelectedBrushStyle(), first, last)) {
-        CString text;
-        text.Format(u"%d", std::clamp(int(m_brush.lbHatch), first, last));
-        SetDlgItemText(IDC_PATTERN, text);
-        if (auto* spin = DYNAMIC_DOWNCAST(CSpinButtonCtrl, GetDlgItem(IDC_PATTERN_SPIN)))
-            spin->SetRange32(first, last);
-    } else {
-        SetDlgItemText(IDC_PATTERN, u"");
-    }
 }
 
 void CDrawDlg::UpdateEnables()
 {
-    for (int id = IDC_PEN_GROUP; id <= IDC_WIDTH_SPIN; ++id)
-        EnableDlgItemSafe(this, id, m_enablePen);
-    for (int id = IDC_WIDTH_SPIN + 1; id <= IDC_ARROW_END; ++id)
-        EnableDlgItemSafe(this, id, m_enableArrows);
-    for (int id = IDC_BRUSH_GROUP; id <= IDC_BRUSH_STYLE; ++id)
+    for (int id : {IDC_FILL_GROUP, IDC_PATTERN, IDC_PATTERN_LABEL, IDC_TEXTURE, IDC_TEXTURE_LABEL})
         EnableDlgItemSafe(this, id, m_enableBrush);
-    int first = 0, last = 0;
-    const BOOL numbered = m_enableBrush && PatternRange(SelectedBrushStyle(), first, last);
-    for (int id = IDC_PATTERN_LABEL; id <= IDC_PATTERN_SPIN; ++id)
-        EnableDlgItemSafe(this, id, numbered);
-    for (int id = IDC_ROP_GROUP; id <= IDC_INVERT; ++id)
+    for (int id : {IDC_LINE_GROUP, IDC_PEN_LABEL, IDC_PEN, IDC_WIDTH_LABEL, IDC_WIDTH})
+        EnableDlgItemSafe(this, id, m_enablePen);
+    for (int id : {IDC_EFFECTS_GROUP, IDC_INVERT})
         EnableDlgItemSafe(this, id, m_enableRop);
+    const BOOL ends = m_enableArrows && m_penCombo.GetCurSel() != 0;
+    for (int id : {IDC_ENDS_GROUP, IDC_BEGIN_LABEL, IDC_BEGIN, IDC_END_LABEL, IDC_END})
+        EnableDlgItemSafe(this, id, ends);
 }
 
-void CDrawDlg::OnBrushStyleChanged()
+void CDrawDlg::OnPatternChanged()
 {
     m_used = TRUE;
-    int first = 0, last = 0;
-    const UINT style = SelectedBrushStyle();
-    if (PatternRange(style, first, last))
-        m_brush.lbHatch = ULONG_PTR(std::clamp(int(m_brush.lbHatch), first, last));
-    ShowPattern();
+    if (m_patternCombo.SelectedData(0) != 0 && m_textureCombo.GetCurSel() > 0)
+        m_textureCombo.SetCurSel(std::max(m_textureCombo.FindItemData(0), 0));
+    m_patternValid = m_textureValid = TRUE;
+}
+
+void CDrawDlg::OnTextureChanged()
+{
+    m_used = TRUE;
+    if (m_textureCombo.SelectedData(0) != 0 && m_patternCombo.GetCurSel() > 0)
+        m_patternCombo.SetCurSel(std::max(m_patternCombo.FindItemData(0), 0));
+    m_patternValid = m_textureValid = TRUE;
+}
+
+void CDrawDlg::OnPenStyleChanged()
+{
+    m_used = TRUE;
     UpdateEnables();
 }
 
-void CDrawDlg::OnWidthKillFocus()
+void CDrawDlg::LineEndChanged(CArrowComboBox& chosen)
 {
-    CString text;
-    GetDlgItemText(IDC_WIDTH, text);
-    if (text == FormatWidth(m_lineWidth))
-        return;
-    if (ParseWidth(text, m_lineWidth))
-        m_used = TRUE;
-    SetDlgItemText(IDC_WIDTH, FormatWidth(m_lineWidth));
-}
-
-void CDrawDlg::OnPatternKillFocus()
-{
-    int first = 0, last = 0, n = 0;
-    CString text;
-    GetDlgItemText(IDC_PATTERN, text);
-    if (!PatternRange(SelectedBrushStyle(), first, last))
-        return;
-    if (ParseInt(text, n) && ULONG_PTR(std::clamp(n, first, last)) != m_brush.lbHatch) {
-        m_brush.lbHatch = ULONG_PTR(std::clamp(n, first, last));
-        m_used = TRUE;
-    }
-    ShowPattern();
-}
-
-void CDrawDlg::OnSpinDelta(UINT nID, NMHDR* pNMHDR, LRESULT* pResult)
-{
-    auto* ud = reinterpret_cast<NMUPDOWN*>(pNMHDR);
-    *pResult = 0;
-    if (!ud)
-        return;
-    if (nID == IDC_WIDTH_SPIN) {
-        m_lineWidth = std::clamp(m_lineWidth + ud->iDelta, VX_DRAW_MIN_WIDTH, VX_DRAW_MAX_WIDTH);
-        SetDlgItemText(IDC_WIDTH, FormatWidth(m_lineWidth));
-    } else {
-        int first = 0, last = 0;
-        if (!PatternRange(SelectedBrushStyle(), first, last))
-            return;
-        m_brush.lbHatch = ULONG_PTR(std::clamp(int(m_brush.lbHatch) + ud->iDelta, first, last));
-        ShowPattern();
-    }
     m_used = TRUE;
+    const DWORD_PTR kind = chosen.SelectedData(DWORD_PTR(-1));
+    if (kind != 0 && kind != 1)
+        return;
+    // Square and round caps stay alike at both ends; an arrow head is its end's own.
+    for (CArrowComboBox* combo : {&m_beginCombo, &m_endCombo}) {
+        const DWORD_PTR shown = combo->SelectedData(DWORD_PTR(-1));
+        if (shown == 0 || shown == 1)
+            combo->SetCurSel(std::max(combo->FindItemData(kind), 0));
+    }
+}
+
+void CDrawDlg::OnBeginChanged()
+{
+    LineEndChanged(m_beginCombo);
+}
+
+void CDrawDlg::OnEndChanged()
+{
+    LineEndChanged(m_endCombo);
 }

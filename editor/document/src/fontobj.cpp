@@ -8,10 +8,11 @@
 #include "vx/gdi/dc.h"
 #include "vx/gdi/region.h"
 #include "vx/object/archive.h"
+#include "vx/objects/dashline.h"
 #include "vx/standins/fontpage.h"
 #include "vx/standins/frameservices.h"
 #include "vx/standins/graphicservices.h"
-#include "vx/standins/mergeservices.h"
+#include "vx/merge/dbmerge.h"
 #include "vx/ui/res.h"
 
 #include <algorithm>
@@ -373,7 +374,7 @@ BOOL CFontObj::IsFontChanged()
     return m_font.ResolveFace();
 }
 
-BOOL CFontObj::RefreshFont()
+BOOL CFontObj::ChooseThaiFace(CString& face)
 {
     if ((m_lock & (VX_LOCK_TEXT | VX_LOCK_STYLE)) || vx::GetAnsiCodePage() != 874 ||
         m_font.m_logFont.lfCharSet == VX_THAI_CHARSET)
@@ -389,7 +390,7 @@ BOOL CFontObj::RefreshFont()
     if (!thai)
         return FALSE;
     const auto& list = vx::InstalledFontList();
-    CString face;
+    face.Empty();
     for (const CVxFontInfo& f : list)
         if (f.GetFaceName() == u"AngsanaUPC") {
             face = f.GetFaceName();
@@ -403,7 +404,16 @@ BOOL CFontObj::RefreshFont()
             }
     if (face.IsEmpty() && !list.empty())
         face = list.front().GetFaceName();
+    return TRUE;
+}
+
+BOOL CFontObj::RefreshFont()
+{
+    CString face;
+    if (!ChooseThaiFace(face))
+        return FALSE;
     m_font.SetFace(face, StyleBitsOf(m_font));
+    CString text;
     GetText(text);
     SetText(text, 0);
     Invalidate(nullptr);

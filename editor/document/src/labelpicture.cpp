@@ -7,7 +7,7 @@
 #include "vx/document/vxdoc.h"
 #include "vx/gdi/dib.h"
 #include "vx/object/archive.h"
-#include "vx/standins/graphicservices.h"
+#include "vx/objects/bitmapobj.h"
 
 #include <memory>
 #include <string_view>

@@ -6,6 +6,8 @@
 #include "vx/document/vedoc.h"
 #include "vx/document/vxdoc.h"
 #include "vx/document/vxhelpers.h"
+#include "vx/objects/bkgrobj.h"
+#include "vx/objects/grpobj.h"
 #include "vx/standins/graphicservices.h"
 #include "vx/textobj/textobj.h"
 #include "vx/ui/app.h"

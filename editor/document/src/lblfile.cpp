@@ -11,7 +11,7 @@
 #include "vx/document/summaryinfo.h"
 #include "vx/document/vxdoc.h"
 #include "vx/object/memfile.h"
-#include "vx/standins/mergeservices.h"
+#include "vx/merge/dbmerge.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -9,7 +9,7 @@
 #include "vx/document/vxobj.h"
 #include "vx/object/archive.h"
 #include "vx/standins/graphicservices.h"
-#include "vx/standins/mergeservices.h"
+#include "vx/merge/dbmerge.h"
 #include "vx/standins/viewservices.h"
 
 namespace {
@@ -161,44 +161,6 @@ void CVxObj::Serialize(CArchive& ar)
     }
     m_backColor = back & 0x00FFFFFF;
     m_attributeId = NormaliseAttributeId(m_attributeId);
-}
-
-void CBkgrObj::Serialize(CArchive& ar)
-{
-    CVxObj::Serialize(ar);
-    if (ar.IsStoring()) {
-        ar << WORD(0);
-    } else {
-        WORD ignored = 0;
-        ar >> ignored;
-    }
-}
-
-void CGrpObj::Serialize(CArchive& ar)
-{
-    CVxObj::Serialize(ar);
-    if (ar.IsStoring()) {
-        ar << WORD(1) << CString();
-        LblSerializeObjectList(ar, m_objects);
-        return;
-    }
-    WORD version = 0;
-    ar >> version;
-    if (version != 0) {
-        CString name;
-        ar >> name;
-    }
-    // Members read so far belong to the group, so a failing record frees them with it.
-    {
-        LblMemberScope open(this);
-        LblSerializeObjectList(ar, m_objects);
-    }
-    for (POSITION pos = m_objects.GetHeadPosition(); pos;) {
-        CVxObj* member = m_objects.GetNextObj(pos);
-        member->m_parentGroup = this;
-        if (m_document)
-            member->SetDocument(m_document);
-    }
 }
 
 void CLayoutSheet::Serialize(CArchive& ar)

@@ -11,7 +11,7 @@
 #include "vx/document/picturebudget.h"
 #include "vx/document/vxdoc.h"
 #include "vx/document/vxobj.h"
-#include "vx/standins/mergeservices.h"
+#include "vx/merge/dbmerge.h"
 
 namespace {
 

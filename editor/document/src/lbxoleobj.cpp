@@ -11,7 +11,7 @@
 #include "vx/gdi/gdiobj.h"
 #include "vx/object/archive.h"
 #include "vx/object/memfile.h"
-#include "vx/standins/viewservices.h"
+#include "vx/view/vxview.h"
 #include "vx/storage/compound.h"
 #include "vx/ui/cursor.h"
 #include "vx/ui/msgbox.h"

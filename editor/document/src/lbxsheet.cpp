@@ -107,37 +107,6 @@ BOOL CCutline::XmlExchange(CLbxFile* file, vx::XmlElement sheet, BOOL storing)
     return TRUE;
 }
 
-BOOL CBkgrObj::XmlExchange(CLbxFile* file, vx::XmlElement parent, BOOL storing)
-{
-    if (!file || !parent)
-        return FALSE;
-    if (storing) {
-        vx::XmlElement bk = file->CreateChildElement(u"style:backGround", parent);
-        if (!bk)
-            return FALSE;
-        XmlSetAttrString(u"x", XmlFormatLength(m_rect.left), bk);
-        XmlSetAttrString(u"y", XmlFormatLength(m_rect.top), bk);
-        XmlSetAttrString(u"width", XmlFormatLength(m_rect.right - m_rect.left), bk);
-        XmlSetAttrString(u"height", XmlFormatLength(m_rect.bottom - m_rect.top), bk);
-        XmlSetAttrEnum(u"brushStyle", int(m_logBrush.lbStyle), kLbxBrushStyles, bk);
-        XmlSetAttrInt(u"brushId", int(m_logBrush.lbHatch), bk);
-        XmlSetAttrColor(u"color", m_logBrush.lbColor, bk);
-        XmlSetAttrColor(u"backColor", m_backColor, bk);
-        return TRUE;
-    }
-    m_document = file->GetOwner();
-    vx::XmlElement bk = XmlGetChildElement(parent, u"style:backGround", 0);
-    m_rect.left = XmlParseLength(XmlGetAttrString(u"x", bk, u"0pt"));
-    m_rect.top = XmlParseLength(XmlGetAttrString(u"y", bk, u"0pt"));
-    m_rect.right = m_rect.left + XmlParseLength(XmlGetAttrString(u"width", bk, u"1000pt"));
-    m_rect.bottom = m_rect.top + XmlParseLength(XmlGetAttrString(u"height", bk, u"1000pt"));
-    m_logBrush.lbStyle = UINT(XmlGetAttrEnum(u"brushStyle", bk, kLbxBrushStyles, 1));
-    m_logBrush.lbHatch = ULONG_PTR(XmlGetAttrInt(u"brushId", bk, 0));
-    m_logBrush.lbColor = XmlGetAttrColor(u"color", bk, 0);
-    m_backColor = XmlGetAttrColor(u"backColor", bk, 0xFFFFFF);
-    return TRUE;
-}
-
 BOOL CLayoutPage::XmlExchange(CLbxFile* file, vx::XmlElement sheet, BOOL storing)
 {
     if (!file || !sheet)

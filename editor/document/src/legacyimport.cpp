@@ -5,6 +5,7 @@
 #include "vx/document/layoutpage.h"
 #include "vx/document/vxdoc.h"
 #include "vx/document/vxhelpers.h"
+#include "vx/objects/grpobj.h"
 #include "vx/standins/graphicservices.h"
 
 #include <fstream>

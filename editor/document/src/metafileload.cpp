@@ -361,24 +361,24 @@ private:
 
 } // namespace
 
-void CImageImportJob::ShowError(UINT stringId)
+void CImageJobSink::ShowError(UINT stringId)
 {
     RtlAwareMessageBoxId(stringId, MB_ICONEXCLAMATION);
 }
 
-void ImageJobError(CImageImportJob* job, UINT stringId)
+void ImageJobError(CImageJobSink* job, UINT stringId)
 {
     if (job)
         job->ShowError(stringId);
 }
 
-void ImageJobProgress(CImageImportJob* job, int percent)
+void ImageJobProgress(CImageJobSink* job, int percent)
 {
     if (job)
         job->SetProgress(percent);
 }
 
-CMetafileLoader::CMetafileLoader(LPCTSTR path, CImageImportJob* job) : m_job(job)
+CMetafileLoader::CMetafileLoader(LPCTSTR path, CImageJobSink* job) : m_job(job)
 {
     CFileLoader loader(path ? path : u"");
     DWORD size = 0;

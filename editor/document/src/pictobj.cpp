@@ -11,7 +11,7 @@
 #include "vx/gdi/bmp.h"
 #include "vx/object/archive.h"
 #include "vx/standins/frameservices.h"
-#include "vx/standins/viewservices.h"
+#include "vx/view/vxview.h"
 #include "vx/ui/cmdui.h"
 #include "vx/ui/res.h"
 

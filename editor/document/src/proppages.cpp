@@ -5,7 +5,7 @@
 #include "vx/document/vxdoc.h"
 #include "vx/document/vxhelpers.h"
 #include "vx/document/vxobj.h"
-#include "vx/standins/mergeservices.h"
+#include "vx/merge/dbmerge.h"
 #include "vx/ui/commdlg.h"
 
 #include <QtWidgets/QWidget>

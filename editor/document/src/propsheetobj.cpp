@@ -5,7 +5,7 @@
 #include "vx/document/vxdoc.h"
 #include "vx/document/vxobj.h"
 #include "vx/standins/frameservices.h"
-#include "vx/standins/viewservices.h"
+#include "vx/view/vxview.h"
 
 IMPLEMENT_DYNAMIC(CVxObjProperty, CVxPropertySheet)
 

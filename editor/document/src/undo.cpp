@@ -2,6 +2,8 @@
 
 #include "vx/document/layoutpage.h"
 #include "vx/document/vxdoc.h"
+#include "vx/objects/bkgrobj.h"
+#include "vx/objects/grpobj.h"
 #include "vx/standins/graphicservices.h"
 
 #include <algorithm>

@@ -16,7 +16,7 @@
 #include "vx/gdi/dib.h"
 #include "vx/printer/vxprinter.h"
 #include "vx/standins/frameservices.h"
-#include "vx/standins/viewservices.h"
+#include "vx/view/vxview.h"
 #include "vx/ui/app.h"
 #include "vx/ui/clipboard.h"
 #include "vx/ui/frame.h"

@@ -4,6 +4,7 @@
 #include "vx/document/filehelpers.h"
 #include "vx/document/layoutstyle.h"
 #include "vx/gdi/dc.h"
+#include "vx/objects/grpobj.h"
 #include "vx/standins/frameservices.h"
 #include "vx/standins/graphicservices.h"
 #include "vx/standins/viewservices.h"
@@ -653,7 +654,7 @@ void CVxDoc::NotifySideBarPageState()
 
 void CVxDoc::RefreshViews()
 {
-    ForEachView(this, [&](CVxView* v) { v->SetZoom(v->m_zoom); });
+    ForEachView(this, [&](CVxView* v) { v->SetZoom(v->m_nZoom); });
     UpdateAllViews(nullptr, VX_HINT_RECT);
     RefreshSplitWindows(nullptr);
     FlushChangedObjects(TRUE);

@@ -5,10 +5,11 @@
 #include "vx/document/vxdoc.h"
 #include "vx/document/vxhelpers.h"
 #include "vx/gdi/dc.h"
+#include "vx/objects/grpobj.h"
 #include "vx/standins/frameservices.h"
 #include "vx/standins/graphicservices.h"
 #include "vx/standins/pageservices.h"
-#include "vx/standins/viewservices.h"
+#include "vx/view/vxview.h"
 #include "vx/ui/res.h"
 
 #include <cstdlib>
@@ -270,7 +271,7 @@ CRect CVxObj::GetHandleRect(int n, CVxView* view, int mode)
     const CPoint p = GetHandle(n, mode);
     CRect r(p.x, p.y, p.x, p.y);
     if (view)
-        r.InflateRect(view->m_handleHalf.cx, view->m_handleHalf.cy);
+        r.InflateRect(view->m_sizeHitTolerance.cx, view->m_sizeHitTolerance.cy);
     return r;
 }
 

@@ -1,10 +1,10 @@
 // The stored database binding: the lbl record (both string forms), the lbx element, the
 // "Vellix4 Database" stream, and the defaults and limits of reading.
-#include "vx/document/dbbinding.h"
+#include "vx/merge/dbbinding.h"
 #include "vx/document/lblfile.h"
 #include "vx/document/lbxcodec.h"
 #include "vx/object/memfile.h"
-#include "vx/standins/mergeservices.h"
+#include "vx/merge/dbmerge.h"
 #include "vx/storage/compound.h"
 
 #include <gtest/gtest.h>
@@ -129,7 +129,9 @@ TEST(DbBinding, UnboundRecordIsByteExact)
     CDBMerge m(nullptr);
     const Bytes expected = {3, 0, 1, 0, 0, 0, /*joint empty*/ 1, 0, 0, 0, /*contains*/ 1, 0, 0, 0,
                             /*widths*/ 0, 0, 0, 0};
+    // No strings are written, so both string forms give the same bytes.
     EXPECT_EQ(Store(m, 66), expected);
+    EXPECT_EQ(Store(m, 80), expected);
 }
 
 TEST(DbBinding, AnsiRecordIsByteExact)
@@ -241,9 +243,17 @@ TEST(DbBinding, ElementRoundTripsAndKeepsItsAttributes)
         EXPECT_EQ(list->m_table, CString(u"'Sheet1$'"));
     EXPECT_EQ(b.GetFieldAt(1)->m_fieldName, CString(u"[Név] [Ár]"));
     EXPECT_TRUE(b.GetFieldAt(1)->m_joined);
-    // Joint tables are written only while a database document is attached.
-    EXPECT_TRUE(b.m_store.m_joint.m_tables.empty());
-    EXPECT_TRUE(b.m_store.m_joint.m_bEmpty);
+    // Without an attached database (a re-open that failed) every joint table is kept.
+    ASSERT_EQ(b.m_store.m_joint.m_tables.size(), 1u);
+    EXPECT_FALSE(b.m_store.m_joint.m_bEmpty);
+    const CDBJointCtl& t = b.m_store.m_joint.m_tables[0];
+    EXPECT_EQ(t.m_strTable, CString(u"'Sheet1$'"));
+    ASSERT_EQ(t.m_fields.size(), 2u);
+    EXPECT_EQ(t.m_fields[0].m_strFieldName, CString(u"Név"));
+    EXPECT_EQ(t.m_fields[0].m_nJoined, 0);
+    EXPECT_EQ(t.m_fields[1].m_strFieldName, CString(u"[Név] [Ár]"));
+    EXPECT_EQ(t.m_fields[1].m_nJoined, 1);
+    EXPECT_FALSE(t.m_fields[1].m_bRemoveEmptyLine);
 }
 
 TEST(DbBinding, ElementDefaultsAndIgnoredForms)

@@ -6,10 +6,12 @@
 #include "vx/document/layoutsheet.h"
 #include "vx/document/vedoc.h"
 #include "vx/document/vxdoc.h"
+#include "vx/objects/frameobj.h"
+#include "vx/objects/theme.h"
 #include "vx/standins/graphicservices.h"
 #include "vx/standins/optionservices.h"
-#include "vx/standins/printsetupservices.h"
-#include "vx/standins/viewservices.h"
+#include "vx/view/printsetup.h"
+#include "vx/view/vxview.h"
 #include "vx/textobj/textobj.h"
 #include "vx/ui/cmdui.h"
 #include "vx/ui/menu.h"
@@ -42,7 +44,13 @@ public:
         return CVxView::WindowProc(message, w, l);
     }
     void PostNcDestroy() override {}
+    void SetZoom(int zoom) override
+    {
+        ++zoomApplied;
+        CVxView::SetZoom(zoom);
+    }
     std::vector<int> paperThemes;
+    int zoomApplied = 0;
 };
 
 // Option pages for the application's table: each applies its own value to the profile.
@@ -400,7 +408,7 @@ TEST_F(DocCmdSettings, OptionsOkCopiesSettingsAndColoursBackFromChangedPages)
     app = CUserProfile{};
     app.m_words[68] = 5;
     CPaperView& v = View();
-    const int zooms = v.m_zoomApplied;
+    const int zooms = v.zoomApplied;
 
     struct Case {
         const char* what;
@@ -441,7 +449,7 @@ TEST_F(DocCmdSettings, OptionsOkCopiesSettingsAndColoursBackFromChangedPages)
         EXPECT_EQ(frame.dockRefreshes, c.rebuild ? std::vector<int>{frame.tab * 10} : std::vector<int>{});
     }
     // Every OK refreshed the views.
-    EXPECT_GE(v.m_zoomApplied - zooms, 2);
+    EXPECT_GE(v.zoomApplied - zooms, 2);
 }
 
 // ---- printer set-up --------------------------------------------------------------------
@@ -525,7 +533,7 @@ TEST_F(DocCmdSettings, PrintSetupOkHandsTheEditedPaperToTheView)
         SheetProfile().theme = 3;
         v.paperThemes.clear();
         frame.refreshes = 0;
-        const int zooms = v.m_zoomApplied;
+        const int zooms = v.zoomApplied;
         services.ok = c.ok;
         services.actions = [&](CPropertySheet& sheet) {
             auto* driver = DYNAMIC_DOWNCAST(CPrintSetupDriver, sheet.GetPage(0));
@@ -540,7 +548,7 @@ TEST_F(DocCmdSettings, PrintSetupOkHandsTheEditedPaperToTheView)
         EXPECT_EQ(SheetProfile().theme, c.defaultAfter);
         EXPECT_EQ(v.paperThemes, c.ok ? std::vector<int>{c.chosenTheme} : std::vector<int>{});
         EXPECT_EQ(frame.refreshes, c.ok ? 1 : 0);
-        EXPECT_EQ(v.m_zoomApplied - zooms, c.ok ? 1 : 0);
+        EXPECT_EQ(v.zoomApplied - zooms, c.ok ? 1 : 0);
     }
 }
 

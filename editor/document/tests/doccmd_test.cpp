@@ -7,7 +7,7 @@
 #include "vx/document/vedoc.h"
 #include "vx/document/vxdoc.h"
 #include "vx/document/vxhelpers.h"
-#include "vx/standins/viewservices.h"
+#include "vx/view/vxview.h"
 #include "vx/testing/testapp.h"
 #include "vx/testing/testsupport.h"
 #include "vx/ui/cmdui.h"

@@ -1,7 +1,7 @@
 #include "docenv.h"
 #include "vx/document/vxdoc.h"
 #include "vx/standins/graphicservices.h"
-#include "vx/standins/viewservices.h"
+#include "vx/view/vxview.h"
 #include "vx/textobj/textobj.h"
 
 #include <gtest/gtest.h>

@@ -118,7 +118,8 @@ TEST_F(X11FontObjDraw, DashesSolidAndNoOutline)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Fresh();
-        CPen pen(c.style, 1, RGB(0, 0, 0));
+        // Three units: a quarter point and more is dashed by the outline's own patterns.
+        CPen pen(c.style, 3, RGB(0, 0, 0));
         CPen* old = dc.SelectObject(&pen);
         CFontObj obj(RECT{4, 4, 36, 36});
         obj.m_arrowBegin = c.arrowBegin;
@@ -134,25 +135,25 @@ TEST_F(X11FontObjDraw, DashesSolidAndNoOutline)
         int left = 0, right = 0;
         for (int y = 6; y < 34; ++y) {
             left += At(4, y) == kBlack ? 1 : 0;
-            right += At(36, y) == kBlack ? 1 : 0;
+            right += At(35, y) == kBlack ? 1 : 0;
         }
         EXPECT_EQ(left > 0, c.drawn);
         EXPECT_EQ(right > 0, c.drawn);
         EXPECT_EQ(left < 28, c.gaps || !c.drawn);
     }
-    // A one-pixel dash is laid out in units of two device pixels: 6 drawn, 2 left out.
+    // A three-unit dash is laid out in multiples of the width: 18 drawn, 6 left out, the
+    // pattern running on round the corners: the outline starts at the bottom left, so the top
+    // edge, walked from the right, ends in the dash that goes on down the left edge.
     Fresh();
-    CPen dash(PS_DASH, 1, RGB(0, 0, 0));
+    CPen dash(PS_DASH, 3, RGB(0, 0, 0));
     CPen* old = dc.SelectObject(&dash);
     CFontObj obj(RECT{4, 4, 36, 36});
     obj.DrawOutline(&dc, obj.m_rect, 0);
     dc.SelectObject(old);
     std::string row;
-    for (int x = 4; x <= 36; ++x)
+    for (int x = 4; x <= 35; ++x)
         row += At(x, 4) == kBlack ? '#' : '.';
-    EXPECT_NE(row.find("######..######..######"), std::string::npos) << row;
-    EXPECT_EQ(row.find("#######"), std::string::npos) << row;
-    EXPECT_EQ(row.find("..."), std::string::npos) << row;
+    EXPECT_EQ(row, "##################......########") << row;
 }
 
 // Textures 531 (colour: blue at the tile's corner, else red) and 561 (monochrome: black at

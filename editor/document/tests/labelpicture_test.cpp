@@ -13,6 +13,7 @@
 #include "vx/gdi/gdiobj.h"
 #include "vx/object/archive.h"
 #include "vx/object/memfile.h"
+#include "vx/objects/bitmapobj.h"
 #include "vx/standins/graphicservices.h"
 #include "vx/testing/testapp.h"
 #include "vx/testing/testsupport.h"
@@ -164,8 +165,9 @@ TEST_F(P11Picture, SetFromBitmapTakesThePictureAndTheRectangle)
                   std::string(picture.m_image.begin(), picture.m_image.end()));
         ASSERT_TRUE(picture.SaveImageToFile(Path("mono.bmp"), 1));
         EXPECT_EQ(vx::test::ReadAll(dir / "mono.bmp").size(), 54u + 8u + 10u * 4u);
-        picture.SyncStoredRect();
-        EXPECT_TRUE(EqualRect(&picture.m_storedRect, &rect));
+        // The whole picture is shown.
+        const RECT natural{0, 0, 10, 10};
+        EXPECT_TRUE(EqualRect(&picture.m_trimRect, &natural));
     }
     CBitmap none;
     CBitmapObj picture;
@@ -204,7 +206,7 @@ TEST_F(P11Picture, RecordKeepsThePicturePacked)
     CBitmapObj picture(RECT{10, 20, 310, 220});
     picture.m_image = SolidImage(300, 200, 10, 200, 30);
     picture.m_orgRect = RECT{1, 2, 3, 4};
-    picture.m_storedRect = RECT{5, 6, 7, 8};
+    picture.m_trimRect = RECT{5, 6, 7, 8};
     picture.m_originalName = u"logo.png";
     const std::vector<BYTE> stored = Store(&picture);
     // One colour packs far below the 180 000 bytes of its rows.
@@ -218,7 +220,7 @@ TEST_F(P11Picture, RecordKeepsThePicturePacked)
     EXPECT_EQ(read->m_image, picture.m_image);
     EXPECT_TRUE(EqualRect(&read->m_rect, &picture.m_rect));
     EXPECT_TRUE(EqualRect(&read->m_orgRect, &picture.m_orgRect));
-    EXPECT_TRUE(EqualRect(&read->m_storedRect, &picture.m_storedRect));
+    EXPECT_TRUE(EqualRect(&read->m_trimRect, &picture.m_trimRect));
     EXPECT_EQ(read->m_originalName, CString(u"logo.png"));
 
     // A record cut short is an archive error, not a picture made of what follows.

@@ -12,7 +12,7 @@
 #include "vx/document/vedoc.h"
 #include "vx/document/vxdoc.h"
 #include "vx/gdi/dc.h"
-#include "vx/standins/viewservices.h"
+#include "vx/view/vxview.h"
 #include "vx/testing/testapp.h"
 #include "vx/testing/testsupport.h"
 #include "vx/textobj/textobj.h"
@@ -494,7 +494,8 @@ TEST(Y11StyleDisplay, PlaceholdersShowWhatTheyStandFor)
 // A text frame of columns x rows full-width cells of 100 units.
 CTextObj* Frame(int columns, int rows)
 {
-    auto* t = new CTextObj(RECT{0, 0, columns * 100, rows * 100});
+    // A cell is as high as the font and half as wide.
+    auto* t = new CTextObj(RECT{0, 0, columns * 50, rows * 100});
     t->m_font.m_size = 100;
     return t;
 }

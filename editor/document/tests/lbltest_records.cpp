@@ -7,6 +7,7 @@
 #include "vx/document/lblfile.h"
 #include "vx/document/vxdoc.h"
 #include "vx/object/memfile.h"
+#include "vx/objects/grpobj.h"
 #include "vx/standins/graphicservices.h"
 #include "vx/storage/compound.h"
 #include "vx/testing/testsupport.h"

@@ -3,7 +3,7 @@
 // sheets and database lists that loop over them keep their order.
 #include "docenv.h"
 #include "vx/base/codepage.h"
-#include "vx/document/dbbinding.h"
+#include "vx/merge/dbbinding.h"
 #include "vx/document/layoutpage.h"
 #include "vx/document/lbxcodec.h"
 #include "vx/document/lbxdocument.h"

@@ -4,7 +4,7 @@
 // frame cannot attach.
 #include "vedoc_testenv.h"
 #include "vx/base/fsutil.h"
-#include "vx/document/dbbinding.h"
+#include "vx/merge/dbbinding.h"
 #include "vx/document/doctemplate.h"
 #include "vx/document/lifecycle.h"
 #include "vx/document/vedoc.h"

@@ -211,7 +211,7 @@ TEST_F(R11aMetafile, RecordsWithTooFewParametersDrawNothing)
             ASSERT_EQ(At(img, x, y), 0xFFFFFFu);
 }
 
-class RecordingJob : public CImageImportJob {
+class RecordingJob : public CImageJobSink {
 public:
     void ShowError(UINT id) override { errors.push_back(id); }
     std::vector<UINT> errors;
@@ -286,7 +286,7 @@ TEST_F(R11aMetafile, JobErrorsGoThroughTheEditorsMessageBox)
     for (const Case& c : cases) {
         vx::SetResourceLibrary(Library(c.s325));
         vx::ScriptMessageBoxes({IDOK});
-        CImageImportJob job;
+        CImageJobSink job;
         ImageJobError(&job, IDS_VX_IMAGE_CANNOT_OPEN);
         const auto rec = vx::MessageBoxRecord();
         vx::ScriptMessageBoxes({}, false);

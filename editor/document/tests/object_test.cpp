@@ -3,7 +3,7 @@
 #include "vx/document/objstyle.h"
 #include "vx/document/vxdoc.h"
 #include "vx/standins/graphicservices.h"
-#include "vx/standins/viewservices.h"
+#include "vx/view/vxview.h"
 #include "vx/textobj/textobj.h"
 
 #include <gtest/gtest.h>
@@ -43,7 +43,7 @@ TEST_F(DocObject, HandlesAndHitTests)
 {
     CVxObj obj(RECT{0, 0, 10, 100});
     CVxView view;
-    view.m_handleHalf = CSize(6, 6);
+    view.m_sizeHitTolerance = CSize(6, 6);
     // (5, 3) lies in the rectangles of handles 1, 2 and 3: the highest number wins.
     EXPECT_EQ(obj.HitTest(CPoint(5, 3), &view, 1), 3);
     EXPECT_EQ(obj.HitTest(CPoint(5, 3), nullptr, 1), 0);

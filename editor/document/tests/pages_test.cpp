@@ -220,6 +220,9 @@ TEST_F(DocPages, PrintCountsAndStateCounts)
     bound->m_mergeField = &field;
     doc.AddObject(bound, FALSE, 0);
     doc.AddObject(new CNumbered, FALSE, 0);
+    // Cut lines divide tape media only, and an automatic length would end before them.
+    doc.GetActivePage()->m_sheet.m_mediaKind = 0;
+    doc.GetActivePage()->m_sheet.m_autoLength = FALSE;
     doc.GetActivePage()->m_cutlines.m_positions.Add(100);
     doc.GetActivePage()->m_cutlines.m_positions.Add(200);
     int b = 0, n = 0, labels = 0;

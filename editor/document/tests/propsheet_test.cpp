@@ -9,10 +9,13 @@
 #include "vx/document/propsheetobj.h"
 #include "vx/document/unitconv.h"
 #include "vx/document/vxdoc.h"
+#include "vx/gdi/dc.h"
+#include "vx/testing/testapp.h"
 #include "vx/ui/commdlg.h"
 
 #include <QtWidgets/QApplication>
 
+#include <algorithm>
 #include <functional>
 
 namespace {
@@ -491,6 +494,31 @@ bool Checked(CWnd* page, int id)
     return b && b->GetCheck() == BST_CHECKED;
 }
 
+// The item data of a combo's items, in order.
+std::vector<int> Items(CWnd* page, int id)
+{
+    std::vector<int> out;
+    if (auto* c = DYNAMIC_DOWNCAST(CComboBox, page->GetDlgItem(id)))
+        for (int i = 0; i < c->GetCount(); ++i)
+            out.push_back(int(c->GetItemData(i)));
+    return out;
+}
+
+int Selected(CWnd* page, int id)
+{
+    auto* c = DYNAMIC_DOWNCAST(CComboBox, page->GetDlgItem(id));
+    return c && c->GetCurSel() >= 0 ? int(c->GetItemData(c->GetCurSel())) : -1;
+}
+
+// Selects the item with the data, as the user would.
+void Choose(CWnd* page, int id, int data)
+{
+    const std::vector<int> items = Items(page, id);
+    const auto at = std::find(items.begin(), items.end(), data);
+    ASSERT_NE(at, items.end()) << id << " has no " << data;
+    Select(page, id, int(at - items.begin()));
+}
+
 class E12LineFillPage : public D12aObjectSheet {
 protected:
     // A sheet with the line/fill page alone, its actions run on the page.
@@ -500,49 +528,57 @@ protected:
     }
 };
 
-TEST_F(E12LineFillPage, MaskAndInvertStandForTheRasterOperation)
+TEST_F(E12LineFillPage, InvertAndTransparentStandForTheRasterOperation)
 {
     struct Case {
         int rop;
-        bool mask, invert;
+        bool transparent, invert;
     } cases[] = {{13, false, false}, {4, false, true}, {9, true, false}, {8, true, true}};
     for (const Case& c : cases) {
         // Shown as its pair of switches; a page only looked at gives the operation back.
         obj->m_ropMode = c.rop;
-        bool mask = !c.mask, invert = !c.invert;
+        bool transparent = !c.transparent, invert = !c.invert;
+        bool shown = true;
         RunDraw([&](CDrawDlg& d) {
-            mask = Checked(&d, 3038);
-            invert = Checked(&d, 3039);
+            transparent = Checked(&d, 3036);
+            invert = Checked(&d, 3037);
+            shown = Visible(&d, 3036) || Enabled(&d, 3036);
         });
-        EXPECT_EQ(mask, c.mask) << c.rop;
+        EXPECT_EQ(transparent, c.transparent) << c.rop;
         EXPECT_EQ(invert, c.invert) << c.rop;
+        EXPECT_FALSE(shown);
         EXPECT_EQ(obj->m_ropMode, c.rop);
         // A change elsewhere on the page gives the same operation back.
-        RunDraw([&](CDrawDlg& d) { Type(&d, 3025, u"2"); });
+        RunDraw([&](CDrawDlg& d) { Choose(&d, 3042, 9); });
         EXPECT_EQ(obj->m_ropMode, c.rop);
-        EXPECT_EQ(obj->m_logPen.lopnWidth.x, 20);
-
-        // Set from copy pen by clicking the switches.
-        obj->m_ropMode = 13;
-        RunDraw([&](CDrawDlg& d) {
-            if (c.mask)
-                Click(&d, 3038);
-            if (c.invert)
-                Click(&d, 3039);
-        });
-        EXPECT_EQ(obj->m_ropMode, c.rop) << c.mask << c.invert;
+        EXPECT_EQ(obj->m_logPen.lopnWidth.x, 23);
+        // The invert switch turns the operation to its inverted twin and back.
+        RunDraw([&](CDrawDlg& d) { Click(&d, 3037); });
+        const int twin = c.rop == 13 ? 4 : c.rop == 4 ? 13 : c.rop == 9 ? 8 : 9;
+        EXPECT_EQ(obj->m_ropMode, twin) << c.rop;
     }
-    // Both switches off again: copy pen.
-    obj->m_ropMode = 8;
-    RunDraw([&](CDrawDlg& d) {
-        Click(&d, 3038);
-        Click(&d, 3039);
-    });
-    EXPECT_EQ(obj->m_ropMode, 13);
 }
 
-TEST_F(E12LineFillPage, WidthInQuarterPointsIsClamped)
+TEST_F(E12LineFillPage, WidthItemsHoldTheObjectsWidth)
 {
+    const CString dec = GetLocaleString(LOCALE_SDECIMAL, u".");
+    // Pen 5 quarter points (12 tenths of a point): an item of its own between 1 and 1.5 points.
+    obj->m_logPen.lopnWidth = {12, 12};
+    std::vector<int> items;
+    CString label;
+    RunDraw([&](CDrawDlg& d) {
+        items = Items(&d, 3042);
+        auto* c = DYNAMIC_DOWNCAST(CComboBox, d.GetDlgItem(3042));
+        ASSERT_TRUE(c);
+        ASSERT_EQ(c->GetCurSel(), 4);
+        c->GetLBText(4, label);
+    });
+    EXPECT_EQ(items, (std::vector<int>{1, 2, 3, 4, 5, 6, 9, 12, 18, 24}));
+    EXPECT_EQ(U(label), U(u"1" + dec + u"25 pt."));
+    EXPECT_EQ(U(FormatPenWidth(5)), U(u"1" + dec + u"25 pt."));
+    // Untouched, the width stays as it was.
+    EXPECT_EQ(obj->m_logPen.lopnWidth.x, 12);
+
     // The object's width in tenths of a point, shown in quarter points 1..24.
     struct Shown {
         LONG width;
@@ -550,51 +586,32 @@ TEST_F(E12LineFillPage, WidthInQuarterPointsIsClamped)
     } shown[] = {{0, 1}, {5, 2}, {15, 6}, {60, 24}, {100, 24}};
     for (const Shown& s : shown) {
         obj->m_logPen.lopnWidth = {s.width, s.width};
-        CString text;
-        RunDraw([&](CDrawDlg& d) { text = Text(&d, 3025); });
-        EXPECT_EQ(U(text), U(CDrawDlg::FormatWidth(s.quarters))) << s.width;
+        int selected = 0;
+        size_t count = 0;
+        RunDraw([&](CDrawDlg& d) {
+            selected = Selected(&d, 3042);
+            count = Items(&d, 3042).size();
+        });
+        EXPECT_EQ(selected, s.quarters) << s.width;
+        EXPECT_EQ(count, 9u) << s.width;
     }
-
-    // Typed widths in points: to the nearest quarter, within 1..24; no number keeps the width.
-    struct Typed {
-        const char16_t* text;
-        int quarters;
-    } typed[] = {{u"99", 24}, {u"0", 1}, {u"1,5", 6}, {u"1.5 pt", 6}, {u"2,4", 10},
-                 {u"0,3", 1},  {u"6", 24}, {u"abc", 6}, {u"", 6},      {u"1,2,3", 6}};
-    for (const Typed& t : typed) {
+    // Saved after a change elsewhere, such widths come back within the quarter points.
+    for (const auto& [width, saved] : {std::pair<LONG, LONG>{100, 60}, {0, 3}}) {
+        obj->m_logPen.lopnWidth = {width, width};
+        RunDraw([&](CDrawDlg& d) { Choose(&d, 3040, PS_DOT); });
+        EXPECT_EQ(obj->m_logPen.lopnWidth.x, saved) << width;
+        EXPECT_EQ(obj->m_logPen.lopnStyle, UINT(PS_DOT));
+    }
+    // A chosen width reaches the object in tenths of a point.
+    for (int q : {1, 3, 9, 24}) {
         obj->m_logPen.lopnWidth = {15, 15};
-        int seen = 0;
-        RunDraw([&](CDrawDlg& d) {
-            Type(&d, 3025, t.text);
-            seen = d.m_lineWidth;
-            EXPECT_EQ(U(Text(&d, 3025)), U(CDrawDlg::FormatWidth(t.quarters)));
-        });
-        EXPECT_EQ(seen, t.quarters) << (&t - typed);
-        EXPECT_EQ(obj->m_logPen.lopnWidth.x, MulDiv(t.quarters, 10, 4));
-        EXPECT_EQ(obj->m_logPen.lopnWidth.y, MulDiv(t.quarters, 10, 4));
-    }
-
-    // The spin stops at the ends.
-    struct Spun {
-        LONG width;
-        int delta, quarters;
-    } spun[] = {{60, 1, 24}, {2, -1, 1}, {15, 1, 7}, {15, -2, 4}};
-    for (const Spun& s : spun) {
-        obj->m_logPen.lopnWidth = {s.width, s.width};
-        RunDraw([&](CDrawDlg& d) {
-            NMUPDOWN ud{};
-            ud.hdr.hwndFrom = d.GetDlgItem(3026)->m_hWnd;
-            ud.hdr.idFrom = 3026;
-            ud.hdr.code = UDN_DELTAPOS;
-            ud.iDelta = s.delta;
-            EXPECT_EQ(d.SendMessage(WM_NOTIFY, 3026, reinterpret_cast<LPARAM>(&ud)), 0);
-            EXPECT_EQ(U(Text(&d, 3025)), U(CDrawDlg::FormatWidth(s.quarters)));
-        });
-        EXPECT_EQ(obj->m_logPen.lopnWidth.x, MulDiv(s.quarters, 10, 4)) << s.width << " " << s.delta;
+        RunDraw([&](CDrawDlg& d) { Choose(&d, 3042, q); });
+        EXPECT_EQ(obj->m_logPen.lopnWidth.x, MulDiv(q, 10, 4));
+        EXPECT_EQ(obj->m_logPen.lopnWidth.y, MulDiv(q, 10, 4));
     }
 }
 
-TEST_F(E12LineFillPage, WidthTextInPoints)
+TEST_F(E12LineFillPage, WidthLabelsInPoints)
 {
     const CString dec = GetLocaleString(LOCALE_SDECIMAL, u".");
     struct Case {
@@ -604,11 +621,87 @@ TEST_F(E12LineFillPage, WidthTextInPoints)
                  {10, u"2" + dec + u"5"}, {24, u"6"},            {0, u"0" + dec + u"25"}, {30, u"6"}};
     for (const Case& c : cases) {
         EXPECT_EQ(U(CDrawDlg::FormatWidth(c.quarters)), U(c.text)) << c.quarters;
-        int q = 0;
-        if (c.quarters >= 1 && c.quarters <= 24) {
-            ASSERT_TRUE(CDrawDlg::ParseWidth(c.text, q));
-            EXPECT_EQ(q, c.quarters);
-        }
+        EXPECT_EQ(U(FormatPenWidth(c.quarters)), U(c.text + u" pt.")) << c.quarters;
+    }
+}
+
+TEST_F(E12LineFillPage, ListsAndTheirRestrictedForms)
+{
+    std::vector<int> patterns, textures, pens, begins, ends;
+    auto look = [&](CDrawDlg& d) {
+        patterns = Items(&d, 3032);
+        textures = Items(&d, 3034);
+        pens = Items(&d, 3040);
+        begins = Items(&d, 3045);
+        ends = Items(&d, 3047);
+    };
+    obj->m_logBrush = LOGBRUSH{BS_PATTERN, 0, 30};
+    obj->m_logPen.lopnStyle = PS_DOT;
+    RunDraw(look);
+    EXPECT_EQ(patterns.size(), 61u);
+    EXPECT_EQ(textures.size(), 21u);
+    EXPECT_EQ(pens, (std::vector<int>{5, 6, 1, 2, 3, 4}));
+    EXPECT_EQ(begins, (std::vector<int>{0, 1, 16, 18, 19}));
+    EXPECT_EQ(ends, begins);
+
+    // A paper of media kind 10: none, the first two patterns and the object's own; the null
+    // and inside-frame styles and the object's own.
+    sheet().m_mediaKind = 10;
+    RunDraw(look);
+    EXPECT_EQ(patterns, (std::vector<int>{0, 1, 2, 31}));
+    EXPECT_EQ(pens, (std::vector<int>{5, 6, 2}));
+    EXPECT_EQ(textures.size(), 21u);
+    sheet().m_mediaKind = 0;
+}
+
+TEST_F(E12LineFillPage, PatternAndTextureExcludeEachOther)
+{
+    obj->m_logBrush = LOGBRUSH{BS_PATTERN, RGB(1, 2, 3), 7};
+    int pattern = -1, texture = -1;
+    RunDraw([&](CDrawDlg& d) {
+        EXPECT_EQ(Selected(&d, 3032), 8);
+        EXPECT_EQ(Selected(&d, 3034), 0);
+        Choose(&d, 3034, 12);
+        pattern = Selected(&d, 3032);
+        texture = Selected(&d, 3034);
+    });
+    EXPECT_EQ(pattern, 0);
+    EXPECT_EQ(texture, 12);
+    EXPECT_EQ(obj->m_logBrush.lbStyle, 5u);
+    EXPECT_EQ(obj->m_logBrush.lbHatch, 12u);
+    EXPECT_EQ(obj->m_logBrush.lbColor, RGB(1, 2, 3)); // colours are the colour page's
+
+    RunDraw([&](CDrawDlg& d) {
+        EXPECT_EQ(Selected(&d, 3034), 12);
+        Choose(&d, 3032, 60);
+        texture = Selected(&d, 3034);
+    });
+    EXPECT_EQ(texture, 0);
+    EXPECT_EQ(obj->m_logBrush.lbStyle, UINT(BS_PATTERN));
+    EXPECT_EQ(obj->m_logBrush.lbHatch, 59u);
+
+    // "(Nincs)" of the patterns empties the brush.
+    RunDraw([&](CDrawDlg& d) { Choose(&d, 3032, 0); });
+    EXPECT_EQ(obj->m_logBrush.lbStyle, UINT(BS_NULL));
+    EXPECT_EQ(obj->m_logBrush.lbHatch, 0u);
+}
+
+TEST_F(E12LineFillPage, LineEndsKeepTheirCapsAlike)
+{
+    struct Case {
+        int begin, end, chosen, wantEnd;
+    } cases[] = {
+        {0, 18, 1, 18}, // the end's arrow stays
+        {0, 0, 1, 1},   // a square end turns round too
+        {1, 1, 0, 0},
+        {0, 0, 16, 0},  // an arrow changes its own end only
+    };
+    for (const Case& c : cases) {
+        obj->m_arrowBegin = BYTE(c.begin);
+        obj->m_arrowEnd = BYTE(c.end);
+        RunDraw([&](CDrawDlg& d) { Choose(&d, 3045, c.chosen); });
+        EXPECT_EQ(obj->m_arrowBegin, c.chosen);
+        EXPECT_EQ(obj->m_arrowEnd, c.wantEnd) << c.begin << " " << c.end << " " << c.chosen;
     }
 }
 
@@ -623,94 +716,48 @@ TEST_F(E12LineFillPage, EnableSwitchesFollowTheObjectsParts)
                  {0x30FF & ~VX_STYLE_ROP, true, true, false, true},
                  {0x30FF & ~VX_STYLE_ARROWS, true, true, true, false},
                  {0, false, false, false, false}};
-    obj->m_logBrush.lbStyle = BS_HATCHED;
+    obj->m_logPen.lopnStyle = PS_INSIDEFRAME;
     for (const Case& c : cases) {
         obj->styles = c.styles;
         RunDraw([&](CDrawDlg& d) {
-            for (int id : {3021, 3023, 3025, 3026})
+            for (int id : {3038, 3039, 3040, 3041, 3042})
                 EXPECT_EQ(Enabled(&d, id), c.pen) << id << " styles " << c.styles;
-            for (int id : {3031, 3033, 3035, 3036})
+            for (int id : {3030, 3031, 3032, 3033, 3034})
                 EXPECT_EQ(Enabled(&d, id), c.brush) << id << " styles " << c.styles;
-            for (int id : {3037, 3038, 3039})
+            for (int id : {3035, 3037})
                 EXPECT_EQ(Enabled(&d, id), c.rop) << id << " styles " << c.styles;
-            for (int id : {3028, 3030})
+            for (int id : {3043, 3045, 3047})
                 EXPECT_EQ(Enabled(&d, id), c.arrows) << id << " styles " << c.styles;
         });
     }
-}
-
-TEST_F(E12LineFillPage, BrushPenAndArrowsReachTheObject)
-{
-    // A solid brush has no pattern number; a hatch offers 0..5, a strip pattern 0..59 and a
-    // texture 1..30.
-    struct Case {
-        int styleIndex;
-        const char16_t* number;
-        UINT style;
-        ULONG_PTR hatch;
-    } cases[] = {{2, u"9", BS_HATCHED, 5}, {3, u"70", BS_PATTERN, 59}, {3, u"12", BS_PATTERN, 12},
-                 {4, u"0", 5, 1},          {1, u"7", BS_SOLID, 3}};
-    for (const Case& c : cases) {
-        obj->m_logBrush = LOGBRUSH{BS_SOLID, RGB(1, 2, 3), 3};
-        RunDraw([&](CDrawDlg& d) {
-            EXPECT_FALSE(Enabled(&d, 3035));
-            Select(&d, 3033, c.styleIndex);
-            EXPECT_EQ(Enabled(&d, 3035), c.style != BS_SOLID);
-            Type(&d, 3035, c.number);
-        });
-        EXPECT_EQ(obj->m_logBrush.lbStyle, c.style) << c.styleIndex;
-        EXPECT_EQ(obj->m_logBrush.lbHatch, c.hatch) << c.styleIndex;
-        EXPECT_EQ(obj->m_logBrush.lbColor, RGB(1, 2, 3)); // colours are the colour page's
-    }
-
-    obj->m_logPen.lopnStyle = PS_INSIDEFRAME;
+    // The null pen has no ends to shape.
+    obj->styles = 0x30FF;
     RunDraw([&](CDrawDlg& d) {
-        auto* pen = DYNAMIC_DOWNCAST(CComboBox, d.GetDlgItem(3023));
-        ASSERT_TRUE(pen);
-        EXPECT_EQ(pen->GetCurSel(), 6);
-        CString text;
-        pen->GetLBText(6, text);
-        EXPECT_EQ(U(text), u"Belső keret");
-        Select(&d, 3023, PS_DASH);
-        Select(&d, 3028, 2);
-        Select(&d, 3030, 4);
+        Choose(&d, 3040, PS_NULL);
+        EXPECT_FALSE(Enabled(&d, 3045));
+        EXPECT_FALSE(Enabled(&d, 3047));
+        Choose(&d, 3040, PS_DASH);
+        EXPECT_TRUE(Enabled(&d, 3045));
     });
     EXPECT_EQ(obj->m_logPen.lopnStyle, UINT(PS_DASH));
-    EXPECT_EQ(obj->m_arrowBegin, 2);
-    EXPECT_EQ(obj->m_arrowEnd, 4);
-
-    // A style the lists do not know survives a change elsewhere on the page.
-    obj->m_logBrush = LOGBRUSH{7, 0, 2};
-    obj->m_arrowEnd = 9;
-    RunDraw([&](CDrawDlg& d) {
-        CString text;
-        auto* brush = DYNAMIC_DOWNCAST(CComboBox, d.GetDlgItem(3033));
-        brush->GetLBText(brush->GetCurSel(), text);
-        EXPECT_EQ(U(text), u"(7)");
-        Select(&d, 3023, PS_DOT);
-    });
-    EXPECT_EQ(obj->m_logBrush.lbStyle, 7u);
-    EXPECT_EQ(obj->m_logBrush.lbHatch, 2u);
-    EXPECT_EQ(obj->m_arrowEnd, 9);
-    EXPECT_EQ(obj->m_logPen.lopnStyle, UINT(PS_DOT));
 }
 
 TEST_F(E12LineFillPage, CancelAndUntouchedPagesChangeNothing)
 {
-    obj->m_logPen = LOGPEN{PS_SOLID, {17, 17}, RGB(4, 5, 6)};
-    obj->m_logBrush = LOGBRUSH{BS_HATCHED, 0, 4};
+    obj->m_logPen = LOGPEN{PS_INSIDEFRAME, {17, 17}, RGB(4, 5, 6)};
+    obj->m_logBrush = LOGBRUSH{BS_PATTERN, 0, 4};
     obj->m_ropMode = 9;
     auto edit = [](CDrawDlg& d) {
-        Select(&d, 3033, 3);
-        Type(&d, 3025, u"3");
-        Click(&d, 3039);
+        Choose(&d, 3032, 10);
+        Choose(&d, 3042, 12);
+        Click(&d, 3037);
     };
     auto unchanged = [&] {
         EXPECT_EQ(obj->m_logPen.lopnWidth.x, 17);
-        EXPECT_EQ(obj->m_logBrush.lbStyle, UINT(BS_HATCHED));
+        EXPECT_EQ(obj->m_logBrush.lbStyle, UINT(BS_PATTERN));
         EXPECT_EQ(obj->m_logBrush.lbHatch, 4u);
         EXPECT_EQ(obj->m_ropMode, 9);
-        EXPECT_EQ(obj->m_logPen.lopnStyle, UINT(PS_SOLID));
+        EXPECT_EQ(obj->m_logPen.lopnStyle, UINT(PS_INSIDEFRAME));
     };
     EXPECT_EQ(RunDraw(edit, false), IDCANCEL);
     EXPECT_EQ(changedStyle, 0);
@@ -720,8 +767,63 @@ TEST_F(E12LineFillPage, CancelAndUntouchedPagesChangeNothing)
     unchanged();
     EXPECT_EQ(RunDraw(edit), IDOK);
     EXPECT_EQ(obj->m_logPen.lopnWidth.x, 30);
-    EXPECT_EQ(obj->m_logBrush.lbStyle, UINT(BS_PATTERN));
+    EXPECT_EQ(obj->m_logBrush.lbHatch, 9u);
     EXPECT_EQ(obj->m_ropMode, 8);
+}
+
+TEST(E12StyleCombos, SamplesArePaintedInTheItemRectangle)
+{
+    vx::EnsureTestApplication();
+    QImage image(120, 24, QImage::Format_RGB32);
+    CDC dc;
+    ASSERT_TRUE(dc.AttachImage(&image));
+    dc.SetTextColor(0);
+    auto ink = [&](int x, int y) { return (image.pixel(x, y) & 0xFFFFFF) != 0xFFFFFF; };
+    const RECT item{0, 0, 120, 24};
+    // A pen style: a line across the middle, 3 pixels in from the edges.
+    image.fill(Qt::white);
+    CPenComboBox pen;
+    pen.DrawItemContent(&dc, item, PS_INSIDEFRAME, FALSE);
+    EXPECT_TRUE(ink(60, 12));
+    EXPECT_TRUE(ink(3, 12));
+    EXPECT_FALSE(ink(1, 12));
+    EXPECT_FALSE(ink(60, 6));
+    // Line ends: a bar, and the head at its end of the sample.
+    image.fill(Qt::white);
+    CArrowComboBox end;
+    end.DrawItemContent(&dc, item, 19, FALSE);
+    EXPECT_TRUE(ink(60, 13));
+    EXPECT_TRUE(ink(90, 9)); // within the head, whose apex is at 100 and base at 87
+    EXPECT_FALSE(ink(60, 8));
+    image.fill(Qt::white);
+    CArrowComboBox begin;
+    begin.m_begin = TRUE;
+    begin.DrawItemContent(&dc, item, 19, FALSE);
+    EXPECT_TRUE(ink(28, 9)); // mirrored: apex at 18
+    EXPECT_FALSE(ink(90, 9));
+    image.fill(Qt::white);
+    end.DrawItemContent(&dc, item, 0, FALSE);
+    EXPECT_TRUE(ink(19, 10));
+    EXPECT_FALSE(ink(19, 16));
+    // An item of data -1 is white in every combo.
+    image.fill(Qt::black);
+    pen.DrawItemContent(&dc, item, -1, FALSE);
+    EXPECT_FALSE(ink(60, 12));
+}
+
+TEST(E12StyleCombos, CommonValuesOfSeveralObjects)
+{
+    EXPECT_TRUE(SamePatternBrush(LOGBRUSH{BS_PATTERN, 0, 3}, LOGBRUSH{BS_PATTERN, 5, 3}));
+    EXPECT_FALSE(SamePatternBrush(LOGBRUSH{BS_PATTERN, 0, 3}, LOGBRUSH{BS_PATTERN, 0, 4}));
+    EXPECT_FALSE(SamePatternBrush(LOGBRUSH{BS_PATTERN, 0, 3}, LOGBRUSH{BS_NULL, 0, 3}));
+    EXPECT_TRUE(SamePatternBrush(LOGBRUSH{5, 0, 3}, LOGBRUSH{BS_NULL, 0, 9}));
+    EXPECT_TRUE(SameTextureBrush(LOGBRUSH{5, 0, 3}, LOGBRUSH{5, 1, 3}));
+    EXPECT_FALSE(SameTextureBrush(LOGBRUSH{5, 0, 3}, LOGBRUSH{BS_PATTERN, 0, 3}));
+    EXPECT_TRUE(SamePenStyle(LOGPEN{PS_DOT, {5, 5}, 0}, LOGPEN{PS_DOT, {9, 9}, 1}));
+    EXPECT_FALSE(SamePenWidth(LOGPEN{PS_DOT, {5, 5}, 0}, LOGPEN{PS_DOT, {5, 6}, 0}));
+    EXPECT_TRUE(SamePenWidth(LOGPEN{PS_DOT, {5, 6}, 0}, LOGPEN{PS_NULL, {5, 6}, 0}));
+    CBrushComboBox combo;
+    EXPECT_EQ(combo.FindItemData(3), -1); // no window: no items
 }
 
 // ---- opening the sheet from the objects ------------------------------------------------------
@@ -752,7 +854,7 @@ TEST_F(E12OpenSheet, EditPropertiesOpensTheSheetTitledByTheKind)
             pages = sheet->GetPageCount();
             sheet->GetWindowText(title);
             sheet->SetActivePage(&sheet->m_drawPage);
-            Type(&sheet->m_drawPage, 3025, u"3");
+            Choose(&sheet->m_drawPage, 3042, 12); // 3 points
             sheet->SetActivePage(&sheet->m_extraPage);
             Type(&sheet->m_extraPage, 3510, u"Másik");
             sheet->m_extraPage.SendMessage(WM_COMMAND, MAKELONG(3510, EN_CHANGE));
@@ -779,7 +881,7 @@ TEST_F(E12OpenSheet, TheBackgroundHasTheLineFillAndColourPages)
         BOOL result;
         UINT brushStyle;
         COLORREF backColour;
-    } cases[] = {{false, FALSE, BS_HOLLOW, RGB(255, 255, 255)}, {true, TRUE, BS_SOLID, RGB(10, 20, 30)}};
+    } cases[] = {{false, FALSE, BS_HOLLOW, RGB(255, 255, 255)}, {true, TRUE, BS_PATTERN, RGB(10, 20, 30)}};
     for (const Case& c : cases) {
         std::vector<CString> classes;
         CString title;
@@ -790,7 +892,7 @@ TEST_F(E12OpenSheet, TheBackgroundHasTheLineFillAndColourPages)
                 classes.push_back(CString(sheet->GetPage(i)->GetRuntimeClass()->m_lpszClassName));
             sheet->GetWindowText(title);
             sheet->SetActivePage(&sheet->m_drawPage); // the sheet opens on the page used last
-            Select(&sheet->m_drawPage, 3033, 1);      // solid
+            Choose(&sheet->m_drawPage, 3032, 1);      // the first fill pattern
             sheet->SetActivePage(&sheet->m_colorPage);
             vx::ScriptCommonDialogs({vx::CommonDialogAnswer{IDOK, {}, 0, RGB(10, 20, 30), {}}});
             Click(&sheet->m_colorPage, 3615);

@@ -185,6 +185,7 @@ TEST_F(RenderTest, GreyChoicesFollowThePaperColour)
 {
     auto& cuts = doc.GetActivePage()->m_cutlines;
     cuts.SetDocument(&doc);
+    Sheet().m_mediaKind = 0; // cut lines divide tape media only
     cuts.m_positions.Add(567);
     cuts.CollectCuts();
     const int y = 80 + MulDiv(567, kDpi, 720);
@@ -277,6 +278,7 @@ TEST_F(RenderTest, CutLinesFrameTheLabelCells)
 {
     auto& cuts = doc.GetActivePage()->m_cutlines;
     cuts.SetDocument(&doc);
+    Sheet().m_mediaKind = 0; // cut lines divide tape media only
     cuts.m_positions.Add(567); // 20 mm down the portrait label
     cuts.CollectCuts();
     Sheet().m_margins = RECT{57, 57, 57, 57};

@@ -14,6 +14,7 @@
 #include "vx/document/vxhelpers.h"
 #include "vx/gdi/dc.h"
 #include "vx/gdi/dib.h"
+#include "vx/objects/bitmapobj.h"
 #include "vx/printer/vxprinter.h"
 #include "vx/standins/graphicservices.h"
 #include "vx/testing/testsupport.h"

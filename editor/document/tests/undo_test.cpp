@@ -1,5 +1,6 @@
 #include "docenv.h"
 #include "vx/document/vxdoc.h"
+#include "vx/objects/grpobj.h"
 #include "vx/standins/graphicservices.h"
 #include "vx/textobj/textobj.h"
 

@@ -6,7 +6,7 @@
 // The clipboard header names QString without including it.
 #include <QtCore/QString>
 
-#include "vx/standins/viewservices.h"
+#include "vx/view/vxview.h"
 #include "vx/ui/clipboard.h"
 
 #include <string>

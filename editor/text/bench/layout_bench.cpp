@@ -47,5 +47,25 @@ int main(int argc, char** argv)
     for (POSITION pos = t.m_displayRuns.GetHeadPosition(); pos;)
         lines += static_cast<CVxString*>(t.m_displayRuns.GetNext(pos))->GetBreakKind() != 0;
     std::printf("%d characters in %d lines: %.2f ms per layout (goal 10)\n", t.GetTextLength(), lines, ms);
-    return ms < 10 ? 0 : 2;
+
+    // A frame far narrower than its text: one character a line, each line cut from one long run.
+    CTextObj narrow(RECT{0, 0, 40, 720});
+    narrow.m_font = t.m_font;
+    narrow.m_control = VX_LONGTEXT;
+    narrow.m_frameFollowsText = FALSE;
+    narrow.SetText(std::u16string(20000, u'x').c_str());
+    const int narrowPasses = 5;
+    const auto n0 = std::chrono::steady_clock::now();
+    for (int i = 0; i < narrowPasses; ++i) {
+        narrow.m_rect = RECT{0, 0, 40, 720};
+        narrow.RecalcLayout(1, 1, 0);
+    }
+    const auto n1 = std::chrono::steady_clock::now();
+    const double narrowMs = std::chrono::duration<double, std::milli>(n1 - n0).count() / narrowPasses;
+    int narrowLines = 1;
+    for (POSITION pos = narrow.m_displayRuns.GetHeadPosition(); pos;)
+        narrowLines += static_cast<CVxString*>(narrow.m_displayRuns.GetNext(pos))->GetBreakKind() != 0;
+    std::printf("%d characters in %d lines: %.2f ms per layout (goal 1000)\n", narrow.GetTextLength(), narrowLines,
+                narrowMs);
+    return ms < 10 && narrowMs < 1000 ? 0 : 2;
 }

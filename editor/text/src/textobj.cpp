@@ -3,9 +3,11 @@
 #include "vx/textobj/textobj.h"
 
 #include "vx/base/profile.h"
+#include "vx/document/layoutpage.h"
 #include "vx/document/layoutsheet.h"
 #include "vx/document/tdxexport.h"
 #include "vx/document/vxdoc.h"
+#include "vx/objects/bitmapobj.h"
 #include "vx/standins/frameservices.h"
 #include "vx/standins/graphicservices.h"
 #include "vx/ui/res.h"
@@ -74,6 +76,14 @@ void FillFullWidthTable()
 
 namespace vx {
 void SetTextSettingsDialog(TextSettingsDialog dialog) { SettingsDialog() = std::move(dialog); }
+
+TextInsertPoint& InsertPointProvider()
+{
+    static TextInsertPoint provider;
+    return provider;
+}
+
+void SetTextInsertPoint(TextInsertPoint provider) { InsertPointProvider() = std::move(provider); }
 } // namespace vx
 
 CFontStatus& SharedFontStatus()
@@ -276,9 +286,14 @@ void CTextObj::GetCharCellCapacity(int& columns, int& rows)
 {
     CRect r(m_rect);
     r.NormalizeRect();
-    const int cell = m_font.m_size > 0 ? m_font.m_size : 1;
-    columns = r.Width() / cell;
-    rows = r.Height() / cell;
+    const int m = GetInnerMargin();
+    int width = r.Width() - 2 * m, height = r.Height() - 2 * m;
+    if (GetEffectiveAngle(m_angle) % 180 != 0)
+        std::swap(width, height);
+    const int size = std::max(m_font.m_size, 2);
+    // A full-width cell is as high as the font and half as wide.
+    columns = std::max(width, 0) / (size / 2);
+    rows = std::max(std::max(height, 0) / size, 1);
 }
 
 // ---- copies -----------------------------------------------------------------------------
@@ -817,8 +832,9 @@ BOOL CTextObj::SetCharAt(int index, WCHAR ch)
         return FALSE;
     CVxString* run = nullptr;
     const int k = FindRun(index, &run, TRUE);
+    // Inside the text but in no run: the runs and the length disagree.
     if (!run || k < 0 || k >= run->GetSize())
-        return FALSE;
+        throw CInvalidArgException();
     if (run->GetAt(k) == VX_INNER_OBJECT_CHAR && run->m_pInner) {
         delete run->m_pInner;
         run->m_pInner = nullptr;
@@ -854,7 +870,7 @@ int CTextObj::SplitRunAt(int index, int limit)
         }
         start += n;
     }
-    return index;
+    throw CInvalidArgException();
 }
 
 BOOL CTextObj::GetExpandedText(CString& out)
@@ -1113,6 +1129,103 @@ void CTextObj::ApplyCreationPreset(int kind, const CLayoutSheet* sheet, const RE
     const BOOL rtl = m_document ? m_document->m_textDirection == 1 : DefaultRightToLeft();
     if (rtl && !m_vertical)
         m_horizontalAlignment = VX_HALIGN_RIGHT;
+}
+
+void CTextObj::ApplyInsertDefaults(int command, const CLayoutSheet* sheet, const RECT& printable)
+{
+    m_frameFollowsText = FALSE;
+    CRect area(printable);
+    POINT at{};
+    if (vx::InsertPointProvider() && vx::InsertPointProvider()(m_document, UINT(command), at)) {
+        area.left = at.x;
+        area.top = at.y;
+    }
+    const BOOL rtl = m_document ? m_document->m_textDirection == 1 : DefaultRightToLeft();
+    m_horizontalAlignment = rtl && !m_vertical ? VX_HALIGN_RIGHT : VX_HALIGN_LEFT;
+    m_verticalAlignment = VX_VALIGN_CENTER;
+    const bool restricted = sheet && sheet->IsTapeMediaNoAG();
+    const bool portrait = sheet && sheet->m_orientation == 1;
+    const bool autoLength = sheet && sheet->m_autoLength;
+    if (restricted && portrait && area.Width() > 1080) {
+        m_control = VX_FIXEDFRAME;
+        TakeModeSettings(VX_FIXEDFRAME);
+        m_vertical = FALSE;
+        m_horizontalAlignment = VX_HALIGN_JUSTIFY;
+        area.bottom = std::min(area.bottom, LONG(area.top + 5 * m_font.m_size));
+        SetRect(area);
+    } else if (restricted && autoLength) {
+        m_control = VX_AUTOLEN;
+        TakeModeSettings(VX_AUTOLEN);
+        m_horizontalAlignment = VX_HALIGN_LEFT;
+        m_verticalAlignment = VX_VALIGN_TOP;
+        m_vertical = portrait;
+        if (command == 6016) {
+            RECT frame = m_rect;
+            FrameFromFontHeight(frame);
+        } else {
+            m_rect = area;
+            FitFontToTape(0);
+        }
+        m_textRect = m_rect;
+        m_frameFollowsText = TRUE;
+    } else if (!(sheet && sheet->IsMediaKind10()) && !restricted) {
+        m_control = VX_LONGTEXT;
+        TakeModeSettings(VX_LONGTEXT);
+        m_verticalAlignment = VX_VALIGN_TOP;
+        if (m_vertical)
+            area.left = m_rect.left;
+        else
+            area.right = m_rect.left;
+        area.bottom = area.top + m_font.m_size;
+        area.NormalizeRect();
+        SetRect(area);
+        m_frameFollowsText = TRUE;
+    } else {
+        m_control = VX_LONGTEXTFIXED;
+        TakeModeSettings(VX_LONGTEXTFIXED);
+        m_horizontalAlignment = VX_HALIGN_JUSTIFY;
+        m_verticalAlignment = VX_VALIGN_CENTER;
+        m_vertical = portrait;
+        SetRect(area);
+        FitFontToTape(240);
+    }
+}
+
+BOOL CTextObj::FitNewObjectToSheet(CVxDoc* doc)
+{
+    if (!doc || m_textLength != 0 || m_control == VX_FREE || !(m_frameFollowsText || m_control == VX_FIXEDFRAME))
+        return FALSE;
+    CLayoutPage* page = doc->GetActivePage();
+    if (!page)
+        return FALSE;
+    const CLayoutSheet& sheet = page->m_sheet;
+    CRect area = sheet.GetMarginRect(sheet.GetPaperRect());
+    const bool portrait = sheet.m_orientation == 1;
+    CRect frame(m_rect);
+    frame.NormalizeRect();
+    if (sheet.m_autoLength && sheet.IsTapeMedia()) {
+        // The length of an endless tape is the frame's own.
+        if (portrait)
+            area.bottom = area.top + frame.Height();
+        else
+            area.right = area.left + frame.Width();
+    }
+    const bool emptyFrame = frame.IsRectEmpty() != 0;
+    if (emptyFrame)
+        FitFontToTape(0);
+    CTextStatus status;
+    status.m_vertical = portrait && area.Width() < 1080;
+    ApplyPanel(VX_TEXT_PART_LAYOUT, VX_TEXTITEM_VERTICAL, &status);
+    if (emptyFrame) {
+        CRect moved(m_rect);
+        moved.OffsetRect(area.left - std::min(m_rect.left, m_rect.right),
+                         area.top - std::min(m_rect.top, m_rect.bottom));
+        m_rect = moved;
+    } else {
+        FitToRect(area, 4, 0);
+    }
+    Invalidate(nullptr);
+    return TRUE;
 }
 
 BOOL CTextObj::CanBeInsertionField(BOOL mark)

@@ -7,10 +7,31 @@
 #include "vx/textobj/textobj.h"
 
 #include <algorithm>
+#include <memory>
+#include <vector>
 
 namespace {
 
 CVxString* Run(CObList& list, POSITION pos) { return static_cast<CVxString*>(list.GetAt(pos)); }
+
+// Neighbouring runs with the effect share one box: each run is told whether the box comes in
+// from the left and goes on to the right.
+void DrawJoinedFrameOuts(CDC* dc, UINT flags, const std::vector<CVxString*>& runs)
+{
+    CVxString* prev = nullptr;
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        CVxString* r = runs[i];
+        CVxString* next = i + 1 < runs.size() ? runs[i + 1] : nullptr;
+        const bool endsLine = r->GetBreakKind() != 0;
+        if (r->m_font.m_effect == VX_FRAMEOUT && !(r->m_cx == 0 && endsLine)) {
+            const bool fromLeft = prev && prev->m_font.m_effect == VX_FRAMEOUT && prev->GetBreakKind() == 0;
+            const bool toRight = !endsLine && next && next->m_font.m_effect == VX_FRAMEOUT &&
+                                 (next->m_cx > 0 || next->GetBreakKind() == 0);
+            r->DrawFrameOut(dc, flags, fromLeft, toRight, 0);
+        }
+        prev = r;
+    }
+}
 
 } // namespace
 
@@ -50,10 +71,14 @@ void CTextObj::Draw(CDC* dc, UINT flags)
         frame.InflateRect(std::abs(int(two.cx)), std::abs(int(two.cy)));
     }
     dc->IntersectClipRect(&frame);
-    const bool inner = false;
     if (!skipText) {
-        if (!inner)
-            DrawFrameOutBoxes(dc, flags);
+        // The text that holds this one draws its boxes.
+        if (!m_drawnAsInner) {
+            if (m_inLineAlignment == VX_INLINE_BASELINE)
+                DrawFrameOutBoxes(dc, flags);
+            else
+                DrawFrameOutBoxesByLine(dc, flags);
+        }
         DrawRuns(dc, flags, clip, GetEffectiveAngle(m_angle));
         if ((flags & 2) && !(flags & 0x20))
             DrawNumberAreaMarks(dc, flags);
@@ -63,20 +88,59 @@ void CTextObj::Draw(CDC* dc, UINT flags)
 
 void CTextObj::DrawFrameOutBoxes(CDC* dc, UINT flags)
 {
-    CVxString* prev = nullptr;
+    std::vector<CVxString*> runs;
+    for (POSITION pos = m_displayRuns.GetHeadPosition(); pos;)
+        runs.push_back(Run(m_displayRuns, pos)), m_displayRuns.GetNext(pos);
+    DrawJoinedFrameOuts(dc, flags, runs);
+}
+
+void CTextObj::DrawFrameOutBoxesByLine(CDC* dc, UINT flags)
+{
+    // Copies of the runs, each line's on one baseline and as high as the line, so that the
+    // boxes of a line join whatever the in-line alignment moved.
+    std::vector<std::unique_ptr<CVxString>> copies;
+    std::vector<CVxString*> line;
+    const int angle = GetEffectiveAngle(m_angle) % 360;
+    CRect text(m_textRect);
+    text.NormalizeRect();
+    int across = 0;
+    auto placeLine = [&] {
+        int ascent = 0, descent = 0;
+        for (const CVxString* r : line) {
+            ascent = std::max(ascent, r->m_nMaxAscent);
+            descent = std::max(descent, r->m_nMaxDescent);
+        }
+        across += ascent;
+        for (const CVxString* r : line) {
+            auto copy = std::make_unique<CVxString>();
+            *copy = *r;
+            copy->m_otm = r->m_otm;
+            copy->m_nMaxAscent = ascent;
+            copy->m_nMaxDescent = descent;
+            switch (angle) {
+            case 90: copy->m_ptPos.x = text.right - across; break;
+            case 180: copy->m_ptPos.y = text.bottom - across; break;
+            case 270: copy->m_ptPos.x = text.left + across; break;
+            default: copy->m_ptPos.y = text.top + across; break;
+            }
+            copies.push_back(std::move(copy));
+        }
+        across += descent;
+        line.clear();
+    };
     for (POSITION pos = m_displayRuns.GetHeadPosition(); pos;) {
         CVxString* r = Run(m_displayRuns, pos);
         m_displayRuns.GetNext(pos);
-        CVxString* next = pos ? Run(m_displayRuns, pos) : nullptr;
-        const bool endsLine = r->GetBreakKind() != 0;
-        if (r->m_font.m_effect == VX_FRAMEOUT && !(r->m_cx == 0 && endsLine)) {
-            const bool fromLeft = prev && prev->m_font.m_effect == VX_FRAMEOUT && prev->GetBreakKind() == 0;
-            const bool toRight = !endsLine && next && next->m_font.m_effect == VX_FRAMEOUT &&
-                                 (next->m_cx > 0 || next->GetBreakKind() == 0);
-            r->DrawFrameOut(dc, flags, fromLeft, toRight, 0);
-        }
-        prev = r;
+        line.push_back(r);
+        if (r->GetBreakKind() != 0)
+            placeLine();
     }
+    if (!line.empty())
+        placeLine();
+    std::vector<CVxString*> runs;
+    for (auto& c : copies)
+        runs.push_back(c.get());
+    DrawJoinedFrameOuts(dc, flags, runs);
 }
 
 void CTextObj::DrawRuns(CDC* dc, UINT flags, const RECT& clip, int angle)
@@ -106,13 +170,23 @@ void CTextObj::DrawRuns(CDC* dc, UINT flags, const RECT& clip, int angle)
             r->SetPrinterInfo(pages);
             r->TakeBackColor(this);
         }
+        // An inner text is drawn as part of this one: its frame-out boxes are this text's.
+        auto* innerText = dynamic_cast<CTextObj*>(r->m_pInner);
+        if (innerText)
+            innerText->m_drawnAsInner = TRUE;
+        const int effect = r->m_font.m_effect;
+        if (m_drawnAsInner && effect == VX_FRAMEOUT)
+            r->m_font.m_effect = VX_NOEFFECT;
         r->Draw(dc, flags);
+        r->m_font.m_effect = effect;
+        if (innerText)
+            innerText->m_drawnAsInner = FALSE;
     }
 }
 
 void CTextObj::DrawNumberAreaMarks(CDC* dc, UINT)
 {
-    if (m_numAreas.IsEmpty())
+    if (m_numAreas.IsEmpty() || m_drawnAsInner)
         return;
     const int oldRop = dc->SetROP2(R2_NOT);
     CPen dotted(PS_DOT, 1, dc->GetTextColor());

@@ -1,5 +1,6 @@
 // Fonts of a text object: font changes from a panel or a font status reach the runs of the
 // selection or of the whole text; a run with far-east characters keeps a face that shows them.
+#include "vx/base/codepage.h"
 #include "vx/document/layoutpage.h"
 #include "vx/document/vxdoc.h"
 #include "vx/standins/graphicservices.h"
@@ -14,6 +15,8 @@ namespace {
 CVxString* Run(CObList& list, POSITION pos) { return static_cast<CVxString*>(list.GetAt(pos)); }
 
 int StyleBits(const CVxFontInfo& f) { return (f.IsItalic() ? 1 : 0) | (f.IsBold() ? 2 : 0); }
+
+bool IsThaiUnit(WCHAR c) { return (c >= 0x0E01 && c <= 0x0E3A) || (c >= 0x0E3F && c <= 0x0E5B); }
 
 } // namespace
 
@@ -299,4 +302,60 @@ void CTextObj::FitFontToTape(int limit)
     }
     m_font.SetPoint(size, m_font.m_orgSize);
     m_orgPoint = m_font.m_size;
+}
+
+BOOL CTextObj::RefreshFont()
+{
+    CString face;
+    if (!ChooseThaiFace(face))
+        return FALSE;
+    m_font.SetFace(face, StyleBits(m_font));
+    // The runs stay as they are (the text is not set again) and take the face alone.
+    CFontStatus status;
+    status.m_face = face;
+    for (POSITION pos = m_runs.GetHeadPosition(); pos;) {
+        CVxString* run = Run(m_runs, pos);
+        m_runs.GetNext(pos);
+        ApplyStatusToRun(run, status, VX_FONTSTATUS_FACE);
+    }
+    RecalcLayout(1, 1, 0);
+    Invalidate(nullptr);
+    return TRUE;
+}
+
+BOOL CTextObj::TakeHtmlFont(const CHtmlTextElement& element)
+{
+    CFontPanel* panel = GetFontPanel();
+    CVxFontInfo font;
+    panel->GetImportFont(font);
+    const bool autoAll = panel->m_autoMode != 0;
+    if (autoAll || panel->m_autoStyle) {
+        font.m_logFont.lfItalic = element.italic ? 255 : 0;
+        font.m_logFont.lfWeight = element.bold ? 700 : 400;
+    }
+    if ((autoAll || panel->m_autoFont) && !element.face.IsEmpty())
+        font.SetFace(element.face, StyleBits(font));
+    font.ResolveFace();
+    int size = font.m_size;
+    if (autoAll || panel->m_autoSize)
+        size = int(element.pointSize * 10);
+    size = std::min(std::max(size, panel->m_minimumPoint), 120);
+    font.SetPoint(size, size);
+    font.m_logFont.lfWidth = 0;
+    font.m_underline = element.underline ? 1 : 0;
+    font.m_strikeout = element.strikeout ? 1 : 0;
+    font.m_effect = VX_NOEFFECT;
+    // A text in the paper's colour would vanish: it takes the inverse.
+    COLORREF color = element.color & 0xFFFFFF;
+    if (m_document)
+        if (CLayoutPage* page = m_document->GetActivePage())
+            if (color == (page->m_sheet.m_paperColor & 0xFFFFFF))
+                color = ~color & 0xFFFFFF;
+    font.m_textColor = color;
+    m_font = font;
+    panel->SetFontInfo(font);
+    if (font.GetMultiByteKind() != 0)
+        m_fontMultiByte = font;
+    CVxObj::SetColor(1, color);
+    return TRUE;
 }

@@ -2,9 +2,11 @@
 // (around avoided pictures), line metrics, placement of the block and of every display run,
 // and the fitting mode that chooses among them. Runs are measured in tenths of a point
 // whatever the device, so screen and paper break their lines alike.
+#include "vx/base/locale.h"
 #include "vx/document/layoutpage.h"
 #include "vx/document/pictobj.h"
 #include "vx/document/vxdoc.h"
+#include "vx/objects/grpobj.h"
 #include "vx/standins/graphicservices.h"
 #include "vx/text/font.h"
 #include "vx/textobj/textobj.h"
@@ -115,7 +117,9 @@ int CTextObj::GetInnerMargin() const
 {
     if (int(m_logPen.lopnStyle & 0xF) == 5)
         return 0;
-    return int(m_logPen.lopnWidth.x) + 10;
+    // A pen width below zero (read from a damaged file) draws as none: the margin never shrinks
+    // the frame past the text, which would cross its sides.
+    return std::max(0, int(m_logPen.lopnWidth.x)) + 10;
 }
 
 RECT CTextObj::GetInnerFrame() const
@@ -143,38 +147,54 @@ int CTextObj::GetFontCellHeight(CDC*, const CVxFontInfo& font, int size)
 
 int CTextObj::ItemizeText()
 {
-    // Neighbouring runs of one font become one.
+    // Neighbouring runs of one font become one, shaped once when the merging is done (the
+    // pieces of a text wrapped into many lines would otherwise reshape the growing run each).
     if (m_runs.GetCount() >= 2) {
         POSITION prev = m_runs.GetHeadPosition();
         POSITION pos = prev;
         m_runs.GetNext(pos);
+        bool merged = false;
         while (pos) {
             const POSITION here = pos;
             CVxString* r = Run(m_runs, here);
             m_runs.GetNext(pos);
             CVxString* p = Run(m_runs, prev);
             if (!EndsWithCR(p) && !p->m_pInner && !r->m_pInner && p->m_font.IsEqual(r->m_font)) {
-                p->Append(*r);
+                p->Append(*r, FALSE);
+                merged = true;
                 m_runs.RemoveAt(here);
                 delete r;
             } else {
+                if (merged)
+                    p->CalcMetrics(nullptr, FALSE);
+                merged = false;
                 prev = here;
             }
         }
+        if (merged)
+            Run(m_runs, prev)->CalcMetrics(nullptr, FALSE);
     }
-    // A paragraph end closes its run.
+    // A paragraph end closes its run: a run is cut after each of its inner CRs at once.
     for (POSITION pos = m_runs.GetHeadPosition(); pos;) {
-        const POSITION here = pos;
+        POSITION here = pos;
         CVxString* r = Run(m_runs, here);
         m_runs.GetNext(pos);
-        for (INT_PTR k = 0; k + 1 < r->GetSize(); ++k)
-            if (r->GetAt(k) == 0x0D) {
-                auto* tail = new CVxString(*r);
-                tail->Delete(0, int(k) + 1);
-                r->Delete(int(k) + 1, int(r->GetSize() - k - 1));
-                pos = m_runs.InsertAfter(here, tail);
-                break;
-            }
+        const int len = int(r->GetSize());
+        int firstEnd = -1, from = -1;
+        for (int k = 0; k + 1 < len; ++k) {
+            if (r->GetAt(k) != 0x0D)
+                continue;
+            if (firstEnd < 0)
+                firstEnd = k + 1;
+            else
+                here = m_runs.InsertAfter(here, r->CopyPiece(from, k + 1 - from));
+            from = k + 1;
+        }
+        if (firstEnd < 0)
+            continue;
+        m_runs.InsertAfter(here, r->CopyPiece(from, len - from));
+        r->SetSize(firstEnd);
+        r->m_bUnshaped = TRUE;
     }
     m_plainText = m_plainText.Left(m_textLength);
     const int n = m_textLength;
@@ -188,6 +208,16 @@ int CTextObj::ItemizeText()
         state.fGcpClusters = 1;
         const BOOL rtl = m_document ? m_document->m_textDirection == 1 : DefaultRightToLeft();
         state.uBidiLevel = rtl ? 1 : 0;
+        // Digits take the shapes of the user's locale; its record is made again only when the
+        // locale changes.
+        static SCRIPT_DIGITSUBSTITUTE digits{};
+        static LCID digitsLocale = LCID(-1);
+        const LCID locale = GetUserDefaultLCID();
+        if (locale != digitsLocale) {
+            ScriptRecordDigitSubstitution(locale, &digits);
+            digitsLocale = locale;
+        }
+        ScriptApplyDigitSubstitution(&digits, &control, &state);
         int count = 0;
         if (SUCCEEDED(ScriptItemize(m_plainText.GetString(), n, n + 1, &control, &state, items.data(), &count)))
             m_itemCount = count;
@@ -476,7 +506,9 @@ int CTextObj::FindLineBreaks(int s, CIntervalArray& intervals)
             end = start;
         if (end < start - 1)
             end = start - 1;
-        if (end >= start) {
+        if (end >= start && m_pendingBreaks) {
+            m_pendingBreaks->emplace_back(end, lastInterval);
+        } else if (end >= start) {
             // The run holding the end character ends there and carries the mark.
             // The run holding the end is cut after it; both parts are measured again.
             int runStart = 0;
@@ -592,6 +624,112 @@ void MeasureSegment(const std::vector<CVxString*>& runs, CAreaInfo& area, CLineI
 
 } // namespace
 
+void CTextObj::CutRunsAtBreaks(const std::vector<std::pair<int, bool>>& breaks)
+{
+    auto mark = [](CVxString* r, bool lineEnd) {
+        if (lineEnd)
+            r->m_bLineEnd = r->m_bLineEndHold = TRUE;
+        else
+            r->m_bBreakMark = r->m_bBreakMarkHold = TRUE;
+    };
+    std::size_t b = 0;
+    int runStart = 0;
+    for (POSITION pos = m_runs.GetHeadPosition(); pos && b < breaks.size();) {
+        POSITION here = pos;
+        CVxString* r = Run(m_runs, here);
+        m_runs.GetNext(pos);
+        const int len = int(r->GetSize());
+        const int runEnd = runStart + len;
+        while (b < breaks.size() && breaks[b].first < runStart)
+            ++b;
+        // The run's first piece keeps the run; the others are new runs after it.
+        int pieceStart = runStart, firstEnd = -1;
+        bool firstMark = false, firstLineEnd = false;
+        for (; b < breaks.size() && breaks[b].first < runEnd; ++b) {
+            const int cut = breaks[b].first + 1;
+            if (pieceStart == runStart) {
+                firstEnd = cut;
+                firstMark = true;
+                firstLineEnd = breaks[b].second;
+            } else {
+                CVxString* piece = r->CopyPiece(pieceStart - runStart, cut - pieceStart);
+                here = m_runs.InsertAfter(here, piece);
+                mark(piece, breaks[b].second);
+                piece->CalcMetrics(nullptr, TRUE);
+            }
+            pieceStart = cut;
+        }
+        if (firstEnd >= 0 && pieceStart < runEnd) {
+            CVxString* tail = r->CopyPiece(pieceStart - runStart, runEnd - pieceStart);
+            m_runs.InsertAfter(here, tail);
+            tail->CalcMetrics(nullptr, TRUE);
+        }
+        if (firstMark) {
+            if (firstEnd < runEnd) {
+                r->SetSize(firstEnd - runStart);
+                r->CalcMetrics(nullptr, TRUE);
+            }
+            mark(r, firstLineEnd);
+        }
+        runStart = runEnd;
+    }
+}
+
+void CTextObj::BuildLineRecord(int start, int next, const CIntervalArray& intervals, CLineArray& lines, int& y,
+                                int& widest, int margin, int L)
+{
+    // The line's record: its segments in visual order.
+    int index = 0;
+    CLineInfo line;
+    std::vector<std::vector<CVxString*>> segments(1);
+    for (POSITION pos = SeekRun(start, index); pos && index <= next;) {
+        CVxString* r = Run(m_runs, pos);
+        m_runs.GetNext(pos);
+        const int len = int(r->GetSize());
+        if (index >= start && index < next) {
+            segments.back().push_back(r);
+            if (r->m_bBreakMark && index + len < next)
+                segments.emplace_back();
+        } else if (len == 0 && index == next && index > start && !segments.back().empty()) {
+            segments.back().push_back(r);
+        }
+        index += len;
+    }
+    int seg = 0;
+    int globalIndex = start;
+    for (INT_PTR iv = 0; iv < intervals.GetSize() && seg < int(segments.size()); ++iv) {
+        if (intervals[iv].covered)
+            continue;
+        CObList src, ordered;
+        for (CVxString* r : segments[std::size_t(seg)])
+            src.AddTail(r);
+        BuildDisplayRuns(src, ordered, FALSE);
+        std::vector<CVxString*> visual;
+        for (POSITION p = ordered.GetHeadPosition(); p;)
+            visual.push_back(static_cast<CVxString*>(ordered.GetNext(p)));
+        for (CVxString* r : visual)
+            r->m_nLineShift = intervals[iv].start;
+        CAreaInfo area;
+        area.length = intervals[iv].end - intervals[iv].start;
+        const bool endsParagraph =
+            next >= m_textLength || (!visual.empty() && EndsWithCR(segments[std::size_t(seg)].back()));
+        MeasureSegment(visual, area, line, globalIndex, endsParagraph && seg + 1 == int(segments.size()),
+                       margin);
+        widest = std::max(widest, area.inkRight - area.inkLeft + area.advance);
+        line.areas.Add(area);
+        ++seg;
+    }
+    if (line.areas.IsEmpty()) {
+        CAreaInfo area;
+        area.length = L;
+        line.areas.Add(area);
+    }
+    if (y != 0)
+        line.ascent += (line.ascent + line.descent) * m_lineSpace / 100;
+    y += line.ascent + line.descent;
+    lines.Add(line);
+}
+
 int CTextObj::BuildLines(RECT& textRect, CLineArray& lines)
 {
     const LineFrame frame{GetEffectiveAngle(m_angle) % 360};
@@ -608,8 +746,40 @@ int CTextObj::BuildLines(RECT& textRect, CLineArray& lines)
         r->m_nLineShift = 0;
     }
     CIntervalArray intervals;
+    // Without areas to avoid every line has the one interval of the whole length, whatever its
+    // height: the breaks are all found first on the uncut runs, which are then cut once.
+    const bool avoiding = m_avoidImage && !m_areaRects.IsEmpty();
+    std::vector<int> lineEnds;
+    if (!avoiding && m_textLength > 0) {
+        std::vector<std::pair<int, bool>> breaks;
+        {
+            struct Pending {
+                std::vector<std::pair<int, bool>>*& slot;
+                ~Pending() { slot = nullptr; }
+            } pending{m_pendingBreaks};
+            m_pendingBreaks = &breaks;
+            GetLineIntervals(0, 0, intervals);
+            for (int at = 0; at < m_textLength;) {
+                int next = FindLineBreaks(at, intervals);
+                if (next <= at)
+                    next = at + 1;
+                lineEnds.push_back(next);
+                at = next;
+            }
+        }
+        CutRunsAtBreaks(breaks);
+        m_seekRun = nullptr;
+    }
+    std::size_t lineNumber = 0;
     int guard = 0;
     while (start < m_textLength && guard++ < 100000) {
+        if (!avoiding) {
+            const int next = lineNumber < lineEnds.size() ? lineEnds[lineNumber] : m_textLength;
+            ++lineNumber;
+            BuildLineRecord(start, next, intervals, lines, y, widest, margin, L);
+            start = next;
+            continue;
+        }
         // A first guess of the line's height from the runs that fill it.
         int h = 0, sum = 0, index = 0;
         for (POSITION pos = SeekRun(start, index); pos;) {
@@ -654,55 +824,7 @@ int CTextObj::BuildLines(RECT& textRect, CLineArray& lines)
         }
         if (next <= start)
             next = start + 1;
-        // The line's record: its segments in visual order.
-        CLineInfo line;
-        std::vector<std::vector<CVxString*>> segments(1);
-        for (POSITION pos = SeekRun(start, index); pos && index <= next;) {
-            CVxString* r = Run(m_runs, pos);
-            m_runs.GetNext(pos);
-            const int len = int(r->GetSize());
-            if (index >= start && index < next) {
-                segments.back().push_back(r);
-                if (r->m_bBreakMark && index + len < next)
-                    segments.emplace_back();
-            } else if (len == 0 && index == next && index > start && !segments.back().empty()) {
-                segments.back().push_back(r);
-            }
-            index += len;
-        }
-        int seg = 0;
-        int globalIndex = start;
-        for (INT_PTR iv = 0; iv < intervals.GetSize() && seg < int(segments.size()); ++iv) {
-            if (intervals[iv].covered)
-                continue;
-            CObList src, ordered;
-            for (CVxString* r : segments[std::size_t(seg)])
-                src.AddTail(r);
-            BuildDisplayRuns(src, ordered, FALSE);
-            std::vector<CVxString*> visual;
-            for (POSITION p = ordered.GetHeadPosition(); p;)
-                visual.push_back(static_cast<CVxString*>(ordered.GetNext(p)));
-            for (CVxString* r : visual)
-                r->m_nLineShift = intervals[iv].start;
-            CAreaInfo area;
-            area.length = intervals[iv].end - intervals[iv].start;
-            const bool endsParagraph =
-                next >= m_textLength || (!visual.empty() && EndsWithCR(segments[std::size_t(seg)].back()));
-            MeasureSegment(visual, area, line, globalIndex, endsParagraph && seg + 1 == int(segments.size()),
-                           margin);
-            widest = std::max(widest, area.inkRight - area.inkLeft + area.advance);
-            line.areas.Add(area);
-            ++seg;
-        }
-        if (line.areas.IsEmpty()) {
-            CAreaInfo area;
-            area.length = L;
-            line.areas.Add(area);
-        }
-        if (y != 0)
-            line.ascent += (line.ascent + line.descent) * m_lineSpace / 100;
-        y += line.ascent + line.descent;
-        lines.Add(line);
+        BuildLineRecord(start, next, intervals, lines, y, widest, margin, L);
         start = next;
     }
     // One more empty line after a final paragraph end, or for an empty text.
@@ -926,17 +1048,28 @@ void CTextObj::PositionRuns(CLineArray& lines, int, int angle)
             if (stretch && align == VX_HALIGN_EQUALLEN && area.gapCount > 0) {
                 const int share = slack / area.gapCount;
                 int remainder = slack % area.gapCount;
-                int at = 0, eligible = 0;
+                // A gap follows a character when a character of its own follows it on the
+                // line: not a cluster continuation, not caret-joined to it, not a CR, and not
+                // one of the spaces cut at a wrapped line's end.
+                std::vector<std::pair<CVxString*, int>> chars;
+                chars.reserve(std::size_t(segmentChars));
                 for (CVxString* r : runs)
-                    for (int k = 0; k < int(r->GetSize()); ++k, ++at) {
-                        const bool joined = k + 1 < r->GetSize() && (r->IsInsideCluster(k + 1, TRUE) || r->IsJoinedPair(k + 1, TRUE));
-                        if (joined || eligible >= area.gapCount)
-                            continue;
-                        ++eligible;
-                        extra[at] = UINT(share + (remainder > 0 ? 1 : 0));
-                        if (remainder > 0)
-                            --remainder;
-                    }
+                    for (int k = 0; k < int(r->GetSize()); ++k)
+                        chars.emplace_back(r, k);
+                const int drawn = int(chars.size()) - area.cutSpaceCount;
+                int eligible = 0;
+                for (int at = 0; at + 1 < drawn && eligible < area.gapCount; ++at) {
+                    const auto [r, k] = chars[std::size_t(at)];
+                    const auto [n, j] = chars[std::size_t(at) + 1];
+                    if (r->GetAt(k) == 0x0D || n->GetAt(j) == 0x0D)
+                        continue;
+                    if (n == r && (r->IsInsideCluster(j, TRUE) || r->IsJoinedPair(j, TRUE)))
+                        continue;
+                    ++eligible;
+                    extra[at] = UINT(share + (remainder > 0 ? 1 : 0));
+                    if (remainder > 0)
+                        --remainder;
+                }
             } else if (stretch && align == VX_HALIGN_JUSTIFY && !area.wordGaps.IsEmpty()) {
                 // Word gaps are text indices: each run's characters from its start in the text.
                 const int share = slack / int(area.wordGaps.GetSize());
@@ -1076,13 +1209,49 @@ void CTextObj::LayoutUnwrapped(int followFrame, int edges)
         r->CalcMetrics(nullptr, FALSE);
         r->m_bLineEnd = r->m_bLineEndHold = FALSE;
     }
+    LayoutParagraphs(GetEffectiveAngle(m_angle), reference, followFrame, edges);
+}
+
+void CTextObj::LayoutParagraphs(int angle, const RECT& reference, int followFrame, int edges)
+{
     CLineArray lines;
     BuildParagraphLines(m_textRect, lines, reference, FALSE);
     AlignTextRect(m_horizontalAlignment, m_verticalAlignment, edges);
     if (followFrame)
-        FollowTextWithFrame(GetEffectiveAngle(m_angle));
+        FollowTextWithFrame(angle);
     if (m_textLength > 0)
-        PositionRuns(lines, 0, GetEffectiveAngle(m_angle));
+        PositionRuns(lines, 0, angle);
+}
+
+void CTextObj::LayoutAutoLengthAlong(int followFrame, int edges)
+{
+    const LineFrame f{GetEffectiveAngle(m_angle) % 360};
+    const RECT inner = GetInnerFrame();
+    for (POSITION pos = m_displayRuns.GetHeadPosition(); pos;) {
+        CVxString* r = Run(m_displayRuns, pos);
+        m_displayRuns.GetNext(pos);
+        r->m_font.m_logFont.lfWidth = 0;
+        r->SetExtraSpacing(nullptr, 0);
+        r->CalcMetrics(nullptr, TRUE);
+    }
+    CLineArray lines;
+    RECT text{};
+    BuildParagraphLines(text, lines, RECT{}, FALSE);
+    const double ratio = double(std::max(f.Across(inner), 1)) / std::max(f.Across(text), 1);
+    // Every run is fitted, keeping its aspect, to its own length times the ratio and to the
+    // inner frame's whole extent across the lines, so that the ratio alone decides its size.
+    const int across = std::max(f.Across(inner), 1);
+    for (POSITION pos = m_displayRuns.GetHeadPosition(); pos;) {
+        CVxString* r = Run(m_displayRuns, pos);
+        m_displayRuns.GetNext(pos);
+        r->SetExtraSpacing(nullptr, 0);
+        int width = int((r->m_cx + r->m_nInkRight - r->m_nInkLeft) * ratio);
+        if (width < 9)
+            width = 8;
+        r->FitToBox(nullptr, width, across, INT_MAX);
+    }
+    m_font.SetPoint(int(m_font.m_size * ratio), m_font.m_orgSize);
+    LayoutParagraphs(GetEffectiveAngle(m_angle), inner, followFrame, edges);
 }
 
 void CTextObj::ShrinkToFrame(int followFrame)
@@ -1117,7 +1286,12 @@ void CTextObj::ShrinkToFrame(int followFrame)
             m_displayRuns.GetNext(pos);
             r->SetExtraSpacing(nullptr, 0);
             const int width = std::max(int((r->m_cx + r->m_nInkRight - r->m_nInkLeft) * A), 8);
-            r->FitToBox(nullptr, width, int(r->m_cy * C), 0);
+            if (empty && m_aspectNormal) {
+                r->m_font.m_logFont.lfWidth = 0;
+                r->FitToBox(nullptr, width, int(r->m_cy * C), m_orgPoint);
+            } else {
+                r->FitToBox(nullptr, width, int(r->m_cy * C), 0);
+            }
         }
         if (A < 1)
             m_font.SetPoint(int(m_font.m_size * A), m_font.m_orgSize);
@@ -1142,23 +1316,21 @@ void CTextObj::ShrinkToFrame(int followFrame)
             return changed;
         };
         apply(r);
+        // The block is measured from the inner frame: a text rectangle left from a layout that
+        // overflowed would otherwise count as the narrowest the block may be.
+        m_textRect = inner;
         // Shrinks in small steps until the block fits the frame.
-        for (int guard = 0; guard < 1000 && r > 0; ++guard) {
+        while (r > 0) {
             RECT t = m_textRect;
             BuildParagraphLines(t, lines, inner, FALSE);
             if (f.Along(t) <= f.Along(inner) && f.Across(t) <= f.Across(inner))
                 break;
-            r -= 0.01;
+            r -= 0.001;
             if (!apply(r))
                 break;
         }
     }
-    BuildParagraphLines(m_textRect, lines, inner, FALSE);
-    AlignTextRect(m_horizontalAlignment, m_verticalAlignment, 0);
-    if (followFrame)
-        FollowTextWithFrame(GetEffectiveAngle(m_angle));
-    if (m_textLength > 0)
-        PositionRuns(lines, 0, GetEffectiveAngle(m_angle));
+    LayoutParagraphs(GetEffectiveAngle(m_angle), inner, followFrame, 0);
 }
 
 void CTextObj::RecalcLayout(int followFrame, int recompute, int edges)
@@ -1181,39 +1353,195 @@ void CTextObj::RecalcLayout(int followFrame, int recompute, int edges)
         return;
     }
     if (WrapsLines() && !m_frameFollowsText) {
-        LayoutWrapped(recompute);
-        if (IsFixedFrameFit() && m_orgPoint > 0 && m_textLength > 0) {
-            // The largest size, never above the starting one, at which the wrapped text fits.
-            const RECT saved = m_rect;
-            const RECT inner = GetInnerFrame();
-            const int control = m_control;
-            m_control = VX_LONGTEXT;
-            auto fits = [&] {
-                CRect t(m_textRect);
-                return t.Width() <= inner.right - inner.left && t.Height() <= inner.bottom - inner.top;
-            };
-            auto setSizes = [&](int size) {
-                for (POSITION pos = m_runs.GetHeadPosition(); pos;) {
-                    CVxString* r = Run(m_runs, pos);
-                    m_runs.GetNext(pos);
-                    r->SetFontSize(0, size);
-                }
-                m_font.SetPoint(size, m_font.m_orgSize);
-            };
-            int size = m_orgPoint;
-            setSizes(size);
-            m_rect = saved;
-            LayoutWrapped(1);
-            while (!fits() && size > 10) {
-                size = std::max(10, size > 100 ? size * 9 / 10 : size - 1);
-                setSizes(size);
-                m_rect = saved;
-                LayoutWrapped(1);
-            }
-            m_control = control;
-            m_rect = saved;
-        }
+        if (IsFixedFrameFit())
+            FitWrappedToFrame(followFrame);
+        else
+            LayoutWrapped(recompute);
+        return;
+    }
+    if (m_control == VX_AUTOLEN && m_fitAlongOnly) {
+        LayoutAutoLengthAlong(followFrame, edges);
         return;
     }
     LayoutUnwrapped(followFrame, edges);
+}
+
+// ---- fitting a wrapped text into its fixed frame ------------------------------------------
+
+BOOL CTextObj::TextFitsFrame() const
+{
+    const RECT inner = GetInnerFrame();
+    CRect t(m_textRect);
+    t.NormalizeRect();
+    return t.Width() <= inner.right - inner.left && t.Height() <= inner.bottom - inner.top;
+}
+
+void CTextObj::ChangeFontSizes(UINT mask, int how, int amount)
+{
+    if (!(mask & VX_TEXT_PART_FONT))
+        return;
+    int last = -1;
+    for (POSITION pos = m_runs.GetHeadPosition(); pos;) {
+        CVxString* r = Run(m_runs, pos);
+        m_runs.GetNext(pos);
+        if (auto* inner = dynamic_cast<CTextObj*>(r->m_pInner))
+            inner->ChangeFontSizes(mask, how, amount);
+        CVxFontInfo f = r->m_font;
+        if (how == 2)
+            StepFontSize(f, amount);
+        else if (how == 128 && amount != 10000)
+            f.SetPoint(int(double(f.m_size) * amount / 10000), 0);
+        else if (how == 0x100)
+            f.SetPoint(f.m_size + amount, 0);
+        r->SetFontSize(f.m_logFont.lfWidth, f.m_size);
+        last = r->m_font.m_size;
+    }
+    if (last > 0)
+        m_font.SetPoint(last, m_font.m_orgSize);
+}
+
+void CTextObj::MergeItemRuns()
+{
+    if (m_runs.GetCount() < 2)
+        return;
+    POSITION prev = m_runs.GetHeadPosition();
+    POSITION pos = prev;
+    m_runs.GetNext(pos);
+    bool merged = false;
+    while (pos) {
+        const POSITION here = pos;
+        CVxString* r = Run(m_runs, here);
+        m_runs.GetNext(pos);
+        CVxString* p = Run(m_runs, prev);
+        if (p->m_nItem == r->m_nItem && !EndsWithCR(p) && !p->m_bBreakMark && !p->m_pInner && !r->m_pInner &&
+            p->m_font.IsEqual(r->m_font)) {
+            p->Append(*r, FALSE);
+            p->m_bBreakMark = r->m_bBreakMark;
+            p->m_bBreakMarkHold = r->m_bBreakMarkHold;
+            merged = true;
+            m_runs.RemoveAt(here);
+            delete r;
+        } else {
+            if (merged)
+                p->CalcMetrics(nullptr, TRUE);
+            merged = false;
+            prev = here;
+        }
+    }
+    if (merged)
+        Run(m_runs, prev)->CalcMetrics(nullptr, TRUE);
+    BuildDisplayRuns(m_runs, m_displayRuns, FALSE);
+}
+
+void CTextObj::ScaleDisplayFonts(double factor)
+{
+    for (POSITION pos = m_displayRuns.GetHeadPosition(); pos;) {
+        CVxString* r = Run(m_displayRuns, pos);
+        m_displayRuns.GetNext(pos);
+        r->SetFontSize(0, int(r->m_font.m_size * factor));
+    }
+}
+
+void CTextObj::FitWrappedToFrame(int)
+{
+    if (m_selectionLink) {
+        m_selStart = std::clamp(m_selectionLink[0], 0, m_textLength);
+        m_selEnd = std::clamp(m_selectionLink[1], 0, m_textLength);
+    }
+    const BOOL editing = m_editing;
+    if (m_selStart == m_selEnd)
+        m_editing = FALSE;
+    const RECT frame = m_rect;
+    const int control = m_control;
+    m_control = VX_LONGTEXT;
+    // The wrapping layout may grow the frame across; fitting is against the frame as it was.
+    const RECT inner = GetInnerFrame();
+    auto fits = [&] {
+        CRect t(m_textRect);
+        t.NormalizeRect();
+        return t.Width() <= inner.right - inner.left && t.Height() <= inner.bottom - inner.top;
+    };
+    auto layOut = [&] {
+        MergeItemRuns();
+        m_rect = frame;
+        LayoutWrapped(1);
+    };
+    auto emptyInner = [&] { return inner.right <= inner.left || inner.bottom <= inner.top; };
+    int largest = 10;
+    for (POSITION pos = m_runs.GetHeadPosition(); pos;)
+        largest = std::max(largest, Run(m_runs, pos)->m_font.m_size), m_runs.GetNext(pos);
+    bool done = false;
+    if (largest >= m_orgPoint) {
+        m_rect = frame;
+        LayoutWrapped(1);
+        done = true;
+    } else {
+        // Below the starting size: one tenth more shows whether there is room to grow.
+        ChangeFontSizes(VX_TEXT_PART_FONT, 0x100, 1);
+        m_rect = frame;
+        LayoutWrapped(1);
+        done = !fits();
+        ChangeFontSizes(VX_TEXT_PART_FONT, 0x100, -1);
+        layOut();
+    }
+    if (m_textLength > 0 && (!done || !fits())) {
+        // Coarse steps of 90 %, then tenths of a point.
+        RECT before = m_textRect;
+        while (!fits() && !emptyInner()) {
+            ChangeFontSizes(VX_TEXT_PART_FONT, 128, 9000);
+            layOut();
+            if (EqualRect(&before, &m_textRect))
+                break;
+            before = m_textRect;
+        }
+        if (!fits() && !emptyInner()) {
+            while (!fits() && m_font.m_size >= 11) {
+                ChangeFontSizes(VX_TEXT_PART_FONT, 0x100, -1);
+                layOut();
+            }
+        } else {
+            bool grew = false;
+            while (fits() && m_font.m_size < m_orgPoint) {
+                ChangeFontSizes(VX_TEXT_PART_FONT, 0x100, 1);
+                layOut();
+                grew = true;
+            }
+            if (grew && !fits()) {
+                ChangeFontSizes(VX_TEXT_PART_FONT, 0x100, -1);
+                layOut();
+            }
+        }
+    }
+    BuildDisplayRuns(m_runs, m_displayRuns, TRUE);
+    m_rect = frame;
+    m_control = control;
+    m_editing = editing;
+}
+
+int CTextObj::ComputeFitSize()
+{
+    if (m_displayRuns.IsEmpty())
+        return m_orgPoint;
+    if (m_textLength == 0)
+        return 960;
+    const LineFrame f{GetEffectiveAngle(m_angle) % 360};
+    const CVxString* first = Run(m_displayRuns, m_displayRuns.GetHeadPosition());
+    const TEXTMETRICW& tm = first->m_otm.otmTextMetrics;
+    const double k = tm.tmHeight > 0 ? double(tm.tmInternalLeading) / tm.tmHeight : 0.0;
+    m_font.SetPoint(960, m_font.m_orgSize);
+    m_orgPoint = 960;
+    for (POSITION pos = m_displayRuns.GetHeadPosition(); pos;) {
+        CVxString* r = Run(m_displayRuns, pos);
+        m_displayRuns.GetNext(pos);
+        r->SetFontSize(r->m_font.m_logFont.lfWidth, 960);
+        r->CalcMetrics(nullptr, TRUE);
+    }
+    CLineArray lines;
+    RECT text{};
+    BuildParagraphLines(text, lines, RECT{}, FALSE);
+    const RECT inner = GetInnerFrame();
+    const double fh = (inner.bottom - inner.top) * (1 - k) / std::max(int(text.bottom - text.top), 1);
+    const double fw = double(inner.right - inner.left) / std::max(int(text.right - text.left), 1);
+    (void)f;
+    return int(std::min(fh, fw) * 960);
 }

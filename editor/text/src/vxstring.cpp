@@ -239,7 +239,7 @@ void CVxString::Delete(int pos, int count)
     }
 }
 
-void CVxString::Append(const CVxString& other)
+void CVxString::Append(const CVxString& other, BOOL measure)
 {
     m_glyphMetrics.Append(other.m_glyphMetrics);
     m_advance.Append(other.m_advance);
@@ -248,7 +248,31 @@ void CVxString::Append(const CVxString& other)
     CWordArray::Append(other);
     m_bLineEnd = other.m_bLineEnd;
     m_bLineEndHold = other.m_bLineEndHold;
-    CalcMetrics();
+    if (measure)
+        CalcMetrics();
+    else
+        m_bUnshaped = TRUE;
+}
+
+CVxString* CVxString::CopyPiece(int from, int count) const
+{
+    from = std::clamp(from, 0, int(GetSize()));
+    count = std::clamp(count, 0, int(GetSize()) - from);
+    auto* piece = new CVxString();
+    piece->SetSize(count);
+    if (count > 0)
+        std::copy_n(GetData() + from, count, piece->GetData());
+    piece->m_font = m_font;
+    piece->m_nTextAlign = m_nTextAlign;
+    piece->m_nAngle = m_nAngle;
+    piece->m_bVertical = m_bVertical;
+    piece->m_nCharSpacing = m_nCharSpacing;
+    piece->m_crBack = m_crBack;
+    piece->m_bEmbedded = m_bEmbedded;
+    piece->m_item = m_item;
+    piece->m_nItem = m_nItem;
+    piece->m_bUnshaped = TRUE;
+    return piece;
 }
 
 void CVxString::GetText(CString& out) const

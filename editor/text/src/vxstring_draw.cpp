@@ -4,7 +4,7 @@
 #include "vx/document/vxobj.h"
 #include "vx/gdi/dc.h"
 #include "vx/gdi/region.h"
-#include "vx/standins/graphicservices.h"
+#include "vx/objects/dashline.h"
 #include "vx/text/textdraw.h"
 #include "vx/textobj/glyphpoly.h"
 #include "vx/textobj/vxstring.h"

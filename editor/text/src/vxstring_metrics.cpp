@@ -8,6 +8,8 @@
 #include "vx/textobj/vxstring.h"
 
 #include <algorithm>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 BOOL g_bDropInternalLeading = FALSE;
@@ -45,6 +47,36 @@ HRESULT ShapeWithRetry(const vx::Font& font, const WCHAR* chars, int length, int
         hr = ScriptShape(font, chars, length, capacity, &a, glyphs, logClust, visAttr, count);
     }
     return hr;
+}
+
+// Glyph metrics of every font measured in this process, so that a text fitted through many
+// sizes, or cut into many runs, measures each glyph of a font once. Bounded by the number of
+// fonts kept.
+class GlyphMetricsCache {
+public:
+    using Table = std::unordered_map<UINT, GLYPHMETRICS>;
+    Table& For(const LOGFONTW& lf, bool byIndex)
+    {
+        std::u16string key(std::u16string_view(lf.lfFaceName));
+        const LONG values[] = {lf.lfHeight, lf.lfWidth, lf.lfEscapement, lf.lfWeight,
+                               LONG(lf.lfItalic), LONG(lf.lfCharSet), LONG(lf.lfPitchAndFamily), LONG(byIndex)};
+        for (LONG v : values) {
+            key += u'|';
+            key += std::u16string_view(reinterpret_cast<const char16_t*>(&v), sizeof v / sizeof(char16_t));
+        }
+        if (m_tables.size() >= 512 && !m_tables.count(key))
+            m_tables.clear();
+        return m_tables[key];
+    }
+
+private:
+    std::unordered_map<std::u16string, Table> m_tables;
+};
+
+GlyphMetricsCache& SharedGlyphMetrics()
+{
+    static GlyphMetricsCache cache;
+    return cache;
 }
 
 int Normalized(int angle)
@@ -186,10 +218,21 @@ void CVxString::MeasureGlyphs(const vx::Font& font, int glyphCount)
     const UINT format = GGO_METRICS | (byIndex ? GGO_GLYPH_INDEX : 0);
     const bool fixed = (lf.lfPitchAndFamily & 3) == 1 && !lf.lfItalic;
     m_glyphMetrics.SetSize(glyphCount);
+    GlyphMetricsCache::Table& shared = SharedGlyphMetrics().For(lf, byIndex);
     for (int i = 0; i < glyphCount; ++i) {
         const UINT key = m_glyphs[i];
         GLYPHMETRICS gm{};
-        if (!m_metricsCache.Lookup(key, gm)) {
+        if (m_metricsCache.Lookup(key, gm)) {
+            m_glyphMetrics[i] = gm;
+            continue;
+        }
+        if (const auto found = shared.find(key); found != shared.end()) {
+            gm = found->second;
+            m_metricsCache.SetAt(key, gm);
+            m_glyphMetrics[i] = gm;
+            continue;
+        }
+        {
             DWORD result = font.GetGlyphOutline(key, format, &gm, 0, nullptr);
             if (result == GDI_ERROR) {
                 // Measured as a space; by index that is the space's glyph, not glyph 32.
@@ -208,6 +251,7 @@ void CVxString::MeasureGlyphs(const vx::Font& font, int glyphCount)
                 gm.gmptGlyphOrigin.x = 0;
             }
             m_metricsCache.SetAt(key, gm);
+            shared.emplace(key, gm);
         }
         m_glyphMetrics[i] = gm;
     }

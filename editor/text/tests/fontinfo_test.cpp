@@ -352,7 +352,8 @@ TEST_F(FontTest, OldRecordNamesAreCutToTheirBytesAndReadToTheirLimits)
         ASSERT_TRUE(vx::SetAnsiCodePage(c.codePage));
         CVxFontInfo f;
         std::copy(c.full.begin(), c.full.end(), f.m_fullName);
-        std::copy(c.full.begin(), c.full.end(), f.m_styleName);
+        // The style name field holds 31 characters and its zero.
+        std::copy_n(c.full.begin(), std::min<std::size_t>(c.full.size(), 31), f.m_styleName);
         std::vector<BYTE> old(CVxFontInfo::kOldRecordSize, 0xCC);
         f.CopyToOldRecord(old.data());
         std::vector<BYTE> want(64, 0);

@@ -148,3 +148,107 @@ TEST_F(TextDrawTest, RangeHighlightUndoesItself)
 }
 
 } // namespace
+
+namespace {
+
+// Frame-out boxes drawn alone on white, one model unit a pixel.
+class FrameOutTest : public FontEnvTest {
+protected:
+    void SetUp() override
+    {
+        FontEnvTest::SetUp();
+        static auto pack = vx::ResourceLibrary::Load(std::string(VxTestPath("VX_UIPACK_FOLDER")) + "/libVxUiPack.so");
+        ASSERT_TRUE(pack);
+        vx::SetResourceLibrary(pack);
+        vx::InstallTextLayer();
+    }
+    static CVxString* Run(const char16_t* text, int size, int effect)
+    {
+        CVxFontInfo f;
+        f.SetFace(u"Liberation Sans", 0);
+        f.SetPoint(size, size);
+        f.m_effect = effect;
+        auto* r = new CVxString(f);
+        r->Insert(0, reinterpret_cast<const WCHAR*>(text), int(std::char_traits<char16_t>::length(text)));
+        return r;
+    }
+    // The first and last inked rows of a column.
+    static std::pair<int, int> InkRows(const QImage& image, int x)
+    {
+        int first = -1, last = -1;
+        for (int y = 0; y < image.height(); ++y)
+            if (qGray(image.pixel(x, y)) < 128) {
+                if (first < 0)
+                    first = y;
+                last = y;
+            }
+        return {first, last};
+    }
+};
+
+TEST_F(FrameOutTest, BoxesOfOneLineStandOnOneBaselineWhateverTheInLineAlignment)
+{
+    for (int align : {VX_INLINE_TOP, VX_INLINE_CENTER, VX_INLINE_BOTTOM}) {
+        CTextObj t(RECT{0, 0, 1400, 600});
+        t.AppendRun(Run(u"ab", 100, VX_FRAMEOUT));
+        t.AppendRun(Run(u"CD", 300, VX_FRAMEOUT));
+        t.SyncPlainText();
+        t.m_inLineAlignment = align;
+        t.RecalcLayout(1, 1, 0);
+        auto* small = static_cast<CVxString*>(t.m_displayRuns.GetHead());
+        auto* large = static_cast<CVxString*>(t.m_displayRuns.GetTail());
+        ASSERT_NE(small->m_ptPos.y, large->m_ptPos.y) << align; // the runs themselves stand apart
+        QImage image(1600, 800, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        CDC dc;
+        ASSERT_TRUE(dc.AttachImage(&image));
+        t.DrawFrameOutBoxesByLine(&dc, 0);
+        dc.DeleteDC();
+        const auto a = InkRows(image, small->m_ptPos.x + small->m_cx / 2);
+        const auto b = InkRows(image, large->m_ptPos.x + large->m_cx / 2);
+        ASSERT_GE(a.first, 0) << align;
+        EXPECT_NEAR(a.first, b.first, 2) << align;
+        EXPECT_NEAR(a.second, b.second, 2) << align;
+        // The shared box is as high as the line.
+        EXPECT_GE(b.second - b.first, large->m_cy - 40) << align;
+    }
+}
+
+TEST_F(FrameOutTest, AnInnerTextLeavesItsBoxToTheTextHoldingIt)
+{
+    // The inner text takes the frame-out font of the run holding it; drawn as part of the outer
+    // text's runs it paints its glyphs alone, as if it had no effect.
+    auto paint = [](bool effectOff) {
+        CTextObj outer(RECT{0, 0, 1400, 600});
+        outer.AppendRun(Run(u"ab ", 200, VX_NOEFFECT));
+        auto* inner = new CTextObj(RECT{0, 0, 300, 200});
+        inner->AppendRun(Run(u"xy", 200, VX_FRAMEOUT));
+        inner->SyncPlainText();
+        inner->RecalcLayout(1, 1, 0);
+        auto* holder = new CVxString(static_cast<CVxObj*>(inner));
+        holder->m_font = static_cast<CVxString*>(inner->m_runs.GetHead())->m_font;
+        outer.AppendRun(holder);
+        outer.SyncPlainText();
+        outer.RecalcLayout(1, 1, 0);
+        if (effectOff)
+            for (POSITION pos = inner->m_runs.GetHeadPosition(); pos;)
+                static_cast<CVxString*>(inner->m_runs.GetNext(pos))->m_font.m_effect = VX_NOEFFECT;
+        QImage image(1600, 800, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        CDC dc;
+        dc.AttachImage(&image);
+        outer.DrawRuns(&dc, 0, RECT{0, 0, 1600, 800}, 0);
+        dc.DeleteDC();
+        return image;
+    };
+    const QImage framed = paint(false);
+    const QImage plain = paint(true);
+    long ink = 0;
+    for (int y = 0; y < plain.height(); ++y)
+        for (int x = 0; x < plain.width(); ++x)
+            ink += qGray(plain.pixel(x, y)) < 128;
+    ASSERT_GT(ink, 100);
+    EXPECT_EQ(framed, plain);
+}
+
+} // namespace

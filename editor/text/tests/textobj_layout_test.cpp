@@ -1,8 +1,10 @@
 // The text layout: line breaks inside the frame, visual order, line metrics and placement,
 // measured on the text layer's own fonts (Liberation Mono: 60 units a character at 10 pt).
 #include "font_test_env.h"
+#include "vx/base/locale.h"
 #include "vx/document/vxdoc.h"
 #include "vx/document/layoutpage.h"
+#include "vx/objects/bitmapobj.h"
 #include "vx/standins/graphicservices.h"
 #include "vx/textobj/textobj.h"
 #include "vx/ui/msgbox.h"
@@ -110,6 +112,56 @@ TEST_F(TextLayoutTest, LinesBreakAtTheRightPlace)
     EXPECT_TRUE(IsLineEndProhibited(u'\\'));
 }
 
+TEST_F(TextLayoutTest, ALongRunIsCutIntoMeasuredLines)
+{
+    // One run wrapped into many lines: every line's piece is its own shaped run with the
+    // line-end mark, and laying out again (the pieces merged and cut anew) gives the same.
+    auto t = Wrapped(u"aaaa bbbb cccc dddd eeee ffff gggg", 5);
+    const std::vector<std::u16string> expected = {u"aaaa ", u"bbbb ", u"cccc ", u"dddd ", u"eeee ", u"ffff ", u"gggg"};
+    for (int pass = 0; pass < 2; ++pass) {
+        EXPECT_EQ(Lines(*t), expected) << pass;
+        std::vector<CVxString*> runs = Runs(*t);
+        ASSERT_EQ(runs.size(), expected.size());
+        for (std::size_t i = 0; i < runs.size(); ++i) {
+            EXPECT_EQ(runs[i]->m_cx, kChar * int(runs[i]->GetSize())) << i;
+            EXPECT_EQ(int(runs[i]->m_glyphs.GetSize()), int(runs[i]->GetSize())) << i;
+            EXPECT_EQ(runs[i]->GetBreakKind(), i + 1 < runs.size() ? 2 : 0) << i;
+        }
+        t->m_rect = RECT{0, 0, 5 * kChar, 200};
+        t->RecalcLayout(1, 1, 0);
+    }
+    // Paragraphs of one run each keep their own lines.
+    auto p = Wrapped(u"aa bb\rcc dd\ree", 3);
+    EXPECT_EQ(Lines(*p), (std::vector<std::u16string>{u"aa ", u"bb", u"cc ", u"dd", u"ee"}));
+}
+
+TEST_F(TextLayoutTest, DigitsTakeTheShapesOfTheUsersLocale)
+{
+    // After Arabic letters the digits are Arabic-Indic for an Arabic user, European otherwise.
+    auto digitGlyph = [](const char* locale) {
+        vx::SetUserLocale(locale);
+        CTextObj t(RECT{0, 0, 2000, 400});
+        t.m_font = Font(u"DejaVu Sans");
+        t.SetText(u"\u0628 12");
+        vx::SetUserLocale(nullptr);
+        for (CVxString* r : Runs(t))
+            if (r->GetSize() > 0 && r->GetAt(r->GetSize() - 1) == u'2')
+                return std::make_pair(bool(r->m_item.a.s.fDigitSubstitute),
+                                      r->m_glyphs.GetSize() ? WORD(r->m_glyphs[0]) : WORD(0));
+        return std::make_pair(false, WORD(0));
+    };
+    auto font = vx::Font::Get(Font(u"DejaVu Sans").m_logFont);
+    ASSERT_TRUE(font);
+    const auto arabic = digitGlyph("ar_SA");
+    const auto hungarian = digitGlyph("hu_HU");
+    EXPECT_TRUE(arabic.first);
+    EXPECT_FALSE(hungarian.first);
+    const WORD indic1 = font->GlyphForChar(0x0661), indic2 = font->GlyphForChar(0x0662);
+    EXPECT_TRUE(arabic.second == indic1 || arabic.second == indic2) << arabic.second;
+    EXPECT_NE(hungarian.second, indic1);
+    EXPECT_NE(hungarian.second, indic2);
+}
+
 TEST_F(TextLayoutTest, JustifyAndEqualLengthShareTheSlack)
 {
     // JUSTIFY: the first line's slack goes to its one word gap; the paragraph's last line
@@ -140,6 +192,20 @@ TEST_F(TextLayoutTest, JustifyAndEqualLengthShareTheSlack)
     EXPECT_EQ(r->m_extraSpace[2], 0u);
     // The text then fills the line: its last character ends near the frame's end.
     EXPECT_NEAR(r->m_ptPos.x + r->m_cx, 600, 12);
+
+    // Caret-joined Thai characters get no gap between them, and the line's last character,
+    // whichever run holds it, none after it.
+    auto thai = Wrapped(u"\u0E01\u0E02\u0E04ab", 12, VX_HALIGN_EQUALLEN);
+    std::vector<int> extra;
+    for (CVxString* run : Runs(*thai))
+        for (INT_PTR i = 0; i < run->m_extraSpace.GetSize(); ++i)
+            extra.push_back(int(run->m_extraSpace[i]));
+    ASSERT_EQ(extra.size(), 5u);
+    EXPECT_EQ(extra[0], 0);
+    EXPECT_EQ(extra[1], 0);
+    EXPECT_GT(extra[2], 0);
+    EXPECT_GT(extra[3], 0);
+    EXPECT_EQ(extra[4], 0);
 }
 
 TEST_F(TextLayoutTest, HebrewWithLatinInDisplayOrder)
@@ -346,3 +412,92 @@ TEST_F(TextLayoutTest, FontsForInsertedTextAndTheTape)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(TextLayoutTest, PastedHtmlTakesItsFontWithinThePanelsBounds)
+{
+    CFontPanel* panel = GetFontPanel();
+    const int autoMode = panel->m_autoMode, autoSize = panel->m_autoSize, minimum = panel->m_minimumPoint;
+    panel->m_autoMode = 0;
+    panel->m_autoSize = 1;
+    panel->m_autoStyle = 1;
+    panel->m_autoFont = 1;
+    panel->m_minimumPoint = 50;
+    struct Case {
+        double points;
+        BOOL bold, italic, underline;
+        int size;
+    } cases[] = {
+        {36, TRUE, FALSE, TRUE, 120}, // never above 12 points
+        {4, FALSE, TRUE, FALSE, 50},  // never below the panel's minimum
+        {9.75, FALSE, FALSE, FALSE, 97},
+    };
+    for (const Case& c : cases) {
+        CTextObj t(RECT{0, 0, 1000, 300});
+        CHtmlTextElement e;
+        e.text = u"Hello";
+        e.face = u"Liberation Serif";
+        e.pointSize = c.points;
+        e.bold = c.bold;
+        e.italic = c.italic;
+        e.underline = c.underline;
+        e.color = 0x0000FF;
+        EXPECT_TRUE(t.TakeHtmlFont(e));
+        EXPECT_EQ(CTextObj::GetHtmlElementText(e), CString(u"Hello"));
+        EXPECT_EQ(t.m_font.m_size, c.size) << c.points;
+        EXPECT_EQ(t.m_font.GetFaceName(), CString(u"Liberation Serif"));
+        EXPECT_EQ(t.m_font.IsBold(), c.bold != 0) << c.points;
+        EXPECT_EQ(t.m_font.m_logFont.lfItalic != 0, c.italic != 0) << c.points;
+        EXPECT_EQ(t.m_font.m_underline, c.underline ? 1 : 0);
+        EXPECT_EQ(t.m_font.m_textColor, COLORREF(0x0000FF));
+    }
+    // Without the automatic size the import font's size stays.
+    panel->m_autoSize = 0;
+    CVxFontInfo import;
+    panel->GetImportFont(import);
+    {
+        CTextObj t(RECT{0, 0, 1000, 300});
+        CHtmlTextElement e;
+        e.pointSize = 36;
+        t.TakeHtmlFont(e);
+        EXPECT_EQ(t.m_font.m_size, std::min(std::max(import.m_size, 50), 120));
+    }
+    // A black text on black paper becomes white.
+    vx::ScriptMessageBoxes({});
+    {
+        CVxDoc doc;
+        doc.GetActivePage()->m_sheet.m_paperColor = 0;
+        auto* t = new CTextObj(RECT{0, 0, 1000, 300});
+        doc.AddObject(t, FALSE, 0);
+        CHtmlTextElement e;
+        e.pointSize = 10;
+        e.color = 0;
+        t->TakeHtmlFont(e);
+        EXPECT_EQ(t->m_font.m_textColor, COLORREF(0xFFFFFF));
+    }
+    vx::ScriptMessageBoxes({}, false);
+    panel->m_autoMode = autoMode;
+    panel->m_autoSize = autoSize;
+    panel->m_minimumPoint = minimum;
+}
+
+} // namespace
+
+TEST_F(TextLayoutTest, APenWidthBelowZeroNeverCrossesTheFrame)
+{
+    // A damaged file's pen: the margin counts it as no width, so the frame that follows the
+    // text keeps its sides the right way round and stays where it is from layout to layout.
+    auto t = Free(u"");
+    t->m_logPen.lopnStyle = PS_SOLID;
+    t->m_logPen.lopnWidth = POINT{-392, -392};
+    EXPECT_EQ(t->GetInnerMargin(), 10);
+    t->m_vertical = TRUE;
+    t->RecalcLayout(1, 1, 0);
+    const RECT first = t->m_rect;
+    EXPECT_LE(first.left, first.right);
+    EXPECT_LE(first.top, first.bottom);
+    t->RecalcLayout(1, 1, 0);
+    EXPECT_EQ(t->m_rect.left, first.left);
+    EXPECT_EQ(t->m_rect.top, first.top);
+}

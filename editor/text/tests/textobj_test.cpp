@@ -2,6 +2,7 @@
 // element, on the text layer's own fonts.
 #include "font_test_env.h"
 #include "vx/document/lbxcodec.h"
+#include "vx/objects/bitmapobj.h"
 #include "vx/standins/graphicservices.h"
 #include "vx/textobj/textobj.h"
 #include "vx/ui/res.h"
@@ -216,6 +217,58 @@ TEST_F(TextObjTest, TextReadsWithCrLfAndLooksUpRuns)
     EXPECT_FALSE(t->SetCharAt(4, u'x'));
     EXPECT_TRUE(t->SetCharAt(0, u'Z'));
     EXPECT_EQ(Plain(*t), u"Z\rB\r");
+}
+
+TEST_F(TextObjTest, ChangesAtAnIndexNoRunHoldsThrow)
+{
+    // A length the runs do not reach: the changes end with the invalid-argument exception
+    // in place of writing past the runs.
+    auto t = Text(u"ab");
+    t->m_textLength = 5;
+    EXPECT_THROW(t->SetCharAt(3, u'x'), CInvalidArgException);
+    EXPECT_THROW(t->SplitRunAt(3, -1), CInvalidArgException);
+    EXPECT_TRUE(t->SetCharAt(1, u'x'));
+    CTextObj empty(RECT{0, 0, 100, 100});
+    empty.m_textLength = 1;
+    EXPECT_THROW(empty.SetCharAt(0, u'x'), CInvalidArgException);
+    EXPECT_THROW(empty.SplitRunAt(0, -1), CInvalidArgException);
+}
+
+TEST_F(TextObjTest, ThaiTextTakesAThaiFaceRunByRun)
+{
+    // A bold small run of Thai and a large Latin run in another face: each takes the new face
+    // and keeps its own size and weight.
+    CTextObj t(RECT{0, 0, 4000, 1000});
+    t.m_font = Font(u"Liberation Sans", 100);
+    CVxFontInfo bold = Font(u"Liberation Sans", 100);
+    bold.SetFace(u"Liberation Sans", 2);
+    auto* thai = new CVxString(bold);
+    thai->Insert(0, u"\u0E2A\u0E27\u0E31\u0E2A", 4);
+    t.AppendRun(thai);
+    auto* latin = new CVxString(Font(u"Liberation Serif", 200));
+    latin->Insert(0, u"abc", 3);
+    t.AppendRun(latin);
+    t.SyncPlainText();
+    t.RecalcLayout(1, 1, 0);
+    vx::SetAnsiCodePage(874);
+    ASSERT_TRUE(t.RefreshFont());
+    vx::SetAnsiCodePage(1250);
+    const CString face = t.m_font.GetFaceName();
+    ASSERT_EQ(t.m_runs.GetCount(), 2);
+    auto* first = static_cast<CVxString*>(t.m_runs.GetHead());
+    auto* second = static_cast<CVxString*>(t.m_runs.GetTail());
+    EXPECT_EQ(first->m_font.GetFaceName(), face);
+    EXPECT_EQ(second->m_font.GetFaceName(), face);
+    EXPECT_TRUE(first->m_font.IsBold());
+    EXPECT_FALSE(second->m_font.IsBold());
+    EXPECT_EQ(first->m_font.m_size, 100);
+    EXPECT_EQ(second->m_font.m_size, 200);
+    EXPECT_EQ(Plain(t), u"\u0E2A\u0E27\u0E31\u0E2Aabc");
+    // Latin text asks for nothing.
+    auto latinOnly = Text(u"abc");
+    vx::SetAnsiCodePage(874);
+    EXPECT_FALSE(latinOnly->RefreshFont());
+    vx::SetAnsiCodePage(1250);
 }
 
 TEST_F(TextObjTest, InnerObjectsInTheText)

@@ -2,7 +2,9 @@
 // static unit would leave them out: the part's CMakeLists asks the linker for this function,
 // which names each class and so pulls in its file.
 #include "vx/object/object.h"
+#include "vx/view/vxview.h"
 
 extern "C" void VxViewKindsLinked()
 {
+    (void)RUNTIME_CLASS(CVxView);
 }

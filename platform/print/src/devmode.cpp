@@ -144,6 +144,8 @@ std::mutex g_cacheMutex;
 std::map<std::string, DeviceInfo> g_cache;
 std::map<std::string, DevModeBuffer> g_defaults;
 
+void ReadPpd(ppd_file_t* ppd, DeviceInfo& out);
+
 bool LoadDeviceInfo(std::u16string_view printer, DeviceInfo& out, std::string* error)
 {
     const std::string name = vx::ToUtf8(printer);
@@ -173,6 +175,13 @@ bool LoadDeviceInfo(std::u16string_view printer, DeviceInfo& out, std::string* e
         if (error) *error = "the PPD of \"" + name + "\" cannot be read";
         return false;
     }
+    ReadPpd(ppd, out);
+    return true;
+}
+
+// The capabilities a PPD gives; closes it.
+void ReadPpd(ppd_file_t* ppd, DeviceInfo& out)
+{
     ppdMarkDefaults(ppd);
     out.colour = ppd->color_device != 0;
     out.landscape = true;
@@ -249,7 +258,6 @@ bool LoadDeviceInfo(std::u16string_view printer, DeviceInfo& out, std::string* e
         out.defaultResolution = out.resolutions.empty() ? Resolution{300, 300} : out.resolutions.front();
     }
     ppdClose(ppd);
-    return true;
 }
 
 } // namespace
@@ -273,6 +281,24 @@ bool ReadDeviceInfo(std::u16string_view printer, DeviceInfo& out, std::string* e
     std::lock_guard<std::mutex> lock(g_cacheMutex);
     g_cache[key] = info;
     out = std::move(info);
+    return true;
+}
+
+bool AddFileDevice(std::u16string_view name, std::u16string_view makeAndModel, const std::string& ppdPath,
+                   std::string* error)
+{
+    ppd_file_t* ppd = ppdOpenFile(ppdPath.c_str());
+    if (!ppd) {
+        if (error) *error = "the PPD \"" + ppdPath + "\" cannot be read";
+        return false;
+    }
+    DeviceInfo info;
+    info.name = std::u16string(name);
+    info.makeAndModel = std::u16string(makeAndModel);
+    info.deviceUri = u"file:/dev/null";
+    ReadPpd(ppd, info);
+    std::lock_guard<std::mutex> lock(g_cacheMutex);
+    g_cache[ServerKey(name)] = std::move(info);
     return true;
 }
 

@@ -11,6 +11,7 @@
 #include <QtGui/QDropEvent>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QImage>
+#include <QtGui/QPainter>
 #include <QtWidgets/QWidget>
 
 #include <algorithm>
@@ -164,6 +165,18 @@ bool ReadMime(const QMimeData* mime, UINT format, std::vector<BYTE>& out)
         if (!mime->hasImage())
             return false;
         QImage img = qvariant_cast<QImage>(mime->imageData());
+        // Other programs' pictures arrive in 24 bits, what transparency they have laid over
+        // white (the paper they are pasted on); indexed pictures keep their palette.
+        if (!img.isNull() && img.depth() > 8) {
+            QImage flat(img.size(), QImage::Format_RGB32);
+            flat.fill(Qt::white);
+            QPainter painter(&flat);
+            painter.drawImage(0, 0, img);
+            painter.end();
+            flat.setDotsPerMeterX(img.dotsPerMeterX());
+            flat.setDotsPerMeterY(img.dotsPerMeterY());
+            img = flat;
+        }
         QByteArray bmp;
         QBuffer buf(&bmp);
         buf.open(QIODevice::WriteOnly);

@@ -1,6 +1,7 @@
 // Connecting to a database file by its kind or to a database server, the connection strings,
 // the password prompt, closing, and creating and compacting database files.
 #include "vx/merge/dbctl.h"
+#include "vx/merge/sqlservers.h"
 
 #include "vx/base/codepage.h"
 #include "vx/data/sqltext.h"
@@ -312,4 +313,50 @@ BOOL CDBCtl::GetJetVersion(DWORD& versionMS, DWORD& versionLS)
     // No Jet engine library exists here.
     versionMS = versionLS = 0;
     return FALSE;
+}
+
+CString ServerDatabasesConnectionString(LPCTSTR server, BOOL integratedSecurity, LPCTSTR user, LPCTSTR password)
+{
+    const CString s(server ? server : u"");
+    if (integratedSecurity)
+        return u"Provider=SQLOLEDB;Data Source=" + ConnectionValue(s) + u";Integrated Security=SSPI;initial Catalog=master";
+    return u"Provider=SQLOLEDB;Data Source=" + ConnectionValue(s) + u";User ID=" +
+           ConnectionValue(CString(user ? user : u"")) + u";Password=" +
+           ConnectionValue(CString(password ? password : u"")) + u";initial Catalog=master";
+}
+
+int ListServerDatabases(LPCTSTR server, BOOL integratedSecurity, LPCTSTR user, LPCTSTR password, CStringArray& out)
+{
+    out.RemoveAll();
+    if (!server || !*server)
+        return 0;
+    try {
+        auto connection = vx::data::Connection::Create();
+        connection->PutMode(adModeRead | adModeShareDenyNone);
+        connection->PutConnectionString(
+            ServerDatabasesConnectionString(server, integratedSecurity, user, password).View());
+        connection->Open();
+        vx::data::RecordsetPtr rows = connection->Execute(u"select name from sysdatabases");
+        int n = 0;
+        for (; rows && !rows->GetEOF(); rows->MoveNext(), ++n) {
+            const vx::data::Variant v = rows->GetFields().Item(u"name").GetValue();
+            vx::data::Variant text;
+            out.Add(v.vt() == VT_BSTR ? CString(v.AsString())
+                    : SUCCEEDED(vx::data::ChangeType(v, VT_BSTR, &text)) ? CString(text.AsString())
+                                                                          : CString());
+        }
+        if (rows)
+            rows->Close();
+        connection->Close();
+        return n;
+    } catch (const ComError&) {
+        return 0;
+    }
+}
+
+int ListSqlServers(CStringArray& out)
+{
+    out.RemoveAll();
+    out.Add(u"(local)");
+    return 1;
 }

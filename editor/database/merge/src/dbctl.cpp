@@ -258,7 +258,9 @@ BOOL CDBCtl::OpenWorkRecordset(BOOL readOnly)
     m_bWorkOpen = Reported([&] {
         m_pWorkRecordset = m_pRecordset->Clone(readOnly ? adLockReadOnly : adLockUnspecified);
         m_pWorkRecordset->PutFilter(m_pRecordset->GetFilter());
-        m_pWorkRecordset->MoveFirst();
+        // An empty table has no first record to move to; the copy opens all the same.
+        if (!(m_pWorkRecordset->GetBOF() && m_pWorkRecordset->GetEOF()))
+            m_pWorkRecordset->MoveFirst();
         return TRUE;
     });
     return m_bWorkOpen;

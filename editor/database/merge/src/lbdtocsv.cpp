@@ -3,7 +3,7 @@
 
 #include "vx/base/codepage.h"
 #include "vx/base/fsutil.h"
-#include "vx/standins/mergeservices.h"
+#include "vx/merge/dbmerge.h"
 #include "vx/ui/msgbox.h"
 #include "vx/ui/res.h"
 

@@ -42,6 +42,9 @@ public:
     virtual void SetTextDefault(const CString& text);
     // A Thai face for Thai text on the Thai code page.
     virtual BOOL RefreshFont();
+    // The Thai face a text of Thai letters takes under the Thai code page (AngsanaUPC, else the
+    // first Thai face, else the first face); FALSE when the object keeps its face.
+    BOOL ChooseThaiFace(CString& face);
     virtual BOOL QueryFontFlagA() { return TRUE; }
     // TRUE when resolving the face against the installed fonts changed the font.
     virtual BOOL IsFontChanged();

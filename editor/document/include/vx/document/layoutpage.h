@@ -4,6 +4,7 @@
 #include "vx/document/layoutsheet.h"
 #include "vx/document/undo.h"
 #include "vx/document/vxobj.h"
+#include "vx/objects/bkgrobj.h"
 #include "vx/standins/graphicservices.h"
 #include "vx/standins/viewservices.h"
 

@@ -13,18 +13,17 @@
 #include <memory>
 #include <vector>
 
-// The picture-import job: shows its errors and its progress. The picture import itself is
-// not built yet; this is the part of it the metafile loader reports to.
-class CImageImportJob {
+// What the loader reports to while it reads: the picture-import job (vx/objects/imgimport.h)
+// derives from this. By default errors go through the editor's message box.
+class CImageJobSink {
 public:
-    virtual ~CImageImportJob() = default;
-    // Through the editor's message box.
+    virtual ~CImageJobSink() = default;
     virtual void ShowError(UINT stringId);
     virtual void SetProgress(int percent) { m_progress = percent; }
     int m_progress = 0;
 };
-void ImageJobError(CImageImportJob* job, UINT stringId);
-void ImageJobProgress(CImageImportJob* job, int percent);
+void ImageJobError(CImageJobSink* job, UINT stringId);
+void ImageJobProgress(CImageJobSink* job, int percent);
 
 // String ids of the loader's messages.
 constexpr UINT IDS_VX_IMAGE_CANNOT_OPEN = 602;
@@ -33,7 +32,7 @@ constexpr UINT IDS_VX_LOW_MEMORY = 320;
 class CMetafileLoader {
 public:
     // Reads the whole file; no data when it cannot be read.
-    CMetafileLoader(LPCTSTR path, CImageImportJob* job);
+    CMetafileLoader(LPCTSTR path, CImageJobSink* job);
     ~CMetafileLoader();
     CMetafileLoader(const CMetafileLoader&) = delete;
     CMetafileLoader& operator=(const CMetafileLoader&) = delete;
@@ -46,7 +45,7 @@ public:
     const BYTE* GetData() const { return m_data; }
     DWORD GetSize() const { return m_size; }
 
-    CImageImportJob* m_job = nullptr;
+    CImageJobSink* m_job = nullptr;
     DWORD m_size = 0;
     BYTE* m_data = nullptr;
 };

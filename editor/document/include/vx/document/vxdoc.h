@@ -3,7 +3,7 @@
 #pragma once
 #include "vx/document/layoutpage.h"
 #include "vx/document/vxobj.h"
-#include "vx/standins/mergeservices.h"
+#include "vx/merge/dbmerge.h"
 #include "vx/ui/doc.h"
 
 class CDC;

@@ -6,7 +6,7 @@
 #include "vx/base/types.h"
 #include "vx/gdi/gdidefs.h"
 #include "vx/object/archive.h"
-#include "vx/standins/mergeservices.h"
+#include "vx/merge/dbmerge.h"
 #include "vx/ui/msg.h"
 
 class CDC;

@@ -8,6 +8,8 @@
 #include "vx/textobj/vxstring.h"
 
 #include <functional>
+#include <utility>
+#include <vector>
 
 class CDateTimeObj;
 class CLayoutSheet;
@@ -67,6 +69,19 @@ struct CLineInterval {
 };
 using CIntervalArray = CArray<CLineInterval, const CLineInterval&>;
 
+// One text element of pasted HTML as the HTML import hands it over: its text and the font
+// it asks for.
+struct CHtmlTextElement {
+    CString text;
+    CString face;
+    double pointSize = 0;
+    BOOL bold = FALSE;
+    BOOL italic = FALSE;
+    BOOL underline = FALSE;
+    BOOL strikeout = FALSE;
+    COLORREF color = 0;
+};
+
 class CTextObj : public CFontObj {
     DECLARE_SERIAL(CTextObj)
 public:
@@ -100,6 +115,16 @@ public:
     // A text section; the inner date/time object's section when the text holds only that.
     BOOL ExportTdx(BOOL enable, LPCTSTR file, LPCTSTR section, CTdxCounters* counters) override;
     void SetFontSettings(const CVxFontInfo& font) override;
+    // Resizing (textobj_fit.cpp): fixed frames take the rectangle and lay out again; frames
+    // that follow their text scale the fonts with it.
+    BOOL SetRect(const RECT& rect) override;
+    BOOL MoveHandleTo(int n, CPoint point, int mode) override;
+    BOOL FitToRect(const RECT& rect, int mode, int anchor, int reserved = 0) override;
+    BOOL SetAngle(int angle) override;
+    void SnapFontSizeToPrinter(UINT flags) override { SnapFontSize(flags); }
+    // A Thai text in a font without Thai: the object and every run take a Thai face, each run
+    // keeping the rest of its own font.
+    BOOL RefreshFont() override;
 
     // ---- model (construction, predicates, presets, copies) ----
     void Init();
@@ -130,6 +155,12 @@ public:
     // Settings of a text made for a database field (kinds 11731, memo 11743) or by an insert
     // command on a page of that sheet.
     void ApplyCreationPreset(int kind, const CLayoutSheet* sheet, const RECT& area);
+    // Settings of a text inserted by an insert-text command (6012, 6016, 6017) on a page of
+    // that sheet; area is the page's printable rectangle.
+    void ApplyInsertDefaults(int command, const CLayoutSheet* sheet, const RECT& area);
+    // An empty new text on the document's active page: made vertical on a narrow portrait
+    // tape and placed in, or fitted to, the printable rectangle. 1 when it acted.
+    BOOL FitNewObjectToSheet(CVxDoc* doc);
     void MakeFixedFrameFit(BOOL keep);
     void SetCellFitting(BOOL free);
     void InitCombinedChars();
@@ -217,6 +248,10 @@ public:
     void UseComplexScriptFont();
     // The size across the tape of the active sheet (at most limit when positive).
     void FitFontToTape(int limit);
+    // HTML paste: the element's text, and the object font from the panel's import font and the
+    // element as far as the panel's automatic choices allow; always 1.
+    static CString GetHtmlElementText(const CHtmlTextElement& element) { return element.text; }
+    BOOL TakeHtmlFont(const CHtmlTextElement& element);
     void SetAllRunsFont(CDC* dc, const CVxFontInfo& font);
     BOOL MeasureSingleRun(CVxString& target, BOOL keepVertical);
     void MarkRunsEmbedded(BOOL flag);
@@ -254,7 +289,29 @@ public:
     int GetInnerMargin() const;
     void LayoutWrapped(int recompute);
     void LayoutUnwrapped(int followFrame, int edges);
+    // The shared tail of the unwrapped layouts: lines, alignment, the frame, the runs' places.
+    void LayoutParagraphs(int angle, const RECT& reference, int followFrame, int edges);
+    // AUTOLEN while a paste lays it out: the text scaled to the frame's extent across the
+    // lines, the frame's length following it.
+    void LayoutAutoLengthAlong(int followFrame, int edges);
     void ShrinkToFrame(int followFrame);
+    // The largest size, never above orgPoint (and not below 1 point), at which the wrapped
+    // text fits its fixed frame.
+    void FitWrappedToFrame(int followFrame);
+    // The size at which the text would fill the frame (960 for an empty text).
+    int ComputeFitSize();
+    // Mask 0x100: every run's size by a size step (how 2), by amount / 10000 (128) or by
+    // amount tenths (0x100); inner texts too; the object's size becomes the last run's.
+    void ChangeFontSizes(UINT mask, int how, int amount);
+    // Neighbouring runs of one item and font become one again (after a size change).
+    void MergeItemRuns();
+    void ScaleDisplayFonts(double factor);
+    BOOL TextFitsFrame() const;
+    // A FIXEDFRAME text that does not fit starts shrinking.
+    void EnableShrinkIfOverflow();
+    // The size classes of a printer (flags of AdaptToPrinter); below the smallest the text
+    // becomes FREE at that size.
+    void SnapFontSize(UINT flags);
     void FollowTextWithFrame(int angle);
     static int GetFontCellHeight(CDC* dc, const CVxFontInfo& font, int size);
     // Lines are broken at any character (printer adaptation).
@@ -262,8 +319,38 @@ public:
     // Right-to-left base direction of the texts of no document.
     static BOOL& DefaultRightToLeft();
 
+    // ---- printer adaptation and frame geometry (textobj_printer.cpp) ----
+    // Brings the text within what a printer model prints (capability flags: 1 180 dpi, 2 203,
+    // 8 360, 4 and 16 300; 16 the restricted model); always 1.
+    BOOL AdaptToPrinter(UINT flags);
+    void RestrictNumberedText(UINT flags);
+    void LimitLineSpace(UINT flags);
+    void LimitAlignment(UINT flags);
+    void ClearCharSpace();
+    void ClearUnderlineAndStrikeout();
+    void LimitEffects(UINT flags);
+    void ClearFrameAndFill();
+    static int PrinterResolution(UINT flags);
+    // The paper rectangle of the active page less its margins; FALSE without a page.
+    BOOL GetPrintableArea(RECT& out) const;
+    BOOL FrameExceeds(const RECT& area) const;
+    // Horizontal text: left and top always, right with clampFar1, bottom with clampFar2;
+    // vertical text: top and right always, left with clampFar1, bottom with clampFar2.
+    void ClampToPrintableArea(BOOL clampFar1, BOOL clampFar2);
+    void CutToPrintableArea();
+    void CutCharsBeyond(BOOL cutBottom, BOOL cutSide, int bottomLimit, int sideLimit);
+    // One font size thick across the lines around the rectangle's start line.
+    void FrameFromFontHeight(RECT& rect);
+    void SetOrgPointFromFrame();
+    void FreeFrameFromText();
+    // LONGTEXT: the frame edge toward which the lines grow follows the text.
+    void FitFrameToText();
+
     // ---- drawing ----
+    // Frame-out boxes joined along the baselines (BASELINE in-line alignment), or line by line
+    // for the other in-line alignments.
     void DrawFrameOutBoxes(CDC* dc, UINT flags);
+    void DrawFrameOutBoxesByLine(CDC* dc, UINT flags);
     void DrawRuns(CDC* dc, UINT flags, const RECT& clip, int angle);
     void DrawNumberAreaMarks(CDC* dc, UINT flags);
     // Inverts a character range (the selection), or outlines it with the marker; drawn again
@@ -312,11 +399,25 @@ public:
     BOOL m_createdByEdit = FALSE;
 
 private:
+    // handle 0 for SetRect, else the dragged handle.
+    BOOL Resize(const RECT& rect, int handle);
+    void ScaleFontsToFrame(RECT& newRect, int handle);
+    // Set while the text holding this one as an inner object draws it.
+    BOOL m_drawnAsInner = FALSE;
     // The run holding index during one line-building pass, walked on from the last one found
     // so that a pass does not walk the whole list for every line (null: from the head).
     POSITION SeekRun(int index, int& runStart);
     POSITION m_seekRun = nullptr;
     int m_seekStart = 0;
+    // While set, the break search notes each line's end here (last index, wrapped-line end or
+    // segment end) in place of cutting its run, and BuildLines cuts every run once at the end:
+    // cutting line by line would copy and shape the rest of a long run for every line.
+    std::vector<std::pair<int, bool>>* m_pendingBreaks = nullptr;
+    void CutRunsAtBreaks(const std::vector<std::pair<int, bool>>& breaks);
+    // The record of the line start..next-1: its segments (one per free interval) measured in
+    // visual order; y and widest grow by it.
+    void BuildLineRecord(int start, int next, const CIntervalArray& intervals, CLineArray& lines, int& y,
+                         int& widest, int margin, int L);
     void TakeModeSettings(int mode);
     // The object font to every run (ApplyObjectFontToRun).
     void ApplyFontToRuns();
@@ -333,4 +434,8 @@ namespace vx {
 // The text module's settings sheet: the changed parts (0 for Cancel) of the pages shown.
 using TextSettingsDialog = std::function<UINT(CTextObj& text, UINT commandId)>;
 void SetTextSettingsDialog(TextSettingsDialog dialog);
+// The active view's insertion point for a command (its insert rectangle's top-left corner);
+// false when there is no active view. The view module registers it.
+using TextInsertPoint = std::function<bool(CVxDoc* doc, UINT command, POINT& point)>;
+void SetTextInsertPoint(TextInsertPoint provider);
 } // namespace vx

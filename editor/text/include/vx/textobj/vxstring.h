@@ -51,7 +51,11 @@ public:
     // Editing, by character index.
     void Insert(int pos, const WCHAR* chars, int count);
     void Delete(int pos, int count);
-    void Append(const CVxString& other);
+    // Without measure the run is left to be shaped by its caller (merging many runs).
+    void Append(const CVxString& other, BOOL measure = TRUE);
+    // A new run of the characters from..from+count-1 with this run's font and attributes, its
+    // script item kept; no inner object, no marks, not shaped.
+    CVxString* CopyPiece(int from, int count) const;
 
     void GetText(CString& out) const;
     BOOL HasFarEastChars() const;

@@ -164,6 +164,11 @@ bool ReadDeviceInfo(std::u16string_view printer, DeviceInfo& out, std::string* e
 
 // Drops what was read of the queues (their PPDs and settings); the next call reads again.
 void ForgetDeviceInfo();
+// A printer that is no queue of the spooler, with the capabilities of a PPD file, for output
+// that never reaches the spooler (a print into a file). Known by name until ForgetDeviceInfo;
+// false when the PPD cannot be read.
+bool AddFileDevice(std::u16string_view name, std::u16string_view makeAndModel, const std::string& ppdPath,
+                   std::string* error = nullptr);
 
 // The classic capability call: -1 when the printer or the index is unknown; the count of items
 // otherwise, with output (when not null) filled: DC_PAPERS WORD[], DC_PAPERNAMES WCHAR[64][],

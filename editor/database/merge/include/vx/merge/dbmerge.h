@@ -1,0 +1,245 @@
+// The merge binding: one per label document, bound to one table or query of one database. It
+// keeps the merge-field descriptors the label's objects point to (shared, with use counts), the
+// stored binding (dbbinding.h) and the print range. While a database document (vx/merge/dbdoc.h)
+// is attached, field texts, record counts and ranges come from its access object, a range
+// walking the working copy so that the table recordset never moves; without one the binding
+// answers from its own record numbers (m_recordCount, m_currentRecord, m_checked) and the
+// descriptors' texts, which is what the label document sees while no database is open.
+#pragma once
+#include "vx/base/collections.h"
+#include "vx/base/cstring.h"
+#include "vx/base/types.h"
+#include "vx/merge/dbbinding.h"
+
+#include <string>
+#include <variant>
+#include <vector>
+
+class CVxDoc;
+class CVxObj;
+
+// The database value merged into an object for the current record.
+using VxMergeValue = std::variant<std::monostate, long long, double, std::u16string>;
+
+// One field of the bound table.
+class CDBMergeField {
+public:
+    CDBMergeField(LPCTSTR name, int type) : m_fieldName(name ? name : u""), m_type(type) {}
+    virtual ~CDBMergeField() = default;
+    // One more object uses the descriptor / one fewer; TRUE when none is left.
+    void AddRef() { ++m_useCount; }
+    BOOL Release()
+    {
+        if (m_useCount > 0)
+            --m_useCount;
+        return m_useCount == 0;
+    }
+    // A joined field's definition name, else the database field name.
+    void GetName(CString& out) const { out = m_joined ? m_jointName : m_fieldName; }
+
+    CString m_fieldName;
+    CString m_jointName;
+    int m_type = 0;
+    BOOL m_joined = FALSE;
+    // The current record's text of the field.
+    CString m_value;
+    // Stored with the label: the field's own name, its users and the column's description.
+    CString m_name;
+    int m_useCount = 0;
+    int m_fieldSize = 0;
+    int m_fieldAttributes = 0;
+    int m_fieldPosition = 0;
+};
+
+CString GetMergeFieldName(const CDBMergeField* field);
+// The field's design caption: its name (the template of a joined field).
+void FormatMergeFieldCaption(CString& out, const CDBMergeField* field);
+
+// Whether an object of the use mask (its state 14) takes a field of the ADO type.
+BOOL IsFieldTypeAllowed(DWORD mask, long type);
+
+// The merge-target number of an object: source in bits 24-31, item kind in 16-23, item number
+// in 0-15. The setters add the new part without masking it: the caller keeps it in range.
+inline DWORD GetMergeTargetType(DWORD id) { return (id >> 24) & 0xFF; }
+inline DWORD GetMergeTargetSource(DWORD id) { return (id >> 16) & 0xFF; }
+inline DWORD GetMergeTargetField(DWORD id) { return id & 0xFFFF; }
+inline DWORD PutByte3(DWORD id, DWORD v) { return (id & 0x00FFFFFF) + (v << 24); }
+inline DWORD PutByte2(DWORD id, DWORD v) { return (id & 0xFF00FFFF) + (v << 16); }
+inline DWORD SetMergeTargetField(DWORD id, DWORD v) { return (id & 0xFFFF0000) + v; }
+
+// A free CSV name beside an older database file: "<folder><base><n>.csv", n from 1.
+CString MakeUniqueCsvName(LPCTSTR oldPath);
+
+// One comma-separated line: every value quoted, inner quotes doubled.
+CString FormatCsvLine(const CStringArray& values);
+
+class CDBDoc;
+class CLbxFile;
+class CArchive;
+class CDocument;
+class CFrameWnd;
+class CView;
+
+// An open the document asked of the binding (kept for its callers to read back).
+struct VxOpenDatabaseCall {
+    CString path;
+    int sourceKind = 0;
+    CString serverName;
+    BOOL integratedSecurity = FALSE;
+};
+namespace vx {
+class XmlElement;
+class CompoundStorage;
+}
+
+class CDBMerge {
+public:
+    explicit CDBMerge(CVxDoc* doc) : m_document(doc) {}
+    virtual ~CDBMerge() = default;
+
+    // Binds (or with none releases) the object's field; false for no object or a refused field.
+    virtual BOOL BindObject(CVxObj* obj, CDBMergeField* field);
+
+    // The attached database document when it is one of ours, else null.
+    CDBDoc* GetDatabaseDocument() const;
+    // The first list of the merge table, or null.
+    CDBMergeList* FindCurrentMergeList() const;
+    // The binding's own descriptor for the field, one reference more; a copy is added to the
+    // current list when it holds none. Null without a database document or current list.
+    CDBMergeField* AddMergeField(const CDBMergeField* field);
+    // Drops one reference; the descriptor goes when none is left.
+    BOOL ReleaseMergeField(CDBMergeField* field);
+    void RemoveUnusedFields();
+    // Binds the object to the binding's descriptor of the field (shared), or unbinds it with
+    // null; a field of a type the object does not take is refused and the object left as it was.
+    virtual BOOL BindObjectToField(CVxObj* obj, CDBMergeField* field);
+    // 0 without a database document or field, 202 for a joined field, else the column's type.
+    long GetMergeFieldType(const CDBMergeField* field) const;
+    // Takes the list (its path, table and fields) and the database document it was made from.
+    BOOL ApplyMergeList(const CDBMergeList& list, CDBDoc* doc);
+    // Opens the stored database and table again in the attached database document (made when
+    // there is none); a database that cannot be opened leaves the binding as it was.
+    BOOL ReopenDatabase(LPCTSTR path, BOOL goToRecord);
+    // A joined definition's text for the current record: "[Name]" references replaced by the
+    // fields' texts, "\n" by a line break.
+    virtual CString GetJoinedValueFromText(const CString& definition, int format);
+    // The records of the table as CSV: the given descriptors, or every field and (withJoined)
+    // the joined definitions of the table; no line end after the last record.
+    virtual BOOL ExportRecords(LPCTSTR path, const std::vector<CDBMergeField*>* fields, BOOL withJoined,
+                               BOOL unicode);
+    BOOL ExportAllRecords(LPCTSTR path, BOOL unicode) { return ExportRecords(path, nullptr, TRUE, unicode); }
+    // A joined field's text for the current record: its definition (the joint table of the
+    // merge table) split into lines at "\\n", each line with references expanded, a line that
+    // comes out blank dropped when the definition says so; lines joined with CR LF. Empty
+    // without a definition.
+    CString GetJoinedFieldText(const CDBMergeField* field, int format) const;
+    // The print preview's counter: "%d/%d", the position (0 when negative) and the count.
+    CString FormatRecordPosition() const;
+    // The current record, 1-based (the working copy's while a range runs); -1 without one.
+    int GetCurrentPosition() const;
+    virtual BOOL IsTableOpen() const;
+    virtual CString GetColumnName(int index) const;
+    virtual void GetFieldText(CString& out, const CDBMergeField* field, int, int) const;
+    // No per-table field lists (a label read with a binding holds them before any database opens).
+    BOOL IsFieldListEmpty() const { return m_columns.IsEmpty() && m_store.m_lists.empty(); }
+    virtual int GetRecordCount() const;
+    // Writes the open table as a CSV file for the export command.
+    virtual BOOL ExportTableForExport(LPCTSTR, int, int, int) { return FALSE; }
+
+    CVxDoc* m_document = nullptr;
+    BOOL m_tableOpen = FALSE;
+    CStringArray m_columns;
+    int m_recordCount = 0;
+
+    // The stored binding and its two file forms (dbbinding.cpp).
+    virtual void XmlExchange(CLbxFile* file, vx::XmlElement root, BOOL saving);
+    virtual void Serialize(CArchive& ar);
+    BOOL WriteLegacyStream(vx::CompoundStorage* storage);
+    BOOL ReadLegacyStream(vx::CompoundStorage* storage);
+    // Unbinds the objects that use its descriptors, then forgets the lists, the column names,
+    // path, table and server; current record 1.
+    virtual void Clear();
+    void GetDatabasePath(CString& out) const { out = m_store.m_strDatabasePath; }
+    virtual CString GetServerName() const { return m_store.m_strServerName; }
+    CString GetMergeTable() const { return m_store.m_strMergeTable; }
+    void RetargetSource(LPCTSTR path, LPCTSTR table);
+    CDBMergeField* FindListFieldByName(LPCTSTR name) const;
+    CDBMergeField* GetFieldAt(int index) const;
+    int GetFieldIndex(const CDBMergeField* field) const;
+    // Writes the open table's records as CSV for a template; the database window does it,
+    // so without one the answer is FALSE.
+    virtual BOOL ExportTableForTemplate(LPCTSTR, DWORD) { return FALSE; }
+
+    VxDbBindingRecord m_store;
+
+    // The database document (the database window's) the binding is attached to, or null.
+    CDocument* GetDBDoc() const { return m_dbDoc; }
+    void SetDBDoc(CDocument* doc) { m_dbDoc = doc; }
+    // The document's request to open its stored database: noted in m_openCalls and answered
+    // with m_openResult. The database itself is opened by ReopenDatabase in an attached
+    // database document.
+    virtual BOOL OpenDatabase(LPCTSTR path, DWORD flags);
+    // Binds each joined field to its definition again (nothing to do without a database).
+    void LinkJointFields() { ++m_linkJointCalls; }
+    // Re-reads the field lists from the attached database.
+    void RefreshFieldLists() {}
+    // Remembers the frame; FALSE without a database document or when its grid cannot be
+    // reached (m_canAttach).
+    BOOL AttachToFrame(CFrameWnd* frame)
+    {
+        m_frame = frame;
+        return m_dbDoc && m_canAttach;
+    }
+
+    // Print ranges (kind 0 the ticked records, 1 from-to, 0-based, 2 the current record, 3 all):
+    // how many records a range holds, and walking one on a working position, so that the
+    // current record stands where it stood once the range ends. Without a database document
+    // the records are numbers 0 to m_recordCount - 1; the ticked ones are m_checked.
+    virtual int GetCheckedCount() const;
+    virtual int GetRangeCount(int kind, int from, int to) const;
+    virtual BOOL BeginPrintRange(int kind, int from, int to);
+    virtual BOOL MoveToRangeStart();
+    virtual BOOL MoveNextInRange();
+    virtual void EndPrintRange();
+    // The record the objects take their text from (0-based).
+    int GetCurrentRecord() const;
+
+    int m_currentRecord = 0;
+    std::vector<int> m_checked;
+
+    CDocument* m_dbDoc = nullptr;
+    std::vector<VxOpenDatabaseCall> m_openCalls;
+    BOOL m_openResult = FALSE;
+    int m_linkJointCalls = 0;
+    CFrameWnd* m_frame = nullptr;
+    BOOL m_canAttach = TRUE;
+
+private:
+    std::vector<int> RangeRecords(int kind, int from, int to) const;
+    std::vector<int> m_range;
+    size_t m_rangeAt = 0;
+    int m_rangeRecord = 0;
+    bool m_inRange = false;
+    bool m_workRange = false;
+    CString FieldValueText(const CString& name, int format) const;
+    CString ExpandJoinedLine(const CString& line, int format, BOOL removeEmpty) const;
+    const CDBJointFld* FindJointDefinition(const CString& text) const;
+    void UnbindAllObjects();
+};
+
+// The editor's binding: also SQL Server and label-list sources.
+class CDBMergeEx : public CDBMerge {
+public:
+    explicit CDBMergeEx(CVxDoc* doc = nullptr) : CDBMerge(doc) {}
+    void SetDocument(CVxDoc* doc) { m_document = doc; }
+    using CDBMerge::OpenDatabase;
+    // sourceKind 1: the label list's own file, 0 a user database.
+    virtual BOOL OpenDatabase(LPCTSTR path, DWORD flags, int sourceKind, LPCTSTR serverName, LPCTSTR, LPCTSTR,
+                              BOOL integratedSecurity);
+};
+
+// The label list's database file; empty while the label list is not set up.
+CString GetLabelListFilePath();
+
+// The grid view of the database window in the frame, or null (there is no database window yet).
+CView* GetFrameDBView(CFrameWnd* frame);

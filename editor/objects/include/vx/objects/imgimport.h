@@ -1,0 +1,65 @@
+// Picture import: the picture type of bytes and files, the job that turns a picture file into
+// the in-memory form a picture object holds (a BMP image, or a metafile's own bytes), and the
+// normalising of pasted DIBs.
+#pragma once
+#include "vx/base/cstring.h"
+#include "vx/base/types.h"
+#include "vx/document/metafileload.h"
+
+#include <cstddef>
+
+constexpr int VX_IMAGE_BMP = 0;
+constexpr int VX_IMAGE_TIFF = 1;
+constexpr int VX_IMAGE_ICON = 2;
+constexpr int VX_IMAGE_GIF = 3;
+constexpr int VX_IMAGE_JPEG = 4;
+constexpr int VX_IMAGE_DIB = 5;
+constexpr int VX_IMAGE_WMF = 6;
+constexpr int VX_IMAGE_EMF = 7;
+constexpr int VX_IMAGE_JPEG_LONG = 8;
+constexpr int VX_IMAGE_PNG = 9;
+constexpr int VX_IMAGE_TIFF_LONG = 10;
+
+// The extension text of a picture type ("bmp" ... "tiff"); empty for others.
+LPCTSTR ImageTypeExtension(int type);
+// The type of a file's bytes (vx::DetectImageTypeFromBytes, readable by a decoder for the raster
+// kinds); -1 when it cannot be read.
+int GetImageFileType(LPCTSTR path);
+// The same for bytes in memory; ext receives the type's extension text when given.
+int DetectImageTypeInMemory(const BYTE* data, std::size_t size, CString* ext = nullptr);
+
+// A raster picture decoded over white into a new 24-bit BMP image with its resolution; null
+// when it cannot be decoded or is larger than the pictures we accept.
+BYTE* DecodeRasterToBmp(const BYTE* data, std::size_t size, std::size_t* outSize = nullptr);
+
+// The progress window of a JPEG decoding (template 20103).
+class CImageExchangingProgress {
+public:
+    virtual ~CImageExchangingProgress() = default;
+    virtual void SetProgress(int percent) { m_percent = percent; }
+    int m_percent = 0;
+};
+
+// One import of one file.
+class CImageImportJob : public CImageJobSink {
+public:
+    CImageImportJob(LPCTSTR path, bool interactive);
+    ~CImageImportJob() override;
+
+    // A new (new[]) BMP image or metafile image, or null; size receives its length.
+    BYTE* Load(bool interactive, std::size_t* size = nullptr);
+
+    // Messages only for an interactive job.
+    void ShowError(UINT stringId) override;
+    // The progress window's bar while a JPEG is decoded.
+    void SetProgress(int percent) override;
+
+    CString m_path;
+    int m_type = -1;
+    bool m_interactive = false;
+    CImageExchangingProgress* m_progress = nullptr;
+};
+
+// A pasted BMP image in a form a picture object holds: bit fields and RLE made plain, 16 bits
+// made 24; a 32-bit image refused. Consumes the input (delete[]); null on refusal or failure.
+BYTE* NormalizeDib(BYTE* bmp, std::size_t size, std::size_t* outSize = nullptr);

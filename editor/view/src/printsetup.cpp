@@ -1,0 +1,477 @@
+#include "vx/view/printsetup.h"
+
+#include "vx/base/codepage.h"
+#include "vx/base/profile.h"
+#include "vx/document/docprint.h"
+#include "vx/document/vxdoc.h"
+#include "vx/printer/vxprinter.h"
+#include "vx/ui/ctl.h"
+#include "vx/ui/msgbox.h"
+#include "vx/ui/propsheet.h"
+#include "vx/ui/res.h"
+#include "vx/view/mediamonitor.h"
+
+#include <charconv>
+#include <cmath>
+
+IMPLEMENT_DYNAMIC(CPrintSetupDriver, CPropertyPageHelp)
+IMPLEMENT_DYNAMIC(CPrintSetupSheet, CPropertyPageHelp)
+IMPLEMENT_DYNAMIC(CPrintSetupLabel, CPrintSetupSheet)
+IMPLEMENT_DYNAMIC(CPrintSetupStamp, CPrintSetupSheet)
+
+namespace {
+
+// Printer page.
+constexpr int kFamilyRadio = 5120;
+constexpr int kOtherRadio = 5121;
+constexpr int kFamilyCombo = 5122;
+constexpr int kFamilyProperties = 5123;
+constexpr int kOtherCombo = 5124;
+constexpr int kOtherProperties = 5125;
+constexpr int kSaveDefault = 5126;
+// Detail pages.
+constexpr int kLandscape = 5826;
+constexpr int kPortrait = 5827;
+constexpr int kMarginEdits[4] = {5828, 5832, 5830, 5834}; // left, top, right, bottom
+constexpr int kFormatCombo = 5820;
+constexpr int kLengthEdit = 5821;
+constexpr int kLengthSpin = 5822;
+constexpr int kAutoLength = 5823;
+constexpr int kTapeCombo = 5824;
+constexpr int kMediaCheck = 5825;
+constexpr int kSizeList = 5901;
+constexpr UINT kIdsNormalFormat = 5950;
+constexpr UINT kIdsAutomatic = 5951;
+constexpr UINT_PTR kLengthTimer = 11;
+constexpr UINT kLengthDelay = 1500;
+
+const char16_t* kSettings = u"Settings";
+
+CString ProfileString(const char16_t* entry)
+{
+    return CString(vx::CurrentProfile().GetProfileStringW(kSettings, entry, u"").c_str());
+}
+
+void Enable(CWnd* page, int id, BOOL on)
+{
+    if (CWnd* w = page->GetDlgItem(id))
+        w->EnableWindow(on);
+}
+
+CComboBox* Combo(CWnd* page, int id)
+{
+    return static_cast<CComboBox*>(page->GetDlgItem(id));
+}
+
+CButton* Button(CWnd* page, int id)
+{
+    return static_cast<CButton*>(page->GetDlgItem(id));
+}
+
+bool Checked(CWnd* page, int id)
+{
+    CButton* b = Button(page, id);
+    return b && b->GetCheck() == 1;
+}
+
+void Check(CWnd* page, int id, bool on)
+{
+    if (CButton* b = Button(page, id))
+        b->SetCheck(on ? 1 : 0);
+}
+
+// The paper copy re-reads the printer's current medium.
+constexpr DWORD kReadMedium = 0x8000061E;
+
+} // namespace
+
+BOOL BindSheetPrinter(CLayoutSheet& paper, BOOL notify, LPCTSTR name, DWORD printerId)
+{
+    const CString wanted = name ? name : u"";
+    if (wanted.IsEmpty())
+        return FALSE;
+    if (paper.GetPrinter() && paper.GetPrinterName() == wanted) {
+        if (notify)
+            paper.UpdateFromPrinter(kReadMedium);
+        return TRUE;
+    }
+    CVXPrinter* printer = GetPrinterList().FindOrAddPrinter(wanted, printerId);
+    if (!printer)
+        return FALSE;
+    const WORD kindBefore = paper.m_mediaKind;
+    const DWORD modeBefore = paper.m_printOption20 ? 0x100000 : 0;
+    paper.SetPrinter(printer);
+    const DWORD flags = paper.GetMediaFlags();
+    PageSettingsRecord rec;
+    printer->GetPageSettings(&rec);
+    const DWORD modeNow = (rec.dwModes >> 20 & 1) ? 0x100000 : 0;
+    if (paper.m_mediaKind != kindBefore ||
+        ((flags & MEDIA_OPTION20) && (flags & MEDIA_OWN_MARGINS) && modeBefore != modeNow))
+        paper.ApplyDefaultMargins(TRUE, TRUE);
+    paper.UpdateFromPrinter(0x21E);
+    return TRUE;
+}
+
+DWORD GetEffectivePrintModeFlags(CVXPrinter* printer, CVxDoc* doc)
+{
+    if (!printer)
+        return 0;
+    DWORD flags = printer->GetPrintModeFlags();
+    if (!doc || !(flags & 0xF000))
+        return flags;
+    flags &= ~DWORD(0xF000);
+    VxObjectStatistics stats;
+    doc->GetObjectStatistics(stats, TRUE);
+    // Objects in the printable area decide the document type: text only, or text with photos.
+    if (stats.pictureArea == 0)
+        flags |= 0x1000;
+    else
+        flags |= stats.photos > 0 && stats.plainArea == 0 ? 0x4000 : 0x2000;
+    return flags;
+}
+
+// ---- the printer page ---------------------------------------------------------------------
+
+BEGIN_MESSAGE_MAP(CPrintSetupDriver, CPropertyPageHelp)
+    ON_CBN_SELCHANGE(kFamilyCombo, OnFamilyChosen)
+    ON_CBN_SELCHANGE(kOtherCombo, OnOtherChosen)
+    ON_BN_CLICKED(kSaveDefault, OnSaveDefault)
+END_MESSAGE_MAP()
+
+CPrintSetupDriver::CPrintSetupDriver() : CPropertyPageHelp(VX_IDD_PRINTSETUP_DRIVER) {}
+
+CPrintSetupDriver::~CPrintSetupDriver() = default;
+
+void CPrintSetupDriver::SetPaper(const CLayoutSheet& paper)
+{
+    m_paper.CopyFrom(paper);
+    m_printer = paper.GetPrinter();
+}
+
+CPrintSetupSheet* CPrintSetupDriver::SetDetailPages(CPropertySheet& sheet, CPrintSetupSheet* label,
+                                                    CPrintSetupSheet* stamp)
+{
+    m_sheet = &sheet;
+    m_label = label;
+    m_stamp = stamp;
+    CPrintSetupSheet* wanted = m_paper.IsTapeMedia() ? label : stamp;
+    if (wanted == m_detail)
+        return m_detail;
+    if (m_detail && sheet.GetPageIndex(m_detail) >= 0)
+        sheet.RemovePage(m_detail);
+    m_detail = wanted;
+    if (m_detail) {
+        m_detail->m_pPaper = &m_paper;
+        sheet.AddPage(m_detail);
+    }
+    return m_detail;
+}
+
+BOOL CPrintSetupDriver::OnInitDialog()
+{
+    CPropertyPageHelp::OnInitDialog();
+    const CString current = m_paper.GetPrinterName();
+    CComboBox* family = Combo(this, kFamilyCombo);
+    CComboBox* other = Combo(this, kOtherCombo);
+    FillPrinterComboBox(ENUM_FAMILY, family, current.IsEmpty() ? ProfileString(u"DefVxPrn") : current);
+    FillPrinterComboBox(ENUM_OTHERS, other, current.IsEmpty() ? ProfileString(u"DefPrn") : current);
+    const bool hasFamily = family && family->GetCount() > 0;
+    const bool hasOther = other && other->GetCount() > 0;
+    Enable(this, kFamilyRadio, hasFamily);
+    Enable(this, kFamilyProperties, hasFamily);
+    Enable(this, kOtherRadio, hasOther);
+    Enable(this, kOtherProperties, hasOther);
+    const bool inFamily = hasFamily && family->FindStringExact(-1, current) >= 0;
+    Check(this, kFamilyRadio, inFamily);
+    Check(this, kOtherRadio, !inFamily);
+    return TRUE;
+}
+
+CString CPrintSetupDriver::ChosenName() const
+{
+    CComboBox* combo = Combo(const_cast<CPrintSetupDriver*>(this), Checked(const_cast<CPrintSetupDriver*>(this), kFamilyRadio) ? kFamilyCombo : kOtherCombo);
+    CString name;
+    if (combo && combo->GetCurSel() >= 0)
+        combo->GetLBText(combo->GetCurSel(), name);
+    return name;
+}
+
+BOOL CPrintSetupDriver::OnKillActive()
+{
+    const CString name = ChosenName();
+    if (!name.IsEmpty() && BindSheetPrinter(m_paper, FALSE, name, 0))
+        m_printer = m_paper.GetPrinter();
+    if (m_sheet)
+        SetDetailPages(*m_sheet, m_label, m_stamp);
+    return CPropertyPageHelp::OnKillActive();
+}
+
+void CPrintSetupDriver::OnFamilyChosen()
+{
+    Check(this, kFamilyRadio, true);
+    Check(this, kOtherRadio, false);
+}
+
+void CPrintSetupDriver::OnOtherChosen()
+{
+    Check(this, kFamilyRadio, false);
+    Check(this, kOtherRadio, true);
+}
+
+void CPrintSetupDriver::OnSaveDefault()
+{
+    const CString name = ChosenName();
+    if (name.IsEmpty())
+        return;
+    if (Checked(this, kFamilyRadio))
+        vx::CurrentProfile().WriteProfileStringW(kSettings, u"DefVxPrn", name);
+    vx::CurrentProfile().WriteProfileStringW(kSettings, u"DefPrn", name);
+    GetPrinterList().SelectDefaultPrinter(name);
+}
+
+// ---- margins and orientation ----------------------------------------------------------------
+
+BEGIN_MESSAGE_MAP(CPrintSetupSheet, CPropertyPageHelp)
+    ON_BN_CLICKED(kLandscape, OnLandscape)
+    ON_BN_CLICKED(kPortrait, OnPortrait)
+END_MESSAGE_MAP()
+
+CPrintSetupSheet::CPrintSetupSheet(UINT nIDTemplate) : CPropertyPageHelp(nIDTemplate) {}
+
+CPrintSetupSheet::~CPrintSetupSheet() = default;
+
+BOOL CPrintSetupSheet::OnSetActive()
+{
+    if (!CPropertyPageHelp::OnSetActive())
+        return FALSE;
+    if (m_pPaper) {
+        Check(this, kLandscape, m_pPaper->m_orientation == 0);
+        Check(this, kPortrait, m_pPaper->m_orientation != 0);
+        ShowMargins();
+    }
+    return TRUE;
+}
+
+void CPrintSetupSheet::ShowMargins()
+{
+    if (!m_pPaper)
+        return;
+    for (int side = 0; side < 4; ++side) {
+        CString text;
+        text.Format(u"%.1f", m_pPaper->GetMargin(side) * 25.4 / 720.0);
+        SetDlgItemText(kMarginEdits[side], text);
+    }
+}
+
+UINT CPrintSetupSheet::ApplyChange(int kind, INT_PTR value, const RECT* extent)
+{
+    if (!m_pPaper)
+        return 0;
+    const UINT parts = m_pPaper->ApplySetting(kind, value, TRUE, extent);
+    if (parts && parts != 8 && kind != VX_SHEET_AUTOLENGTH)
+        m_pPaper->UpdateFromPrinter(0x80000000u | parts);
+    if (parts)
+        ShowMargins();
+    return parts;
+}
+
+void CPrintSetupSheet::OnLandscape()
+{
+    ApplyChange(VX_SHEET_ORIENTATION, 0);
+}
+
+void CPrintSetupSheet::OnPortrait()
+{
+    ApplyChange(VX_SHEET_ORIENTATION, 1);
+}
+
+// ---- the label page -------------------------------------------------------------------------
+
+BEGIN_MESSAGE_MAP(CPrintSetupLabel, CPrintSetupSheet)
+    ON_CBN_SELCHANGE(kTapeCombo, OnTapeChosen)
+    ON_BN_CLICKED(kAutoLength, OnAutoLength)
+    ON_BN_CLICKED(kMediaCheck, OnMediaCheck)
+    ON_EN_CHANGE(kLengthEdit, OnLengthChanged)
+    ON_EN_KILLFOCUS(kLengthEdit, OnLengthKillFocus)
+    ON_WM_TIMER()
+END_MESSAGE_MAP()
+
+CPrintSetupLabel::CPrintSetupLabel() : CPrintSetupSheet(VX_IDD_PRINTSETUP_LABEL) {}
+
+BOOL CPrintSetupLabel::OnSetActive()
+{
+    if (!CPrintSetupSheet::OnSetActive())
+        return FALSE;
+    if (!m_pPaper)
+        return TRUE;
+    CVXPrinter* printer = m_pPaper->GetPrinter();
+    if (CComboBox* format = Combo(this, kFormatCombo)) {
+        format->ResetContent();
+        CString normal;
+        vx::LoadString(normal, kIdsNormalFormat);
+        format->SetItemData(format->AddString(normal), 0);
+        format->SetCurSel(0);
+    }
+    if (CComboBox* tapes = Combo(this, kTapeCombo)) {
+        tapes->ResetContent();
+        const _MEDIARECORD* media = printer ? printer->GetMediaRecord() : nullptr;
+        for (INT_PTR i = 0; media && i < media->tapes.GetSize(); ++i) {
+            const _TAPELIST& t = media->tapes[i];
+            if (t.dwFlags & TAPE_NOT_OFFERED)
+                continue;
+            const int at = tapes->AddString(t.szName);
+            tapes->SetItemData(at, t.wId);
+            if (t.wId == WORD(m_pPaper->m_format))
+                tapes->SetCurSel(at);
+        }
+    }
+    ShowLength();
+    // The media check is offered when the printer can be asked.
+    const BOOL ready = printer && GetMediaMonitor().BindPrinter(m_pPaper->GetPrinterName(), printer->GetDriverKind() == 0);
+    Enable(this, kMediaCheck, ready);
+    return TRUE;
+}
+
+void CPrintSetupLabel::ShowLength()
+{
+    if (!m_pPaper)
+        return;
+    const DWORD tapeFlags = m_pPaper->GetFormatFlags(WORD(m_pPaper->m_format));
+    const BOOL continuous = !(tapeFlags & (TAPE_DIECUT | TAPE_FIXED));
+    Check(this, kAutoLength, m_pPaper->m_autoLength != FALSE);
+    Enable(this, kAutoLength, continuous);
+    Enable(this, kLengthEdit, continuous);
+    Enable(this, kLengthSpin, continuous);
+    CString text;
+    if (m_pPaper->m_autoLength)
+        vx::LoadString(text, kIdsAutomatic);
+    else
+        text.Format(u"%.1f", m_pPaper->m_height * 25.4 / 720.0);
+    m_updating = TRUE;
+    SetDlgItemText(kLengthEdit, text);
+    m_updating = FALSE;
+}
+
+BOOL CPrintSetupLabel::TakeTypedLength()
+{
+    if (!m_pPaper)
+        return FALSE;
+    CString text;
+    GetDlgItemText(kLengthEdit, text);
+    const std::string utf8 = vx::ToUtf8(std::u16string_view(text.GetString(), size_t(text.GetLength())));
+    double mm = 0;
+    const char* begin = utf8.c_str();
+    while (*begin == ' ')
+        ++begin;
+    const auto [end, error] = std::from_chars(begin, utf8.c_str() + utf8.size(), mm);
+    if (error != std::errc() || end == begin || mm < 0 || mm > 100000)
+        return FALSE;
+    const int length = int(std::lround(mm * 720.0 / 25.4));
+    if (length != 0)
+        m_pPaper->m_autoLength = FALSE;
+    ApplyChange(VX_SHEET_HEIGHT, length);
+    ShowLength();
+    return TRUE;
+}
+
+void CPrintSetupLabel::OnLengthChanged()
+{
+    // Typing restarts the wait; a pause applies what was typed.
+    if (!m_updating)
+        SetTimer(kLengthTimer, kLengthDelay);
+}
+
+void CPrintSetupLabel::OnLengthKillFocus()
+{
+    KillTimer(kLengthTimer);
+    TakeTypedLength();
+}
+
+void CPrintSetupLabel::OnTimer(UINT_PTR id)
+{
+    if (id != kLengthTimer)
+        return;
+    KillTimer(kLengthTimer);
+    if (CWnd::GetFocus() == GetDlgItem(kLengthEdit))
+        TakeTypedLength();
+}
+
+void CPrintSetupLabel::OnTapeChosen()
+{
+    CComboBox* tapes = Combo(this, kTapeCombo);
+    if (!tapes || tapes->GetCurSel() < 0)
+        return;
+    ApplyChange(VX_SHEET_TAPE_FORMAT, INT_PTR(tapes->GetItemData(tapes->GetCurSel())));
+    ShowLength();
+}
+
+void CPrintSetupLabel::OnAutoLength()
+{
+    if (!m_pPaper)
+        return;
+    m_pPaper->m_autoLength = Checked(this, kAutoLength) ? TRUE : FALSE;
+    ApplyChange(VX_SHEET_AUTOLENGTH, m_pPaper->m_autoLength);
+    ShowLength();
+}
+
+BOOL CPrintSetupLabel::CheckMedia()
+{
+    CVXPrinter* printer = m_pPaper ? m_pPaper->GetPrinter() : nullptr;
+    WORD tape = 0;
+    if (printer) {
+        CMediaMonitor& monitor = GetMediaMonitor();
+        const DWORD code = monitor.QueryTape(m_pPaper->GetPrinterName(), printer->GetDriverKind() == 0);
+        if (code)
+            tape = printer->MatchTapeCode(int(code >> 16), int(code & 0xFFFF), monitor.GetMaterial()).wId;
+    }
+    if (!tape) {
+        RtlAwareMessageBoxId(VX_IDS_NO_MEDIA, MB_OK | MB_ICONINFORMATION);
+        return FALSE;
+    }
+    ApplyChange(VX_SHEET_TAPE_FORMAT, tape);
+    ShowLength();
+    return TRUE;
+}
+
+void CPrintSetupLabel::OnMediaCheck()
+{
+    CheckMedia();
+}
+
+// ---- the stamp page -------------------------------------------------------------------------
+
+BEGIN_MESSAGE_MAP(CPrintSetupStamp, CPrintSetupSheet)
+    ON_LBN_SELCHANGE(kSizeList, OnSizeChosen)
+END_MESSAGE_MAP()
+
+CPrintSetupStamp::CPrintSetupStamp() : CPrintSetupSheet(VX_IDD_PRINTSETUP_STAMP) {}
+
+BOOL CPrintSetupStamp::OnSetActive()
+{
+    if (!CPrintSetupSheet::OnSetActive())
+        return FALSE;
+    auto* list = static_cast<CListBox*>(GetDlgItem(kSizeList));
+    CVXPrinter* printer = m_pPaper ? m_pPaper->GetPrinter() : nullptr;
+    if (!list)
+        return TRUE;
+    list->ResetContent();
+    const _MEDIARECORD* media = printer ? printer->GetMediaRecord() : nullptr;
+    for (INT_PTR i = 0; media && i < media->tapes.GetSize(); ++i) {
+        const _TAPELIST& t = media->tapes[i];
+        if (t.dwFlags & TAPE_NOT_OFFERED)
+            continue;
+        const int at = list->AddString(t.szName);
+        list->SetItemData(at, t.wId);
+        if (t.wId == WORD(m_pPaper->m_format))
+            list->SetCurSel(at);
+    }
+    return TRUE;
+}
+
+void CPrintSetupStamp::OnSizeChosen()
+{
+    auto* list = static_cast<CListBox*>(GetDlgItem(kSizeList));
+    if (!list || list->GetCurSel() < 0)
+        return;
+    ApplyChange(VX_SHEET_TAPE_FORMAT, INT_PTR(list->GetItemData(list->GetCurSel())));
+}

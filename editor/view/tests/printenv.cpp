@@ -1,0 +1,66 @@
+#include "printenv.h"
+
+#include "vx/base/codepage.h"
+#include "vx/base/registry.h"
+#include "vx/testing/testapp.h"
+#include "vx/testing/testpaths.h"
+#include "vx/testing/testsupport.h"
+#include "vx/ui/msgbox.h"
+#include "vx/ui/res.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+
+namespace printtest {
+
+namespace {
+
+class Environment : public ::testing::Environment {
+public:
+    void SetUp() override
+    {
+        m_dir = std::make_unique<vx::test::TempDir>();
+        const std::filesystem::path root = m_dir->path();
+        std::filesystem::create_directories(root / "config");
+        std::filesystem::create_directories(root / "hklm");
+        setenv("XDG_CONFIG_HOME", (root / "config").c_str(), 1);
+        setenv("CUPS_SERVER", (root / "no-cups.sock").c_str(), 1);
+        vx::SetRegistryRoots((root / "config" / "hkcu").string(), (root / "hklm").string());
+    }
+    void TearDown() override { m_dir.reset(); }
+
+private:
+    std::unique_ptr<vx::test::TempDir> m_dir;
+};
+
+[[maybe_unused]] const auto* g_env = ::testing::AddGlobalTestEnvironment(new Environment);
+
+} // namespace
+
+void Prepare()
+{
+    vx::EnsureTestApplication();
+    static auto lib = vx::ResourceLibrary::Load(std::string(VxTestPath("VX_PROGRAM_FOLDER")) + "/libVxUiPack.so");
+    ASSERT_TRUE(lib) << "resource library";
+    vx::SetResourceLibrary(lib);
+    vx::ScriptMessageBoxes({}, false);
+    vx::ScriptMessageBoxes({});
+}
+
+std::vector<std::u16string> Boxes()
+{
+    std::vector<std::u16string> out;
+    for (const auto& box : vx::MessageBoxRecord())
+        out.emplace_back(box.text.GetString(), size_t(box.text.GetLength()));
+    return out;
+}
+
+std::string Utf8(const CString& s)
+{
+    return vx::ToUtf8(std::u16string_view(s.GetString(), size_t(s.GetLength())));
+}
+
+} // namespace printtest
