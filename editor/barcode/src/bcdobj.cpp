@@ -1,4 +1,7 @@
 #include "vx/barcode/bcdobj.h"
+#include "vx/barcode/bcdinputdlg.h"
+#include "vx/barcode/bcdpages.h"
+#include "vx/barcode/bcdsheet.h"
 
 #include "vx/base/codepage.h"
 #include "vx/bcenc/linearencoder.h"
@@ -449,5 +452,267 @@ BOOL CBcdObj::XmlExchange(CLbxFile* file, vx::XmlElement element, BOOL storing)
     }
     if (m_settings.extprotocolNO >= 0)
         m_settings.extprotocolNO = -1;
+    return TRUE;
+}
+
+// ---- the property sheet -------------------------------------------------------------------------
+
+namespace {
+
+constexpr int kMaxiHeaderModels = 1; // MaxiCode models 0 and 1 carry the postal header
+
+bool HasMaxiHeader(int protocol, int model)
+{
+    return protocol == 787 && model >= 0 && model <= kMaxiHeaderModels;
+}
+
+// The page text of data bytes with the number areas between markers.
+CString DataToPageText(int protocol, const std::string& bytes, const std::vector<std::pair<int, int>>& areas,
+                       const CString& open, const CString& close)
+{
+    std::vector<int> opens(bytes.size() + 1, 0), closes(bytes.size() + 1, 0);
+    for (const auto& [begin, end] : areas) {
+        if (begin >= 0 && std::size_t(begin) <= bytes.size())
+            ++opens[std::size_t(begin)];
+        if (end >= 0 && std::size_t(end) <= bytes.size())
+            ++closes[std::size_t(end)];
+    }
+    const bool wide = (protocol & 0x100) != 0;
+    CString text;
+    std::string run;
+    auto flush = [&] {
+        if (!run.empty())
+            text += CString(vx::FromAnsi(run));
+        run.clear();
+    };
+    for (std::size_t i = 0; i <= bytes.size(); ++i) {
+        if (closes[i] || opens[i])
+            flush();
+        for (int n = 0; n < closes[i]; ++n)
+            text += close;
+        for (int n = 0; n < opens[i]; ++n)
+            text += open;
+        if (i == bytes.size())
+            break;
+        if (wide)
+            run += bytes[i];
+        else
+            text += CString(char16_t(static_cast<unsigned char>(bytes[i])));
+    }
+    flush();
+    return text;
+}
+
+} // namespace
+
+BOOL CBcdObj::EditProperties()
+{
+    if (!IsProtocolAvailable(m_protocol))
+        return FALSE;
+    CString caption;
+    GetTypeName(caption);
+    CBcdSheet sheet(caption.GetString());
+    CBcdInputDlg input;
+    CBcdProtocolDlg protocolPage;
+    CBcdSetupDlg setup;
+    CBcdPages pages;
+    pages.input = &input;
+    pages.protocol = &protocolPage;
+    pages.setup = &setup;
+    // Without the input plug-in no object keeps a plug-in protocol, bound or not.
+    m_settings.extprotocolNO = -1;
+    sheet.BindPages(this, pages);
+
+    // Input page.
+    const bool micro = m_protocol == TDX_QR && m_qr.model == BCD_QR_MODEL_MICRO;
+    std::string data = m_bytes;
+    std::vector<std::pair<int, int>> areas;
+    for (int i = 0; i < m_numberAreaCount; ++i)
+        areas.push_back(m_numberAreas[std::size_t(i)]);
+    if (HasMaxiHeader(m_protocol, m_maxi.model)) {
+        std::string parts[3];
+        std::size_t at = 0;
+        int found = 0;
+        for (; found < 3; ++found) {
+            const std::size_t comma = data.find(',', at);
+            if (comma == std::string::npos)
+                break;
+            parts[found] = data.substr(at, comma - at);
+            at = comma + 1;
+        }
+        if (found == 3) {
+            input.postalCode = CString(vx::FromAnsi(parts[0]));
+            input.countryCode = CString(vx::FromAnsi(parts[1]));
+            input.serviceClass = CString(vx::FromAnsi(parts[2]));
+            const int shift = int(at);
+            data = data.substr(at);
+            for (auto& [begin, end] : areas) {
+                if (begin != -1)
+                    begin -= shift;
+                if (end != -1)
+                    end -= shift;
+            }
+        }
+    }
+    if (m_protocol == BCD_RSS)
+        input.add01 = m_rss.autoAdd01;
+    input.UpdateProtocolTitle(micro ? 785 : m_protocol);
+    input.SetSpanMarkers(m_protocol);
+    input.controlCodeText.Format(vx::LoadStringOrEmpty(15846).GetString(), u"");
+    input.spanCount = m_numberAreaCount;
+    input.dataText = DataToPageText(m_protocol, data, areas, input.spanOpenMarker, input.spanCloseMarker);
+    input.startStop = m_settings.startstopCode;
+
+    // Protocol page.
+    protocolPage.protocol = protocolPage.committedProtocol = m_protocol;
+    protocolPage.pluginIndex = protocolPage.committedPluginIndex = m_settings.extprotocolNO;
+
+    // Setup page.
+    const int nameId = CBcdSheet::GetProtocolNameId(micro ? 785 : m_protocol);
+    setup.title.Format(vx::LoadStringOrEmpty(15844).GetString(),
+                       nameId > 0 ? vx::LoadStringOrEmpty(UINT(nameId)).GetString() : u"");
+    setup.count = m_settings.lengths;
+    const bool fine = IsFinePrintingAvailable();
+    setup.widthIndex = m_settings.barWidth == 0 ? (fine ? 3 : 2) : std::clamp(3 - m_settings.barWidth, 0, 3);
+    switch (m_settings.barRatio) {
+    case 2: setup.ratioIndex = 0; break;
+    case 1: setup.ratioIndex = 1; break;
+    default: setup.ratioIndex = 2; m_settings.barRatio = 0; break;
+    }
+    switch (m_settings.humanReadableAlignment) {
+    case 0: setup.alignIndex = 1; break;
+    case 2: setup.alignIndex = 2; break;
+    case 3: setup.alignIndex = 3; break;
+    default: setup.alignIndex = 0; m_settings.humanReadableAlignment = 1; break;
+    }
+    setup.showCharacters = m_settings.humanReadable;
+    setup.checkDigit = m_settings.checkDigit;
+    setup.autoLengths = m_settings.autoLengths;
+    setup.margin = m_settings.margin;
+    setup.removeParentheses = m_settings.removeParentheses;
+    setup.sameLengthBar = m_settings.sameLengthBar;
+    setup.bearerBar = m_settings.bearerBar;
+    setup.zeroFill = m_settings.zeroFill;
+
+    sheet.AddPage(&input);
+    sheet.AddPage(&protocolPage);
+    // The postal code starts with the setup page too; the sheet takes it out when it opens.
+    CPropertyPage* settingsPage = sheet.SettingsPageFor(m_protocol);
+    sheet.AddPage(settingsPage ? settingsPage : &setup);
+    setup.SetCountLimits(m_protocol);
+    protocolPage.UpdateSizeControls();
+    if (sheet.SetupPages(this, VX_PAGE_POSITION) != IDOK)
+        return FALSE;
+
+    const int chosen = protocolPage.protocol;
+    const bool changed = chosen != m_protocol;
+    Invalidate(nullptr);
+
+    // Input page out.
+    if (m_mergeField) {
+        ClearNumberAreas();
+    } else {
+        ClearNumberAreas();
+        const bool wide = (chosen & 0x100) != 0;
+        const CString& text = input.dataText;
+        const CString& open = input.spanOpenMarker;
+        const CString& close = input.spanCloseMarker;
+        std::string bytes;
+        std::u16string run;
+        auto flush = [&] {
+            if (!run.empty())
+                bytes += vx::ToAnsi(run);
+            run.clear();
+        };
+        int begin = -1;
+        for (int i = 0; i < text.GetLength();) {
+            if (!open.IsEmpty() && text.Mid(i, open.GetLength()) == open) {
+                flush();
+                begin = int(bytes.size());
+                i += open.GetLength();
+                continue;
+            }
+            if (!close.IsEmpty() && text.Mid(i, close.GetLength()) == close) {
+                flush();
+                if (begin >= 0)
+                    AddNumberArea(begin, int(bytes.size()));
+                begin = -1;
+                i += close.GetLength();
+                continue;
+            }
+            if (wide)
+                run += text[i];
+            else
+                bytes += char(text[i] & 0xFF);
+            ++i;
+        }
+        flush();
+        if (HasMaxiHeader(chosen, m_maxi.model)) {
+            const std::string header = vx::ToAnsi(input.postalCode.View()) + "," + vx::ToAnsi(input.countryCode.View()) +
+                                       "," + vx::ToAnsi(input.serviceClass.View()) + ",";
+            bytes = header + bytes;
+            for (int i = 0; i < m_numberAreaCount; ++i) {
+                auto& area = m_numberAreas[std::size_t(i)];
+                if (area.first != -1)
+                    area.first += int(header.size());
+                if (area.second != -1)
+                    area.second += int(header.size());
+            }
+        }
+        m_protocol = chosen;
+        SetData(std::move(bytes));
+    }
+    m_settings.startstopCode = input.startStop;
+    if (chosen == BCD_RSS)
+        m_rss.autoAdd01 = input.add01;
+
+    // Setup page out.
+    m_settings.lengths = setup.count;
+    m_settings.barWidth = setup.widthIndex == 3 ? (fine ? 0 : 1) : 3 - std::clamp(setup.widthIndex, 0, 3);
+    m_settings.barRatio = setup.ratioIndex == 0 ? 2 : setup.ratioIndex == 1 ? 1 : 0;
+    m_settings.humanReadableAlignment =
+        setup.alignIndex == 1 ? 0 : setup.alignIndex == 2 ? 2 : setup.alignIndex == 3 ? 3 : 1;
+    m_settings.humanReadable = setup.showCharacters;
+    m_settings.checkDigit = setup.checkDigit;
+    m_settings.autoLengths = setup.autoLengths;
+    m_settings.margin = setup.margin;
+    m_settings.removeParentheses = setup.removeParentheses;
+    m_settings.sameLengthBar = setup.sameLengthBar;
+    m_settings.bearerBar = setup.bearerBar;
+    m_settings.zeroFill = setup.zeroFill;
+
+    // Protocol page out.
+    m_protocol = chosen;
+    m_settings.extprotocolNO = protocolPage.pluginIndex;
+    if (chosen == TDX_QR && protocolPage.qrModel >= 0)
+        m_qr.model = protocolPage.qrModel;
+
+    if (changed && m_document) {
+        if (m_mergeField) {
+            ApplyMergeRecord(m_document->GetMergeBinding(), m_document->IsFieldNameDisplay());
+        } else if (m_linkStatus & VX_LINK_CHILD) {
+            CLayoutPage* page = m_document->GetActivePage();
+            if (CVxObj* partner = page ? m_document->FindLinkPartner(&page->m_objects, m_linkId, this) : nullptr) {
+                CString text;
+                partner->GetText(text);
+                SetText(text);
+            }
+        }
+    }
+    if (!m_document) {
+        SaveStyleToPanel(UINT(-1), 0, nullptr);
+    } else if (sheet.m_posPage.m_changed & 1) {
+        CRect r(m_rect);
+        r.NormalizeRect();
+        const int across = (m_angle == 0 || m_angle == 180) ? r.Height() : r.Width();
+        m_settings.height = across;
+        GetBcdPanel()->settings.height = across;
+        if (!changed) {
+            const SIZE size = ComputeFitSize(r.Width(), r.Height());
+            m_rect = RECT{r.left, r.top, r.left + size.cx, r.top + size.cy};
+        }
+    }
+    m_symbolCount = 0;
+    BuildSymbol();
     return TRUE;
 }

@@ -49,6 +49,10 @@ public:
 
     // Nothing while barcodes cannot be made for the active page.
     CVxObj* Clone() override;
+    // The barcode sheet: input, protocol and settings pages and the position page. After OK
+    // the object takes the pages back and is rebuilt; Cancel leaves it as it was. FALSE when
+    // the protocol is not made here or the sheet was cancelled.
+    BOOL EditProperties() override;
     void GetTypeName(CString& text) override;
     CVxPanel* GetPanel() override;
     UINT HasStyle(UINT mask) override { return mask & 0x7F; }
