@@ -9,6 +9,7 @@
 
 #include <algorithm>
 
+#include <QImage>
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -142,6 +143,23 @@ TEST_F(ProgramPrint, WritesThePdf)
     EXPECT_NE(ran.out.indexOf("1 page(s) printed to " + QByteArray::fromStdString(pdf)), -1) << ran.out.toStdString();
     EXPECT_EQ(vx::test::ReadAll(pdf).rfind("%PDF-", 0), 0u);
     EXPECT_EQ(OutNames(), std::vector<std::string>{"label.pdf"});
+    // The sample's shapes print: the program links every kind its labels name by class. At
+    // 144 dpi a point is two pixels: the rounded border runs down the left edge, the ellipse's
+    // hatch fills its place beside the QR Code, and above it the label is empty.
+    const std::string png = dir / "page";
+    ASSERT_EQ(std::system(("pdftoppm -r 144 -png -singlefile '" + pdf + "' '" + png + "'").c_str()), 0);
+    const QImage page(QString::fromStdString(png + ".png"));
+    ASSERT_FALSE(page.isNull());
+    auto ink = [&](int x0, int y0, int x1, int y1) {
+        int n = 0;
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x)
+                n += qGray(page.pixel(x, y)) < 200;
+        return n;
+    };
+    EXPECT_GT(ink(8, 80, 20, 200), 30) << "the border";
+    EXPECT_GT(ink(112, 244, 158, 278), 200) << "the ellipse";
+    EXPECT_EQ(ink(124, 200, 156, 238), 0) << "nothing where the sample has nothing";
 }
 
 TEST_F(ProgramPrint, OutputThatCannotBeAFileFailsAndStays)

@@ -10,13 +10,18 @@
 #include "vx/objects/rectobj.h"
 #include "vx/objects/waveobj.h"
 
-extern "C" void VxObjectKindsLinked()
+extern "C" const CRuntimeClass* const* VxObjectKindsLinked()
 {
-    (void)RUNTIME_CLASS(CBitmapObj);
-    (void)RUNTIME_CLASS(CGrpObj);
-    (void)RUNTIME_CLASS(CFrameObj);
-    (void)RUNTIME_CLASS(CBkgrObj);
-    (void)RUNTIME_CLASS(CRectObj);
-    (void)RUNTIME_CLASS(CSineObj);
-    (void)RUNTIME_CLASS(CPolyObj);
+    // The table is data the linker must keep, so each class it names comes with its file.
+    static const CRuntimeClass* const kinds[] = {
+        RUNTIME_CLASS(CBitmapObj),
+        RUNTIME_CLASS(CGrpObj),
+        RUNTIME_CLASS(CFrameObj),
+        RUNTIME_CLASS(CBkgrObj),
+        RUNTIME_CLASS(CRectObj),
+        RUNTIME_CLASS(CSineObj),
+        RUNTIME_CLASS(CPolyObj),
+        nullptr,
+    };
+    return kinds;
 }

@@ -4,7 +4,12 @@
 #include "vx/object/object.h"
 #include "vx/view/vxview.h"
 
-extern "C" void VxViewKindsLinked()
+extern "C" const CRuntimeClass* const* VxViewKindsLinked()
 {
-    (void)RUNTIME_CLASS(CVxView);
+    // The table is data the linker must keep, so each class it names comes with its file.
+    static const CRuntimeClass* const kinds[] = {
+        RUNTIME_CLASS(CVxView),
+        nullptr,
+    };
+    return kinds;
 }
