@@ -1,5 +1,6 @@
 // The barcode panel: its profile defaults with the protocol fallback, and what a new barcode
 // takes from it.
+#include "printeraccess.h"
 #include "vx/barcode/bcdobj.h"
 #include "vx/base/profile.h"
 #include "vx/base/registry.h"
@@ -114,14 +115,6 @@ TEST_F(BcdPanelTest, NewBarcodesTakeThePanel)
     EXPECT_EQ(next.m_dataMatrix.macro, 2);
 }
 
-// The printer's media record, filled as a printer's table would be.
-struct CVXPrinterAccess {
-    static void Fill(CVXPrinter& p, DWORD flags)
-    {
-        p.m_tableFlags |= 1;
-        p.m_media.dwMediaFlags = flags;
-    }
-};
 
 TEST_F(BcdPanelTest, APrinterWithoutBarcodesRefusesThemOnReading)
 {

@@ -1,6 +1,7 @@
 // The barcode sheet driven through its pages' controls and messages: which pages appear for a
 // protocol and how they swap, when OK is enabled, what the setup and protocol pages offer and
 // refuse, and what OK and Cancel leave in the object.
+#include "printeraccess.h"
 #include "vx/barcode/bcdinputdlg.h"
 #include "vx/barcode/bcdobj.h"
 #include "vx/barcode/bcdpages.h"
@@ -27,15 +28,6 @@
 #include <vector>
 
 // A printer that prints barcodes at one resolution.
-struct CVXPrinterAccess {
-    static void SetOneResolution(CVXPrinter& p, int dpi)
-    {
-        p.m_tableFlags |= 1;
-        p.m_media.dwMediaFlags = 1;
-        p.m_resX = p.m_resY = dpi;
-        p.m_resolutions.clear();
-    }
-};
 
 namespace {
 

@@ -6,6 +6,7 @@
 #include "vx/document/layoutsheet.h"
 #include "vx/document/undo.h"
 #include "vx/gdi/dib.h"
+#include "vx/testing/privatesettings.h"
 #include "vx/testing/testsupport.h"
 
 #include <gtest/gtest.h>
@@ -44,26 +45,7 @@ std::shared_ptr<vx::ResourceLibrary> MakeStrings()
 
 namespace {
 
-class Environment : public ::testing::Environment {
-public:
-    void SetUp() override
-    {
-        // Settings, registry and the spooler stay private to this test process.
-        m_dir = std::make_unique<vx::test::TempDir>();
-        const std::filesystem::path root = m_dir->path();
-        std::filesystem::create_directories(root / "config");
-        std::filesystem::create_directories(root / "hklm");
-        setenv("XDG_CONFIG_HOME", (root / "config").c_str(), 1);
-        setenv("CUPS_SERVER", (root / "no-cups.sock").c_str(), 1);
-        vx::SetRegistryRoots((root / "config" / "hkcu").string(), (root / "hklm").string());
-    }
-    void TearDown() override { m_dir.reset(); }
-
-private:
-    std::unique_ptr<vx::test::TempDir> m_dir;
-};
-
-[[maybe_unused]] const auto* g_env = ::testing::AddGlobalTestEnvironment(new Environment);
+[[maybe_unused]] const auto* g_env = ::testing::AddGlobalTestEnvironment(new vx::test::PrivateSettingsEnvironment);
 
 } // namespace
 

@@ -5,6 +5,7 @@
 #include "vx/gdi/dib.h"
 #include "vx/gdi/metafile.h"
 #include "vx/standins/frameservices.h"
+#include "vx/testing/privatesettings.h"
 #include "vx/testing/testapp.h"
 #include "vx/ui/msgbox.h"
 
@@ -30,25 +31,7 @@ void Put32(std::vector<BYTE>& v, DWORD x)
     Put16(v, x >> 16);
 }
 
-// The settings of the picture tests stay in a folder of their own.
-class Environment : public ::testing::Environment {
-public:
-    void SetUp() override
-    {
-        m_dir = std::make_unique<vx::test::TempDir>();
-        const std::filesystem::path root = m_dir->path();
-        std::filesystem::create_directories(root / "config");
-        std::filesystem::create_directories(root / "hklm");
-        setenv("XDG_CONFIG_HOME", (root / "config").c_str(), 1);
-        vx::SetRegistryRoots((root / "config" / "hkcu").string(), (root / "hklm").string());
-    }
-    void TearDown() override { m_dir.reset(); }
-
-private:
-    std::unique_ptr<vx::test::TempDir> m_dir;
-};
-
-[[maybe_unused]] const auto* g_env = ::testing::AddGlobalTestEnvironment(new Environment);
+[[maybe_unused]] const auto* g_env = ::testing::AddGlobalTestEnvironment(new vx::test::PrivateSettingsEnvironment);
 
 } // namespace
 

@@ -9,6 +9,7 @@
 #include "vx/object/memfile.h"
 #include "vx/objects/frameobj.h"
 #include "vx/objects/grpobj.h"
+#include "vx/testing/privatesettings.h"
 #include "vx/testing/testsupport.h"
 #include "vx/ui/msgbox.h"
 
@@ -21,26 +22,7 @@
 
 namespace {
 
-// The defaults the frame and background kinds read stay in a settings folder of their own.
-class SettingsFolder : public ::testing::Environment {
-public:
-    void SetUp() override
-    {
-        m_dir = std::make_unique<vx::test::TempDir>();
-        const std::filesystem::path root = m_dir->path();
-        std::filesystem::create_directories(root / "config");
-        std::filesystem::create_directories(root / "hklm");
-        setenv("XDG_CONFIG_HOME", (root / "config").c_str(), 1);
-        // No spooler: documents find no printer.
-        setenv("CUPS_SERVER", (root / "no-cups.sock").c_str(), 1);
-        vx::SetRegistryRoots((root / "config" / "hkcu").string(), (root / "hklm").string());
-    }
-    void TearDown() override { m_dir.reset(); }
-
-private:
-    std::unique_ptr<vx::test::TempDir> m_dir;
-};
-[[maybe_unused]] const auto* g_settings = ::testing::AddGlobalTestEnvironment(new SettingsFolder);
+[[maybe_unused]] const auto* g_env = ::testing::AddGlobalTestEnvironment(new vx::test::PrivateSettingsEnvironment);
 
 CVxObj* Box(int l, int t, int r, int b)
 {

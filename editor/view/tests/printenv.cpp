@@ -2,6 +2,7 @@
 
 #include "vx/base/codepage.h"
 #include "vx/base/registry.h"
+#include "vx/testing/privatesettings.h"
 #include "vx/testing/testapp.h"
 #include "vx/testing/testpaths.h"
 #include "vx/testing/testsupport.h"
@@ -18,25 +19,7 @@ namespace printtest {
 
 namespace {
 
-class Environment : public ::testing::Environment {
-public:
-    void SetUp() override
-    {
-        m_dir = std::make_unique<vx::test::TempDir>();
-        const std::filesystem::path root = m_dir->path();
-        std::filesystem::create_directories(root / "config");
-        std::filesystem::create_directories(root / "hklm");
-        setenv("XDG_CONFIG_HOME", (root / "config").c_str(), 1);
-        setenv("CUPS_SERVER", (root / "no-cups.sock").c_str(), 1);
-        vx::SetRegistryRoots((root / "config" / "hkcu").string(), (root / "hklm").string());
-    }
-    void TearDown() override { m_dir.reset(); }
-
-private:
-    std::unique_ptr<vx::test::TempDir> m_dir;
-};
-
-[[maybe_unused]] const auto* g_env = ::testing::AddGlobalTestEnvironment(new Environment);
+[[maybe_unused]] const auto* g_env = ::testing::AddGlobalTestEnvironment(new vx::test::PrivateSettingsEnvironment);
 
 } // namespace
 
