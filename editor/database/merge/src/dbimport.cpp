@@ -1,4 +1,6 @@
-// The label list of the older editor version appended to the open label-list table.
+// What older editor versions left in their databases: the joined-field definitions, and the
+// label list appended to the open label-list table.
+#include "vx/merge/dbbinding.h"
 #include "vx/merge/dbctl.h"
 
 #include <vector>
@@ -62,4 +64,68 @@ BOOL CDBCtl::ImportLabelList(const CString& path, const CString& tableName, int 
     } catch (const ComError&) {
         return FALSE;
     }
+}
+
+BOOL CDBCtl::LoadJointTables(CDBJoint& joint, const CString& databasePath)
+{
+    if (!m_bConnected || m_bTableOpen)
+        return FALSE;
+    // A text the database holds as NULL is an empty text.
+    auto text = [&](const CString& field) {
+        Variant v;
+        if (!GetFieldValueByName(field, v, FALSE) || v.IsNull() || v.vt() != VT_BSTR)
+            return CString();
+        return CString(v.AsString());
+    };
+    auto open = [&](const CString& table) {
+        if (!OpenTable(table, CString(), 0, CString(), 0, CString(), 0, 0, CString()))
+            return false;
+        UnadviseEvents();
+        return true;
+    };
+    try {
+        // The catalog's own names: the table list hides the definition tables.
+        const long tables = GetTableCount();
+        for (long t = 0; t < tables; ++t) {
+            if (m_pCatalog->Tables().Item(t).Name != u"~#Jointctrl")
+                continue;
+            if (!open(u"~#Jointctrl"))
+                return FALSE;
+            std::vector<std::pair<CString, CString>> pairs;
+            const long records = GetRecordCount();
+            if (records > 0)
+                MoveFirst();
+            for (long r = 0; r < records; ++r) {
+                pairs.emplace_back(text(u"TABLENAME"), text(u"JOINTTABLENAME"));
+                MoveNext();
+            }
+            CloseRecordset();
+            for (const auto& [table, definitions] : pairs) {
+                if (!open(definitions))
+                    return FALSE;
+                CDBJointCtl ctl;
+                ctl.m_strPath = databasePath;
+                ctl.m_strTable = table;
+                const long count = GetRecordCount();
+                if (count > 0)
+                    MoveFirst();
+                for (long r = 0; r < count; ++r) {
+                    CDBJointFld field;
+                    Variant type;
+                    if (GetFieldValueByName(u"TYPE", type, FALSE) && !type.IsNull())
+                        field.m_nJoined = int(type.AsInt64());
+                    field.m_strFieldName = text(u"NAME");
+                    ctl.m_fields.push_back(field);
+                    MoveNext();
+                }
+                joint.m_tables.push_back(std::move(ctl));
+                CloseRecordset();
+            }
+        }
+    } catch (const ComError& e) {
+        ReportComError(e);
+        return FALSE;
+    }
+    joint.m_bEmpty = FALSE;
+    return TRUE;
 }

@@ -283,6 +283,9 @@ BOOL CDBMerge::ReopenDatabase(LPCTSTR path, BOOL goToRecord)
     // A vanished or unreadable database leaves the binding as it was, unopened.
     if (!doc->OpenDatabase(file.GetString(), TRUE))
         return FALSE;
+    // A binding of the first record version kept its joined fields in the Access file itself.
+    if (m_store.m_nStreamVersion == 1 && EndsNoCase(file, u"mdb"))
+        doc->GetDBCtl()->LoadJointTables(m_store.m_joint, file);
     doc->m_strTableName = m_store.m_strMergeTable;
     m_store.m_strCurrentTable = m_store.m_strMergeTable;
     auto giveUp = [&] {

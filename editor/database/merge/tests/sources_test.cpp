@@ -2,6 +2,8 @@
 // persisted recordset, each opened the way the database document opens it.
 #include "fixture.h"
 
+#include "vx/merge/dbbinding.h"
+
 #include "vx/testing/jetwriter.h"
 
 namespace mergetest {
@@ -64,6 +66,47 @@ TEST_F(SourcesTest, APersistedRecordsetOpensByItsPath)
     EXPECT_FALSE(doc.ctl.OpenCommandText(CString(U(dir_ / "bad.xml"))));
     EXPECT_FALSE(doc.ctl.m_bTableOpen);
     EXPECT_EQ(Boxes().size(), 1u);
+}
+
+TEST_F(SourcesTest, JoinedFieldsStoredInAnOlderDatabaseAreRead)
+{
+    const std::string path = dir_ / "joint.mdb";
+    vx::test::WriteAll(path, vx::test::MakeJetDatabase({
+                                 {"~#Jointctrl",
+                                  {{"TABLENAME", JetType::Text, 40}, {"JOINTTABLENAME", JetType::Text, 40}},
+                                  {{"Customers", "~#JointCustomers"}, {"Orders", "~#JointOrders"}}},
+                                 {"~#JointCustomers",
+                                  {{"TYPE", JetType::Int}, {"NAME", JetType::Text, 60}},
+                                  {{"0", "Name"}, {"1", "[First] [Last]"}}},
+                                 {"~#JointOrders", {{"TYPE", JetType::Int}, {"NAME", JetType::Text, 60}}, {}},
+                                 {"Customers", {{"First", JetType::Text, 20}, {"Last", JetType::Text, 20}}, {{"Ann", "Lee"}}},
+                             }));
+    TestDoc doc;
+    ASSERT_TRUE(ConnectFile(doc.ctl, path, FALSE));
+    CDBJoint joint;
+    ASSERT_TRUE(doc.ctl.LoadJointTables(joint, CString(U(path))));
+    EXPECT_FALSE(joint.m_bEmpty);
+    ASSERT_EQ(joint.m_tables.size(), 2u);
+    EXPECT_EQ(N(joint.m_tables[0].m_strTable), "Customers");
+    EXPECT_EQ(N(joint.m_tables[0].m_strPath), path);
+    ASSERT_EQ(joint.m_tables[0].m_fields.size(), 2u);
+    EXPECT_EQ(N(joint.m_tables[0].m_fields[1].m_strFieldName), "[First] [Last]");
+    EXPECT_EQ(joint.m_tables[0].m_fields[1].m_nJoined, 1);
+    EXPECT_EQ(joint.m_tables[0].m_fields[0].m_nJoined, 0);
+    EXPECT_TRUE(joint.m_tables[1].m_fields.empty());
+    EXPECT_FALSE(doc.ctl.m_bTableOpen) << "no table stays open";
+
+    // A database without definitions reads as none; a table open already refuses.
+    const std::string plain = dir_ / "plain.mdb";
+    vx::test::WriteAll(plain, vx::test::MakeJetDatabase({{"People", {{"Name", JetType::Text, 40}}, {{"Anna"}}}}));
+    TestDoc other;
+    ASSERT_TRUE(ConnectFile(other.ctl, plain, FALSE));
+    CDBJoint none;
+    EXPECT_TRUE(other.ctl.LoadJointTables(none, CString(U(plain))));
+    EXPECT_TRUE(none.m_tables.empty());
+    EXPECT_FALSE(none.m_bEmpty);
+    ASSERT_TRUE(OpenPlain(other.ctl, u"People", u""));
+    EXPECT_FALSE(other.ctl.LoadJointTables(none, CString(U(plain))));
 }
 
 } // namespace

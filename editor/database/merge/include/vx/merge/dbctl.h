@@ -65,6 +65,8 @@ constexpr UINT IDS_DB_NEEDS_PASSWORD = 11725;
 constexpr UINT IDS_DB_WRONG_PASSWORD = 11726;
 constexpr UINT IDS_DB_BAD_PARAM_VALUE = 11772;
 
+struct CDBJoint;
+
 class CDBCtl : public CObject {
 public:
     explicit CDBCtl(IVxDBDocument* doc);
@@ -221,6 +223,10 @@ public:
     // Appends the records of an older label list (a Jet file whose table has one column fewer,
     // mode 1) to the open label-list table; TRUE when all were appended.
     BOOL ImportLabelList(const CString& path, const CString& tableName, int mode);
+    // The joined-field definitions an older editor stored in the database (the control table
+    // "~#Jointctrl" and one definition table per table) appended to joint, each table with
+    // databasePath. TRUE when every definition found was read, also when there is none.
+    BOOL LoadJointTables(CDBJoint& joint, const CString& databasePath);
 
     // Members, in the order of the design.
     IVxDBDocument* m_pDoc = nullptr;
