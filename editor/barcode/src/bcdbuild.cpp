@@ -269,6 +269,18 @@ CBcdObj::MatrixPart TakePart(const vx::bcenc::SymbolEngine& engine)
     return part;
 }
 
+// Encodes symbols 1 to count of the series; false as soon as one has no size.
+bool EncodesEverySymbol(vx::bcenc::SymbolEngine& engine, int count)
+{
+    for (int i = 0; i < count; ++i) {
+        engine.SetSymbolIndex(i + 1);
+        engine.Encode();
+        if (engine.Width() <= 0 || engine.Height() <= 0)
+            return false;
+    }
+    return true;
+}
+
 // Whether the current Data Matrix symbol would hold nothing but the escape character.
 bool HoldsOnlyEscape(const vx::bcenc::SymbolEngine& engine, const std::string& bytes)
 {
@@ -328,12 +340,8 @@ int CBcdObj::BuildJoinedSymbols(vx::bcenc::SymbolEngine& engine, const std::stri
     }
     const int count = m_symbolCount;
     engine.SetSymbolCount(count);
-    for (int i = 0; i < count; ++i) {
-        engine.SetSymbolIndex(i + 1);
-        engine.Encode();
-        if (engine.Width() <= 0 || engine.Height() <= 0)
-            return 0;
-    }
+    if (!EncodesEverySymbol(engine, count))
+        return 0;
     for (int i = 0; i < count; ++i) {
         engine.SetSymbolIndex(i + 1);
         engine.Encode();
@@ -501,12 +509,8 @@ int CBcdObj::BuildMaxiCodeSymbol(const std::string& source)
     engine.SetData(NulMarkersToBytes(text));
     m_symbolCount = 0;
     std::vector<MatrixPart> parts;
-    for (int i = 0; i < count; ++i) {
-        engine.SetSymbolIndex(i + 1);
-        engine.Encode();
-        if (engine.Width() <= 0 || engine.Height() <= 0)
-            return 0;
-    }
+    if (!EncodesEverySymbol(engine, count))
+        return 0;
     for (int i = 0; i < count; ++i) {
         engine.SetSymbolIndex(i + 1);
         engine.Encode();

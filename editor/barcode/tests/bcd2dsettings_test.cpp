@@ -1,6 +1,7 @@
 // The QR Code, Data Matrix and PDF417 settings: their lbx styles and lbl records, and what the
 // builds make of them (character removal, prefixes, versions, joined symbols), read back by
 // outside decoders where a symbol is printed.
+#include "bcdtestkit.h"
 #include "vx/barcode/bcdobj.h"
 #include "vx/base/codepage.h"
 #include "vx/document/lbxcodec.h"
@@ -20,32 +21,7 @@
 
 namespace {
 
-class Settings2DXml : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(m_file.CreateDomDocument(false));
-        m_root = m_file.CreateLabelDocument(u"document");
-    }
-    vx::XmlElement NewElement() { return m_file.CreateChildElement(u"barcode:barcode", m_root); }
-    vx::XmlElement WithStyle(const char16_t* style, std::initializer_list<std::pair<const char16_t*, const char16_t*>> attrs)
-    {
-        vx::XmlElement e = NewElement();
-        vx::XmlElement s = m_file.CreateChildElement(style, e);
-        for (const auto& [k, v] : attrs)
-            XmlSetAttrString(k, v, s);
-        return e;
-    }
-    static std::string Attributes(vx::XmlElement e, const char16_t* style)
-    {
-        std::string out;
-        for (const vx::XmlAttribute& a : XmlGetChildElement(e, style, 0).Attributes())
-            out += (out.empty() ? "" : " ") + vx::ToUtf8(a.name) + "=\"" + vx::ToUtf8(a.value) + "\"";
-        return out;
-    }
-    CLbxFile m_file{nullptr};
-    vx::XmlElement m_root;
-};
+using Settings2DXml = bcdtest::StyleXmlTest;
 
 template <class F>
 std::vector<BYTE> Store(F write)
@@ -176,37 +152,11 @@ TEST(Settings2DRecord, DataLengthChecks)
 
 namespace {
 
-std::unique_ptr<CBcdObj> Make(int protocol, const std::string& data)
-{
-    auto b = std::make_unique<CBcdObj>(RECT{40, 40, 400, 400});
-    b->m_protocol = protocol;
-    b->SetData(data);
-    return b;
-}
+using bcdtest::Make;
 
 std::string PrintAndDecode(CBcdObj& b, const std::string& reader)
 {
-    vx::InstallTextLayer();
-    const int dpi = 300;
-    const RECT& r = b.m_rect;
-    QImage image((r.right + 40) * dpi / 720, (r.bottom + 40) * dpi / 720, QImage::Format_RGB32);
-    image.fill(Qt::white);
-    CDC dc;
-    EXPECT_TRUE(dc.AttachImage(&image, dpi, dpi));
-    dc.SetPrinting(true);
-    dc.SetMapMode(MM_ANISOTROPIC);
-    dc.SetWindowExt(720, 720);
-    dc.SetViewportExt(dpi, dpi);
-    b.Draw(&dc, 0);
-    dc.DeleteDC();
-    static int serial = 0;
-    const std::string file =
-        testing::TempDir() + "/sym2d" + std::to_string(getpid()) + "_" + std::to_string(++serial) + ".png";
-    if (!image.save(QString::fromStdString(file), "PNG"))
-        return "<not saved>";
-    std::string out = vx::test::CommandResult(reader + " '" + file + "' 2>/dev/null");
-    std::remove(file.c_str());
-    return out;
+    return bcdtest::Decode(bcdtest::Print(b, 300), reader);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 // MaxiCode and DataBar: their settings records in lbx, the DataBar data filter, the symbol
 // sizes, and printed symbols that outside readers decode.
+#include "bcdtestkit.h"
 #include "vx/barcode/bcdgeometry.h"
 #include "vx/barcode/bcdobj.h"
 #include "vx/base/codepage.h"
@@ -19,33 +20,7 @@
 
 namespace {
 
-class MaxiRssXml : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(m_file.CreateDomDocument(false));
-        m_root = m_file.CreateLabelDocument(u"document");
-    }
-    vx::XmlElement NewElement() { return m_file.CreateChildElement(u"barcode:barcode", m_root); }
-    // The attributes of the child style as name="value" pairs in their order.
-    static std::string Attributes(vx::XmlElement e, const char16_t* style)
-    {
-        std::string out;
-        for (const vx::XmlAttribute& a : XmlGetChildElement(e, style, 0).Attributes())
-            out += (out.empty() ? "" : " ") + vx::ToUtf8(a.name) + "=\"" + vx::ToUtf8(a.value) + "\"";
-        return out;
-    }
-    vx::XmlElement WithStyle(const char16_t* style, std::initializer_list<std::pair<const char16_t*, const char16_t*>> attrs)
-    {
-        vx::XmlElement e = NewElement();
-        vx::XmlElement s = m_file.CreateChildElement(style, e);
-        for (const auto& [k, v] : attrs)
-            XmlSetAttrString(k, v, s);
-        return e;
-    }
-    CLbxFile m_file{nullptr};
-    vx::XmlElement m_root;
-};
+using MaxiRssXml = bcdtest::StyleXmlTest;
 
 } // namespace
 
@@ -133,42 +108,9 @@ TEST(RssFilter, KeepsWhatTheKindHolds)
 
 namespace {
 
-std::unique_ptr<CBcdObj> Make(int protocol, const std::string& data)
-{
-    auto b = std::make_unique<CBcdObj>(RECT{40, 40, 400, 400});
-    b->m_protocol = protocol;
-    b->SetData(data);
-    return b;
-}
-
-QImage Render(CBcdObj& b, int dpi, int margin = 40)
-{
-    vx::InstallTextLayer();
-    const RECT& r = b.m_rect;
-    QImage image((r.right + margin) * dpi / 720, (r.bottom + margin) * dpi / 720, QImage::Format_RGB32);
-    image.fill(Qt::white);
-    CDC dc;
-    EXPECT_TRUE(dc.AttachImage(&image, dpi, dpi));
-    dc.SetPrinting(true);
-    dc.SetMapMode(MM_ANISOTROPIC);
-    dc.SetWindowExt(720, 720);
-    dc.SetViewportExt(dpi, dpi);
-    b.Draw(&dc, 0);
-    dc.DeleteDC();
-    return image;
-}
-
-std::string Decode(const QImage& image, const std::string& reader)
-{
-    static int serial = 0;
-    const std::string file = testing::TempDir() + "/maxirss" + std::to_string(getpid()) + "_" +
-                             std::to_string(++serial) + ".png";
-    if (!image.save(QString::fromStdString(file), "PNG"))
-        return "<not saved>";
-    std::string out = vx::test::CommandResult(reader + " '" + file + "' 2>/dev/null");
-    std::remove(file.c_str());
-    return out;
-}
+using bcdtest::Decode;
+using bcdtest::Make;
+using bcdtest::Print;
 
 const std::string kZbar = "zbarimg --raw -q -Sdatabar.enable -Sdatabar-exp.enable";
 
@@ -244,7 +186,7 @@ TEST(MaxiRssDraw, PrintedSymbolsDecode)
         b->m_rss.autoAdd01 = c.model < 5;
         b->BuildSymbol();
         ASSERT_EQ(b->GetStatus(), BCD_RSS) << c.data;
-        EXPECT_EQ(Decode(Render(*b, c.dpi), kZbar), c.decoded) << c.data << " at " << c.dpi;
+        EXPECT_EQ(Decode(Print(*b, c.dpi), kZbar), c.decoded) << c.data << " at " << c.dpi;
     }
     const std::string reader = std::string(VxTestPath("PDF417_READER")) + " MaxiCode";
     for (const int dpi : {300, 360, 600}) {
@@ -253,7 +195,7 @@ TEST(MaxiRssDraw, PrintedSymbolsDecode)
         maxi->m_rect = RECT{0, 0, 10, 10};
         maxi->BuildSymbol();
         ASSERT_EQ(maxi->GetStatus(), TDX_MAXICODE);
-        EXPECT_EQ(Decode(Render(*maxi, dpi, 0), reader), "Vellix MaxiCode 0001") << dpi;
+        EXPECT_EQ(Decode(Print(*maxi, dpi, 0), reader), "Vellix MaxiCode 0001") << dpi;
     }
 }
 

@@ -1,5 +1,6 @@
 // Frames: the hole that clicks fall through, whole tiled cells inked in the pen colour, the
 // shape categories, the settings in both label file forms and the oldest record.
+#include "lblobjects.h"
 #include "vx/base/fsutil.h"
 #include "vx/document/layoutpage.h"
 #include "vx/document/lblfile.h"
@@ -34,33 +35,9 @@ CFrameObj* Frame(int category, int style, const RECT& r)
     return f;
 }
 
-std::vector<BYTE> Store(CVxObjList& list)
-{
-    CMemFile file;
-    {
-        CArchive ar(&file, CArchive::store, 4096);
-        LblSerializeObjectList(ar, list);
-        ar.Close();
-    }
-    std::vector<BYTE> out(size_t(file.GetLength()));
-    file.SeekToBegin();
-    file.Read(out.data(), UINT(out.size()));
-    return out;
-}
-
-void Load(std::vector<BYTE> bytes, CVxObjList& list)
-{
-    CMemFile file(bytes.data(), UINT(bytes.size()));
-    CArchive ar(&file, CArchive::load, 4096);
-    LblSerializeObjectList(ar, list);
-    ar.Close();
-}
-
-void DeleteAll(CVxObjList& list)
-{
-    while (!list.IsEmpty())
-        reinterpret_cast<CVxObj*>(list.RemoveHead())->Delete();
-}
+using objtest::DeleteAll;
+using objtest::Load;
+using objtest::Store;
 
 // The frame drawn in pixels (one logical unit a pixel) over a green image.
 QImage Render(CFrameObj& f, int w, int h, UINT flags = 0)

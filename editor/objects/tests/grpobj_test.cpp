@@ -1,4 +1,5 @@
 // Groups: geometry carried out on the members, the two label file forms and the oldest record.
+#include "lblobjects.h"
 #include "vx/base/fsutil.h"
 #include "vx/base/registry.h"
 #include "vx/document/layoutpage.h"
@@ -40,33 +41,9 @@ void ExpectRect(const RECT& r, int l, int t, int rr, int b)
 
 CVxObj* Member(CGrpObj& g, int i) { return g.m_objects.GetObjAt(g.m_objects.FindIndex(i)); }
 
-std::vector<BYTE> Store(CVxObjList& list)
-{
-    CMemFile file;
-    {
-        CArchive ar(&file, CArchive::store, 4096);
-        LblSerializeObjectList(ar, list);
-        ar.Close();
-    }
-    std::vector<BYTE> out(size_t(file.GetLength()));
-    file.SeekToBegin();
-    file.Read(out.data(), UINT(out.size()));
-    return out;
-}
-
-void Load(std::vector<BYTE> bytes, CVxObjList& list)
-{
-    CMemFile file(bytes.data(), UINT(bytes.size()));
-    CArchive ar(&file, CArchive::load, 4096);
-    LblSerializeObjectList(ar, list);
-    ar.Close();
-}
-
-void DeleteAll(CVxObjList& list)
-{
-    while (!list.IsEmpty())
-        reinterpret_cast<CVxObj*>(list.RemoveHead())->Delete();
-}
+using objtest::DeleteAll;
+using objtest::Load;
+using objtest::Store;
 
 } // namespace
 
