@@ -95,14 +95,14 @@ TEST_F(DesignerPdfPrint, SampleLabelKeepsItsLandscapePaper)
     const std::string pdf = dir / "sample.pdf";
     std::vector<QPageLayout> layouts;
     ASSERT_EQ(vx::PrintLabelToPdf((std::string(VxTestPath("VX_SAMPLE_DIR")) + "/sample.lbx").c_str(), pdf.c_str(), &layouts), 0);
-    // The sample's paper: 175.7 pt across the feed, 82.2 pt long, landscape.
+    // The sample's paper: 262 pt across the feed, 82.2 pt long, landscape.
     ASSERT_EQ(layouts.size(), 1u);
     EXPECT_EQ(layouts[0].orientation(), QPageLayout::Landscape);
     const std::string bytes = vx::test::ReadAll(pdf);
     std::smatch m;
     ASSERT_TRUE(std::regex_search(bytes, m, std::regex(R"(/MediaBox \[0 0 ([0-9.]+) ([0-9.]+)\])")));
     EXPECT_NEAR(Number(m[1].str()), 82.0, 0.5);
-    EXPECT_NEAR(Number(m[2].str()), 176.0, 0.5);
+    EXPECT_NEAR(Number(m[2].str()), 262.0, 0.5);
 }
 
 TEST_F(DesignerPdfPrint, MissingLabelIsAFailure)

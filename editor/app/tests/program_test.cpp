@@ -76,12 +76,6 @@ int RunProgram(const QString& path, const QStringList& args, QByteArray* output)
     return ran.code;
 }
 
-TEST(Program, EndsOnTheExitCommand)
-{
-    QByteArray out;
-    EXPECT_EQ(RunProgram(ProgramPath(), {QStringLiteral("--test-command"), QStringLiteral("0xE141")}, &out), 0);
-}
-
 TEST(Program, EndsSilentlyWithoutItsResourceLibrary)
 {
     std::string folder = vx::CreateTempFolder(u"designer-test");
@@ -160,6 +154,10 @@ TEST_F(ProgramPrint, WritesThePdf)
     EXPECT_GT(ink(8, 80, 20, 200), 30) << "the border";
     EXPECT_GT(ink(112, 244, 158, 278), 200) << "the ellipse";
     EXPECT_EQ(ink(124, 200, 156, 238), 0) << "nothing where the sample has nothing";
+    // Below the QR Code: the price table, the best-before date and the arched text.
+    EXPECT_GT(ink(16, 352, 142, 418), 200) << "the table";
+    EXPECT_GT(ink(16, 428, 120, 448), 50) << "the date";
+    EXPECT_GT(ink(18, 452, 148, 508), 50) << "the arched text";
 }
 
 TEST_F(ProgramPrint, OutputThatCannotBeAFileFailsAndStays)
@@ -289,7 +287,7 @@ protected:
     void SetUp() override
     {
         namespace fs = std::filesystem;
-        for (const char* sub : {"config", "hkcu", "hklm", "run"})
+        for (const char* sub : {"config", "hkcu", "hklm", "run", "data"})
             fs::create_directories(fs::path(dir.path()) / sub);
         fs::permissions(dir / "run", fs::perms::owner_all);
         ASSERT_TRUE(cups.Ok()) << "private cupsd did not start";
@@ -313,7 +311,16 @@ protected:
         env.insert(QStringLiteral("VX_REGISTRY_HKLM"), QString::fromStdString(dir / "hklm"));
         env.insert(QStringLiteral("CUPS_SERVER"), QString::fromStdString(cups.Socket()));
         env.insert(QStringLiteral("VX_DATA_DIR"), QString::fromStdString(cups.RepoData()));
+        env.insert(QStringLiteral("XDG_DATA_HOME"), QString::fromStdString(dir / "data"));
         return env;
+    }
+
+    // A label of the inch label's contents under another name.
+    std::string CopyOfLabel(const char* name) const
+    {
+        const std::string copy = dir / name;
+        std::filesystem::copy_file(label, copy);
+        return copy;
     }
 
     vx::test::TempDir dir;
@@ -323,8 +330,10 @@ protected:
 
 TEST_F(ProgramLabel, OpensTheLabelInAChildFrameWithItsView)
 {
-    // At 100 % on a 96-dpi screen the inch is 96 pixels, 48 by 32 pixels from the view's corner
-    // after the initial update; offscreen and on a virtual X display alike.
+    // At 100 % on a 96-dpi screen the inch is 96 pixels. The label window is wider and taller
+    // than the label with its margins, so the label's origin stands at the view's margins (72
+    // by 48 pixels) and its sheet starts 5 and 16 pixels before it: 67 by 32 pixels from the
+    // view's corner, offscreen and on a virtual X display alike.
     const QStringList args = {QString::fromStdString(label), QStringLiteral("--test-report-view"),
                               QStringLiteral("--test-command"), QStringLiteral("0xE141")};
     struct Case {
@@ -343,9 +352,68 @@ TEST_F(ProgramLabel, OpensTheLabelInAChildFrameWithItsView)
         EXPECT_FALSE(ran.crashed);
         EXPECT_EQ(ran.code, 0) << ran.err.toStdString();
         const std::string out = ran.out.toStdString();
-        EXPECT_NE(out.find("view: sheet 48 32 96 "), std::string::npos) << out;
+        EXPECT_NE(out.find("view: sheet 67 32 96 "), std::string::npos) << out;
         EXPECT_NE(out.find(" zoom 1000"), std::string::npos) << out;
     }
+}
+
+TEST_F(ProgramLabel, EndsOnTheExitCommand)
+{
+    // A start without a file makes a new label; the exit command ends the program.
+    const Ran ran = RunToEnd(ProgramPath(), {QStringLiteral("--test-command"), QStringLiteral("0xE141")}, Environment(true));
+    EXPECT_FALSE(ran.crashed);
+    EXPECT_EQ(ran.code, 0) << ran.err.toStdString();
+}
+
+TEST_F(ProgramLabel, ShowsTheMainFrameWithItsBarsAndTheLabelUnderX)
+{
+    // The screenshot stays in the build folder for whoever looks at the run.
+    const std::string shot = std::string(VxTestPath("VX_PROGRAM_FOLDER")) + "/../frame-screenshot.png";
+    std::filesystem::remove(shot);
+    const std::string a = CopyOfLabel("a.lbx");
+    const QStringList args = {QStringLiteral("-a"), QStringLiteral("-s"), QStringLiteral("-screen 0 1024x768x24 -dpi 96"),
+                              ProgramPath(), QString::fromStdString(a), QStringLiteral("--test-report-view"),
+                              QStringLiteral("--test-screenshot"), QString::fromStdString(shot),
+                              QStringLiteral("--test-command"), QStringLiteral("0xE141")};
+    const Ran ran = RunToEnd(QStringLiteral("xvfb-run"), args, Environment(false));
+    EXPECT_FALSE(ran.crashed);
+    EXPECT_EQ(ran.code, 0) << ran.err.toStdString();
+    const std::string out = ran.out.toStdString();
+    // Shown, in Express mode (the first start), with one label window, the label window's
+    // menu of five popups, the standard tool bar's buttons and the mode bar.
+    EXPECT_NE(out.find("frame: visible 1 mode 1 children 1 menu 5 toolbar 15 modebar 1"), std::string::npos) << out;
+    EXPECT_NE(out.find("document: " + a + "\n"), std::string::npos) << out;
+    const QImage image(QString::fromStdString(shot));
+    ASSERT_FALSE(image.isNull()) << out;
+    EXPECT_GT(image.width(), 400);
+    EXPECT_GT(image.height(), 300);
+    // The file types went to the private data folder.
+    EXPECT_TRUE(std::filesystem::exists(dir / "data/mime/packages"));
+}
+
+TEST_F(ProgramLabel, ASecondStartHandsItsLabelToTheFirst)
+{
+    const std::string a = CopyOfLabel("a.lbx");
+    const std::string b = CopyOfLabel("b.lbx");
+    QProcess first;
+    first.setProcessEnvironment(Environment(true));
+    first.start(ProgramPath(), {QString::fromStdString(a), QStringLiteral("--test-watch-documents")});
+    ASSERT_TRUE(first.waitForStarted(30000));
+    QByteArray seen;
+    auto waitFor = [&](const std::string& line) {
+        for (int i = 0; i < 300 && seen.indexOf(QByteArray::fromStdString(line)) < 0; ++i) {
+            first.waitForReadyRead(100);
+            seen += first.readAllStandardOutput();
+        }
+        return seen.indexOf(QByteArray::fromStdString(line)) >= 0;
+    };
+    EXPECT_TRUE(waitFor("opened: " + a + "\n")) << seen.toStdString();
+    const Ran second = RunToEnd(ProgramPath(), {QString::fromStdString(b)}, Environment(true));
+    EXPECT_FALSE(second.crashed);
+    EXPECT_EQ(second.code, 0) << second.err.toStdString();
+    EXPECT_TRUE(waitFor("opened: " + b + "\n")) << seen.toStdString();
+    first.kill();
+    first.waitForFinished();
 }
 
 } // namespace

@@ -9,7 +9,7 @@
 #include "vx/document/propsheetobj.h"
 #include "vx/document/vxdoc.h"
 #include "vx/printer/vxprinter.h"
-#include "vx/standins/frameservices.h"
+#include "vx/document/frameservices.h"
 
 #include <dlfcn.h>
 

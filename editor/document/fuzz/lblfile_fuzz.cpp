@@ -10,6 +10,7 @@
 #include "vx/objects/bkgrobj.h"
 #include "vx/objects/grpobj.h"
 #include "vx/standins/graphicservices.h"
+#include "vx/objects/tableobj.h"
 #include "vx/storage/compound.h"
 #include "vx/textobj/textobj.h"
 

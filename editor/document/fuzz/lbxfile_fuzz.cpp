@@ -22,6 +22,7 @@
 #include "vx/objects/frameobj.h"
 #include "vx/objects/grpobj.h"
 #include "vx/standins/graphicservices.h"
+#include "vx/objects/tableobj.h"
 #include "vx/storage/zip.h"
 #include "vx/textobj/textobj.h"
 

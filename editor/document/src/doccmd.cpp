@@ -8,9 +8,10 @@
 #include "vx/document/vxdoc.h"
 #include "vx/document/vxhelpers.h"
 #include "vx/objects/theme.h"
-#include "vx/standins/frameservices.h"
+#include "vx/document/frameservices.h"
 #include "vx/standins/graphicservices.h"
-#include "vx/standins/viewservices.h"
+#include "vx/view/cutline.h"
+#include "vx/view/vxview.h"
 #include "vx/ui/cmdui.h"
 
 #include <QtCore/QFile>

@@ -7,9 +7,9 @@
 #include "vx/objects/frameobj.h"
 #include "vx/objects/theme.h"
 #include "vx/printer/vxprinter.h"
-#include "vx/standins/frameservices.h"
+#include "vx/document/frameservices.h"
 #include "vx/standins/graphicservices.h"
-#include "vx/standins/optionservices.h"
+#include "vx/document/optionservices.h"
 #include "vx/view/printsetup.h"
 #include "vx/view/vxview.h"
 #include "vx/textobj/textobj.h"
@@ -141,8 +141,10 @@ void CVxDoc::OnOptions(UINT id)
         if (!page)
             continue;
         made.release();
-        if (auto* option = DYNAMIC_DOWNCAST(COptionPage, page))
+        if (auto* option = DYNAMIC_DOWNCAST(COptionPage, page)) {
+            option->SetDocument(this);
             option->SetProfile(&copy);
+        }
         pages.emplace_back(page);
         sheet.AddPage(page);
     }

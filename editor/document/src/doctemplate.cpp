@@ -4,7 +4,7 @@
 #include "vx/document/propsheetobj.h"
 #include "vx/document/vxdoc.h"
 #include "vx/printer/vxprinter.h"
-#include "vx/standins/frameservices.h"
+#include "vx/document/frameservices.h"
 
 #include <vector>
 

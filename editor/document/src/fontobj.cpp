@@ -10,7 +10,7 @@
 #include "vx/object/archive.h"
 #include "vx/objects/dashline.h"
 #include "vx/standins/fontpage.h"
-#include "vx/standins/frameservices.h"
+#include "vx/document/frameservices.h"
 #include "vx/standins/graphicservices.h"
 #include "vx/merge/dbmerge.h"
 #include "vx/ui/res.h"

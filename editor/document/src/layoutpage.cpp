@@ -1,7 +1,7 @@
 #include "vx/document/layoutpage.h"
 
 #include "vx/document/vxdoc.h"
-#include "vx/standins/frameservices.h"
+#include "vx/document/frameservices.h"
 #include "vx/ui/cmdui.h"
 #include "vx/ui/res.h"
 
@@ -162,7 +162,7 @@ void CLayoutPageList::NotifyPageChanged(CLayoutPage* page)
     if (!page || !frame)
         return;
     frame->PostToPropertyBars(VXM_PAPER_CHANGED, WPARAM(-1), reinterpret_cast<LPARAM>(&page->m_sheet));
-    frame->PostToPropertyBars(VXM_DB_CHANGED, 0x8000, 0);
+    frame->PostToPropertyBars(PBM_DATABASE, 0x8000, 0);
     frame->PostToPropertyBars(VXM_TEXT_STATUS, WPARAM(-1), 0);
     frame->PostToPropertyBars(VXM_FONT_STATUS, WPARAM(-1), 0);
     frame->PostToTextBoxBar(VXM_TEXT_STATUS, WPARAM(-1), 0);

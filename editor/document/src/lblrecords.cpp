@@ -10,7 +10,8 @@
 #include "vx/object/archive.h"
 #include "vx/standins/graphicservices.h"
 #include "vx/merge/dbmerge.h"
-#include "vx/standins/viewservices.h"
+#include "vx/view/cutline.h"
+#include "vx/view/vxview.h"
 
 namespace {
 

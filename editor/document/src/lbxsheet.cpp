@@ -7,7 +7,8 @@
 #include "vx/document/lbxobject.h"
 #include "vx/document/vxdoc.h"
 #include "vx/standins/graphicservices.h"
-#include "vx/standins/viewservices.h"
+#include "vx/view/cutline.h"
+#include "vx/view/vxview.h"
 
 namespace {
 

@@ -7,6 +7,7 @@
 #include "vx/document/vxdoc.h"
 #include "vx/document/vxhelpers.h"
 #include "vx/standins/graphicservices.h"
+#include "vx/objects/tableobj.h"
 #include "vx/ui/commdlg.h"
 #include "vx/ui/msgbox.h"
 #include "vx/ui/res.h"
@@ -90,8 +91,10 @@ void CVxDoc::UnbindObjectTree(CVxObj* obj)
     if (!obj)
         return;
     if (auto* table = DYNAMIC_DOWNCAST(CTableObj, obj)) {
-        for (POSITION pos = table->m_cells.GetHeadPosition(); pos;)
-            UnbindObjectTree(table->m_cells.GetNextObj(pos));
+        CVxObjList cells;
+        table->GetRangeRect(cells, nullptr);
+        for (POSITION pos = cells.GetHeadPosition(); pos;)
+            UnbindObjectTree(cells.GetNextObj(pos));
         return;
     }
     if (!obj->m_mergeField)

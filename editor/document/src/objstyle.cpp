@@ -13,7 +13,7 @@
 #include "vx/base/profile.h"
 #include "vx/document/vxhelpers.h"
 #include "vx/document/vxobj.h"
-#include "vx/standins/frameservices.h"
+#include "vx/document/frameservices.h"
 
 IMPLEMENT_DYNCREATE(CVxPanel, CObject)
 

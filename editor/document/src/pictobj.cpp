@@ -10,7 +10,7 @@
 #include "vx/document/vxhelpers.h"
 #include "vx/gdi/bmp.h"
 #include "vx/object/archive.h"
-#include "vx/standins/frameservices.h"
+#include "vx/document/frameservices.h"
 #include "vx/view/vxview.h"
 #include "vx/ui/cmdui.h"
 #include "vx/ui/res.h"

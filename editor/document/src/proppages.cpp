@@ -8,11 +8,8 @@
 #include "vx/merge/dbmerge.h"
 #include "vx/ui/commdlg.h"
 
-#include <QtWidgets/QWidget>
-
 #include <algorithm>
 
-IMPLEMENT_DYNAMIC(CColorSelectButton, CButton)
 IMPLEMENT_DYNCREATE(CColorDlg, CPropertyPageHelp)
 IMPLEMENT_DYNCREATE(CPosDlg, CPropertyPageHelp)
 IMPLEMENT_DYNCREATE(CVxObjExDlg, CPropertyPageHelp)
@@ -22,57 +19,9 @@ namespace {
 bool g_addressBookInstalled = false;
 vx::JointDialogHandler g_jointDialog = nullptr;
 
-CString ColorText(COLORREF c)
-{
-    CString s;
-    s.Format(u"#%02X%02X%02X", unsigned(GetRValue(c)), unsigned(GetGValue(c)), unsigned(GetBValue(c)));
-    return s;
-}
-
 } // namespace
 
 // ---- stand-ins -----------------------------------------------------------------------------
-
-BOOL CColorSelectButton::ReplaceDlgItem(CWnd* dialog, UINT nID, DWORD options)
-{
-    m_options = options;
-    return dialog && vx::ReplaceDlgItem(*this, int(nID), dialog);
-}
-
-void CColorSelectButton::SetColor(COLORREF colour)
-{
-    m_color = colour;
-    if (std::find(m_palette.begin(), m_palette.end(), colour) == m_palette.end())
-        m_palette.push_back(colour);
-    if (QWidget* w = GetWidget()) {
-        const CString c = ColorText(colour);
-        const int luma = (GetRValue(colour) * 3 + GetGValue(colour) * 6 + GetBValue(colour)) / 10;
-        w->setStyleSheet(QStringLiteral("background-color: %1; color: %2;")
-                             .arg(QString::fromUtf16(c.GetString()), luma < 128 ? QStringLiteral("white") : QStringLiteral("black")));
-        SetWindowText(c.GetString());
-    }
-}
-
-void CColorSelectButton::ChooseColor()
-{
-    CColorDialog dlg(m_color, CC_FULLOPEN, GetParent());
-    if (dlg.DoModal() != IDOK)
-        return;
-    SetColor(dlg.GetColor());
-    if (CWnd* parent = GetParent())
-        parent->SendMessage(WM_COMMAND, WPARAM(MAKELONG(WORD(GetDlgCtrlID()), 1)), reinterpret_cast<LPARAM>(m_hWnd));
-}
-
-void DDX_ColorButton(CDataExchange* pDX, int nIDC, COLORREF& colour)
-{
-    auto* button = DYNAMIC_DOWNCAST(CColorSelectButton, pDX->m_pDlgWnd->GetDlgItem(nIDC));
-    if (!button)
-        return;
-    if (pDX->m_bSaveAndValidate)
-        colour = button->GetColor();
-    else
-        button->SetColor(colour);
-}
 
 void CMergeTarget::SetDocument(CVxObj* obj)
 {

@@ -4,7 +4,7 @@
 #include "vx/document/layoutsheet.h"
 #include "vx/document/vxdoc.h"
 #include "vx/document/vxobj.h"
-#include "vx/standins/frameservices.h"
+#include "vx/document/frameservices.h"
 #include "vx/view/vxview.h"
 
 IMPLEMENT_DYNAMIC(CVxObjProperty, CVxPropertySheet)

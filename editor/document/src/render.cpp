@@ -7,8 +7,9 @@
 #include "vx/gdi/gdiplus.h"
 #include "vx/gdi/region.h"
 #include "vx/printer/vxprinter.h"
-#include "vx/standins/frameservices.h"
+#include "vx/document/frameservices.h"
 #include "vx/standins/graphicservices.h"
+#include "vx/objects/tableobj.h"
 #include "vx/ui/imagelist.h"
 #include "vx/ui/res.h"
 

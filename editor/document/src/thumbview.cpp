@@ -4,7 +4,7 @@
 #include "vx/document/vxdoc.h"
 #include "vx/gdi/dc.h"
 #include "vx/gdi/gdiobj.h"
-#include "vx/standins/frameservices.h"
+#include "vx/document/frameservices.h"
 
 #include <QtGui/QImage>
 

@@ -5,6 +5,7 @@
 #include "vx/objects/bkgrobj.h"
 #include "vx/objects/grpobj.h"
 #include "vx/standins/graphicservices.h"
+#include "vx/objects/tableobj.h"
 
 #include <algorithm>
 

@@ -15,7 +15,7 @@
 #include "vx/gdi/dc.h"
 #include "vx/gdi/dib.h"
 #include "vx/printer/vxprinter.h"
-#include "vx/standins/frameservices.h"
+#include "vx/document/frameservices.h"
 #include "vx/view/vxview.h"
 #include "vx/ui/app.h"
 #include "vx/ui/clipboard.h"
@@ -853,7 +853,7 @@ void CVeDoc::ReconnectDatabase(LPCTSTR databasePath, LPCTSTR labelPath)
     m_merge->LinkJointFields();
     RebindMergeObjects();
     if (IVxFrameServices* frame = vx::FrameServices()) {
-        frame->PostToPropertyBars(VXM_DB_CHANGED, VX_DB_RECONNECTED, 1);
+        frame->PostToPropertyBars(PBM_DATABASE, VX_DB_RECONNECTED, 1);
         frame->SendToTextBoxBar(VXM_TEXT_STATUS, WPARAM(-1), 0);
     }
 }

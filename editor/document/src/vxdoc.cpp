@@ -5,9 +5,11 @@
 #include "vx/document/layoutstyle.h"
 #include "vx/gdi/dc.h"
 #include "vx/objects/grpobj.h"
-#include "vx/standins/frameservices.h"
+#include "vx/document/frameservices.h"
 #include "vx/standins/graphicservices.h"
-#include "vx/standins/viewservices.h"
+#include "vx/objects/tableobj.h"
+#include "vx/view/cutline.h"
+#include "vx/view/vxview.h"
 #include "vx/textobj/textobj.h"
 
 #include <algorithm>
@@ -662,10 +664,10 @@ void CVxDoc::RefreshViews()
 
 void CVxDoc::RefreshSplitWindows(LPCTSTR pageName)
 {
-    ForEachView(this, [&](CVxView* v) {
-        if (auto* split = DYNAMIC_DOWNCAST(CLayoutSplitWnd, v->GetParent()))
-            split->RefreshPageTabs(pageName);
-    });
+    IVxFrameServices* frame = vx::FrameServices();
+    if (!frame)
+        return;
+    ForEachView(this, [&](CVxView* v) { frame->RefreshPageTabs(v, pageName); });
 }
 
 void CVxDoc::SetTextDirection(int direction)
@@ -802,8 +804,11 @@ void CollectUsedIds(CVxObjList* list, std::vector<bool>& used, int depth)
                 CollectUsedIds(&grp->m_objects, used, depth + 1);
             continue;
         }
-        if (auto* table = DYNAMIC_DOWNCAST(CTableObj, obj))
-            CollectUsedIds(&table->m_cells, used, depth + 1);
+        if (auto* table = DYNAMIC_DOWNCAST(CTableObj, obj)) {
+            CVxObjList cells;
+            table->GetRangeRect(cells, nullptr);
+            CollectUsedIds(&cells, used, depth + 1);
+        }
         if ((depth > 0 || LinkQuery(obj, 0)) && obj->m_linkId > 0 && obj->m_linkId < 256)
             used[std::size_t(obj->m_linkId)] = true;
     }

@@ -6,8 +6,9 @@
 #include "vx/document/vxhelpers.h"
 #include "vx/gdi/dc.h"
 #include "vx/objects/grpobj.h"
-#include "vx/standins/frameservices.h"
+#include "vx/document/frameservices.h"
 #include "vx/standins/graphicservices.h"
+#include "vx/objects/tableobj.h"
 #include "vx/standins/pageservices.h"
 #include "vx/view/vxview.h"
 #include "vx/ui/res.h"
@@ -1018,8 +1019,11 @@ void CVxObj::BroadcastStateQuery(CVxObjList* list, int code)
         obj->QueryState(code);
         if (auto* grp = DYNAMIC_DOWNCAST(CGrpObj, obj))
             BroadcastStateQuery(&grp->m_objects, code);
-        else if (auto* table = DYNAMIC_DOWNCAST(CTableObj, obj))
-            BroadcastStateQuery(&table->m_cells, code);
+        else if (auto* table = DYNAMIC_DOWNCAST(CTableObj, obj)) {
+            CVxObjList cells;
+            table->GetRangeRect(cells, nullptr);
+            BroadcastStateQuery(&cells, code);
+        }
     }
 }
 

@@ -9,7 +9,7 @@
 #include "vx/objects/frameobj.h"
 #include "vx/objects/theme.h"
 #include "vx/standins/graphicservices.h"
-#include "vx/standins/optionservices.h"
+#include "vx/document/optionservices.h"
 #include "vx/view/printsetup.h"
 #include "vx/view/vxview.h"
 #include "vx/textobj/textobj.h"

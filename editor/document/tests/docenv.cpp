@@ -35,6 +35,10 @@ std::shared_ptr<vx::ResourceLibrary> MakeStrings()
     b.String(5952, u"Lap %d");
     b.String(12801, u"Memo1,Memo2,Memo3");
     b.String(14600, u"Kattintson és adja meg %1-et");
+    // Date/time formats of the template tests.
+    b.String(18717, u"é4/h2/n2\n%Y/%m/%d");
+    b.String(18904, u"Ó2:p2\n%H:%M");
+    b.String(24011, u"é4.h2.n2\n%Y.%m.%d");
     // The pattern strip: cell 0 blank, cell 1 with its top-left pixel set.
     QImage strip(16, 8, QImage::Format_RGB32);
     strip.fill(Qt::white);

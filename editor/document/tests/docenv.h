@@ -1,7 +1,7 @@
 // Shared set-up of the document model tests: a private settings folder, a resource library
 // with the texts the model formats, and a frame that records what it was told.
 #pragma once
-#include "vx/standins/frameservices.h"
+#include "vx/document/frameservices.h"
 #include "vx/ui/res.h"
 
 #include <string>

@@ -1,6 +1,7 @@
 #include "docenv.h"
 #include "vx/document/vxdoc.h"
 #include "vx/standins/graphicservices.h"
+#include "vx/objects/tableobj.h"
 #include "vx/view/vxview.h"
 #include "vx/textobj/textobj.h"
 
@@ -404,29 +405,41 @@ TEST_F(DocDocument, PruningDropsVoidObjects)
     delete keep;
 }
 
+// Answers the text-bearing question (4), which a table does not answer for its cells.
+class CTextLikeObj : public CKindObj {
+public:
+    CTextLikeObj() : CKindObj(7) {}
+    INT_PTR QueryState(int code, LPARAM arg = 0, void* out = nullptr) override
+    {
+        return code == 4 ? 1 : CKindObj::QueryState(code, arg, out);
+    }
+};
+
 TEST_F(DocDocument, FindingInTablesAfterAStartObject)
 {
     auto* table = new CTableObj;
-    auto* cell1 = new CKindObj(7);
-    auto* cell2 = new CKindObj(7);
-    table->SetCellObject(0, cell1);
-    table->SetCellObject(1, cell2);
-    auto* first = new CKindObj(7);
-    auto* last = new CKindObj(7);
+    auto* cell1 = new CTextLikeObj;
+    auto* cell2 = new CTextLikeObj;
+    table->SetGridSize(2, 1);
+    table->NormalizeCells();
+    table->FindCell(1, 1, FALSE)->AttachObject(cell1);
+    table->FindCell(2, 1, FALSE)->AttachObject(cell2);
+    auto* first = new CTextLikeObj;
+    auto* last = new CTextLikeObj;
     Add(RECT{}, first);
     Add(RECT{}, table);
     Add(RECT{}, last);
     BOOL found = FALSE;
-    EXPECT_EQ(doc->FindObjectInList(&List(), 12, nullptr, TRUE, &found), first);
-    EXPECT_EQ(doc->FindObjectInList(&List(), 12, first, TRUE, &found), cell1);
+    EXPECT_EQ(doc->FindObjectInList(&List(), 4, nullptr, TRUE, &found), first);
+    EXPECT_EQ(doc->FindObjectInList(&List(), 4, first, TRUE, &found), cell1);
     EXPECT_TRUE(found);
-    EXPECT_EQ(doc->FindObjectInList(&List(), 12, cell1, TRUE, &found), cell2);
-    EXPECT_EQ(doc->FindObjectInList(&List(), 12, cell2, TRUE, &found), last);
-    EXPECT_EQ(doc->FindObjectInList(&List(), 12, first, FALSE, &found), last);
+    EXPECT_EQ(doc->FindObjectInList(&List(), 4, cell1, TRUE, &found), cell2);
+    EXPECT_EQ(doc->FindObjectInList(&List(), 4, cell2, TRUE, &found), last);
+    EXPECT_EQ(doc->FindObjectInList(&List(), 4, first, FALSE, &found), last);
     CVxObj stranger;
-    EXPECT_EQ(doc->FindObjectInList(&List(), 12, &stranger, TRUE, &found), nullptr);
+    EXPECT_EQ(doc->FindObjectInList(&List(), 4, &stranger, TRUE, &found), nullptr);
     EXPECT_FALSE(found);
-    EXPECT_EQ(doc->FindObjectInListReverse(&List(), 12, last, TRUE, &found), cell2);
+    EXPECT_EQ(doc->FindObjectInListReverse(&List(), 4, last, TRUE, &found), cell2);
 }
 
 } // namespace

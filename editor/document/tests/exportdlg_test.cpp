@@ -3,6 +3,7 @@
 #include "vx/document/exportdlg.h"
 #include "vx/document/vxdoc.h"
 #include "vx/standins/graphicservices.h"
+#include "vx/objects/tableobj.h"
 #include "vx/view/vxview.h"
 #include "vx/testing/testapp.h"
 #include "vx/testing/testpaths.h"

@@ -146,7 +146,8 @@ TEST_F(Y11StyleDialog, CategoriesAndTheStyleOfThePaper)
     // case, then the shipped sub-folders; the shipped folder itself is no category.
     HTREEITEM root = dlg.m_tree.GetRootItem();
     ASSERT_TRUE(root);
-    EXPECT_EQ(U(dlg.m_tree.GetItemText(root)), u"LayoutStyle");
+    // The fifth folder-kind name of string 601.
+    EXPECT_EQ(U(dlg.m_tree.GetItemText(root)), u"Elrendezésstílusok");
     EXPECT_EQ(Categories(dlg), (std::vector<std::u16string>{u"My Templates", u"alpha", u"Zeta", u"Beta"}));
     EXPECT_TRUE(dlg.m_tree.GetItemState(root, TVIS_EXPANDED) & TVIS_EXPANDED);
     // The paper's default style picks its category and cell.

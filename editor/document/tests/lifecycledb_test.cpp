@@ -161,7 +161,7 @@ TEST_F(LcBind, OpeningReconnectsTheDatabaseUnlessFlagFourSaysNot)
         EXPECT_EQ(bool(doc.IsModified()), c.modified) << c.what;
         const bool reconnected = c.keepsBinding && !c.opened.empty();
         EXPECT_EQ(merge->m_linkJointCalls, reconnected ? 1 : 0) << c.what;
-        EXPECT_EQ(Count(frame.messages, VXM_DB_CHANGED, VX_DB_RECONNECTED, 1), reconnected ? 1 : 0) << c.what;
+        EXPECT_EQ(Count(frame.messages, PBM_DATABASE, VX_DB_RECONNECTED, 1), reconnected ? 1 : 0) << c.what;
         EXPECT_EQ(Count(frame.textBoxSent, VXM_TEXT_STATUS, WPARAM(-1), 0), reconnected ? 1 : 0) << c.what;
         const auto boxes = vx::MessageBoxRecord();
         ASSERT_EQ(int(boxes.size()), c.prompts) << c.what;

@@ -2,6 +2,7 @@
 #include "vx/document/vxdoc.h"
 #include "vx/objects/grpobj.h"
 #include "vx/standins/graphicservices.h"
+#include "vx/objects/tableobj.h"
 #include "vx/textobj/textobj.h"
 
 #include <gtest/gtest.h>
@@ -76,13 +77,20 @@ TEST_F(DocLinks, TextReachesChildrenAndTables)
     group->AddMember(grouped);
     doc.AddObject(group, FALSE, 0);
     auto* table = new CTableObj;
+    table->SetGridSize(2, 1);
+    table->NormalizeCells();
+    CTextObj* cellChild = Text(VX_LINK_CHILD, 4);
+    CTextObj* cellOther = Text(VX_LINK_CHILD, 5);
+    table->FindCell(1, 1, FALSE)->AttachObject(cellChild);
+    table->FindCell(2, 1, FALSE)->AttachObject(cellOther);
     doc.AddObject(table, FALSE, 0);
 
     doc.PropagateLinkedText(parent);
     EXPECT_EQ(std::u16string(child->m_plainText.GetString()), u"hello");
     EXPECT_TRUE(other->m_plainText.IsEmpty());
     EXPECT_TRUE(grouped->m_plainText.IsEmpty()); // members of groups are not visited
-    ASSERT_EQ(table->m_receivedTexts.GetSize(), 1);
+    EXPECT_EQ(std::u16string(cellChild->m_plainText.GetString()), u"hello");
+    EXPECT_TRUE(cellOther->m_plainText.IsEmpty());
 
     // The page-wide pass finds parents inside groups but hands text to the page's own list.
     auto* group2 = new CGrpObj;
@@ -92,7 +100,8 @@ TEST_F(DocLinks, TextReachesChildrenAndTables)
     doc.PropagateAllLinkedText(&List());
     EXPECT_EQ(std::u16string(other->m_plainText.GetString()), u"inner");
     EXPECT_TRUE(grouped->m_plainText.IsEmpty());
-    EXPECT_EQ(table->m_receivedTexts.GetSize(), 3);
+    EXPECT_EQ(std::u16string(cellChild->m_plainText.GetString()), u"hello");
+    EXPECT_EQ(std::u16string(cellOther->m_plainText.GetString()), u"inner");
 }
 
 TEST_F(DocLinks, StateRepairAfterRemovals)

@@ -13,6 +13,7 @@
 #include "vx/document/layoutpage.h"
 #include "vx/document/tdxexport.h"
 #include "vx/document/vxdoc.h"
+#include "vx/objects/datetimeobj.h"
 #include "vx/printer/vxprinter.h"
 #include "vx/standins/graphicservices.h"
 #include "vx/testing/testsupport.h"
@@ -72,19 +73,31 @@ protected:
         code->SetData(vx::ToAnsi(data));
         return code;
     }
-    CDateTimeObj* MakeDate(const RECT& r, const char16_t* text, BOOL field)
+    // A print-time field (format "%Y/%m/%d", "%H:%M" for times, fixed frame), or a fixed
+    // 2024.03.10 or hour:minute whose frame follows the text.
+    CDateTimeObj* MakeDate(const RECT& r, BOOL field, int mode = 0, int hour = 10, int minute = 30)
     {
         auto* date = new CDateTimeObj(r);
-        date->m_text = text;
-        date->m_field = field;
+        CDateTimeDraw& s = date->m_settings;
+        s.mode = mode;
+        s.atPrint = field;
+        s.format = mode ? 18904 : field ? 18717 : 24011;
+        s.year = 2024;
+        s.month = 3;
+        s.day = 10;
+        s.hour = hour;
+        s.minute = minute;
+        s.fixedFrame = field;
+        s.horizontalAlignment = 0;
+        s.verticalAlignment = 0;
         SetFont(*date, u"Mono Face", 90, false, 0);
         return date;
     }
-    // A text whose whole content is one inserted date/time object.
-    CTextObj* AddClock(const RECT& r, const char16_t* text, BOOL field)
+    // A text whose whole content is one inserted time object.
+    CTextObj* AddClock(const RECT& r, int hour, BOOL field)
     {
         auto* clock = Add(FixedText(r));
-        clock->AppendRun(new CVxString(static_cast<CVxObj*>(MakeDate(RECT{}, text, field))));
+        clock->AppendRun(new CVxString(static_cast<CVxObj*>(MakeDate(RECT{}, field, 1, hour, 0))));
         clock->SyncPlainText();
         clock->RecalcLayout(1, 1, 0);
         return clock;
@@ -153,16 +166,16 @@ TEST_F(X11TdxSection, CodesAndDateFieldsAreByteExact)
     maxi->m_maxi.joint = 1;
     maxi->m_maxi.jointCount = 0; // MaxiCode writes the count as it stands
     maxi->m_maxi.jointSpace = 0;
-    CDateTimeObj* date = Add(MakeDate(RECT{40, 640, 400, 700}, u"2024.03.10", FALSE));
+    CDateTimeObj* date = Add(MakeDate(RECT{40, 640, 400, 700}, FALSE));
     SetFont(*date, u"Brussels", 120, true, 2);
     date->m_font.m_underline = 1; // a date/time field knows none
-    date->m_vertical = TRUE;
-    date->m_alignment = 1;
-    date->m_verticalAlignment = 2;
-    date->m_charSpacing = 5;
+    date->m_settings.vertical = TRUE;
+    date->m_settings.horizontalAlignment = 1;
+    date->m_settings.verticalAlignment = 2;
+    date->m_settings.charSpace = 5;
     date->m_angle = 180;
     date->m_objectName = u"Day";
-    AddClock(RECT{40, 720, 400, 780}, u"10:30", TRUE)->m_objectName = u"Clock";
+    AddClock(RECT{40, 720, 400, 780}, 10, TRUE)->m_objectName = u"Clock";
 
     const std::string written = Export("codes.tdx");
     const std::string expected =
@@ -186,7 +199,7 @@ TEST_F(X11TdxSection, CodesAndDateFieldsAreByteExact)
         "[Text1]\r\nRect=40,640,400,700\r\nObjectName=Day\r\nText=2024.03.10\r\nFont=Brussels,1,1,0,0,0,120,2\r\n"
         "Alignment=1\r\nVerticalAlignment=2\r\nTextControl2=4\r\nCharInterval=5\r\nLineInterval=0\r\n"
         "Rotate=180\r\n"
-        "[Text2]\r\nRect=40,720,400,780\r\nObjectName=Clock\r\nText=10:30\r\nFont=Mono Face,0,0,0,0,0,90,0\r\n"
+        "[Text2]\r\nRect=40,720,400,780\r\nObjectName=Clock\r\nText={{Time,%H:%M}}\r\nFont=Mono Face,0,0,0,0,0,90,0\r\n"
         "Alignment=0\r\nVerticalAlignment=0\r\nTextControl2=0\r\nCharInterval=0\r\nLineInterval=0\r\n"
         "Rotate=0\r\n";
     EXPECT_EQ(written, expected);
@@ -194,12 +207,12 @@ TEST_F(X11TdxSection, CodesAndDateFieldsAreByteExact)
 
 TEST_F(X11TdxSection, KindsUnderTheVersionFlags)
 {
-    auto* date = Add(MakeDate(RECT{40, 40, 200, 100}, u"d", TRUE));
-    auto* plainDate = Add(MakeDate(RECT{40, 40, 200, 100}, u"d", FALSE));
-    auto* notField = Add(MakeDate(RECT{40, 40, 200, 100}, u"d", TRUE));
-    notField->m_displayKind = 2;
-    CTextObj* clock = AddClock(RECT{40, 40, 200, 100}, u"c", TRUE);
-    CTextObj* plainClock = AddClock(RECT{40, 40, 200, 100}, u"c", FALSE);
+    auto* date = Add(MakeDate(RECT{40, 40, 200, 100}, TRUE));
+    auto* plainDate = Add(MakeDate(RECT{40, 40, 200, 100}, FALSE));
+    auto* notField = Add(MakeDate(RECT{40, 40, 200, 100}, TRUE));
+    notField->m_settings.mode = 2; // calendar style: never a field
+    CTextObj* clock = AddClock(RECT{40, 40, 200, 100}, 10, TRUE);
+    CTextObj* plainClock = AddClock(RECT{40, 40, 200, 100}, 10, FALSE);
     auto* text = Add(FixedText(RECT{40, 40, 200, 100}));
     text->SetText(u"Hi");
     auto* locked = Add(FixedText(RECT{40, 40, 200, 100}));
@@ -243,10 +256,10 @@ TEST_F(X11TdxSection, KindsUnderTheVersionFlags)
 
 TEST_F(X11TdxSection, DateFieldsOfPrintersWithFlags1And2)
 {
-    Add(MakeDate(RECT{40, 40, 300, 100}, u"field", TRUE))->m_objectName = u"A";
-    Add(MakeDate(RECT{40, 110, 300, 170}, u"plain", FALSE))->m_objectName = u"B";
-    AddClock(RECT{40, 180, 300, 240}, u"12:00", TRUE)->m_objectName = u"C";
-    AddClock(RECT{40, 250, 300, 310}, u"13:00", FALSE)->m_objectName = u"D";
+    Add(MakeDate(RECT{40, 40, 300, 100}, TRUE))->m_objectName = u"A";
+    Add(MakeDate(RECT{40, 110, 300, 170}, FALSE))->m_objectName = u"B";
+    AddClock(RECT{40, 180, 300, 240}, 12, TRUE)->m_objectName = u"C";
+    AddClock(RECT{40, 250, 300, 310}, 13, FALSE)->m_objectName = u"D";
     auto* hello = Add(FixedText(RECT{40, 320, 300, 380}));
     hello->SetText(u"Hello");
     SetFont(*hello, u"Sans", 100, false, 0);
@@ -266,12 +279,12 @@ TEST_F(X11TdxSection, DateFieldsOfPrintersWithFlags1And2)
     ASSERT_TRUE(ini);
     EXPECT_EQ(*ini->Get(u"Template", u"TextNum"), u"2");
     EXPECT_EQ(SectionBytes(file, "Text1"),
-              "[Text1]\r\nRect=40,40,300,100\r\nObjectName=A\r\nText=field\r\nFont=Mono Face,0,0,0,0,0,90,0\r\n"
+              "[Text1]\r\nRect=40,40,300,100\r\nObjectName=A\r\nText={{Date,%Y/%m/%d}}\r\nFont=Mono Face,0,0,0,0,0,90,0\r\n"
               "Alignment=0\r\nVerticalAlignment=0\r\nTextControl2=0\r\nCharInterval=0\r\nLineInterval=0\r\n"
               "Rotate=0\r\n");
     // The text holding the date/time field is written as that field, without Anchor.
     EXPECT_EQ(SectionBytes(file, "Text2"),
-              "[Text2]\r\nRect=40,180,300,240\r\nObjectName=C\r\nText=12:00\r\nFont=Mono Face,0,0,0,0,0,90,0\r\n"
+              "[Text2]\r\nRect=40,180,300,240\r\nObjectName=C\r\nText={{Time,%H:%M}}\r\nFont=Mono Face,0,0,0,0,0,90,0\r\n"
               "Alignment=0\r\nVerticalAlignment=0\r\nTextControl2=0\r\nCharInterval=0\r\nLineInterval=0\r\n"
               "Rotate=0\r\n");
     EXPECT_FALSE(ini->Get(u"Text3", u"Rect"));
@@ -304,7 +317,7 @@ TEST_F(X11TdxSection, InsertedDateTimeTextAndCopies)
     // A text with more than the placeholder is a text: the run stands for the field's text.
     auto* text = Add(FixedText(RECT{40, 40, 300, 100}));
     text->SetText(u"Made ");
-    text->AppendRun(new CVxString(static_cast<CVxObj*>(MakeDate(RECT{}, u"2024.03.10", TRUE))));
+    text->AppendRun(new CVxString(static_cast<CVxObj*>(MakeDate(RECT{}, FALSE))));
     auto* tail = new CVxString(text);
     tail->Insert(0, u", here", 6);
     text->AppendRun(tail);
@@ -321,7 +334,7 @@ TEST_F(X11TdxSection, InsertedDateTimeTextAndCopies)
     ASSERT_TRUE(clone);
     ASSERT_TRUE(InnerDate(clone));
     EXPECT_NE(InnerDate(clone), InnerDate(text));
-    InnerDate(text)->m_text = u"changed";
+    InnerDate(text)->m_settings.day = 11;
     CString seen;
     InnerDate(clone)->GetText(seen);
     EXPECT_EQ(seen, CString(u"2024.03.10"));

@@ -4,7 +4,7 @@
 #include "vx/document/vxdoc.h"
 #include "vx/gdi/dib.h"
 #include "vx/objects/bitmappanel.h"
-#include "vx/standins/frameservices.h"
+#include "vx/document/frameservices.h"
 #include "vx/ui/clipboard.h"
 #include "vx/ui/cmdui.h"
 #include "vx/ui/res.h"

@@ -2,7 +2,7 @@
 
 #include "vx/base/profile.h"
 #include "vx/object/archive.h"
-#include "vx/standins/frameservices.h"
+#include "vx/document/frameservices.h"
 
 IMPLEMENT_DYNCREATE(CBitmapPanel, CImagePanel)
 

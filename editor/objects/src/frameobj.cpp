@@ -11,7 +11,7 @@
 #include "vx/object/archive.h"
 #include "vx/objects/grpobj.h"
 #include "vx/objects/shapeset.h"
-#include "vx/standins/frameservices.h"
+#include "vx/document/frameservices.h"
 #include "vx/ui/res.h"
 
 #include <QtGui/QImage>

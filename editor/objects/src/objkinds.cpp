@@ -4,11 +4,16 @@
 #include "vx/object/object.h"
 #include "vx/objects/bitmapobj.h"
 #include "vx/objects/bkgrobj.h"
+#include "vx/objects/calendarobj.h"
+#include "vx/objects/datetimeobj.h"
 #include "vx/objects/frameobj.h"
 #include "vx/objects/grpobj.h"
 #include "vx/objects/polyobj.h"
 #include "vx/objects/rectobj.h"
+#include "vx/objects/tableobj.h"
 #include "vx/objects/waveobj.h"
+#include "vx/textobj/arrange.h"
+#include "vx/textobj/arttext.h"
 
 extern "C" const CRuntimeClass* const* VxObjectKindsLinked()
 {
@@ -21,6 +26,11 @@ extern "C" const CRuntimeClass* const* VxObjectKindsLinked()
         RUNTIME_CLASS(CRectObj),
         RUNTIME_CLASS(CSineObj),
         RUNTIME_CLASS(CPolyObj),
+        RUNTIME_CLASS(CTableObj),
+        RUNTIME_CLASS(CDateTimeObj),
+        RUNTIME_CLASS(CCalendarObj),
+        RUNTIME_CLASS(CArrangeObj),
+        RUNTIME_CLASS(CArtObj),
         nullptr,
     };
     return kinds;

@@ -10,7 +10,7 @@
 #include "vx/object/archive.h"
 #include "vx/objects/arrowhead.h"
 #include "vx/objects/dashline.h"
-#include "vx/standins/viewservices.h"
+#include "vx/view/vxview.h"
 #include "vx/ui/res.h"
 
 #include <algorithm>

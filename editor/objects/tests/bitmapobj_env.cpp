@@ -4,7 +4,7 @@
 #include "vx/base/registry.h"
 #include "vx/gdi/dib.h"
 #include "vx/gdi/metafile.h"
-#include "vx/standins/frameservices.h"
+#include "vx/document/frameservices.h"
 #include "vx/testing/privatesettings.h"
 #include "vx/testing/testapp.h"
 #include "vx/ui/msgbox.h"

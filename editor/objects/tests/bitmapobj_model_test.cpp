@@ -6,7 +6,7 @@
 #include "vx/object/memfile.h"
 #include "vx/objects/bitmapobj.h"
 #include "vx/objects/bitmappanel.h"
-#include "vx/standins/frameservices.h"
+#include "vx/document/frameservices.h"
 #include "vx/ui/cmdui.h"
 
 #include <cstring>

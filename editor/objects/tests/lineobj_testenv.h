@@ -7,7 +7,7 @@
 #include "vx/gdi/dc.h"
 #include "vx/object/archive.h"
 #include "vx/object/memfile.h"
-#include "vx/standins/frameservices.h"
+#include "vx/document/frameservices.h"
 #include "vx/testing/testapp.h"
 #include "vx/testing/testpaths.h"
 #include "vx/testing/testsupport.h"

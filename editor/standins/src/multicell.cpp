@@ -2,7 +2,7 @@
 
 #include "vx/gdi/dc.h"
 #include "vx/gdi/gdiobj.h"
-#include "vx/standins/frameservices.h"
+#include "vx/document/frameservices.h"
 #include "vx/text/textdraw.h"
 
 #include <QtGui/QImage>

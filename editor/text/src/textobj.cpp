@@ -8,8 +8,9 @@
 #include "vx/document/tdxexport.h"
 #include "vx/document/vxdoc.h"
 #include "vx/objects/bitmapobj.h"
-#include "vx/standins/frameservices.h"
+#include "vx/document/frameservices.h"
 #include "vx/standins/graphicservices.h"
+#include "vx/objects/datetimeobj.h"
 #include "vx/ui/res.h"
 
 #include <algorithm>
@@ -643,8 +644,11 @@ INT_PTR CTextObj::QueryState(int code, LPARAM arg, void* out)
             return TDX_KIND_NONE;
         return TDX_KIND_TEXT;
     }
-    default:
-        return CFontObj::QueryState(code, arg, out);
+    default: {
+        BOOL answered = FALSE;
+        const INT_PTR answer = QueryEditState(code, arg, out, answered);
+        return answered ? answer : CFontObj::QueryState(code, arg, out);
+    }
     }
 }
 
@@ -1047,9 +1051,7 @@ BOOL CTextObj::ExportTdx(BOOL enable, LPCTSTR file, LPCTSTR section, CTdxCounter
         return FALSE;
     if (only) {
         // The text's own place and name with the field's keys.
-        CTdxDateTimeSection field;
-        only->GetTdxSection(field);
-        return vx::WriteTdxDateTimeKeys(file, section, field, m_angle) && common;
+        return only->ExportTdxKeys(file, section, m_angle, counters ? counters->flags : 0) && common;
     }
     CTdxTextSection t;
     for (POSITION pos = m_runs.GetHeadPosition(); pos;) {

@@ -8,6 +8,7 @@
 #include "vx/document/vxdoc.h"
 #include "vx/objects/grpobj.h"
 #include "vx/standins/graphicservices.h"
+#include "vx/objects/datetimeobj.h"
 #include "vx/text/font.h"
 #include "vx/textobj/textobj.h"
 

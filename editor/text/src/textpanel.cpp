@@ -2,7 +2,7 @@
 
 #include "vx/base/profile.h"
 #include "vx/document/vxhelpers.h"
-#include "vx/standins/frameservices.h"
+#include "vx/document/frameservices.h"
 #include "vx/ui/res.h"
 
 #include <algorithm>

@@ -10,6 +10,7 @@
 #include "vx/document/vxobj.h"
 #include "vx/object/archive.h"
 #include "vx/standins/graphicservices.h"
+#include "vx/objects/datetimeobj.h"
 #include "vx/textobj/textobj.h"
 #include "vx/ui/res.h"
 
@@ -470,7 +471,7 @@ void CVxString::SetVertical(BOOL flag)
 {
     m_bVertical = flag != 0;
     if (auto* dateTime = dynamic_cast<CDateTimeObj*>(m_pInner))
-        dateTime->m_vertical = flag;
+        dateTime->m_settings.vertical = flag ? 1 : 0;
 }
 
 void CVxString::SetDocument(CVxDoc* doc)

@@ -4,6 +4,7 @@
 #include "vx/document/layoutsheet.h"
 #include "vx/printer/vxprinter.h"
 #include "vx/standins/graphicservices.h"
+#include "vx/objects/datetimeobj.h"
 #include "vx/textobj/textobj.h"
 #include "vx/textobj/vxstring.h"
 
@@ -368,7 +369,7 @@ void CVxString::RefreshInner(CDC* dc, BOOL refresh)
         return;
     if (refresh)
         if (auto* dateTime = dynamic_cast<CDateTimeObj*>(m_pInner))
-            dateTime->UpdateSize(dc);
+            dateTime->RecalcFrame();
     if (auto* text = dynamic_cast<CTextObj*>(m_pInner)) {
         text->SetFontSettings(m_font);
         text->RecalcLayout(1, 1, 0);

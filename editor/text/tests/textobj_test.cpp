@@ -3,6 +3,7 @@
 #include "font_test_env.h"
 #include "vx/document/lbxcodec.h"
 #include "vx/objects/bitmapobj.h"
+#include "vx/objects/datetimeobj.h"
 #include "vx/standins/graphicservices.h"
 #include "vx/textobj/textobj.h"
 #include "vx/ui/res.h"
@@ -275,7 +276,11 @@ TEST_F(TextObjTest, InnerObjectsInTheText)
 {
     auto t = Text(u"a ");
     auto* date = new CDateTimeObj(RECT{0, 0, 300, 100});
-    date->m_text = u"2024.03.10";
+    date->m_settings.atPrint = 0;
+    date->m_settings.format = 24011; // "%Y.%m.%d"
+    date->m_settings.year = 2024;
+    date->m_settings.month = 3;
+    date->m_settings.day = 10;
     t->AppendRun(new CVxString(static_cast<CVxObj*>(date)));
     t->SyncPlainText();
     EXPECT_EQ(Plain(*t), u"a \x7F");

@@ -5,6 +5,7 @@
 #include "vx/document/vxobj.h"
 #include "vx/object/archive.h"
 #include "vx/object/memfile.h"
+#include "vx/objects/datetimeobj.h"
 #include "vx/standins/graphicservices.h"
 #include "vx/testing/testapp.h"
 #include "vx/textobj/textobj.h"
@@ -354,7 +355,7 @@ TEST_F(RunTest, OwnerFontAndSpacingSetters)
     CVxString dated(static_cast<CVxObj*>(field));
     dated.SetVertical(TRUE);
     EXPECT_TRUE(dated.m_bVertical);
-    EXPECT_TRUE(field->m_vertical);
+    EXPECT_TRUE(field->m_settings.vertical);
 
     CUIntArray spaces;
     for (UINT v : {10u, 20u, 30u, 40u})

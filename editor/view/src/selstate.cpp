@@ -6,7 +6,7 @@
 #include "vx/document/vxobj.h"
 #include "vx/gdi/dc.h"
 #include "vx/objects/grpobj.h"
-#include "vx/standins/frameservices.h"
+#include "vx/document/frameservices.h"
 #include "vx/textobj/textobj.h"
 #include "vx/view/vxview.h"
 
@@ -116,12 +116,6 @@ BOOL IsTableObject(const CObject* obj)
 int& CurrentTool() { return G().tool; }
 BOOL& ToolLocked() { return G().locked; }
 } // namespace vx
-
-void HideViewCaret(CVxView* view)
-{
-    // The text tool draws its caret with the text; the window layer keeps no system caret.
-    (void)view;
-}
 
 // ---- in-place text ---------------------------------------------------------------------
 

@@ -8,11 +8,13 @@
 #include "vx/document/vxobj.h"
 #include "vx/gdi/dc.h"
 #include "vx/objects/grpobj.h"
-#include "vx/standins/frameservices.h"
+#include "vx/document/frameservices.h"
 #include "vx/ui/app.h"
 #include "vx/ui/frame.h"
 #include "vx/ui/splitter.h"
 #include "vx/view/bandout.h"
+#include "vx/view/textedithooks.h"
+#include "vx/view/tool.h"
 
 #include <QtCore/QString>
 #include "vx/ui/clipboard.h"
@@ -40,6 +42,73 @@ BEGIN_MESSAGE_MAP(CVxView, CScrollView)
     ON_UPDATE_COMMAND_UI(VX_ID_POSTAL_CONVERT, OnUpdateConvert)
     ON_UPDATE_COMMAND_UI(VX_ID_TRANSLATE_JE, OnUpdateConvert)
     ON_UPDATE_COMMAND_UI(VX_ID_TRANSLATE_EJ, OnUpdateConvert)
+    // Input to the current tool and the tool commands (viewinput.cpp).
+    ON_WM_LBUTTONDOWN()
+    ON_WM_LBUTTONUP()
+    ON_WM_LBUTTONDBLCLK()
+    ON_WM_MOUSEMOVE()
+    ON_WM_RBUTTONDOWN()
+    ON_WM_CHAR()
+    ON_WM_KEYDOWN()
+    ON_WM_KEYUP()
+    ON_WM_TIMER()
+    ON_WM_SETCURSOR()
+    ON_COMMAND_RANGE(VX_ID_TOOL_SELECT, VX_ID_TOOL_SELECT_UNLOCK, OnToolCommand)
+    ON_COMMAND_RANGE(VX_ID_TOOL_LINE, VX_ID_TOOL_FRAME, OnToolCommand)
+    ON_COMMAND_RANGE(6401, 6402, OnToolCommand)
+    ON_COMMAND_RANGE(VX_ID_TOOL_TEXT, VX_ID_TEXT_ENTRY, OnTextEntry)
+    ON_COMMAND_RANGE(6400, 6400, OnTextEntry)
+    ON_UPDATE_COMMAND_UI_RANGE(VX_ID_TOOL_SELECT, VX_ID_TOOL_SELECT_UNLOCK, OnUpdateToolCommand)
+    ON_UPDATE_COMMAND_UI_RANGE(VX_ID_TOOL_LINE, VX_ID_TOOL_FRAME, OnUpdateToolCommand)
+    ON_UPDATE_COMMAND_UI_RANGE(VX_ID_TOOL_TEXT, VX_ID_TOOL_VTEXT, OnUpdateTextEntry)
+    ON_COMMAND_RANGE(701, 703, OnProperties)
+    ON_UPDATE_COMMAND_UI_RANGE(701, 703, OnUpdateProperties)
+    ON_COMMAND(57642, OnSelectAll)
+    ON_UPDATE_COMMAND_UI(57642, OnUpdateSelectAll)
+    // Clipboard commands (vxview_clip.cpp).
+    ON_COMMAND(57634, OnEditCopy)
+    ON_COMMAND(57635, OnEditCut)
+    ON_COMMAND(57637, OnEditPaste)
+    ON_COMMAND(57632, OnEditDelete)
+    ON_UPDATE_COMMAND_UI(57632, OnUpdateEditCopy)
+    ON_UPDATE_COMMAND_UI(57634, OnUpdateEditCopy)
+    ON_UPDATE_COMMAND_UI(57635, OnUpdateEditCopy)
+    ON_UPDATE_COMMAND_UI(57637, OnUpdateEditPaste)
+    ON_COMMAND(802, OnShowWebPage)
+    ON_COMMAND(700, OnCloseInPlaceItem)
+    // No OLE on this platform: the insert-object command inserts nothing.
+    ON_COMMAND(57856, OnInsertOleObject)
+    ON_UPDATE_COMMAND_UI(57856, OnUpdateDisabled)
+    ON_MESSAGE(0x46F, OnInsertOleClass)
+    ON_MESSAGE(VXM_FONT_STATUS, OnFontStatus)
+    // Editing commands (viewcmds.cpp).
+    ON_COMMAND_RANGE(3800, 3805, OnAlign)
+    ON_COMMAND_RANGE(3809, 3820, OnAlign)
+    ON_UPDATE_COMMAND_UI_RANGE(3800, 3805, OnUpdateAlign)
+    ON_UPDATE_COMMAND_UI_RANGE(3809, 3820, OnUpdateAlign)
+    ON_COMMAND(3808, OnToggleAlignMode)
+    ON_UPDATE_COMMAND_UI(3808, OnUpdateAlignMode)
+    ON_COMMAND_RANGE(3806, 3807, OnDistribute)
+    ON_UPDATE_COMMAND_UI_RANGE(3806, 3807, OnUpdateDistribute)
+    ON_COMMAND_RANGE(3830, 3831, OnSizeStep)
+    ON_UPDATE_COMMAND_UI_RANGE(3830, 3833, OnUpdateSizeStep)
+    ON_COMMAND(2352, OnSendBackward)
+    ON_COMMAND(2353, OnBringForward)
+    ON_COMMAND_RANGE(2354, 2355, OnSendToBackOrFront)
+    ON_UPDATE_COMMAND_UI(2352, OnUpdateBackward)
+    ON_UPDATE_COMMAND_UI(2354, OnUpdateBackward)
+    ON_UPDATE_COMMAND_UI(2353, OnUpdateForward)
+    ON_UPDATE_COMMAND_UI(2355, OnUpdateForward)
+    ON_COMMAND_RANGE(2356, 2356, OnRotateTo)
+    ON_COMMAND_RANGE(2359, 2361, OnRotateTo)
+    ON_COMMAND_RANGE(2357, 2358, OnRotateBy90)
+    ON_UPDATE_COMMAND_UI(2356, OnUpdateRotateTo)
+    ON_UPDATE_COMMAND_UI_RANGE(2359, 2361, OnUpdateRotateTo)
+    ON_UPDATE_COMMAND_UI_RANGE(2357, 2358, OnUpdateRotateBy90)
+    ON_COMMAND(2372, OnLinkObjects)
+    ON_COMMAND(2373, OnUnlinkObjects)
+    ON_UPDATE_COMMAND_UI(2372, OnUpdateLinkObjects)
+    ON_UPDATE_COMMAND_UI(2373, OnUpdateUnlinkObjects)
 END_MESSAGE_MAP()
 
 namespace {
@@ -61,8 +130,6 @@ public:
 private:
     QImage m_image;
 };
-
-CVxObj* ObjAt(CObList& list, POSITION pos) { return static_cast<CVxObj*>(list.GetAt(pos)); }
 
 // Hint 3 removes objects from a view's selection; the view's own list stays as it is.
 void InvalidateList(CVxView* view, CObList* list)
@@ -101,6 +168,7 @@ CVxView::~CVxView()
     if (m_selectText.m_pTextObj && vx::TextOwner(m_selectText.m_pTextObj) == &m_selectText)
         m_selectText.SetTextObj(nullptr);
     m_selection.RemoveAll();
+    vx::ForgetViewCaret(this);
 }
 
 CVxDoc* CVxView::GetVxDoc() const { return DYNAMIC_DOWNCAST(CVxDoc, GetDocument()); }
@@ -113,6 +181,12 @@ int CVxView::OnCreate(LPCREATESTRUCT cs)
     m_selectTable.m_pView = this;
     if (CScrollView::OnCreate(cs) == -1)
         return -1;
+    if (QWidget* w = GetWidget())
+        w->setAttribute(Qt::WA_InputMethodEnabled);
+    // The tools exist before the first input reaches them.
+    CVxTool::FindTool(VX_TOOL_SELECT);
+    // In-place text editing shows its caret and selection through the views.
+    vx::RegisterTextEditHooks();
     m_dropTarget = std::make_unique<COleDropTarget>();
     return m_dropTarget->Register(this) ? 0 : -1;
 }
@@ -234,6 +308,8 @@ void CVxView::DocToClientPoint(POINT& point)
 
 void CVxView::DocToClientRect(RECT& rect)
 {
+    // Objects invalidate through here: the cached page image is stale.
+    m_bPageStale = TRUE;
     CViewInfoDC dc(this);
     OnPrepareDC(&dc);
     dc.LPtoDP(&rect);
@@ -307,6 +383,7 @@ void CVxView::UpdateScrollSizes(const POINT* keepPoint)
 
 void CVxView::SetZoom(int zoom)
 {
+    m_bPageStale = TRUE;
     const bool changed = zoom != m_nZoom;
     CPoint keep(0, 0);
     if (changed)
@@ -337,6 +414,7 @@ void CVxView::SyncRulers(BOOL horz, BOOL vert)
 
 BOOL CVxView::OnScrollBy(CSize size, BOOL doScroll)
 {
+    m_bPageStale = TRUE;
     if (doScroll && m_bFocusShown)
         m_bFocusShown = FALSE;
     const BOOL scrolled = CScrollView::OnScrollBy(size, doScroll);
@@ -351,6 +429,7 @@ BOOL CVxView::OnScrollBy(CSize size, BOOL doScroll)
 
 void CVxView::OnHScroll(UINT code, UINT pos, CWnd*)
 {
+    m_bPageStale = TRUE;
     const int before = GetScrollPos(SB_HORZ);
     CScrollView::OnScroll(code, pos, SB_HORZ);
     if (GetScrollPos(SB_HORZ) != before)
@@ -359,6 +438,7 @@ void CVxView::OnHScroll(UINT code, UINT pos, CWnd*)
 
 void CVxView::OnVScroll(UINT code, UINT pos, CWnd*)
 {
+    m_bPageStale = TRUE;
     const int before = GetScrollPos(SB_VERT);
     CScrollView::OnScroll(code, pos, SB_VERT);
     if (GetScrollPos(SB_VERT) != before) {
@@ -390,6 +470,8 @@ void CVxView::ScrollToShowRect(const RECT& rect)
 
 void CVxView::OnSize(UINT type, int cx, int cy)
 {
+    if (!m_pageCache || m_pageCache->width() != cx || m_pageCache->height() != cy)
+        m_bPageStale = TRUE;
     CScrollView::OnSize(type, cx, cy);
     UpdateScrollSizes(nullptr);
     SyncRulers(TRUE, TRUE);
@@ -492,6 +574,65 @@ void CVxView::DrawBackground(CDC* dc, POINT offset)
     p->fillRect(QRect(-int(offset.x), -int(offset.y), client.Width(), client.Height()), g);
 }
 
+namespace {
+
+// The page image with the overlay's set pixels inverted, onto the paint DC.
+void ShowPageWithOverlay(CDC* paint, POINT at, const QImage& page, const QImage* overlay)
+{
+    QPainter* p = paint->GetPainter();
+    if (!p)
+        return;
+    QImage frame = page.convertToFormat(QImage::Format_RGB32);
+    if (overlay && !overlay->isNull()) {
+        const int w = std::min(frame.width(), overlay->width()), h = std::min(frame.height(), overlay->height());
+        for (int y = 0; y < h; ++y) {
+            auto* dst = reinterpret_cast<uint32_t*>(frame.scanLine(y));
+            const auto* src = reinterpret_cast<const uint32_t*>(overlay->constScanLine(y));
+            for (int x = 0; x < w; ++x)
+                if (src[x] & 0xFFFFFFu)
+                    dst[x] ^= 0xFFFFFFu;
+        }
+    }
+    p->save();
+    p->resetTransform();
+    p->setCompositionMode(QPainter::CompositionMode_Source);
+    p->drawImage(QPoint(int(at.x), int(at.y)), frame);
+    p->restore();
+}
+
+} // namespace
+
+QImage* CVxView::GetFeedbackLayer()
+{
+    CRect rc;
+    GetClientRect(&rc);
+    const int w = std::max(int(rc.Width()), 1), h = std::max(int(rc.Height()), 1);
+    if (!m_feedbackLayer || m_feedbackLayer->width() != w || m_feedbackLayer->height() != h) {
+        m_feedbackLayer = std::make_unique<QImage>(w, h, QImage::Format_RGB32);
+        m_feedbackLayer->fill(0u);
+    }
+    return m_feedbackLayer.get();
+}
+
+void CVxView::InvalidateFeedback()
+{
+    m_bOverlayOnly = TRUE;
+    Invalidate(FALSE);
+}
+
+BOOL CVxView::HasFeedback() const
+{
+    if (!m_feedbackLayer)
+        return FALSE;
+    for (int y = 0; y < m_feedbackLayer->height(); ++y) {
+        const auto* row = reinterpret_cast<const uint32_t*>(m_feedbackLayer->constScanLine(y));
+        for (int x = 0; x < m_feedbackLayer->width(); ++x)
+            if (row[x] & 0xFFFFFFu)
+                return TRUE;
+    }
+    return FALSE;
+}
+
 void CVxView::OnPaint()
 {
     QWidget* widget = GetWidget();
@@ -502,6 +643,14 @@ void CVxView::OnPaint()
     GetClientRect(&rc);
     const int w = rc.Width(), h = rc.Height();
     CVxDoc* doc = GetVxDoc();
+    // Only the feedback overlay changed: the page is the cached image of the last paint.
+    const bool reuse = m_bOverlayOnly && !m_bPageStale && m_pageCache && m_pageCache->width() == w && m_pageCache->height() == h;
+    m_bOverlayOnly = FALSE;
+    m_bPageStale = FALSE;
+    if (reuse) {
+        ShowPageWithOverlay(&paint, rc.TopLeft(), *m_pageCache, m_feedbackLayer.get());
+        return;
+    }
     CDC mem;
     CBitmap bitmap;
     if (w > 0 && h > 0 && mem.CreateCompatibleDC(&paint) && bitmap.CreateCompatibleBitmap(&paint, w, h)) {
@@ -515,7 +664,12 @@ void CVxView::OnPaint()
             doc->SetPaperColors(&mem);
         OnDraw(&mem);
         mem.RestoreDC(saved);
-        paint.BitBlt(rc.left, rc.top, w, h, &mem, 0, 0, SRCCOPY);
+        if (const QImage* page = mem.GetImage()) {
+            m_pageCache = std::make_unique<QImage>(page->copy(0, 0, w, h));
+            ShowPageWithOverlay(&paint, rc.TopLeft(), *m_pageCache, m_feedbackLayer.get());
+        } else {
+            paint.BitBlt(rc.left, rc.top, w, h, &mem, 0, 0, SRCCOPY);
+        }
         mem.SelectObject(old);
         return;
     }
@@ -542,6 +696,7 @@ void CVxView::OnDraw(CDC* dc)
                 static_cast<CVxObj*>(m_selection.GetNext(pos))->DrawTracker(dc, m_nHandleMode, UINT(m_nHandleCell));
         } else {
             m_selectText.Draw(dc, FALSE);
+            vx::DrawViewCaret(this, dc);
         }
         m_selectTable.Draw(dc);
     }
@@ -549,6 +704,7 @@ void CVxView::OnDraw(CDC* dc)
 
 void CVxView::OnUpdate(CView* /*sender*/, LPARAM hint, CObject* object)
 {
+    m_bPageStale = TRUE;
     CVxDoc* doc = GetVxDoc();
     switch (hint) {
     case VX_HINT_RECT:
@@ -603,7 +759,11 @@ void CVxView::OnUpdate(CView* /*sender*/, LPARAM hint, CObject* object)
         (object ? static_cast<CSelectText*>(object) : &m_selectText)->Invalidate(this);
         break;
     case VX_HINT_CELLS:
-        (object ? static_cast<CSelectTable*>(object) : &m_selectTable)->Invalidate(this);
+        // A cell selection, or a table whose cells changed (the selection showing it redraws).
+        if (auto* cells = object ? DYNAMIC_DOWNCAST(CSelectTable, object) : &m_selectTable)
+            cells->Invalidate(this);
+        else if (m_selectTable.m_pTable == object)
+            m_selectTable.Invalidate(this);
         break;
     case VX_HINT_EXTENT:
         if (doc) {

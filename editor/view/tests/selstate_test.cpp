@@ -4,7 +4,7 @@
 #include "vx/document/layoutstyle.h"
 #include "vx/document/vxdoc.h"
 #include "vx/document/vxobj.h"
-#include "vx/standins/frameservices.h"
+#include "vx/document/frameservices.h"
 #include "vx/testing/testapp.h"
 #include "vx/view/vxview.h"
 

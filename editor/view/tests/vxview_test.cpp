@@ -8,7 +8,7 @@
 #include "vx/document/vxdoc.h"
 #include "vx/document/vxobj.h"
 #include "vx/gdi/dc.h"
-#include "vx/standins/frameservices.h"
+#include "vx/document/frameservices.h"
 #include "vx/base/registry.h"
 #include "vx/testing/testapp.h"
 #include "vx/testing/testsupport.h"

@@ -86,6 +86,9 @@ void CFrameWnd::PostNcDestroy() { delete this; }
 QWidget* CFrameWnd::CreateWidget(const CREATESTRUCT&, QWidget* parentWidget)
 {
     auto* main = new QMainWindow(parentWidget);
+    // A frame made as a child (a pane of a splitter) is a part of its parent, not a window.
+    if (parentWidget)
+        main->setWindowFlags(Qt::Widget);
     MakeClient(main);
     return main;
 }

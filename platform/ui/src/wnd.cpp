@@ -919,6 +919,8 @@ BOOL CWnd::TranslateWidgetEvent(QObject* watched, void* qevent)
     case QEvent::MouseButtonDblClick:
     case QEvent::MouseMove: {
         auto* m = static_cast<QMouseEvent*>(event);
+        // GetKeyState answers for the mouse message too (Alt held over a press).
+        t_keyModifiers = m->modifiers();
         UINT message = WM_MOUSEMOVE;
         const bool left = m->button() == Qt::LeftButton;
         const bool right = m->button() == Qt::RightButton;

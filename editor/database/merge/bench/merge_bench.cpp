@@ -11,7 +11,8 @@
 #include "vx/document/vxdoc.h"
 #include "vx/document/vxobj.h"
 #include "vx/gdi/dc.h"
-#include "vx/merge/dbdoc.h"
+#include "vx/merge/dbdocument.h"
+#include "vx/ui/doc.h"
 #include "vx/merge/dbmerge.h"
 #include "vx/object/object.h"
 
@@ -115,7 +116,7 @@ int main(int argc, char** argv)
     merge.m_store.m_strDatabasePath = vx::FromUtf8(csv);
     merge.m_store.m_strMergeTable = u"people#csv";
     merge.m_store.m_nMergeTableType = VX_DB_TABLE_TABLE;
-    auto database = std::make_unique<CDBDoc>();
+    std::unique_ptr<CDocument> database(vx::NewDBDocument());
     merge.SetDBDoc(database.get());
     if (!merge.ReopenDatabase(nullptr, TRUE)) {
         std::fprintf(stderr, "the CSV file could not be opened\n");

@@ -2,7 +2,7 @@
 #include "vx/merge/dbctl.h"
 
 #include "vx/merge/rstevent.h"
-#include "vx/standins/datetimeformats.h"
+#include "vx/objects/datetimedraw.h"
 #include "vx/base/profile.h"
 #include "vx/ui/msgbox.h"
 #include "vx/ui/res.h"

@@ -3,8 +3,8 @@
 #include "vx/merge/dbctl.h"
 
 #include "vx/base/locale.h"
-#include "vx/standins/datetimeformats.h"
-#include "vx/standins/optionservices.h"
+#include "vx/objects/datetimedraw.h"
+#include "vx/document/optionservices.h"
 
 #include <unicode/unum.h>
 #include <unicode/ustring.h>

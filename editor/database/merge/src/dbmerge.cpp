@@ -5,7 +5,7 @@
 #include "vx/document/vxdoc.h"
 #include "vx/document/vxhelpers.h"
 #include "vx/document/vxobj.h"
-#include "vx/merge/dbdoc.h"
+#include "vx/merge/dbdocument.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -105,25 +105,25 @@ void FormatMergeFieldCaption(CString& out, const CDBMergeField* field)
     out = GetMergeFieldName(field);
 }
 
-CDBDoc* CDBMerge::GetDatabaseDocument() const { return dynamic_cast<CDBDoc*>(m_dbDoc); }
+IVxDatabaseDocument* CDBMerge::GetDatabaseDocument() const { return vx::AsDatabaseDocument(m_dbDoc); }
 
 BOOL CDBMerge::IsTableOpen() const
 {
-    if (CDBDoc* doc = GetDatabaseDocument())
+    if (IVxDatabaseDocument* doc = GetDatabaseDocument())
         return doc->IsTableOpen();
     return m_tableOpen;
 }
 
 int CDBMerge::GetRecordCount() const
 {
-    if (CDBDoc* doc = GetDatabaseDocument())
+    if (IVxDatabaseDocument* doc = GetDatabaseDocument())
         return doc->IsTableOpen() ? std::max(0L, doc->GetDBCtl()->GetRecordCount()) : 0;
     return m_recordCount;
 }
 
 int CDBMerge::GetCurrentPosition() const
 {
-    if (CDBDoc* doc = GetDatabaseDocument()) {
+    if (IVxDatabaseDocument* doc = GetDatabaseDocument()) {
         if (!doc->IsTableOpen())
             return -1;
         CDBCtl* ctl = doc->GetDBCtl();
@@ -204,7 +204,7 @@ void CDBMerge::RemoveUnusedFields()
 
 long CDBMerge::GetMergeFieldType(const CDBMergeField* field) const
 {
-    CDBDoc* doc = GetDatabaseDocument();
+    IVxDatabaseDocument* doc = GetDatabaseDocument();
     if (!doc || !field)
         return 0;
     if (field->m_joined)
@@ -238,8 +238,9 @@ BOOL CDBMerge::BindObjectToField(CVxObj* obj, CDBMergeField* field)
     return TRUE;
 }
 
-BOOL CDBMerge::ApplyMergeList(const CDBMergeList& list, CDBDoc* doc)
+BOOL CDBMerge::ApplyMergeList(const CDBMergeList& list, CDocument* document)
 {
+    IVxDatabaseDocument* doc = vx::AsDatabaseDocument(document);
     if (!doc) {
         Clear();
         return FALSE;
@@ -259,7 +260,7 @@ BOOL CDBMerge::ApplyMergeList(const CDBMergeList& list, CDBDoc* doc)
     } else {
         take();
     }
-    SetDBDoc(doc);
+    SetDBDoc(document);
     m_store.m_strCurrentTable = doc->GetTableName();
     return TRUE;
 }
@@ -273,44 +274,45 @@ BOOL CDBMerge::ReopenDatabase(LPCTSTR path, BOOL goToRecord)
         for (auto& table : m_store.m_joint.m_tables)
             table.m_strPath = path;
     }
-    CDBDoc* doc = GetDatabaseDocument();
+    IVxDatabaseDocument* doc = GetDatabaseDocument();
     if (!doc)
         return FALSE;
-    doc->m_bFirstRowFieldNames = m_store.m_bContainsFieldName;
+    doc->SetFirstRowHoldsNames(m_store.m_bContainsFieldName);
     const CString file = m_store.m_strDatabasePath;
     if (file.Find(u'.') < 0)
         return FALSE;
     // A vanished or unreadable database leaves the binding as it was, unopened.
-    if (!doc->OpenDatabase(file.GetString(), TRUE))
+    if (!doc->OpenDatabaseForBinding(file, TRUE))
         return FALSE;
     // A binding of the first record version kept its joined fields in the Access file itself.
     if (m_store.m_nStreamVersion == 1 && EndsNoCase(file, u"mdb"))
         doc->GetDBCtl()->LoadJointTables(m_store.m_joint, file);
-    doc->m_strTableName = m_store.m_strMergeTable;
+    doc->SetTableName(m_store.m_strMergeTable);
     m_store.m_strCurrentTable = m_store.m_strMergeTable;
     auto giveUp = [&] {
         doc->GetDBCtl()->CloseConnection();
+        CDocument* owned = m_dbDoc;
         SetDBDoc(nullptr);
-        delete doc;
+        delete owned;
         Clear();
         return FALSE;
     };
     if (m_store.m_strMergeTable != u"XMLfile") {
         int kind = m_store.m_nMergeTableType;
         if (kind == VX_DB_TABLE_NONE)
-            kind = doc->FindTableKind(m_store.m_strMergeTable.GetString());
+            kind = doc->GetTableKind(m_store.m_strMergeTable);
         if (kind == VX_DB_TABLE_TABLE)
-            doc->m_nTableKind = (EndsNoCase(file, u"xls") || EndsNoCase(file, u"xlsx")) &&
-                                        !EndsNoCase(m_store.m_strMergeTable, u"$")
-                                    ? 2
-                                    : 0;
+            doc->SetTableMode((EndsNoCase(file, u"xls") || EndsNoCase(file, u"xlsx")) &&
+                                      !EndsNoCase(m_store.m_strMergeTable, u"$")
+                                  ? 2
+                                  : 0);
         else if (kind == VX_DB_TABLE_QUERY)
-            doc->m_nTableKind = 1;
+            doc->SetTableMode(1);
         else
             return giveUp();
     }
     if (goToRecord) {
-        if (!doc->OpenTable())
+        if (!doc->OpenCurrentTable())
             return giveUp();
         CDBCtl* ctl = doc->GetDBCtl();
         if (ctl->GetRecordCount() < m_store.m_nCurrentRecord)
@@ -322,7 +324,7 @@ BOOL CDBMerge::ReopenDatabase(LPCTSTR path, BOOL goToRecord)
 
 CString CDBMerge::FieldValueText(const CString& name, int format) const
 {
-    CDBDoc* doc = GetDatabaseDocument();
+    IVxDatabaseDocument* doc = GetDatabaseDocument();
     if (!doc || !doc->IsTableOpen())
         return CString();
     CDBCtl* ctl = doc->GetDBCtl();
@@ -390,7 +392,7 @@ CString CDBMerge::ExpandJoinedLine(const CString& line, int format, BOOL removeE
 
 CString CDBMerge::GetJoinedFieldText(const CDBMergeField* field, int format) const
 {
-    CDBDoc* doc = GetDatabaseDocument();
+    IVxDatabaseDocument* doc = GetDatabaseDocument();
     if (!field || !doc || !doc->IsTableOpen())
         return CString();
     CString name;
@@ -452,7 +454,7 @@ CString CDBMerge::GetJoinedValueFromText(const CString& definition, int format)
 BOOL CDBMerge::ExportRecords(LPCTSTR path, const std::vector<CDBMergeField*>* fields, BOOL withJoined,
                              BOOL unicode)
 {
-    CDBDoc* doc = GetDatabaseDocument();
+    IVxDatabaseDocument* doc = GetDatabaseDocument();
     if (!doc || !path || !doc->IsTableOpen())
         return FALSE;
     CDBCtl* ctl = doc->GetDBCtl();
@@ -581,7 +583,7 @@ void CDBMerge::GetFieldText(CString& out, const CDBMergeField* field, int format
     out.Empty();
     if (!field)
         return;
-    CDBDoc* doc = GetDatabaseDocument();
+    IVxDatabaseDocument* doc = GetDatabaseDocument();
     if (!doc) {
         out = field->m_value;
         return;
@@ -649,7 +651,7 @@ BOOL CDBMerge::BeginPrintRange(int kind, int from, int to)
     m_inRange = !m_range.empty();
     if (!m_inRange)
         return FALSE;
-    if (CDBDoc* doc = GetDatabaseDocument()) {
+    if (IVxDatabaseDocument* doc = GetDatabaseDocument()) {
         CDBCtl* ctl = doc->GetDBCtl();
         // The range walks a read-only working copy: the table recordset the grid shows stays put.
         if (!doc->IsTableOpen() || !ctl->OpenWorkRecordset(TRUE)) {
@@ -669,7 +671,7 @@ BOOL CDBMerge::MoveToRangeStart()
         return FALSE;
     m_rangeAt = 0;
     m_rangeRecord = m_range[0];
-    if (CDBDoc* doc = GetDatabaseDocument(); doc && m_workRange)
+    if (IVxDatabaseDocument* doc = GetDatabaseDocument(); doc && m_workRange)
         return doc->GetDBCtl()->MoveToWork(m_rangeRecord + 1);
     return TRUE;
 }
@@ -679,14 +681,14 @@ BOOL CDBMerge::MoveNextInRange()
     if (!m_inRange || m_rangeAt + 1 >= m_range.size())
         return FALSE;
     m_rangeRecord = m_range[++m_rangeAt];
-    if (CDBDoc* doc = GetDatabaseDocument(); doc && m_workRange)
+    if (IVxDatabaseDocument* doc = GetDatabaseDocument(); doc && m_workRange)
         return doc->GetDBCtl()->MoveToWork(m_rangeRecord + 1);
     return TRUE;
 }
 
 void CDBMerge::EndPrintRange()
 {
-    if (CDBDoc* doc = GetDatabaseDocument(); doc && m_workRange)
+    if (IVxDatabaseDocument* doc = GetDatabaseDocument(); doc && m_workRange)
         doc->GetDBCtl()->CloseWorkRecordset();
     m_workRange = false;
     m_range.clear();
@@ -711,6 +713,13 @@ BOOL CDBMergeEx::OpenDatabase(LPCTSTR path, DWORD, int sourceKind, LPCTSTR serve
     return m_openResult;
 }
 
-CString GetLabelListFilePath() { return CString(); }
+namespace {
+// The database window knows where the label list lives; it sits above this module.
+LabelListPathSource g_labelListPath = nullptr;
+} // namespace
+
+CString GetLabelListFilePath() { return g_labelListPath ? g_labelListPath() : CString(); }
+
+void SetLabelListPathSource(LabelListPathSource source) { g_labelListPath = source; }
 
 CView* GetFrameDBView(CFrameWnd*) { return nullptr; }

@@ -6,7 +6,8 @@
 #include "vx/document/lbxcodec.h"
 #include "vx/document/vxdoc.h"
 #include "vx/document/vxobj.h"
-#include "vx/merge/dbdoc.h"
+#include "vx/merge/dbdocument.h"
+#include "vx/ui/doc.h"
 #include "vx/merge/dbmerge.h"
 #include "vx/merge/mergeclip.h"
 #include "vx/storage/xml.h"
@@ -19,7 +20,7 @@ namespace {
 class BindingTest : public MergeTest {
 protected:
     // A bound binding over one CSV file of the test folder: the document opened on its table.
-    CDBDoc* Open(CDBMerge& merge, const std::string& name, const std::string& text)
+    CDocument* Open(CDBMerge& merge, const std::string& name, const std::string& text)
     {
         vx::test::WriteAll(dir_ / name, text);
         auto list = std::make_unique<CDBMergeList>();
@@ -29,11 +30,12 @@ protected:
         merge.m_store.m_strDatabasePath = U(dir_ / name);
         merge.m_store.m_strMergeTable = U(name.substr(0, name.find('.')) + "#csv");
         merge.m_store.m_nMergeTableType = VX_DB_TABLE_TABLE;
-        auto* doc = new CDBDoc;
+        auto* doc = vx::NewDBDocument();
         merge.SetDBDoc(doc);
         EXPECT_TRUE(merge.ReopenDatabase(nullptr, TRUE));
         return doc;
     }
+    static CDBCtl* Ctl(CDocument* doc) { return vx::AsDatabaseDocument(doc)->GetDBCtl(); }
     static std::string Text(CDBMerge& merge, const CDBMergeField& field)
     {
         CString out;
@@ -64,7 +66,7 @@ const char* kPeople = "First,Last,Code\nAnn,Lee,1\nBob,Ray,2\nCy,Doe,3\n";
 TEST_F(BindingTest, FieldAndJoinedTextsFollowTheTable)
 {
     CDBMerge merge(nullptr);
-    std::unique_ptr<CDBDoc> doc(Open(merge, "people.csv", kPeople));
+    std::unique_ptr<CDocument> doc(Open(merge, "people.csv", kPeople));
     ASSERT_TRUE(merge.IsTableOpen());
     EXPECT_EQ(merge.GetRecordCount(), 3);
     EXPECT_EQ(Text(merge, CDBMergeField(u"Last", 202)), "Lee");
@@ -97,11 +99,11 @@ TEST_F(BindingTest, FieldAndJoinedTextsFollowTheTable)
     const CDBMergeField padded = Joined(u"  [First]  ");
     merge.GetFieldText(untrimmed, &padded, 1, 0);
     EXPECT_EQ(N(untrimmed), "  Ann  ");
-    ASSERT_TRUE(doc->GetDBCtl()->MoveTo(2));
+    ASSERT_TRUE(Ctl(doc.get())->MoveTo(2));
     EXPECT_EQ(Text(merge, Joined(u"[First] [Last]")), "Bob Ray");
     // Past the last record there is no text and the position counter shows 0.
-    doc->GetDBCtl()->MoveLast();
-    doc->GetDBCtl()->MoveNext();
+    Ctl(doc.get())->MoveLast();
+    Ctl(doc.get())->MoveNext();
     EXPECT_EQ(Text(merge, CDBMergeField(u"First", 202)), "");
     EXPECT_EQ(N(merge.FormatRecordPosition()), "0/3");
     merge.SetDBDoc(nullptr);
@@ -113,11 +115,11 @@ TEST_F(BindingTest, PositionTextOfTwelveRecords)
     for (int i = 1; i <= 12; ++i)
         text += std::to_string(i) + "\n";
     CDBMerge merge(nullptr);
-    std::unique_ptr<CDBDoc> doc(Open(merge, "twelve.csv", text));
+    std::unique_ptr<CDocument> doc(Open(merge, "twelve.csv", text));
     EXPECT_EQ(N(merge.FormatRecordPosition()), "1/12");
-    doc->GetDBCtl()->MoveTo(12);
+    Ctl(doc.get())->MoveTo(12);
     EXPECT_EQ(N(merge.FormatRecordPosition()), "12/12");
-    doc->GetDBCtl()->MoveNext();
+    Ctl(doc.get())->MoveNext();
     EXPECT_EQ(merge.GetCurrentPosition(), -1);
     EXPECT_EQ(N(merge.FormatRecordPosition()), "0/12");
     merge.SetDBDoc(nullptr);
@@ -144,8 +146,8 @@ TEST_F(BindingTest, RangesWalkTheWorkingCopyAndLeaveTheTableWhereItWas)
     };
     for (const Case& c : cases) {
         CDBMerge merge(nullptr);
-        std::unique_ptr<CDBDoc> doc(Open(merge, "people.csv", kPeople));
-        CDBCtl* ctl = doc->GetDBCtl();
+        std::unique_ptr<CDocument> doc(Open(merge, "people.csv", kPeople));
+        CDBCtl* ctl = Ctl(doc.get());
         ASSERT_TRUE(ctl->MoveTo(2)) << c.what;
         merge.m_checked = c.checked;
         EXPECT_EQ(merge.GetRangeCount(c.kind, c.from, c.to), c.count) << c.what;
@@ -171,13 +173,13 @@ TEST_F(BindingTest, RangesWalkTheWorkingCopyAndLeaveTheTableWhereItWas)
 TEST_F(BindingTest, ExportIsByteExact)
 {
     CDBMerge merge(nullptr);
-    std::unique_ptr<CDBDoc> doc(Open(merge, "ab.csv", "a,b\n\"x\"\"y\",1\nz,2\n"));
+    std::unique_ptr<CDocument> doc(Open(merge, "ab.csv", "a,b\n\"x\"\"y\",1\nz,2\n"));
     const std::string out = dir_ / "out.csv";
     ASSERT_TRUE(merge.ExportAllRecords(U(out).c_str(), FALSE));
     EXPECT_EQ(vx::test::ReadAll(out), "\"a\",\"b\"\r\n\"x\"\"y\",\"1\"\r\n\"z\",\"2\"");
     // The table recordset is where it was and no working copy is left open.
-    EXPECT_EQ(doc->GetDBCtl()->GetAbsolutePosition(), 1);
-    EXPECT_FALSE(doc->GetDBCtl()->HasWorkRecordset());
+    EXPECT_EQ(Ctl(doc.get())->GetAbsolutePosition(), 1);
+    EXPECT_FALSE(Ctl(doc.get())->HasWorkRecordset());
 
     // The UTF-16 form starts with its byte-order mark; joined definitions add their columns.
     CDBJointCtl table;
@@ -197,7 +199,7 @@ TEST_F(BindingTest, ExportIsByteExact)
 
     // An empty table gives its header line alone, with its line end.
     CDBMerge empty(nullptr);
-    std::unique_ptr<CDBDoc> emptyDoc(Open(empty, "none.csv", "a,b\n"));
+    std::unique_ptr<CDocument> emptyDoc(Open(empty, "none.csv", "a,b\n"));
     ASSERT_TRUE(empty.ExportAllRecords(U(out).c_str(), FALSE));
     EXPECT_EQ(vx::test::ReadAll(out), "\"a\",\"b\"\r\n");
     EXPECT_TRUE(vx::MessageBoxRecord().empty());
@@ -208,7 +210,7 @@ TEST_F(BindingTest, ExportIsByteExact)
 TEST_F(BindingTest, DescriptorsAreSharedWithUseCounts)
 {
     CDBMerge merge(nullptr);
-    std::unique_ptr<CDBDoc> doc(Open(merge, "people.csv", kPeople));
+    std::unique_ptr<CDocument> doc(Open(merge, "people.csv", kPeople));
     CDBMergeField first(u"First", 202);
     CDBMergeField* a = merge.AddMergeField(&first);
     CDBMergeField* b = merge.AddMergeField(&first);
@@ -227,7 +229,7 @@ TEST_F(BindingTest, DescriptorsAreSharedWithUseCounts)
     EXPECT_FALSE(merge.ReleaseMergeField(nullptr));
     // A joined field is text; a plain one has its column's type.
     EXPECT_EQ(merge.GetMergeFieldType(j), 202);
-    EXPECT_EQ(merge.GetMergeFieldType(&first), doc->GetDBCtl()->GetFieldTypeByName(u"First"));
+    EXPECT_EQ(merge.GetMergeFieldType(&first), Ctl(doc.get())->GetFieldTypeByName(u"First"));
     merge.SetDBDoc(nullptr);
     // Without a database document nothing is added.
     EXPECT_EQ(merge.AddMergeField(&first), nullptr);
@@ -237,7 +239,7 @@ TEST_F(BindingTest, ObjectsShareADescriptorAndClearUnbindsThemFirst)
 {
     CVxDoc label;
     CDBMerge& merge = *label.CreateMergeBinding();
-    std::unique_ptr<CDBDoc> doc(Open(merge, "people.csv", kPeople));
+    std::unique_ptr<CDocument> doc(Open(merge, "people.csv", kPeople));
     auto* one = new TextTaker;
     auto* two = new TextTaker;
     auto* none = new CVxObj(RECT{0, 0, 10, 10});
@@ -270,9 +272,9 @@ TEST_F(BindingTest, ObjectsShareADescriptorAndClearUnbindsThemFirst)
 TEST_F(BindingTest, AVanishedDatabaseLeavesTheBindingUnopened)
 {
     CDBMerge merge(nullptr);
-    std::unique_ptr<CDBDoc> doc(Open(merge, "people.csv", kPeople));
+    std::unique_ptr<CDocument> doc(Open(merge, "people.csv", kPeople));
     merge.SetDBDoc(nullptr);
-    doc.reset(new CDBDoc);
+    doc.reset(vx::NewDBDocument());
     merge.SetDBDoc(doc.get());
     const std::string gone = dir_ / "gone.csv";
     EXPECT_FALSE(merge.ReopenDatabase(U(gone).c_str(), TRUE));
@@ -295,7 +297,7 @@ TEST_F(BindingTest, TableNoLongerThereDropsTheDocumentAndTheBinding)
     merge.m_store.m_lists.push_back(std::move(list));
     merge.m_store.m_strDatabasePath = U(dir_ / "p.csv");
     merge.m_store.m_strMergeTable = u"missing#csv";
-    merge.SetDBDoc(new CDBDoc);
+    merge.SetDBDoc(vx::NewDBDocument());
     EXPECT_FALSE(merge.ReopenDatabase(nullptr, TRUE));
     EXPECT_EQ(merge.GetDBDoc(), nullptr);
     EXPECT_TRUE(merge.IsFieldListEmpty());

@@ -38,6 +38,14 @@ public:
     int GetRowCount() const { return m_rows; }
     const std::vector<CString>& GetCells() const { return m_cells; }
     void Clear();
+    // A grid to write: rows x columns cells, row by row (missing cells are empty).
+    void SetCells(int rows, int columns, std::vector<CString> cells)
+    {
+        m_rows = rows < 0 ? 0 : rows;
+        m_columns = columns < 0 ? 0 : columns;
+        cells.resize(size_t(m_rows) * size_t(m_columns));
+        m_cells = std::move(cells);
+    }
 
 private:
     std::vector<CString> m_cells;

@@ -6,7 +6,7 @@
 #include "vx/document/vxobj.h"
 #include "vx/objects/bkgrobj.h"
 #include "vx/standins/graphicservices.h"
-#include "vx/standins/viewservices.h"
+#include "vx/view/cutline.h"
 
 #include <vector>
 

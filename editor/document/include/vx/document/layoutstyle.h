@@ -27,7 +27,8 @@ constexpr int VX_STYLE_KIND_PICTURE = 85;
 constexpr int VX_STYLE_KIND_ARRANGED = 197;
 constexpr int VX_STYLE_KIND_TEXT = 229;
 
-// Stand-in for the folder service, the add-in state and the style dialog (built elsewhere).
+// The folders, the add-in state and the style dialog, filled by the higher subsystems. The
+// folders are those of the active printer (vx::launcher::RefreshLayoutStyleFolders).
 struct VxLayoutStyleEnv {
     CString userFolder;   // layout-style folder of kind 4
     CString sharedFolder; // layout-style folder of kind 8 (LayoutStyle.ini lies beside it)

@@ -2,6 +2,7 @@
 // Each page is also the record that the object fills and takes back (CVxObj::InitColorPage,
 // ExchangePositionData, InitExtraPage), so an object works on the page directly.
 #pragma once
+#include "vx/document/colorbtn.h"
 #include "vx/document/unitconv.h"
 #include "vx/document/vxdlg.h"
 #include "vx/standins/pageservices.h"
@@ -13,27 +14,6 @@
 class CVxDoc;
 class CDBMerge;
 class CDBMergeField;
-
-// Stand-in for the frame module's colour drop-down button: shows its colour, keeps a palette
-// and, when clicked, lets the user pick a colour (its parent then gets notification 1).
-class CColorSelectButton : public CButton {
-    DECLARE_DYNAMIC(CColorSelectButton)
-public:
-    // Puts the button in place of the dialog's placeholder control.
-    BOOL ReplaceDlgItem(CWnd* dialog, UINT nID, DWORD options);
-    // Shows the colour and adds it to the palette when missing.
-    void SetColor(COLORREF colour);
-    COLORREF GetColor() const { return m_color; }
-    // The colour dialog; on OK the colour is taken and the parent told.
-    void ChooseColor();
-
-    DWORD m_options = 0;
-    std::vector<COLORREF> m_palette;
-
-private:
-    COLORREF m_color = 0;
-};
-void DDX_ColorButton(CDataExchange* pDX, int nIDC, COLORREF& colour);
 
 // Stand-in for the merge module's template targets: the targets (number and name) and their
 // entries (data: source in bits 16-23, 1 user-defined, 3 joined; id in bits 0-15).

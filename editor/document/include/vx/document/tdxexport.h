@@ -94,7 +94,7 @@ void SetTdxAutomationRun(bool on);
 bool IsTdxAutomationRun();
 } // namespace vx
 
-// ---- the kind answers of barcodes and date/time fields (tdxsection.cpp) ----
+// ---- the kind answers of barcodes (tdxsection.cpp) ----
 
 // Protocol numbers of the two-dimensional codes.
 constexpr int TDX_PDF417 = 782;
@@ -103,25 +103,8 @@ constexpr int TDX_DATAMATRIX = 784;
 constexpr int TDX_MICROQR = 785;
 constexpr int TDX_MAXICODE = 787;
 
-// What a date/time field hands to its section writer.
-struct CTdxDateTimeSection {
-    CString text;           // the field text, written unquoted
-    CString faceName;
-    BOOL vertical = FALSE;
-    BOOL bold = FALSE;
-    BOOL italic = FALSE;
-    int size = 0;
-    int effect = 0;
-    int alignment = 0;
-    int verticalAlignment = 0;
-    BOOL field = FALSE;     // the field flag
-    int charSpacing = 0;
-};
-
 namespace vx {
-// The date/time object's text section keys after the common part.
-BOOL WriteTdxDateTimeKeys(LPCTSTR path, LPCTSTR section, const CTdxDateTimeSection& field, int angle);
-// Answers to state query 30 of the barcode and date/time kinds under the version flags.
+// Answers to state query 30 of the barcode kinds under the version flags. The date/time field
+// writes and answers for itself (vx/objects/datetimeobj.h).
 INT_PTR TdxBarcodeKind(DWORD flags, int protocol);
-INT_PTR TdxDateTimeKind(DWORD flags, int displayKind, BOOL field);
 } // namespace vx

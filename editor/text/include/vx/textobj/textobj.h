@@ -7,12 +7,18 @@
 #include "vx/textobj/textpanel.h"
 #include "vx/textobj/vxstring.h"
 
+#include <cstddef>
 #include <functional>
 #include <utility>
 #include <vector>
 
 class CDateTimeObj;
+class CFile;
 class CLayoutSheet;
+class COleDataObject;
+class COleDataSource;
+class CSymbolObj;
+class QVariant;
 class CLbxFile;
 struct CTdxCounters;
 
@@ -24,6 +30,30 @@ constexpr UINT VX_TEXT_PART_ALL = 768;
 enum { VX_HALIGN_LEFT, VX_HALIGN_CENTER, VX_HALIGN_RIGHT, VX_HALIGN_JUSTIFY, VX_HALIGN_EQUALLEN };
 enum { VX_VALIGN_TOP, VX_VALIGN_CENTER, VX_VALIGN_BOTTOM };
 enum { VX_INLINE_BASELINE, VX_INLINE_TOP, VX_INLINE_CENTER, VX_INLINE_BOTTOM };
+
+// The editor's private clipboard formats, registered by name.
+inline constexpr const char16_t* VX_NATIVE_TEXT_FORMAT_NAME = u"VX_NativeText50";
+inline constexpr const char16_t* VX_TEXT_ATTRIBUTES_FORMAT_NAME = u"VX_TextAttributes50";
+UINT NativeTextClipboardFormat();
+UINT TextAttributesClipboardFormat();
+// The text-style block: 408 bytes, of which a paste reads the first 400.
+constexpr std::size_t VX_TEXT_ATTRIBUTES_SIZE = 408;
+constexpr std::size_t VX_TEXT_ATTRIBUTES_READ_SIZE = 400;
+// The archive version the native text is written and read with.
+constexpr int VX_NATIVE_TEXT_VERSION = 80;
+// Hit codes of a text object in the select and edit modes.
+constexpr int VX_HIT_FRAME = 9;
+constexpr int VX_HIT_TEXT = 10;
+constexpr int VX_HIT_SELECTION = 11;
+constexpr int VX_HIT_MOVE_BAR = 12;
+// Cursor ids of a text object: the vertical I-beam, the move cursor and the system I-beam.
+constexpr int VX_IDC_VERTICAL_IBEAM = 56;
+constexpr int VX_IDC_TEXT_MOVE = 52;
+constexpr int VX_IDC_IBEAM = 32513;
+// Commands a text object sends to its view.
+constexpr UINT VX_ID_VERTICAL_TEXT_ENTRY = 824;
+constexpr UINT VX_ID_HORIZONTAL_TEXT_ENTRY = 825;
+constexpr UINT VX_ID_REFRESH_TEXT_EDIT = 820;
 
 // One numbering area: characters bgn..end-1.
 struct VXNUMAREA {
@@ -125,6 +155,9 @@ public:
     // A Thai text in a font without Thai: the object and every run take a Thai face, each run
     // keeping the rest of its own font.
     BOOL RefreshFont() override;
+
+    // A text in place of another object (a field insert, the view's convert command).
+    explicit CTextObj(CVxObj* source);
 
     // ---- model (construction, predicates, presets, copies) ----
     void Init();
@@ -357,6 +390,99 @@ public:
     // it is gone.
     void DrawRangeHighlight(CDC* dc, int first, int end, BOOL withMarker);
 
+    // ---- caret, selection and hit testing (textobj_caret.cpp) ----
+    // Links the selection record of the document's first label view; always 1.
+    BOOL LinkSelection();
+    // The view's record (selection start, end, caret) while editing; null: the object's own.
+    void SetSelectionLink(int* record) { m_selectionLink = record; }
+    void LoadSelection();
+    void StoreSelection();
+    void SetTextModified() { m_editing = TRUE; }
+    void EndEditAndInvalidate();
+    void ResetSelectionAndInvalidate();
+    // The caret's size and top-left point for the character at index (-1: the caret).
+    void GetCaretBox(CDC* dc, SIZE& size, POINT& point, int index = -1);
+    // The caret box as the view shows it (kept inside a fitted or wrapping frame).
+    RECT GetShownCaretBox(CDC* dc);
+    void UpdateCaret(CVxView* view);
+    // The input method's questions (Qt::ImCursorRectangle, Qt::ImFont, else none): the caret
+    // box in document units and font block 0.
+    QVariant InputMethodQuery(int query);
+    int StepCaretLeft(BOOL byWord);
+    int StepCaretRight(BOOL byWord);
+    int GetLineStart(BOOL toLineStart);
+    int GetLineEnd(BOOL toLineEnd);
+    int GetCaretAbove(CDC* dc, int angle);
+    int GetCaretBelow(CDC* dc, int angle);
+    void CollapseSelection(CDC* dc = nullptr);
+    void SetCaretPos(CDC* dc, int index);
+    void SetCaretFromPoint(CVxView* view, int from, int to);
+    void ExtendSelectionToPoint(CDC* dc, CPoint point);
+    // The boxes of the characters from index to the next CR or last joined; the characters
+    // covered (-1 when index lies beyond last).
+    int GetRangeBox(CDC* dc, RECT& box, int index, int last);
+    int HitTestChar(CDC* dc, int x, int y);
+    int HitTest(CPoint point, CVxView* view, int mode) override;
+    using CFontObj::GetHandleCursor;
+    int GetHandleCursor(int code, int mode);
+    void DrawEditFrame(CDC* dc);
+    BOOL IsRightToLeftDocument() const;
+    static BOOL IsWordSeparator(WCHAR c);
+    // Whether a caret may stand before the character at index.
+    BOOL IsCaretStop(int index) const;
+
+    // ---- typing, deleting, clipboard data (textobj_input.cpp, textobj_clip.cpp) ----
+    BOOL InsertCharAtRunStart(WCHAR ch, CVxObj* inner);
+    BOOL InsertCharAfter(WCHAR ch, CVxObj* inner);
+    // 1 when ch may be typed at index under the Thai rules.
+    BOOL CanTypeThai(int index, WCHAR ch) const;
+    // count > 0 forward, < 0 backward from the caret; the selection when there is one.
+    BOOL DeleteChars(int count, BOOL testOnly);
+    // The attribute block, and with a selection its text and native text; 1 with a selection.
+    BOOL RenderClipboard(COleDataSource* source);
+    BOOL CacheClipboardData(void* source, UINT flags) override;
+    void FillAttributeBlock(BYTE* block) const;
+    // The native text of characters from..to-1 (throws the archive's exceptions).
+    BOOL WriteNativeText(CFile* file, int from, int to, int version);
+    UINT PickClipboardFormat(UINT format, COleDataObject* data);
+
+    // ---- editing operations (textobj_edit.cpp) ----
+    // previous: the character before in the same insertion, -1 for none.
+    BOOL InsertChar(WCHAR c, CVxObj* inner, BOOL fromProgram, int previous);
+    BOOL InsertText(LPCTSTR text);
+    // A string the input method committed, typed character by character (the Thai rule
+    // refuses single marks); the characters typed.
+    int TypeCommittedText(LPCTSTR text);
+    // mode 0 at the start, 1 at the caret, 2 at the end; the source's length.
+    int InsertFromString(CTextObj* source, int mode);
+    // The new caret index.
+    int OnNavigationKey(CDC* dc, UINT key, BOOL shift, BOOL control);
+    BOOL Paste(COleDataObject* data, UINT format);
+    BOOL PasteData(void* data, UINT format, int flag) override;
+    // Reads the whole native text before inserting any of it; FALSE and nothing changed for
+    // a broken stream.
+    BOOL PasteNative(const BYTE* data, std::size_t size, int version);
+    BOOL PasteTextStyle(const BYTE* data, std::size_t size);
+    BOOL PasteAnsiText(COleDataObject* data);
+    BOOL PasteUnicodeText(COleDataObject* data);
+    // 6004 date/time, 6011 symbol, 6018 database field.
+    BOOL InsertSpecialContent(CVxView* view, UINT command);
+    BOOL InsertDatabaseField(CVxView* view);
+    BOOL InsertSymbolObject(CVxView* view, CSymbolObj* symbol);
+    // Groups the selection into one inner text, or dissolves a selected group (0).
+    int CombineCharacters(CVxView* view);
+    BOOL StartInPlaceEdit(CVxView* view);
+    void ApplyTextChange(BOOL newUndoStep);
+    void InitForInsert(CVxDoc* doc, UINT command, BOOL fitted);
+
+    // ---- state and settings (textobj_state.cpp) ----
+    void SetLock(DWORD lock);
+    void ApplyMergeRecord(CDBMerge* merge, BOOL captionMode) override;
+    // QueryState's codes of editing (answered FALSE for the others).
+    INT_PTR QueryEditState(int code, LPARAM arg, void* out, BOOL& answered);
+    // Whether the point lies on an inner object with a database binding.
+    BOOL IsPointInField(CPoint point);
+
     // Own fields, in declaration order.
     CString m_plainText;
     BOOL m_vertical = FALSE;
@@ -402,6 +528,10 @@ private:
     // handle 0 for SetRect, else the dragged handle.
     BOOL Resize(const RECT& rect, int handle);
     void ScaleFontsToFrame(RECT& newRect, int handle);
+    // One caret step toward the text's end (forward) or its start.
+    int StepCaret(BOOL forward, BOOL byWord);
+    // Set while a string is inserted character by character: one layout at the end.
+    BOOL m_batchInsert = FALSE;
     // Set while the text holding this one as an inner object draws it.
     BOOL m_drawnAsInner = FALSE;
     // The run holding index during one line-building pass, walked on from the last one found
@@ -423,6 +553,10 @@ private:
     void ApplyFontToRuns();
 };
 
+// Ends the in-place editing of a text that is to go: undo for a text the edit made, then the
+// document removes it.
+void FinishTextObjectEdit(CVxDoc* doc, CTextObj* text);
+
 // Character and line spacing bounds of a text object.
 inline int ClampCharSpace(int v) { return v < -100 ? -100 : (v > 300 ? 300 : v); }
 inline int ClampLineSpace(int v) { return v < -100 ? -100 : (v > 100 ? 100 : v); }
@@ -438,4 +572,33 @@ void SetTextSettingsDialog(TextSettingsDialog dialog);
 // false when there is no active view. The view module registers it.
 using TextInsertPoint = std::function<bool(CVxDoc* doc, UINT command, POINT& point)>;
 void SetTextInsertPoint(TextInsertPoint provider);
+
+// What in-place editing asks of the label view; the view module registers it. Without it the
+// operations still edit the text, and nothing is shown.
+struct TextEditViewHooks {
+    // The selection record (start, end, caret) of the document's first label view.
+    std::function<int*(CVxDoc* doc)> selectionRecord;
+    // Whether the view, a tool bar or an icon button has the keyboard focus.
+    std::function<bool(CVxView* view)> hasFocus;
+    // Shows the caret at a box in document units (the view scrolls it into sight).
+    std::function<void(CVxView* view, const RECT& box)> showCaret;
+    // The handle size of the view in document units.
+    std::function<int(CVxView* view)> handleSize;
+    // Sends a command to the view (824, 825, 820).
+    std::function<void(CVxView* view, UINT command)> sendCommand;
+    // The view's text-edit state takes the object.
+    std::function<void(CVxView* view, CTextObj* text)> beginEdit;
+    // Whether the application types in insert mode (else it overwrites).
+    std::function<bool()> insertMode;
+};
+void SetTextEditViewHooks(TextEditViewHooks hooks);
+// The dialog of a new inner object (date/time 6004, symbol 6011): TRUE for OK. Without one
+// the object's own EditProperties runs.
+using TextInnerObjectDialog = std::function<BOOL(CVxObj* inner, UINT command)>;
+void SetTextInnerObjectDialog(TextInnerObjectDialog dialog);
+// The field choice for a database field insert: binds the prepared text to the chosen field
+// and answers TRUE, or FALSE for Cancel. Without one no field is inserted.
+using TextFieldChoice = std::function<BOOL(CTextObj& field)>;
+void SetTextFieldChoice(TextFieldChoice choice);
+const TextEditViewHooks& GetTextEditViewHooks();
 } // namespace vx

@@ -7,9 +7,18 @@
 #include "vx/ui/view.h"
 #include "vx/view/selstate.h"
 
+#include <functional>
 #include <memory>
 
 class CVxObj;
+class CVxObjList;
+class CHtmlElement;
+class COleDataSource;
+class CHtmlImport;
+class CTableCell;
+class QImage;
+class QObject;
+class CVxObjList;
 class CVxDoc;
 class CVxPanel;
 class CDC;
@@ -51,6 +60,8 @@ public:
 
     // Framework slots.
     BOOL PreCreateWindow(CREATESTRUCT& cs) override;
+    // The input method: composed text goes to the current tool as characters.
+    BOOL TranslateWidgetEvent(QObject* watched, void* qevent) override;
     void OnPrepareDC(CDC* dc, CPrintInfo* info = nullptr) override;
     void OnInitialUpdate() override;
     void OnActivateView(BOOL activate, CView* activated, CView* deactivated) override;
@@ -89,8 +100,12 @@ public:
     BOOL HasTableCellSelection();
     CVxObj* GetCellObject();
     void ToggleCropMode();
-    // Ends the current tool's pending operation.
-    virtual void CancelTool() {}
+    // Ends the current tool's pending operation (inside the document's update bracket).
+    virtual void CancelTool();
+    // The tool commands 820, 821, 826 to 832 (and the tool-bar commands mapped to them).
+    void SetToolFromCommand(UINT command);
+    // The text-entry commands 823, 824, 825.
+    void OnTextEntry(UINT command);
 
     // Coordinates: client pixels and logical units (720 per inch), through a prepared client DC.
     void ClientToDocPoint(POINT& point);
@@ -116,12 +131,62 @@ public:
     // What automation and the document's commands ask of the concrete view: a file inserted
     // into the active page, the clipboard format a data object would insert from (0 none) and
     // that insert, and whether HTML data shows one picture (its address).
-    virtual BOOL InsertTextFile(LPCTSTR /*path*/) { return FALSE; }
-    virtual BOOL InsertPartsFile(LPCTSTR /*path*/) { return FALSE; }
-    virtual BOOL InsertPictureFile(LPCTSTR /*path*/) { return FALSE; }
-    virtual UINT GetDataObjectKind(const COleDataObject& /*data*/) { return 0; }
-    virtual BOOL DropDataObject(const COleDataObject& /*data*/, UINT /*format*/, DWORD /*options*/) { return FALSE; }
-    virtual BOOL TestSingleHtmlImage(const COleDataObject& /*data*/, CString& /*url*/) { return FALSE; }
+    virtual BOOL InsertTextFile(LPCTSTR path);
+    virtual BOOL InsertPartsFile(LPCTSTR path);
+    virtual BOOL InsertPictureFile(LPCTSTR path);
+    virtual UINT GetDataObjectKind(const COleDataObject& data);
+    virtual BOOL DropDataObject(const COleDataObject& data, UINT format, DWORD options);
+    virtual BOOL TestSingleHtmlImage(const COleDataObject& data, CString& url);
+
+    // ---- Paste and drop (vxview_clip.cpp) ----
+    // The one import of pastes, drops and hand-overs: point null for a paste, else a client
+    // point; registration records what came in the label library.
+    virtual BOOL DropDataObjectAt(const COleDataObject& data, UINT format, const POINT* point, DWORD registration);
+    // "Vellix Layout40", else "Vellix Layout3", into the list; FALSE when neither is there or
+    // the stream does not read.
+    BOOL LoadLayoutObjects(const COleDataObject& data, CVxObjList& list);
+    BOOL PasteText(const COleDataObject& data, UINT format, const POINT* point, CObList& previous);
+    BOOL PastePicture(const COleDataObject& data, UINT format, const POINT* point, CObList& previous);
+    // HTML working text into new objects in list; title gets the source address. 0 nothing,
+    // 1 or 2 objects made (2: built from elements), -1 cancelled.
+    int ImportHtml(const CString& text, CVxObjList& list, CString& title);
+    // One element into objects: at top level stacked down from position into list, else into
+    // the cell. The number of objects made.
+    int BuildHtmlObjects(CVxObjList& list, CHtmlElement* element, CHtmlImport& import, CPoint& position,
+                         int width, int height, CTableCell* cell);
+    // Dropped or pasted files in order; TRUE when any was taken.
+    BOOL DropFiles(const CStringList& files, const POINT* point, BOOL registration);
+    // The objects of a layout-parts file: their joint centre at the client point, else their
+    // top-left at the default insert place; one undo step 400.
+    BOOL InsertPartsFileAt(LPCTSTR path, const POINT* point);
+    // A file offered as data ("HTML Format" with the file marker, or CF_TEXT for .txt).
+    BOOL ImportFileAsData(LPCTSTR path, const POINT* point);
+    // Whether an import is running (a paste while one runs does nothing).
+    static BOOL IsImportRunning();
+    // The text object that pasted HTML goes into as text: under the point, else among the
+    // previous selection, else the page's first; null for none.
+    CVxObj* HtmlTextTarget(const POINT* point, CObList& previous);
+    // Drops on the view: the effect by the keys (Ctrl copies, Alt alone moves, Ctrl and Shift
+    // refuse), a focus rectangle of the descriptor's size while dragging.
+    DWORD OnDragEnter(COleDataObject* data, DWORD keyState, CPoint point) override;
+    DWORD OnDragOver(COleDataObject* data, DWORD keyState, CPoint point) override;
+    void OnDragLeave() override;
+    BOOL OnDrop(COleDataObject* data, DWORD dropEffect, CPoint point) override;
+    BOOL m_bDragDataAcceptable = FALSE;
+    CSize m_sizeDrag{0, 0};
+    CSize m_sizeDragOffset{0, 0};
+    CPoint m_ptDragLast{-1, -1};
+    BOOL m_bFeedbackShown = FALSE;
+    // Copy's writers: "Vellix Layout40" of the list (and for one object its text), and the
+    // list drawn as a picture (CF_DIB, the desktop's picture format).
+    void CacheSelectionData(COleDataSource& source, CVxObjList& list);
+    void CacheSelectionPicture(COleDataSource& source, CVxObjList& list);
+    void OnEditCopy();
+    void OnEditCut();
+    void OnEditPaste();
+    void OnEditDelete();
+    void OnUpdateEditCopy(CCmdUI* cmd);
+    void OnUpdateEditPaste(CCmdUI* cmd);
     // Text settings (mask of text parts, -1 all) from the panel (the kinds' own with none):
     // to the text edited in place (undo step 405), or to the selected text objects and the
     // texts in selected table cells (undo step 404). 0 when nothing took them.
@@ -132,6 +197,35 @@ public:
     // per process) and whether there is text to convert.
     static BOOL IsConversionAvailable(UINT command);
     BOOL HasConvertibleText();
+
+    // Editing commands on the selection (viewcmds.cpp): each change is one undo step, opened by
+    // the first object that really changes.
+    void OnAlign(UINT command);
+    void OnToggleAlignMode();
+    void OnDistribute(UINT command);
+    void OnSizeStep(UINT command);
+    void OnSendBackward();
+    void OnBringForward();
+    void OnSendToBackOrFront(UINT command);
+    void OnRotateTo(UINT command);
+    void OnRotateBy90(UINT command);
+    void OnLinkObjects();
+    void OnUnlinkObjects();
+    virtual BOOL CanRotateSelection();
+    // Command 802: the address of the edited text's selection, the single selected object's text,
+    // the summary subject or the profile's "URL", opened by the URL opener.
+    void OnShowWebPage();
+    CString GetWebPageAddress();
+    // Opens an address in the desktop's browser; tests put a recorder in its place (null: the
+    // desktop's own).
+    static void SetUrlOpener(std::function<void(const CString&)> opener);
+
+    // The feedback overlay: toggled (XOR) drawings over the cached page image, in client pixels.
+    QImage* GetFeedbackLayer();
+    // The overlay changed: repaint from the cached page image.
+    void InvalidateFeedback();
+    // Whether any overlay pixel is set (tests).
+    BOOL HasFeedback() const;
 
     CVxDoc* GetVxDoc() const;
     // The background of the client area: a vertical gradient from the darker workspace shade.
@@ -154,6 +248,11 @@ public:
     BOOL m_bUntouched = TRUE;
     CWnd* m_pImportProgress = nullptr;
     std::unique_ptr<COleDropTarget> m_dropTarget;
+    std::unique_ptr<QImage> m_feedbackLayer;
+    std::unique_ptr<QImage> m_pageCache;
+    // The overlay changed since the last paint; the page did not (nothing marked it stale).
+    BOOL m_bOverlayOnly = FALSE;
+    BOOL m_bPageStale = TRUE;
 
 protected:
     // The screen mapping (anisotropic, 720 logical units per inch at the zoom).
@@ -171,6 +270,41 @@ protected:
     void OnTableCellMode();
     void OnCropMode();
     void OnUpdateConvert(CCmdUI* cmd);
+    // Input routed to the current tool (viewinput.cpp).
+    void OnLButtonDown(UINT flags, CPoint point);
+    void OnLButtonUp(UINT flags, CPoint point);
+    void OnLButtonDblClk(UINT flags, CPoint point);
+    void OnMouseMove(UINT flags, CPoint point);
+    void OnRButtonDown(UINT flags, CPoint point);
+    void OnChar(UINT ch, UINT repeat, UINT keyFlags);
+    void OnKeyDown(UINT key, UINT repeat, UINT keyFlags);
+    void OnKeyUp(UINT key, UINT repeat, UINT keyFlags);
+    void OnTimer(UINT_PTR id);
+    BOOL OnSetCursor(CWnd* wnd, UINT hitTest, UINT message);
+    void OnToolCommand(UINT command);
+    void OnUpdateToolCommand(CCmdUI* cmd);
+    void OnUpdateTextEntry(CCmdUI* cmd);
+    void OnProperties(UINT command);
+    void OnUpdateProperties(CCmdUI* cmd);
+    void OnSelectAll();
+    void OnUpdateSelectAll(CCmdUI* cmd);
+    void OnInsertOleObject();
+    // 700: no OLE item is ever in place active; the mouse is let go and the select tool chosen.
+    void OnCloseInPlaceItem();
+    void OnUpdateDisabled(CCmdUI* cmd);
+    LRESULT OnInsertOleClass(WPARAM, LPARAM);
+    // 1146 from the bars or the text tool's font keys: the parts (wParam) of a font status.
+    LRESULT OnFontStatus(WPARAM parts, LPARAM status);
+    void OnUpdateAlign(CCmdUI* cmd);
+    void OnUpdateAlignMode(CCmdUI* cmd);
+    void OnUpdateDistribute(CCmdUI* cmd);
+    void OnUpdateSizeStep(CCmdUI* cmd);
+    void OnUpdateBackward(CCmdUI* cmd);
+    void OnUpdateForward(CCmdUI* cmd);
+    void OnUpdateRotateTo(CCmdUI* cmd);
+    void OnUpdateRotateBy90(CCmdUI* cmd);
+    void OnUpdateLinkObjects(CCmdUI* cmd);
+    void OnUpdateUnlinkObjects(CCmdUI* cmd);
     DECLARE_MESSAGE_MAP()
 };
 

@@ -142,7 +142,7 @@ public:
     // The same with a menu the caller keeps.
     void SetDefaultMenu(HMENU__* hMenu);
     HMENU__* GetDefaultMenu() const { return m_hDefaultMenu; }
-    void OnChildActivated(CMDIChildWnd* pChild);
+    virtual void OnChildActivated(CMDIChildWnd* pChild);
 
 protected:
     QWidget* CreateWidget(const CREATESTRUCT& cs, QWidget* parentWidget) override;

@@ -1,6 +1,6 @@
 // The merge binding: one per label document, bound to one table or query of one database. It
 // keeps the merge-field descriptors the label's objects point to (shared, with use counts), the
-// stored binding (dbbinding.h) and the print range. While a database document (vx/merge/dbdoc.h)
+// stored binding (dbbinding.h) and the print range. While a database document (vx/merge/dbdocument.h)
 // is attached, field texts, record counts and ranges come from its access object, a range
 // walking the working copy so that the table recordset never moves; without one the binding
 // answers from its own record numbers (m_recordCount, m_currentRecord, m_checked) and the
@@ -73,7 +73,7 @@ CString MakeUniqueCsvName(LPCTSTR oldPath);
 // One comma-separated line: every value quoted, inner quotes doubled.
 CString FormatCsvLine(const CStringArray& values);
 
-class CDBDoc;
+class IVxDatabaseDocument;
 class CLbxFile;
 class CArchive;
 class CDocument;
@@ -101,7 +101,7 @@ public:
     virtual BOOL BindObject(CVxObj* obj, CDBMergeField* field);
 
     // The attached database document when it is one of ours, else null.
-    CDBDoc* GetDatabaseDocument() const;
+    IVxDatabaseDocument* GetDatabaseDocument() const;
     // The first list of the merge table, or null.
     CDBMergeList* FindCurrentMergeList() const;
     // The binding's own descriptor for the field, one reference more; a copy is added to the
@@ -116,7 +116,7 @@ public:
     // 0 without a database document or field, 202 for a joined field, else the column's type.
     long GetMergeFieldType(const CDBMergeField* field) const;
     // Takes the list (its path, table and fields) and the database document it was made from.
-    BOOL ApplyMergeList(const CDBMergeList& list, CDBDoc* doc);
+    BOOL ApplyMergeList(const CDBMergeList& list, CDocument* doc);
     // Opens the stored database and table again in the attached database document (made when
     // there is none); a database that cannot be opened leaves the binding as it was.
     BOOL ReopenDatabase(LPCTSTR path, BOOL goToRecord);
@@ -240,6 +240,10 @@ public:
 
 // The label list's database file; empty while the label list is not set up.
 CString GetLabelListFilePath();
+// Where GetLabelListFilePath asks (the database window's path, installed at start-up); null:
+// no label list.
+using LabelListPathSource = CString (*)();
+void SetLabelListPathSource(LabelListPathSource source);
 
 // The grid view of the database window in the frame, or null (there is no database window yet).
 CView* GetFrameDBView(CFrameWnd* frame);

@@ -1,0 +1,41 @@
+// The database document as the merge binding sees it. The document itself belongs to the
+// database window, which builds on this module: the window implements this interface and
+// installs the factory that makes its document (vx::SetDBDocumentFactory); without one no
+// database document can be made and the binding stays unopened.
+#pragma once
+#include "vx/base/cstring.h"
+#include "vx/base/types.h"
+#include "vx/merge/dbctl.h"
+
+class CDocument;
+class CDBMerge;
+
+class IVxDatabaseDocument : public IVxDBDocument {
+public:
+    // The access object has its table recordset open.
+    virtual BOOL IsTableOpen() const = 0;
+    // Connects to the database file (its extension names the kind); a read-only file or
+    // readOnly opens it read-only. FALSE for a missing file or a failed connection.
+    virtual BOOL OpenDatabaseForBinding(const CString& path, BOOL readOnly) = 0;
+    virtual void SetFirstRowHoldsNames(BOOL names) = 0;
+    virtual void SetTableName(const CString& name) = 0;
+    // 0 a table, 1 a query, 2 a named range of a spreadsheet.
+    virtual void SetTableMode(int mode) = 0;
+    // 1 a table of that name, 2 a query or view, 0 neither.
+    virtual int GetTableKind(const CString& name) = 0;
+    // Opens the table on view with the document's sort and filter.
+    virtual BOOL OpenCurrentTable() = 0;
+    // The binding the document belongs to (not owned); the document detaches itself from it
+    // when it goes.
+    virtual void SetMergeBinding(CDBMerge* binding) = 0;
+};
+
+namespace vx {
+// Makes a database document for the binding (null: none yet); the caller owns it.
+using DBDocumentFactory = CDocument* (*)(CDBMerge* binding);
+void SetDBDocumentFactory(DBDocumentFactory factory);
+// A new database document, or null when no factory is installed.
+CDocument* NewDBDocument(CDBMerge* binding = nullptr);
+// The document's binding view, or null when it is not a database document.
+IVxDatabaseDocument* AsDatabaseDocument(CDocument* doc);
+} // namespace vx

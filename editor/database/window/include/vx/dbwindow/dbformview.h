@@ -1,0 +1,137 @@
+// The record form: the current record of the database document as one row per field, a label
+// and the one input control that suits the field's type (an edit, a check box or a list of the
+// column's values). The rows are built at run time from the samples of dialog template 11104;
+// a value goes back to the database as soon as its control loses the focus or changes.
+#pragma once
+#include "vx/base/cstring.h"
+#include "vx/base/types.h"
+#include "vx/ui/dlg.h"
+#include "vx/ui/view.h"
+
+#include <memory>
+#include <vector>
+
+class CDBDoc;
+class CButton;
+class CComboBox;
+class CEdit;
+class CStatic;
+
+constexpr UINT IDD_DB_FORM = 11104;
+constexpr UINT IDC_FORM_LABEL1 = 11220;
+constexpr UINT IDC_FORM_EDIT = 11221;
+constexpr UINT IDC_FORM_LABEL2 = 11222;
+constexpr UINT IDC_FORM_CHECK = 11223;
+constexpr UINT IDC_FORM_COMBO = 11224;
+constexpr UINT IDC_FORM_FIRST_ROW = 12201;
+
+// Messages the field controls send to the form.
+constexpr UINT VXM_FORM_FOCUS_BY_KEY = 0x0C13; // wParam field, lParam letter
+constexpr UINT VXM_FORM_NAVIGATE = 0x0C35;     // wParam 1 focus gained, 0 move on, 2 move back; lParam field
+constexpr UINT VXM_FORM_COMMIT_EDIT = 0x0C36;  // wParam field
+constexpr UINT VXM_FORM_COMMIT_CHECK = 0x0C37; // wParam field
+constexpr UINT VXM_FORM_COMMIT_COMBO = 0x0C38; // wParam field
+
+class CDBFormView : public CScrollView {
+    DECLARE_DYNCREATE(CDBFormView)
+public:
+    CDBFormView();
+    ~CDBFormView() override;
+
+    // Attaches the view to the document and makes its window (a child of parent).
+    BOOL CreateForDocument(CDBDoc* doc, CWnd* parent, const RECT& rect);
+    void OnInitialUpdate() override;
+    BOOL PreTranslateMessage(MSG* pMsg) override;
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+    // The grid whose columns the form follows; the form keeps its redraw off until rebuilt.
+    void SetGridView(CView* grid);
+    void RebuildForm(BOOL labelList);
+    BOOL RefreshFieldValues();
+    void CommitModifiedEdits();
+    void SetEditsRightToLeft(BOOL on);
+    void DestroyFieldControls();
+    void FocusFirstField();
+    void FocusLastField();
+
+    // Keyboard navigation: kind 1 records the focused field; 0 moves on to the next row (after
+    // the last row, to the next record), backward to the previous one.
+    void OnNavigateField(int kind, int field, BOOL backward = FALSE);
+    void OnFocusFieldByKey(int currentField, int letter);
+    void OnCommitEdit(int field);
+    void OnCommitCheck(int field);
+    void OnCommitCombo(int field);
+
+    // The row's label text: name + "(&" + key + "):", the name shortened with "..." to fit
+    // width pixels as textWidth measures, padded with blanks to 64 characters.
+    template <class Measure>
+    static CString BuildFieldLabel(const CString& name, char16_t key, int width, BOOL rtl, Measure textWidth);
+
+    // What the form shows.
+    int GetRowCount() const { return int(m_rows.size()); }
+    int GetCurrentField() const { return m_nCurrentField; }
+    int GetFieldOfRow(int row) const;
+    CStatic* GetLabel(int row) const;
+    CEdit* GetEdit(int row) const;
+    CButton* GetCheck(int row) const;
+    CComboBox* GetCombo(int row) const;
+    // The row that has the (logical) focus, -1 for none.
+    int GetFocusRow() const { return m_nFocusRow; }
+    BOOL IsEditModified(int row) const;
+
+protected:
+    CDBDoc* GetDBDocument() const;
+    BOOL CaptureSamples();
+    void BuildFieldControls(BOOL labelList);
+    int RowOfField(int field) const;
+    int RowOfControl(HWND hwnd) const;
+    void FocusRow(int row, BOOL allowCombo);
+    CString LabelText(const CString& name, int row, int width) const;
+
+    struct Row {
+        int field = -1;
+        std::unique_ptr<CStatic> label;
+        std::unique_ptr<CEdit> edit;
+        std::unique_ptr<CButton> check;
+        std::unique_ptr<CComboBox> combo;
+        CString shownText;
+        BOOL modified = FALSE;
+        BOOL editEnabled = FALSE;
+    };
+    std::vector<Row> m_rows;
+
+    struct Sample {
+        DWORD style = 0;
+        DWORD exStyle = 0;
+        RECT rect{0, 0, 0, 0};
+    };
+    Sample m_labelSample, m_editSample, m_checkSample, m_comboSample;
+    int m_nPitch = 0;
+    BOOL m_bFirstUpdate = TRUE;
+    BOOL m_bControlsBuilt = FALSE;
+    BOOL m_bActive = FALSE;
+    BOOL m_bLabelList = FALSE;
+    int m_nCurrentField = 0;
+    int m_nFocusRow = -1;
+    CView* m_pGridView = nullptr;
+    std::unique_ptr<CDialog> m_samples;
+    // Set while the form itself writes a control, so the change is not taken as the user's.
+    BOOL m_bFilling = FALSE;
+};
+
+template <class Measure>
+CString CDBFormView::BuildFieldLabel(const CString& name, char16_t key, int width, BOOL rtl, Measure textWidth)
+{
+    CString keyText = rtl ? CString(u"\u200F") : CString();
+    keyText += CString(std::u16string(1, key));
+    CString text = name + u"(&" + keyText + u"):";
+    if (textWidth(text) > width) {
+        CString part = name;
+        while (!part.IsEmpty() && textWidth(part + u"...(" + keyText + u"):") > width)
+            part = part.Left(part.GetLength() - 1);
+        text = part + u"...(&" + keyText + u"):";
+    }
+    while (text.GetLength() < 64)
+        text += u" ";
+    return text;
+}

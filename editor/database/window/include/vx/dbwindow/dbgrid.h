@@ -1,0 +1,235 @@
+// The grid control of the database pane: rows and columns with fixed ones in front, bound to a
+// recordset whose rows it reads only as they are shown, per-cell settings (alignment, picture,
+// check state, colours), widths in twips, free or whole-row selection and in-place editing that
+// writes through to the recordset. The window is a table view over a model of this state; every
+// operation works on the state alone, so the grid also serves without being shown.
+#pragma once
+#include "vx/base/cstring.h"
+#include "vx/base/types.h"
+#include "vx/data/recordset.h"
+#include "vx/data/variant.h"
+#include "vx/ui/wnd.h"
+
+#include <functional>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+class QWidget;
+
+// Cell settings (the grid's Cell property).
+enum DBGridCellSetting {
+    flexcpAlignment = 2,
+    flexcpPicture = 3,
+    flexcpPictureAlignment = 4,
+    flexcpChecked = 5,
+    flexcpBackColor = 6,
+    flexcpForeColor = 7,
+    flexcpCustomFormat = 21,
+};
+constexpr short flexChecked = 1;
+constexpr short flexUnchecked = 2;
+constexpr long flexSelectionFree = 0;
+constexpr long flexSelectionListBox = 3;
+constexpr long flexDTBoolean = 11;
+constexpr long flexDTCurrency = 6;
+constexpr long flexAlignLeftCenter = 1;
+constexpr long flexAlignRightCenter = 7;
+constexpr long flexAlignGeneral = 9;
+constexpr UINT IDC_DB_GRID = 11604;
+
+// What the grid tells its owner; each handler may cancel where it has a flag.
+class IDBGridEvents {
+public:
+    virtual ~IDBGridEvents() = default;
+    virtual void OnGridRowColChange() {}
+    virtual void OnGridBeforeEdit(long, long, BOOL&) {}
+    // The text about to be written into a bound cell; cancel keeps the old value.
+    virtual void OnGridValidateEdit(long, long, const CString&, BOOL&) {}
+    virtual void OnGridAfterEdit(long, long) {}
+    virtual void OnGridBeforeMouseDown(int, int) {}
+    virtual void OnGridMouseDown(int, int) {}
+    virtual void OnGridKeyDown(UINT, int) {}
+    // A press on a header cell ended: dx, dy how far the mouse moved in pixels.
+    virtual void OnGridHeaderRelease(long, int, int) {}
+    // The mouse, pressed on a header cell, moved far enough to drag.
+    virtual void OnGridStartDrag() {}
+    // A write the recordset refused (130 a value of the wrong kind, else another error).
+    virtual void OnGridError(long) {}
+};
+
+class CDBGrid : public CWnd {
+public:
+    CDBGrid();
+    ~CDBGrid() override;
+
+    void SetEvents(IDBGridEvents* events) { m_pEvents = events; }
+
+    // Layout.
+    long GetRows() const { return m_nRows; }
+    void SetRows(long rows);
+    long GetCols() const { return m_nCols; }
+    void SetCols(long cols);
+    long GetFixedRows() const { return m_nFixedRows; }
+    void SetFixedRows(long n) { m_nFixedRows = n; }
+    long GetFixedCols() const { return m_nFixedCols; }
+    void SetFixedCols(long n) { m_nFixedCols = n; }
+
+    // The current cell and the other corner of the selection.
+    long GetRow() const { return m_nRow; }
+    void SetRow(long row);
+    long GetCol() const { return m_nCol; }
+    void SetCol(long col);
+    long GetRowSel() const { return m_nRowSel; }
+    void SetRowSel(long row);
+    long GetColSel() const { return m_nColSel; }
+    void SetColSel(long col);
+    void GetSelection(long& row1, long& col1, long& row2, long& col2) const;
+    long GetSelectionMode() const { return m_nSelectionMode; }
+    void SetSelectionMode(long mode);
+    BOOL GetIsSelected(long row) const;
+    void SetIsSelected(long row, BOOL selected);
+    long GetTopRow() const { return m_nTopRow; }
+    void SetTopRow(long row);
+    long GetLeftCol() const { return m_nLeftCol; }
+    void SetLeftCol(long col);
+    BOOL GetColIsVisible(long col) const;
+    void ShowCell(long row, long col);
+    long GetMouseRow() const { return m_nMouseRow; }
+    long GetMouseCol() const { return m_nMouseCol; }
+    void SetMouseCell(long row, long col) { m_nMouseRow = row, m_nMouseCol = col; }
+
+    // Behaviour.
+    long GetEditable() const { return m_nEditable; }
+    void SetEditable(long editable) { m_nEditable = editable; }
+    long GetEditMaxLength() const { return m_nEditMaxLength; }
+    void SetEditMaxLength(long n) { m_nEditMaxLength = n; }
+    // 0 off: changes are not shown until redraw comes back on (any other value).
+    void SetRedraw(long redraw);
+    long GetRedraw() const { return m_nRedraw; }
+    BOOL GetRightToLeft() const { return m_bRightToLeft; }
+    void SetRightToLeft(BOOL rtl);
+    void SetBackColorBkg(COLORREF color) { m_backColorBkg = color; }
+    COLORREF GetBackColorBkg() const { return m_backColorBkg; }
+
+    // Binding: one row per record after the fixed row, one column per field (binary fields get
+    // none) after the fixed columns. Null unbinds.
+    void SetDataSource(vx::data::RecordsetPtr recordset);
+    vx::data::RecordsetPtr GetDataSource() const { return m_pSource; }
+    // Reads the bound data again (record count, fields); cell settings of rows that remain stay.
+    void DataRefresh();
+    // The field ordinal a bound column shows, -1 for none.
+    long GetBoundField(long col) const;
+    // The recordset bookmark of a record row; empty for other rows.
+    vx::data::Variant GetRowBookmark(long row) const;
+    // How a bound value becomes cell text; the default is the value's own text.
+    void SetValueFormatter(std::function<CString(const vx::data::Variant&)> f) { m_formatter = std::move(f); }
+
+    // Columns and rows.
+    long GetColWidth(long col) const;
+    void SetColWidth(long col, long twips);
+    long GetRowHeight(long row) const;
+    // -1 restores the default.
+    void SetRowHeight(long row, long twips);
+    long GetColData(long col) const;
+    void SetColData(long col, long data);
+    BOOL GetColHidden(long col) const;
+    void SetColHidden(long col, BOOL hidden);
+    long GetColDataType(long col) const;
+    void SetColDataType(long col, long type);
+    long GetColAlignment(long col) const;
+    void SetColAlignment(long col, long alignment);
+    CString GetColComboList(long col) const;
+    void SetColComboList(long col, const CString& list);
+    CString GetColFormat(long col) const;
+    void SetColFormat(long col, const CString& format);
+    // Automatic widths of columns col1..col2 from their header and shown texts.
+    void AutoSize(long col1, long col2);
+
+    // Cells.
+    CString GetTextMatrix(long row, long col) const;
+    // A bound data cell writes through to its record (FALSE when the recordset refused).
+    BOOL SetTextMatrix(long row, long col, const CString& text);
+    long GetCell(int setting, long row, long col) const;
+    // Puts the setting over the range; custom format false removes all per-cell settings.
+    void SetCell(int setting, long row1, long col1, long row2, long col2, long value);
+    // Empties the grid: texts and cell settings.
+    void Clear();
+    // Removes a row (a deleted record's).
+    void RemoveItem(long row);
+
+    // The user's actions, as the window passes them on (tests call them directly).
+    void UserClick(long row, long col, int button = 1, int shift = 0);
+    // An edit of the cell by the user: before-edit, validate, write, after-edit; FALSE when any
+    // step refused.
+    BOOL UserEdit(long row, long col, const CString& text);
+    void UserKeyDown(UINT key, int shift);
+    void UserHeaderRelease(long col, int dx, int dy);
+    void UserDragHeader();
+    // The rows the view shows have been asked for (the model calls it as they are painted).
+    void NoteRowsShown(long first, long last);
+
+protected:
+    QWidget* CreateWidget(const CREATESTRUCT& cs, QWidget* parentWidget) override;
+
+private:
+    struct CellFormat {
+        short checked = 0;
+        long alignment = -1;
+        long pictureAlignment = -1;
+        long picture = 0;
+        long back = -1;
+        long fore = -1;
+    };
+    struct Column {
+        long width = -1;
+        long data = 0;
+        BOOL hidden = FALSE;
+        long dataType = 0;
+        long alignment = flexAlignGeneral;
+        CString comboList;
+        CString format;
+    };
+    static unsigned long long Key(long row, long col) { return (unsigned long long)(unsigned long)row << 32 | (unsigned long)col; }
+    Column& Col(long col);
+    const Column* ColIf(long col) const;
+    const std::vector<CString>& BoundRow(long row) const;
+    void Changed(bool layout);
+    void ClampCursor();
+
+    long m_nRows = 1;
+    long m_nCols = 1;
+    long m_nFixedRows = 1;
+    long m_nFixedCols = 0;
+    long m_nRow = 0;
+    long m_nCol = 0;
+    long m_nRowSel = 0;
+    long m_nColSel = 0;
+    long m_nTopRow = 0;
+    long m_nLeftCol = 0;
+    long m_nMouseRow = -1;
+    long m_nMouseCol = -1;
+    long m_nSelectionMode = flexSelectionFree;
+    long m_nEditable = 0;
+    long m_nEditMaxLength = 65535;
+    long m_nRedraw = 2;
+    bool m_bPendingChange = false;
+    bool m_bPendingLayout = false;
+    BOOL m_bRightToLeft = FALSE;
+    COLORREF m_backColorBkg = 0xFFFFFF;
+    std::vector<Column> m_columns;
+    std::unordered_map<unsigned long long, CString> m_texts;
+    std::unordered_map<unsigned long long, CellFormat> m_formats;
+    std::vector<char> m_selected;
+    std::unordered_map<long, long> m_rowHeights;
+    vx::data::RecordsetPtr m_pSource;
+    vx::data::RecordsetPtr m_pReader;
+    std::vector<long> m_boundFields;
+    mutable long m_nCachedRow = -1;
+    mutable std::vector<CString> m_cachedValues;
+    std::function<CString(const vx::data::Variant&)> m_formatter;
+    IDBGridEvents* m_pEvents = nullptr;
+    struct ViewLink;
+    std::unique_ptr<ViewLink> m_view;
+    friend class DBGridModel;
+};

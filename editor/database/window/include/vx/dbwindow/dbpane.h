@@ -1,0 +1,91 @@
+// The database pane below the label view: a bar with the database's name, record navigation,
+// the record counter, search, sort, filter and the view switch, above the grid view and the
+// record form of the same database document, one of them shown at a time.
+#pragma once
+#include "vx/base/cstring.h"
+#include "vx/base/types.h"
+#include "vx/ui/bars.h"
+#include "vx/ui/frame.h"
+
+#include <vector>
+
+class CDBDoc;
+class CDBDocEx;
+class CDBViewEx;
+class CDBFormView;
+class CView;
+
+constexpr UINT IDD_DB_PANE_BAR = 10110;
+constexpr UINT IDC_DB_PANE_COUNTER = 11601;
+constexpr UINT IDC_DB_PANE_NAME = 11606;
+constexpr UINT ID_DB_PANE_BAR = 59402;
+constexpr UINT ID_DB_GRID_VIEW = 59664;
+constexpr UINT ID_DB_FORM_VIEW = 59665;
+constexpr UINT ID_DB_FIRST_RECORD = 11941;
+constexpr UINT ID_DB_PREV_RECORD = 11942;
+constexpr UINT ID_DB_NEXT_RECORD = 11943;
+constexpr UINT ID_DB_LAST_RECORD = 11944;
+constexpr UINT ID_DB_SEARCH = 11945;
+constexpr UINT ID_DB_SHOW_GRID = 11946;
+constexpr UINT ID_DB_SHOW_FORM = 11947;
+constexpr UINT ID_DB_COMPACT = 11961;
+constexpr UINT IDS_DB_COMPACT_QUESTION = 11755;
+constexpr int kRecentDatabaseCount = 16;
+
+namespace vx::dbwindow {
+// The recently used databases in the profile ("Recent File List Database", "File1".. newest
+// first): read, and a path put first (an equal path, ignoring case, moves up; the list is cut
+// to count).
+std::vector<CString> ReadRecentDatabases(int count = kRecentDatabaseCount);
+void AddRecentDatabase(const CString& path, int count = kRecentDatabaseCount);
+} // namespace vx::dbwindow
+
+class CDBToolBar : public CDialogBar {
+public:
+    // The counter: current/count (count first right to left), negatives shown as 0.
+    static CString CounterText(int current, int count, BOOL rightToLeft);
+    // The counter and the name from the document; both emptied without one.
+    void RefreshTexts(CDBDoc* doc);
+    int m_nCurrentRecord = 0;
+    int m_nRecordCount = 0;
+};
+
+class CDBMainWnd : public CFrameWnd {
+public:
+    CDBMainWnd() = default;
+    // Makes the pane a child of parent with its bar and both views over the document. The
+    // child frame's splitter calls it for its lower row.
+    BOOL CreatePane(CWnd* parent, const RECT& rect, CDBDocEx* doc);
+    CDBViewEx* GetGridView() const { return m_pGridView; }
+    CDBFormView* GetFormView() const { return m_pFormView; }
+    CDBToolBar& GetToolBar() { return m_wndToolBar; }
+    CDBDocEx* GetDocument() const { return m_pDoc; }
+    int GetCurrentView() const { return m_nCurrentView; }
+    // 0 the grid, 1 the form; the view now shown (null for another index).
+    CView* SwitchView(int view);
+    void ShowRecordView();
+    void ShowFormView();
+
+    // Record navigation (11941 to 11944): whether the command is possible now, and the move,
+    // after which the grid shows the new record and the bar its counter.
+    BOOL CanNavigate(UINT command) const;
+    void Navigate(UINT command);
+    // The bar and the grid after the document's record or records changed (also on 0x0C12).
+    void RefreshFromDocument();
+    // Compact and repair (11961): only an open, writable SQLite database of kind "mdb" or
+    // "idx". After Yes to 11755 the file is compacted and the table reopened with its sort,
+    // mode and filter; FALSE when the database could not be opened again (the child frame then
+    // closes the pane and unbinds the label).
+    BOOL CanCompact() const;
+    BOOL CompactAndRepair();
+
+    BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override;
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+private:
+    CDBViewEx* m_pGridView = nullptr;
+    CDBFormView* m_pFormView = nullptr;
+    CDBToolBar m_wndToolBar;
+    CDBDocEx* m_pDoc = nullptr;
+    int m_nCurrentView = 0;
+};

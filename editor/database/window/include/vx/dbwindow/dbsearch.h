@@ -1,0 +1,55 @@
+// The grid view's search dialog, which stays open while the user steps from match to match and
+// hands each search to the view, and the sort dialog's three keys with their directions.
+#pragma once
+#include "vx/base/collections.h"
+#include "vx/base/cstring.h"
+#include "vx/base/types.h"
+#include "vx/ui/dlg.h"
+
+class CDBView;
+
+constexpr UINT IDD_DB_SEARCH = 11102;
+constexpr UINT IDD_DB_SORT = 11103;
+constexpr UINT IDS_DB_SORT_NONE = 309;
+
+namespace vx::dbwindow {
+// A text holding '"', '|', '[', ']', '\'' or U+FF3B cannot be searched for.
+bool IsRefusedSearchText(const CString& text);
+} // namespace vx::dbwindow
+
+class CDBSearchDlg : public CDialog {
+public:
+    explicit CDBSearchDlg(CDBView* view);
+    BOOL OnInitDialog() override;
+    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+    void OnCancel() override;
+
+    // First row, first column, last row, last column of the searched range.
+    long m_range[4] = {0, 0, 0, 0};
+    int m_bWhole = 0;
+    int m_bMatchCase = 0;
+    int m_bSelectedOnly = 0;
+    CString m_strText;
+    int m_bMarkFound = 0;
+    int m_nRestart = 1;
+
+private:
+    void TextRule();
+    void Run(BOOL restart, BOOL collectAll);
+    void TakeControls();
+    void HandBack();
+    CDBView* m_pView = nullptr;
+};
+
+class CDBSortDlg : public CDialog {
+public:
+    explicit CDBSortDlg(CDBView* view);
+    BOOL OnInitDialog() override;
+    void OnOK() override;
+    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+
+private:
+    void EnableRule();
+    CDBView* m_pView = nullptr;
+    CStringArray m_names[3];
+};

@@ -1,0 +1,223 @@
+// The grid view of the database pane: the open table of the pane's database document in one
+// grid, with a check box and the record number in front of the fields. The grid follows the
+// recordset's current record, writes edits through to it and keeps widths, check marks and the
+// current record across re-queries. CDBViewEx adds the label-list behaviour, the warning before
+// a re-query loses check marks and the 50-second refresh.
+#pragma once
+#include "vx/base/collections.h"
+#include "vx/base/cstring.h"
+#include "vx/base/types.h"
+#include "vx/dbwindow/dbgrid.h"
+#include "vx/ui/view.h"
+
+#include <map>
+#include <memory>
+#include <vector>
+
+class CDBDoc;
+class CDBDocEx;
+class CDBCtl;
+class COleDropTarget;
+class COleDataSource;
+
+// Message and string ids of the grid.
+constexpr UINT IDS_DB_SEARCH_DONE = 11727;
+constexpr UINT IDS_DB_SEARCH_REFUSED = 11728;
+constexpr UINT IDS_DB_CHECKS_LOST = 11763;
+constexpr UINT IDS_DB_GRID_MISSING = 11767;
+constexpr UINT IDS_DB_RECORD_WORD = 11708;
+constexpr UINT IDS_DB_UNSUPPORTED = 61473;
+constexpr UINT IDS_DB_DELETE_RECORD = 12806;
+constexpr UINT VXM_DB_OPEN_DROPPED = 0x0C15;
+constexpr UINT_PTR IDT_DB_REFRESH = 1;
+constexpr UINT kDBRefreshMilliseconds = 50000;
+// A header press held at least this long without moving is a click that sorts.
+constexpr UINT kDBDoubleClickMilliseconds = 500;
+
+// Grid commands.
+constexpr UINT ID_DB_EDIT_COPY = 57634;
+constexpr UINT ID_DB_EDIT_PASTE = 57637;
+constexpr UINT ID_DB_SORT_DIALOG = 11949;
+constexpr UINT ID_DB_SEARCH_COMMAND = 11945;
+constexpr UINT ID_DB_FIND_ACCEL = 2355;
+constexpr UINT ID_DB_SORT_ASCENDING = 11950;
+constexpr UINT ID_DB_SORT_DESCENDING = 11951;
+constexpr UINT ID_DB_FILTER_SETTINGS = 11955;
+constexpr UINT ID_DB_FILTER_TOGGLE = 11957;
+constexpr UINT ID_DB_DELETE_RECORD = 11959;
+constexpr UINT ID_DB_CHECK_ON = 11963;
+constexpr UINT ID_DB_CHECK_OFF = 11964;
+constexpr UINT ID_DB_CHECK_INVERT = 11965;
+constexpr UINT ID_DB_CHECK_ALL = 11966;
+constexpr UINT ID_DB_UNCHECK_ALL = 11967;
+
+namespace vx::dbwindow {
+// Clipboard text of a grid range: CSV (cells in quotes, inner quotes doubled, "," and CR LF)
+// and tab-separated (tab and LF). Rows and columns are grid numbers; hidden columns are left out.
+void GridRangeTexts(const CDBGrid& grid, long row1, long col1, long row2, long col2, CString& csv, CString& tabs);
+// A pasted text as lines of fields: split at LF, the CR of a CR LF dropped, fields at tabs and
+// cut to maxChars.
+std::vector<std::vector<CString>> SplitPasteText(const CString& text, int maxChars);
+// The path of a dropped database travels with 0x0C15 as a number (wParam), as a global atom
+// would: the receiver takes the path once; 0 and unknown numbers give an empty text.
+UINT AddDroppedPath(const CString& path);
+CString TakeDroppedPath(UINT atom);
+} // namespace vx::dbwindow
+
+class CDBView : public CView, public IDBGridEvents {
+    DECLARE_DYNCREATE(CDBView)
+public:
+    CDBView();
+    ~CDBView() override;
+
+    // Attaches the view to the document and makes its window, a child of parent.
+    BOOL CreateForDocument(CDBDoc* doc, CWnd* parent, const RECT& rect, UINT id = 59664);
+    CDBDoc* GetDBDoc() const;
+    CDBGrid* GetGrid() const { return m_bGridCreated ? m_pGrid.get() : nullptr; }
+
+    void OnInitialUpdate() override;
+    void OnDraw(CDC*) override {}
+    BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override;
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+    // A dropped file list offers a link; a database file among the kinds the editor opens is
+    // handed to the label window (0x0C15); anything else is refused.
+    DWORD OnDragEnter(COleDataObject* pDataObject, DWORD dwKeyState, CPoint point) override;
+    DWORD OnDragOver(COleDataObject* pDataObject, DWORD dwKeyState, CPoint point) override;
+    BOOL OnDrop(COleDataObject* pDataObject, DWORD dropEffect, CPoint point) override;
+
+    // The view's operations.
+    virtual BOOL FillGrid();
+    virtual BOOL ClearGrid();
+    virtual void RestoreColumnWidths();
+    virtual void SaveColumnWidths();
+    virtual void SaveCheckMarks();
+    virtual void RestoreCheckMarks();
+    virtual void SortAscending();
+    virtual void SortDescending();
+    virtual void ClearSort();
+    virtual void FilterSettings();
+    virtual void StopFilter();
+    virtual void ClearSelectedCells();
+    virtual void Paste();
+    virtual void RefreshData();
+    virtual void FormatCurrencyColumns();
+    virtual void HighlightCurrentCell();
+
+    BOOL CreateGrid(BOOL testOnly);
+    BOOL IsRecordChecked(long row) const;
+    void SetRecordChecked(long row, BOOL checked);
+    long CountCheckedRows() const;
+    BOOL IsAllRowsSelected() const;
+    long GetColSelFieldIndex() const;
+    long GetCurrentFieldIndex() const;
+    long GetColumnField(long col) const;
+    void SelectColumnByName(const CString& name);
+    void SelectColumnByField(long field);
+    void SelectFoundRows(BOOL check);
+    BOOL IsEditing() const { return m_bEditing; }
+    // Cols widths in twips, element 0 always 256; empty when Cols < 2.
+    std::vector<long> GetColumnWidths() const;
+    void SetColumnWidths(const std::vector<long>& widths);
+
+    // Commands.
+    void OnEditCopy();
+    // The grid's paste of a given text (Paste reads the clipboard).
+    virtual void PasteText(const CString& text);
+    void OnCheckOn() { CheckRows(1); }
+    void OnCheckOff() { CheckRows(2); }
+    void OnCheckInvert() { CheckRows(0); }
+    void OnCheckAll();
+    void OnUncheckAll();
+    // The filter expression a dialog built, applied as "(" + expression + ")".
+    virtual void ApplyFilter(const CString& expression);
+    // Finds the next (or previous) record whose searched fields hold the text; 11727 and FALSE
+    // without one.
+    BOOL FindNext(BOOL backward = FALSE);
+    // The search dialog's run with its own text and options: restart forgets the last match
+    // and the found rows; collectAll lists every matching row in m_foundRows; range (first row,
+    // first column, last row, last column) limits the search when given. No message here.
+    BOOL SearchFromDialog(BOOL restart, BOOL collectAll, const long* range);
+    // The search dialog (11945); the sort dialog (11949), then the keys it stored.
+    virtual void Search();
+    virtual void SortDialog();
+
+    // Search state the search dialog writes.
+    CString m_strSearchText;
+    BOOL m_bSearchMatchCase = FALSE;
+    BOOL m_bSearchWhole = FALSE;
+    BOOL m_bSearchSelected = FALSE;
+    BOOL m_bSearchMarkFound = FALSE;
+    vx::data::Variant m_lastFound;
+    std::vector<long> m_foundRows;
+
+    // Grid events.
+    void OnGridRowColChange() override;
+    void OnGridBeforeEdit(long row, long col, BOOL& cancel) override;
+    void OnGridValidateEdit(long row, long col, const CString& text, BOOL& cancel) override;
+    void OnGridAfterEdit(long, long) override { m_bEditing = FALSE; }
+    void OnGridBeforeMouseDown(int button, int shift) override;
+    void OnGridMouseDown(int button, int shift) override;
+    void OnGridKeyDown(UINT key, int shift) override;
+    void OnGridError(long number) override;
+    // The end of a press on a header cell: a click that sorts when held long enough without
+    // moving (x, y in pixels).
+    void OnHeaderRelease(long col, int dx, int dy);
+    void OnGridHeaderRelease(long col, int dx, int dy) override { OnHeaderRelease(col, dx, dy); }
+    // Drags the fields of the columns from Col to ColSel (the pressed column alone without
+    // records) as merge fields, with copy, move and link allowed; the effect the drop chose.
+    DWORD StartFieldDrag();
+    void OnGridStartDrag() override { StartFieldDrag(); }
+
+protected:
+    CDBCtl* Ctl() const;
+    BOOL IsLabelListMode() const;
+    BOOL IsFilterSet() const;
+    void FormatRecordColumn();
+    void CheckRows(short how);
+    void AddMergeFields(long col1, long col2, COleDataSource& source);
+    // Sorts by the current column's field (direction 1 descending, -1 ascending).
+    void SortByCurrent(BOOL descending);
+    void Reopen();
+    // Columns of clear and paste start here (3 in label-list mode).
+    virtual long FirstEditableColumn() const { return 2; }
+
+    std::unique_ptr<CDBGrid> m_pGrid;
+    std::unique_ptr<COleDropTarget> m_pDropTarget;
+    BOOL m_bGridCreated = FALSE;
+    BOOL m_bInitialised = FALSE;
+    BOOL m_bEditing = FALSE;
+    std::map<double, short> m_checkMarks;
+    long m_highlightRow = 0;
+    long m_highlightCol = 0;
+    long m_savedBack = -1;
+    long m_savedFore = -1;
+    ULONGLONG m_pressTick = 0;
+    long m_pressCol = -1;
+};
+
+class CDBViewEx : public CDBView {
+    DECLARE_DYNCREATE(CDBViewEx)
+public:
+    void OnInitialUpdate() override;
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+    BOOL FillGrid() override;
+    void RestoreColumnWidths() override;
+    void SaveColumnWidths() override;
+    void SortAscending() override;
+    void SortDescending() override;
+    void ClearSort() override;
+    void SortDialog() override;
+    void FilterSettings() override;
+    void StopFilter() override;
+    void ApplyFilter(const CString& expression) override;
+    void Paste() override;
+    void OnGridBeforeEdit(long row, long col, BOOL& cancel) override;
+
+    // The check-mark warning before a re-query: TRUE to go on.
+    BOOL ConfirmLosingCheckMarks();
+    void PasteText(const CString& text) override;
+    void OnRefreshTimer();
+
+protected:
+    long FirstEditableColumn() const override { return IsLabelListMode() ? 3 : 2; }
+};

@@ -1,0 +1,801 @@
+// The database grid: its state, the reading of bound rows as they are shown, and the table view
+// that shows it.
+#include "vx/dbwindow/dbgrid.h"
+
+#include "vx/data/adodefs.h"
+#include "vx/data/error.h"
+
+#include <QtCore/QAbstractTableModel>
+#include <QtGui/QBrush>
+#include <QtGui/QColor>
+#include <QtGui/QMouseEvent>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QHeaderView>
+#include <QtWidgets/QTableView>
+
+#include <algorithm>
+
+using vx::data::Variant;
+
+namespace {
+// 15 twips to a pixel at 96 pixels per inch.
+constexpr long kTwipsPerPixel = 15;
+constexpr long kDefaultColWidth = 960;
+constexpr long kDefaultRowHeight = 285;
+// The rows kept read from the source, so that painting a row reads its record once.
+constexpr long kReadAheadRows = 64;
+
+QColor FromColorRef(long c) { return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF)); }
+} // namespace
+
+// The model the table view shows: every grid row and column, the fixed ones as plain cells.
+class DBGridModel : public QAbstractTableModel {
+public:
+    explicit DBGridModel(CDBGrid& grid) : grid_(grid) {}
+    int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : int(grid_.m_nRows); }
+    int columnCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : int(grid_.m_nCols); }
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        const long r = index.row(), c = index.column();
+        if (role == Qt::DisplayRole || role == Qt::EditRole) {
+            if (c == 0 && r >= grid_.m_nFixedRows && grid_.GetColDataType(0) == flexDTBoolean)
+                return {};
+            grid_.NoteRowsShown(r, r);
+            return QString::fromStdU16String(std::u16string(grid_.GetTextMatrix(r, c).View()));
+        }
+        if (role == Qt::CheckStateRole && c == 0 && r >= grid_.m_nFixedRows && grid_.GetColDataType(0) == flexDTBoolean)
+            return grid_.GetCell(flexcpChecked, r, 0) == flexChecked ? Qt::Checked : Qt::Unchecked;
+        if (role == Qt::BackgroundRole) {
+            const long back = grid_.GetCell(flexcpBackColor, r, c);
+            if (back >= 0)
+                return QBrush(FromColorRef(back));
+            if (r < grid_.m_nFixedRows || c < grid_.m_nFixedCols)
+                return QBrush(QColor(0xF0, 0xF0, 0xF0));
+        }
+        if (role == Qt::ForegroundRole) {
+            const long fore = grid_.GetCell(flexcpForeColor, r, c);
+            if (fore >= 0)
+                return QBrush(FromColorRef(fore));
+        }
+        if (role == Qt::TextAlignmentRole) {
+            long a = grid_.GetCell(flexcpAlignment, r, c);
+            if (a < 0)
+                a = grid_.GetColAlignment(c);
+            return int((a == flexAlignRightCenter ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
+        }
+        return {};
+    }
+    Qt::ItemFlags flags(const QModelIndex& index) const override
+    {
+        Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+        if (grid_.m_nEditable && index.row() >= grid_.m_nFixedRows && index.column() >= grid_.m_nFixedCols)
+            f |= Qt::ItemIsEditable;
+        return f;
+    }
+    bool setData(const QModelIndex& index, const QVariant& value, int role) override
+    {
+        if (role != Qt::EditRole)
+            return false;
+        const std::u16string text = value.toString().toStdU16String();
+        return grid_.UserEdit(index.row(), index.column(), CString(text.c_str()));
+    }
+    void Reset()
+    {
+        beginResetModel();
+        endResetModel();
+    }
+    void Repaint()
+    {
+        if (rowCount() && columnCount())
+            emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
+    }
+
+private:
+    CDBGrid& grid_;
+};
+
+namespace {
+// Presses on the header row of the table view: a release reports how far the mouse moved, a
+// move past the drag distance starts the fields' drag.
+class HeaderMouse : public QObject {
+public:
+    HeaderMouse(CDBGrid& grid, QTableView& view) : QObject(&view), grid_(grid), view_(view) {}
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress: {
+            auto* e = static_cast<QMouseEvent*>(event);
+            const QModelIndex at = view_.indexAt(e->position().toPoint());
+            pressed_ = e->button() == Qt::LeftButton && at.isValid() && at.row() == 0;
+            col_ = at.column();
+            start_ = e->position().toPoint();
+            dragging_ = false;
+            break;
+        }
+        case QEvent::MouseMove: {
+            auto* e = static_cast<QMouseEvent*>(event);
+            if (pressed_ && !dragging_ && (e->buttons() & Qt::LeftButton) &&
+                (e->position().toPoint() - start_).manhattanLength() >= QApplication::startDragDistance()) {
+                dragging_ = true;
+                grid_.UserDragHeader();
+            }
+            break;
+        }
+        case QEvent::MouseButtonRelease: {
+            auto* e = static_cast<QMouseEvent*>(event);
+            if (pressed_ && !dragging_) {
+                const QPoint d = e->position().toPoint() - start_;
+                grid_.UserHeaderRelease(col_, d.x(), d.y());
+            }
+            pressed_ = dragging_ = false;
+            break;
+        }
+        default:
+            break;
+        }
+        return false;
+    }
+
+private:
+    CDBGrid& grid_;
+    QTableView& view_;
+    bool pressed_ = false;
+    bool dragging_ = false;
+    long col_ = -1;
+    QPoint start_;
+};
+} // namespace
+
+struct CDBGrid::ViewLink {
+    QTableView* view = nullptr;
+    DBGridModel* model = nullptr;
+};
+
+CDBGrid::CDBGrid() : m_columns(1)
+{
+    m_formatter = [](const Variant& v) {
+        if (v.IsEmptyOrNull())
+            return CString();
+        if (v.vt() == VT_BSTR)
+            return CString(v.AsString().c_str());
+        Variant text;
+        if (vx::data::ChangeType(v, VT_BSTR, &text) < 0)
+            return CString();
+        return CString(text.AsString().c_str());
+    };
+}
+
+CDBGrid::~CDBGrid()
+{
+    if (GetSafeHwnd())
+        DestroyWindow();
+}
+
+QWidget* CDBGrid::CreateWidget(const CREATESTRUCT&, QWidget* parentWidget)
+{
+    m_view = std::make_unique<ViewLink>();
+    auto* view = new QTableView(parentWidget);
+    auto* model = new DBGridModel(*this);
+    model->setParent(view);
+    view->setModel(model);
+    view->horizontalHeader()->hide();
+    view->verticalHeader()->hide();
+    view->verticalHeader()->setDefaultSectionSize(int(kDefaultRowHeight / kTwipsPerPixel));
+    view->setSelectionMode(QAbstractItemView::ContiguousSelection);
+    view->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                          QAbstractItemView::AnyKeyPressed);
+    for (long c = 0; c < m_nCols; ++c)
+        view->setColumnWidth(int(c), int(GetColWidth(c) / kTwipsPerPixel));
+    QObject::connect(view, &QTableView::pressed, view, [this](const QModelIndex& index) {
+        UserClick(index.row(), index.column());
+    });
+    QObject::connect(view->selectionModel(), &QItemSelectionModel::currentChanged, view,
+                     [this](const QModelIndex& current, const QModelIndex&) {
+                         if (current.isValid() && (current.row() != m_nRow || current.column() != m_nCol)) {
+                             m_nRow = m_nRowSel = current.row();
+                             m_nCol = m_nColSel = current.column();
+                             if (m_pEvents)
+                                 m_pEvents->OnGridRowColChange();
+                         }
+                     });
+    view->viewport()->installEventFilter(new HeaderMouse(*this, *view));
+    m_view->view = view;
+    m_view->model = model;
+    return view;
+}
+
+void CDBGrid::Changed(bool layout)
+{
+    m_nCachedRow = -1;
+    if (!m_view || !m_view->view)
+        return;
+    if (m_nRedraw == 0) {
+        m_bPendingChange = true;
+        m_bPendingLayout = m_bPendingLayout || layout;
+        return;
+    }
+    if (layout || m_bPendingLayout) {
+        m_view->model->Reset();
+        for (long c = 0; c < m_nCols; ++c) {
+            m_view->view->setColumnWidth(int(c), int(GetColWidth(c) / kTwipsPerPixel));
+            m_view->view->setColumnHidden(int(c), GetColHidden(c));
+        }
+        for (const auto& [row, h] : m_rowHeights)
+            if (row < m_nRows)
+                m_view->view->setRowHeight(int(row), int(h / kTwipsPerPixel));
+    } else {
+        m_view->model->Repaint();
+    }
+    m_bPendingChange = m_bPendingLayout = false;
+}
+
+void CDBGrid::SetRedraw(long redraw)
+{
+    m_nRedraw = redraw;
+    if (redraw && m_bPendingChange)
+        Changed(m_bPendingLayout);
+}
+
+void CDBGrid::ClampCursor()
+{
+    auto clamp = [](long v, long hi) { return std::max(0L, std::min(v, hi)); };
+    m_nRow = clamp(m_nRow, m_nRows - 1);
+    m_nRowSel = clamp(m_nRowSel, m_nRows - 1);
+    m_nCol = clamp(m_nCol, m_nCols - 1);
+    m_nColSel = clamp(m_nColSel, m_nCols - 1);
+    m_nTopRow = clamp(m_nTopRow, m_nRows - 1);
+    m_nLeftCol = clamp(m_nLeftCol, m_nCols - 1);
+}
+
+void CDBGrid::SetRows(long rows)
+{
+    rows = std::max(0L, rows);
+    if (rows < m_nRows) {
+        // Settings of removed rows go with them.
+        std::erase_if(m_texts, [rows](const auto& e) { return long(e.first >> 32) >= rows; });
+        std::erase_if(m_formats, [rows](const auto& e) { return long(e.first >> 32) >= rows; });
+        std::erase_if(m_rowHeights, [rows](const auto& e) { return e.first >= rows; });
+    }
+    m_nRows = rows;
+    m_selected.resize(std::size_t(rows), 0);
+    ClampCursor();
+    Changed(true);
+}
+
+void CDBGrid::SetCols(long cols)
+{
+    cols = std::max(0L, cols);
+    if (cols < m_nCols) {
+        std::erase_if(m_texts, [cols](const auto& e) { return long(e.first & 0xFFFFFFFF) >= cols; });
+        std::erase_if(m_formats, [cols](const auto& e) { return long(e.first & 0xFFFFFFFF) >= cols; });
+    }
+    m_nCols = cols;
+    m_columns.resize(std::size_t(cols));
+    if (long(m_boundFields.size()) > cols)
+        m_boundFields.resize(std::size_t(cols));
+    ClampCursor();
+    Changed(true);
+}
+
+void CDBGrid::SetRow(long row)
+{
+    if (row < 0 || row >= m_nRows)
+        return;
+    const bool moved = row != m_nRow;
+    m_nRow = m_nRowSel = row;
+    if (m_view && m_view->view && m_nRedraw)
+        m_view->view->setCurrentIndex(m_view->model->index(int(m_nRow), int(m_nCol)));
+    if (moved && m_pEvents)
+        m_pEvents->OnGridRowColChange();
+}
+
+void CDBGrid::SetCol(long col)
+{
+    if (col < 0 || col >= m_nCols)
+        return;
+    const bool moved = col != m_nCol;
+    m_nCol = m_nColSel = col;
+    if (moved && m_pEvents)
+        m_pEvents->OnGridRowColChange();
+}
+
+void CDBGrid::SetRowSel(long row)
+{
+    if (row >= 0 && row < m_nRows)
+        m_nRowSel = row;
+}
+
+void CDBGrid::SetColSel(long col)
+{
+    if (col >= 0 && col < m_nCols)
+        m_nColSel = col;
+}
+
+void CDBGrid::GetSelection(long& row1, long& col1, long& row2, long& col2) const
+{
+    row1 = m_nRow, col1 = m_nCol, row2 = m_nRowSel, col2 = m_nColSel;
+}
+
+void CDBGrid::SetSelectionMode(long mode)
+{
+    if (mode == m_nSelectionMode)
+        return;
+    m_nSelectionMode = mode;
+    if (mode != flexSelectionListBox)
+        std::fill(m_selected.begin(), m_selected.end(), 0);
+    if (m_view && m_view->view)
+        m_view->view->setSelectionBehavior(mode == flexSelectionListBox ? QAbstractItemView::SelectRows
+                                                                       : QAbstractItemView::SelectItems);
+}
+
+BOOL CDBGrid::GetIsSelected(long row) const
+{
+    if (m_nSelectionMode != flexSelectionListBox || row < 0 || row >= long(m_selected.size()))
+        return FALSE;
+    return m_selected[std::size_t(row)] != 0;
+}
+
+void CDBGrid::SetIsSelected(long row, BOOL selected)
+{
+    if (row >= m_nFixedRows && row < long(m_selected.size()))
+        m_selected[std::size_t(row)] = selected ? 1 : 0;
+}
+
+void CDBGrid::SetTopRow(long row)
+{
+    m_nTopRow = std::max(0L, std::min(row, m_nRows - 1));
+    if (m_view && m_view->view && m_nRows > 0)
+        m_view->view->scrollTo(m_view->model->index(int(m_nTopRow), 0), QAbstractItemView::PositionAtTop);
+}
+
+void CDBGrid::SetLeftCol(long col) { m_nLeftCol = std::max(0L, std::min(col, m_nCols - 1)); }
+
+BOOL CDBGrid::GetColIsVisible(long col) const
+{
+    if (col < 0 || col >= m_nCols || GetColHidden(col))
+        return FALSE;
+    if (!m_view || !m_view->view)
+        return col >= m_nLeftCol;
+    const int x = m_view->view->columnViewportPosition(int(col));
+    return x >= 0 && x < m_view->view->viewport()->width();
+}
+
+void CDBGrid::ShowCell(long row, long col)
+{
+    if (row < 0 || row >= m_nRows || col < 0 || col >= m_nCols)
+        return;
+    if (row < m_nTopRow)
+        m_nTopRow = row;
+    if (col < m_nLeftCol)
+        m_nLeftCol = col;
+    if (m_view && m_view->view && m_nRedraw)
+        m_view->view->scrollTo(m_view->model->index(int(row), int(col)));
+}
+
+void CDBGrid::SetRightToLeft(BOOL rtl)
+{
+    m_bRightToLeft = rtl;
+    if (m_view && m_view->view)
+        m_view->view->setLayoutDirection(rtl ? Qt::RightToLeft : Qt::LeftToRight);
+}
+
+void CDBGrid::SetDataSource(vx::data::RecordsetPtr recordset)
+{
+    m_pSource = std::move(recordset);
+    m_pReader.reset();
+    m_boundFields.clear();
+    m_nCachedRow = -1;
+    if (!m_pSource) {
+        Changed(true);
+        return;
+    }
+    DataRefresh();
+}
+
+void CDBGrid::DataRefresh()
+{
+    if (!m_pSource)
+        return;
+    long records = 0;
+    std::vector<long> fields;
+    std::vector<long> types;
+    std::vector<CString> names;
+    try {
+        // A clone of its own reads the rows, so showing them never moves the bound record.
+        m_pReader = m_pSource->Clone(adLockReadOnly);
+        records = std::max(0L, m_pSource->GetRecordCount());
+        auto& all = m_pSource->GetFields();
+        for (long i = 0; i < all.GetCount(); ++i) {
+            const auto type = all.Item(i).GetType();
+            if (type == adBinary || type == adLongVarBinary)
+                continue;
+            fields.push_back(i);
+            types.push_back(long(type));
+            names.emplace_back(all.Item(i).GetName().c_str());
+        }
+    } catch (const vx::data::ComError&) {
+        m_pReader.reset();
+        records = 0;
+        fields.clear();
+    }
+    const long fixed = std::max(m_nFixedCols, 0L);
+    const long redraw = m_nRedraw;
+    m_nRedraw = 0;
+    SetCols(fixed + long(fields.size()));
+    SetRows(m_nFixedRows + records);
+    m_boundFields.assign(std::size_t(fixed), -1);
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        m_boundFields.push_back(fields[i]);
+        Column& column = Col(fixed + long(i));
+        column.dataType = types[i] == adBoolean ? flexDTBoolean
+                          : types[i] == adCurrency ? flexDTCurrency
+                                                             : types[i];
+        if (m_nFixedRows > 0)
+            m_texts[Key(0, fixed + long(i))] = names[i];
+    }
+    m_nCachedRow = -1;
+    m_nRedraw = redraw;
+    m_bPendingLayout = true;
+    m_bPendingChange = true;
+    if (m_nRedraw)
+        Changed(true);
+}
+
+long CDBGrid::GetBoundField(long col) const
+{
+    if (col < 0 || col >= long(m_boundFields.size()))
+        return -1;
+    return m_boundFields[std::size_t(col)];
+}
+
+Variant CDBGrid::GetRowBookmark(long row) const
+{
+    if (!m_pReader || row < m_nFixedRows || row >= m_nRows)
+        return {};
+    try {
+        m_pReader->PutAbsolutePosition(row - m_nFixedRows + 1);
+        return m_pReader->GetBookmark();
+    } catch (const vx::data::ComError&) {
+        return {};
+    }
+}
+
+const std::vector<CString>& CDBGrid::BoundRow(long row) const
+{
+    if (row == m_nCachedRow)
+        return m_cachedValues;
+    m_cachedValues.assign(m_boundFields.size(), CString());
+    m_nCachedRow = row;
+    if (!m_pReader)
+        return m_cachedValues;
+    try {
+        m_pReader->PutAbsolutePosition(row - m_nFixedRows + 1);
+        auto& fields = m_pReader->GetFields();
+        for (std::size_t c = 0; c < m_boundFields.size(); ++c)
+            if (m_boundFields[c] >= 0)
+                m_cachedValues[c] = m_formatter(fields.Item(m_boundFields[c]).GetValue());
+    } catch (const vx::data::ComError&) {
+        // A record deleted meanwhile shows empty cells.
+    }
+    return m_cachedValues;
+}
+
+void CDBGrid::NoteRowsShown(long, long) {}
+
+CDBGrid::Column& CDBGrid::Col(long col)
+{
+    if (col >= long(m_columns.size()))
+        m_columns.resize(std::size_t(col + 1));
+    return m_columns[std::size_t(col)];
+}
+
+const CDBGrid::Column* CDBGrid::ColIf(long col) const
+{
+    if (col < 0 || col >= m_nCols || col >= long(m_columns.size()))
+        return nullptr;
+    return &m_columns[std::size_t(col)];
+}
+
+long CDBGrid::GetColWidth(long col) const
+{
+    const Column* c = ColIf(col);
+    return c && c->width >= 0 ? c->width : kDefaultColWidth;
+}
+
+void CDBGrid::SetColWidth(long col, long twips)
+{
+    if (col < 0 || col >= m_nCols)
+        return;
+    Col(col).width = std::max(0L, twips);
+    if (m_view && m_view->view && m_nRedraw)
+        m_view->view->setColumnWidth(int(col), int(Col(col).width / kTwipsPerPixel));
+}
+
+long CDBGrid::GetRowHeight(long row) const
+{
+    auto it = m_rowHeights.find(row);
+    return it == m_rowHeights.end() ? kDefaultRowHeight : it->second;
+}
+
+void CDBGrid::SetRowHeight(long row, long twips)
+{
+    if (row < 0 || row >= m_nRows)
+        return;
+    if (twips < 0)
+        m_rowHeights.erase(row);
+    else
+        m_rowHeights[row] = twips;
+    if (m_view && m_view->view && m_nRedraw)
+        m_view->view->setRowHeight(int(row), int(GetRowHeight(row) / kTwipsPerPixel));
+}
+
+long CDBGrid::GetColData(long col) const
+{
+    const Column* c = ColIf(col);
+    return c ? c->data : 0;
+}
+void CDBGrid::SetColData(long col, long data)
+{
+    if (col >= 0 && col < m_nCols)
+        Col(col).data = data;
+}
+BOOL CDBGrid::GetColHidden(long col) const
+{
+    const Column* c = ColIf(col);
+    return c ? c->hidden : FALSE;
+}
+void CDBGrid::SetColHidden(long col, BOOL hidden)
+{
+    if (col < 0 || col >= m_nCols)
+        return;
+    Col(col).hidden = hidden;
+    if (m_view && m_view->view)
+        m_view->view->setColumnHidden(int(col), hidden);
+}
+long CDBGrid::GetColDataType(long col) const
+{
+    const Column* c = ColIf(col);
+    return c ? c->dataType : 0;
+}
+void CDBGrid::SetColDataType(long col, long type)
+{
+    if (col >= 0 && col < m_nCols)
+        Col(col).dataType = type;
+}
+long CDBGrid::GetColAlignment(long col) const
+{
+    const Column* c = ColIf(col);
+    return c ? c->alignment : flexAlignGeneral;
+}
+void CDBGrid::SetColAlignment(long col, long alignment)
+{
+    if (col >= 0 && col < m_nCols)
+        Col(col).alignment = alignment;
+}
+CString CDBGrid::GetColComboList(long col) const
+{
+    const Column* c = ColIf(col);
+    return c ? c->comboList : CString();
+}
+void CDBGrid::SetColComboList(long col, const CString& list)
+{
+    if (col >= 0 && col < m_nCols)
+        Col(col).comboList = list;
+}
+CString CDBGrid::GetColFormat(long col) const
+{
+    const Column* c = ColIf(col);
+    return c ? c->format : CString();
+}
+void CDBGrid::SetColFormat(long col, const CString& format)
+{
+    if (col >= 0 && col < m_nCols)
+        Col(col).format = format;
+}
+
+void CDBGrid::AutoSize(long col1, long col2)
+{
+    col1 = std::max(0L, col1);
+    col2 = std::min(col2, m_nCols - 1);
+    // Sized by the header and the rows in view, at an average character width of 105 twips.
+    const long last = std::min(m_nRows - 1, m_nTopRow + 40);
+    for (long c = col1; c <= col2; ++c) {
+        long chars = 0;
+        for (long r = 0; r <= last; ++r)
+            chars = std::max(chars, long(GetTextMatrix(r, c).GetLength()));
+        SetColWidth(c, std::clamp(chars * 105 + 120, 300L, 6000L));
+    }
+}
+
+CString CDBGrid::GetTextMatrix(long row, long col) const
+{
+    if (row < 0 || row >= m_nRows || col < 0 || col >= m_nCols)
+        return {};
+    if (row >= m_nFixedRows && GetBoundField(col) >= 0)
+        return BoundRow(row)[std::size_t(col)];
+    auto it = m_texts.find(Key(row, col));
+    return it == m_texts.end() ? CString() : it->second;
+}
+
+BOOL CDBGrid::SetTextMatrix(long row, long col, const CString& text)
+{
+    if (row < 0 || row >= m_nRows || col < 0 || col >= m_nCols)
+        return FALSE;
+    const long field = row >= m_nFixedRows ? GetBoundField(col) : -1;
+    if (field < 0) {
+        if (text.IsEmpty())
+            m_texts.erase(Key(row, col));
+        else
+            m_texts[Key(row, col)] = text;
+        if (m_view && m_view->view && m_nRedraw)
+            m_view->model->Repaint();
+        return TRUE;
+    }
+    // A bound cell writes into its record: the bound recordset goes to the row's record.
+    const Variant bookmark = GetRowBookmark(row);
+    if (bookmark.IsEmpty())
+        return FALSE;
+    try {
+        m_pSource->PutBookmark(bookmark);
+        auto& f = m_pSource->GetFields().Item(field);
+        if (text.IsEmpty() && f.GetType() != adBSTR && f.GetType() != adVarWChar &&
+            f.GetType() != adLongVarWChar && f.GetType() != adWChar)
+            f.PutValue(Variant::Null());
+        else
+            f.PutValue(Variant(std::u16string(text.View())));
+        m_pSource->Update();
+    } catch (const vx::data::ComError& e) {
+        try {
+            m_pSource->CancelUpdate();
+        } catch (const vx::data::ComError&) {
+        }
+        if (m_pEvents)
+            m_pEvents->OnGridError(e.Error() == DISP_E_TYPEMISMATCH ? 130 : 0);
+        return FALSE;
+    }
+    m_nCachedRow = -1;
+    if (m_view && m_view->view && m_nRedraw)
+        m_view->model->Repaint();
+    return TRUE;
+}
+
+long CDBGrid::GetCell(int setting, long row, long col) const
+{
+    auto it = m_formats.find(Key(row, col));
+    if (it == m_formats.end())
+        return setting == flexcpChecked || setting == flexcpPicture ? 0 : -1;
+    const CellFormat& f = it->second;
+    switch (setting) {
+    case flexcpAlignment: return f.alignment;
+    case flexcpPicture: return f.picture;
+    case flexcpPictureAlignment: return f.pictureAlignment;
+    case flexcpChecked: return f.checked;
+    case flexcpBackColor: return f.back;
+    case flexcpForeColor: return f.fore;
+    default: return -1;
+    }
+}
+
+void CDBGrid::SetCell(int setting, long row1, long col1, long row2, long col2, long value)
+{
+    if (row2 < 0)
+        row2 = row1;
+    if (col2 < 0)
+        col2 = col1;
+    if (row1 > row2)
+        std::swap(row1, row2);
+    if (col1 > col2)
+        std::swap(col1, col2);
+    row1 = std::max(0L, row1), col1 = std::max(0L, col1);
+    row2 = std::min(row2, m_nRows - 1), col2 = std::min(col2, m_nCols - 1);
+    for (long r = row1; r <= row2; ++r)
+        for (long c = col1; c <= col2; ++c) {
+            if (setting == flexcpCustomFormat) {
+                if (!value)
+                    m_formats.erase(Key(r, c));
+                continue;
+            }
+            CellFormat& f = m_formats[Key(r, c)];
+            switch (setting) {
+            case flexcpAlignment: f.alignment = value; break;
+            case flexcpPicture: f.picture = value; break;
+            case flexcpPictureAlignment: f.pictureAlignment = value; break;
+            case flexcpChecked: f.checked = short(value); break;
+            case flexcpBackColor: f.back = value; break;
+            case flexcpForeColor: f.fore = value; break;
+            default: break;
+            }
+        }
+    Changed(false);
+}
+
+void CDBGrid::Clear()
+{
+    m_texts.clear();
+    m_formats.clear();
+    m_nCachedRow = -1;
+    Changed(false);
+}
+
+void CDBGrid::RemoveItem(long row)
+{
+    if (row < m_nFixedRows || row >= m_nRows)
+        return;
+    // Rows below move up with their texts and settings.
+    auto shift = [row](auto& map) {
+        std::remove_reference_t<decltype(map)> moved;
+        for (auto& [key, v] : map) {
+            const long r = long(key >> 32);
+            if (r == row)
+                continue;
+            moved.emplace(r > row ? Key(r - 1, long(key & 0xFFFFFFFF)) : key, std::move(v));
+        }
+        map.swap(moved);
+    };
+    shift(m_texts);
+    shift(m_formats);
+    m_selected.erase(m_selected.begin() + row);
+    --m_nRows;
+    ClampCursor();
+    Changed(true);
+}
+
+void CDBGrid::UserClick(long row, long col, int button, int shift)
+{
+    m_nMouseRow = row;
+    m_nMouseCol = col;
+    if (m_pEvents)
+        m_pEvents->OnGridBeforeMouseDown(button, shift);
+    if (row >= 0 && row < m_nRows && col >= 0 && col < m_nCols) {
+        if (m_nSelectionMode == flexSelectionListBox && row >= m_nFixedRows) {
+            if (!(shift & 2))
+                std::fill(m_selected.begin(), m_selected.end(), 0);
+            SetIsSelected(row, TRUE);
+        }
+        const long target = col < m_nFixedCols ? std::min(m_nFixedCols, m_nCols - 1) : col;
+        if (row >= m_nFixedRows) {
+            SetRow(row);
+            SetCol(target);
+        }
+    }
+    if (m_pEvents)
+        m_pEvents->OnGridMouseDown(button, shift);
+}
+
+BOOL CDBGrid::UserEdit(long row, long col, const CString& text)
+{
+    if (!m_nEditable || row < m_nFixedRows || col < m_nFixedCols || row >= m_nRows || col >= m_nCols)
+        return FALSE;
+    BOOL cancel = FALSE;
+    if (m_pEvents)
+        m_pEvents->OnGridBeforeEdit(row, col, cancel);
+    if (cancel)
+        return FALSE;
+    const CString value = text.GetLength() > m_nEditMaxLength ? text.Left(int(m_nEditMaxLength)) : text;
+    if (m_pEvents)
+        m_pEvents->OnGridValidateEdit(row, col, value, cancel);
+    if (cancel)
+        return FALSE;
+    const BOOL ok = SetTextMatrix(row, col, value);
+    if (m_pEvents)
+        m_pEvents->OnGridAfterEdit(row, col);
+    return ok;
+}
+
+void CDBGrid::UserHeaderRelease(long col, int dx, int dy)
+{
+    if (m_pEvents)
+        m_pEvents->OnGridHeaderRelease(col, dx, dy);
+}
+
+void CDBGrid::UserDragHeader()
+{
+    if (m_pEvents)
+        m_pEvents->OnGridStartDrag();
+}
+
+void CDBGrid::UserKeyDown(UINT key, int shift)
+{
+    if (m_pEvents)
+        m_pEvents->OnGridKeyDown(key, shift);
+}

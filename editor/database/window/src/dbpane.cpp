@@ -1,0 +1,333 @@
+// The database pane and its bar.
+#include "vx/dbwindow/dbpane.h"
+
+#include "vx/base/profile.h"
+#include "vx/dbwindow/dbdoc.h"
+#include "vx/dbwindow/dbfiles.h"
+#include "vx/dbwindow/dbformview.h"
+#include "vx/dbwindow/dbview.h"
+#include "vx/merge/dbctl.h"
+#include "vx/ui/cmdui.h"
+#include "vx/ui/msgbox.h"
+#include "vx/ui/res.h"
+
+#include <algorithm>
+
+namespace vx::dbwindow {
+
+namespace {
+const char16_t kRecentSection[] = u"Recent File List Database";
+CString EntryName(int i)
+{
+    CString name;
+    name.Format(u"File%d", i + 1);
+    return name;
+}
+} // namespace
+
+std::vector<CString> ReadRecentDatabases(int count)
+{
+    std::vector<CString> list;
+    for (int i = 0; i < count; ++i) {
+        const CString path(vx::CurrentProfile().GetProfileStringW(kRecentSection, EntryName(i), u"").c_str());
+        if (!path.IsEmpty())
+            list.push_back(path);
+    }
+    return list;
+}
+
+void AddRecentDatabase(const CString& path, int count)
+{
+    if (path.IsEmpty() || count <= 0)
+        return;
+    std::vector<CString> list = ReadRecentDatabases(count);
+    std::erase_if(list, [&](const CString& p) { return p.CompareNoCase(path) == 0; });
+    list.insert(list.begin(), path);
+    if (int(list.size()) > count)
+        list.resize(std::size_t(count));
+    for (int i = 0; i < count; ++i)
+        vx::CurrentProfile().WriteProfileStringW(kRecentSection, EntryName(i),
+                                                 i < int(list.size()) ? list[std::size_t(i)].GetString() : nullptr);
+}
+
+} // namespace vx::dbwindow
+
+CString CDBToolBar::CounterText(int current, int count, BOOL rightToLeft)
+{
+    int first = rightToLeft ? count : current;
+    int second = rightToLeft ? current : count;
+    CString text;
+    text.Format(u"%d/%d", first < 0 ? 0 : first, second < 0 ? 0 : second);
+    return text;
+}
+
+void CDBToolBar::RefreshTexts(CDBDoc* doc)
+{
+    CWnd* counter = GetDlgItem(int(IDC_DB_PANE_COUNTER));
+    CWnd* name = GetDlgItem(int(IDC_DB_PANE_NAME));
+    if (!doc || !doc->GetDBCtl()) {
+        m_nCurrentRecord = m_nRecordCount = 0;
+        if (counter)
+            counter->SetWindowText(u"");
+        if (name)
+            name->SetWindowText(u"");
+        return;
+    }
+    m_nRecordCount = doc->IsTableOpen() ? doc->GetRecordCount() : 0;
+    m_nCurrentRecord = doc->IsTableOpen() ? doc->GetAbsolutePosition() : 0;
+    if (counter)
+        counter->SetWindowText(CounterText(m_nCurrentRecord, m_nRecordCount, (counter->GetExStyle() & WS_EX_LAYOUTRTL) != 0));
+    if (name) {
+        auto* ex = dynamic_cast<CDBDocEx*>(doc);
+        name->SetWindowText(ex && ex->IsLabelListMode() ? vx::LoadStringOrEmpty(IDS_LABELLIST_NAME) : doc->m_strFileName);
+    }
+}
+
+BOOL CDBMainWnd::CreatePane(CWnd* parent, const RECT& rect, CDBDocEx* doc)
+{
+    m_pDoc = doc;
+    if (!Create(nullptr, nullptr, WS_CHILD | WS_VISIBLE, rect, parent, AFX_IDW_PANE_FIRST + 1))
+        return FALSE;
+    if (!m_wndToolBar.Create(this, IDD_DB_PANE_BAR, CBRS_ALIGN_TOP, ID_DB_PANE_BAR))
+        return FALSE;
+    ModifyStyleEx(WS_EX_CLIENTEDGE, 0);
+    if (!doc)
+        return FALSE;
+    CRect area;
+    GetClientRect(&area);
+    m_pGridView = new CDBViewEx;
+    if (!m_pGridView->CreateForDocument(doc, this, area, ID_DB_GRID_VIEW)) {
+        m_pGridView = nullptr;
+        return FALSE;
+    }
+    AddToClient(m_pGridView);
+    m_pFormView = new CDBFormView;
+    if (m_pFormView->CreateForDocument(doc, this, area)) {
+        m_pFormView->SetDlgCtrlID(int(ID_DB_FORM_VIEW));
+        m_pFormView->ShowWindow(SW_HIDE);
+        AddToClient(m_pFormView);
+        m_pFormView->SetGridView(m_pGridView);
+    } else {
+        m_pFormView = nullptr;
+    }
+    m_nCurrentView = 0;
+    SetActiveView(m_pGridView);
+    RecalcLayout();
+    m_wndToolBar.RefreshTexts(doc);
+    return TRUE;
+}
+
+CView* CDBMainWnd::SwitchView(int view)
+{
+    CView* views[2] = {static_cast<CView*>(m_pGridView), m_pFormView};
+    if (view < 0 || view > 1 || !views[m_nCurrentView] || !views[view])
+        return nullptr;
+    if (view == m_nCurrentView)
+        return views[view];
+    CView* old = views[m_nCurrentView];
+    CView* now = views[view];
+    // The shown view always carries the first id.
+    const int oldId = old->GetDlgCtrlID();
+    old->SetDlgCtrlID(now->GetDlgCtrlID());
+    now->SetDlgCtrlID(oldId);
+    old->ShowWindow(SW_HIDE);
+    now->ShowWindow(SW_SHOW);
+    SetActiveView(now);
+    m_nCurrentView = view;
+    RecalcLayout();
+    now->Invalidate();
+    return now;
+}
+
+void CDBMainWnd::ShowRecordView()
+{
+    if (m_nCurrentView != 1)
+        return;
+    SwitchView(0);
+    if (m_pFormView)
+        m_pFormView->CommitModifiedEdits();
+    if (m_pGridView)
+        m_pGridView->Invalidate();
+}
+
+void CDBMainWnd::ShowFormView()
+{
+    if (m_nCurrentView != 0 || !m_pGridView || !m_pDoc)
+        return;
+    if (CDBGrid* g = m_pGridView->GetGrid(); g && m_pGridView->IsAllRowsSelected()) {
+        // The grid's first two columns hold no fields.
+        m_pDoc->m_nFormRangeStart = int(std::min(g->GetCol(), g->GetColSel()) - 2);
+        m_pDoc->m_nFormRangeEnd = int(std::max(g->GetCol(), g->GetColSel()) - 2);
+    } else {
+        m_pDoc->m_nFormRangeStart = -1;
+    }
+    if (!SwitchView(1))
+        return;
+    if (m_pFormView) {
+        m_pFormView->RebuildForm(m_pDoc->IsLabelListMode());
+        m_pFormView->Invalidate();
+    }
+}
+
+BOOL CDBMainWnd::CanNavigate(UINT command) const
+{
+    CDBCtl* ctl = m_pDoc ? m_pDoc->GetDBCtl() : nullptr;
+    if (!ctl || !ctl->m_bTableOpen)
+        return FALSE;
+    const long position = ctl->GetAbsolutePosition();
+    switch (command) {
+    case ID_DB_FIRST_RECORD:
+    case ID_DB_PREV_RECORD:
+        return position > 1 && !ctl->IsBOF();
+    case ID_DB_NEXT_RECORD:
+    case ID_DB_LAST_RECORD:
+        return position < ctl->GetRecordCount() && !ctl->IsEOF();
+    default:
+        return FALSE;
+    }
+}
+
+void CDBMainWnd::Navigate(UINT command)
+{
+    CDBCtl* ctl = m_pDoc ? m_pDoc->GetDBCtl() : nullptr;
+    if (!ctl || !ctl->m_bTableOpen)
+        return;
+    switch (command) {
+    case ID_DB_FIRST_RECORD: ctl->MoveFirst(); break;
+    case ID_DB_PREV_RECORD:
+        if (CanNavigate(command))
+            ctl->MovePrev();
+        break;
+    case ID_DB_NEXT_RECORD:
+        if (CanNavigate(command))
+            ctl->MoveNext();
+        break;
+    case ID_DB_LAST_RECORD: ctl->MoveLast(); break;
+    default: return;
+    }
+    RefreshFromDocument();
+}
+
+void CDBMainWnd::RefreshFromDocument()
+{
+    CDBCtl* ctl = m_pDoc ? m_pDoc->GetDBCtl() : nullptr;
+    if (m_pGridView && ctl && ctl->m_bTableOpen)
+        if (CDBGrid* g = m_pGridView->GetGrid()) {
+            const long position = ctl->GetAbsolutePosition();
+            if (position >= 1 && position < g->GetRows() && position != g->GetRow()) {
+                g->SetRow(position);
+                g->ShowCell(position, g->GetCol());
+            }
+        }
+    if (m_pFormView && m_nCurrentView == 1)
+        m_pFormView->RefreshFieldValues();
+    m_wndToolBar.RefreshTexts(m_pDoc);
+}
+
+BOOL CDBMainWnd::CanCompact() const
+{
+    CDBCtl* ctl = m_pDoc ? m_pDoc->GetDBCtl() : nullptr;
+    if (!ctl || !ctl->m_bTableOpen || ctl->IsReadOnly() || !m_pDoc->GetServerName().IsEmpty())
+        return FALSE;
+    const CString& kind = m_pDoc->m_strKind;
+    return (kind.CompareNoCase(u"mdb") == 0 || kind.CompareNoCase(u"idx") == 0) && IsDatabaseFileWritable(m_pDoc->m_strPath);
+}
+
+BOOL CDBMainWnd::CompactAndRepair()
+{
+    if (!CanCompact())
+        return TRUE;
+    CDBCtl* ctl = m_pDoc->GetDBCtl();
+    const BOOL labelList = m_pDoc->IsLabelListMode();
+    CString question;
+    question.Format(vx::LoadStringOrEmpty(IDS_DB_COMPACT_QUESTION),
+                    labelList ? vx::LoadStringOrEmpty(IDS_LABELLIST_NAME).GetString() : m_pDoc->m_strFileName.GetString());
+    if (RtlAwareMessageBox(question, MB_YESNO) != IDYES)
+        return TRUE;
+    if (m_pGridView)
+        m_pGridView->ClearGrid();
+    if (m_pFormView)
+        m_pFormView->CommitModifiedEdits();
+    const CString table = m_pDoc->m_strTableName;
+    CString keys[3];
+    short dirs[3];
+    for (int i = 0; i < 3; ++i) {
+        keys[i] = m_pDoc->m_sortKey[i];
+        dirs[i] = m_pDoc->m_sortDir[i];
+    }
+    const int mode = m_pDoc->m_nTableMode;
+    const CString filter = m_pDoc->GetFilter();
+    const CString path = m_pDoc->m_strPath;
+    if (labelList)
+        ctl->MarkAllTemporary();
+    ctl->CompactDatabase(path);
+    if (!m_pDoc->Connect(path, 0, u"", u"", u"", TRUE))
+        return FALSE;
+    m_pDoc->m_strTableName = table;
+    for (int i = 0; i < 3; ++i) {
+        m_pDoc->m_sortKey[i] = keys[i];
+        m_pDoc->m_sortDir[i] = dirs[i];
+    }
+    m_pDoc->m_nTableMode = mode;
+    m_pDoc->SetFilter(filter);
+    m_pDoc->OpenMergeTable(labelList);
+    if (m_pDoc->IsTableOpen() && m_pGridView) {
+        m_pGridView->FillGrid();
+        SwitchView(0);
+    }
+    m_wndToolBar.RefreshTexts(m_pDoc);
+    return TRUE;
+}
+
+BOOL CDBMainWnd::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo)
+{
+    if (nID >= ID_DB_FIRST_RECORD && nID <= ID_DB_LAST_RECORD) {
+        if (nCode == CN_UPDATE_COMMAND_UI && pExtra) {
+            static_cast<CCmdUI*>(pExtra)->Enable(CanNavigate(nID));
+            return TRUE;
+        }
+        if (nCode == CN_COMMAND) {
+            Navigate(nID);
+            return TRUE;
+        }
+    }
+    if (nID == ID_DB_SHOW_GRID || nID == ID_DB_SHOW_FORM) {
+        const int view = nID == ID_DB_SHOW_GRID ? 0 : 1;
+        if (nCode == CN_UPDATE_COMMAND_UI && pExtra) {
+            auto* ui = static_cast<CCmdUI*>(pExtra);
+            ui->Enable(m_pDoc && m_pDoc->IsTableOpen());
+            ui->SetCheck(m_nCurrentView == view);
+            return TRUE;
+        }
+        if (nCode == CN_COMMAND) {
+            if (view == 0)
+                ShowRecordView();
+            else
+                ShowFormView();
+            return TRUE;
+        }
+    }
+    if (nID == ID_DB_COMPACT) {
+        if (nCode == CN_UPDATE_COMMAND_UI && pExtra) {
+            static_cast<CCmdUI*>(pExtra)->Enable(CanCompact());
+            return TRUE;
+        }
+        if (nCode == CN_COMMAND) {
+            CompactAndRepair();
+            return TRUE;
+        }
+    }
+    // The bar's other commands go to the grid even while the form is shown.
+    if (m_pGridView && m_nCurrentView == 1 && m_pGridView->OnCmdMsg(nID, nCode, pExtra, pHandlerInfo))
+        return TRUE;
+    return CFrameWnd::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo);
+}
+
+LRESULT CDBMainWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == VXM_DB_CHANGED) {
+        RefreshFromDocument();
+        return 0;
+    }
+    return CFrameWnd::WindowProc(message, wParam, lParam);
+}

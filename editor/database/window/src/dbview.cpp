@@ -1,0 +1,1396 @@
+// The grid view of the database pane and its commands.
+#include "vx/dbwindow/dbview.h"
+
+#include "vx/base/codepage.h"
+#include "vx/base/profile.h"
+#include "vx/data/adodefs.h"
+#include "vx/dbwindow/dbdoc.h"
+#include "vx/dbwindow/dbfiles.h"
+#include "vx/dbwindow/dbfilter.h"
+#include "vx/dbwindow/dbpane.h"
+#include "vx/dbwindow/dbsearch.h"
+#include "vx/merge/dbbinding.h"
+#include "vx/merge/dbctl.h"
+#include "vx/merge/dbmerge.h"
+#include "vx/merge/mergeclip.h"
+#include "vx/ui/clipboard.h"
+#include "vx/ui/cmdui.h"
+#include "vx/ui/cursor.h"
+#include "vx/ui/frame.h"
+#include "vx/ui/msgbox.h"
+#include "vx/ui/res.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <iterator>
+#include <map>
+
+using vx::data::Variant;
+
+IMPLEMENT_DYNCREATE(CDBView, CView)
+IMPLEMENT_DYNCREATE(CDBViewEx, CDBView)
+
+namespace {
+// System colours as the grid uses them.
+constexpr long kButtonText = 0x000000;
+constexpr long kHighlight = 0xD77800;
+constexpr long kHighlightText = 0xFFFFFF;
+constexpr long kWindow = 0xFFFFFF;
+constexpr long kWindowText = 0x000000;
+constexpr long kCheckWidth = 256;
+constexpr long kNumberWidth = 512;
+
+const char16_t kLayoutSection[] = u"Layout Settings";
+const char16_t kCellWidths[] = u"CellWidths";
+const char16_t kAutoWidth[] = u"LabelListAutoWidth";
+
+BOOL AutoWidthOn() { return vx::CurrentProfile().GetProfileIntW(kLayoutSection, kAutoWidth, 1) != 0; }
+
+HGLOBAL TextBlock(const void* data, size_t bytes, size_t terminator)
+{
+    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_SHARE | GMEM_ZEROINIT, bytes + terminator);
+    if (!block)
+        return nullptr;
+    if (void* p = GlobalLock(block)) {
+        if (bytes)
+            std::memcpy(p, data, bytes);
+        GlobalUnlock(block);
+    }
+    return block;
+}
+} // namespace
+
+namespace vx::dbwindow {
+
+void GridRangeTexts(const CDBGrid& grid, long row1, long col1, long row2, long col2, CString& csv, CString& tabs)
+{
+    csv.Empty();
+    tabs.Empty();
+    for (long r = row1; r <= row2; ++r) {
+        if (r > row1) {
+            csv += u"\r\n";
+            tabs += u"\n";
+        }
+        bool first = true;
+        for (long c = col1; c <= col2; ++c) {
+            if (grid.GetColHidden(c))
+                continue;
+            if (!first) {
+                csv += u",";
+                tabs += u"\t";
+            }
+            first = false;
+            const CString text = grid.GetTextMatrix(r, c);
+            // Inner quotes doubled, so that a reader of the CSV gets the cell back whole.
+            CString quoted = text;
+            quoted.Replace(u"\"", u"\"\"");
+            csv += u"\"" + quoted + u"\"";
+            tabs += text;
+        }
+    }
+}
+
+std::vector<std::vector<CString>> SplitPasteText(const CString& text, int maxChars)
+{
+    std::vector<std::vector<CString>> lines;
+    const std::u16string_view all = text.View();
+    std::size_t start = 0;
+    while (start <= all.size()) {
+        std::size_t end = all.find(u'\n', start);
+        const bool last = end == std::u16string_view::npos;
+        if (last)
+            end = all.size();
+        std::u16string_view line = all.substr(start, end - start);
+        if (!line.empty() && line.back() == u'\r')
+            line.remove_suffix(1);
+        // A text ending in a line break has no line after it.
+        if (last && line.empty() && !lines.empty())
+            break;
+        std::vector<CString> fields;
+        std::size_t f = 0;
+        while (true) {
+            std::size_t tab = line.find(u'\t', f);
+            const bool lastField = tab == std::u16string_view::npos;
+            if (lastField)
+                tab = line.size();
+            std::u16string_view field = line.substr(f, tab - f);
+            if (field.size() > std::size_t(maxChars))
+                field = field.substr(0, std::size_t(maxChars));
+            fields.emplace_back(field);
+            if (lastField)
+                break;
+            f = tab + 1;
+        }
+        lines.push_back(std::move(fields));
+        if (last)
+            break;
+        start = end + 1;
+    }
+    return lines;
+}
+
+namespace {
+std::map<UINT, CString>& DroppedPaths()
+{
+    static std::map<UINT, CString> paths;
+    return paths;
+}
+} // namespace
+
+UINT AddDroppedPath(const CString& path)
+{
+    static UINT next = 0xC000;
+    if (++next == 0)
+        next = 0xC000;
+    DroppedPaths()[next] = path;
+    return next;
+}
+
+CString TakeDroppedPath(UINT atom)
+{
+    auto it = DroppedPaths().find(atom);
+    if (it == DroppedPaths().end())
+        return {};
+    CString path = it->second;
+    DroppedPaths().erase(it);
+    return path;
+}
+
+} // namespace vx::dbwindow
+
+// ---- the view
+
+namespace {
+// Drops on the grid go to its view.
+class GridDropTarget : public COleDropTarget {
+public:
+    explicit GridDropTarget(CDBView& view) : view_(view) {}
+    DROPEFFECT OnDragEnter(CWnd*, COleDataObject* data, DWORD keys, CPoint point) override
+    {
+        return view_.OnDragEnter(data, keys, point);
+    }
+    DROPEFFECT OnDragOver(CWnd*, COleDataObject* data, DWORD keys, CPoint point) override
+    {
+        return view_.OnDragOver(data, keys, point);
+    }
+    BOOL OnDrop(CWnd*, COleDataObject* data, DROPEFFECT effect, CPoint point) override
+    {
+        return view_.OnDrop(data, effect, point);
+    }
+
+private:
+    CDBView& view_;
+};
+} // namespace
+
+CDBView::CDBView() = default;
+
+CDBView::~CDBView()
+{
+    if (m_pDropTarget)
+        m_pDropTarget->Revoke();
+    if (m_pGrid && m_pGrid->GetSafeHwnd())
+        m_pGrid->DestroyWindow();
+}
+
+BOOL CDBView::CreateForDocument(CDBDoc* doc, CWnd* parent, const RECT& rect, UINT id)
+{
+    if (!doc)
+        return FALSE;
+    doc->AddView(this);
+    const DWORD style = parent ? (WS_CHILD | WS_VISIBLE | WS_BORDER) : WS_POPUP;
+    if (!Create(nullptr, nullptr, style, rect, parent, id))
+        return FALSE;
+    OnInitialUpdate();
+    return TRUE;
+}
+
+CDBDoc* CDBView::GetDBDoc() const { return dynamic_cast<CDBDoc*>(GetDocument()); }
+
+CDBCtl* CDBView::Ctl() const
+{
+    CDBDoc* doc = GetDBDoc();
+    return doc ? doc->GetDBCtl() : nullptr;
+}
+
+BOOL CDBView::IsLabelListMode() const
+{
+    auto* doc = dynamic_cast<CDBDocEx*>(GetDocument());
+    return doc && doc->IsLabelListMode();
+}
+
+BOOL CDBView::IsFilterSet() const
+{
+    CDBDoc* doc = GetDBDoc();
+    return doc && !doc->GetFilter().IsEmpty();
+}
+
+void CDBView::OnInitialUpdate()
+{
+    CView::OnInitialUpdate();
+    m_bInitialised = TRUE;
+    CDBDoc* doc = GetDBDoc();
+    if (doc && doc->IsTableOpen()) {
+        ClearGrid();
+        FillGrid();
+    }
+}
+
+LRESULT CDBView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_SIZE && m_pGrid && m_pGrid->GetSafeHwnd()) {
+        const LRESULT r = CView::WindowProc(message, wParam, lParam);
+        CRect rc;
+        GetClientRect(&rc);
+        m_pGrid->MoveWindow(0, 0, rc.Width(), rc.Height());
+        return r;
+    }
+    return CView::WindowProc(message, wParam, lParam);
+}
+
+BOOL CDBView::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo)
+{
+    CDBGrid* g = GetGrid();
+    const long rows = g ? g->GetRows() : 0;
+    if (nCode == CN_UPDATE_COMMAND_UI && pExtra) {
+        auto* ui = static_cast<CCmdUI*>(pExtra);
+        switch (nID) {
+        case ID_DB_EDIT_COPY: ui->Enable(!m_bEditing && rows > 1); return TRUE;
+        case ID_DB_CHECK_ON: case ID_DB_CHECK_OFF: case ID_DB_CHECK_INVERT: case ID_DB_CHECK_ALL: case ID_DB_UNCHECK_ALL:
+            ui->Enable(rows > 1);
+            return TRUE;
+        default: break;
+        }
+    } else if (nCode == CN_COMMAND) {
+        switch (nID) {
+        case ID_DB_EDIT_COPY: OnEditCopy(); return TRUE;
+        case ID_DB_EDIT_PASTE: Paste(); return TRUE;
+        case ID_DB_CHECK_ON: OnCheckOn(); return TRUE;
+        case ID_DB_CHECK_OFF: OnCheckOff(); return TRUE;
+        case ID_DB_CHECK_INVERT: OnCheckInvert(); return TRUE;
+        case ID_DB_CHECK_ALL: OnCheckAll(); return TRUE;
+        case ID_DB_UNCHECK_ALL: OnUncheckAll(); return TRUE;
+        case ID_DB_SORT_ASCENDING: SortAscending(); return TRUE;
+        case ID_DB_SORT_DESCENDING: SortDescending(); return TRUE;
+        case ID_DB_SORT_DIALOG: SortDialog(); return TRUE;
+        case ID_DB_SEARCH_COMMAND:
+        case ID_DB_FIND_ACCEL: Search(); return TRUE;
+        case ID_DB_FILTER_SETTINGS: FilterSettings(); return TRUE;
+        case ID_DB_FILTER_TOGGLE:
+            if (IsFilterSet())
+                StopFilter();
+            else
+                FilterSettings();
+            return TRUE;
+        default: break;
+        }
+    }
+    return CView::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo);
+}
+
+DWORD CDBView::OnDragEnter(COleDataObject* pDataObject, DWORD dwKeyState, CPoint point)
+{
+    return OnDragOver(pDataObject, dwKeyState, point);
+}
+
+DWORD CDBView::OnDragOver(COleDataObject* pDataObject, DWORD, CPoint)
+{
+    return pDataObject && pDataObject->IsDataAvailable(CF_HDROP) ? DROPEFFECT_LINK : DROPEFFECT_MOVE;
+}
+
+BOOL CDBView::OnDrop(COleDataObject* pDataObject, DWORD, CPoint)
+{
+    if (!pDataObject)
+        return FALSE;
+    HGLOBAL files = pDataObject->GetGlobalData(CF_HDROP);
+    if (!files)
+        return FALSE;
+    char16_t buffer[1024] = {};
+    const UINT length = DragQueryFileW(HDROP(files), 0, buffer, UINT(std::size(buffer)));
+    GlobalFree(files);
+    CString path(buffer, int(std::min<UINT>(length, UINT(std::size(buffer) - 1))));
+    const int cr = path.Find(u'\r');
+    if (cr >= 0)
+        path = path.Left(cr);
+    if (path.IsEmpty() || GetDatabaseFileType(path) < 0)
+        return FALSE;
+    // The label window that holds the pane opens it.
+    CFrameWnd* pane = GetParentFrame();
+    CFrameWnd* child = pane ? pane->GetParentFrame() : nullptr;
+    CWnd* target = child ? static_cast<CWnd*>(child) : static_cast<CWnd*>(pane);
+    if (!target)
+        return FALSE;
+    return target->PostMessage(VXM_DB_OPEN_DROPPED, vx::dbwindow::AddDroppedPath(path), 0);
+}
+
+BOOL CDBView::CreateGrid(BOOL testOnly)
+{
+    if (m_bGridCreated)
+        return TRUE;
+    auto grid = std::make_unique<CDBGrid>();
+    CRect rc(0, 0, 0, 0);
+    if (GetSafeHwnd())
+        GetClientRect(&rc);
+    if (!GetSafeHwnd() || !grid->Create(nullptr, nullptr, WS_CHILD | WS_VISIBLE, rc, this, IDC_DB_GRID)) {
+        CString text;
+        text.Format(vx::LoadStringOrEmpty(IDS_DB_GRID_MISSING), u"Vsflex7U.ocx");
+        RtlAwareMessageBox(text, MB_OK);
+        return FALSE;
+    }
+    if (testOnly) {
+        grid->DestroyWindow();
+        return TRUE;
+    }
+    m_pGrid = std::move(grid);
+    m_pDropTarget = std::make_unique<GridDropTarget>(*this);
+    m_pDropTarget->Register(m_pGrid.get());
+    CDBGrid& g = *m_pGrid;
+    g.SetEvents(this);
+    g.SetRows(1);
+    g.SetCols(1);
+    g.SetEditable(0);
+    g.SetSelectionMode(flexSelectionFree);
+    g.SetValueFormatter([this](const Variant& v) {
+        CDBCtl* ctl = Ctl();
+        return ctl ? ctl->FormatFieldValue(v, 0) : CString();
+    });
+    m_savedBack = kWindow;
+    m_savedFore = kWindowText;
+    g.SetTextMatrix(0, 0, u" ");
+    m_bGridCreated = TRUE;
+    return TRUE;
+}
+
+void CDBView::FormatRecordColumn()
+{
+    CDBGrid& g = *m_pGrid;
+    const long rows = g.GetRows();
+    if (rows < 2)
+        return;
+    const BOOL rtl = g.GetRightToLeft();
+    g.SetCell(flexcpAlignment, 1, 1, rows - 1, 1, rtl ? flexAlignRightCenter : flexAlignLeftCenter);
+    // The record numbers show in the highlight colour while a filter is set.
+    g.SetCell(flexcpForeColor, 1, 1, rows - 1, 1, IsFilterSet() ? kHighlight : kButtonText);
+    CString number;
+    for (long r = 1; r < rows; ++r) {
+        number.Format(u"%d", int(r));
+        g.SetTextMatrix(r, 1, number);
+    }
+}
+
+BOOL CDBView::FillGrid()
+{
+    if (!CreateGrid(FALSE))
+        return FALSE;
+    CDBGrid& g = *m_pGrid;
+    g.SetRedraw(0);
+    m_checkMarks.clear();
+    CDBDoc* doc = GetDBDoc();
+    CDBCtl* ctl = Ctl();
+    if (!doc || !ctl || !doc->IsTableOpen()) {
+        g.SetRedraw(2);
+        return FALSE;
+    }
+    g.SetEditable(ctl->IsReadOnly() ? 0 : 2);
+    g.SetEditMaxLength(65535);
+    g.SetCols(2);
+    g.SetFixedCols(2);
+    g.SetDataSource(ctl->m_pRecordset);
+    g.SetColDataType(0, flexDTBoolean);
+    g.SetTextMatrix(0, 0, u" ");
+    for (long c = 2; c < g.GetCols(); ++c)
+        g.SetColData(c, g.GetBoundField(c));
+    g.SetSelectionMode(flexSelectionFree);
+    for (long c = 2; c < g.GetCols(); ++c)
+        if (!g.GetColHidden(c)) {
+            g.SetCol(c);
+            break;
+        }
+    const long rows = g.GetRows();
+    if (rows > 1) {
+        g.SetRow(1);
+        g.SetCell(flexcpChecked, 1, 0, rows - 1, 0, flexUnchecked);
+    }
+    FormatRecordColumn();
+    g.SetColWidth(0, kCheckWidth);
+    g.SetColWidth(1, kNumberWidth);
+    FormatCurrencyColumns();
+    RestoreColumnWidths();
+    g.SetRedraw(2);
+    m_strSearchText.Empty();
+    return TRUE;
+}
+
+BOOL CDBView::ClearGrid()
+{
+    if (!m_pGrid)
+        return FALSE;
+    CWaitCursor wait;
+    CDBGrid& g = *m_pGrid;
+    g.SetDataSource(nullptr);
+    g.Clear();
+    g.SetRows(1);
+    g.SetCols(1);
+    m_checkMarks.clear();
+    m_highlightRow = m_highlightCol = 0;
+    return TRUE;
+}
+
+void CDBView::FormatCurrencyColumns()
+{
+    CDBGrid* g = GetGrid();
+    if (!g)
+        return;
+    for (long c = 2; c < g->GetCols(); ++c)
+        if (g->GetColDataType(c) == flexDTCurrency)
+            g->SetColFormat(c, u"$,###.##");
+}
+
+long CDBView::GetColumnField(long col) const
+{
+    CDBGrid* g = GetGrid();
+    if (!g || col < 2 || col >= g->GetCols() || g->GetColHidden(col))
+        return -1;
+    return g->GetBoundField(col) >= 0 ? g->GetColData(col) : -1;
+}
+
+long CDBView::GetCurrentFieldIndex() const
+{
+    CDBGrid* g = GetGrid();
+    return g ? GetColumnField(g->GetCol()) : -1;
+}
+
+long CDBView::GetColSelFieldIndex() const
+{
+    CDBGrid* g = GetGrid();
+    return g ? GetColumnField(g->GetColSel()) : -1;
+}
+
+void CDBView::SelectColumnByName(const CString& name)
+{
+    CDBGrid* g = GetGrid();
+    if (!g)
+        return;
+    for (long c = 0; c < g->GetCols(); ++c)
+        if (g->GetTextMatrix(0, c) == name)
+            g->SetCol(c);
+}
+
+void CDBView::SelectColumnByField(long field)
+{
+    CDBGrid* g = GetGrid();
+    if (!g)
+        return;
+    for (long c = 2; c < g->GetCols(); ++c)
+        if (GetColumnField(c) == field) {
+            g->SetCol(c);
+            return;
+        }
+}
+
+BOOL CDBView::IsRecordChecked(long row) const
+{
+    CDBGrid* g = GetGrid();
+    return g && g->GetCell(flexcpChecked, row, 0) == flexChecked;
+}
+
+void CDBView::SetRecordChecked(long row, BOOL checked)
+{
+    if (CDBGrid* g = GetGrid())
+        g->SetCell(flexcpChecked, row, 0, row, 0, checked ? flexChecked : flexUnchecked);
+}
+
+long CDBView::CountCheckedRows() const
+{
+    CDBGrid* g = GetGrid();
+    long n = 0;
+    if (g)
+        for (long r = 1; r < g->GetRows(); ++r)
+            n += IsRecordChecked(r) ? 1 : 0;
+    return n;
+}
+
+void CDBView::SaveCheckMarks()
+{
+    CDBGrid* g = GetGrid();
+    m_checkMarks.clear();
+    if (!g)
+        return;
+    for (long r = 1; r < g->GetRows(); ++r) {
+        const Variant bm = g->GetRowBookmark(r);
+        if (bm.vt() == VT_R8)
+            m_checkMarks[bm.AsDouble()] = short(g->GetCell(flexcpChecked, r, 0));
+    }
+}
+
+void CDBView::RestoreCheckMarks()
+{
+    CDBGrid* g = GetGrid();
+    if (!g)
+        return;
+    for (long r = 1; r < g->GetRows(); ++r) {
+        const Variant bm = g->GetRowBookmark(r);
+        short state = flexUnchecked;
+        if (bm.vt() == VT_R8 && bm.AsDouble() > 0) {
+            auto it = m_checkMarks.find(bm.AsDouble());
+            if (it != m_checkMarks.end() && it->second >= 1)
+                state = it->second;
+        }
+        g->SetCell(flexcpChecked, r, 0, r, 0, state);
+    }
+}
+
+BOOL CDBView::IsAllRowsSelected() const
+{
+    CDBGrid* g = GetGrid();
+    return g && g->GetRow() == 1 && g->GetRowSel() == g->GetRows() - 1 && g->GetRows() >= 3;
+}
+
+void CDBView::SelectFoundRows(BOOL check)
+{
+    CDBGrid* g = GetGrid();
+    if (!g)
+        return;
+    if (m_foundRows.empty()) {
+        g->SetSelectionMode(flexSelectionFree);
+        return;
+    }
+    g->SetSelectionMode(flexSelectionListBox);
+    for (long r : m_foundRows) {
+        g->SetIsSelected(r, TRUE);
+        if (check)
+            SetRecordChecked(r, TRUE);
+    }
+}
+
+std::vector<long> CDBView::GetColumnWidths() const
+{
+    CDBGrid* g = GetGrid();
+    if (!g || g->GetCols() < 2)
+        return {};
+    std::vector<long> widths(std::size_t(g->GetCols()));
+    widths[0] = kCheckWidth;
+    for (long c = 1; c < g->GetCols(); ++c)
+        widths[std::size_t(c)] = g->GetColWidth(c);
+    return widths;
+}
+
+void CDBView::SetColumnWidths(const std::vector<long>& widths)
+{
+    CDBGrid* g = GetGrid();
+    if (!g)
+        return;
+    if (long(widths.size()) == g->GetCols())
+        for (long c = 1; c < g->GetCols(); ++c)
+            g->SetColWidth(c, widths[std::size_t(c)]);
+    g->SetColWidth(0, kCheckWidth);
+}
+
+void CDBView::SaveColumnWidths()
+{
+    CDBGrid* g = GetGrid();
+    if (!g)
+        return;
+    vx::CurrentProfile().WriteProfileInt(kLayoutSection, kAutoWidth, 0);
+    CString text;
+    for (long c = 1; c < g->GetCols(); ++c) {
+        CString w;
+        w.Format(u"%d", int(g->GetColWidth(c)));
+        text += (c > 1 ? u"," : u"") + w;
+    }
+    vx::CurrentProfile().WriteProfileStringW(kLayoutSection, kCellWidths, text);
+}
+
+void CDBView::RestoreColumnWidths()
+{
+    CDBGrid* g = GetGrid();
+    if (!g)
+        return;
+    CDBDoc* doc = GetDBDoc();
+    if (!doc || !doc->IsTableOpen() || AutoWidthOn()) {
+        if (g->GetCols() - 1 < 2) {
+            g->SetColWidth(0, kCheckWidth);
+            return;
+        }
+        g->AutoSize(2, g->GetCols() - 1);
+        g->SetColWidth(1, kNumberWidth);
+        g->SetColWidth(0, kCheckWidth);
+        return;
+    }
+    std::vector<long> widths = GetColumnWidths();
+    const std::u16string stored = vx::CurrentProfile().GetProfileStringW(kLayoutSection, kCellWidths, u"");
+    std::size_t start = 0;
+    for (std::size_t i = 0; start <= stored.size() && i + 1 < widths.size(); ++i) {
+        std::size_t comma = stored.find(u',', start);
+        if (comma == std::u16string::npos)
+            comma = stored.size();
+        if (comma == start && comma == stored.size())
+            break;
+        // Read as the ten-character buffer held it; not a number reads as 0.
+        const std::string token = vx::ToUtf8(std::u16string_view(stored).substr(start, std::min<std::size_t>(comma - start, 9)));
+        widths[i + 1] = std::atol(token.c_str());
+        start = comma + 1;
+    }
+    SetColumnWidths(widths);
+}
+
+void CDBView::HighlightCurrentCell()
+{
+    CDBGrid* g = GetGrid();
+    if (!g)
+        return;
+    const long r = g->GetRow(), c = g->GetCol();
+    if (r < 1)
+        return;
+    const BOOL rtl = g->GetRightToLeft();
+    // The marker moves from the row left to the new one.
+    if (m_highlightRow >= 1 && m_highlightRow < g->GetRows() && (m_highlightRow != r || m_highlightCol != c)) {
+        if (m_highlightCol >= 2) {
+            g->SetCell(flexcpForeColor, m_highlightRow, m_highlightCol, m_highlightRow, m_highlightCol, m_savedFore);
+            g->SetCell(flexcpBackColor, m_highlightRow, m_highlightCol, m_highlightRow, m_highlightCol, m_savedBack);
+        }
+        if (m_highlightRow != r) {
+            g->SetCell(flexcpCustomFormat, m_highlightRow, 1, m_highlightRow, 1, 0);
+            g->SetCell(flexcpAlignment, m_highlightRow, 1, m_highlightRow, 1, rtl ? flexAlignRightCenter : flexAlignLeftCenter);
+            g->SetCell(flexcpForeColor, m_highlightRow, 1, m_highlightRow, 1, IsFilterSet() ? kHighlight : kButtonText);
+        }
+    }
+    g->SetCell(flexcpPictureAlignment, r, 1, r, 1, rtl ? 1 : 7);
+    g->SetCell(flexcpPicture, r, 1, r, 1, 1);
+    g->SetCell(flexcpAlignment, r, 1, r, 1, rtl ? flexAlignRightCenter : flexAlignLeftCenter);
+    if (c >= 2 && (r != m_highlightRow || c != m_highlightCol)) {
+        m_savedFore = g->GetCell(flexcpForeColor, r, c);
+        m_savedBack = g->GetCell(flexcpBackColor, r, c);
+        g->SetCell(flexcpForeColor, r, c, r, c, kHighlightText);
+        g->SetCell(flexcpBackColor, r, c, r, c, kHighlight);
+    }
+    m_highlightRow = r;
+    m_highlightCol = c;
+}
+
+void CDBView::OnGridRowColChange()
+{
+    CDBGrid* g = GetGrid();
+    CDBCtl* ctl = Ctl();
+    // The recordset follows the grid's current row.
+    if (g && ctl && g->GetRow() >= 1) {
+        const Variant bm = g->GetRowBookmark(g->GetRow());
+        if (!bm.IsEmpty() && ctl->GetAbsolutePosition() != g->GetRow() && ctl->GoToBookmark(bm, FALSE)) {
+            // The labels show the new record and the pane's bar its number.
+            CDBDoc* doc = GetDBDoc();
+            doc->PostRefresh();
+            if (auto* pane = dynamic_cast<CDBMainWnd*>(GetParentFrame()))
+                pane->GetToolBar().RefreshTexts(doc);
+        }
+    }
+    HighlightCurrentCell();
+}
+
+void CDBView::OnGridBeforeEdit(long, long col, BOOL& cancel)
+{
+    CDBCtl* ctl = Ctl();
+    if (!ctl || col < 2 || ctl->IsReadOnly()) {
+        cancel = TRUE;
+        return;
+    }
+    const long field = GetColumnField(col);
+    if (field < 0 || ctl->IsFieldUpdatable(field) == 0)
+        cancel = TRUE;
+    else
+        m_bEditing = TRUE;
+}
+
+void CDBView::OnGridValidateEdit(long, long col, const CString& text, BOOL& cancel)
+{
+    CDBCtl* ctl = Ctl();
+    const long field = GetColumnField(col);
+    if (!ctl || field < 0 || !text.IsEmpty())
+        return;
+    // An empty value for a field that takes no null.
+    if (!(ctl->GetFieldColumnAttributes(field) & adColNullable) && ctl->GetFieldType(field) != adBoolean &&
+        !ctl->AllowsZeroLength(ctl->GetFieldName(field))) {
+        RtlAwareMessageBoxId(IDS_DB_FIELD_REQUIRED, MB_OK);
+        m_bEditing = FALSE;
+        cancel = TRUE;
+    }
+}
+
+void CDBView::OnGridError(long number)
+{
+    RtlAwareMessageBoxId(number == 130 ? IDS_DB_TYPE_MISMATCH : IDS_DB_UNSUPPORTED, MB_OK);
+}
+
+void CDBView::OnGridBeforeMouseDown(int button, int)
+{
+    CDBGrid* g = GetGrid();
+    if (!g || button != 1)
+        return;
+    const long row = g->GetMouseRow(), col = g->GetMouseCol();
+    long mode = g->GetSelectionMode();
+    if (col >= 2)
+        mode = flexSelectionFree;
+    else if (row > 0)
+        mode = flexSelectionListBox;
+    else
+        mode = flexSelectionFree;
+    if (mode != g->GetSelectionMode())
+        g->SetSelectionMode(mode);
+}
+
+void CDBView::OnGridMouseDown(int button, int)
+{
+    CDBGrid* g = GetGrid();
+    if (!g || button != 1)
+        return;
+    const long row = g->GetMouseRow(), col = g->GetMouseCol();
+    if (row == 0 && col >= 2) {
+        m_pressTick = vx::TimerClockNow();
+        m_pressCol = col;
+        return;
+    }
+    if (col == 0 && row >= 1) {
+        const long state = g->GetCell(flexcpChecked, row, 0);
+        g->SetCell(flexcpChecked, row, 0, row, 0, state == flexUnchecked ? flexChecked : flexUnchecked);
+    }
+}
+
+void CDBView::OnHeaderRelease(long col, int dx, int dy)
+{
+    CDBGrid* g = GetGrid();
+    CDBDoc* doc = GetDBDoc();
+    if (!g || !doc || col != m_pressCol || col < 2)
+        return;
+    m_pressCol = -1;
+    const ULONGLONG held = vx::TimerClockNow() - m_pressTick;
+    // A quick release is the first half of a double click, a moved one a drag.
+    if (std::abs(dx) >= 2 || std::abs(dy) >= 2 || held <= kDBDoubleClickMilliseconds)
+        return;
+    g->SetCol(col);
+    CFrameWnd* frame = GetParentFrame();
+    const CString name = g->GetTextMatrix(0, col);
+    UINT command = ID_DB_SORT_ASCENDING;
+    if (name == doc->m_sortKey[0] && doc->m_sortKey[1].IsEmpty() && doc->m_sortKey[2].IsEmpty()) {
+        if (doc->m_sortDir[0] == -1)
+            command = ID_DB_SORT_DESCENDING;
+        else if (doc->m_sortDir[0] == 1) {
+            ClearSort();
+            return;
+        }
+    }
+    if (frame)
+        frame->PostMessage(WM_COMMAND, command, 0);
+    else
+        PostMessage(WM_COMMAND, command, 0);
+}
+
+void CDBView::OnGridKeyDown(UINT key, int)
+{
+    CDBGrid* g = GetGrid();
+    CDBCtl* ctl = Ctl();
+    if (!g)
+        return;
+    if (key == VK_TAB || (key >= VK_LEFT && key <= VK_DOWN)) {
+        g->SetSelectionMode(flexSelectionFree);
+        return;
+    }
+    if (key == VK_DELETE && ctl && !ctl->IsReadOnly() && g->GetRows() > 1) {
+        if (g->GetSelectionMode() == flexSelectionListBox || (g->GetCol() == 2 && g->GetColSel() == g->GetCols() - 1)) {
+            if (CFrameWnd* frame = GetParentFrame())
+                frame->SendMessage(WM_COMMAND, ID_DB_DELETE_RECORD, 0);
+        } else {
+            ClearSelectedCells();
+        }
+        return;
+    }
+    if (key == VK_F1 + 2) {
+        g->SetSelectionMode(flexSelectionFree);
+        FindNext(GetKeyState(VK_SHIFT) < 0);
+    }
+}
+
+void CDBView::ClearSelectedCells()
+{
+    CDBGrid* g = GetGrid();
+    CDBCtl* ctl = Ctl();
+    if (!g || !ctl)
+        return;
+    long row1, col1, row2, col2;
+    g->GetSelection(row1, col1, row2, col2);
+    if (row1 > row2)
+        std::swap(row1, row2);
+    if (col1 > col2)
+        std::swap(col1, col2);
+    row1 = std::max(row1, 1L);
+    g->SetRedraw(0);
+    for (long c = std::max(col1, FirstEditableColumn()); c <= col2; ++c) {
+        const long field = GetColumnField(c);
+        // Only cells the user may write are emptied; read-only ones keep their values.
+        if (field < 0 || ctl->IsFieldUpdatable(field) == 0)
+            continue;
+        const BOOL nullable = (ctl->GetFieldColumnAttributes(field) & adColNullable) != 0 ||
+                              ctl->AllowsZeroLength(ctl->GetFieldName(field));
+        if (!nullable)
+            continue;
+        for (long r = row1; r <= row2; ++r)
+            if (!g->GetTextMatrix(r, c).IsEmpty() && !g->SetTextMatrix(r, c, u""))
+                break;
+    }
+    g->SetRedraw(2);
+}
+
+void CDBView::OnEditCopy()
+{
+    CDBGrid* g = GetGrid();
+    CDBDoc* doc = GetDBDoc();
+    if (!g)
+        return;
+    CWaitCursor wait;
+    long row1, col1, row2, col2;
+    g->GetSelection(row1, col1, row2, col2);
+    if (row1 < 1 || col1 < 1)
+        return;
+    if (row1 > row2 && row2 >= 1)
+        std::swap(row1, row2);
+    if (col1 > col2 && col2 >= 1)
+        std::swap(col1, col2);
+    if (g->GetSelectionMode() == flexSelectionListBox)
+        col2 = g->GetCols() - 1;
+    CString csv, tabs;
+    vx::dbwindow::GridRangeTexts(*g, row1, col1, row2, col2, csv, tabs);
+    COleDataSource source;
+    if (!(col1 >= col2 && row1 >= row2)) {
+        const std::string ansi = vx::ToAnsi(csv.View());
+        source.CacheGlobalData(RegisterClipboardFormatW(u"csv"), TextBlock(ansi.data(), ansi.size(), 1));
+    }
+    if (!tabs.IsEmpty()) {
+        const std::string ansi = vx::ToAnsi(tabs.View());
+        source.CacheGlobalData(CF_TEXT, TextBlock(ansi.data(), ansi.size(), 1));
+        source.CacheGlobalData(CF_UNICODETEXT,
+                               TextBlock(tabs.GetString(), std::size_t(tabs.GetLength()) * sizeof(char16_t), 2));
+    }
+    (void)doc;
+    AddMergeFields(col1, col2, source);
+    source.SetClipboard();
+}
+
+void CDBView::AddMergeFields(long col1, long col2, COleDataSource& source)
+{
+    CDBDoc* doc = GetDBDoc();
+    if (!doc || !Ctl())
+        return;
+    // The columns' fields as merge fields for the label view.
+    CDBMergeList list;
+    list.m_path = doc->m_strPath;
+    list.m_table = doc->m_strTableName;
+    for (long c = std::max(std::min(col1, col2), 2L); c <= std::max(col1, col2); ++c) {
+        const long field = GetColumnField(c);
+        if (field < 0)
+            continue;
+        DBFieldInfo info;
+        Ctl()->GetFieldInfo(field, info);
+        list.AddField(CDBMergeField(info.name, int(info.type)));
+    }
+    const std::string payload = WriteMergePayload(list);
+    source.CacheGlobalData(GetMergeClipboardFormat(), TextBlock(payload.data(), payload.size(), 0));
+}
+
+DWORD CDBView::StartFieldDrag()
+{
+    CDBGrid* g = GetGrid();
+    if (!g || g->GetMouseRow() != 0 || g->GetMouseCol() < 1)
+        return DROPEFFECT_NONE;
+    m_pressCol = -1;
+    long col1 = g->GetCol(), col2 = g->GetColSel();
+    if (g->GetRows() < 2 || g->GetMouseCol() < std::min(col1, col2) || g->GetMouseCol() > std::max(col1, col2))
+        col1 = col2 = g->GetMouseCol();
+    COleDataSource source;
+    AddMergeFields(col1, col2, source);
+    return source.DoDragDrop(DROPEFFECT_COPY | DROPEFFECT_MOVE | DROPEFFECT_LINK);
+}
+
+void CDBView::Paste()
+{
+    COleDataObject data;
+    if (!data.AttachClipboard())
+        return;
+    std::vector<BYTE> bytes;
+    if (!data.GetBytes(CF_UNICODETEXT, bytes))
+        return;
+    std::u16string text(bytes.size() / 2, u'\0');
+    std::memcpy(text.data(), bytes.data(), text.size() * 2);
+    text.resize(std::char_traits<char16_t>::length(text.c_str()));
+    PasteText(CString(text.c_str()));
+}
+
+void CDBView::PasteText(const CString& text)
+{
+    CDBGrid* g = GetGrid();
+    if (!g || text.IsEmpty())
+        return;
+    const auto lines = vx::dbwindow::SplitPasteText(text, 65535);
+    g->SetRedraw(0);
+    if (g->GetSelectionMode() != flexSelectionListBox) {
+        long row1, col1, row2, col2;
+        g->GetSelection(row1, col1, row2, col2);
+        for (std::size_t i = 0; i < lines.size(); ++i)
+            for (std::size_t j = 0; j < lines[i].size(); ++j) {
+                const long r = row1 + long(i), c = col1 + long(j);
+                if (r <= row2 && c <= col2 && c >= FirstEditableColumn())
+                    g->SetTextMatrix(r, c, lines[i][j]);
+            }
+    } else {
+        long end = g->GetRowSel();
+        if (end < 0)
+            end = g->GetRow();
+        long top = g->GetRow();
+        if (end < top)
+            top = end;
+        const long col = g->GetCol();
+        for (std::size_t i = 0; i < lines.size(); ++i)
+            for (std::size_t j = 0; j < lines[i].size(); ++j) {
+                const long r = top + long(i), c = col + long(j);
+                if (r < g->GetRows() && c < g->GetCols() && c >= FirstEditableColumn())
+                    g->SetTextMatrix(r, c, lines[i][j]);
+            }
+    }
+    g->SetRedraw(2);
+}
+
+void CDBView::OnCheckAll()
+{
+    if (CDBGrid* g = GetGrid(); g && g->GetRows() > 1)
+        g->SetCell(flexcpChecked, 1, 0, g->GetRows() - 1, 0, flexChecked);
+}
+
+void CDBView::OnUncheckAll()
+{
+    if (CDBGrid* g = GetGrid(); g && g->GetRows() > 1)
+        g->SetCell(flexcpChecked, 1, 0, g->GetRows() - 1, 0, flexUnchecked);
+}
+
+void CDBView::CheckRows(short how)
+{
+    CDBGrid* g = GetGrid();
+    if (!g || g->GetRows() < 2)
+        return;
+    std::vector<long> rows;
+    if (g->GetSelectionMode() == flexSelectionListBox) {
+        for (long r = 1; r < g->GetRows(); ++r)
+            if (g->GetIsSelected(r))
+                rows.push_back(r);
+    } else {
+        long first = -1, last = -1;
+        for (long c = 2; c < g->GetCols(); ++c)
+            if (!g->GetColHidden(c)) {
+                if (first < 0)
+                    first = c;
+                last = c;
+            }
+        const long span = last - first;
+        const long col = g->GetCol(), colSel = g->GetColSel();
+        if (std::abs(col - colSel) < span || (col != first && colSel != first)) {
+            rows.push_back(g->GetRow());
+        } else {
+            for (long r = std::min(g->GetRow(), g->GetRowSel()); r <= std::max(g->GetRow(), g->GetRowSel()); ++r)
+                rows.push_back(r);
+        }
+    }
+    for (long r : rows) {
+        if (r < 1)
+            continue;
+        short state = how;
+        if (how == 0)
+            state = g->GetCell(flexcpChecked, r, 0) == flexChecked ? flexUnchecked : flexChecked;
+        g->SetCell(flexcpChecked, r, 0, r, 0, state);
+    }
+}
+
+void CDBView::SortByCurrent(BOOL descending)
+{
+    CDBDoc* doc = GetDBDoc();
+    CDBGrid* g = GetGrid();
+    const long field = GetCurrentFieldIndex();
+    if (!doc || !g || field < 0)
+        return;
+    CWaitCursor wait;
+    const long col = g->GetCol();
+    ClearGrid();
+    doc->SortByField(int(field), descending);
+    if (doc->IsTableOpen())
+        FillGrid();
+    if (g->GetCols() > 2)
+        g->SetCol(col);
+}
+
+void CDBView::SortAscending() { SortByCurrent(FALSE); }
+void CDBView::SortDescending() { SortByCurrent(TRUE); }
+
+void CDBView::Reopen()
+{
+    CDBDoc* doc = GetDBDoc();
+    if (!doc)
+        return;
+    ClearGrid();
+    if (auto* ex = dynamic_cast<CDBDocEx*>(doc))
+        ex->OpenMergeTable(ex->IsLabelListMode());
+    else
+        doc->OpenCurrentTable();
+    if (doc->IsTableOpen())
+        FillGrid();
+    HighlightCurrentCell();
+}
+
+void CDBView::ClearSort()
+{
+    CDBDoc* doc = GetDBDoc();
+    if (!doc)
+        return;
+    for (int i = 0; i < 3; ++i) {
+        doc->m_sortKey[i].Empty();
+        doc->m_sortDir[i] = 0;
+    }
+    Reopen();
+}
+
+void CDBView::FilterSettings()
+{
+    CDBAutoFilterDlg dlg(this, GetDBDoc());
+    if (dlg.DoModal() == IDOK)
+        ApplyFilter(dlg.GetFilterText());
+}
+
+void CDBView::ApplyFilter(const CString& expression)
+{
+    CDBDoc* doc = GetDBDoc();
+    if (!doc)
+        return;
+    doc->SetFilter(expression.IsEmpty() ? CString() : u"(" + expression + u")");
+    Reopen();
+}
+
+void CDBView::StopFilter()
+{
+    CDBDoc* doc = GetDBDoc();
+    if (!doc)
+        return;
+    doc->SetFilter(CString());
+    for (auto& c : doc->m_filterConditions)
+        c = DBFilterCondition{};
+    Reopen();
+}
+
+void CDBView::RefreshData()
+{
+    CDBGrid* g = GetGrid();
+    if (!g)
+        return;
+    g->SetRedraw(0);
+    const long left = g->GetLeftCol(), top = g->GetTopRow(), row = g->GetRow(), col = g->GetCol();
+    SaveCheckMarks();
+    g->DataRefresh();
+    for (long c = 2; c < g->GetCols(); ++c)
+        g->SetColData(c, g->GetBoundField(c));
+    RestoreCheckMarks();
+    FormatRecordColumn();
+    g->SetColWidth(0, kCheckWidth);
+    if (row < g->GetRows())
+        g->SetRow(row);
+    if (col < g->GetCols())
+        g->SetCol(col);
+    if (left < g->GetCols())
+        g->SetLeftCol(left);
+    if (top < g->GetRows())
+        g->SetTopRow(top);
+    g->SetRedraw(2);
+}
+
+namespace {
+bool CellMatches(const CString& cell, const CString& text, BOOL whole, BOOL matchCase)
+{
+    if (whole)
+        return matchCase ? cell == text : cell.CompareNoCase(text) == 0;
+    if (matchCase)
+        return cell.Find(text.GetString()) >= 0;
+    CString a = cell, b = text;
+    a.MakeLower();
+    b.MakeLower();
+    return a.Find(b.GetString()) >= 0;
+}
+} // namespace
+
+BOOL CDBView::SearchFromDialog(BOOL restart, BOOL collectAll, const long* range)
+{
+    CDBGrid* g = GetGrid();
+    CDBCtl* ctl = Ctl();
+    if (!g || !ctl || !ctl->m_bTableOpen || g->GetRows() < 2 || m_strSearchText.IsEmpty())
+        return FALSE;
+    CWaitCursor wait;
+    if (restart) {
+        m_lastFound.Clear();
+        m_foundRows.clear();
+    }
+    long firstRow = 1, lastRow = g->GetRows() - 1, firstCol = 2, lastCol = g->GetCols() - 1;
+    if (range) {
+        firstRow = std::max(1L, std::min(range[0], range[2]));
+        lastRow = std::min(lastRow, std::max(range[0], range[2]));
+        firstCol = std::max(2L, std::min(range[1], range[3]));
+        lastCol = std::min(lastCol, std::max(range[1], range[3]));
+    }
+    std::vector<long> cols;
+    for (long c = firstCol; c <= lastCol; ++c)
+        if (!g->GetColHidden(c) && GetColumnField(c) >= 0 && ctl->GetFieldType(GetColumnField(c)) != adBoolean)
+            cols.push_back(c);
+    long start = firstRow;
+    if (!collectAll && m_lastFound.vt() == VT_R8)
+        for (long r = firstRow; r <= lastRow; ++r)
+            if (g->GetRowBookmark(r) == m_lastFound) {
+                start = r + 1;
+                break;
+            }
+    BOOL any = FALSE;
+    for (long r = start; r <= lastRow; ++r)
+        for (long c : cols)
+            if (CellMatches(g->GetTextMatrix(r, c), m_strSearchText, m_bSearchWhole, m_bSearchMatchCase)) {
+                if (collectAll) {
+                    m_foundRows.push_back(r);
+                    any = TRUE;
+                    break;
+                }
+                g->SetCol(c);
+                g->SetRow(r);
+                g->ShowCell(r, c);
+                m_lastFound = g->GetRowBookmark(r);
+                return TRUE;
+            }
+    if (!collectAll)
+        m_lastFound.Clear();
+    return any;
+}
+
+BOOL CDBView::FindNext(BOOL backward)
+{
+    CDBGrid* g = GetGrid();
+    CDBCtl* ctl = Ctl();
+    if (!g || !ctl || !ctl->m_bTableOpen || g->GetRows() < 2 || m_strSearchText.IsEmpty())
+        return FALSE;
+    if (!backward) {
+        if (SearchFromDialog(FALSE, FALSE, nullptr))
+            return TRUE;
+        RtlAwareMessageBoxId(IDS_DB_SEARCH_DONE, MB_OK);
+        return FALSE;
+    }
+    CWaitCursor wait;
+    std::vector<long> cols;
+    for (long c = 2; c < g->GetCols(); ++c)
+        if (!g->GetColHidden(c) && GetColumnField(c) >= 0 && ctl->GetFieldType(GetColumnField(c)) != adBoolean)
+            cols.push_back(c);
+    long start = g->GetRows() - 1;
+    if (m_lastFound.vt() == VT_R8)
+        for (long r = 1; r < g->GetRows(); ++r)
+            if (g->GetRowBookmark(r) == m_lastFound) {
+                start = r - 1;
+                break;
+            }
+    for (long r = start; r >= 1; --r)
+        for (long c : cols)
+            if (CellMatches(g->GetTextMatrix(r, c), m_strSearchText, m_bSearchWhole, m_bSearchMatchCase)) {
+                g->SetCol(c);
+                g->SetRow(r);
+                g->ShowCell(r, c);
+                m_lastFound = g->GetRowBookmark(r);
+                return TRUE;
+            }
+    m_lastFound.Clear();
+    RtlAwareMessageBoxId(IDS_DB_SEARCH_DONE, MB_OK);
+    return FALSE;
+}
+
+void CDBView::Search()
+{
+    CDBGrid* g = GetGrid();
+    CDBDoc* doc = GetDBDoc();
+    if (!g || !doc || !doc->IsTableOpen() || g->GetRows() < 2)
+        return;
+    CDBSearchDlg dlg(this);
+    dlg.DoModal();
+}
+
+void CDBView::SortDialog()
+{
+    CDBDoc* doc = GetDBDoc();
+    CDBGrid* g = GetGrid();
+    if (!doc || !g)
+        return;
+    CDBSortDlg dlg(this);
+    if (dlg.DoModal() != IDOK)
+        return;
+    ClearGrid();
+    doc->ReapplySort();
+    if (doc->IsTableOpen())
+        FillGrid();
+    if (g->GetCols() > 2)
+        g->SetCol(2);
+}
+
+// ---- CDBViewEx
+
+void CDBViewEx::OnInitialUpdate()
+{
+    CDBView::OnInitialUpdate();
+    SetTimer(IDT_DB_REFRESH, kDBRefreshMilliseconds);
+}
+
+LRESULT CDBViewEx::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_TIMER && wParam == IDT_DB_REFRESH)
+        OnRefreshTimer();
+    if (message == WM_DESTROY)
+        KillTimer(IDT_DB_REFRESH);
+    return CDBView::WindowProc(message, wParam, lParam);
+}
+
+void CDBViewEx::OnRefreshTimer()
+{
+    CDBDoc* doc = GetDBDoc();
+    if (m_bInitialised && !m_bEditing && doc && doc->IsTableOpen() && GetGrid())
+        RefreshData();
+}
+
+BOOL CDBViewEx::FillGrid()
+{
+    const BOOL ok = CDBView::FillGrid();
+    if (CDBGrid* g = GetGrid()) {
+        g->SetEditMaxLength(IsLabelListMode() ? 1700 : 65535);
+        // The label list's two working columns are not shown.
+        if (ok && IsLabelListMode() && g->GetCols() > 4) {
+            g->SetColHidden(g->GetCols() - 1, TRUE);
+            g->SetColHidden(g->GetCols() - 2, TRUE);
+        }
+    }
+    return ok;
+}
+
+void CDBViewEx::RestoreColumnWidths()
+{
+    // The stored widths belong to the label list; other tables are sized automatically.
+    if (IsLabelListMode() && !AutoWidthOn()) {
+        CDBView::RestoreColumnWidths();
+        return;
+    }
+    CDBGrid* g = GetGrid();
+    if (!g)
+        return;
+    if (g->GetCols() > 2)
+        g->AutoSize(2, g->GetCols() - 1);
+    if (g->GetCols() > 1)
+        g->SetColWidth(1, 512);
+    g->SetColWidth(0, 256);
+}
+
+void CDBViewEx::SaveColumnWidths()
+{
+    if (IsLabelListMode())
+        CDBView::SaveColumnWidths();
+}
+
+BOOL CDBViewEx::ConfirmLosingCheckMarks()
+{
+    if (CountCheckedRows() == 0)
+        return TRUE;
+    return RtlAwareMessageBoxId(IDS_DB_CHECKS_LOST, MB_YESNO) == IDYES;
+}
+
+void CDBViewEx::SortAscending()
+{
+    if (ConfirmLosingCheckMarks())
+        CDBView::SortAscending();
+}
+
+void CDBViewEx::SortDescending()
+{
+    if (ConfirmLosingCheckMarks())
+        CDBView::SortDescending();
+}
+
+void CDBViewEx::ClearSort()
+{
+    if (ConfirmLosingCheckMarks())
+        CDBView::ClearSort();
+}
+
+void CDBViewEx::SortDialog()
+{
+    if (ConfirmLosingCheckMarks())
+        CDBView::SortDialog();
+}
+
+void CDBViewEx::FilterSettings()
+{
+    if (!ConfirmLosingCheckMarks())
+        return;
+    CDBAutoFilterDlg dlg(this, GetDBDoc());
+    if (dlg.DoModal() == IDOK)
+        CDBViewEx::ApplyFilter(dlg.GetFilterText());
+}
+
+void CDBViewEx::ApplyFilter(const CString& expression)
+{
+    const std::vector<long> widths = GetColumnWidths();
+    CDBView::ApplyFilter(expression);
+    SetColumnWidths(widths);
+}
+
+void CDBViewEx::StopFilter()
+{
+    if (!ConfirmLosingCheckMarks())
+        return;
+    const std::vector<long> widths = GetColumnWidths();
+    CDBView::StopFilter();
+    SetColumnWidths(widths);
+}
+
+void CDBViewEx::Paste()
+{
+    COleDataObject data;
+    if (!data.AttachClipboard())
+        return;
+    std::vector<BYTE> bytes;
+    std::u16string text;
+    if (data.GetBytes(CF_UNICODETEXT, bytes)) {
+        text.assign(bytes.size() / 2, u'\0');
+        std::memcpy(text.data(), bytes.data(), text.size() * 2);
+    } else if (data.GetBytes(CF_TEXT, bytes)) {
+        text = vx::FromAnsi(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    } else {
+        return;
+    }
+    text.resize(std::char_traits<char16_t>::length(text.c_str()));
+    PasteText(CString(text.c_str()));
+}
+
+void CDBViewEx::PasteText(const CString& text)
+{
+    CDBGrid* g = GetGrid();
+    if (!g || text.IsEmpty())
+        return;
+    const int limit = IsLabelListMode() ? 1700 : 65535;
+    long row1, col1, row2, col2;
+    g->GetSelection(row1, col1, row2, col2);
+    if (g->GetSelectionMode() != flexSelectionListBox && row1 == row2 && col1 == col2) {
+        // A single cell takes the whole text, line breaks and tabs included.
+        if (row1 >= 1 && col1 >= FirstEditableColumn())
+            g->SetTextMatrix(row1, col1, text.GetLength() > limit ? text.Left(limit) : text);
+        return;
+    }
+    CDBView::PasteText(text);
+}
+
+void CDBViewEx::OnGridBeforeEdit(long row, long col, BOOL& cancel)
+{
+    if (IsLabelListMode() && col == 2) {
+        cancel = TRUE;
+        return;
+    }
+    CDBView::OnGridBeforeEdit(row, col, cancel);
+}

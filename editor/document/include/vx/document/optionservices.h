@@ -1,0 +1,65 @@
+// What the document's options command and the lower subsystems use of the user settings: the
+// settings record, the base of the option pages and the application's table of those pages.
+// The launcher (vx/launcher/userprofile.h) loads and saves the record and fills the table.
+#pragma once
+#include "vx/document/vxdlg.h"
+
+#include <array>
+
+struct CRuntimeClass;
+
+// The user settings held by the application.
+class CVxDoc;
+
+class CUserProfile {
+public:
+    // The built-in defaults (vx/launcher/userprofile.h).
+    CUserProfile();
+    // Copies the settings values, the custom colours and the further words.
+    CUserProfile(const CUserProfile& other) = default;
+    CUserProfile& operator=(const CUserProfile& other) = default;
+    ~CUserProfile() = default;
+
+    // Only the settings values and the custom colours of the other profile.
+    void TakeSettingsFrom(const CUserProfile& other);
+
+    std::array<DWORD, 32> m_settings{};
+    std::array<COLORREF, 16> m_customColors{};
+    std::array<DWORD, 69> m_words{};
+};
+
+// The base of the option pages. The sheet hands every page the same copy of the profile; after
+// OK a page that was changed applies its values to the copy.
+class COptionPage : public CPropertyPageHelp {
+    DECLARE_DYNAMIC(COptionPage)
+public:
+    explicit COptionPage(UINT nIDTemplate = 0, UINT nIDCaption = 0);
+    ~COptionPage() override;
+
+    // Pages extend it to take their initial values.
+    virtual void SetProfile(CUserProfile* profile) { m_pProfile = profile; }
+    // The document the sheet was opened for (may be null); set before SetProfile.
+    void SetDocument(CVxDoc* doc) { m_pDoc = doc; }
+    CUserProfile* GetProfile() const { return m_pProfile; }
+    // The page's values into the profile; the base takes nothing.
+    virtual void ApplyToProfile(CUserProfile& profile);
+
+    CUserProfile* m_pProfile = nullptr;
+    CVxDoc* m_pDoc = nullptr;
+    // The user changed something on the page.
+    BOOL m_bChanged = FALSE;
+    // The change needs the display rebuilt (colours, workspace).
+    BOOL m_bRebuildDisplay = FALSE;
+};
+
+// The template of the stand-in pages.
+constexpr UINT VX_IDD_OPTION_PAGE = 1201;
+
+namespace vx {
+// The application's settings.
+CUserProfile& AppUserProfile();
+// The application's eight option pages (run-time classes of COptionPage kinds; empty entries
+// are skipped) and the page the options sheet showed last.
+std::array<CRuntimeClass*, 8>& OptionPageTable();
+int& RememberedOptionPage();
+} // namespace vx

@@ -1,0 +1,182 @@
+// The editor's main window: its bars, the editor mode, the window's place between runs, the
+// zoom, and the relays by which the label document reaches the bars without knowing them.
+#pragma once
+#include "vx/document/frameservices.h"
+#include "vx/frame/cmdline.h"
+#include "vx/frame/modebars.h"
+#include "vx/frame/zoom.h"
+#include "vx/ui/frame.h"
+#include "vx/ui/placement.h"
+
+#include <memory>
+
+class CChildFrame;
+class CChildFrmToolbar;
+class CLayoutSplitWnd;
+class CMainSplitWnd;
+class CVxView;
+namespace vx::launcher {
+class CStacker;
+}
+
+constexpr UINT VX_IDR_MAINFRAME = 90;
+constexpr UINT VX_ID_STD_TOOLBAR = 59392;
+constexpr UINT VX_ID_VIEW_CHILD_TOOLBAR = 750;
+constexpr UINT VX_ID_VIEW_SIDEBAR = 753;
+constexpr UINT VX_ID_VIEW_PROPDOCK = 754;
+constexpr UINT VX_ID_VIEW_TEXTBOX = 712;
+constexpr UINT VX_ID_MODE_EXPRESS = 780;
+constexpr UINT VX_ID_MODE_PRO = 781;
+constexpr UINT VX_ID_MODE_SNAP = 782;
+constexpr UINT VX_ID_INSERT_MODE = 716;
+constexpr UINT VX_ID_NEXT_UNIT = 756;
+constexpr UINT VX_ID_RULERS = 758;
+
+
+// Messages to the main frame.
+constexpr UINT VXM_REQUERY_DATABASES = 0x491;
+constexpr UINT VXM_READING_DIRECTION = 0x492;
+constexpr UINT VXM_DB_READING_DIRECTION = 0x493;
+
+class CMainFrame : public CMDIFrameWnd, public IVxFrameServices {
+    DECLARE_DYNCREATE(CMainFrame)
+public:
+    CMainFrame();
+    ~CMainFrame() override;
+
+    // The framework's, then the bars (a bar that cannot be made fails the frame).
+    BOOL LoadFrame(UINT nIDResource, DWORD dwDefaultStyle = WS_OVERLAPPEDWINDOW, CWnd* pParentWnd = nullptr,
+                   CCreateContext* pContext = nullptr) override;
+    BOOL DestroyWindow() override;
+    // The active label window first (its view, its database pane), then this frame.
+    BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override;
+    void OnChildActivated(CMDIChildWnd* pChild) override;
+
+    // ---- the label windows
+    CChildFrame* GetActiveChildFrame() const;
+    CChildFrmToolbar* GetActiveChildToolbar() const;
+    CMainSplitWnd* GetActiveMainSplitter() const;
+    CLayoutSplitWnd* GetActiveLayoutSplitter() const;
+    CVxView* GetActiveLabelView() const;
+
+    // ---- zoom
+    // Only a value of the zoom table: the active label window takes it, the bars show it; with
+    // store the profile keeps it for the active page's paper.
+    void SetZoom(int zoom, BOOL store);
+    LRESULT OnSetZoomMessage(WPARAM wParam, LPARAM lParam);
+    void OnZoomCommand(UINT nID);
+    void OnUpdateZoomStep(CCmdUI* pCmdUI);
+    void OnZoomDialog();
+
+    // ---- modes
+    int SetStartMode(int mode);
+    int GetMode() const { return m_nMode; }
+    int GetPreviousMode() const { return m_nPrevMode; }
+    void EnterSnapMode(int argument);
+    void EnterExpressMode(int noConfirm);
+    void EnterProfessionalMode(int noConfirm);
+    // Clicks the mode bar's button of the mode.
+    void PressModeButton(int mode);
+    void ReturnFromSnap();
+    void SaveBarVisibility();
+    void RestoreAfterCapture(BOOL captured);
+    void OnModeCommand(UINT nID);
+    void OnUpdateModeCommand(CCmdUI* pCmdUI);
+
+    // ---- bars
+    void OnToggleBar(UINT nID);
+    void OnUpdateToggleBar(CCmdUI* pCmdUI);
+    void OnToggleInsertMode();
+    void OnUpdateInsertIndicator(CCmdUI* pCmdUI);
+    void OnUpdateNewWindow(CCmdUI* pCmdUI);
+    void OnToggleRulers();
+    void OnUpdateRulers(CCmdUI* pCmdUI);
+    void OnNextDisplayUnit();
+    // Commands 906 and 907: the options sheet of the active label.
+    void OnOptions(UINT nID);
+    // The label library's contents database, installed for the frame's life.
+    vx::launcher::CStacker* GetStacker() const { return m_pStacker.get(); }
+    // The bar values of "Toolbars2\State".
+    void LoadBarValues();
+    void SaveBarValues();
+    // The docking state, once per run (not while Shift is held).
+    void LoadBarStateOnce();
+    void OnIdleUpdateBars();
+    void ShowStartPages();
+    CStdToolBar& GetStdToolBar() { return m_wndToolBar; }
+    CModeChangeBar& GetModeBar() { return m_wndModeBar; }
+    CCommandBar& GetCommandBar() { return m_wndCommandBar; }
+
+    // ---- placement: "WindowPos" of "Settings"
+    static BOOL GetSavedPlacement(WINDOWPLACEMENT& placement);
+    static void SavePlacement(const WINDOWPLACEMENT& placement);
+    void OnClose();
+    BOOL PreTranslateKey(MSG* pMsg);
+    LRESULT OnReadingDirection(WPARAM wParam, LPARAM lParam);
+    LRESULT OnRequeryDatabases(WPARAM wParam, LPARAM lParam);
+    void SetDisplayUnit(int unit);
+    void SetReadingDirection(int rtl);
+
+    // ---- IVxFrameServices
+    int GetEditorMode() override { return m_nMode; }
+    bool AreBarsCreated() override { return m_bBarsCreated; }
+    BOOL PostToPropertyBars(UINT message, WPARAM w, LPARAM l) override;
+    LRESULT SendToPropertyBars(UINT message, WPARAM w, LPARAM l) override;
+    BOOL PostToTextBoxBar(UINT message, WPARAM w, LPARAM l) override;
+    LRESULT SendToTextBoxBar(UINT message, WPARAM w, LPARAM l) override;
+    void RefreshPropertyBars() override;
+    bool HasObjectDock() override { return m_pObjectDock && m_pObjectDock->GetSafeHwnd(); }
+    BOOL PostToObjectDock(UINT message, WPARAM w, LPARAM l) override;
+    LRESULT SendToObjectDock(UINT message, WPARAM w, LPARAM l) override;
+    int GetObjectDockTab() override { return 0; }
+    void RefreshObjectDockTab(int, BOOL) override {}
+    void SelectPageTab(LPCTSTR name) override;
+    void RemovePageTab(LPCTSTR name) override;
+    BOOL SendCommandToMainFrame(UINT id) override;
+    BOOL PostCommandToMainFrame(UINT id) override;
+    void ActivateMainFrame(int showCode) override;
+    bool IsInPrintPreview() override { return m_bInPreview; }
+    bool IsMainWindowEnabled() override { return IsWindowEnabled() != FALSE; }
+    void RefreshPageTabs(CVxView* view, LPCTSTR pageName) override;
+
+    // Bars shown as the user left them; the child tool bar's flag is read by the label windows.
+    BOOL m_bStdToolBarShown = TRUE;
+    BOOL m_bSideBarShown = TRUE;
+    BOOL m_bTextBoxShown = FALSE;
+    BOOL m_bChildToolBarShown = TRUE;
+    // The same three, kept around a screen capture and a mode change.
+    BOOL m_bSavedStdToolBar = TRUE;
+    BOOL m_bSavedSideBar = TRUE;
+    BOOL m_bSavedTextBox = FALSE;
+    BOOL m_bCaptureFromSnap = FALSE;
+    BOOL m_bFitWidth = FALSE;
+    BOOL m_bBarStateLoaded = FALSE;
+    int m_nInsertMode = 1;
+    CRect m_rcSnap{0, 0, 0, 0};
+    // Set while the print preview is shown.
+    BOOL m_bInPreview = FALSE;
+
+protected:
+    BOOL CreateBars();
+    void ShowBar(CControlBar* bar, BOOL show);
+    CControlBar* BarOfCommand(UINT nID) const;
+
+    CStdToolBar m_wndToolBar;
+    CModeChangeBar m_wndModeBar;
+    CCommandBar m_wndCommandBar;
+    // The property dock, the Express property bar, the side bar and the text box bar join here
+    // as they are built; until then they are missing and every relay reports 0.
+    CControlBar* m_pPropertyDock = nullptr;
+    CControlBar* m_pExpressBar = nullptr;
+    CControlBar* m_pObjectDock = nullptr;
+    CControlBar* m_pTextBoxBar = nullptr;
+    int m_nMode = VX_MODE_EXPRESS;
+    int m_nPrevMode = VX_MODE_EXPRESS;
+    int m_nStartMode = VX_MODE_EXPRESS;
+    bool m_bBarsCreated = false;
+    std::unique_ptr<vx::launcher::CStacker> m_pStacker;
+    // The printer the layout-style folders were last filled for (class -1: none bound).
+    DWORD m_nStylePrinterId = 0;
+    int m_nStylePrinterClass = -1;
+    DECLARE_MESSAGE_MAP()
+};

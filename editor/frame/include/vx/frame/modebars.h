@@ -1,0 +1,77 @@
+// The thin mode change bar (the three editor modes as tabs, the zoom controls and the printer
+// box) and the Express command bar that leads through making a label.
+#pragma once
+#include "vx/frame/zoom.h"
+#include "vx/ui/bars.h"
+#include "vx/ui/ctl.h"
+
+constexpr UINT VX_IDD_MODEBAR = 6130;
+constexpr UINT VX_ID_MODEBAR = 59508;
+constexpr UINT VX_IDC_MODE_SNAP = 6150;
+constexpr UINT VX_IDC_MODE_EXPRESS = 6151;
+constexpr UINT VX_IDC_MODE_PRO = 6152;
+constexpr UINT VX_IDC_PRINTERBOX = 6153;
+constexpr UINT VX_IDC_ZOOM_IN_BTN = 8802;
+constexpr UINT VX_IDC_ZOOM_OUT_BTN = 8803;
+
+class CModeChangeBar : public CDialogBar {
+    DECLARE_DYNAMIC(CModeChangeBar)
+public:
+    // Makes the zoom box and the printer box and lays the right-hand controls out; FALSE when
+    // a box cannot be made.
+    BOOL Setup();
+    void SetZoomDisplay(int zoom);
+    // The button of the mode shows pressed, the others released.
+    void SetModeButton(int mode);
+    CZoomBox& GetZoomBox() { return m_zoomBox; }
+    CComboBox& GetPrinterBox() { return m_printerBox; }
+    // The right-hand controls from the right edge; a control that would meet the mode buttons
+    // is hidden.
+    void LayoutControls();
+
+    void OnSize(UINT nType, int cx, int cy);
+    void OnSnap();
+    void OnExpress();
+    void OnProfessional();
+    void OnZoomIn();
+    void OnZoomOut();
+    void OnZoomSelChange();
+    void OnZoomCloseUp();
+    void OnPrinterDropDown();
+    void OnPrinterSelChange();
+    void OnUpdateLabelControl(CCmdUI* pCmdUI);
+    void OnUpdateModeButton(CCmdUI* pCmdUI);
+
+protected:
+    CZoomBox m_zoomBox;
+    CComboBox m_printerBox;
+    DECLARE_MESSAGE_MAP()
+};
+
+constexpr UINT VX_IDD_COMMANDBAR = 6520;
+constexpr UINT VX_ID_COMMANDBAR = 59512;
+constexpr UINT VX_IDC_CMD_NEW = 6550;
+constexpr UINT VX_IDC_CMD_PAPER = 6551;
+constexpr UINT VX_IDC_CMD_TEXT = 6552;
+constexpr UINT VX_IDC_CMD_IMAGE = 6553;
+constexpr UINT VX_IDC_CMD_FRAME = 6554;
+constexpr UINT VX_IDC_CMD_FAVOURITES = 6555;
+constexpr UINT VX_IDC_CMD_LAYOUT = 6556;
+constexpr UINT VX_IDC_CMD_PRINT = 6557;
+constexpr UINT VX_IDC_CMD_SAVE = 6558;
+
+class CCommandBar : public CDialogBar {
+    DECLARE_DYNAMIC(CCommandBar)
+public:
+    void InitButtons();
+    // Checks one of the six step buttons (6551-6556); any other id unchecks all of them.
+    void SetCheckedButton(UINT nID);
+    // The checked step button, 0 when none.
+    UINT GetCheckedButton() const;
+
+    void OnCommandButton(UINT nID);
+    void OnUpdateCommandButton(CCmdUI* pCmdUI);
+
+protected:
+    DECLARE_MESSAGE_MAP()
+};

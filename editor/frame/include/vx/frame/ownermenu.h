@@ -1,0 +1,40 @@
+// Pop-up menus whose items draw themselves: a picture beside each choice (CEffectMenu) or a
+// plain text (CMenuEx), a dot marking the current choice. An item's command id is also the
+// id of its string; the item data word holds the picture index (bits 0-15) and the mark
+// (bit 19).
+#pragma once
+#include "vx/base/cstring.h"
+#include "vx/base/types.h"
+#include "vx/ui/menu.h"
+
+#include <memory>
+
+class CImageList;
+class QImage;
+class QRect;
+
+constexpr DWORD VX_MENU_MARK = 0x80000;
+
+class CEffectMenu : public CMenu {
+public:
+    // The pictures come from a bitmap of count cells, never mirrored.
+    CEffectMenu(int count, UINT bitmapId);
+    ~CEffectMenu() override;
+    // The short text: the part of the string after its first line break (empty without one).
+    static CString ItemText(UINT id);
+    SIZE MeasureItem(UINT id) const;
+    // The item drawn into its rectangle of the image (selected: highlight colours).
+    void DrawItem(QImage& image, const QRect& rect, UINT id, DWORD data, bool selected, bool rtl = false) const;
+    CImageList& ImageList() { return *m_pImages; }
+
+private:
+    std::unique_ptr<CImageList> m_pImages;
+};
+
+class CMenuEx : public CMenu {
+public:
+    // The whole string.
+    static CString ItemText(UINT id);
+    SIZE MeasureItem(UINT id) const;
+    void DrawItem(QImage& image, const QRect& rect, UINT id, DWORD data, bool selected) const;
+};

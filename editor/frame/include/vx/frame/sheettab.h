@@ -1,0 +1,60 @@
+// The page tabs below the label: one tab per page, renamed in place by a double click;
+// empty names and names of other tabs are refused.
+#pragma once
+#include "vx/base/cstring.h"
+#include "vx/ui/commctl.h"
+#include "vx/ui/ctl.h"
+
+#include <vector>
+
+namespace vx {
+// The name a rename ends with: the typed one, or the earlier one when the typed name is empty
+// or (exactly, case-sensitive) another tab's.
+CString ResolveTabRename(const std::vector<CString>& tabs, int index, const CString& typed, const CString& before);
+// The selected tab's text is black on a light colour (luminance 150 or more), else white.
+bool SelectedTabTextIsBlack(COLORREF selected);
+} // namespace vx
+
+constexpr UINT VXM_SHEETTAB_RENAMED = 0x496;
+constexpr UINT VXM_SHEETTAB_TYPING = 0x497;
+
+class CSheetTab;
+
+// The rename edit: Enter and losing the focus end the rename.
+class CSheetTabEdit : public CEdit {
+public:
+    CSheetTab* m_pTabs = nullptr;
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+};
+
+class CSheetTab : public CTabCtrl {
+public:
+    static constexpr UINT kId = 2240;
+    static constexpr UINT kEditId = 2242;
+
+    // Makes the hidden rename edit (256 characters at most).
+    BOOL CreateEdit();
+    int InsertTab(int index, const CString& text);
+    void SetTabText(int index, const CString& text);
+    CString GetTabText(int index) const;
+    void SelectTabByText(const CString& text);
+    void DeleteTabByText(const CString& text);
+    void BeginRename();
+    void EndRename();
+    bool IsRenaming() const;
+
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+    CSheetTabEdit m_edit;
+    CString m_strBefore;
+    int m_nRenamed = -1;
+    int m_bRenameAllowed = 1;
+    COLORREF m_background = RGB(240, 240, 240);
+    COLORREF m_tabColor = RGB(240, 240, 240);
+    COLORREF m_selectedColor = RGB(240, 240, 240);
+    int m_bFrame = 0;
+
+private:
+    int Find(const CString& text) const;
+    void NotifyParent(UINT message);
+};

@@ -1,0 +1,32 @@
+// Tree items passed around as small values: an item with the tree that holds it.
+#pragma once
+#include "vx/base/cstring.h"
+#include "vx/ui/commctl.h"
+
+class CTreeCtrlEx;
+
+class CTreeItemRef {
+public:
+    CTreeItemRef() = default;
+    CTreeItemRef(HTREEITEM item, CTreeCtrlEx* tree) : m_hItem(item), m_pTree(tree) {}
+    CTreeItemRef(const CTreeItemRef&) = default;
+    CTreeItemRef& operator=(const CTreeItemRef& other)
+    {
+        if (this != &other) {
+            m_hItem = other.m_hItem;
+            m_pTree = other.m_pTree;
+        }
+        return *this;
+    }
+    // A child of this item: text only, or text and both images for an image index other than -1.
+    CTreeItemRef InsertChild(const CString& text, int image = -1, HTREEITEM after = TVI_LAST) const;
+
+    HTREEITEM m_hItem = nullptr;
+    CTreeCtrlEx* m_pTree = nullptr;
+};
+
+class CTreeCtrlEx : public CTreeCtrl {
+public:
+    // The new item in this tree (a null item when the insertion fails).
+    CTreeItemRef InsertItemRef(const TVINSERTSTRUCT* insert);
+};

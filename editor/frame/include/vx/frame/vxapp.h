@@ -1,0 +1,90 @@
+// The editor's application object: start-up in its fixed order, shut-down, the idle pass, the
+// key filter, help, the start action and the application-wide commands.
+#pragma once
+#include "vx/frame/cmdline.h"
+#include "vx/frame/interprog.h"
+#include "vx/ui/app.h"
+
+#include <memory>
+#include <vector>
+
+class CMainFrame;
+class CVxDocManager;
+class CVxDocTemplate;
+
+// The label template's resource id (document strings, child menu).
+constexpr UINT VX_IDR_LABEL_TEMPLATE = 2001;
+// Thread messages from other threads and programs.
+constexpr UINT VXM_REISSUE_COMMAND = 0x4A0;
+constexpr UINT VXM_MEDIA_QUERY_RESULT = 0x481;
+constexpr UINT VX_ID_START_ACTION = 990;
+
+class CVxApp : public CWinApp {
+public:
+    CVxApp();
+    ~CVxApp() override;
+
+    // The parameters after the program name.
+    void SetCommandLine(std::vector<CString> params) { m_params = std::move(params); }
+    BOOL InitInstance() override;
+    // The document manager, the label template (labels shown by the view class, the label
+    // view when null) and the main frame, not yet shown; FALSE when the frame cannot be made.
+    BOOL CreateEditorWindows(CRuntimeClass* viewClass = nullptr);
+    int ExitInstance() override;
+    BOOL OnIdle(LONG lCount) override;
+    BOOL PreTranslateMessage(MSG* pMsg) override;
+    void DispatchThreadMessage(MSG* pMsg) override;
+    CDocument* OpenDocumentFile(LPCTSTR lpszFileName) override;
+
+    // Chooses the printer (the saved or default one without a name); message 311 and FALSE
+    // when no printer of the family can be chosen.
+    BOOL InitPrinterAndUi(LPCTSTR printerName);
+    void DetectRtlLanguage();
+    // The help topic as an HTML page of the program's help folder; 61703 when it cannot be shown.
+    BOOL ShowHelpTopic(const CString& topic);
+
+    void OnStartAction();
+    void OnFileNew();
+    void OnFileOpen();
+    void OnNewWithLayoutStyle();
+    void OnAppExit();
+    void OnLabelLibrary();
+    void OnHelpTopic(UINT nID);
+    void OnUpdateProductPage(CCmdUI* pCmdUI);
+    // Command 800: the support site's download page for the active label's printer.
+    void OnSupportSite();
+    // Command 805: the update check on request.
+    void OnCheckForUpdates();
+
+    CMainFrame* GetMainFrame() const;
+    CVxDocManager* GetVxDocManager() const;
+    CVxDocTemplate* GetDocTemplate() const { return m_pDocTemplate; }
+    const CVxCommandLineInfo& GetCommandLineInfo() const { return m_cmdInfo; }
+    // SW_SHOW, or SW_SHOWMAXIMIZED without a saved placement.
+    int m_nCmdShow = SW_SHOW;
+    BOOL m_bAutomation = FALSE;
+    int m_nRightToLeft = 0;
+
+protected:
+    BOOL ProcessShellCommand();
+    void StartRequestServer();
+
+    std::vector<CString> m_params;
+    CVxCommandLineInfo m_cmdInfo;
+    CVxDocTemplate* m_pDocTemplate = nullptr;
+    std::unique_ptr<CVxRequestServer> m_server;
+    BOOL m_bPrinterReady = FALSE;
+    DECLARE_MESSAGE_MAP()
+};
+
+// The label list between editors, set up at start-up: the database window's notice that it
+// changed goes to the other running editors (1169), and the merge binding learns its file.
+void VxInstallLabelListLinks();
+// 1169 from another editor: every label document of the template whose database window shows
+// the label list reads it again; the number that did.
+int VxRequeryLabelLists(CDocTemplate* labels);
+
+namespace vx {
+// The document of the active label window when it is of the class, else null.
+CDocument* GetActiveFrameDocOf(const CRuntimeClass* cls);
+} // namespace vx

@@ -1,0 +1,227 @@
+// The label window's database side: the pane in the lower row and the commands that bind and
+// unbind the label's database.
+#include "vx/frame/childfrm.h"
+
+#include "vx/dbwindow/dbdoc.h"
+#include "vx/dbwindow/dbfiles.h"
+#include "vx/dbwindow/dbformview.h"
+#include "vx/dbwindow/dbpane.h"
+#include "vx/dbwindow/dbview.h"
+#include "vx/dbwindow/labellist.h"
+#include "vx/document/vxdoc.h"
+#include "vx/merge/dbmerge.h"
+#include "vx/ui/app.h"
+#include "vx/ui/msgbox.h"
+#include "vx/ui/res.h"
+#include "vx/view/vxview.h"
+
+#include <algorithm>
+
+namespace {
+constexpr UINT kIdFirstRecent = 11920;
+constexpr UINT kIdsAddToLayout = 11753;
+constexpr UINT kIdsBreakLayout = 11754;
+constexpr UINT kIdsClosesDatabase = 12805;
+constexpr UINT kIdsLabelListName = 12803;
+
+// OK or Cancel to a question with the name in place of %s.
+BOOL AskCloses(const CString& name)
+{
+    CString text = vx::LoadStringOrEmpty(kIdsClosesDatabase);
+    text.Replace(u"%s", name);
+    return RtlAwareMessageBox(text, MB_OKCANCEL) == IDOK;
+}
+} // namespace
+
+// ---- the database side
+
+CVxDoc* CChildFrame::GetLabelDocument() { return vx::DynamicDowncast<CVxDoc>(GetActiveDocument()); }
+
+CDBDocEx* CChildFrame::GetDBDocument()
+{
+    CVxDoc* doc = GetLabelDocument();
+    CDBMerge* merge = doc ? doc->GetMergeBinding() : nullptr;
+    return merge ? vx::DynamicDowncast<CDBDocEx>(merge->GetDBDoc()) : nullptr;
+}
+
+CDBMainWnd* CChildFrame::GetDBPane()
+{
+    return m_wndSplitter.GetSafeHwnd() ? dynamic_cast<CDBMainWnd*>(GetLowerPane(&m_wndSplitter)) : nullptr;
+}
+
+BOOL CChildFrame::OpenDBPane(CDBDocEx* doc)
+{
+    m_wndSplitter.CloseDBPane();
+    return m_wndSplitter.OpenDBPane(doc);
+}
+
+BOOL CChildFrame::OpenDatabase(LPCTSTR path, int kind)
+{
+    CVxDoc* label = GetLabelDocument();
+    CDBMerge* merge = label ? label->GetMergeBinding() : nullptr;
+    if (!merge)
+        return FALSE;
+    CString file = path ? CString(path) : CString();
+    BOOL firstRowNames = TRUE;
+    CDBDocEx* doc = GetDBDocument();
+    if (doc) {
+        // Replacing one kind of database by the other closes it: the user agrees first.
+        BOOL asked = FALSE;
+        if (kind >= 1 && !doc->IsLabelListMode()) {
+            if (!AskCloses(vx::dbwindow::FileNamePart(doc->m_strPath)))
+                return FALSE;
+            asked = TRUE;
+        } else if (kind == 0 && doc->IsLabelListMode()) {
+            if (!AskCloses(vx::LoadStringOrEmpty(kIdsLabelListName)))
+                return FALSE;
+            asked = TRUE;
+        }
+        if (!asked && !merge->IsFieldListEmpty() && RtlAwareMessageBoxId(kIdsAddToLayout, MB_OKCANCEL) != IDOK)
+            return FALSE;
+    }
+    if (doc && file.IsEmpty() && kind == 0 && !doc->IsLabelListMode())
+        file = doc->m_strPath;
+    if (kind == 0 && file.IsEmpty()) {
+        CDBFileDialog dialog(TRUE, TRUE);
+        if (dialog.DoModal() != IDOK)
+            return FALSE;
+        file = dialog.GetPathName();
+        firstRowNames = dialog.m_bFirstRowHoldsNames;
+    }
+    if (kind >= 1)
+        file = vx::dbwindow::GetLabelListPath();
+    // The document is made anew for each database, so nothing of the old one is kept.
+    if (doc)
+        CloseDatabase();
+    doc = new CDBDocEx(merge);
+    doc->m_bAutoDelete = FALSE;
+    merge->SetDBDoc(doc);
+    doc->SetFirstRowHoldsNames(firstRowNames);
+    const BOOL opened = doc->OpenDatabaseFile(file, kind >= 1) && doc->OpenMergeTable(kind >= 1);
+    if (!opened || !OpenDBPane(doc)) {
+        CloseDatabase();
+        return FALSE;
+    }
+    merge->AttachToFrame(this);
+    // From now on the document goes with the pane's views (the window closing takes it along).
+    doc->m_bAutoDelete = TRUE;
+    if (kind == 0 && doc->GetServerName().IsEmpty())
+        vx::dbwindow::AddRecentDatabase(file);
+    if (CDBMainWnd* pane = GetDBPane())
+        pane->SwitchView(0);
+    return TRUE;
+}
+
+void CChildFrame::CloseDatabase()
+{
+    CVxDoc* label = GetLabelDocument();
+    CDBMerge* merge = label ? label->GetMergeBinding() : nullptr;
+    CDBDocEx* doc = GetDBDocument();
+    if (CDBFormView* form = GetDBPane() ? GetDBPane()->GetFormView() : nullptr)
+        form->CommitModifiedEdits();
+    // The pane's views leave the document as they go; the frame deletes the document itself.
+    if (doc)
+        doc->m_bAutoDelete = FALSE;
+    m_wndSplitter.CloseDBPane();
+    if (merge) {
+        merge->SetDBDoc(nullptr);
+        label->UnbindAllObjects();
+        merge->Clear();
+    }
+    delete doc;
+}
+
+// Only while the label is shown in this window alone: another window would keep a label whose
+// database this one replaced.
+static BOOL LabelInOneWindow(CChildFrame* frame)
+{
+    CVxDoc* doc = frame->GetLabelDocument();
+    if (!doc)
+        return FALSE;
+    POSITION pos = doc->GetFirstViewPosition();
+    while (pos)
+        if (CView* view = doc->GetNextView(pos); view && view->GetParentFrame() != frame)
+            return FALSE;
+    return TRUE;
+}
+
+void CChildFrame::OnConnect() { OpenDatabase(nullptr, 0); }
+
+void CChildFrame::OnUpdateConnect(CCmdUI* pCmdUI)
+{
+    CDBDocEx* doc = GetDBDocument();
+    pCmdUI->Enable(LabelInOneWindow(this) && (!doc || doc->IsLabelListMode()));
+}
+
+void CChildFrame::OnDisconnect()
+{
+    CVxDoc* label = GetLabelDocument();
+    if (!label || !GetDBDocument())
+        return;
+    CDBMerge* merge = label->GetMergeBinding();
+    if (merge && !merge->IsFieldListEmpty() && RtlAwareMessageBoxId(kIdsBreakLayout, MB_OKCANCEL) != IDOK)
+        return;
+    CloseDatabase();
+}
+
+void CChildFrame::OnUpdateDisconnect(CCmdUI* pCmdUI) { pCmdUI->Enable(GetDBDocument() != nullptr); }
+
+void CChildFrame::OnLabelList()
+{
+    CDBDocEx* doc = GetDBDocument();
+    if (doc && doc->IsLabelListMode())
+        OnDisconnect();
+    else
+        OpenDatabase(nullptr, 1);
+}
+
+void CChildFrame::OnUpdateLabelList(CCmdUI* pCmdUI)
+{
+    CDBDocEx* doc = GetDBDocument();
+    pCmdUI->Enable(LabelInOneWindow(this));
+    pCmdUI->SetCheck(doc && doc->IsLabelListMode());
+}
+
+void CChildFrame::OnRecentDatabase(UINT nID)
+{
+    const std::vector<CString> list = vx::dbwindow::ReadRecentDatabases();
+    const size_t index = nID - kIdFirstRecent;
+    if (index < list.size() && !list[index].IsEmpty())
+        OpenDatabase(list[index], 0);
+}
+
+void CChildFrame::OnUpdateRecentDatabase(CCmdUI* pCmdUI)
+{
+    const int shown = vx::CurrentProfile().GetProfileIntW(u"Settings", u"RecentFileCount", 4);
+    const std::vector<CString> list = vx::dbwindow::ReadRecentDatabases(std::clamp(shown, 0, kRecentDatabaseCount));
+    const size_t index = pCmdUI->m_nID - kIdFirstRecent;
+    if (index < list.size()) {
+        CString text;
+        text.Format(u"&%d %s", int(index + 1), list[index].Right(30).GetString());
+        pCmdUI->SetText(text);
+    }
+    pCmdUI->Enable(index < list.size() && LabelInOneWindow(this));
+}
+
+LRESULT CChildFrame::OnDatabaseChanged(WPARAM, LPARAM lParam)
+{
+    auto* changed = reinterpret_cast<CDocument*>(lParam);
+    LRESULT refreshed = 0;
+    CVxDoc* label = GetLabelDocument();
+    CDBMerge* merge = label ? label->GetMergeBinding() : nullptr;
+    if (label && merge && (!changed || merge->GetDBDoc() == changed)) {
+        label->UpdateAllViews(nullptr);
+        ++refreshed;
+    }
+    if (CDBMainWnd* pane = GetDBPane())
+        pane->RefreshFromDocument();
+    return refreshed;
+}
+
+LRESULT CChildFrame::OnDroppedDatabase(WPARAM wParam, LPARAM)
+{
+    const CString path = vx::dbwindow::TakeDroppedPath(UINT(wParam));
+    if (!path.IsEmpty())
+        OpenDatabase(path, 0);
+    return 0;
+}

@@ -1,0 +1,432 @@
+#include "vx/frame/vxapp.h"
+
+#include "vx/base/file.h"
+#include "vx/dbwindow/dbvalue.h"
+#include "vx/document/doctemplate.h"
+#include "vx/document/frameservices.h"
+#include "vx/document/layoutpage.h"
+#include "vx/document/propsheetobj.h"
+#include "vx/document/vedoc.h"
+#include "vx/document/vxdoc.h"
+#include "vx/frame/childfrm.h"
+#include "vx/frame/docmanager.h"
+#include "vx/frame/mainfrm.h"
+#include "vx/launcher/launcher.h"
+#include "vx/launcher/updatecheck.h"
+#include "vx/launcher/userprofile.h"
+#include "vx/printer/vxprinter.h"
+#include "vx/ui/commdlg.h"
+#include "vx/ui/msgbox.h"
+#include "vx/ui/res.h"
+#include "vx/view/vxview.h"
+
+#include <QtCore/QFileInfo>
+#include <QtCore/QUrl>
+#include <QtGui/QDesktopServices>
+
+namespace {
+
+constexpr UINT kIdsCompany = 7902;
+constexpr UINT kIdsSupportSite = 452;
+constexpr UINT kIdsProfileName = 7903;
+constexpr UINT kIdsRtl = 325;
+constexpr UINT kIdpNoPrinter = 311;
+constexpr UINT kIdpNoHelp = 61703;
+constexpr UINT kIdNewDialog = 657;
+constexpr UINT kIdNewWithStyle = 656;
+constexpr UINT kIdApplyStyle = 2362;
+constexpr UINT kIdLibrary = 836;
+constexpr UINT kIdProductPage = 801;
+constexpr UINT kIdLessonHelp = 803;
+constexpr UINT kIdAboutHelp = 804;
+constexpr UINT kIdFileNew = 57600;
+constexpr UINT kIdFileOpen = 57601;
+constexpr UINT kIdAppExit = 57665;
+constexpr UINT kIdPrintDirect = 57608;
+constexpr UINT kIdMruFirst = 57616;
+constexpr UINT kIdAutoFormat = 650;
+// The document types registered with the desktop: labels, labels 4.2 and layout parts.
+constexpr UINT kDocTypes[][2] = {{2001, UINT(-1)}, {2011, UINT(-1)}, {2003, 2}};
+
+// Set once the profile was loaded: a start that ends before must not save defaults over it.
+bool g_launcherStarted = false;
+
+// The printer of the active label's page, 0 without one.
+DWORD ActivePagePrinterId()
+{
+    CVxDoc* doc = vx::GetActiveVxDoc();
+    CLayoutPage* page = doc ? doc->GetActivePage() : nullptr;
+    return page ? page->m_sheet.GetPrinterId() : 0;
+}
+
+// The update address names a host of its own. The shipped sample hosts lie in the reserved
+// domains, which never resolve: a check there would only send a name lookup to the network.
+bool HasUpdateHost()
+{
+    const CString address = vx::launcher::UpdateAddress();
+    const QUrl url(QString::fromUtf16(address.View().data(), qsizetype(address.GetLength())), QUrl::StrictMode);
+    const QString scheme = url.scheme().toLower();
+    const QString host = url.host().toLower();
+    if (!url.isValid() || (scheme != u"http" && scheme != u"https") || host.isEmpty())
+        return false;
+    for (const QString reserved : {QStringLiteral("example"), QStringLiteral("invalid"), QStringLiteral("test")})
+        if (host == reserved || host.endsWith(u'.' + reserved))
+            return false;
+    return true;
+}
+
+} // namespace
+
+BEGIN_MESSAGE_MAP(CVxApp, CWinApp)
+    ON_COMMAND(VX_ID_START_ACTION, OnStartAction)
+    // New... shows the start-up launcher once the launcher exists; until then a new label.
+    ON_COMMAND(kIdNewDialog, OnFileNew)
+    ON_COMMAND(kIdNewWithStyle, OnNewWithLayoutStyle)
+    ON_COMMAND(kIdFileNew, OnFileNew)
+    ON_COMMAND(kIdFileOpen, OnFileOpen)
+    ON_COMMAND(kIdAppExit, OnAppExit)
+    ON_COMMAND(kIdLibrary, OnLabelLibrary)
+    ON_COMMAND_RANGE(kIdLessonHelp, kIdAboutHelp, OnHelpTopic)
+    ON_UPDATE_COMMAND_UI(kIdProductPage, OnUpdateProductPage)
+    ON_COMMAND(vx::launcher::kIdOpenSupportSite, OnSupportSite)
+    ON_COMMAND(vx::launcher::kIdCheckForUpdates, OnCheckForUpdates)
+END_MESSAGE_MAP()
+
+CVxApp::CVxApp() : CWinApp(u"VxDesigner") {}
+
+CVxApp::~CVxApp()
+{
+    // The base deletes the manager through its own type.
+    delete GetVxDocManager();
+    m_pDocManager = nullptr;
+}
+
+CMainFrame* CVxApp::GetMainFrame() const { return vx::DynamicDowncast<CMainFrame>(m_pMainWnd); }
+
+CVxDocManager* CVxApp::GetVxDocManager() const { return static_cast<CVxDocManager*>(m_pDocManager); }
+
+BOOL CVxApp::InitInstance()
+{
+    // 1. Without its resources the program has nothing to show: it ends without a word.
+    auto lib = vx::ResourceLibrary::Load(vx::ProgramFolder() + "/libVxUiPack.so");
+    if (!lib)
+        return FALSE;
+    vx::SetResourceLibrary(lib);
+    // 2. The profile under the company's key.
+    CString company, profile;
+    if (vx::LoadString(company, kIdsCompany))
+        SetRegistryKey(company);
+    if (!vx::LoadString(profile, kIdsProfileName))
+        profile = CString(AfxGetAppName()) + u"\\5.0";
+    vx::CurrentProfile().SetProfileName(profile.View());
+    // The command line is read first: a file for an editor that already runs goes to it, and
+    // this program ends before it shows anything.
+    ParseCommandLineParams(m_cmdInfo, m_params);
+    VxInstallLabelListLinks();
+    // The data layer asks its questions (query parameters, passwords) through these dialogs.
+    vx::dbwindow::InstallDBPrompts();
+    const bool server = m_cmdInfo.m_bRunEmbedded || m_cmdInfo.m_bRunAutomated;
+    if (!server && m_cmdInfo.m_nShellCommand == CCommandLineInfo::FileOpen && !m_cmdInfo.m_strFileName.IsEmpty() &&
+        VxSendFileToRunningEditor(m_cmdInfo.m_strFileName))
+        return FALSE;
+    // 3. OLE has nothing to start here. 4. Reading direction.
+    DetectRtlLanguage();
+    vx::launcher::StartLauncher();
+    g_launcherStarted = true;
+    // 5, 6, 7. The document manager, the label template and the main frame.
+    if (!CreateEditorWindows())
+        return FALSE;
+    CMainFrame* frame = GetMainFrame();
+    WINDOWPLACEMENT placement;
+    const BOOL placed = CMainFrame::GetSavedPlacement(placement);
+    if (!placed || placement.showCmd == UINT(SW_SHOWMAXIMIZED))
+        m_nCmdShow = SW_SHOWMAXIMIZED;
+    // 8. The add-in mode and the editor mode of the command line.
+    vx::AppState().addInMode = m_cmdInfo.m_nAddinMode;
+    const int startMode = frame->SetStartMode(m_cmdInfo.m_nEditorMode);
+    // 10. The printer.
+    const BOOL ready = InitPrinterAndUi(m_cmdInfo.m_strVxPrinterName);
+    // 11. A server for other programs: no window, no registration, no shell command.
+    if (server) {
+        m_bAutomation = TRUE;
+        vx::AppState().startedByAutomation = true;
+        if (ready)
+            StartRequestServer();
+        return ready;
+    }
+    // 12. The file types with the desktop.
+    for (const auto& type : kDocTypes)
+        GetVxDocManager()->RegisterDocType(type[0], int(type[1]));
+    // 13.
+    if (!ready)
+        return FALSE;
+    StartRequestServer();
+    // 15. The shell command.
+    if (!ProcessShellCommand())
+        return FALSE;
+    // 16, 17. The window, unless the add-ins print without it or Snap keeps it hidden.
+    if (m_cmdInfo.m_nAddinMode == VX_ADDIN_PRINT) {
+        frame->ShowWindow(SW_HIDE);
+    } else {
+        const int show = startMode == VX_MODE_SNAP ? SW_HIDE : m_nCmdShow;
+        if (placed) {
+            placement.showCmd = UINT(show);
+            SetWindowPlacement(frame, &placement);
+        } else {
+            frame->ShowWindow(show);
+        }
+        // 18, 19. The mode, then the start pages.
+        if (startMode == VX_MODE_SNAP)
+            frame->EnterSnapMode(1);
+        else if (startMode == VX_MODE_PROFESSIONAL)
+            frame->EnterProfessionalMode(1);
+        else
+            frame->EnterExpressMode(1);
+        frame->ShowStartPages();
+    }
+    // 21. The start action once the loop runs.
+    if (m_cmdInfo.m_nAddinMode == VX_ADDIN_NONE && m_cmdInfo.m_nShellCommand == CCommandLineInfo::FileNew &&
+        frame->GetMode() != VX_MODE_SNAP)
+        frame->PostMessage(WM_COMMAND, VX_ID_START_ACTION, 0);
+    // 22. The update check on its worker, when one is due.
+    if (HasUpdateHost())
+        vx::launcher::CheckForUpdatesOnStart(ActivePagePrinterId());
+    return TRUE;
+}
+
+BOOL CVxApp::CreateEditorWindows(CRuntimeClass* viewClass)
+{
+    m_pDocManager = new CVxDocManager;
+    m_pDocTemplate = new CVxDocTemplate(VX_IDR_LABEL_TEMPLATE, RUNTIME_CLASS(CVeDoc), RUNTIME_CLASS(CChildFrame),
+                                        viewClass ? viewClass : RUNTIME_CLASS(CVxView));
+    m_pDocTemplate->SetDocStrings(vx::LoadStringOrEmpty(VX_IDR_LABEL_TEMPLATE));
+    AddDocTemplate(m_pDocTemplate);
+    auto* frame = new CMainFrame;
+    if (!frame->LoadFrame(VX_IDR_MAINFRAME, WS_OVERLAPPEDWINDOW))
+        return FALSE; // a frame that fails to be made deletes itself
+    m_pMainWnd = frame;
+    return TRUE;
+}
+
+BOOL CVxApp::ProcessShellCommand()
+{
+    switch (m_cmdInfo.m_nShellCommand) {
+    case CCommandLineInfo::FileNew:
+        OnFileNew();
+        return TRUE;
+    case CCommandLineInfo::FileOpen:
+        return OpenDocumentFile(m_cmdInfo.m_strFileName) != nullptr;
+    case CCommandLineInfo::FilePrint:
+    case CCommandLineInfo::FilePrintTo:
+        // The label prints on its printer and the program ends.
+        if (!OpenDocumentFile(m_cmdInfo.m_strFileName))
+            return FALSE;
+        m_pMainWnd->PostMessage(WM_COMMAND, kIdPrintDirect, 0);
+        m_pMainWnd->PostMessage(WM_COMMAND, kIdAppExit, 0);
+        return TRUE;
+    default:
+        return TRUE;
+    }
+}
+
+void CVxApp::StartRequestServer()
+{
+    m_server = std::make_unique<CVxRequestServer>();
+    CVxRequestServer::Callbacks cb;
+    cb.openFile = [this](const CString& path) {
+        if (!OpenDocumentFile(path))
+            return;
+        if (CMainFrame* frame = GetMainFrame(); frame && frame->GetMode() != VX_MODE_SNAP)
+            frame->ActivateMainFrame(-1);
+    };
+    cb.labelListChanged = [this](WPARAM, LPARAM) { VxRequeryLabelLists(m_pDocTemplate); };
+    cb.createAutomationDocument = [this]() -> CVeDoc* {
+        return m_pDocTemplate ? vx::DynamicDowncast<CVeDoc>(m_pDocTemplate->OpenDocumentFile(nullptr, FALSE)) : nullptr;
+    };
+    cb.releaseAutomationDocument = [this](CVeDoc* doc) {
+        doc->OnCloseDocument();
+        // An editor started only for the client ends when no client holds a document.
+        if (m_bAutomation && m_server && m_server->AutomationClientCount() == 0)
+            OnAppExit();
+    };
+    if (!m_server->Start(std::move(cb)))
+        m_server.reset();
+}
+
+BOOL CVxApp::InitPrinterAndUi(LPCTSTR printerName)
+{
+    if (!GetPrinterList().SelectStartPrinter(printerName && *printerName ? printerName : nullptr)) {
+        RtlAwareMessageBoxId(kIdpNoPrinter, MB_OK | MB_ICONEXCLAMATION);
+        return FALSE;
+    }
+    m_bPrinterReady = TRUE;
+    return TRUE;
+}
+
+void CVxApp::DetectRtlLanguage()
+{
+    CString rtl;
+    m_nRightToLeft = vx::LoadString(rtl, kIdsRtl) && !rtl.IsEmpty() && rtl != u"0";
+    vx::AppState().rightToLeftEnabled = m_nRightToLeft != 0;
+}
+
+int CVxApp::ExitInstance()
+{
+    if (m_server)
+        m_server->Stop();
+    m_server.reset();
+    vx::SaveAndDeletePanels();
+    if (g_launcherStarted) {
+        vx::launcher::StopLauncher();
+        g_launcherStarted = false;
+    }
+    if (m_bPrinterReady)
+        GetPrinterList().SaveSettings();
+    return CWinApp::ExitInstance();
+}
+
+BOOL CVxApp::OnIdle(LONG lCount)
+{
+    const BOOL more = CWinApp::OnIdle(lCount);
+    if (lCount == 1 || lCount == 2)
+        return TRUE;
+    if (lCount == 3) {
+        if (m_pDocTemplate)
+            for (POSITION pos = m_pDocTemplate->GetFirstDocPosition(); pos;)
+                if (auto* doc = vx::DynamicDowncast<CVxDoc>(m_pDocTemplate->GetNextDoc(pos)))
+                    doc->OnIdleNotifyChanged(0);
+        if (CMainFrame* frame = GetMainFrame())
+            frame->OnIdleUpdateBars();
+        return TRUE;
+    }
+    return more;
+}
+
+BOOL CVxApp::PreTranslateMessage(MSG* pMsg)
+{
+    if (pMsg->message == WM_KEYDOWN)
+        if (CMainFrame* frame = GetMainFrame(); frame && frame->PreTranslateKey(pMsg))
+            return TRUE;
+    return CWinApp::PreTranslateMessage(pMsg);
+}
+
+void CVxApp::DispatchThreadMessage(MSG* pMsg)
+{
+    switch (pMsg->message) {
+    case VXM_REISSUE_COMMAND:
+        if (m_pMainWnd)
+            m_pMainWnd->PostMessage(WM_COMMAND, pMsg->wParam, 0);
+        return;
+    case VXM_MEDIA_QUERY_RESULT:
+        if (CVxView* view = GetActiveVxView())
+            view->PostMessage(VXM_MEDIA_QUERY_RESULT, pMsg->wParam, pMsg->lParam);
+        return;
+    default:
+        CWinApp::DispatchThreadMessage(pMsg);
+    }
+}
+
+CDocument* CVxApp::OpenDocumentFile(LPCTSTR lpszFileName)
+{
+    return m_pDocManager ? GetVxDocManager()->OpenDocumentFile(lpszFileName) : nullptr;
+}
+
+void CVxApp::OnFileNew()
+{
+    if (m_pDocManager)
+        GetVxDocManager()->OnFileNew();
+}
+
+void CVxApp::OnFileOpen()
+{
+    CString path;
+    if (m_pDocManager && GetVxDocManager()->DoPromptFileName(path, 0, OFN_FILEMUSTEXIST, TRUE, nullptr))
+        OpenDocumentFile(path);
+}
+
+void CVxApp::OnNewWithLayoutStyle()
+{
+    if (m_pDocTemplate && m_pDocTemplate->OpenDocumentFile(nullptr, TRUE) && m_pMainWnd)
+        m_pMainWnd->PostMessage(WM_COMMAND, kIdApplyStyle, 0);
+}
+
+void CVxApp::OnAppExit()
+{
+    // The main frame asks every document before it closes.
+    if (m_pMainWnd)
+        m_pMainWnd->SendMessage(WM_CLOSE);
+    else
+        PostQuitMessage(0);
+}
+
+void CVxApp::OnLabelLibrary() { VxStartLibraryProgram(); }
+
+void CVxApp::OnUpdateProductPage(CCmdUI* pCmdUI) { pCmdUI->Enable(FALSE); }
+
+void CVxApp::OnSupportSite()
+{
+    const CString address =
+        vx::launcher::ReplaceSupportSiteUrl(vx::LoadStringOrEmpty(kIdsSupportSite), ActivePagePrinterId(), FALSE);
+    if (!address.IsEmpty())
+        QDesktopServices::openUrl(QUrl(QString::fromUtf16(address.View().data(), qsizetype(address.GetLength()))));
+}
+
+void CVxApp::OnCheckForUpdates()
+{
+    // Without a host of its own the check could not reach a server: said at once.
+    if (!HasUpdateHost()) {
+        vx::launcher::ShowUpdateOutcome(vx::launcher::UpdateOutcome::NoConnection, true);
+        return;
+    }
+    vx::launcher::OnCheckForUpdates(ActivePagePrinterId());
+}
+
+void CVxApp::OnStartAction()
+{
+    const int action = (GetKeyState(VK_SHIFT) & 0x8000) ? 1 : int(GetProfileInt(u"Settings", u"StartAction", 1));
+    UINT command = 0;
+    switch (action) {
+    case 2: command = kIdApplyStyle; break;
+    case 3: command = kIdAutoFormat; break;
+    case 4: command = kIdMruFirst; break;
+    case 5: command = kIdFileOpen; break;
+    default: break;
+    }
+    if (command && m_pMainWnd)
+        m_pMainWnd->PostMessage(WM_COMMAND, command, 0);
+}
+
+void CVxApp::OnHelpTopic(UINT nID)
+{
+    CString topic = u"about.html";
+    if (nID == kIdLessonHelp) {
+        CMainFrame* frame = GetMainFrame();
+        const int mode = frame ? frame->GetMode() : -1;
+        topic = mode == VX_MODE_SNAP      ? u"001/000301lessonSnap.html"
+                : mode == VX_MODE_EXPRESS ? u"001/000901lessonExpress.html"
+                : mode == VX_MODE_PROFESSIONAL ? u"001/003101lessonProfessional.html"
+                                          : u"opening.html";
+    }
+    ShowHelpTopic(topic);
+}
+
+BOOL CVxApp::ShowHelpTopic(const CString& topic)
+{
+    // Help topics are HTML pages in the program folder's "help" folder.
+    const QString base = QString::fromStdString(vx::ProgramFolder()) + QStringLiteral("/help/");
+    const QString path = base + QString::fromUtf16(topic.View().data(), qsizetype(topic.GetLength()));
+    if (!topic.IsEmpty() && QFileInfo(path).isFile() && QDesktopServices::openUrl(QUrl::fromLocalFile(path)))
+        return TRUE;
+    RtlAwareMessageBoxId(kIdpNoHelp, MB_OK | MB_ICONEXCLAMATION);
+    return FALSE;
+}
+
+namespace vx {
+CDocument* GetActiveFrameDocOf(const CRuntimeClass* cls)
+{
+    auto* frame = vx::DynamicDowncast<CMainFrame>(AfxGetMainWnd());
+    CChildFrame* child = frame ? frame->GetActiveChildFrame() : nullptr;
+    CDocument* doc = child ? child->GetActiveDocument() : nullptr;
+    return doc && cls && doc->IsKindOf(cls) ? doc : nullptr;
+}
+} // namespace vx

@@ -1,0 +1,30 @@
+// What the application object and the main frame call of this part: the profile at start and
+// exit, the option pages, the layout-style folders of the active printer, the options sheet
+// and the update check.
+#pragma once
+#include "vx/base/types.h"
+#include "vx/launcher/folders.h"
+
+class CVxDoc;
+
+namespace vx::launcher {
+
+// Start-up, after the right-to-left detection: loads the application's profile and fills the
+// table of option pages.
+void StartLauncher();
+// Exit: saves the application's profile.
+void StopLauncher();
+
+// The options sheet for the document (commands 906 and 907; 907 opens the display page).
+void OpenOptionsSheet(CVxDoc* doc, UINT commandId);
+
+// The layout-style folders the document's style code uses, for the active page's printer
+// (null: none bound). Call when the active printer changes.
+void RefreshLayoutStyleFolders(const FolderPrinter* printer);
+
+// Command 805: a manual check for the printer of the active page (0 without one).
+void OnCheckForUpdates(DWORD printerId);
+// The check at start, when "CheckLatestFile" is set and one is due.
+void CheckForUpdatesOnStart(DWORD printerId);
+
+} // namespace vx::launcher

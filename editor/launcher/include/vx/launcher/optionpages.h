@@ -1,0 +1,191 @@
+// The options sheet's pages. Each takes its values from the sheet's profile copy when the
+// sheet builds it; the document's options command calls Apply only for pages that were shown
+// (their dialog was initialised), so a page never shown keeps every value as it was.
+#pragma once
+#include "vx/document/optionservices.h"
+#include "vx/launcher/folders.h"
+
+#include <array>
+
+namespace vx::launcher {
+
+// Page templates and the dialogs opened from them.
+constexpr UINT kIddOptionGeneral = 1000;
+constexpr UINT kIddOptionEdit = 1001;
+constexpr UINT kIddOptionView = 1002;
+constexpr UINT kIddOptionImport = 1003;
+constexpr UINT kIddOptionDatabase = 1004;
+constexpr UINT kIddOptionPrint = 1006;
+constexpr UINT kIddOptionAddin = 1009;
+constexpr UINT kIddOptionPath = 1005;
+
+// Grid width and smallest text size: a length typed in points, in tenths of a point, clamped.
+int ParseClampedPoints(LPCTSTR text, int current, int low = 5, int high = 360);
+CString FormatPoints(int tenths);
+
+// The registration choice of the label-library dialog: bit n for each checked row n (0..2).
+DWORD RegStackerFromRows(const std::array<bool, 3>& checked);
+
+// The import-format order ("FormatOrder"): seven format numbers (negative: not used) and a 0.
+using FormatOrder = std::array<int, 8>;
+// Up to seven numbers; missing, empty or a first 0 gives 1..7.
+FormatOrder ParseImportFormatOrder(const CString& text);
+// Each number followed by a comma.
+CString FormatImportFormatOrder(const FormatOrder& order);
+
+// Fills the application's table with the pages below, in sheet order.
+void InstallOptionPages();
+
+class CVxOptionPage : public COptionPage {
+    DECLARE_DYNAMIC(CVxOptionPage)
+public:
+    explicit CVxOptionPage(UINT nIDTemplate) : COptionPage(nIDTemplate) {}
+    BOOL OnInitDialog() override;
+    void ApplyToProfile(CUserProfile& profile) override;
+    // The page's values into the profile copy and to their other owners.
+    virtual void Apply(CUserProfile& profile) = 0;
+    BOOL IsShown() const { return m_bChanged; }
+
+protected:
+    void FillCombo(int id, UINT stringId);
+    void Enable(int id, BOOL on);
+    int Setting(int field) const { return m_pProfile ? int(m_pProfile->m_settings[std::size_t(field)]) : 0; }
+};
+
+class COptionGeneral : public CVxOptionPage {
+    DECLARE_DYNCREATE(COptionGeneral)
+public:
+    COptionGeneral() : CVxOptionPage(kIddOptionGeneral) {}
+    void SetProfile(CUserProfile* profile) override;
+    BOOL OnInitDialog() override;
+    void DoDataExchange(CDataExchange* pDX) override;
+    void Apply(CUserProfile& profile) override;
+    void OnStartActionChanged();
+
+    int m_startAction = 0; // the "StartAction" value, not the row
+    int m_newSize = 0;
+    int m_checkLatest = 0;
+    int m_unit = 0;
+    UINT m_maxMRU = 0;
+    int m_extraProperty = 0;
+    CString m_templatePath;
+    DECLARE_MESSAGE_MAP()
+};
+
+class COptionEdit : public CVxOptionPage {
+    DECLARE_DYNCREATE(COptionEdit)
+public:
+    COptionEdit() : CVxOptionPage(kIddOptionEdit) {}
+    void SetProfile(CUserProfile* profile) override;
+    BOOL OnInitDialog() override;
+    void DoDataExchange(CDataExchange* pDX) override;
+    void Apply(CUserProfile& profile) override;
+    void OnGridClicked();
+    void OnGridWidthKillFocus();
+
+    int m_newStartsText = 0;
+    int m_clickStartsText = 0;
+    int m_autoResize = 0;
+    int m_grid = 0;
+    int m_gridWidth = 20;
+    DECLARE_MESSAGE_MAP()
+};
+
+class COptionView : public CVxOptionPage {
+    DECLARE_DYNCREATE(COptionView)
+public:
+    COptionView() : CVxOptionPage(kIddOptionView) {}
+    void SetProfile(CUserProfile* profile) override;
+    void DoDataExchange(CDataExchange* pDX) override;
+    void Apply(CUserProfile& profile) override;
+
+    int m_areaBorder = 0;
+    int m_attributeIcon = 0;
+    int m_oleBorder = 0;
+};
+
+class COptionImport : public CVxOptionPage {
+    DECLARE_DYNCREATE(COptionImport)
+public:
+    COptionImport() : CVxOptionPage(kIddOptionImport) {}
+    void SetProfile(CUserProfile* profile) override;
+    BOOL OnInitDialog() override;
+    void DoDataExchange(CDataExchange* pDX) override;
+    void Apply(CUserProfile& profile) override;
+
+    int m_imageSize = 0;
+    int m_unsupportedImage = 0;
+    int m_insertPos = 0;
+    FormatOrder m_order{};
+};
+
+class COptionDatabase : public CVxOptionPage {
+    DECLARE_DYNCREATE(COptionDatabase)
+public:
+    COptionDatabase() : CVxOptionPage(kIddOptionDatabase) {}
+    void SetProfile(CUserProfile* profile) override;
+    BOOL OnInitDialog() override;
+    void DoDataExchange(CDataExchange* pDX) override;
+    void Apply(CUserProfile& profile) override;
+
+    int m_fieldNames = 0; // 0 field data, 1 field names
+    int m_dateFormat = 0;
+    int m_timeFormat = 0;
+    int m_yesNoFormat = 0;
+    int m_thousands = 0;
+};
+
+class COptionAddin : public CVxOptionPage {
+    DECLARE_DYNCREATE(COptionAddin)
+public:
+    COptionAddin() : CVxOptionPage(kIddOptionAddin) {}
+    void SetProfile(CUserProfile* profile) override;
+    BOOL OnInitDialog() override;
+    void DoDataExchange(CDataExchange* pDX) override;
+    void Apply(CUserProfile& profile) override;
+
+    BOOL m_hasUpdateAddress = FALSE;
+    int m_addinRegist = 0;
+    UINT m_listHeight = 4;
+    int m_autoWidth = 0;
+};
+
+class COptionPath : public CVxOptionPage {
+    DECLARE_DYNCREATE(COptionPath)
+public:
+    COptionPath() : CVxOptionPage(kIddOptionPath) {}
+    void SetProfile(CUserProfile* profile) override;
+    BOOL OnInitDialog() override;
+    void DoDataExchange(CDataExchange* pDX) override;
+    void Apply(CUserProfile& profile) override;
+    // The row of the kind with its new folder (what the folder browser's OK does).
+    void SetFolder(int kind, const CString& folder);
+
+    std::array<CString, 6> m_folders;
+    CString m_url;
+    // The printer of the active page, for the per-printer kinds.
+    FolderPrinter m_printer;
+    bool m_hasPrinter = false;
+
+private:
+    CString RowText(int kind, const CString& folder) const;
+};
+
+class COptionPrint : public CVxOptionPage {
+    DECLARE_DYNCREATE(COptionPrint)
+public:
+    COptionPrint() : CVxOptionPage(kIddOptionPrint) {}
+    void SetProfile(CUserProfile* profile) override;
+    BOOL OnInitDialog() override;
+    void DoDataExchange(CDataExchange* pDX) override;
+    void Apply(CUserProfile& profile) override;
+    void OnDirectClicked();
+    void OnReset();
+
+    UINT m_xBand = 1024;
+    UINT m_yBand = 512;
+    int m_direct = 0;
+    DECLARE_MESSAGE_MAP()
+};
+
+} // namespace vx::launcher

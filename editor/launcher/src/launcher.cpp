@@ -1,0 +1,46 @@
+#include "vx/launcher/launcher.h"
+
+#include "vx/document/layoutstyle.h"
+#include "vx/document/optionservices.h"
+#include "vx/document/vxdoc.h"
+#include "vx/launcher/optionpages.h"
+#include "vx/launcher/updatecheck.h"
+#include "vx/launcher/userprofile.h"
+
+namespace vx::launcher {
+
+void StartLauncher()
+{
+    LoadUserProfile(vx::AppUserProfile());
+    InstallOptionPages();
+    RefreshLayoutStyleFolders(nullptr);
+}
+
+void StopLauncher() { SaveUserProfile(vx::AppUserProfile()); }
+
+void OpenOptionsSheet(CVxDoc* doc, UINT commandId)
+{
+    if (doc)
+        doc->OnOptions(commandId);
+}
+
+void RefreshLayoutStyleFolders(const FolderPrinter* printer)
+{
+    LayoutStyleEnv().userFolder = GetKnownFolder(kFolderLayoutStyle, printer);
+    LayoutStyleEnv().sharedFolder = GetKnownFolder(kFolderSharedLayoutStyle, printer);
+}
+
+void OnCheckForUpdates(DWORD printerId)
+{
+    UpdateCheckRequest request;
+    request.manual = true;
+    request.printerId = printerId;
+    StartUpdateCheck(request);
+}
+
+void CheckForUpdatesOnStart(DWORD printerId)
+{
+    CheckForUpdatesAtStart(vx::AppUserProfile().m_settings[kCheckLatestFile] != 0, printerId);
+}
+
+} // namespace vx::launcher

@@ -1,0 +1,151 @@
+// Art text of older labels: its archive record and its conversion into arranged text.
+#include "vx/textobj/arttext.h"
+
+#include <algorithm>
+#include <string>
+
+#include "vx/base/codepage.h"
+
+#include "vx/textobj/arrange.h"
+#include "vx/ui/res.h"
+
+IMPLEMENT_SERIAL(CArtObj, CFontObj, 0)
+
+void CArtObj::DefaultGuideParams(int style, int out[6])
+{
+    static const int kParams[6][6] = {
+        {65, 95, 5, 35, -1, -1}, {95, 65, 95, 5, 35, 5},   {95, 95, 40, 40, -1, -1},
+        {95, 95, 40, 40, -1, -1}, {50, 95, 50, 5, 50, 5}, {70, 95, 70, 30, 55, 30},
+    };
+    const int s = style >= 0 && style <= 5 ? style : 0;
+    std::copy(kParams[s], kParams[s] + 6, out);
+}
+
+CArtObj::CArtObj()
+{
+    m_lock = 0;
+    DefaultGuideParams(m_guideStyle, m_guideParams);
+}
+
+CVxObj* CArtObj::Clone()
+{
+    auto* copy = new CArtObj;
+    static_cast<CFontObj&>(*copy) = *this;
+    copy->m_guideStyle = m_guideStyle;
+    copy->m_orient = m_orient;
+    copy->m_space = m_space;
+    copy->m_distance = m_distance;
+    copy->m_sqFont = m_sqFont;
+    copy->m_fitFont = m_fitFont;
+    copy->m_guideEnable = m_guideEnable;
+    copy->m_text = m_text;
+    std::copy(m_guideParams, m_guideParams + 6, copy->m_guideParams);
+    copy->m_resizeOnTextChange = m_resizeOnTextChange;
+    return copy;
+}
+
+void CArtObj::Serialize(CArchive& ar)
+{
+    CFontObj::Serialize(ar);
+    if (ar.IsStoring()) {
+        const std::string ansi = vx::ToAnsi(std::u16string_view(m_text.GetString(), size_t(m_text.GetLength())));
+        ar << std::int32_t(1) << CStringA(ansi.c_str()) << BYTE(m_guideStyle) << std::int32_t(m_orient) << std::int32_t(m_guideEnable) << std::int32_t(m_sqFont)
+           << std::int32_t(m_fitFont) << std::int32_t(m_space) << std::int32_t(m_distance);
+        for (int v : m_guideParams)
+            ar << std::int32_t(v);
+        return;
+    }
+    std::int32_t version = 0;
+    ar >> version;
+    CString text;
+    ar >> text;
+    BYTE style = 0;
+    std::int32_t orient = 0, enable = 0, sq = 0, fit = 0, space = 0, distance = 0;
+    ar >> style >> orient >> enable >> sq >> fit >> space >> distance;
+    for (int& v : m_guideParams) {
+        std::int32_t p = 0;
+        ar >> p;
+        v = std::clamp<int>(p, -1, 100);
+    }
+    m_guideStyle = style <= 5 ? style : 0;
+    m_orient = orient;
+    m_guideEnable = enable;
+    m_sqFont = sq;
+    m_fitFont = fit;
+    m_space = space;
+    m_distance = distance;
+    if (version == 0 && m_guideStyle == 2) {
+        m_angle += 90;
+        switch (m_orient) {
+        case 1: m_orient = 4; break;
+        case 2: m_orient = 1; break;
+        case 3: m_orient = 2; break;
+        case 4: m_orient = 3; break;
+        default: break;
+        }
+    }
+    m_text.Empty();
+    const DWORD lock = m_lock;
+    m_lock = 0;
+    SetText(text);
+    m_lock = lock;
+    m_layoutDirty = 3;
+}
+
+void CArtObj::GetTypeName(CString& text)
+{
+    CString s = vx::LoadStringOrEmpty(IDS_VX_ARRANGE_TYPE);
+    const int nl = s.Find(u'\n');
+    text = nl >= 0 ? s.Mid(nl + 1) : s;
+}
+
+UINT CArtObj::HasStyle(UINT mask)
+{
+    return mask & 0x312D;
+}
+
+BOOL CArtObj::EditProperties()
+{
+    return FALSE;
+}
+
+INT_PTR CArtObj::QueryState(int code, LPARAM arg, void* out)
+{
+    switch (code) {
+    case 4: return (m_lock & VX_LOCK_TEXT) == 0;
+    case 14: return 0x402FF;
+    case 22: return 197;
+    case 37: {
+        auto** slot = reinterpret_cast<CVxObj**>(arg);
+        if (!slot)
+            return 1;
+        auto* arranged = new CArrangeObj(this);
+        arranged->CreateGuidesAndFit();
+        if (arranged->m_pSubLine)
+            arranged->m_pSubLine->CopyStyleFrom(this, 0xFFFFFFFF);
+        else
+            arranged->FitAroundGuide();
+        *slot = arranged;
+        Delete();
+        return 1;
+    }
+    default: return CFontObj::QueryState(code, arg, out);
+    }
+}
+
+void CArtObj::GetText(CString& text, int)
+{
+    text = m_text;
+}
+
+BOOL CArtObj::SetText(LPCTSTR text, int)
+{
+    CString s(text ? text : u"");
+    // The character cells hold 100 characters: a longer text (a damaged file) is cut.
+    if (s.GetLength() > kMaxChars)
+        s = s.Left(kMaxChars);
+    m_text = s;
+    m_resizeOnTextChange = 0;
+    m_layoutDirty = 3;
+    return TRUE;
+}

@@ -1,0 +1,123 @@
+#include "vx/data/libraryschema.h"
+
+#include "vx/base/codepage.h"
+#include "vx/data/catalog.h"
+#include "vx/data/connection.h"
+#include "vx/data/error.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace vx::data {
+
+namespace {
+
+std::u16string Quote(std::u16string_view name) { return u"\"" + std::u16string(name) + u"\""; }
+
+const char16_t* DeclOf(DataTypeEnum type)
+{
+    switch (type) {
+    case adInteger: return u"INTEGER";
+    case adBoolean: return u"BOOLEAN NOT NULL DEFAULT 0";
+    case adDate: return u"DATETIME";
+    case adLongVarBinary: return u"BLOB";
+    case adLongVarWChar: return u"MEMO COLLATE NOCASE";
+    default: return u"VARCHAR(255) COLLATE NOCASE";
+    }
+}
+
+std::vector<LibraryColumn> ContentsColumns()
+{
+    return {{u"FOLDERID", adInteger},   {u"FILEPATH", adVarWChar},        {u"VFILENAME", adVarWChar},
+            {u"TITLE", adVarWChar},     {u"URL", adVarWChar},             {u"KEYWORD", adVarWChar},
+            {u"TIME", adDate},          {u"PRINTED", adBoolean},          {u"RESERVED", adVarWChar},
+            {u"BITMAP", adLongVarBinary}, {u"THUMBNAILTIME", adDate},     {u"TRANSATR", adInteger},
+            {u"FILEDATA", adLongVarBinary}, {u"INDEX", adInteger}};
+}
+
+std::vector<LibraryColumn> FolderColumns()
+{
+    return {{u"LOCATION", adLongVarWChar}, {u"FOLDERATR", adInteger}, {u"PRTID", adInteger},
+            {u"FOLDERID", adInteger},      {u"INDEX", adInteger}};
+}
+
+} // namespace
+
+const std::vector<LibraryTableSchema>& LibraryTables()
+{
+    static const std::vector<LibraryTableSchema> tables = {
+        {kContentsLibraryTable, ContentsColumns(), {u"FOLDERID", u"VFILENAME"}},
+        {kContentsTransferTable, ContentsColumns(), {u"FOLDERID", u"VFILENAME"}},
+        {kFolderLibraryTable, FolderColumns(), {u"FOLDERID"}},
+        {kFolderTransferTable, FolderColumns(), {u"FOLDERID"}},
+    };
+    return tables;
+}
+
+std::vector<std::u16string> LibraryTableStatements(const LibraryTableSchema& table)
+{
+    std::u16string sql = u"CREATE TABLE " + Quote(table.name) + u" (";
+    for (std::size_t i = 0; i < table.columns.size(); ++i)
+        sql += (i ? u", " : u"") + Quote(table.columns[i].name) + u" " + DeclOf(table.columns[i].type);
+    sql += u", CONSTRAINT \"PrimaryKey\" PRIMARY KEY (";
+    for (std::size_t i = 0; i < table.primaryKey.size(); ++i)
+        sql += (i ? u", " : u"") + Quote(table.primaryKey[i]);
+    sql += u"), CONSTRAINT \"UniqueKey\" UNIQUE (\"INDEX\"))";
+    // SQLite numbers only a lone integer primary key by itself: INDEX is numbered on insert.
+    std::u16string trigger = u"CREATE TRIGGER " + Quote(std::u16string(table.name) + u"_INDEX") + u" AFTER INSERT ON " +
+                             Quote(table.name) + u" WHEN NEW.\"INDEX\" IS NULL BEGIN UPDATE " + Quote(table.name) +
+                             u" SET \"INDEX\" = (SELECT IFNULL(MAX(\"INDEX\"), 0) + 1 FROM " + Quote(table.name) +
+                             u") WHERE rowid = NEW.rowid; END";
+    return {sql, trigger};
+}
+
+bool IsSqliteFile(const std::u16string& path)
+{
+    FILE* f = std::fopen(vx::ToUtf8(path).c_str(), "rb");
+    if (!f)
+        return false;
+    char header[16] = {};
+    const bool ok = std::fread(header, 1, sizeof header, f) == sizeof header &&
+                    std::memcmp(header, "SQLite format 3", 16) == 0;
+    std::fclose(f);
+    return ok;
+}
+
+bool CreateLibraryIndex(const std::u16string& path)
+{
+    const std::string target = vx::ToUtf8(path);
+    struct stat st {};
+    if (target.empty() || ::stat(target.c_str(), &st) == 0)
+        return false;
+    // A private name in the target's folder; the catalog wants to make the file itself.
+    std::string temp = target + ".XXXXXX";
+    const int fd = ::mkstemp(temp.data());
+    if (fd < 0)
+        return false;
+    ::close(fd);
+    ::unlink(temp.c_str());
+    bool ok = false;
+    try {
+        Catalog catalog;
+        ConnectionPtr connection =
+            catalog.Create(u"Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + vx::FromUtf8(temp));
+        connection->BeginTrans();
+        for (const auto& table : LibraryTables())
+            for (const auto& statement : LibraryTableStatements(table))
+                connection->Execute(statement);
+        connection->CommitTrans();
+        connection->Close();
+        ok = ::link(temp.c_str(), target.c_str()) == 0; // never over a file made meanwhile
+    } catch (const ComError&) {
+        ok = false;
+    }
+    ::unlink(temp.c_str());
+    return ok;
+}
+
+} // namespace vx::data

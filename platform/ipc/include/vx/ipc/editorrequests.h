@@ -1,0 +1,30 @@
+// The editor's requests that other programs send on its role socket (the library program, a
+// second editor start, an editor whose label list changed): their codes and payloads.
+#pragma once
+#include "vx/base/cstring.h"
+#include "vx/ipc/wire.h"
+
+#include <cstdint>
+
+namespace vx::ipc {
+
+// The role of a running editor: the name of the window property others looked for.
+inline constexpr char kEditorRole[] = "VxDesignerProp";
+
+// 0x48C: a file to open; payload the path as a string: absolute, not empty, no NUL.
+constexpr std::uint32_t kReqOpenFile = 0x48C;
+// 0x491 (1169): the label list changed; payload u64 wParam, u64 lParam.
+constexpr std::uint32_t kReqLabelListChanged = 0x491;
+
+std::vector<std::uint8_t> OpenFilePayload(const CString& path);
+// False for a path that is empty, relative or holds a NUL, or a malformed payload.
+bool ParseOpenFile(const std::vector<std::uint8_t>& payload, CString& path);
+std::vector<std::uint8_t> LabelListChangedPayload(std::uint64_t wParam, std::int64_t lParam);
+bool ParseLabelListChanged(const std::vector<std::uint8_t>& payload, std::uint64_t& wParam, std::int64_t& lParam);
+
+// Hands an absolute path to the editor that holds the role; true when it took the request.
+bool SendFileToRunningEditor(const CString& absolutePath, int timeoutMs = 5000);
+// Sends 1169 to every running editor not served by this process; the number that took it.
+int NotifyOtherEditors(std::uint64_t wParam, std::int64_t lParam, int timeoutMs = 5000);
+
+} // namespace vx::ipc
