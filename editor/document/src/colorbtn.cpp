@@ -45,25 +45,19 @@ const QColor kShadow(160, 160, 160);
 const QColor kHighlight(255, 255, 255);
 const QColor kDark(105, 105, 105);
 
-void RaisedEdge(QPainter& p, const QRect& r)
+void Edge(QPainter& p, const QRect& r, const QColor& topLeft, const QColor& bottomRight)
 {
-    p.setPen(kHighlight);
+    p.setPen(topLeft);
     p.drawLine(r.left(), r.top(), r.right(), r.top());
     p.drawLine(r.left(), r.top(), r.left(), r.bottom());
-    p.setPen(kDark);
+    p.setPen(bottomRight);
     p.drawLine(r.left(), r.bottom(), r.right(), r.bottom());
     p.drawLine(r.right(), r.top(), r.right(), r.bottom());
 }
 
-void SunkenEdge(QPainter& p, const QRect& r)
-{
-    p.setPen(kShadow);
-    p.drawLine(r.left(), r.top(), r.right(), r.top());
-    p.drawLine(r.left(), r.top(), r.left(), r.bottom());
-    p.setPen(kHighlight);
-    p.drawLine(r.left(), r.bottom(), r.right(), r.bottom());
-    p.drawLine(r.right(), r.top(), r.right(), r.bottom());
-}
+void RaisedEdge(QPainter& p, const QRect& r) { Edge(p, r, kHighlight, kDark); }
+
+void SunkenEdge(QPainter& p, const QRect& r) { Edge(p, r, kShadow, kHighlight); }
 
 // Paints an image onto the window's widget in one block.
 void CopyToWidget(CWnd& wnd, const QImage& image)

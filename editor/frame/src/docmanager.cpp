@@ -6,6 +6,7 @@
 #include "vx/document/propsheetobj.h"
 #include "vx/document/vedoc.h"
 #include "vx/frame/filedialog.h"
+#include "vx/launcher/folders.h"
 #include "vx/objects/imgimport.h"
 #include "vx/ui/app.h"
 #include "vx/ui/msgbox.h"
@@ -316,14 +317,15 @@ BOOL CVxDocManager::DoPromptFileName(CString& fileName, UINT nIDSTitle, DWORD lF
     if (!title.IsEmpty())
         dlg.m_ofn.lpstrTitle = title.GetString();
     dlg.m_ofn.nFilterIndex = DWORD(filter.selected);
-    const CString initial = vx::LastLabelFolder();
+    // Label files are file kind 0 of the user's folders.
+    const CString initial = vx::launcher::GetInitialFileFolder(0, fileName);
     if (!initial.IsEmpty())
         dlg.m_ofn.lpstrInitialDir = initial.GetString();
     const INT_PTR result = dlg.DoModal();
     if (dlg.ShouldRememberFolder()) {
         const CString folder = dlg.GetFolderPath();
         if (!folder.IsEmpty())
-            vx::SetLastLabelFolder(folder);
+            vx::launcher::SetLastFileFolder(0, folder + u"/");
     }
     if (result != IDOK)
         return FALSE;

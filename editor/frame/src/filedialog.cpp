@@ -4,19 +4,6 @@
 #include "vx/frame/docmanager.h"
 #include "vx/ui/msgbox.h"
 
-namespace {
-CString& LastFolder()
-{
-    static CString folder;
-    return folder;
-}
-} // namespace
-
-namespace vx {
-CString LastLabelFolder() { return LastFolder(); }
-void SetLastLabelFolder(const CString& folder) { LastFolder() = folder; }
-} // namespace vx
-
 CVxFileDialog::CVxFileDialog(BOOL bOpenFileDialog, LPCTSTR lpszDefExt, LPCTSTR lpszFileName, DWORD dwFlags,
                              LPCTSTR lpszFilter, CWnd* pParentWnd)
     : CFileDialog(bOpenFileDialog, lpszDefExt, lpszFileName, dwFlags, lpszFilter, pParentWnd),

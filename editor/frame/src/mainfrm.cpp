@@ -15,6 +15,9 @@
 #include "vx/ui/res.h"
 #include "vx/view/vxview.h"
 
+#include <QtCore/QMimeData>
+#include <QtCore/QUrl>
+#include <QtGui/QDropEvent>
 #include <QtWidgets/QWidget>
 
 #include <cstdio>
@@ -90,6 +93,52 @@ CMainFrame::~CMainFrame()
         vx::SetFrameServices(nullptr);
 }
 
+namespace {
+
+// Local files dropped on the main window open as if chosen in the file dialog; what the label
+// view takes for itself never reaches here.
+class DroppedFilesOpener : public QObject {
+public:
+    using QObject::QObject;
+    static QStringList LocalFiles(const QMimeData* data)
+    {
+        QStringList files;
+        if (data && data->hasUrls())
+            for (const QUrl& url : data->urls())
+                if (url.isLocalFile())
+                    files << url.toLocalFile();
+        return files;
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        switch (event->type()) {
+        case QEvent::DragEnter:
+        case QEvent::DragMove: {
+            auto* e = static_cast<QDropEvent*>(event);
+            if (LocalFiles(e->mimeData()).isEmpty())
+                return false;
+            e->acceptProposedAction();
+            return true;
+        }
+        case QEvent::Drop: {
+            auto* e = static_cast<QDropEvent*>(event);
+            const QStringList files = LocalFiles(e->mimeData());
+            if (files.isEmpty())
+                return false;
+            e->acceptProposedAction();
+            if (CWinApp* app = AfxGetApp())
+                for (const QString& f : files)
+                    app->OpenDocumentFile(CString(reinterpret_cast<const char16_t*>(f.utf16())));
+            return true;
+        }
+        default:
+            return QObject::eventFilter(watched, event);
+        }
+    }
+};
+
+} // namespace
+
 BOOL CMainFrame::LoadFrame(UINT nIDResource, DWORD dwDefaultStyle, CWnd* pParentWnd, CCreateContext* pContext)
 {
     if (!CMDIFrameWnd::LoadFrame(nIDResource, dwDefaultStyle, pParentWnd, pContext))
@@ -99,6 +148,10 @@ BOOL CMainFrame::LoadFrame(UINT nIDResource, DWORD dwDefaultStyle, CWnd* pParent
         return FALSE;
     }
     vx::SetFrameServices(this);
+    if (QWidget* w = GetWidget()) {
+        w->setAcceptDrops(true);
+        w->installEventFilter(new DroppedFilesOpener(w));
+    }
     m_pStacker = std::make_unique<vx::launcher::CStacker>();
     vx::SetLabelLibrary(m_pStacker.get());
     return TRUE;

@@ -18,6 +18,7 @@
 #include "vx/ui/commdlg.h"
 #include "vx/ui/msgbox.h"
 #include "vx/ui/res.h"
+#include "vx/view/mediamonitor.h"
 #include "vx/view/vxview.h"
 
 #include <QtCore/QFileInfo>
@@ -260,6 +261,10 @@ BOOL CVxApp::InitPrinterAndUi(LPCTSTR printerName)
         return FALSE;
     }
     m_bPrinterReady = TRUE;
+    // The tape query watches the chosen printer from the start.
+    CString key;
+    if (CVXPrinter* printer = GetPrinterList().GetCurrentPrinter(); printer && GetPrinterList().GetCurrentPrinterKey(key, FALSE))
+        GetMediaMonitor().BindPrinter(key, printer->GetDriverKind() == 0);
     return TRUE;
 }
 

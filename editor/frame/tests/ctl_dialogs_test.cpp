@@ -1,5 +1,6 @@
 // The small dialogs and lists of the shared controls: the export file dialog, the text ID
 // list, the page tabs' renaming, the tree item references and the owner-drawn menu items.
+#include "editorwindows.h"
 #include "vx/frame/exportdlg.h"
 #include "vx/frame/ownermenu.h"
 #include "vx/frame/sheettab.h"
@@ -27,13 +28,7 @@
 
 namespace {
 
-void LoadPack()
-{
-    vx::EnsureTestApplication();
-    static auto lib = vx::ResourceLibrary::Load(std::string(VxTestPath("VX_UIPACK_FOLDER")) + "/libVxUiPack.so");
-    ASSERT_TRUE(lib);
-    vx::SetResourceLibrary(lib);
-}
+using frametest::LoadPack;
 
 std::u16string U(const CString& s) { return std::u16string(s.GetString()); }
 

@@ -1,5 +1,6 @@
 // The shared controls: the colour button and its palette, the silenced message boxes, the
 // rulers' marks and the icon buttons.
+#include "editorwindows.h"
 #include "vx/document/colorbtn.h"
 #include "vx/frame/altmsgbox.h"
 #include "vx/frame/iconbtn.h"
@@ -41,13 +42,7 @@ public:
     std::vector<int> clicks;
 };
 
-void LoadPack()
-{
-    vx::EnsureTestApplication();
-    static auto lib = vx::ResourceLibrary::Load(std::string(VxTestPath("VX_UIPACK_FOLDER")) + "/libVxUiPack.so");
-    ASSERT_TRUE(lib);
-    vx::SetResourceLibrary(lib);
-}
+using frametest::LoadPack;
 
 class ColorButton : public ::testing::Test {
 protected:

@@ -1,5 +1,6 @@
 // The database pane in the label window: shown under the label while a database is bound,
 // gone when it is not; the window's database commands and messages.
+#include "editorwindows.h"
 #include "vx/frame/childfrm.h"
 #include "vx/frame/mainfrm.h"
 #include "vx/frame/vxapp.h"
@@ -35,11 +36,7 @@ namespace {
 // The database window's message (vx/dbwindow/dbdoc.h, whose name the frame's services reuse).
 constexpr UINT kMsgDBChanged = 0x0C12;
 
-CString Wide(const std::string& s)
-{
-    const QString q = QString::fromStdString(s);
-    return CString(reinterpret_cast<const char16_t*>(q.utf16()));
-}
+using frametest::Wide;
 
 std::string Narrow(const CString& s)
 {
@@ -50,15 +47,7 @@ class DBPaneJoin : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        vx::EnsureTestApplication();
-        static auto lib = vx::ResourceLibrary::Load(std::string(VxTestPath("VX_UIPACK_FOLDER")) + "/libVxUiPack.so");
-        ASSERT_TRUE(lib);
-        vx::SetResourceLibrary(lib);
-        vx::ScriptMessageBoxes({});
-        app = std::make_unique<CVxApp>();
-        ASSERT_TRUE(app->CreateEditorWindows(RUNTIME_CLASS(DBJoinTestView)));
-        frame = app->GetMainFrame();
-        frame->ShowWindow(SW_SHOW);
+        ASSERT_NO_FATAL_FAILURE(frametest::OpenEditorWindows(app, frame, RUNTIME_CLASS(DBJoinTestView)));
         app->OnFileNew();
         child = frame->GetActiveChildFrame();
         ASSERT_NE(child, nullptr);
@@ -67,14 +56,7 @@ protected:
     }
     void TearDown() override
     {
-        if (app) {
-            app->CloseAllDocuments(TRUE);
-            if (frame && frame->GetSafeHwnd())
-                frame->DestroyWindow();
-            app->m_pMainWnd = nullptr;
-            app.reset();
-        }
-        vx::ScriptMessageBoxes({}, false);
+        frametest::CloseEditorWindows(app, frame);
         vx::CurrentTool() = 0;
     }
     std::string Counter()

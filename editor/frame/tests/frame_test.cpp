@@ -1,5 +1,6 @@
 // The editor's windows as the application object makes them: the document manager's routing
 // by file kind, zoom, modes, the label windows' tools and the saved window place.
+#include "editorwindows.h"
 #include "vx/frame/childfrm.h"
 #include "vx/frame/docmanager.h"
 #include "vx/frame/mainfrm.h"
@@ -17,7 +18,12 @@
 #include "vx/view/selstate.h"
 #include "vx/view/vxview.h"
 
+#include <QtCore/QMimeData>
+#include <QtCore/QUrl>
+#include <QtGui/QDropEvent>
 #include <QtGui/QImage>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QWidget>
 
 #include <gtest/gtest.h>
 
@@ -58,37 +64,18 @@ int BoxesWith(const CString& text)
     return n;
 }
 
-CString Wide(const std::string& s)
-{
-    const QString q = QString::fromStdString(s);
-    return CString(reinterpret_cast<const char16_t*>(q.utf16()));
-}
+using frametest::Wide;
 
 // The application's windows with the shipped resources, message boxes scripted.
 class EditorFrame : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        vx::EnsureTestApplication();
-        static auto lib = vx::ResourceLibrary::Load(std::string(VxTestPath("VX_UIPACK_FOLDER")) + "/libVxUiPack.so");
-        ASSERT_TRUE(lib);
-        vx::SetResourceLibrary(lib);
-        vx::ScriptMessageBoxes({});
-        app = std::make_unique<CVxApp>();
-        ASSERT_TRUE(app->CreateEditorWindows(RUNTIME_CLASS(FrameTestView)));
-        frame = app->GetMainFrame();
-        frame->ShowWindow(SW_SHOW);
+        ASSERT_NO_FATAL_FAILURE(frametest::OpenEditorWindows(app, frame, RUNTIME_CLASS(FrameTestView)));
     }
     void TearDown() override
     {
-        if (app) {
-            app->CloseAllDocuments(TRUE);
-            if (frame && frame->GetSafeHwnd())
-                frame->DestroyWindow();
-            app->m_pMainWnd = nullptr;
-            app.reset();
-        }
-        vx::ScriptMessageBoxes({}, false);
+        frametest::CloseEditorWindows(app, frame);
         vx::CurrentTool() = 0;
     }
     int OpenCount() const { return app->m_pDocManager->GetOpenDocumentCount(); }
@@ -238,6 +225,36 @@ TEST_F(EditorFrame, ModeChangesAskAndCanBeDeclined)
     frame->ReturnFromSnap();
     EXPECT_EQ(frame->GetMode(), VX_MODE_PROFESSIONAL);
     EXPECT_EQ(BoxesWith(u"Átvált"), 0);
+}
+
+TEST_F(EditorFrame, FilesDroppedOnTheMainWindowOpen)
+{
+    const std::string text = dir / "dropped.txt";
+    vx::test::WriteAll(text, "Hello");
+    app->CloseAllDocuments(TRUE);
+    vx::ScriptMessageBoxes({}, false);
+    vx::ScriptMessageBoxes({});
+    QWidget* w = frame->GetWidget();
+    ASSERT_NE(w, nullptr);
+    auto dropOf = [&](const QMimeData& data) {
+        QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        enter.ignore();
+        QApplication::sendEvent(w, &enter);
+        QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        drop.ignore();
+        QApplication::sendEvent(w, &drop);
+        return enter.isAccepted() && drop.isAccepted();
+    };
+    // Only files are taken: a dropped text opens nothing here.
+    QMimeData plain;
+    plain.setText(QStringLiteral("Hello"));
+    EXPECT_FALSE(dropOf(plain));
+    EXPECT_EQ(OpenCount(), 0);
+    // A dropped text file goes the way of the file dialog: a new label holding its text.
+    QMimeData files;
+    files.setUrls({QUrl::fromLocalFile(QString::fromStdString(text))});
+    EXPECT_TRUE(dropOf(files));
+    EXPECT_EQ(OpenCount(), 1);
 }
 
 TEST(WindowPlacement, RoundTripThroughTheProfile)

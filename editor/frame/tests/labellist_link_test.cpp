@@ -3,6 +3,9 @@
 // windows showing the list read it again.
 #include "vx/frame/vxapp.h"
 
+#include "editorwindows.h"
+#include "otherprogram.h"
+
 #include "vx/base/codepage.h"
 #include "vx/dbwindow/dbdoc.h"
 #include "vx/dbwindow/labellist.h"
@@ -27,7 +30,6 @@
 #include <string>
 #include <vector>
 
-#include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -37,73 +39,11 @@ namespace {
 
 CString Wide(const std::string& s) { return CString(vx::FromUtf8(s).c_str()); }
 
-// Another editor: a server of the editor's role in a process of its own, which hands back the
-// payload of the first label-list notice it gets.
-class OtherEditor {
-public:
-    ~OtherEditor()
-    {
-        if (pid_ > 0) {
-            ::kill(pid_, SIGTERM);
-            ::waitpid(pid_, nullptr, 0);
-        }
-    }
-    bool Start()
-    {
-        int ready[2];
-        if (::pipe(ready) != 0 || ::pipe(got_) != 0)
-            return false;
-        pid_ = ::fork();
-        if (pid_ < 0)
-            return false;
-        if (pid_ == 0) {
-            vx::ipc::RequestServer s;
-            const int out = got_[1];
-            const bool ok = s.Start(vx::ipc::kEditorRole, [out](vx::ipc::Session&, vx::ipc::Request& r) {
-                if (r.code == vx::ipc::kReqLabelListChanged)
-                    [[maybe_unused]] ssize_t n = ::write(out, r.payload.data(), r.payload.size());
-                return vx::ipc::Reply{};
-            });
-            const char c = ok ? 1 : 0;
-            [[maybe_unused]] ssize_t n = ::write(ready[1], &c, 1);
-            for (;;)
-                ::pause();
-        }
-        ::close(ready[1]);
-        ::close(got_[1]);
-        char c = 0;
-        const bool ok = ::read(ready[0], &c, 1) == 1 && c == 1;
-        ::close(ready[0]);
-        return ok;
-    }
-    // What arrived (a notice is answered after it was written, so it is all in the pipe).
-    std::vector<std::uint8_t> Received()
-    {
-        std::vector<std::uint8_t> out;
-        pollfd p{got_[0], POLLIN, 0};
-        std::uint8_t buf[64];
-        while (::poll(&p, 1, 0) == 1) {
-            const ssize_t n = ::read(got_[0], buf, sizeof buf);
-            if (n <= 0)
-                break;
-            out.insert(out.end(), buf, buf + n);
-        }
-        return out;
-    }
-
-private:
-    pid_t pid_ = -1;
-    int got_[2] = {-1, -1};
-};
-
 class LabelListLinks : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        vx::EnsureTestApplication();
-        static auto lib = vx::ResourceLibrary::Load(std::string(VxTestPath("VX_UIPACK_FOLDER")) + "/libVxUiPack.so");
-        ASSERT_TRUE(lib);
-        vx::SetResourceLibrary(lib);
+        ASSERT_NO_FATAL_FAILURE(frametest::LoadPack());
         vx::ScriptMessageBoxes({});
         vx::ipc::SetRuntimeFolderForTests(dir.path());
         const char* data = std::getenv("XDG_DATA_HOME");
@@ -129,8 +69,9 @@ protected:
 
 TEST_F(LabelListLinks, TheNoticeReachesTheOtherEditorsAndTheBindingKnowsTheFile)
 {
-    OtherEditor other;
-    ASSERT_TRUE(other.Start());
+    // Another editor, which writes down the label-list notices it gets.
+    OtherProcessServer other;
+    ASSERT_TRUE(other.Start(vx::ipc::kEditorRole, vx::ipc::kReqLabelListChanged));
     // Before start-up the database window's notice goes nowhere and the binding knows no list.
     vx::dbwindow::BroadcastLabelListChanged(1);
     EXPECT_TRUE(other.Received().empty());

@@ -1,5 +1,6 @@
 // The frame's calls into the launcher: the label library it holds, the options commands, the
 // download page behind the update offer, and the update check without a host of its own.
+#include "editorwindows.h"
 #include "vx/frame/childfrm.h"
 #include "vx/frame/mainfrm.h"
 #include "vx/frame/vxapp.h"
@@ -87,27 +88,12 @@ class LauncherJoin : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        vx::EnsureTestApplication();
-        static auto lib = vx::ResourceLibrary::Load(std::string(VxTestPath("VX_UIPACK_FOLDER")) + "/libVxUiPack.so");
-        ASSERT_TRUE(lib);
-        vx::SetResourceLibrary(lib);
-        vx::ScriptMessageBoxes({});
-        app = std::make_unique<CVxApp>();
-        ASSERT_TRUE(app->CreateEditorWindows());
-        frame = app->GetMainFrame();
-        frame->ShowWindow(SW_SHOW);
+        ASSERT_NO_FATAL_FAILURE(frametest::OpenEditorWindows(app, frame));
     }
     void TearDown() override
     {
         vx::SetDocCommandServices(nullptr);
-        if (app) {
-            app->CloseAllDocuments(TRUE);
-            if (frame && frame->GetSafeHwnd())
-                frame->DestroyWindow();
-            app->m_pMainWnd = nullptr;
-            app.reset();
-        }
-        vx::ScriptMessageBoxes({}, false);
+        frametest::CloseEditorWindows(app, frame);
     }
     int BoxesWith(UINT id) const
     {

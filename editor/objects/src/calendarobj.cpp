@@ -128,10 +128,7 @@ CCalendarObj::CCalendarObj(const RECT& r) : CFontObj(r)
 
 void CCalendarObj::GetTypeName(CString& text)
 {
-    text = vx::LoadStringOrEmpty(18300);
-    const int lf = text.Find(u'\n');
-    if (lf >= 0)
-        text = text.Mid(lf + 1);
+    text = LoadStringAfterLineFeed(18300);
     if (text.IsEmpty())
         CFontObj::GetTypeName(text);
 }

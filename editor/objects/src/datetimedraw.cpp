@@ -391,13 +391,15 @@ int GetDateTimeFormatIds(int kind, CUIntArray& ids)
     return n;
 }
 
-CString GetDateTimePattern(UINT formatId)
+CString LoadStringAfterLineFeed(UINT id)
 {
     CString s;
-    if (!vx::LoadString(s, formatId))
+    if (!vx::LoadString(s, id))
         return CString();
     return AfterLineFeed(s);
 }
+
+CString GetDateTimePattern(UINT formatId) { return LoadStringAfterLineFeed(formatId); }
 
 CString GetDateTimeFormatCaption(UINT formatId)
 {

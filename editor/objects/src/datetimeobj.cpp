@@ -145,10 +145,7 @@ CVxObj* CDateTimeObj::Clone()
 
 void CDateTimeObj::GetTypeName(CString& text)
 {
-    text = vx::LoadStringOrEmpty(m_settings.mode == 2 ? 18300 : 18700);
-    const int lf = text.Find(u'\n');
-    if (lf >= 0)
-        text = text.Mid(lf + 1);
+    text = LoadStringAfterLineFeed(m_settings.mode == 2 ? 18300 : 18700);
     if (text.IsEmpty())
         CFontObj::GetTypeName(text);
 }

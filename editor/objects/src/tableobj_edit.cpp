@@ -420,15 +420,7 @@ void CTableObj::InsertLines(BOOL rows)
         if (line >= at)
             line += n;
     }
-    NormalizeCells();
-    UpdateLayout(0);
-    const int id = MakeCellId(anchor.x, anchor.y);
-    m_cellSelection->SetCells(id, id);
-    m_currentCellId = id;
-    if (m_keepSize)
-        SetRect(kept);
-    m_cellSelection->CollapseToAnchor();
-    Invalidate(nullptr);
+    EndLineChange(anchor, kept);
 }
 
 void CTableObj::DeleteLines(BOOL rows)
@@ -465,6 +457,13 @@ void CTableObj::DeleteLines(BOOL rows)
             line -= n;
         }
     }
+    EndLineChange(anchor, kept);
+}
+
+// After rows or columns were added or taken away: the anchor cell, moved inside the table,
+// becomes the selection, and a table of kept size gets its former frame back.
+void CTableObj::EndLineChange(CPoint anchor, const RECT& kept)
+{
     NormalizeCells();
     UpdateLayout(0);
     anchor.x = std::min(int(anchor.x), m_columns);

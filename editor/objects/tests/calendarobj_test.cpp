@@ -1,6 +1,7 @@
 // The calendar: the month grid and its order, sizes by format, the panel's first defaults,
 // both label file forms, the rows of a month, and a rendering checked against a reference.
 #include "datetime_testenv.h"
+#include "refimage.h"
 #include "vx/document/lblfile.h"
 #include "vx/gdi/dc.h"
 #include "vx/object/archive.h"
@@ -205,21 +206,10 @@ TEST_F(CalendarTest, AMonthSheetRenderedAt300DpiMatchesItsReference)
     for (int i = 0; i < 7; ++i)
         c.m_settings.weekHolyday[i] = i == 0 || i == 6;
     c.m_font.SetFace(u"DejaVu Sans", 0);
-    QImage image(2880 * 300 / 720, 1440 * 300 / 720, QImage::Format_RGB32);
-    image.fill(Qt::white);
-    CDC dc;
-    ASSERT_TRUE(dc.AttachImage(&image, 300, 300));
-    dc.SetMapMode(MM_ANISOTROPIC);
-    dc.SetWindowExt(720, 720);
-    dc.SetViewportExt(300, 300);
-    c.Draw(&dc, 0);
-    dc.DeleteDC();
+    const QImage image = objtest::DrawAt300Dpi(2880, 1440, [&](CDC& dc) { c.Draw(&dc, 0); });
 
-    const std::string refPath = std::string(VxTestPath("VX_TEST_SOURCE_DIR")) + "/data/calendar_month_300dpi.png";
-    if (std::getenv("VX_WRITE_REFERENCE"))
-        image.save(QString::fromStdString(refPath));
-    QImage ref(QString::fromStdString(refPath));
-    ASSERT_FALSE(ref.isNull()) << refPath;
+    const QImage ref = objtest::ReferenceImage("calendar_month_300dpi.png", image);
+    ASSERT_FALSE(ref.isNull());
     ASSERT_EQ(ref.size(), image.size());
     // Within 1 % of the reference's ink (glyph edges of another rasteriser), holidays in red.
     auto ink = [](QRgb c) { return qGray(c) < 160; };

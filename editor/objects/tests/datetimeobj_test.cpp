@@ -28,29 +28,8 @@ using dttest::Utc;
 
 class DateTimeObjTest : public dttest::DateTimeTest {};
 
-template <class F>
-std::vector<BYTE> StoreWith(F write)
-{
-    CMemFile file;
-    {
-        CArchive ar(&file, CArchive::store, 4096);
-        write(ar);
-        ar.Close();
-    }
-    std::vector<BYTE> out(size_t(file.GetLength()));
-    file.SeekToBegin();
-    file.Read(out.data(), UINT(out.size()));
-    return out;
-}
-
-template <class F>
-void LoadWith(std::vector<BYTE> bytes, F read)
-{
-    CMemFile file(bytes.data(), UINT(bytes.size()));
-    CArchive ar(&file, CArchive::load, 4096);
-    read(ar);
-    ar.Close();
-}
+using objtest::LoadWith;
+using objtest::StoreWith;
 
 int Word32(const std::vector<BYTE>& b, size_t at)
 {

@@ -5,16 +5,19 @@
 #include "vx/object/archive.h"
 #include "vx/object/memfile.h"
 
+#include <utility>
 #include <vector>
 
 namespace objtest {
 
-inline std::vector<BYTE> Store(CVxObjList& list)
+// The bytes write(ar) stores.
+template <class F>
+std::vector<BYTE> StoreWith(F write)
 {
     CMemFile file;
     {
         CArchive ar(&file, CArchive::store, 4096);
-        LblSerializeObjectList(ar, list);
+        write(ar);
         ar.Close();
     }
     std::vector<BYTE> out(size_t(file.GetLength()));
@@ -23,12 +26,24 @@ inline std::vector<BYTE> Store(CVxObjList& list)
     return out;
 }
 
-inline void Load(std::vector<BYTE> bytes, CVxObjList& list)
+// read(ar) on an archive that loads the bytes.
+template <class F>
+void LoadWith(std::vector<BYTE> bytes, F read)
 {
     CMemFile file(bytes.data(), UINT(bytes.size()));
     CArchive ar(&file, CArchive::load, 4096);
-    LblSerializeObjectList(ar, list);
+    read(ar);
     ar.Close();
+}
+
+inline std::vector<BYTE> Store(CVxObjList& list)
+{
+    return StoreWith([&](CArchive& ar) { LblSerializeObjectList(ar, list); });
+}
+
+inline void Load(std::vector<BYTE> bytes, CVxObjList& list)
+{
+    LoadWith(std::move(bytes), [&](CArchive& ar) { LblSerializeObjectList(ar, list); });
 }
 
 inline void DeleteAll(CVxObjList& list)

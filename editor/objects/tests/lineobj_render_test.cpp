@@ -1,6 +1,7 @@
 // A label with one of each box, wave and line kind, read back from its lbx file and drawn at
 // 300 dpi, against its checked rendering.
 #include "lineobj_testenv.h"
+#include "refimage.h"
 #include "vx/base/fsutil.h"
 #include "vx/document/layoutpage.h"
 #include "vx/document/vxdoc.h"
@@ -71,22 +72,13 @@ TEST_F(LineRenderTest, FixtureLabelMatchesItsCheckedRendering)
     ASSERT_TRUE(LbxLoadDocument(&doc, path, nullptr, &id));
     ASSERT_EQ(doc.GetObjectList()->GetCount(), 10);
 
-    QImage image(1440 * 300 / 720, 1080 * 300 / 720, QImage::Format_RGB32);
-    image.fill(Qt::white);
-    CDC dc;
-    ASSERT_TRUE(dc.AttachImage(&image, 300, 300));
-    dc.SetMapMode(MM_ANISOTROPIC);
-    dc.SetWindowExt(720, 720);
-    dc.SetViewportExt(300, 300);
-    for (POSITION pos = doc.GetObjectList()->GetHeadPosition(); pos;)
-        doc.GetObjectList()->GetNextObj(pos)->Draw(&dc, 0);
-    dc.DeleteDC();
+    const QImage image = objtest::DrawAt300Dpi(1440, 1080, [&](CDC& dc) {
+        for (POSITION pos = doc.GetObjectList()->GetHeadPosition(); pos;)
+            doc.GetObjectList()->GetNextObj(pos)->Draw(&dc, 0);
+    });
 
-    const std::string refPath = std::string(VxTestPath("VX_TEST_SOURCE_DIR")) + "/data/lineobj_shapes_300dpi.png";
-    if (std::getenv("VX_WRITE_REFERENCE"))
-        image.save(QString::fromStdString(refPath));
-    QImage ref(QString::fromStdString(refPath));
-    ASSERT_FALSE(ref.isNull()) << refPath;
+    const QImage ref = objtest::ReferenceImage("lineobj_shapes_300dpi.png", image);
+    ASSERT_FALSE(ref.isNull());
     ASSERT_EQ(ref.size(), image.size());
     // Tolerance: at most 1 % of the inked pixels of the reference may differ (edges of curves
     // of another rasteriser version), and the amount of ink within 2 %.

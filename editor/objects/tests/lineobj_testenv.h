@@ -1,6 +1,7 @@
 // What the shape and line tests share: a private settings folder, the shipped resource library,
 // fresh style defaults per test, and an image to draw into at one logical unit a pixel.
 #pragma once
+#include "lblobjects.h"
 #include "vx/base/profile.h"
 #include "vx/document/lbxfile.h"
 #include "vx/document/lbxcodec.h"
@@ -21,6 +22,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace shapetest {
@@ -37,25 +39,13 @@ struct Bytes {
 template <class F>
 std::vector<BYTE> Store(F write)
 {
-    CMemFile file;
-    {
-        CArchive ar(&file, CArchive::store, 4096);
-        write(ar);
-        ar.Close();
-    }
-    std::vector<BYTE> out(size_t(file.GetLength()));
-    file.SeekToBegin();
-    file.Read(out.data(), UINT(out.size()));
-    return out;
+    return objtest::StoreWith(write);
 }
 
 template <class F>
 void Load(std::vector<BYTE> bytes, F read)
 {
-    CMemFile file(bytes.data(), UINT(bytes.size()));
-    CArchive ar(&file, CArchive::load, 4096);
-    read(ar);
-    ar.Close();
+    objtest::LoadWith(std::move(bytes), read);
 }
 
 class ShapeTest : public ::testing::Test {

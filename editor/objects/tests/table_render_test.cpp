@@ -1,5 +1,6 @@
 // A table with a pen of 10 (content margin 15), a merged cell and a patterned cell, read back
 // from its lbx file and drawn at 300 dpi, against its checked rendering.
+#include "refimage.h"
 #include "tabletest.h"
 #include "vx/base/fsutil.h"
 #include "vx/document/layoutpage.h"
@@ -38,22 +39,10 @@ TEST_F(TableRenderTest, FixtureTableMatchesItsCheckedRendering)
     ASSERT_NE(back, nullptr);
     EXPECT_EQ(back->m_cells.GetCount(), 5);
 
-    QImage image(1080 * 300 / 720, 576 * 300 / 720, QImage::Format_RGB32);
-    image.fill(Qt::white);
-    CDC dc;
-    ASSERT_TRUE(dc.AttachImage(&image, 300, 300));
-    dc.SetPrinting(TRUE);
-    dc.SetMapMode(MM_ANISOTROPIC);
-    dc.SetWindowExt(720, 720);
-    dc.SetViewportExt(300, 300);
-    back->Draw(&dc, 0);
-    dc.DeleteDC();
+    const QImage image = objtest::DrawAt300Dpi(1080, 576, [&](CDC& dc) { back->Draw(&dc, 0); }, true);
 
-    const std::string refPath = std::string(VxTestPath("VX_TEST_SOURCE_DIR")) + "/data/table_pen10_300dpi.png";
-    if (std::getenv("VX_WRITE_REFERENCE"))
-        image.save(QString::fromStdString(refPath));
-    QImage ref(QString::fromStdString(refPath));
-    ASSERT_FALSE(ref.isNull()) << refPath;
+    const QImage ref = objtest::ReferenceImage("table_pen10_300dpi.png", image);
+    ASSERT_FALSE(ref.isNull());
     ASSERT_EQ(ref.size(), image.size());
     // Borders are drawn in whole device pixels: the rendering must match exactly.
     long differ = 0, refInk = 0;

@@ -1,6 +1,7 @@
 // Arranged text: the guide geometry, the spread of the characters over the range, both file
 // forms, the drawing, and art text of older labels turned into arranged text.
 #include "font_test_env.h"
+#include "lblbytes.h"
 #include "vx/document/frameservices.h"
 #include "vx/document/lbxcodec.h"
 #include "vx/document/lbxdocument.h"
@@ -26,40 +27,9 @@
 
 namespace {
 
-std::vector<BYTE> Contents(CMemFile& file)
-{
-    const auto n = size_t(file.GetLength());
-    std::vector<BYTE> out(n);
-    file.SeekToBegin();
-    file.Read(out.data(), UINT(n));
-    return out;
-}
-
-template <class F>
-std::vector<BYTE> Store(int version, F write)
-{
-    CArchiveVersionScope scope;
-    SetArchiveVersion(DWORD(version));
-    CMemFile file;
-    {
-        CArchive ar(&file, CArchive::store, 4096);
-        write(ar);
-        ar.Close();
-    }
-    return Contents(file);
-}
-
-template <class F>
-void Load(const std::vector<BYTE>& bytes, int version, F read)
-{
-    CArchiveVersionScope scope;
-    SetArchiveVersion(DWORD(version));
-    std::vector<BYTE> copy(bytes);
-    CMemFile file(copy.data(), UINT(copy.size()));
-    CArchive ar(&file, CArchive::load, 4096);
-    read(ar);
-    ar.Close();
-}
+using texttest::Contents;
+using texttest::Load;
+using texttest::Store;
 
 std::string Str(const RECT& r)
 {
@@ -644,9 +614,7 @@ TEST_F(ArrangeTest, ArtTextInARunLoadsAsArrangedText)
 
 TEST_F(ArrangeTest, ArtTextHasNoLbxElementAndSharesTheTypeName)
 {
-    static auto pack = vx::ResourceLibrary::Load(std::string(VxTestPath("VX_UIPACK_FOLDER")) + "/libVxUiPack.so");
-    ASSERT_TRUE(pack);
-    vx::SetResourceLibrary(pack);
+    ASSERT_NO_FATAL_FAILURE(UseUiPack());
     CArtObj art;
     EXPECT_TRUE(LbxElementNameForObject(&art).IsEmpty());
     CArrangeObj arranged;

@@ -7,7 +7,9 @@
 #include "vx/testing/testpaths.h"
 #include "vx/testing/testsupport.h"
 #include "vx/text/font.h"
+#include "vx/textobj/fontinfo.h"
 #include "vx/textobj/fontpanel.h"
+#include "vx/ui/res.h"
 
 #include <gtest/gtest.h>
 
@@ -43,6 +45,22 @@ protected:
         vx::SetAnsiCodePage(1250);
         vx::MultiByteFontSetting() = FALSE;
         vx::RightToLeftScriptFlag() = FALSE;
+    }
+
+    // The shipped resource library. Call through ASSERT_NO_FATAL_FAILURE.
+    static void UseUiPack()
+    {
+        static auto pack = vx::ResourceLibrary::Load(std::string(VxTestPath("VX_UIPACK_FOLDER")) + "/libVxUiPack.so");
+        ASSERT_TRUE(pack);
+        vx::SetResourceLibrary(pack);
+    }
+    // Liberation Mono 10 pt unless told otherwise.
+    static CVxFontInfo Font(const char16_t* face = u"Liberation Mono", int size = 100)
+    {
+        CVxFontInfo f;
+        f.SetFace(face, 0);
+        f.SetPoint(size, size);
+        return f;
     }
 
     std::unique_ptr<vx::test::TempDir> m_dir;

@@ -16,9 +16,7 @@ protected:
     void SetUp() override
     {
         FontEnvTest::SetUp();
-        static auto pack = vx::ResourceLibrary::Load(std::string(VxTestPath("VX_UIPACK_FOLDER")) + "/libVxUiPack.so");
-        ASSERT_TRUE(pack);
-        vx::SetResourceLibrary(pack);
+        ASSERT_NO_FATAL_FAILURE(UseUiPack());
         vx::SetTextEditViewHooks({});
         vx::SetTextInnerObjectDialog({});
         vx::SetTextFieldChoice({});
@@ -31,13 +29,6 @@ protected:
         vx::SetTextFieldChoice({});
         CTextObj::DefaultRightToLeft() = FALSE;
         FontEnvTest::TearDown();
-    }
-    static CVxFontInfo Font(const char16_t* face = u"Liberation Mono", int size = 100)
-    {
-        CVxFontInfo f;
-        f.SetFace(face, 0);
-        f.SetPoint(size, size);
-        return f;
     }
     // A FREE text in Liberation Mono 10 pt, laid out, being edited.
     static std::unique_ptr<CTextObj> Text(const char16_t* text, const RECT& r = RECT{0, 0, 2000, 400})

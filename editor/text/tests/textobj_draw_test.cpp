@@ -32,9 +32,7 @@ protected:
     void SetUp() override
     {
         FontEnvTest::SetUp();
-        static auto pack = vx::ResourceLibrary::Load(std::string(VxTestPath("VX_UIPACK_FOLDER")) + "/libVxUiPack.so");
-        ASSERT_TRUE(pack);
-        vx::SetResourceLibrary(pack);
+        ASSERT_NO_FATAL_FAILURE(UseUiPack());
         vx::InstallTextLayer();
         // No printer here: the printer list's complaint answers itself.
         vx::ScriptMessageBoxes({});
@@ -157,9 +155,7 @@ protected:
     void SetUp() override
     {
         FontEnvTest::SetUp();
-        static auto pack = vx::ResourceLibrary::Load(std::string(VxTestPath("VX_UIPACK_FOLDER")) + "/libVxUiPack.so");
-        ASSERT_TRUE(pack);
-        vx::SetResourceLibrary(pack);
+        ASSERT_NO_FATAL_FAILURE(UseUiPack());
         vx::InstallTextLayer();
     }
     static CVxString* Run(const char16_t* text, int size, int effect)

@@ -19,9 +19,7 @@ protected:
     void SetUp() override
     {
         FontEnvTest::SetUp();
-        static auto pack = vx::ResourceLibrary::Load(std::string(VxTestPath("VX_UIPACK_FOLDER")) + "/libVxUiPack.so");
-        ASSERT_TRUE(pack);
-        vx::SetResourceLibrary(pack);
+        ASSERT_NO_FATAL_FAILURE(UseUiPack());
     }
     static CVxFontInfo Font(int size = 100, const char16_t* face = u"Liberation Mono")
     {

@@ -1,6 +1,7 @@
 // The text object's lbl record: the current and older record forms byte for byte, the fitting
 // code, bad records, and the import of the old chunked record.
 #include "font_test_env.h"
+#include "lblbytes.h"
 #include "vx/document/lblfile.h"
 #include "vx/object/archive.h"
 #include "vx/object/memfile.h"
@@ -26,32 +27,17 @@ struct Bytes {
     Bytes& zeros(size_t n) { b.insert(b.end(), n, 0); return *this; }
 };
 
-std::vector<BYTE> Contents(CMemFile& file)
-{
-    const auto n = size_t(file.GetLength());
-    std::vector<BYTE> out(n);
-    file.SeekToBegin();
-    file.Read(out.data(), UINT(n));
-    return out;
-}
+using texttest::Contents;
+using texttest::Store;
 
 class TextLblTest : public FontEnvTest {
 protected:
     void SetUp() override
     {
         FontEnvTest::SetUp();
-        static auto pack = vx::ResourceLibrary::Load(std::string(VxTestPath("VX_UIPACK_FOLDER")) + "/libVxUiPack.so");
-        ASSERT_TRUE(pack);
-        vx::SetResourceLibrary(pack);
+        ASSERT_NO_FATAL_FAILURE(UseUiPack());
     }
 
-    static CVxFontInfo Font(const char16_t* face = u"Liberation Mono", int size = 100)
-    {
-        CVxFontInfo f;
-        f.SetFace(face, 0);
-        f.SetPoint(size, size);
-        return f;
-    }
     // A clipping fixed frame (code 1: neither its rectangle nor its text size change through
     // loading) in Liberation Mono 10 pt.
     static std::unique_ptr<CTextObj> Text(const char16_t* text)
@@ -65,19 +51,6 @@ protected:
         return t;
     }
 
-    template <class F>
-    static std::vector<BYTE> Store(int version, F write)
-    {
-        CArchiveVersionScope scope;
-        SetArchiveVersion(DWORD(version));
-        CMemFile file;
-        {
-            CArchive ar(&file, CArchive::store, 4096);
-            write(ar);
-            ar.Close();
-        }
-        return Contents(file);
-    }
     static std::vector<BYTE> StoreText(CTextObj& t, int version)
     {
         return Store(version, [&](CArchive& ar) { t.Serialize(ar); });
@@ -89,13 +62,7 @@ protected:
     }
     static void Load(const std::vector<BYTE>& bytes, int version, CTextObj& t)
     {
-        CArchiveVersionScope scope;
-        SetArchiveVersion(DWORD(version));
-        std::vector<BYTE> copy(bytes);
-        CMemFile file(copy.data(), UINT(copy.size()));
-        CArchive ar(&file, CArchive::load, 4096);
-        t.Serialize(ar);
-        ar.Close();
+        texttest::Load(bytes, version, [&](CArchive& ar) { t.Serialize(ar); });
     }
     static std::u16string Plain(const CTextObj& t) { return std::u16string(t.m_plainText.GetString()); }
 };

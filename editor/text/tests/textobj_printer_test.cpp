@@ -18,9 +18,7 @@ protected:
     void SetUp() override
     {
         FontEnvTest::SetUp();
-        static auto pack = vx::ResourceLibrary::Load(std::string(VxTestPath("VX_UIPACK_FOLDER")) + "/libVxUiPack.so");
-        ASSERT_TRUE(pack);
-        vx::SetResourceLibrary(pack);
+        ASSERT_NO_FATAL_FAILURE(UseUiPack());
         vx::ScriptMessageBoxes({});
     }
     void TearDown() override

@@ -21,16 +21,7 @@ protected:
     void SetUp() override
     {
         FontEnvTest::SetUp();
-        static auto pack = vx::ResourceLibrary::Load(std::string(VxTestPath("VX_UIPACK_FOLDER")) + "/libVxUiPack.so");
-        ASSERT_TRUE(pack);
-        vx::SetResourceLibrary(pack);
-    }
-    static CVxFontInfo Font(const char16_t* face = u"Liberation Mono", int size = 100)
-    {
-        CVxFontInfo f;
-        f.SetFace(face, 0);
-        f.SetPoint(size, size);
-        return f;
+        ASSERT_NO_FATAL_FAILURE(UseUiPack());
     }
     // A text in Liberation Mono 10 pt (60 units a character) with the font on its runs.
     static std::unique_ptr<CTextObj> Text(const char16_t* text, const RECT& r = RECT{0, 0, 2000, 400})

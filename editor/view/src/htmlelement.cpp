@@ -1,33 +1,13 @@
 // The element tree of the HTML import.
 #include "vx/view/htmlelement.h"
+#include "htmltext.h"
 
 #include <algorithm>
 #include <cstdlib>
 
 namespace {
 
-using str = std::u16string;
-using sv = std::u16string_view;
-
-bool IsBlank(char16_t c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n'; }
-
-str Trim(sv s)
-{
-    size_t a = 0, b = s.size();
-    while (a < b && IsBlank(s[a]))
-        ++a;
-    while (b > a && IsBlank(s[b - 1]))
-        --b;
-    return str(s.substr(a, b - a));
-}
-
-int ToInt(const str& v)
-{
-    std::string n;
-    for (char16_t c : Trim(v))
-        n.push_back(c < 0x80 ? char(c) : '?');
-    return std::atoi(n.c_str());
-}
+using namespace htmltext;
 
 // Spans and grids beyond these come only from hostile data.
 constexpr int kMaxSpan = 1000;

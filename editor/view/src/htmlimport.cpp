@@ -4,34 +4,13 @@
 #include "vx/ui/wnd.h"
 #include "vx/view/printjob.h"
 #include "vx/view/htmlelement.h"
+#include "htmltext.h"
 
 #include <algorithm>
 
 namespace {
 
-using str = std::u16string;
-using sv = std::u16string_view;
-
-bool IsBlank(char16_t c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n'; }
-
-str Trim(sv s)
-{
-    size_t a = 0, b = s.size();
-    while (a < b && IsBlank(s[a]))
-        ++a;
-    while (b > a && IsBlank(s[b - 1]))
-        --b;
-    return str(s.substr(a, b - a));
-}
-
-str Upper(sv s)
-{
-    str out(s);
-    for (char16_t& c : out)
-        if (c >= u'a' && c <= u'z')
-            c = char16_t(c - 32);
-    return out;
-}
+using namespace htmltext;
 
 // Case-insensitive search from a position.
 size_t FindNoCase(sv text, sv what, size_t from = 0)

@@ -1,47 +1,34 @@
 // Style state, cascade, presentational tags and the CSS of the HTML import.
 #include "vx/base/types.h"
 #include "vx/view/htmlimport.h"
+#include "htmltext.h"
 
 #include <algorithm>
 #include <cstdlib>
+#include <initializer_list>
 #include <string>
 
 namespace {
 
-using str = std::u16string;
-using sv = std::u16string_view;
-
-bool IsBlank(char16_t c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n'; }
-
-str Trim(sv s)
-{
-    size_t a = 0, b = s.size();
-    while (a < b && IsBlank(s[a]))
-        ++a;
-    while (b > a && IsBlank(s[b - 1]))
-        --b;
-    return str(s.substr(a, b - a));
-}
-
-str Upper(sv s)
-{
-    str out(s);
-    for (char16_t& c : out)
-        if (c >= u'a' && c <= u'z')
-            c = char16_t(c - 32);
-    return out;
-}
+using namespace htmltext;
 
 str UpTrim(sv s) { return Upper(Trim(s)); }
 
 bool EqualNoCase(sv a, sv b) { return a.size() == b.size() && Upper(a) == Upper(b); }
 
-std::string Narrow(sv s)
+struct Keyword {
+    const char16_t* name;
+    int value;
+};
+
+// A keyword property: the value of the word named, the field left alone for any other word.
+void SetKeyword(int& field, sv v, std::initializer_list<Keyword> words)
 {
-    std::string out;
-    for (char16_t c : s)
-        out.push_back(c < 0x80 ? char(c) : '?');
-    return out;
+    for (const Keyword& w : words)
+        if (v == w.name) {
+            field = w.value;
+            return;
+        }
 }
 
 std::vector<str> SplitBlanks(sv s)
@@ -235,8 +222,6 @@ int FontSizeIndexOf(const str& v, int base)
     return std::clamp(index, 1, 7);
 }
 
-int ToInt(const str& v) { return std::atoi(Narrow(Trim(v)).c_str()); }
-
 } // namespace
 
 std::u16string HtmlStyle::Family(int n) const
@@ -296,16 +281,26 @@ int CssPropertyCode(std::u16string_view name)
 
 namespace {
 
+// The pieces between separators, an empty one after a trailing separator included.
+std::vector<sv> SplitAt(sv text, char16_t separator)
+{
+    std::vector<sv> out;
+    size_t i = 0;
+    while (i <= text.size()) {
+        size_t end = text.find(separator, i);
+        if (end == sv::npos)
+            end = text.size();
+        out.push_back(text.substr(i, end - i));
+        i = end + 1;
+    }
+    return out;
+}
+
 // Declarations of one rule body into a selector.
 void AddDeclarations(CCssSelector& sel, sv body, const str& cls, const str& id)
 {
-    size_t i = 0;
-    while (i <= body.size()) {
-        size_t semi = body.find(u';', i);
-        if (semi == sv::npos)
-            semi = body.size();
-        const str decl = Trim(body.substr(i, semi - i));
-        i = semi + 1;
+    for (const sv part : SplitAt(body, u';')) {
+        const str decl = Trim(part);
         const size_t colon = decl.find(u':');
         if (colon == str::npos)
             continue;
@@ -354,13 +349,8 @@ void ParseStyleSheet(CCssStyleSheet& sheet, std::u16string_view text)
         const str selectors = Trim(text.substr(pos, open - pos));
         const sv body = text.substr(open + 1, close - open - 1);
         pos = close + 1;
-        size_t s = 0;
-        while (s <= selectors.size()) {
-            size_t comma = selectors.find(u',', s);
-            if (comma == str::npos)
-                comma = selectors.size();
-            const str piece = CollapseBlanks(selectors.substr(s, comma - s));
-            s = comma + 1;
+        for (const sv part : SplitAt(selectors, u',')) {
+            const str piece = CollapseBlanks(str(part));
             str name = piece, cls, id;
             if (const size_t dot = piece.find(u'.'); dot != str::npos) {
                 name = piece.substr(0, dot);
@@ -533,21 +523,9 @@ void ApplyProperty(CHtmlAttribute& s, int code, std::u16string_view value)
         break;
     }
     case 24:
-        if (v == u"REPEAT")
-            s.backgroundRepeat = 1;
-        else if (v == u"REPEAT-X")
-            s.backgroundRepeat = 2;
-        else if (v == u"REPEAT-Y")
-            s.backgroundRepeat = 3;
-        else if (v == u"NO-REPEAT")
-            s.backgroundRepeat = 0;
+        SetKeyword(s.backgroundRepeat, v, {{u"REPEAT", 1}, {u"REPEAT-X", 2}, {u"REPEAT-Y", 3}, {u"NO-REPEAT", 0}});
         break;
-    case 25:
-        if (v == u"SCROLL")
-            s.backgroundAttachment = 0;
-        else if (v == u"FIXED")
-            s.backgroundAttachment = 1;
-        break;
+    case 25: SetKeyword(s.backgroundAttachment, v, {{u"SCROLL", 0}, {u"FIXED", 1}}); break;
     case 23: {
         const std::vector<str> w = SplitBlanks(v);
         for (size_t i = 0; i < w.size() && i < 2; ++i)
@@ -614,36 +592,12 @@ void ApplyProperty(CHtmlAttribute& s, int code, std::u16string_view value)
         }
         break;
     case 91:
-        if (v == u"UNDERLINE")
-            s.decoration = 1;
-        else if (v == u"LINE-THROUGH")
-            s.decoration = 2;
-        else if (v == u"OVERLINE")
-            s.decoration = 3;
-        else if (v == u"BLINK")
-            s.decoration = 4;
-        else if (v == u"NONE")
-            s.decoration = 0;
+        SetKeyword(s.decoration, v,
+                   {{u"UNDERLINE", 1}, {u"LINE-THROUGH", 2}, {u"OVERLINE", 3}, {u"BLINK", 4}, {u"NONE", 0}});
         break;
-    case 92:
-        if (v == u"LEFT")
-            s.align = 0;
-        else if (v == u"CENTER")
-            s.align = 2;
-        else if (v == u"RIGHT")
-            s.align = 1;
-        else if (v == u"JUSTIFY")
-            s.align = 3;
-        break;
+    case 92: SetKeyword(s.align, v, {{u"LEFT", 0}, {u"CENTER", 2}, {u"RIGHT", 1}, {u"JUSTIFY", 3}}); break;
     case 93:
-        if (v == u"CAPITALIZE")
-            s.transform = 1;
-        else if (v == u"UPPERCASE")
-            s.transform = 2;
-        else if (v == u"LOWERCASE")
-            s.transform = 3;
-        else if (v == u"NONE")
-            s.transform = 0;
+        SetKeyword(s.transform, v, {{u"CAPITALIZE", 1}, {u"UPPERCASE", 2}, {u"LOWERCASE", 3}, {u"NONE", 0}});
         break;
     case 101:
         if (const HtmlLength l = ParseCssLength(v, 2); l.unit != VX_UNIT_NONE)
@@ -654,31 +608,16 @@ void ApplyProperty(CHtmlAttribute& s, int code, std::u16string_view value)
         if (const HtmlLength l = ParseCssLength(v, 5); l.unit != VX_UNIT_NONE)
             (code == 103 ? s.width : s.height) = l;
         break;
-    case 105:
-        if (v == u"LEFT")
-            s.floatSide = 1;
-        else if (v == u"RIGHT")
-            s.floatSide = 2;
-        else if (v == u"NONE")
-            s.floatSide = 0;
-        break;
+    case 105: SetKeyword(s.floatSide, v, {{u"LEFT", 1}, {u"RIGHT", 2}, {u"NONE", 0}}); break;
     case 106:
         if ((v == u"LEFT" && s.floatSide == 1) || (v == u"RIGHT" && s.floatSide == 2) || v == u"BOTH")
             s.floatSide = 0;
         break;
-    case 107: {
-        static const char16_t* names[] = {u"BASELINE", u"SUPER", u"SUB", u"TOP", u"BOTTOM", u"MIDDLE"};
-        for (int i = 0; i < 6; ++i)
-            if (v == names[i])
-                s.valign = i;
+    case 107:
+        SetKeyword(s.valign, v,
+                   {{u"BASELINE", 0}, {u"SUPER", 1}, {u"SUB", 2}, {u"TOP", 3}, {u"BOTTOM", 4}, {u"MIDDLE", 5}});
         break;
-    }
-    case 110:
-        if (v == u"PRE")
-            s.pre = 1;
-        else if (v == u"NORMAL")
-            s.pre = 0;
-        break;
+    case 110: SetKeyword(s.pre, v, {{u"PRE", 1}, {u"NORMAL", 0}}); break;
     default: break;
     }
 }
@@ -922,11 +861,7 @@ void ApplyTag(CHtmlAttribute& s, int code, std::u16string_view tagText, const CC
         s.listCounter = attr(u"START").empty() ? 0 : ToInt(attr(u"START"));
         break;
     case VX_TAG_IMG: {
-        const str a = Upper(attr(u"ALIGN"));
-        if (a == u"LEFT")
-            s.floatSide = 1;
-        else if (a == u"RIGHT")
-            s.floatSide = 2;
+        SetKeyword(s.floatSide, Upper(attr(u"ALIGN")), {{u"LEFT", 1}, {u"RIGHT", 2}});
         break;
     }
     case VX_TAG_TABLE: {
@@ -936,31 +871,14 @@ void ApplyTag(CHtmlAttribute& s, int code, std::u16string_view tagText, const CC
             s.height = ParseCssLength(v, 7);
         if (const str v = attr(u"BORDERCOLOR"); !v.empty())
             s.borderColor = ParseHtmlColor(v);
-        const str a = Upper(attr(u"ALIGN"));
-        if (a == u"LEFT")
-            s.floatSide = 1;
-        else if (a == u"RIGHT")
-            s.floatSide = 2;
+        SetKeyword(s.floatSide, Upper(attr(u"ALIGN")), {{u"LEFT", 1}, {u"RIGHT", 2}});
         break;
     }
     default:
         if (code >= 0x4000 && !(code & VX_TAG_END)) {
-            const str a = Upper(attr(u"ALIGN"));
-            if (a == u"LEFT")
-                s.align = 0;
-            else if (a == u"CENTER")
-                s.align = 2;
-            else if (a == u"RIGHT")
-                s.align = 1;
-            const str va = Upper(attr(u"VALIGN"));
-            if (va == u"TOP")
-                s.valign = 3;
-            else if (va == u"MIDDLE")
-                s.valign = 5;
-            else if (va == u"BOTTOM")
-                s.valign = 4;
-            else if (va == u"BASELINE")
-                s.valign = 0;
+            SetKeyword(s.align, Upper(attr(u"ALIGN")), {{u"LEFT", 0}, {u"CENTER", 2}, {u"RIGHT", 1}});
+            SetKeyword(s.valign, Upper(attr(u"VALIGN")),
+                       {{u"TOP", 3}, {u"MIDDLE", 5}, {u"BOTTOM", 4}, {u"BASELINE", 0}});
         }
         break;
     }

@@ -60,6 +60,18 @@ void CDrawTool::InvalidateAndRelease(CVxView* view, UINT flags, CPoint point)
     CVxTool::OnLButtonUp(view, flags, point);
 }
 
+void CDrawTool::EndShapeDrag(CVxView* view, UINT flags, CPoint point)
+{
+    if (HasCapture(view)) {
+        // A click makes nothing and keeps the tool.
+        if (IsClick(point, State().downPointClient) && !view->m_selection.IsEmpty())
+            DiscardShape(view, LastSelected(view));
+        else
+            EndDrawing();
+    }
+    InvalidateAndRelease(view, flags, point);
+}
+
 void CDrawTool::Stretch(CVxView* view, UINT flags, CPoint client, int mode)
 {
     if (!HasCapture(view))
@@ -109,17 +121,7 @@ void CRectTool::OnLButtonDown(CVxView* view, UINT flags, CPoint point)
     State().dragHandle = 8;
 }
 
-void CRectTool::OnLButtonUp(CVxView* view, UINT flags, CPoint point)
-{
-    if (HasCapture(view)) {
-        // A click makes nothing and keeps the tool.
-        if (IsClick(point, State().downPointClient) && !view->m_selection.IsEmpty())
-            DiscardShape(view, LastSelected(view));
-        else
-            EndDrawing();
-    }
-    InvalidateAndRelease(view, flags, point);
-}
+void CRectTool::OnLButtonUp(CVxView* view, UINT flags, CPoint point) { EndShapeDrag(view, flags, point); }
 
 void CRectTool::OnMouseMove(CVxView* view, UINT flags, CPoint point)
 {
@@ -172,16 +174,7 @@ void CLineTool::OnLButtonDown(CVxView* view, UINT flags, CPoint point)
     State().dragHandle = line->GetHandleCount(2);
 }
 
-void CLineTool::OnLButtonUp(CVxView* view, UINT flags, CPoint point)
-{
-    if (HasCapture(view)) {
-        if (IsClick(point, State().downPointClient) && !view->m_selection.IsEmpty())
-            DiscardShape(view, LastSelected(view));
-        else
-            EndDrawing();
-    }
-    InvalidateAndRelease(view, flags, point);
-}
+void CLineTool::OnLButtonUp(CVxView* view, UINT flags, CPoint point) { EndShapeDrag(view, flags, point); }
 
 void CLineTool::OnMouseMove(CVxView* view, UINT flags, CPoint point)
 {

@@ -25,6 +25,8 @@
 #include "vx/view/selstate.h"
 #include "vx/view/vxview.h"
 
+#include "viewkit.h"
+
 #include <gtest/gtest.h>
 
 #include <QtGui/QImage>
@@ -103,39 +105,9 @@ TEST(ClipFormats, WherePastedObjectsLand)
 
 // ---- the view ------------------------------------------------------------------------------
 
-class NoFrame : public IVxFrameServices {
+class ClipView : public viewtest::WindowedView {
 public:
-    NoFrame() { vx::SetFrameServices(this); }
-    ~NoFrame() override { vx::SetFrameServices(nullptr); }
-    int GetEditorMode() override { return 2; }
-    bool AreBarsCreated() override { return false; }
-    BOOL PostToPropertyBars(UINT, WPARAM, LPARAM) override { return TRUE; }
-    LRESULT SendToPropertyBars(UINT, WPARAM, LPARAM) override { return 0; }
-    BOOL PostToTextBoxBar(UINT, WPARAM, LPARAM) override { return TRUE; }
-    void RefreshPropertyBars() override {}
-    bool HasObjectDock() override { return false; }
-    BOOL PostToObjectDock(UINT, WPARAM, LPARAM) override { return TRUE; }
-    LRESULT SendToObjectDock(UINT, WPARAM, LPARAM) override { return 0; }
-    int GetObjectDockTab() override { return 0; }
-    void RefreshObjectDockTab(int, BOOL) override {}
-    void SelectPageTab(LPCTSTR) override {}
-    void RemovePageTab(LPCTSTR) override {}
-};
-
-class ClipView : public CVxView {
-public:
-    explicit ClipView(CVxDoc* doc)
-    {
-        Create(nullptr, nullptr, WS_POPUP, CRect(0, 0, 800, 600), nullptr, 0);
-        doc->AddView(this);
-        SetZoom(1000);
-    }
-    ~ClipView() override
-    {
-        if (m_pDocument)
-            m_pDocument->RemoveView(this);
-    }
-    void PostNcDestroy() override {}
+    explicit ClipView(CVxDoc* doc) : WindowedView(doc, CRect(0, 0, 800, 600)) { SetZoom(1000); }
 };
 
 class PasteAndDrop : public ::testing::Test {
@@ -147,13 +119,7 @@ protected:
         vx::ScriptMessageBoxes({}, true);
         doc = std::make_unique<CVxDoc>();
         doc->m_bAutoDelete = FALSE;
-        CLayoutSheet& sheet = doc->GetActivePage()->m_sheet;
-        sheet.SetPrinter(nullptr);
-        sheet.m_orientation = 1;
-        sheet.m_width = 7200;
-        sheet.m_height = 3600;
-        sheet.m_margins = RECT{};
-        sheet.m_autoLength = FALSE;
+        viewtest::FixSheet(*doc, 7200, 3600);
         view = std::make_unique<ClipView>(doc.get());
     }
     void TearDown() override
@@ -228,7 +194,8 @@ protected:
     }
 
     vx::test::TempDir tmp;
-    NoFrame frame;
+    // No bars yet.
+    viewtest::QuietFrame frame{false};
     std::unique_ptr<CVxDoc> doc;
     std::unique_ptr<ClipView> view;
 };

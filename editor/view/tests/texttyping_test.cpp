@@ -22,6 +22,8 @@
 #include "vx/view/tool.h"
 #include "vx/view/vxview.h"
 
+#include "viewkit.h"
+
 #include <gtest/gtest.h>
 
 #include <QtGui/QImage>
@@ -35,32 +37,11 @@
 
 namespace {
 
-class QuietBars : public IVxFrameServices {
-public:
-    QuietBars() { vx::SetFrameServices(this); }
-    ~QuietBars() override { vx::SetFrameServices(nullptr); }
-    int GetEditorMode() override { return 2; }
-    bool AreBarsCreated() override { return true; }
-    BOOL PostToPropertyBars(UINT, WPARAM, LPARAM) override { return TRUE; }
-    LRESULT SendToPropertyBars(UINT, WPARAM, LPARAM) override { return 0; }
-    BOOL PostToTextBoxBar(UINT, WPARAM, LPARAM) override { return TRUE; }
-    void RefreshPropertyBars() override {}
-    bool HasObjectDock() override { return false; }
-    BOOL PostToObjectDock(UINT, WPARAM, LPARAM) override { return TRUE; }
-    LRESULT SendToObjectDock(UINT, WPARAM, LPARAM) override { return 0; }
-    int GetObjectDockTab() override { return 0; }
-    void RefreshObjectDockTab(int, BOOL) override {}
-    void SelectPageTab(LPCTSTR) override {}
-    void RemovePageTab(LPCTSTR) override {}
-};
-
 // A shown view that takes Ctrl+C and Ctrl+V as the main window's edit commands do.
-class TypingView : public CVxView {
+class TypingView : public viewtest::WindowedView {
 public:
-    explicit TypingView(CVxDoc* doc)
+    explicit TypingView(CVxDoc* doc) : WindowedView(doc, CRect(0, 0, 400, 300), WS_POPUP | WS_VISIBLE)
     {
-        Create(nullptr, nullptr, WS_POPUP | WS_VISIBLE, CRect(0, 0, 400, 300), nullptr, 0);
-        doc->AddView(this);
         m_bActive = TRUE;
         m_bUntouched = FALSE;
         const ACCEL keys[] = {{FVIRTKEY | FCONTROL, 'C', 57634}, {FVIRTKEY | FCONTROL, 'V', 57637}};
@@ -69,11 +50,8 @@ public:
     ~TypingView() override
     {
         DestroyAcceleratorTable(m_keys);
-        if (m_pDocument)
-            m_pDocument->RemoveView(this);
     }
     BOOL PreTranslateMessage(MSG* msg) override { return TranslateAccelerator(m_hWnd, m_keys, msg); }
-    void PostNcDestroy() override {}
 
 private:
     HACCEL m_keys = nullptr;
@@ -107,26 +85,10 @@ class TextTyping : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        vx::EnsureTestApplication();
-        vx::ScriptMessageBoxes({}, true);
-        vx::SetRegistryRoots(tmp / "hkcu", tmp / "hklm");
-        static auto lib = vx::ResourceLibrary::Load(std::string(VxTestPath("VX_PROGRAM_FOLDER")) + "/libVxUiPack.so");
-        ASSERT_TRUE(lib);
-        vx::SetResourceLibrary(lib);
-        app = std::make_unique<CWinApp>(u"VxTextTypingTest");
-        app->WriteProfileInt(u"Layout Settings", u"Grid", 0);
-        vx::CurrentTool() = 0;
-        vx::ToolLocked() = FALSE;
-        CVxTool::State() = VxToolState{};
+        ASSERT_NO_FATAL_FAILURE(viewtest::StartTools(tmp, app, u"VxTextTypingTest"));
         doc = std::make_unique<CVeDoc>();
         doc->m_bAutoDelete = FALSE;
-        CLayoutSheet& sheet = doc->GetActivePage()->m_sheet;
-        sheet.SetPrinter(nullptr);
-        sheet.m_orientation = 1;
-        sheet.m_width = 2880;
-        sheet.m_height = 2160;
-        sheet.m_margins = RECT{};
-        sheet.m_autoLength = FALSE;
+        viewtest::FixSheet(*doc, 2880, 2160);
         view = std::make_unique<TypingView>(doc.get());
         view->SetZoom(750);
         // The caret shows only in the window that has the keyboard focus.
@@ -160,7 +122,7 @@ protected:
     }
 
     vx::test::TempDir tmp;
-    QuietBars bars;
+    viewtest::QuietFrame bars;
     std::unique_ptr<CWinApp> app;
     std::unique_ptr<CVeDoc> doc;
     std::unique_ptr<TypingView> view;

@@ -26,6 +26,8 @@
 #include "vx/view/tool.h"
 #include "vx/view/vxview.h"
 
+#include "viewkit.h"
+
 #include <gtest/gtest.h>
 
 #include <QtGui/QInputMethodEvent>
@@ -41,13 +43,8 @@
 namespace {
 
 // What the text tool tells the property bars.
-class BarsRecorder : public IVxFrameServices {
+class BarsRecorder : public viewtest::QuietFrame {
 public:
-    BarsRecorder() { vx::SetFrameServices(this); }
-    ~BarsRecorder() override { vx::SetFrameServices(nullptr); }
-    int GetEditorMode() override { return 2; }
-    bool AreBarsCreated() override { return true; }
-    BOOL PostToPropertyBars(UINT, WPARAM, LPARAM) override { return TRUE; }
     LRESULT SendToPropertyBars(UINT m, WPARAM w, LPARAM l) override
     {
         sent.push_back({m, w});
@@ -55,34 +52,17 @@ public:
             underline.push_back(reinterpret_cast<const CFontStatus*>(l)->m_underline);
         return 0;
     }
-    BOOL PostToTextBoxBar(UINT, WPARAM, LPARAM) override { return TRUE; }
-    void RefreshPropertyBars() override {}
-    bool HasObjectDock() override { return false; }
-    BOOL PostToObjectDock(UINT, WPARAM, LPARAM) override { return TRUE; }
-    LRESULT SendToObjectDock(UINT, WPARAM, LPARAM) override { return 0; }
-    int GetObjectDockTab() override { return 0; }
-    void RefreshObjectDockTab(int, BOOL) override {}
-    void SelectPageTab(LPCTSTR) override {}
-    void RemovePageTab(LPCTSTR) override {}
     std::vector<std::pair<UINT, WPARAM>> sent;
     std::vector<int> underline;
 };
 
-class TestView : public CVxView {
+class TestView : public viewtest::WindowedView {
 public:
-    explicit TestView(CVxDoc* doc)
+    explicit TestView(CVxDoc* doc) : WindowedView(doc)
     {
-        Create(nullptr, nullptr, WS_POPUP, CRect(0, 0, 400, 300), nullptr, 0);
-        doc->AddView(this);
         m_bActive = TRUE;
         m_bUntouched = FALSE;
     }
-    ~TestView() override
-    {
-        if (m_pDocument)
-            m_pDocument->RemoveView(this);
-    }
-    void PostNcDestroy() override {}
 };
 
 // 10 document units a pixel: zoom 750 at 96 dpi; the sheet's origin at client (72, 48).
@@ -93,27 +73,10 @@ class Tools : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        vx::EnsureTestApplication();
-        // No printer of the family here: its message answers itself.
-        vx::ScriptMessageBoxes({}, true);
-        vx::SetRegistryRoots(tmp / "hkcu", tmp / "hklm");
-        static auto lib = vx::ResourceLibrary::Load(std::string(VxTestPath("VX_PROGRAM_FOLDER")) + "/libVxUiPack.so");
-        ASSERT_TRUE(lib);
-        vx::SetResourceLibrary(lib);
-        app = std::make_unique<CWinApp>(u"VxToolTest");
-        app->WriteProfileInt(u"Layout Settings", u"Grid", 0);
-        vx::CurrentTool() = 0;
-        vx::ToolLocked() = FALSE;
-        CVxTool::State() = VxToolState{};
+        ASSERT_NO_FATAL_FAILURE(viewtest::StartTools(tmp, app, u"VxToolTest"));
         doc = std::make_unique<CVeDoc>();
         doc->m_bAutoDelete = FALSE;
-        CLayoutSheet& sheet = doc->GetActivePage()->m_sheet;
-        sheet.SetPrinter(nullptr);
-        sheet.m_orientation = 1;
-        sheet.m_width = 2880;
-        sheet.m_height = 2160;
-        sheet.m_margins = RECT{};
-        sheet.m_autoLength = FALSE;
+        viewtest::FixSheet(*doc, 2880, 2160);
         view = std::make_unique<TestView>(doc.get());
         view->SetZoom(750);
     }

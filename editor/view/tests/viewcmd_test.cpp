@@ -13,27 +13,14 @@
 #include "vx/view/tool.h"
 #include "vx/view/vxview.h"
 
+#include "viewkit.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <vector>
 
 namespace {
-
-class CmdView : public CVxView {
-public:
-    explicit CmdView(CVxDoc* doc)
-    {
-        Create(nullptr, nullptr, WS_POPUP, CRect(0, 0, 400, 300), nullptr, 0);
-        doc->AddView(this);
-    }
-    ~CmdView() override
-    {
-        if (m_pDocument)
-            m_pDocument->RemoveView(this);
-    }
-    void PostNcDestroy() override {}
-};
 
 // An object that says whether it can take part in a link.
 class LinkObj : public CVxObj {
@@ -59,14 +46,8 @@ protected:
         app = std::make_unique<CWinApp>(u"VxViewCmdTest");
         doc = std::make_unique<CVxDoc>();
         doc->m_bAutoDelete = FALSE;
-        CLayoutSheet& sheet = doc->GetActivePage()->m_sheet;
-        sheet.SetPrinter(nullptr);
-        sheet.m_orientation = 1;
-        sheet.m_width = 7200;
-        sheet.m_height = 3600;
-        sheet.m_margins = RECT{};
-        sheet.m_autoLength = FALSE;
-        view = std::make_unique<CmdView>(doc.get());
+        viewtest::FixSheet(*doc, 7200, 3600);
+        view = std::make_unique<viewtest::WindowedView>(doc.get());
     }
     void TearDown() override
     {
@@ -102,7 +83,7 @@ protected:
     vx::test::TempDir tmp;
     std::unique_ptr<CWinApp> app;
     std::unique_ptr<CVxDoc> doc;
-    std::unique_ptr<CmdView> view;
+    std::unique_ptr<viewtest::WindowedView> view;
 };
 
 TEST_F(ViewCommands, CommandsWithNothingToActOnLeaveNoStep)

@@ -14,6 +14,8 @@
 #include "vx/testing/testsupport.h"
 #include "vx/view/vxview.h"
 
+#include "viewkit.h"
+
 #include <gtest/gtest.h>
 
 #include <QtGui/QImage>
@@ -25,49 +27,26 @@
 namespace {
 
 // What the view told the bars.
-class BarsRecorder : public IVxFrameServices {
+class BarsRecorder : public viewtest::QuietFrame {
 public:
-    BarsRecorder() { vx::SetFrameServices(this); }
-    ~BarsRecorder() override { vx::SetFrameServices(nullptr); }
-    int GetEditorMode() override { return 2; }
-    bool AreBarsCreated() override { return true; }
     BOOL PostToPropertyBars(UINT m, WPARAM w, LPARAM) override
     {
         bars.push_back({m, w});
         return TRUE;
     }
-    LRESULT SendToPropertyBars(UINT, WPARAM, LPARAM) override { return 0; }
     BOOL PostToTextBoxBar(UINT m, WPARAM, LPARAM) override
     {
         textBox.push_back(m);
         return TRUE;
     }
-    void RefreshPropertyBars() override {}
-    bool HasObjectDock() override { return false; }
-    BOOL PostToObjectDock(UINT, WPARAM, LPARAM) override { return TRUE; }
-    LRESULT SendToObjectDock(UINT, WPARAM, LPARAM) override { return 0; }
-    int GetObjectDockTab() override { return 0; }
-    void RefreshObjectDockTab(int, BOOL) override {}
-    void SelectPageTab(LPCTSTR) override {}
-    void RemovePageTab(LPCTSTR) override {}
     std::vector<std::pair<UINT, WPARAM>> bars;
     std::vector<UINT> textBox;
 };
 
 // A view in a window of its own, counting what the tools were told.
-class TestView : public CVxView {
+class TestView : public viewtest::WindowedView {
 public:
-    explicit TestView(CVxDoc* doc, CRect rect = CRect(0, 0, 400, 300))
-    {
-        Create(nullptr, nullptr, WS_POPUP, rect, nullptr, 0);
-        doc->AddView(this);
-    }
-    ~TestView() override
-    {
-        if (m_pDocument)
-            m_pDocument->RemoveView(this);
-    }
-    void PostNcDestroy() override {}
+    using WindowedView::WindowedView;
     void CancelTool() override { ++cancels; }
     int cancels = 0;
 };
@@ -77,13 +56,7 @@ std::unique_ptr<CVxDoc> MakeDoc(int width, int height)
 {
     auto doc = std::make_unique<CVxDoc>();
     doc->m_bAutoDelete = FALSE;
-    CLayoutSheet& sheet = doc->GetActivePage()->m_sheet;
-    sheet.SetPrinter(nullptr);
-    sheet.m_orientation = 1;
-    sheet.m_width = width;
-    sheet.m_height = height;
-    sheet.m_margins = RECT{};
-    sheet.m_autoLength = FALSE;
+    viewtest::FixSheet(*doc, width, height);
     return doc;
 }
 

@@ -7,45 +7,18 @@
 #include "vx/data/connection.h"
 #include "vx/data/error.h"
 #include "vx/data/recordset.h"
+#include "vx/testing/sqlfile.h"
 #include "vx/testing/testsupport.h"
 
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 
 #include <functional>
 #include <string>
 
 namespace vx::data::test {
 
-inline void Sql(const std::string& path, const std::string& sql)
-{
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
-    char* err = nullptr;
-    int rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &err);
-    std::string message = err ? err : "";
-    sqlite3_free(err);
-    sqlite3_close(db);
-    ASSERT_EQ(rc, SQLITE_OK) << message;
-}
-
-inline std::string SqlText(const std::string& path, const std::string& sql)
-{
-    sqlite3* db = nullptr;
-    sqlite3_open(path.c_str(), &db);
-    std::string out;
-    sqlite3_exec(
-        db, sql.c_str(),
-        [](void* p, int n, char** v, char**) {
-            auto* s = static_cast<std::string*>(p);
-            for (int i = 0; i < n; ++i)
-                *s += std::string(i ? "|" : (s->empty() ? "" : ";")) + (v[i] ? v[i] : "NULL");
-            return 0;
-        },
-        &out, nullptr);
-    sqlite3_close(db);
-    return out;
-}
+using vx::test::Sql;
+using vx::test::SqlText;
 
 inline std::u16string U(std::string_view utf8) { return vx::FromUtf8(utf8); }
 

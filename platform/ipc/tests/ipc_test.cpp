@@ -5,6 +5,7 @@
 #include "vx/ipc/sharedblock.h"
 #include "vx/ipc/spawn.h"
 
+#include "vx/testing/forkedpeer.h"
 #include "vx/testing/testsupport.h"
 
 #include <gtest/gtest.h>
@@ -35,73 +36,20 @@ constexpr std::uint32_t kBlock = 2;
 
 // A server of the role in a process of its own, as another program of the user runs it: it
 // writes down the payload of every request of one code.
-class OtherProcessServer {
+class OtherProcessServer : public vx::test::ForkedPeer {
 public:
-    ~OtherProcessServer() { Stop(); }
     bool Start(const char* role, std::uint32_t code)
     {
-        int ready[2];
-        if (::pipe(ready) != 0 || ::pipe(stop_) != 0 || ::pipe(got_) != 0)
-            return false;
-        pid_ = ::fork();
-        if (pid_ < 0)
-            return false;
-        if (pid_ == 0) {
-            ::close(stop_[1]);
-            vx::ipc::RequestServer s;
-            const int out = got_[1];
-            const bool ok = s.Start(role, [out, code](vx::ipc::Session&, vx::ipc::Request& r) {
+        return ForkedPeer::Start([role, code](int out, const auto& serve) {
+            RequestServer s;
+            serve(s.Start(role, [out, code](Session&, Request& r) {
                 if (r.code == code)
                     [[maybe_unused]] ssize_t n = ::write(out, r.payload.data(), r.payload.size());
-                return vx::ipc::Reply{};
-            });
-            const char c = ok ? 1 : 0;
-            [[maybe_unused]] ssize_t n = ::write(ready[1], &c, 1);
-            char x;
-            [[maybe_unused]] ssize_t m = ::read(stop_[0], &x, 1);
+                return Reply{};
+            }));
             s.Stop();
-            ::_exit(0);
-        }
-        ::close(ready[1]);
-        ::close(stop_[0]);
-        ::close(got_[1]);
-        char c = 0;
-        const bool ok = ::read(ready[0], &c, 1) == 1 && c == 1;
-        ::close(ready[0]);
-        return ok;
+        });
     }
-    // What arrived so far (the requests were answered, so it is all in the pipe).
-    std::vector<std::uint8_t> Received()
-    {
-        std::vector<std::uint8_t> out;
-        pollfd p{got_[0], POLLIN, 0};
-        std::uint8_t buf[256];
-        while (::poll(&p, 1, 0) == 1) {
-            const ssize_t n = ::read(got_[0], buf, sizeof buf);
-            if (n <= 0)
-                break;
-            out.insert(out.end(), buf, buf + n);
-        }
-        return out;
-    }
-    void Stop()
-    {
-        if (pid_ <= 0)
-            return;
-        // A byte, not the end of the pipe: a later child holds a copy of its writing end.
-        const char c = 0;
-        [[maybe_unused]] ssize_t n = ::write(stop_[1], &c, 1);
-        ::close(stop_[1]);
-        int status = 0;
-        ::waitpid(pid_, &status, 0);
-        ::close(got_[0]);
-        pid_ = -1;
-    }
-
-private:
-    pid_t pid_ = -1;
-    int stop_[2] = {-1, -1};
-    int got_[2] = {-1, -1};
 };
 
 // Every test works in a folder of its own, as the user's runtime folder.

@@ -9,13 +9,13 @@
 #include "vx/dbwindow/dbdoc.h"
 #include "vx/testing/testapp.h"
 #include "vx/testing/testpaths.h"
+#include "vx/testing/sqlfile.h"
 #include "vx/testing/testsupport.h"
 #include "vx/ui/commdlg.h"
 #include "vx/ui/msgbox.h"
 #include "vx/ui/res.h"
 
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 
 #include <QtCore/QTimer>
 #include <QtWidgets/QApplication>
@@ -38,36 +38,8 @@ inline std::shared_ptr<vx::ResourceLibrary> UiPack()
     return lib;
 }
 
-inline void Sql(const std::string& path, const std::string& sql)
-{
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
-    char* err = nullptr;
-    const int rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &err);
-    const std::string message = err ? err : "";
-    sqlite3_free(err);
-    sqlite3_close(db);
-    ASSERT_EQ(rc, SQLITE_OK) << message;
-}
-
-// The rows of a query, "|" between values and ";" between rows.
-inline std::string SqlText(const std::string& path, const std::string& sql)
-{
-    sqlite3* db = nullptr;
-    sqlite3_open(path.c_str(), &db);
-    std::string out;
-    sqlite3_exec(
-        db, sql.c_str(),
-        [](void* p, int n, char** v, char**) {
-            auto* s = static_cast<std::string*>(p);
-            for (int i = 0; i < n; ++i)
-                *s += std::string(i ? "|" : (s->empty() ? "" : ";")) + (v[i] ? v[i] : "NULL");
-            return 0;
-        },
-        &out, nullptr);
-    sqlite3_close(db);
-    return out;
-}
+using vx::test::Sql;
+using vx::test::SqlText;
 
 // The texts of the boxes shown since the test began.
 inline std::vector<std::string> Boxes()

@@ -30,8 +30,3 @@ private:
     BOOL m_bOpen;
 };
 
-namespace vx {
-// The folder the label dialogs last chose a file in (empty at first).
-CString LastLabelFolder();
-void SetLastLabelFolder(const CString& folder);
-} // namespace vx

@@ -96,6 +96,9 @@ int GetDateTimeFormatIds(int kind, CUIntArray& ids);
 // The date of an OLE date through a date format; the time of day through a time format.
 CString FormatDateByFormatId(double date, UINT formatId);
 CString FormatTimeByFormatId(double date, UINT formatId);
+// The part of a string resource after its line feed (all of it without one); empty when the
+// string does not load.
+CString LoadStringAfterLineFeed(UINT id);
 // Tdx: the pattern of a format (after its line feed); empty when the string does not load.
 CString GetDateTimePattern(UINT formatId);
 // The display part of a format's string (before its line feed).

@@ -354,6 +354,7 @@ protected:
 private:
     void InsertLines(BOOL rows);
     void DeleteLines(BOOL rows);
+    void EndLineChange(CPoint anchor, const RECT& kept);
     void EqualizeLines(BOOL rows);
     void SetLineSize(BOOL rows);
     void MergeCells();

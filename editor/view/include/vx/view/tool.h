@@ -165,6 +165,8 @@ public:
     static void EndDrawing();
     // Every selected object redrawn, then the base release.
     void InvalidateAndRelease(CVxView* view, UINT flags, CPoint point);
+    // The button up after dragging out a new shape: a click takes the shape away again.
+    void EndShapeDrag(CVxView* view, UINT flags, CPoint point);
     // Stretches the new shape's dragHandle to the point (mode 0 none, 1 ConstrainMove,
     // 2 ConstrainSquare).
     static void Stretch(CVxView* view, UINT flags, CPoint client, int mode);

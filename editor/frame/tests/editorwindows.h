@@ -1,0 +1,58 @@
+// The editor's windows as the frame's tests open them: the shipped resources, message boxes
+// scripted, the main frame shown.
+#pragma once
+#include "vx/frame/mainfrm.h"
+#include "vx/frame/vxapp.h"
+#include "vx/testing/testapp.h"
+#include "vx/testing/testpaths.h"
+#include "vx/ui/msgbox.h"
+#include "vx/ui/res.h"
+
+#include <QtCore/QString>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+namespace frametest {
+
+inline CString Wide(const std::string& s)
+{
+    const QString q = QString::fromStdString(s);
+    return CString(reinterpret_cast<const char16_t*>(q.utf16()));
+}
+
+// The test application with the shipped resource library.
+inline void LoadPack()
+{
+    vx::EnsureTestApplication();
+    static auto lib = vx::ResourceLibrary::Load(std::string(VxTestPath("VX_UIPACK_FOLDER")) + "/libVxUiPack.so");
+    ASSERT_TRUE(lib);
+    vx::SetResourceLibrary(lib);
+}
+
+// Call through ASSERT_NO_FATAL_FAILURE: a failure leaves the set-up.
+inline void OpenEditorWindows(std::unique_ptr<CVxApp>& app, CMainFrame*& frame, CRuntimeClass* viewClass = nullptr)
+{
+    ASSERT_NO_FATAL_FAILURE(LoadPack());
+    vx::ScriptMessageBoxes({});
+    app = std::make_unique<CVxApp>();
+    ASSERT_TRUE(app->CreateEditorWindows(viewClass));
+    frame = app->GetMainFrame();
+    frame->ShowWindow(SW_SHOW);
+}
+
+inline void CloseEditorWindows(std::unique_ptr<CVxApp>& app, CMainFrame* frame)
+{
+    if (app) {
+        app->CloseAllDocuments(TRUE);
+        if (frame && frame->GetSafeHwnd())
+            frame->DestroyWindow();
+        app->m_pMainWnd = nullptr;
+        app.reset();
+    }
+    vx::ScriptMessageBoxes({}, false);
+}
+
+} // namespace frametest
