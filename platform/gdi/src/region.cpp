@@ -182,7 +182,8 @@ int CRgn::GetRgnBox(RECT* rc) const
 
 BOOL CRgn::EqualRgn(const CRgn* other) const
 {
-    return other && m_region == other->m_region ? TRUE : FALSE;
+    // Equal areas: QRegion's bands of one area can differ with the order the rectangles came in.
+    return other && m_region.xored(other->m_region).isEmpty() ? TRUE : FALSE;
 }
 
 int CRgn::Kind() const { return vx::RegionKind(m_region); }

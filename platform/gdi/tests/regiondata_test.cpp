@@ -83,4 +83,27 @@ TEST(RegionData, LyingHeadersAndTransforms)
     EXPECT_FALSE(rgn.CreateFromData(&turn, int(ok.size()), reinterpret_cast<const RGNDATA*>(ok.data())));
 }
 
+TEST(RegionData, TheSameAreaIsEqualWhateverOrderItsRectanglesCameIn)
+{
+    // Overlapping rectangles in an odd order (a fuzzer's find): the region written back holds
+    // other bands than the one read, but the same area, and the two are equal.
+    const std::vector<RECT> rects = {
+        {0, 0, -1, -1}, {-1, -1, -1, 100663295}, {16776960, 2, 32, -256}, {-1, -16775681, -1, -1},
+        {67108863, 33554432, 16777216, 100663295}, {16776960, 2, 32, 0}, {0, -1, -1, 8447},
+        {256, 3840, 61440, 8192}, {256, 512, 8192, 0}, {0, -256, -1, -1}, {-1, -1, -16775681, -1}};
+    const std::vector<BYTE> buf = Data(rects, DWORD(rects.size()));
+    CRgn rgn;
+    ASSERT_TRUE(rgn.CreateFromData(nullptr, int(buf.size()), reinterpret_cast<const RGNDATA*>(buf.data())));
+    const int need = rgn.GetRegionData(nullptr, 0);
+    std::vector<BYTE> out(static_cast<size_t>(need));
+    ASSERT_EQ(rgn.GetRegionData(reinterpret_cast<RGNDATA*>(out.data()), need), need);
+    CRgn again;
+    ASSERT_TRUE(again.CreateFromData(nullptr, need, reinterpret_cast<const RGNDATA*>(out.data())));
+    EXPECT_TRUE(again.EqualRgn(&rgn));
+    // A region of another area is not equal.
+    CRgn other;
+    other.CreateRectRgn(0, 0, 1, 1);
+    EXPECT_FALSE(other.EqualRgn(&rgn));
+}
+
 }  // namespace
