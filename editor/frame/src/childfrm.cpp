@@ -1,6 +1,8 @@
 #include "vx/frame/childfrm.h"
 
+#include "vx/dbwindow/dbdoc.h"
 #include "vx/dbwindow/dbpane.h"
+#include "vx/dbwindow/dbview.h"
 #include "vx/document/vxdoc.h"
 #include "vx/frame/mainfrm.h"
 #include "vx/ui/app.h"
@@ -48,9 +50,6 @@ int GroupOfTool(UINT id, int* index = nullptr)
 constexpr UINT kIdsBarTitle = 305;
 constexpr int kFirstDbCommand = 11940;
 constexpr int kLastDbCommand = 11980;
-// The database window's messages (vx/dbwindow/dbdoc.h, dbview.h).
-constexpr UINT kMsgDBChanged = 0x0C12;
-constexpr UINT kMsgOpenDroppedDB = 0x0C15;
 constexpr UINT kIdConnect = 11901;
 constexpr UINT kIdDisconnect = 11902;
 constexpr UINT kIdLabelList = 11905;
@@ -221,8 +220,8 @@ BEGIN_MESSAGE_MAP(CChildFrame, CMDIChildWnd)
     ON_UPDATE_COMMAND_UI(kIdLabelList, OnUpdateLabelList)
     ON_COMMAND_RANGE(kIdFirstRecent, kIdLastRecent, OnRecentDatabase)
     ON_UPDATE_COMMAND_UI_RANGE(kIdFirstRecent, kIdLastRecent, OnUpdateRecentDatabase)
-    ON_MESSAGE(kMsgDBChanged, OnDatabaseChanged)
-    ON_MESSAGE(kMsgOpenDroppedDB, OnDroppedDatabase)
+    ON_MESSAGE(VXM_DB_CHANGED, OnDatabaseChanged)
+    ON_MESSAGE(VXM_DB_OPEN_DROPPED, OnDroppedDatabase)
 END_MESSAGE_MAP()
 
 int& CChildFrame::RememberedShowState()
