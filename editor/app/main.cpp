@@ -5,6 +5,7 @@
 #include "vx/document/vxdoc.h"
 #include "vx/frame/mainfrm.h"
 #include "vx/frame/vxapp.h"
+#include "vx/objects/symbolobjfonts.h"
 #include "vx/ui/menu.h"
 #include "vx/text/textdraw.h"
 #include "vx/view/vxview.h"
@@ -75,6 +76,8 @@ int main(int argc, char** argv)
     QApplication qapp(argc, argv);
     // Every device context of the program draws its text through the text layer.
     vx::InstallTextLayer();
+    // The symbol and face-montage fonts of the data folder.
+    vx::RegisterProgramFonts();
     if (argc == 4 && std::strcmp(argv[1], "--print-pdf") == 0)
         return vx::PrintLabelToPdf(argv[2], argv[3]);
     CVxApp app;

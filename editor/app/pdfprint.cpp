@@ -6,6 +6,7 @@
 #include "vx/document/summaryinfo.h"
 #include "vx/document/lbxfile.h"
 #include "vx/document/vxdoc.h"
+#include "vx/merge/dbmerge.h"
 #include "vx/print/devmode.h"
 #include "vx/print/models.h"
 #include "vx/printer/vxprinter.h"
@@ -109,10 +110,42 @@ public:
             std::fprintf(stderr, "%s: cannot open the label (message %u)\n", label, message);
             return false;
         }
+        OpenDatabase(label);
         return true;
     }
 
     CVxDoc doc;
+
+private:
+    static bool IsFile(const CString& path)
+    {
+        struct stat st;
+        return stat(vx::NativePath(path.View()).c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    }
+    // A bound label's database opened again, where the label names it or beside the label, so
+    // that every record prints. Without it the label prints once, as it is, after a note: no one
+    // is there to name another file.
+    void OpenDatabase(const char* label)
+    {
+        CDBMerge* merge = doc.GetMergeBinding();
+        if (!merge || merge->IsFieldListEmpty())
+            return;
+        CString path;
+        merge->GetDatabasePath(path);
+        if (!IsFile(path)) {
+            CString beside = vx::WidePath(label).c_str();
+            if (doc.FindDatabaseBesideLabel(beside) && IsFile(beside))
+                path = beside;
+        }
+        if (!merge->OpenDatabase(path.GetString(), 1)) {
+            std::fprintf(stderr, "%s: the database %s cannot be opened; the label prints without it\n", label,
+                         vx::ToUtf8(path.View()).c_str());
+            return;
+        }
+        merge->RevalidateMergeFields();
+        merge->LinkJointFields();
+        doc.RebindMergeObjects();
+    }
 };
 
 void CannotWrite(const char* name, const char* cause)
@@ -181,6 +214,8 @@ int WritePdf(CVxDoc& doc, int fd, const char* label, const char* name, std::vect
         CVxPdfTarget target(&out);
         CPrintContext context(&doc);
         context.ApplyDialogDefaults(&doc);
+        // Every record of a bound label.
+        context.m_nRangeChoice = VX_RANGE_ALL;
         // A PDF keeps the drawing as vectors: no bands.
         context.m_bNoBanding = TRUE;
         CVxPrintJob job(&doc, context, target);

@@ -15,6 +15,7 @@
 #include <csignal>
 #include <filesystem>
 #include <functional>
+#include <cstdio>
 #include <string>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -331,9 +332,9 @@ protected:
 TEST_F(ProgramLabel, OpensTheLabelInAChildFrameWithItsView)
 {
     // At 100 % on a 96-dpi screen the inch is 96 pixels. The label window is wider and taller
-    // than the label with its margins, so the label's origin stands at the view's margins (72
-    // by 48 pixels) and its sheet starts 5 and 16 pixels before it: 67 by 32 pixels from the
-    // view's corner, offscreen and on a virtual X display alike.
+    // than the label with its margins: the sheet stands 32 pixels down and, across, between
+    // the view's scrolled start (48) and its full margin (72), as the window's final size lets
+    // the view scroll back, offscreen and on a virtual X display alike.
     const QStringList args = {QString::fromStdString(label), QStringLiteral("--test-report-view"),
                               QStringLiteral("--test-command"), QStringLiteral("0xE141")};
     struct Case {
@@ -352,8 +353,15 @@ TEST_F(ProgramLabel, OpensTheLabelInAChildFrameWithItsView)
         EXPECT_FALSE(ran.crashed);
         EXPECT_EQ(ran.code, 0) << ran.err.toStdString();
         const std::string out = ran.out.toStdString();
-        EXPECT_NE(out.find("view: sheet 67 32 96 "), std::string::npos) << out;
-        EXPECT_NE(out.find(" zoom 1000"), std::string::npos) << out;
+        int x = -1, y = -1, w = -1, h = -1, zoom = -1;
+        const std::size_t at = out.find("view: sheet ");
+        ASSERT_NE(at, std::string::npos) << out;
+        ASSERT_EQ(std::sscanf(out.c_str() + at, "view: sheet %d %d %d %d zoom %d", &x, &y, &w, &h, &zoom), 5) << out;
+        EXPECT_GE(x, 48) << out;
+        EXPECT_LE(x, 72) << out;
+        EXPECT_EQ(y, 32) << out;
+        EXPECT_EQ(w, 96) << out;
+        EXPECT_EQ(zoom, 1000) << out;
     }
 }
 
@@ -380,8 +388,8 @@ TEST_F(ProgramLabel, ShowsTheMainFrameWithItsBarsAndTheLabelUnderX)
     EXPECT_EQ(ran.code, 0) << ran.err.toStdString();
     const std::string out = ran.out.toStdString();
     // Shown, in Express mode (the first start), with one label window, the label window's
-    // menu of five popups, the standard tool bar's buttons and the mode bar.
-    EXPECT_NE(out.find("frame: visible 1 mode 1 children 1 menu 5 toolbar 15 modebar 1"), std::string::npos) << out;
+    // menu of seven popups, the standard tool bar's buttons and the mode bar.
+    EXPECT_NE(out.find("frame: visible 1 mode 1 children 1 menu 7 toolbar 15 modebar 1"), std::string::npos) << out;
     EXPECT_NE(out.find("document: " + a + "\n"), std::string::npos) << out;
     const QImage image(QString::fromStdString(shot));
     ASSERT_FALSE(image.isNull()) << out;

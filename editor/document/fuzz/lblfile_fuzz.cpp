@@ -9,7 +9,7 @@
 #include "vx/object/memfile.h"
 #include "vx/objects/bkgrobj.h"
 #include "vx/objects/grpobj.h"
-#include "vx/standins/graphicservices.h"
+#include "vx/document/vxobj.h"
 #include "vx/objects/tableobj.h"
 #include "vx/storage/compound.h"
 #include "vx/textobj/textobj.h"

@@ -21,7 +21,6 @@
 #include "vx/objects/bitmapobj.h"
 #include "vx/objects/frameobj.h"
 #include "vx/objects/grpobj.h"
-#include "vx/standins/graphicservices.h"
 #include "vx/objects/tableobj.h"
 #include "vx/storage/zip.h"
 #include "vx/textobj/textobj.h"

@@ -9,7 +9,7 @@
 #include "vx/document/vxhelpers.h"
 #include "vx/objects/theme.h"
 #include "vx/document/frameservices.h"
-#include "vx/standins/graphicservices.h"
+#include "vx/document/vxobj.h"
 #include "vx/view/cutline.h"
 #include "vx/view/vxview.h"
 #include "vx/ui/cmdui.h"

@@ -8,7 +8,6 @@
 #include "vx/gdi/dib.h"
 #include "vx/objects/bitmapobj.h"
 #include "vx/document/frameservices.h"
-#include "vx/standins/graphicservices.h"
 #include "vx/objects/tableobj.h"
 #include "vx/view/vxview.h"
 #include "vx/ui/commdlg.h"

@@ -8,7 +8,7 @@
 #include "vx/objects/theme.h"
 #include "vx/printer/vxprinter.h"
 #include "vx/document/frameservices.h"
-#include "vx/standins/graphicservices.h"
+#include "vx/document/vxobj.h"
 #include "vx/document/optionservices.h"
 #include "vx/view/printsetup.h"
 #include "vx/view/vxview.h"

@@ -9,9 +9,9 @@
 #include "vx/gdi/region.h"
 #include "vx/object/archive.h"
 #include "vx/objects/dashline.h"
-#include "vx/standins/fontpage.h"
+#include "vx/textobj/fontpage.h"
 #include "vx/document/frameservices.h"
-#include "vx/standins/graphicservices.h"
+#include "vx/document/vxobj.h"
 #include "vx/merge/dbmerge.h"
 #include "vx/ui/res.h"
 

@@ -8,7 +8,7 @@
 #include "vx/document/vxhelpers.h"
 #include "vx/objects/bkgrobj.h"
 #include "vx/objects/grpobj.h"
-#include "vx/standins/graphicservices.h"
+#include "vx/document/vxobj.h"
 #include "vx/textobj/textobj.h"
 #include "vx/ui/app.h"
 #include "vx/ui/clipboard.h"

@@ -8,7 +8,6 @@
 #include "vx/document/vxdoc.h"
 #include "vx/document/vxobj.h"
 #include "vx/object/archive.h"
-#include "vx/standins/graphicservices.h"
 #include "vx/merge/dbmerge.h"
 #include "vx/view/cutline.h"
 #include "vx/view/vxview.h"

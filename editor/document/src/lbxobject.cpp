@@ -4,6 +4,7 @@
 #include "vx/document/lbxcodec.h"
 #include "vx/document/vxdoc.h"
 #include "vx/document/vxobj.h"
+#include "vx/merge/dbmerge.h"
 
 const char16_t* const kLbxPenStyles = u"SOLID,DASH,DOT,DASHDOT,DASHDOTDOT,NULL,INSIDEFRAME,USERSTYLE,ALTERNATE";
 const char16_t* const kLbxBrushStyles =
@@ -105,9 +106,17 @@ BOOL CVxObj::XmlExchange(CLbxFile* file, vx::XmlElement element, BOOL storing)
     m_templateMerge = SetTemplateMergeSource(m_templateMerge, XmlGetAttrEnum(u"templateMergeTarget", ex, kLbxMergeSources, 0));
     m_templateMerge = SetTemplateMergeKind(m_templateMerge, XmlGetAttrEnum(u"templateMergeType", ex, kLbxMergeKinds, 0));
     m_templateMerge = SetTemplateMergeId(m_templateMerge, int(XmlGetAttrInt(u"templateMergeID", ex, 0)));
-    // The merge binding stand-in keeps no field list to look a name up in: the object stays
-    // unbound, as for a field the binding does not know.
+    // The binding was read before the sheets: the object takes the descriptor of that name in
+    // the binding's last list; a name the binding does not know leaves the object unbound.
     m_mergeField = nullptr;
+    if (CDBMerge* merge = m_document ? m_document->GetMergeBinding() : nullptr) {
+        const CString field = XmlGetAttrString(u"dbMergeFieldStyleName", ex, CString());
+        if (!field.IsEmpty())
+            m_mergeField = merge->FindListFieldByName(field.GetString());
+        // The object is one more user: unbinding another never frees the one it holds.
+        if (m_mergeField)
+            m_mergeField->AddRef();
+    }
     m_linkStatus = XmlGetAttrEnum(u"linkStatus", ex, kLbxLinkStatus, 0);
     m_linkId = m_linkStatus != 0 ? int(XmlGetAttrInt(u"linkID", ex, 0)) : 0;
     m_flip = XmlGetAttrEnum(u"flip", style, kLbxFlips, 0);

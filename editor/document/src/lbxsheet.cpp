@@ -6,7 +6,6 @@
 #include "vx/document/lbxdocument.h"
 #include "vx/document/lbxobject.h"
 #include "vx/document/vxdoc.h"
-#include "vx/standins/graphicservices.h"
 #include "vx/view/cutline.h"
 #include "vx/view/vxview.h"
 

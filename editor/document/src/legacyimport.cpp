@@ -6,7 +6,7 @@
 #include "vx/document/vxdoc.h"
 #include "vx/document/vxhelpers.h"
 #include "vx/objects/grpobj.h"
-#include "vx/standins/graphicservices.h"
+#include "vx/document/vxobj.h"
 
 #include <fstream>
 #include <iterator>

@@ -6,7 +6,7 @@
 #include "vx/document/undo.h"
 #include "vx/document/vxdoc.h"
 #include "vx/document/vxhelpers.h"
-#include "vx/standins/graphicservices.h"
+#include "vx/document/vxobj.h"
 #include "vx/objects/tableobj.h"
 #include "vx/ui/commdlg.h"
 #include "vx/ui/msgbox.h"

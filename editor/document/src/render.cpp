@@ -8,7 +8,7 @@
 #include "vx/gdi/region.h"
 #include "vx/printer/vxprinter.h"
 #include "vx/document/frameservices.h"
-#include "vx/standins/graphicservices.h"
+#include "vx/document/vxobj.h"
 #include "vx/objects/tableobj.h"
 #include "vx/ui/imagelist.h"
 #include "vx/ui/res.h"

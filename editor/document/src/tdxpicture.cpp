@@ -8,7 +8,6 @@
 #include "vx/document/vxdoc.h"
 #include "vx/document/vxhelpers.h"
 #include "vx/objects/bitmapobj.h"
-#include "vx/standins/graphicservices.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include "vx/document/vxdoc.h"
 #include "vx/objects/bkgrobj.h"
 #include "vx/objects/grpobj.h"
-#include "vx/standins/graphicservices.h"
+#include "vx/document/vxobj.h"
 #include "vx/objects/tableobj.h"
 
 #include <algorithm>
@@ -69,6 +69,7 @@ BOOL CUndoBuf::Init(CVxObjList* list, CVxObj* obj, BYTE kind)
     m_index = index;
     m_list = list;
     m_kind = kind;
+    m_listOwner = obj->m_parentGroup;
     return TRUE;
 }
 
@@ -105,6 +106,7 @@ void CUndoBuf::Exchange()
         m_object = live;
         m_subject = live;
         m_list->RemoveAt(m_list->FindIndex(m_index));
+        live->m_parentGroup = nullptr;
         m_kind = m_kind == VX_UNDO_ADDED ? VX_UNDO_REMOVED : VX_UNDO_DETACHED;
         return;
     case VX_UNDO_REMOVED:
@@ -120,8 +122,10 @@ void CUndoBuf::Exchange()
         CVxObj* back = m_object;
         m_object = nullptr;
         m_subject = back;
+        back->m_parentGroup = m_listOwner;
         m_kind = m_kind == VX_UNDO_REMOVED ? VX_UNDO_ADDED : VX_UNDO_REINSERTED;
-        if (CVxDoc* doc = DocOf(back))
+        // A group's member is never selected on its own.
+        if (CVxDoc* doc = DocOf(back); doc && !m_listOwner)
             doc->SelectInViews(back, TRUE);
         return;
     }

@@ -850,6 +850,9 @@ void CVeDoc::ReconnectDatabase(LPCTSTR databasePath, LPCTSTR labelPath)
         m_merge->Clear();
         return;
     }
+    // Descriptors the re-opened table no longer holds go before the objects are bound again.
+    if (m_merge->GetDBDoc())
+        m_merge->RevalidateMergeFields();
     m_merge->LinkJointFields();
     RebindMergeObjects();
     if (IVxFrameServices* frame = vx::FrameServices()) {

@@ -6,7 +6,7 @@
 #include "vx/gdi/dc.h"
 #include "vx/objects/grpobj.h"
 #include "vx/document/frameservices.h"
-#include "vx/standins/graphicservices.h"
+#include "vx/document/fontobj.h"
 #include "vx/objects/tableobj.h"
 #include "vx/view/cutline.h"
 #include "vx/view/vxview.h"

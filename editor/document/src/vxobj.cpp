@@ -7,7 +7,7 @@
 #include "vx/gdi/dc.h"
 #include "vx/objects/grpobj.h"
 #include "vx/document/frameservices.h"
-#include "vx/standins/graphicservices.h"
+#include "vx/document/drawdlg.h"
 #include "vx/objects/tableobj.h"
 #include "vx/standins/pageservices.h"
 #include "vx/view/vxview.h"

@@ -8,7 +8,7 @@
 #include "vx/document/vxdoc.h"
 #include "vx/objects/frameobj.h"
 #include "vx/objects/theme.h"
-#include "vx/standins/graphicservices.h"
+#include "vx/document/fontobj.h"
 #include "vx/document/optionservices.h"
 #include "vx/view/printsetup.h"
 #include "vx/view/vxview.h"

@@ -1,6 +1,6 @@
 #include "docenv.h"
 #include "vx/document/vxdoc.h"
-#include "vx/standins/graphicservices.h"
+#include "vx/document/vxobj.h"
 #include "vx/objects/tableobj.h"
 #include "vx/view/vxview.h"
 #include "vx/textobj/textobj.h"

@@ -2,7 +2,7 @@
 #include "vx/document/doccmd.h"
 #include "vx/document/exportdlg.h"
 #include "vx/document/vxdoc.h"
-#include "vx/standins/graphicservices.h"
+#include "vx/document/vxobj.h"
 #include "vx/objects/tableobj.h"
 #include "vx/view/vxview.h"
 #include "vx/testing/testapp.h"

@@ -7,7 +7,6 @@
 #include "vx/document/objstyle.h"
 #include "vx/gdi/dc.h"
 #include "vx/gdi/dib.h"
-#include "vx/standins/graphicservices.h"
 #include "vx/testing/testapp.h"
 
 #include <gtest/gtest.h>

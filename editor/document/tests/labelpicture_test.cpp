@@ -14,7 +14,7 @@
 #include "vx/object/archive.h"
 #include "vx/object/memfile.h"
 #include "vx/objects/bitmapobj.h"
-#include "vx/standins/graphicservices.h"
+#include "vx/document/vxobj.h"
 #include "vx/testing/testapp.h"
 #include "vx/testing/testsupport.h"
 #include "vx/ui/msgbox.h"

@@ -176,12 +176,12 @@ TEST_F(Y11Grid, ClicksKeysAndScrollingNotifyTheParent)
     grid.SendMessage(WM_LBUTTONDOWN, 0, At(CPoint(w + 5, 10)));
     EXPECT_EQ(grid.GetSelectedCell(), 1);
     EXPECT_EQ(parent.notes, (std::vector<UINT>{LBN_SELCHANGE}));
-    // The same cell again does not report a change; a double click reports both.
+    // Every press reports, the same cell again too; a double click reports both.
     grid.SendMessage(WM_LBUTTONDOWN, 0, At(CPoint(w + 5, 10)));
-    EXPECT_EQ(parent.notes.size(), 1u);
+    EXPECT_EQ(parent.notes.size(), 2u);
     grid.SendMessage(WM_LBUTTONDBLCLK, 0, At(CPoint(2 * w + 5, 10)));
     EXPECT_EQ(grid.GetSelectedCell(), 2);
-    EXPECT_EQ(parent.notes, (std::vector<UINT>{LBN_SELCHANGE, LBN_SELCHANGE, LBN_DBLCLK}));
+    EXPECT_EQ(parent.notes, (std::vector<UINT>{LBN_SELCHANGE, LBN_SELCHANGE, LBN_SELCHANGE, LBN_DBLCLK}));
     parent.notes.clear();
 
     struct Case {

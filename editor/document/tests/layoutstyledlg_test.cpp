@@ -148,7 +148,7 @@ TEST_F(Y11StyleDialog, CategoriesAndTheStyleOfThePaper)
     ASSERT_TRUE(root);
     // The fifth folder-kind name of string 601.
     EXPECT_EQ(U(dlg.m_tree.GetItemText(root)), u"Elrendezésstílusok");
-    EXPECT_EQ(Categories(dlg), (std::vector<std::u16string>{u"My Templates", u"alpha", u"Zeta", u"Beta"}));
+    EXPECT_EQ(Categories(dlg), (std::vector<std::u16string>{u"Saját sablonok", u"alpha", u"Zeta", u"Beta"}));
     EXPECT_TRUE(dlg.m_tree.GetItemState(root, TVIS_EXPANDED) & TVIS_EXPANDED);
     // The paper's default style picks its category and cell.
     EXPECT_EQ(dlg.m_path, Wide(shared + "/Beta/b2.lbx"));
@@ -172,7 +172,7 @@ TEST_F(Y11StyleDialog, CategoriesAndTheStyleOfThePaper)
     const Case cases[] = {
         {u"alpha", {}, false}, // no label files: an empty grid, OK stays off
         {u"Zeta", {u"z1.lbx"}, true},
-        {u"My Templates", {u"mine.lbx"}, true},
+        {u"Saját sablonok", {u"mine.lbx"}, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(QString::fromUtf16(c.category).toStdString()));

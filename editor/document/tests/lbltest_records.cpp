@@ -8,7 +8,7 @@
 #include "vx/document/vxdoc.h"
 #include "vx/object/memfile.h"
 #include "vx/objects/grpobj.h"
-#include "vx/standins/graphicservices.h"
+#include "vx/document/vxobj.h"
 #include "vx/storage/compound.h"
 #include "vx/testing/testsupport.h"
 #include "vx/textobj/textobj.h"

@@ -11,7 +11,7 @@
 #include "vx/document/lbxsummary.h"
 #include "vx/document/summaryinfo.h"
 #include "vx/document/vxdoc.h"
-#include "vx/standins/graphicservices.h"
+#include "vx/document/vxobj.h"
 #include "vx/storage/zip.h"
 #include "vx/testing/testsupport.h"
 #include "vx/textobj/textobj.h"

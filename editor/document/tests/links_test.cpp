@@ -1,7 +1,7 @@
 #include "docenv.h"
 #include "vx/document/vxdoc.h"
 #include "vx/objects/grpobj.h"
-#include "vx/standins/graphicservices.h"
+#include "vx/document/vxobj.h"
 #include "vx/objects/tableobj.h"
 #include "vx/textobj/textobj.h"
 

@@ -2,7 +2,7 @@
 #include "vx/document/objdraw.h"
 #include "vx/document/objstyle.h"
 #include "vx/document/vxdoc.h"
-#include "vx/standins/graphicservices.h"
+#include "vx/document/drawdlg.h"
 #include "vx/view/vxview.h"
 #include "vx/textobj/textobj.h"
 

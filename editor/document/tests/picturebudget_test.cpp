@@ -8,7 +8,6 @@
 #include "vx/document/vxdoc.h"
 #include "vx/gdi/dib.h"
 #include "vx/objects/bitmapobj.h"
-#include "vx/standins/graphicservices.h"
 #include "vx/testing/testapp.h"
 #include "vx/testing/testsupport.h"
 

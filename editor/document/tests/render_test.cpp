@@ -7,7 +7,7 @@
 #include "vx/document/vxdoc.h"
 #include "vx/gdi/dc.h"
 #include "vx/printer/vxprinter.h"
-#include "vx/standins/graphicservices.h"
+#include "vx/document/vxobj.h"
 #include "vx/testing/testapp.h"
 #include "vx/testing/testpaths.h"
 

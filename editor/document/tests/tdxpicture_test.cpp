@@ -16,7 +16,7 @@
 #include "vx/gdi/dib.h"
 #include "vx/objects/bitmapobj.h"
 #include "vx/printer/vxprinter.h"
-#include "vx/standins/graphicservices.h"
+#include "vx/document/vxobj.h"
 #include "vx/testing/testsupport.h"
 
 #include <gtest/gtest.h>

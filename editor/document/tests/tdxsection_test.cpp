@@ -15,7 +15,7 @@
 #include "vx/document/vxdoc.h"
 #include "vx/objects/datetimeobj.h"
 #include "vx/printer/vxprinter.h"
-#include "vx/standins/graphicservices.h"
+#include "vx/document/fontobj.h"
 #include "vx/testing/testsupport.h"
 #include "vx/textobj/textobj.h"
 

@@ -121,6 +121,26 @@ bool WriteInFolder(const std::string& folder, const std::string& name, const std
     return vx::WriteFileAtomically(folder + "/" + name, text);
 }
 
+// The program's icons by their numbers (the icon resources of the frame and the documents).
+constexpr UINT kProgramIcons[] = {90, 2001, 2003};
+constexpr const char* kProgramIconName = "vellix-designer";
+
+// Puts the program's icon of that number (a missing one: icon 0) into the desktop's icon theme
+// folder of the context under the name; false when there is none to put.
+bool InstallIcon(const std::string& data, const char* context, const std::string& name, int index)
+{
+    if (index < 0 || index >= int(std::size(kProgramIcons)))
+        index = 0;
+    vx::ResourceLibrary* lib = vx::CurrentResourceLibrary();
+    const std::vector<BYTE>* icon = lib ? lib->FindIcon(kProgramIcons[index]) : nullptr;
+    if (!icon)
+        icon = lib ? lib->FindIcon(kProgramIcons[0]) : nullptr;
+    if (!icon)
+        return false;
+    return WriteInFolder(data + "/icons/hicolor/48x48/" + context, name + ".png",
+                         std::string(reinterpret_cast<const char*>(icon->data()), icon->size()));
+}
+
 CVxDoc* FirstLabelDocument()
 {
     if (CVxDoc* doc = vx::GetActiveVxDoc())
@@ -340,7 +360,7 @@ void CVxDocManager::RegisterDocType(UINT nIDDocString, int iconIndex)
         RegisterShellDocType(s, iconIndex);
 }
 
-bool CVxDocManager::RegisterShellDocType(const CString& docString, int /*iconIndex*/)
+bool CVxDocManager::RegisterShellDocType(const CString& docString, int iconIndex)
 {
     const CString typeId = DocStringLine(docString, CDocTemplate::regFileTypeId);
     if (typeId.IsEmpty())
@@ -362,6 +382,10 @@ bool CVxDocManager::RegisterShellDocType(const CString& docString, int /*iconInd
                       "    <comment>" + XmlText(Utf8(typeName)) + "</comment>\n";
     if (!ext.IsEmpty())
         xml += "    <glob pattern=\"*." + XmlText(Utf8(ext)) + "\"/>\n";
+    // The desktop names a type's icon after the type, with "-" for "/".
+    const std::string iconName = "application-x-" + base;
+    if (iconIndex >= 0 && InstallIcon(data, "mimetypes", iconName, iconIndex))
+        xml += "    <icon name=\"" + iconName + "\"/>\n";
     xml += "  </mime-type>\n</mime-info>\n";
     if (!WriteInFolder(data + "/mime/packages", base + ".xml", xml))
         return false;
@@ -374,11 +398,13 @@ bool CVxDocManager::RegisterShellDocType(const CString& docString, int /*iconInd
         quoted += c;
     }
     quoted += "\"";
-    const std::string desktop = "[Desktop Entry]\n"
-                                "Type=Application\n"
-                                "Name=" + EntryValue(Utf8(typeName)) + "\n"
-                                "Exec=" + quoted + " %f\n"
-                                "MimeType=" + mime + ";\n"
-                                "NoDisplay=true\n";
+    std::string desktop = "[Desktop Entry]\n"
+                          "Type=Application\n"
+                          "Name=" + EntryValue(Utf8(typeName)) + "\n"
+                          "Exec=" + quoted + " %f\n"
+                          "MimeType=" + mime + ";\n"
+                          "NoDisplay=true\n";
+    if (InstallIcon(data, "apps", kProgramIconName, 0))
+        desktop += std::string("Icon=") + kProgramIconName + "\n";
     return WriteInFolder(data + "/applications", base + ".desktop", desktop);
 }

@@ -17,6 +17,7 @@
 #include <atomic>
 #include <chrono>
 #include <mutex>
+#include <utility>
 
 #include <unistd.h>
 
@@ -122,6 +123,24 @@ struct CVxRequestServer::Impl {
             Post([this, w, l] {
                 if (cb.labelListChanged)
                     cb.labelListChanged(WPARAM(w), LPARAM(l));
+            });
+            return Status(kStatusOk);
+        }
+        if (request.code == kReqAddinTransfer) {
+            std::uint64_t length = 0;
+            if (!ParseAddinTransfer(request.payload, length) || request.fds.size() != 1)
+                return Status(kStatusBadRequest);
+            if (!cb.addinTransfer)
+                return Status(kStatusRefused);
+            // The descriptor is closed with the task unless the task hands it on.
+            auto fd = std::shared_ptr<int>(new int(request.fds.Release(0)), [](int* p) {
+                if (*p >= 0)
+                    ::close(*p);
+                delete p;
+            });
+            Post([this, fd, length] {
+                if (cb.addinTransfer)
+                    cb.addinTransfer(std::exchange(*fd, -1), length);
             });
             return Status(kStatusOk);
         }

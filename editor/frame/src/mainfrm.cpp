@@ -7,6 +7,9 @@
 #include "vx/document/unitconv.h"
 #include "vx/document/vxdoc.h"
 #include "vx/frame/childfrm.h"
+#include "vx/frame/exppropbar.h"
+#include "vx/frame/propdock.h"
+#include "vx/frame/snapwnd.h"
 #include "vx/frame/splitters.h"
 #include "vx/launcher/launcher.h"
 #include "vx/launcher/stacker.h"
@@ -62,6 +65,7 @@ BEGIN_MESSAGE_MAP(CMainFrame, CMDIFrameWnd)
     ON_MESSAGE(VXM_SET_ZOOM, OnSetZoomMessage)
     ON_MESSAGE(VXM_READING_DIRECTION, OnReadingDirection)
     ON_MESSAGE(VXM_REQUERY_DATABASES, OnRequeryDatabases)
+    ON_COMMAND_RANGE(VX_ID_PRINT, VX_ID_PRINT_DIRECT, OnPrintCommand)
     ON_COMMAND_RANGE(VX_ID_ZOOM_TOGGLE, VX_ID_ZOOM_OUT, OnZoomCommand)
     ON_UPDATE_COMMAND_UI_RANGE(VX_ID_ZOOM_IN, VX_ID_ZOOM_OUT, OnUpdateZoomStep)
     ON_COMMAND(VX_ID_ZOOM_DIALOG, OnZoomDialog)
@@ -82,6 +86,9 @@ BEGIN_MESSAGE_MAP(CMainFrame, CMDIFrameWnd)
     ON_UPDATE_COMMAND_UI(VX_ID_RULERS, OnUpdateRulers)
     ON_COMMAND(VX_ID_NEXT_UNIT, OnNextDisplayUnit)
     ON_COMMAND_RANGE(VX_ID_OPTIONS, VX_ID_OPTIONS_SHOW, OnOptions)
+    ON_COMMAND_RANGE(VX_ID_PB_HOME, VX_ID_PB_LAST, OnPropertyBarCommand)
+    ON_COMMAND_RANGE(VX_ID_PANE_FIRST, VX_ID_PANE_AUTOARRANGE, OnPaneCommand)
+    ON_UPDATE_COMMAND_UI_RANGE(VX_ID_PANE_FIRST, VX_ID_PANE_AUTOARRANGE, OnUpdatePaneCommand)
 END_MESSAGE_MAP()
 
 CMainFrame::CMainFrame() = default;
@@ -176,6 +183,24 @@ BOOL CMainFrame::CreateBars()
     if (vx::LoadString(title, kIdsBarTitle))
         m_wndToolBar.SetWindowText(title);
     DockControlBar(&m_wndToolBar, AFX_IDW_DOCKBAR_TOP);
+    // The property bars; without their templates the frame runs without them.
+    auto express = std::make_unique<CExpPropertyBar>();
+    if (express->Create(this)) {
+        express->SetCaption(VX_IDS_EXPPROPBAR);
+        if (express->InitPages()) {
+            m_expressBar = std::move(express);
+            m_pExpressBar = m_expressBar.get();
+        }
+    }
+    auto dock = std::make_unique<CPropertyDock>();
+    if (dock->Create(this)) {
+        dock->SetCaption(VX_IDS_PROPDOCK);
+        if (dock->InitPages()) {
+            m_propertyDock = std::move(dock);
+            m_pPropertyDock = m_propertyDock.get();
+            ShowBar(m_pPropertyDock, FALSE);
+        }
+    }
     m_bBarsCreated = true;
     return TRUE;
 }
@@ -186,6 +211,8 @@ BOOL CMainFrame::DestroyWindow()
         vx::SetFrameServices(nullptr);
     RemoveLabelLibrary(m_pStacker.get());
     vx::SetActiveVxView(nullptr);
+    // The add-in that handed the last block over learns that the editor has gone.
+    SetAddinBlockStatus(0);
     return CMDIFrameWnd::DestroyWindow();
 }
 
@@ -375,6 +402,11 @@ void CMainFrame::EnterSnapMode(int)
         ShowBar(bar, m_bChildToolBarShown);
     GetWindowRect(&m_rcSnap);
     ShowWindow(SW_HIDE);
+    if (CAsstDlg* snap = GetSnapWindow()) {
+        snap->m_rcMainFrame = m_rcSnap;
+        snap->SetSnapMode(TRUE);
+        snap->StartBlink();
+    }
 }
 
 void CMainFrame::EnterExpressMode(int noConfirm)
@@ -396,6 +428,10 @@ void CMainFrame::EnterExpressMode(int noConfirm)
     ShowBar(m_pPropertyDock, FALSE);
     ShowBar(&m_wndCommandBar, TRUE);
     ShowBar(m_pExpressBar, TRUE);
+    if (m_expressBar) {
+        m_expressBar->ResetFrameHeight();
+        m_expressBar->RefreshFavorites();
+    }
     if (CChildFrmToolbar* bar = GetActiveChildToolbar())
         ShowBar(bar, m_bChildToolBarShown);
     m_bSavedStdToolBar = m_bStdToolBarShown;
@@ -456,6 +492,8 @@ void CMainFrame::PressModeButton(int mode)
 
 void CMainFrame::ReturnFromSnap()
 {
+    if (m_pSnapWnd)
+        m_pSnapWnd->SetSnapMode(FALSE);
     if (m_nPrevMode != VX_MODE_SNAP) {
         ShowWindow(SW_SHOW);
         PressModeButton(m_nPrevMode);
@@ -670,6 +708,41 @@ void CMainFrame::OnIdleUpdateBars()
 void CMainFrame::ShowStartPages()
 {
     m_wndCommandBar.PostMessage(WM_COMMAND, VX_IDC_CMD_PAPER, 0);
+    if (m_expressBar)
+        m_expressBar->ShowDefaultPage();
+    if (m_propertyDock)
+        m_propertyDock->ShowDefaultPage();
+}
+
+void CMainFrame::OnPropertyBarCommand(UINT nID)
+{
+    CPropertyBar* bar = m_nMode == VX_MODE_PROFESSIONAL ? static_cast<CPropertyBar*>(m_propertyDock.get())
+                                                        : static_cast<CPropertyBar*>(m_expressBar.get());
+    if (bar && bar->GetSafeHwnd())
+        bar->HandleBarCommand(nID);
+}
+
+void CMainFrame::OnPaneCommand(UINT nID)
+{
+    if (!m_propertyDock || !m_propertyDock->GetSafeHwnd())
+        return;
+    if (nID == VX_ID_PANE_AUTOARRANGE) {
+        m_propertyDock->m_bAutoArrange = !m_propertyDock->m_bAutoArrange;
+        m_propertyDock->ShowShownPanes();
+        return;
+    }
+    m_propertyDock->HandleBarCommand(nID);
+}
+
+void CMainFrame::OnUpdatePaneCommand(CCmdUI* pCmdUI)
+{
+    if (!m_propertyDock || !m_propertyDock->GetSafeHwnd()) {
+        pCmdUI->Enable(FALSE);
+        return;
+    }
+    pCmdUI->Enable(GetActiveLabelView() != nullptr);
+    pCmdUI->SetCheck(pCmdUI->m_nID == VX_ID_PANE_AUTOARRANGE ? m_propertyDock->m_bAutoArrange
+                                                               : m_propertyDock->IsPaneShown(pCmdUI->m_nID));
 }
 
 // ---- placement

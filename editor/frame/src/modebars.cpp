@@ -11,6 +11,12 @@
 #include "vx/view/selstate.h"
 #include "vx/view/vxview.h"
 
+#include <QtGui/QImage>
+#include <QtGui/QLinearGradient>
+#include <QtGui/QPainter>
+#include <QtGui/QPainterPath>
+#include <QtWidgets/QApplication>
+
 #include <algorithm>
 
 namespace {
@@ -35,12 +41,121 @@ constexpr UINT kIdInsertText = 6017;
 
 } // namespace
 
+// ---- the mode buttons
+
+BOOL CModeChangeBtn::Subclass(int kind, UINT nID, CWnd* pParent)
+{
+    m_nKind = kind;
+    if (!pParent || !vx::ReplaceDlgItem(*this, int(nID), pParent))
+        return FALSE;
+    // Snap hands the editor over to its own window: its button is never left pressed.
+    if (kind == Snap)
+        m_toggles = false;
+    return TRUE;
+}
+
+int CModeChangeBtn::VisualState(UINT itemState) const
+{
+    if ((itemState & ODS_SELECTED) || GetCheckState() == 1)
+        return 1;
+    return IsHot() ? 2 : 0;
+}
+
+void CModeChangeBtn::Render(QImage& image, UINT itemState)
+{
+    const int state = VisualState(itemState);
+    if (state != m_nDrawState) {
+        if (CWnd* parent = GetParent()) {
+            CRect r;
+            GetWindowRect(&r);
+            parent->ScreenToClient(&r);
+            parent->InvalidateRect(&r, TRUE);
+        }
+        m_nDrawState = state;
+    }
+    CRect client;
+    GetClientRect(&client);
+    const int w = std::max(1, int(client.right));
+    const int h = std::max(1, int(client.bottom));
+    image = QImage(w, h, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    QColor caption(255, 255, 255);
+    QRectF textRect(0, 0, w, h);
+    if (m_nKind == Snap) {
+        if (state) {
+            const double inset = state == 1 ? 3 : 2;
+            const int alpha = state == 1 ? 180 : 255;
+            const QRectF box = QRectF(0, 0, w, h).adjusted(inset, inset, -inset, -inset);
+            QLinearGradient fill(0, box.top(), 0, box.bottom());
+            fill.setColorAt(0, QColor(0xA6, 0xA6, 0xA6, alpha));
+            fill.setColorAt(1, QColor(0x4D, 0x4D, 0x4D, alpha));
+            QPainterPath path;
+            path.addRoundedRect(box, 3, 3);
+            p.fillPath(path, fill);
+            p.setPen(QPen(QColor(255, 255, 255), 2));
+            p.drawPath(path);
+        }
+        // The arrow mark: a shaft and the two strokes of its head.
+        const double cy = h / 2.0;
+        p.setPen(QPen(QColor(255, 255, 255), 2));
+        p.drawLine(QPointF(7, cy), QPointF(15, cy));
+        p.drawLine(QPointF(11, cy - 4), QPointF(15, cy));
+        p.drawLine(QPointF(11, cy + 4), QPointF(15, cy));
+        textRect.adjust(10, 0, 10, 0);
+    } else {
+        struct Look {
+            QColor top, middle, outline, text;
+        };
+        const bool express = m_nKind == Express;
+        const Look pressed = express ? Look{QColor(255, 225, 104), QColor(172, 136, 0), QColor(128, 103, 25), Qt::white}
+                                     : Look{QColor(155, 172, 210), QColor(91, 107, 148), QColor(68, 88, 132), Qt::white};
+        Look look = pressed;
+        if (state != 1) {
+            look.top = QColor(220, 220, 220);
+            look.middle = QColor(230, 230, 230);
+            look.outline = state == 0 ? QColor(128, 128, 128) : pressed.outline;
+            look.text = state == 0 ? QColor(100, 100, 100) : pressed.outline;
+        }
+        // A tab: down the left side, round into the bottom, along it, round up the right side.
+        const QRectF r = QRectF(0, 0, w, h).adjusted(1.25, 1.25, -1.25, -1.25);
+        QPainterPath tab;
+        tab.moveTo(r.left(), r.top());
+        tab.lineTo(r.left(), r.bottom() - 4);
+        tab.arcTo(QRectF(r.left(), r.bottom() - 8, 8, 8), 180, 90);
+        tab.lineTo(r.right() - 4, r.bottom());
+        tab.arcTo(QRectF(r.right() - 8, r.bottom() - 8, 8, 8), 270, 90);
+        tab.lineTo(r.right(), r.top());
+        tab.closeSubpath();
+        QLinearGradient fill(0, r.top(), 0, r.center().y());
+        fill.setColorAt(0, look.top);
+        fill.setColorAt(1, look.middle);
+        p.fillPath(tab, fill);
+        p.setPen(QPen(look.outline, 2.5));
+        p.drawPath(tab);
+        caption = look.text;
+    }
+    CString text;
+    GetWindowText(text);
+    QFont font = QApplication::font();
+    font.setPointSizeF(font.pointSizeF() * 1.2);
+    font.setWeight(QFont::Bold);
+    p.setFont(font);
+    p.setPen(caption);
+    p.drawText(textRect, Qt::AlignCenter, QString::fromUtf16(text.GetString(), text.GetLength()));
+    p.end();
+    if (GetExStyle() & WS_EX_LAYOUTRTL)
+        image = image.mirrored(true, false);
+}
+
 // ---- the mode change bar
 
 IMPLEMENT_DYNAMIC(CModeChangeBar, CDialogBar)
 
 BEGIN_MESSAGE_MAP(CModeChangeBar, CDialogBar)
     ON_WM_SIZE()
+    ON_WM_PAINT()
     ON_BN_CLICKED(VX_IDC_MODE_SNAP, OnSnap)
     ON_BN_CLICKED(VX_IDC_MODE_EXPRESS, OnExpress)
     ON_BN_CLICKED(VX_IDC_MODE_PRO, OnProfessional)
@@ -59,6 +174,11 @@ END_MESSAGE_MAP()
 
 BOOL CModeChangeBar::Setup()
 {
+    m_modeButtons[CModeChangeBtn::Snap].Subclass(CModeChangeBtn::Snap, VX_IDC_MODE_SNAP, this);
+    m_modeButtons[CModeChangeBtn::Express].Subclass(CModeChangeBtn::Express, VX_IDC_MODE_EXPRESS, this);
+    m_modeButtons[CModeChangeBtn::Professional].Subclass(CModeChangeBtn::Professional, VX_IDC_MODE_PRO, this);
+    m_zoomIn.Subclass(0, VX_IDC_ZOOM_IN_BTN, this);
+    m_zoomOut.Subclass(1, VX_IDC_ZOOM_OUT_BTN, this);
     if (!m_zoomBox.CreateEx(0, u"ComboBox", u"", kComboStyle, CRect(0, 3, 110, 200), this, VX_IDC_ZOOMBOX))
         return FALSE;
     m_zoomBox.FillZoomList();
@@ -124,6 +244,63 @@ void CModeChangeBar::LayoutControls()
         right = placed.left;
     }
     Invalidate(TRUE);
+}
+
+void CModeChangeBar::RenderBackground(QImage& image)
+{
+    CRect client;
+    GetClientRect(&client);
+    const int w = std::max(1, int(client.right));
+    const int h = std::max(1, int(client.bottom));
+    image = QImage(w, h, QImage::Format_RGB32);
+    // A light upward diagonal hatch: a line every fourth diagonal.
+    const QRgb fore = qRgb(128, 128, 128), back = qRgb(105, 105, 105);
+    for (int y = 0; y < h; ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < w; ++x)
+            line[x] = (x + y) % 4 == 3 ? fore : back;
+    }
+    // The panel under the right-hand controls, from ten pixels left of the zoom-out button.
+    int left = w;
+    if (CWnd* zoomOut = GetDlgItem(int(VX_IDC_ZOOM_OUT_BTN))) {
+        CRect r;
+        zoomOut->GetWindowRect(&r);
+        ScreenToClient(&r);
+        left = r.left - 10;
+    }
+    if (GetExStyle() & WS_EX_LAYOUTRTL)
+        image = image.mirrored(true, false);
+    if (left < w) {
+        QImage panel(w, h, QImage::Format_ARGB32);
+        panel.fill(Qt::transparent);
+        QPainter p(&panel);
+        p.setRenderHint(QPainter::Antialiasing);
+        const double top = -1, bottom = h - 2;
+        QPainterPath path;
+        path.moveTo(left, top);
+        path.lineTo(left, bottom - 10);
+        path.arcTo(QRectF(left, bottom - 20, 20, 20), 180, 90);
+        path.lineTo(w, bottom);
+        path.lineTo(w, top);
+        path.closeSubpath();
+        QLinearGradient fill(0, top, 0, bottom);
+        fill.setColorAt(0, QColor(240, 240, 240));
+        fill.setColorAt(1, QColor(160, 160, 160));
+        p.fillPath(path, fill);
+        p.end();
+        if (GetExStyle() & WS_EX_LAYOUTRTL)
+            panel = panel.mirrored(true, false);
+        QPainter(&image).drawImage(0, 0, panel);
+    }
+}
+
+void CModeChangeBar::OnPaint()
+{
+    QImage image;
+    RenderBackground(image);
+    CPaintDC dc(GetWidget());
+    if (QPainter* out = dc.GetPainter())
+        out->drawImage(0, 0, image);
 }
 
 void CModeChangeBar::OnSize(UINT nType, int cx, int cy)

@@ -16,6 +16,7 @@
 #include "vx/launcher/userprofile.h"
 #include "vx/printer/vxprinter.h"
 #include "vx/ui/commdlg.h"
+#include "vx/ui/menu.h"
 #include "vx/ui/msgbox.h"
 #include "vx/ui/res.h"
 #include "vx/view/mediamonitor.h"
@@ -24,6 +25,8 @@
 #include <QtCore/QFileInfo>
 #include <QtCore/QUrl>
 #include <QtGui/QDesktopServices>
+
+#include <unistd.h>
 
 namespace {
 
@@ -80,8 +83,7 @@ bool HasUpdateHost()
 
 BEGIN_MESSAGE_MAP(CVxApp, CWinApp)
     ON_COMMAND(VX_ID_START_ACTION, OnStartAction)
-    // New... shows the start-up launcher once the launcher exists; until then a new label.
-    ON_COMMAND(kIdNewDialog, OnFileNew)
+    ON_COMMAND(kIdNewDialog, OnNewDialog)
     ON_COMMAND(kIdNewWithStyle, OnNewWithLayoutStyle)
     ON_COMMAND(kIdFileNew, OnFileNew)
     ON_COMMAND(kIdFileOpen, OnFileOpen)
@@ -202,10 +204,19 @@ BOOL CVxApp::CreateEditorWindows(CRuntimeClass* viewClass)
                                         viewClass ? viewClass : RUNTIME_CLASS(CVxView));
     m_pDocTemplate->SetDocStrings(vx::LoadStringOrEmpty(VX_IDR_LABEL_TEMPLATE));
     AddDocTemplate(m_pDocTemplate);
+    // The label windows share the template's menu: loaded and completed once, here.
+    if (HMENU shared = LoadMenu(nullptr, VX_IDR_LABEL_TEMPLATE)) {
+        m_pDocTemplate->m_hMenuShared = shared;
+        CMainFrame::SetUpMenu(CMenu::FromHandle(shared));
+    }
     auto* frame = new CMainFrame;
     if (!frame->LoadFrame(VX_IDR_MAINFRAME, WS_OVERLAPPEDWINDOW))
         return FALSE; // a frame that fails to be made deletes itself
     m_pMainWnd = frame;
+    if (frame->m_hMenuDefault) {
+        CMainFrame::SetUpMenu(CMenu::FromHandle(frame->m_hMenuDefault));
+        frame->DrawMenuBar();
+    }
     return TRUE;
 }
 
@@ -241,6 +252,13 @@ void CVxApp::StartRequestServer()
             frame->ActivateMainFrame(-1);
     };
     cb.labelListChanged = [this](WPARAM, LPARAM) { VxRequeryLabelLists(m_pDocTemplate); };
+    // The add-ins' thread message 0x4F1, handed to the main frame.
+    cb.addinTransfer = [this](int fd, std::uint64_t length) {
+        if (CMainFrame* frame = GetMainFrame())
+            frame->ReadAddinTransfer(fd, length);
+        else
+            ::close(fd);
+    };
     cb.createAutomationDocument = [this]() -> CVeDoc* {
         return m_pDocTemplate ? vx::DynamicDowncast<CVeDoc>(m_pDocTemplate->OpenDocumentFile(nullptr, FALSE)) : nullptr;
     };
@@ -342,6 +360,8 @@ void CVxApp::OnFileNew()
         GetVxDocManager()->OnFileNew();
 }
 
+void CVxApp::OnNewDialog() { vx::launcher::OnNewCommand(); }
+
 void CVxApp::OnFileOpen()
 {
     CString path;
@@ -389,6 +409,8 @@ void CVxApp::OnCheckForUpdates()
 void CVxApp::OnStartAction()
 {
     const int action = (GetKeyState(VK_SHIFT) & 0x8000) ? 1 : int(GetProfileInt(u"Settings", u"StartAction", 1));
+    if (vx::launcher::OnStartActionLauncher(action))
+        return;
     UINT command = 0;
     switch (action) {
     case 2: command = kIdApplyStyle; break;

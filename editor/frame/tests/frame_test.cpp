@@ -359,6 +359,7 @@ TEST_F(DocumentTypes, RegisteredWithTheDesktop)
     app->GetVxDocManager()->RegisterDocType(2001, -1);
     app->GetVxDocManager()->RegisterDocType(2011, -1);
     app->GetVxDocManager()->RegisterDocType(2002, -1); // no type id: nothing
+    app->GetVxDocManager()->RegisterDocType(2003, 2);
     if (old)
         setenv("XDG_DATA_HOME", saved.c_str(), 1);
     else
@@ -366,8 +367,8 @@ TEST_F(DocumentTypes, RegisteredWithTheDesktop)
     std::vector<std::string> names;
     for (const auto& e : std::filesystem::directory_iterator(data + "/mime/packages"))
         names.push_back(vx::test::ReadAll(e.path().string()));
-    ASSERT_EQ(names.size(), 2u);
-    std::string all = names[0] + names[1];
+    ASSERT_EQ(names.size(), 3u);
+    std::string all = names[0] + names[1] + names[2];
     EXPECT_NE(all.find("<glob pattern=\"*.lbx\"/>"), std::string::npos) << all;
     EXPECT_NE(all.find("<glob pattern=\"*.lbl\"/>"), std::string::npos) << all;
     EXPECT_NE(all.find("<comment>Vellix elrendezés</comment>"), std::string::npos) << all;
@@ -376,9 +377,19 @@ TEST_F(DocumentTypes, RegisteredWithTheDesktop)
         const std::string entry = vx::test::ReadAll(e.path().string());
         EXPECT_NE(entry.find("/VxDesigner\" %f\n"), std::string::npos) << entry;
         EXPECT_NE(entry.find("MimeType=application/x-vellix-"), std::string::npos) << entry;
+        EXPECT_NE(entry.find("Icon=vellix-designer\n"), std::string::npos) << entry;
         ++desktops;
     }
-    EXPECT_EQ(desktops, 2);
+    EXPECT_EQ(desktops, 3);
+    // Only the type registered with an icon number names its icon, the program's third.
+    const std::string parts = "application-x-vellix-VxDesigner.Elrendez-sR-szek-lbp";
+    EXPECT_NE(all.find("<icon name=\"" + parts + "\"/>"), std::string::npos) << all;
+    EXPECT_EQ(all.find("<icon name=", all.find("<icon name=") + 1), std::string::npos) << all;
+    vx::ResourceLibrary* lib = vx::CurrentResourceLibrary();
+    ASSERT_TRUE(lib && lib->FindIcon(2003));
+    const std::string icon = vx::test::ReadAll(data + "/icons/hicolor/48x48/mimetypes/" + parts + ".png");
+    EXPECT_EQ(icon, std::string(reinterpret_cast<const char*>(lib->FindIcon(2003)->data()), lib->FindIcon(2003)->size()));
+    EXPECT_FALSE(vx::test::ReadAll(data + "/icons/hicolor/48x48/apps/vellix-designer.png").empty());
 }
 
 } // namespace

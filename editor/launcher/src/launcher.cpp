@@ -3,7 +3,9 @@
 #include "vx/document/layoutstyle.h"
 #include "vx/document/optionservices.h"
 #include "vx/document/vxdoc.h"
+#include "vx/launcher/launchsheet.h"
 #include "vx/launcher/optionpages.h"
+#include "vx/launcher/thumbcache.h"
 #include "vx/launcher/updatecheck.h"
 #include "vx/launcher/userprofile.h"
 
@@ -14,9 +16,24 @@ void StartLauncher()
     LoadUserProfile(vx::AppUserProfile());
     InstallOptionPages();
     RefreshLayoutStyleFolders(nullptr);
+    LoadTemplateCache(TemplateCachePath());
 }
 
-void StopLauncher() { SaveUserProfile(vx::AppUserProfile()); }
+void StopLauncher()
+{
+    SaveTemplateCache(TemplateCachePath());
+    SaveUserProfile(vx::AppUserProfile());
+}
+
+void OnNewCommand() { RunLauncher(FALSE); }
+
+BOOL OnStartActionLauncher(int startAction)
+{
+    if (startAction != 0)
+        return FALSE;
+    RunLauncher(TRUE);
+    return TRUE;
+}
 
 void OpenOptionsSheet(CVxDoc* doc, UINT commandId)
 {

@@ -12,6 +12,7 @@
 #include "vx/gdi/dib.h"
 #include "vx/gdi/gdiobj.h"
 #include "vx/gdi/metafile.h"
+#include "vx/objects/imagepage.h"
 #include "vx/objects/piccolumn.h"
 #include "vx/ui/clipboard.h"
 #include "vx/ui/commdlg.h"
@@ -400,9 +401,12 @@ BOOL CBitmapObj::EditProperties()
     if (!m_document)
         return LoadFromFile(nullptr, TRUE, TRUE);
     const bool positionOnly = QueryState(23) != 0 || QueryState(15) != 0;
-    CBitmapObj copy;
-    copy.CopyFrom(this);
     CVxObjProperty sheet(IDS_PICTURE_TYPE_NAME);
+    // The image page's working copy is what the whole sheet edits.
+    CImagePropertyDlg imagePage(this, &sheet.m_drawPage, &sheet.m_colorPage, &sheet.m_posPage);
+    CBitmapObj& copy = imagePage.m_copy;
+    if (!positionOnly)
+        sheet.AddPage(&imagePage);
     // The line page shows the frame's outline settings.
     const CString frameTitle = vx::LoadStringOrEmpty(IDS_PICTURE_FRAME_PAGE);
     if (!positionOnly && !frameTitle.IsEmpty()) {

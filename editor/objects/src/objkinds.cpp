@@ -5,11 +5,15 @@
 #include "vx/objects/bitmapobj.h"
 #include "vx/objects/bkgrobj.h"
 #include "vx/objects/calendarobj.h"
+#include "vx/objects/clipartobj.h"
+#include "vx/objects/composer.h"
 #include "vx/objects/datetimeobj.h"
 #include "vx/objects/frameobj.h"
 #include "vx/objects/grpobj.h"
+#include "vx/objects/montage.h"
 #include "vx/objects/polyobj.h"
 #include "vx/objects/rectobj.h"
+#include "vx/objects/symbolobj.h"
 #include "vx/objects/tableobj.h"
 #include "vx/objects/waveobj.h"
 #include "vx/textobj/arrange.h"
@@ -25,12 +29,17 @@ extern "C" const CRuntimeClass* const* VxObjectKindsLinked()
         RUNTIME_CLASS(CBkgrObj),
         RUNTIME_CLASS(CRectObj),
         RUNTIME_CLASS(CSineObj),
+        RUNTIME_CLASS(CSymbolObj),
+        RUNTIME_CLASS(CClipartObj),
+        RUNTIME_CLASS(CClipartPanel),
         RUNTIME_CLASS(CPolyObj),
         RUNTIME_CLASS(CTableObj),
         RUNTIME_CLASS(CDateTimeObj),
         RUNTIME_CLASS(CCalendarObj),
         RUNTIME_CLASS(CArrangeObj),
         RUNTIME_CLASS(CArtObj),
+        RUNTIME_CLASS(CMontageObj),
+        RUNTIME_CLASS(CPictObj),
         nullptr,
     };
     return kinds;

@@ -356,7 +356,7 @@ TEST_F(PictureTest, PropertySheetWorksOnACopy)
     int pages = 0;
     AnswerSheet(&pages, IDCANCEL);
     EXPECT_FALSE(picture->EditProperties());
-    EXPECT_EQ(pages, 4); // line, colour, position and extras
+    EXPECT_EQ(pages, 5); // image, line, colour, position and extras
     EXPECT_EQ(picture->m_rect.right, 9);
     AnswerSheet(&pages, IDOK);
     EXPECT_TRUE(picture->EditProperties());

@@ -2,7 +2,6 @@
 // edited text or to the selected texts.
 #include "vx/document/undo.h"
 #include "vx/document/vxdoc.h"
-#include "vx/standins/graphicservices.h"
 #include "vx/objects/tableobj.h"
 #include "vx/view/vxview.h"
 #include "vx/textobj/textobj.h"

@@ -470,6 +470,8 @@ void CArrangeObj::DrawArrangedText(CDC* dc, UINT flags)
         H > 0 ? double(tm.tmAscent - tm.tmInternalLeading - tm.tmExternalLeading) / H : 1.0;
 
     int placement = 0;
+    // A mark stands where shaping put it: at the pen after its base, moved by its offset.
+    int baseAdvance = 0;
     for (int k = 0; k < n; ++k) {
         if (k > 0 && m_advance[k] != 0)
             ++placement;
@@ -511,11 +513,24 @@ void CArrangeObj::DrawArrangedText(CDC* dc, UINT flags)
         dc->SelectObject(old);
         if (polygons <= 0)
             continue;
-        // The glyph centred on its half advance, along the character's direction.
+        // The glyph centred on its half advance, along the character's direction; a glyph
+        // offset from shaping (tenths of a point at the font's size) scales with the glyph.
+        const GOFFSET off = k < m_glyphOffset.GetSize() ? m_glyphOffset[k] : GOFFSET{};
+        const bool mark = m_advance[k] == 0;
+        if (off.du != 0 || off.dv != 0) {
+            const double scale = double(std::abs(int(lf.lfHeight))) / std::max(1, std::abs(int(m_font.m_logFont.lfHeight)));
+            const double along = off.du * scale, up = off.dv * scale;
+            anchor.x += int(std::cos(theta) * along - std::sin(theta) * up);
+            anchor.y += int(-std::sin(theta) * along - std::cos(theta) * up);
+        }
         POINT origin = anchor;
         dc->LPtoDP(&origin);
-        const int adv = m_advance[k] != 0 ? int(std::hypot(double(gm.gmCellIncX), double(gm.gmCellIncY))) : 0;
-        const int hx = int(std::cos(theta) * adv / 2), hy = int(std::sin(theta) * adv / 2);
+        const int adv = !mark ? int(std::hypot(double(gm.gmCellIncX), double(gm.gmCellIncY))) : 0;
+        if (!mark)
+            baseAdvance = adv;
+        // The pen of a mark is the end of its base.
+        const int shift = mark ? -baseAdvance : adv;
+        const int hx = int(std::cos(theta) * shift / 2), hy = int(std::sin(theta) * shift / 2);
         FillGlyphPolygons(dc, origin.x - hx, origin.y + hy, counts, polygons, 0, colour);
     }
     dc->RestoreDC(saved);

@@ -7,6 +7,7 @@
 #include "vx/base/codepage.h"
 
 #include "vx/textobj/arrange.h"
+#include "vx/textobj/vxstring.h"
 #include "vx/ui/res.h"
 
 IMPLEMENT_SERIAL(CArtObj, CFontObj, 0)

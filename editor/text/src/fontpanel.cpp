@@ -3,7 +3,7 @@
 #include "vx/base/codepage.h"
 #include "vx/base/profile.h"
 #include "vx/document/vxdlg.h"
-#include "vx/standins/fontpage.h"
+#include "vx/textobj/fontpage.h"
 #include "vx/text/font.h"
 #include "vx/ui/res.h"
 
@@ -227,9 +227,8 @@ INT_PTR CFontPanel::EditImportFont()
 {
     CFontDlg page;
     page.m_importMode = TRUE;
-    page.m_autoFont = m_autoFont;
-    page.m_autoStyle = m_autoStyle;
-    page.m_autoSize = m_autoSize;
+    // The page shows this panel's automatic choices.
+    page.m_pFontPanel = this;
     page.SetFaceName(m_importFont);
     page.SetBaseFaceName(m_importFont);
     page.SetFontInfo(m_importFont);

@@ -9,7 +9,7 @@
 #include "vx/document/vxdoc.h"
 #include "vx/objects/bitmapobj.h"
 #include "vx/document/frameservices.h"
-#include "vx/standins/graphicservices.h"
+#include "vx/document/fontobj.h"
 #include "vx/objects/datetimeobj.h"
 #include "vx/ui/res.h"
 
@@ -597,7 +597,7 @@ UINT CTextObj::EditTextSettings(UINT commandId)
 {
     const vx::TextSettingsDialog& dialog = SettingsDialog();
     if (!dialog)
-        return 0;
+        return RunPropertySheet(commandId);
     UINT pages = 0;
     if (commandId == 900 || m_document)
         pages |= VX_TEXT_PART_LAYOUT;

@@ -9,7 +9,8 @@
 #include "vx/object/memfile.h"
 #include "vx/objects/datetimeobj.h"
 #include "vx/objects/tableobj.h"
-#include "vx/standins/graphicservices.h"
+#include "vx/objects/symbolobj.h"
+#include "vx/document/fontobj.h"
 #include "vx/textobj/textobj.h"
 #include "vx/ui/clipboard.h"
 

@@ -7,7 +7,7 @@
 #include "vx/document/pictobj.h"
 #include "vx/document/vxdoc.h"
 #include "vx/objects/grpobj.h"
-#include "vx/standins/graphicservices.h"
+#include "vx/document/fontobj.h"
 #include "vx/objects/datetimeobj.h"
 #include "vx/text/font.h"
 #include "vx/textobj/textobj.h"

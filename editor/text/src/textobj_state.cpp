@@ -1,7 +1,7 @@
 // The text object's answers to the state queries of editing, locking, merge values and the
 // text made in place of another object.
 #include "vx/document/vxdoc.h"
-#include "vx/standins/graphicservices.h"
+#include "vx/document/fontobj.h"
 #include "vx/textobj/textobj.h"
 
 #include <algorithm>

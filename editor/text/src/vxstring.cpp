@@ -9,7 +9,7 @@
 #include "vx/document/lblfile.h"
 #include "vx/document/vxobj.h"
 #include "vx/object/archive.h"
-#include "vx/standins/graphicservices.h"
+#include "vx/objects/symbolobj.h"
 #include "vx/objects/datetimeobj.h"
 #include "vx/textobj/textobj.h"
 #include "vx/ui/res.h"

@@ -294,6 +294,53 @@ TEST_F(ArrangeTest, MissingSubLineIsABandOfNoHeight)
     EXPECT_GT(ink, 100);
 }
 
+// A combining mark sits over its base: at the pen after the base, moved by its offset from
+// shaping, not in the middle of the base's cell.
+TEST_F(ArrangeTest, MarksSitOnTheirBase)
+{
+    CArrangeObj a(RECT{0, 0, 2000, 1000});
+    CVxFontInfo f;
+    f.SetFace(u"DejaVu Sans", 0);
+    f.SetPoint(400, 400);
+    a.m_font = f;
+    a.m_nCategory = CArrangeObj::LINE;
+    a.SetText(u"q\u0301");
+    a.CreateGuides();
+    ASSERT_EQ(a.m_glyphs.GetSize(), 2);
+    ASSERT_EQ(a.m_advance[1], 0u);
+    QImage image(400, 200, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    CDC dc;
+    ASSERT_TRUE(dc.AttachImage(&image));
+    dc.SetMapMode(MM_ANISOTROPIC);
+    dc.SetWindowExt(2000, 1000);
+    dc.SetViewportExt(400, 200);
+    a.Draw(&dc, 0);
+    dc.DeleteDC();
+    // Ink columns of the whole text and of its top part (the accent stands above the "m").
+    int left = image.width(), right = -1, top = image.height();
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (qGray(image.pixel(x, y)) < 128) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = std::min(top, y);
+            }
+    ASSERT_GE(right, 0);
+    int accentLeft = image.width(), accentRight = -1;
+    for (int y = top; y < top + 4; ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (qGray(image.pixel(x, y)) < 128) {
+                accentLeft = std::min(accentLeft, x);
+                accentRight = std::max(accentRight, x);
+            }
+    ASSERT_GE(accentRight, 0);
+    // The accent lies within the base's columns, right of its middle as an acute does.
+    EXPECT_GE(accentLeft, left);
+    EXPECT_LE(accentRight, right);
+    EXPECT_GT(accentRight, (left + right) / 2);
+}
+
 // ---- files --------------------------------------------------------------------------------
 
 class ArrangeXmlTest : public ArrangeTest {

@@ -1,7 +1,7 @@
 // The font defaults panel: choosing fonts per script, copying, the profile, the import-font
 // sheet and the font status.
 #include "font_test_env.h"
-#include "vx/standins/fontpage.h"
+#include "fontpage_env.h"
 #include "vx/textobj/fontpanel.h"
 #include "vx/ui/propsheet.h"
 #include "vx/ui/res.h"
@@ -251,37 +251,14 @@ TEST_F(FontPanelTest, ComplexScriptModeKeepsASectionOfItsOwn)
     EXPECT_EQ(ProfileInt(u"Font\\ComplexFont", u"Point"), 333);
 }
 
-// A resource library of one string, laid out as the resource compiler writes it.
-std::shared_ptr<vx::ResourceLibrary> OneString(unsigned id, std::u16string_view text)
-{
-    std::vector<BYTE> b = {'V', 'X', 'R', 'S', 1, 0, 0, 0, 1, 0, 0, 0};
-    auto put16 = [&](unsigned v) {
-        b.push_back(BYTE(v));
-        b.push_back(BYTE(v >> 8));
-    };
-    const unsigned bytes = unsigned(text.size() * 2);
-    for (unsigned v : {1u, id & 0xFFFF, id >> 16, bytes & 0xFFFF, bytes >> 16})
-        put16(v);
-    for (char16_t c : text)
-        put16(c);
-    return vx::ResourceLibrary::FromData(b.data(), b.size());
-}
-
-// What the import-font sheet showed when it opened.
-struct ImportSheetSeen {
-    CString caption;
-    int pages = 0;
-    BOOL importMode = FALSE;
-    CVxFontInfo font;
-    CString faceName, baseFaceName;
-    int autoFont = -1, autoStyle = -1, autoSize = -1;
-};
-
+// The import-font sheet holds the font page alone in its import mode; the face, style and size
+// boxes show the automatic entry where the panel leaves them automatic, and what the user picks
+// comes back only with OK.
 TEST_F(FontPanelTest, ImportFontSheetWritesTheChoiceBackUnlessCancelled)
 {
-    auto strings = OneString(3312, u"Import font");
-    ASSERT_TRUE(strings);
-    vx::SetResourceLibrary(strings);
+    ASSERT_NO_FATAL_FAILURE(UseUiPack());
+    const CString autoText = vx::LoadStringOrEmpty(11700);
+    ASSERT_FALSE(autoText.IsEmpty());
     struct Case {
         bool ok;
         INT_PTR result;
@@ -289,57 +266,64 @@ TEST_F(FontPanelTest, ImportFontSheetWritesTheChoiceBackUnlessCancelled)
     for (const Case& c : {Case{false, IDCANCEL}, Case{true, IDOK}}) {
         SCOPED_TRACE(c.ok ? "OK" : "Cancel");
         CFontPanel& p = *m_panel;
-        const CVxFontInfo import = Font(u"IPAGothic", 128, 200);
+        const CVxFontInfo import = Font(u"Liberation Sans", 238, 200);
         p.m_importFont = import;
         p.m_autoFont = 1;
         p.m_autoStyle = 0;
         p.m_autoSize = 1;
-        p.m_singleByte = Font(u"Liberation Sans", 238, 100);
-        CVxFontInfo chosen = Font(u"Liberation Serif", 238, 90);
-        chosen.m_textColor = RGB(0, 0, 255);
-        std::optional<ImportSheetSeen> seen;
+        p.m_singleByte = Font(u"Liberation Mono", 238, 100);
+        bool ran = false;
+        CString caption, face, size, style;
+        int pages = 0, autoFont = -1, autoStyle = -1, autoSize = -1;
+        BOOL importMode = FALSE, underlineOn = TRUE;
         QTimer::singleShot(0, [&] {
-            auto* sheet = DYNAMIC_DOWNCAST(CPropertySheet, CWnd::FromWidget(QApplication::activeModalWidget()));
+            CPropertySheet* sheet = RunningSheet();
             ASSERT_TRUE(sheet);
-            ImportSheetSeen s;
-            sheet->GetWindowText(s.caption);
-            s.pages = sheet->GetPageCount();
-            if (auto* page = DYNAMIC_DOWNCAST(CFontDlg, sheet->GetPage(0))) {
-                s.importMode = page->m_importMode;
-                s.font = page->m_font;
-                s.faceName = page->m_faceName;
-                s.baseFaceName = page->m_baseFaceName;
-                page->GetAutoFlags(s.autoFont, s.autoStyle, s.autoSize);
-                // The user picks a face and leaves the style alone, the size not.
-                page->m_font = chosen;
-                page->m_autoFont = 0;
-                page->m_autoStyle = 1;
-                page->m_autoSize = 0;
+            ran = true;
+            sheet->GetWindowText(caption);
+            pages = sheet->GetPageCount();
+            auto* page = DYNAMIC_DOWNCAST(CFontDlg, sheet->GetPage(0));
+            if (page && page->m_hWnd) {
+                importMode = page->m_importMode;
+                face = ShownText(page, IDC_FONT_FACE);
+                size = ShownText(page, IDC_FONT_SIZE);
+                style = ShownText(page, IDC_FONT_STYLE);
+                underlineOn = page->GetDlgItem(IDC_FONT_UNDERLINE)->IsWindowEnabled();
+                page->UpdateData(TRUE);
+                page->GetAutoFlags(autoFont, autoStyle, autoSize);
+                // The user picks a face and a size and leaves the style automatic.
+                ChooseText(page, IDC_FONT_FACE, u"Liberation Serif");
+                ChooseText(page, IDC_FONT_STYLE, autoText);
+                ChooseText(page, IDC_FONT_SIZE, u"9");
             }
-            seen = s;
             sheet->SendMessage(WM_COMMAND, c.ok ? IDOK : IDCANCEL);
         });
         EXPECT_EQ(p.EditImportFont(), c.result);
-        ASSERT_TRUE(seen);
-        EXPECT_EQ(seen->caption, CString(u"Import font"));
-        EXPECT_EQ(seen->pages, 1);
-        EXPECT_TRUE(seen->importMode);
-        EXPECT_TRUE(seen->font.IsEqual(import));
-        EXPECT_EQ(seen->faceName, CString(u"IPAGothic"));
-        EXPECT_EQ(seen->baseFaceName, CString(u"IPAGothic"));
-        EXPECT_EQ(seen->autoFont, 1);
-        EXPECT_EQ(seen->autoStyle, 0);
-        EXPECT_EQ(seen->autoSize, 1);
+        ASSERT_TRUE(ran);
+        EXPECT_EQ(caption, vx::LoadStringOrEmpty(3312));
+        EXPECT_EQ(pages, 1);
+        EXPECT_TRUE(importMode);
+        EXPECT_EQ(face, autoText);
+        EXPECT_EQ(size, autoText);
+        EXPECT_NE(style, autoText);
+        EXPECT_FALSE(underlineOn);
+        EXPECT_EQ(autoFont, 1);
+        EXPECT_EQ(autoStyle, 0);
+        EXPECT_EQ(autoSize, 1);
 
-        EXPECT_TRUE(p.m_importFont.IsEqual(c.ok ? chosen : import));
+        if (c.ok) {
+            EXPECT_EQ(p.m_importFont.GetFaceName(), CString(u"Liberation Serif"));
+            EXPECT_EQ(p.m_importFont.m_size, 90);
+        } else {
+            EXPECT_TRUE(p.m_importFont.IsEqual(import));
+        }
         EXPECT_EQ(p.m_autoFont, c.ok ? 0 : 1);
         EXPECT_EQ(p.m_autoStyle, c.ok ? 1 : 0);
         EXPECT_EQ(p.m_autoSize, c.ok ? 0 : 1);
         // Only the import font is the sheet's.
-        EXPECT_EQ(p.m_singleByte.GetFaceName(), CString(u"Liberation Sans"));
+        EXPECT_EQ(p.m_singleByte.GetFaceName(), CString(u"Liberation Mono"));
         EXPECT_EQ(p.m_singleByte.m_size, 100);
     }
-    vx::SetResourceLibrary(nullptr);
 }
 
 TEST_F(FontPanelTest, StatusSummarisesAFont)

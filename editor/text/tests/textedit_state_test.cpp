@@ -3,7 +3,7 @@
 #include "textedit_env.h"
 #include "vx/document/vxdoc.h"
 #include "vx/objects/datetimeobj.h"
-#include "vx/standins/graphicservices.h"
+#include "vx/objects/symbolobj.h"
 #include "vx/testing/testsupport.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include "vx/document/vxdoc.h"
 #include "vx/document/layoutpage.h"
 #include "vx/objects/bitmapobj.h"
-#include "vx/standins/graphicservices.h"
+#include "vx/document/fontobj.h"
 #include "vx/textobj/textobj.h"
 #include "vx/ui/msgbox.h"
 #include "vx/ui/res.h"

@@ -4,7 +4,7 @@
 #include "vx/document/lbxcodec.h"
 #include "vx/objects/bitmapobj.h"
 #include "vx/objects/datetimeobj.h"
-#include "vx/standins/graphicservices.h"
+#include "vx/document/fontobj.h"
 #include "vx/textobj/textobj.h"
 #include "vx/ui/res.h"
 

@@ -1,7 +1,8 @@
 // Shaping and measuring of text runs on the text layer's own fonts, in tenths of a point.
 #include "font_test_env.h"
 #include "vx/document/vxobj.h"
-#include "vx/standins/graphicservices.h"
+#include "vx/objects/symbolobj.h"
+#include "vx/document/fontobj.h"
 #include "vx/textobj/vxstring.h"
 
 #include <gtest/gtest.h>

@@ -10,6 +10,8 @@
 #include "vx/view/tool.h"
 #include "vx/view/vxview.h"
 
+#include "viewselection.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -18,13 +20,8 @@
 
 namespace {
 
-std::vector<CVxObj*> SelectionOf(CVxView* view)
-{
-    std::vector<CVxObj*> out;
-    for (POSITION pos = view->m_selection.GetHeadPosition(); pos;)
-        out.push_back(static_cast<CVxObj*>(view->m_selection.GetNext(pos)));
-    return out;
-}
+using vx::viewcmd::NotifyFontBars;
+using vx::viewcmd::SelectionOf;
 
 BOOL AlignModeOn()
 {
@@ -41,13 +38,6 @@ CRect PrintArea(CVxDoc* doc)
 
 LONG Lo(LONG a, LONG b) { return std::min(a, b); }
 LONG Hi(LONG a, LONG b) { return std::max(a, b); }
-
-void NotifyFontBars(CVxView* view)
-{
-    if (view->m_selection.GetCount() == 1)
-        if (IVxFrameServices* frame = vx::FrameServices())
-            frame->PostToPropertyBars(VXM_FONT_STATUS, WPARAM(-1), 0);
-}
 
 } // namespace
 

@@ -5,7 +5,9 @@
 #include "vx/document/vxdoc.h"
 #include "vx/document/vxobj.h"
 #include "vx/base/registry.h"
+#include "vx/objects/grpobj.h"
 #include "vx/objects/rectobj.h"
+#include "vx/textobj/textobj.h"
 #include "vx/testing/testapp.h"
 #include "vx/testing/testsupport.h"
 #include "vx/ui/app.h"
@@ -17,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -224,6 +227,172 @@ TEST_F(ViewCommands, BringForwardPutsTwoSeparateObjectsJustAboveTheNextUnselecte
     EXPECT_EQ(Undo()->GetCurrentActionCode(), VX_ACTION_ORDER);
     Undo()->Undo(1);
     EXPECT_EQ(Order(), (std::vector<CVxObj*>{o1, o2, o3, o4, o5}));
+}
+
+
+TEST_F(ViewCommands, GroupingIsOneStepThatUndoesAndRedoesWithTheMembersOwners)
+{
+    CRectObj* a = Add(CRect(0, 0, 100, 100));
+    CRectObj* lone = Add(CRect(2000, 0, 2100, 100));
+    CRectObj* b = Add(CRect(300, 0, 400, 100));
+    CRectObj* c = Add(CRect(600, 0, 700, 100));
+    SelectAll({c, a, b});
+    Command(2350);
+    ASSERT_EQ(Steps(), 1);
+    std::vector<CVxObj*> order = Order();
+    ASSERT_EQ(order.size(), 2u);
+    auto* group = dynamic_cast<CGrpObj*>(order[1]);
+    ASSERT_TRUE(group);
+    EXPECT_EQ(order[0], lone);
+    // The members in drawing order, the group alone selected.
+    std::vector<CVxObj*> members;
+    for (POSITION pos = group->m_objects.GetHeadPosition(); pos;)
+        members.push_back(group->m_objects.GetNextObj(pos));
+    EXPECT_EQ(members, (std::vector<CVxObj*>{a, b, c}));
+    EXPECT_EQ(view->m_selection.GetCount(), 1);
+    EXPECT_EQ(view->m_selection.GetHead(), group);
+    for (CVxObj* m : members)
+        EXPECT_EQ(m->m_parentGroup, group);
+    EXPECT_EQ(CRect(group->m_rect), CRect(0, 0, 700, 100));
+
+    Undo()->Undo(1);
+    EXPECT_EQ(Order(), (std::vector<CVxObj*>{a, lone, b, c}));
+    for (CVxObj* m : {a, b, c})
+        EXPECT_EQ(m->m_parentGroup, nullptr);
+    Undo()->Redo(1);
+    order = Order();
+    ASSERT_EQ(order.size(), 2u);
+    EXPECT_EQ(order[1], group);
+    EXPECT_EQ(group->m_objects.GetCount(), 3);
+    for (CVxObj* m : {a, b, c})
+        EXPECT_EQ(m->m_parentGroup, group);
+
+    // Ungrouping puts the members where the group stood, selected, in their order.
+    view->Select(group, FALSE);
+    Command(2351);
+    EXPECT_EQ(Order(), (std::vector<CVxObj*>{lone, a, b, c}));
+    EXPECT_EQ(view->m_selection.GetCount(), 3);
+    Undo()->Undo(1);
+    order = Order();
+    ASSERT_EQ(order.size(), 2u);
+    EXPECT_EQ(order[1], group);
+    for (CVxObj* m : {a, b, c})
+        EXPECT_EQ(m->m_parentGroup, group);
+}
+
+TEST_F(ViewCommands, GroupingNeedsTwoObjects)
+{
+    CRectObj* a = Add(CRect(0, 0, 100, 100));
+    SelectAll({a});
+    Command(2350);
+    Command(2351);
+    EXPECT_EQ(Steps(), 0);
+    EXPECT_EQ(Order(), std::vector<CVxObj*>{a});
+}
+
+TEST_F(ViewCommands, MaximumFillsThePrintAreaAndKeepProportionsFitsInsideIt)
+{
+    struct Case {
+        UINT command;
+        CRect a, b;
+    };
+    // Two objects side by side, 500 x 300 together, on a 7200 x 3600 sheet without margins.
+    const Case cases[] = {
+        {3832, CRect(0, 0, 3600, 3600), CRect(5760, 0, 7200, 3600)},
+        {3833, CRect(0, 0, 3000, 3600), CRect(4800, 0, 6000, 3600)},
+    };
+    for (const Case& c : cases) {
+        doc->GetActivePage()->m_objects.RemoveAll();
+        CRectObj* a = Add(CRect(100, 100, 350, 400));
+        CRectObj* b = Add(CRect(500, 100, 600, 400));
+        SelectAll({a, b});
+        const int before = Steps();
+        Command(c.command);
+        EXPECT_EQ(CRect(a->m_rect), c.a) << c.command;
+        EXPECT_EQ(CRect(b->m_rect), c.b) << c.command;
+        EXPECT_EQ(Steps(), before + 1) << c.command;
+        // Already filling it: nothing more to do.
+        Command(c.command);
+        EXPECT_EQ(Steps(), before + 1) << c.command;
+    }
+}
+
+TEST_F(ViewCommands, ALinkedTextBesideALinkableObjectTakesItsText)
+{
+    auto* source = Add<LinkObj>(CRect(100, 100, 600, 400), true);
+    SelectAll({source});
+    Command(6050);
+    std::vector<CVxObj*> order = Order();
+    ASSERT_EQ(order.size(), 2u);
+    auto* text = dynamic_cast<CTextObj*>(order[1]);
+    ASSERT_TRUE(text);
+    EXPECT_NE(source->m_linkId, 0);
+    EXPECT_TRUE(source->m_linkStatus & VX_LINK_PARENT);
+    EXPECT_EQ(text->m_linkId, source->m_linkId);
+    EXPECT_TRUE(text->m_linkStatus & VX_LINK_CHILD);
+    EXPECT_EQ(view->m_selection.GetHead(), text);
+    EXPECT_EQ(Steps(), 1);
+    // A linked copy is no source for another.
+    struct Probe : CCmdUI {
+        BOOL enabled = TRUE;
+        void Enable(BOOL on) override { enabled = on; }
+    } update;
+    update.m_nID = 6050;
+    view->OnUpdateInsertLinkedObject(&update);
+    EXPECT_FALSE(update.enabled);
+}
+
+
+TEST_F(ViewCommands, InsertingATextEditsItInPlaceAndTheSideBarsTextIsSelected)
+{
+    doc->SetModifiedFlag(FALSE);
+    Command(6012);
+    std::vector<CVxObj*> order = Order();
+    ASSERT_EQ(order.size(), 1u);
+    auto* text = dynamic_cast<CTextObj*>(order[0]);
+    ASSERT_TRUE(text);
+    EXPECT_EQ(view->m_selectText.m_pTextObj, text);
+    EXPECT_EQ(view->m_selection.GetCount(), 0);
+    EXPECT_FALSE(doc->IsModified());
+    ASSERT_EQ(Steps(), 1);
+    EXPECT_EQ(Undo()->GetCurrentActionCode(), 400);
+
+    // The side bar's 6016 is selected instead. The first text, left empty, goes when its
+    // editing ends.
+    view->SendMessage(0x46E, 6016, MAKELPARAM(WORD(100), WORD(100)));
+    order = Order();
+    ASSERT_EQ(order.size(), 1u);
+    EXPECT_TRUE(dynamic_cast<CTextObj*>(order[0]));
+    EXPECT_EQ(view->m_selection.GetHead(), order[0]);
+    EXPECT_EQ(view->m_selectText.m_pTextObj, nullptr);
+
+    // A kind that is not made here inserts nothing.
+    view->SendMessage(0x46E, 6002, 0);
+    EXPECT_EQ(Order().size(), 1u);
+}
+
+
+TEST_F(ViewCommands, TextInAShapeTakesItsPlaceAndIsEditedAtOnce)
+{
+    CRectObj* below = Add(CRect(0, 0, 100, 100));
+    CRectObj* shape = Add(CRect(200, 200, 1200, 700));
+    CRectObj* above = Add(CRect(2000, 0, 2100, 100));
+    SelectAll({shape});
+    Command(715);
+    std::vector<CVxObj*> order = Order();
+    ASSERT_EQ(order.size(), 3u);
+    EXPECT_EQ(order[0], below);
+    auto* text = dynamic_cast<CTextObj*>(order[1]);
+    ASSERT_TRUE(text);
+    EXPECT_EQ(order[2], above);
+    EXPECT_EQ(view->m_selectText.m_pTextObj, text);
+    ASSERT_EQ(Steps(), 1);
+    // Undo brings the shape back where it stood.
+    view->m_selectText.SetTextObj(nullptr);
+    Undo()->Undo(1);
+    order = Order();
+    ASSERT_EQ(order.size(), 3u);
+    EXPECT_EQ(order[1], shape);
 }
 
 } // namespace

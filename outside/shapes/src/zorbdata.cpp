@@ -5,15 +5,20 @@
 //   205  trimming shapes 1..6: zigzag, scallop, banner, explosion, star, heart
 //   204  frame decorations 1..45 (ring borders with end ornaments, for the SPECIAL frames)
 //   300  frame decorations 1..30 (the SPECIAL2 frames)
+//   201..203  the picture composer's parts (composer_sets.cpp)
 // A shape is made in a 1000 x 1000 design square, turned by the angle about its centre and
 // stretched onto the target rectangle.
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <new>
+#include <utility>
 #include <vector>
 
 #define ZORB_EXPORT extern "C" __attribute__((visibility("default")))
+
+bool ZorbIsComposerSet(int set);
+bool ZorbComposerDesign(int set, int index, std::vector<std::vector<std::pair<double, double>>>& out);
 
 namespace {
 
@@ -170,6 +175,17 @@ Piece Design(int set, int index)
         return Decoration(index, kDecorationCount204);
     if (set == 300 && index >= 1 && index <= kDecorationCount300)
         return Decoration(index, kDecorationCount300);
+    std::vector<std::vector<std::pair<double, double>>> composed;
+    if (ZorbComposerDesign(set, index, composed)) {
+        Piece piece;
+        for (const auto& poly : composed) {
+            Poly p;
+            for (const auto& [x, y] : poly)
+                p.push_back({x, y});
+            piece.push_back(p);
+        }
+        return piece;
+    }
     return {};
 }
 
@@ -205,7 +221,10 @@ void FreePieces(ZShape* shape)
 
 } // namespace
 
-ZORB_EXPORT int Zorbdata_IsSetAvailable(int set) { return set == 204 || set == 205 || set == 300; }
+ZORB_EXPORT int Zorbdata_IsSetAvailable(int set)
+{
+    return set == 204 || set == 205 || set == 300 || ZorbIsComposerSet(set);
+}
 
 ZORB_EXPORT ZShape* Zorbdata_GetShape(int set, int index, const ZRect* rect, int angle)
 {

@@ -1,5 +1,7 @@
 #include "vx/ipc/editorrequests.h"
 
+#include <unistd.h>
+
 #include "vx/ipc/connection.h"
 #include "vx/ipc/server.h"
 
@@ -20,6 +22,37 @@ bool ParseOpenFile(const std::vector<std::uint8_t>& payload, CString& path)
         return false;
     path = p;
     return true;
+}
+
+std::vector<std::uint8_t> AddinTransferPayload(std::uint64_t byteLength)
+{
+    return PayloadWriter().U64(byteLength).Take();
+}
+
+bool ParseAddinTransfer(const std::vector<std::uint8_t>& payload, std::uint64_t& byteLength)
+{
+    PayloadReader in(payload);
+    std::uint64_t length = 0;
+    if (!in.U64(length) || !in.Done())
+        return false;
+    byteLength = length;
+    return true;
+}
+
+bool SendAddinBlockToEditor(int blockFd, std::uint64_t byteLength, int timeoutMs)
+{
+    if (blockFd < 0)
+        return false;
+    const int copy = ::dup(blockFd);
+    if (copy < 0)
+        return false;
+    FdList fds;
+    fds.Add(copy);
+    Connection conn = Connection::ConnectRole(kEditorRole);
+    if (!conn.IsOpen())
+        return false;
+    auto reply = conn.Call(kReqAddinTransfer, AddinTransferPayload(byteLength), timeoutMs, &fds);
+    return reply && reply->status == kStatusOk;
 }
 
 std::vector<std::uint8_t> LabelListChangedPayload(std::uint64_t wParam, std::int64_t lParam)

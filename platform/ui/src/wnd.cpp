@@ -786,6 +786,19 @@ LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam)
                 return parent->SendMessage(WM_HELP, wParam, lParam);
         }
         return 0;
+    case WM_RBUTTONUP: {
+        // A right click that nobody took asks for the context menu at its screen point.
+        POINT p{vx::LoSigned(lParam), vx::HiSigned(lParam)};
+        ClientToScreen(&p);
+        SendMessage(WM_CONTEXTMENU, reinterpret_cast<WPARAM>(m_hWnd), MAKELPARAM(WORD(p.x), WORD(p.y)));
+        return 0;
+    }
+    case WM_CONTEXTMENU:
+        if (m_dwStyle & WS_CHILD) {
+            if (CWnd* parent = GetParent())
+                return parent->SendMessage(WM_CONTEXTMENU, wParam, lParam);
+        }
+        return 0;
     default:
         return 0;
     }

@@ -390,3 +390,30 @@ TEST_F(MsgTest, AcceleratorsTurnKeysIntoCommands)
 }
 
 } // namespace
+
+class MenuWnd : public LogWnd {
+public:
+    std::vector<std::pair<CWnd*, CPoint>> menus;
+    void OnContextMenu(CWnd* wnd, CPoint point) { menus.emplace_back(wnd, point); }
+    DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(MenuWnd, LogWnd)
+    ON_WM_CONTEXTMENU()
+END_MESSAGE_MAP()
+
+TEST_F(MsgTest, AnUntakenRightClickAsksTheNearestHandlerForAContextMenuAtItsScreenPoint)
+{
+    MenuWnd top;
+    ASSERT_TRUE(CreateTop(top));
+    LogWnd child;
+    ASSERT_TRUE(child.Create(nullptr, nullptr, WS_CHILD | WS_VISIBLE, CRect(10, 20, 60, 50), &top, 101));
+    top.ShowWindow(SW_SHOW);
+    child.SendMessage(WM_RBUTTONUP, 0, MAKELPARAM(5, 7));
+    ASSERT_EQ(top.menus.size(), 1u);
+    EXPECT_EQ(top.menus[0].first, &child);
+    CPoint expected(5, 7);
+    child.ClientToScreen(&expected);
+    EXPECT_EQ(top.menus[0].second, expected);
+    top.DestroyWindow();
+}

@@ -114,6 +114,7 @@ void CDBMergeList::Clear()
     m_fields.clear();
     m_path.Empty();
     m_table.Empty();
+    m_dbDoc = nullptr;
 }
 
 CDBMergeField* CDBMergeList::AddField(const CDBMergeField& field)
@@ -134,6 +135,7 @@ void CDBMergeList::CopyFrom(const CDBMergeList& other)
     }
     m_path = other.m_path;
     m_table = other.m_table;
+    m_dbDoc = other.m_dbDoc;
 }
 
 BOOL CDBMergeList::HasFieldNamed(LPCTSTR name) const

@@ -1,11 +1,15 @@
 #include "vx/merge/dbmerge.h"
 
 #include "vx/base/codepage.h"
+#include "vx/data/error.h"
+#include "vx/data/recordset.h"
+#include "vx/document/frameservices.h"
 #include "vx/document/layoutpage.h"
 #include "vx/document/vxdoc.h"
 #include "vx/document/vxhelpers.h"
 #include "vx/document/vxobj.h"
 #include "vx/merge/dbdocument.h"
+#include "vx/ui/res.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -92,6 +96,34 @@ CString FormatCsvLine(const CStringArray& values)
     return CString(line);
 }
 
+std::string DecodeControlEscapes(std::string_view text, BOOL extended)
+{
+    if (text.size() <= 1)
+        return std::string(text);
+    static constexpr std::string_view kCodes = "0123456789ABCDEFGHIJKLMNOPQRSTUVWabcd";
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '\\' || i + 1 == text.size()) {
+            out += text[i];
+            continue;
+        }
+        const char next = text[++i];
+        const size_t at = kCodes.find(next);
+        if (next == '\\')
+            out += '\\';
+        else if (next == 'W')
+            out += '\x7F';
+        else if (extended && at != std::string_view::npos)
+            out += char(176 + at);
+        else if (!extended && next == '0')
+            out += "[NUL]";
+        else if (!extended && at != std::string_view::npos && at <= 31)
+            out += char(at);
+        // Any other escape is dropped with its backslash.
+    }
+    return out;
+}
+
 CString GetMergeFieldName(const CDBMergeField* field)
 {
     CString name;
@@ -116,6 +148,8 @@ BOOL CDBMerge::IsTableOpen() const
 
 int CDBMerge::GetRecordCount() const
 {
+    if (const CDBAddressBufferW* records = RecordBuffer())
+        return records->GetCount();
     if (IVxDatabaseDocument* doc = GetDatabaseDocument())
         return doc->IsTableOpen() ? std::max(0L, doc->GetDBCtl()->GetRecordCount()) : 0;
     return m_recordCount;
@@ -123,6 +157,8 @@ int CDBMerge::GetRecordCount() const
 
 int CDBMerge::GetCurrentPosition() const
 {
+    if (const CDBAddressBufferW* records = RecordBuffer())
+        return records->GetCount() > 0 ? records->GetIndex() + 1 : -1;
     if (IVxDatabaseDocument* doc = GetDatabaseDocument()) {
         if (!doc->IsTableOpen())
             return -1;
@@ -135,7 +171,7 @@ int CDBMerge::GetCurrentPosition() const
 
 int CDBMerge::GetCurrentRecord() const
 {
-    if (GetDatabaseDocument()) {
+    if (RecordBuffer() || GetDatabaseDocument()) {
         const int p = GetCurrentPosition();
         return p > 0 ? p - 1 : -1;
     }
@@ -322,8 +358,48 @@ BOOL CDBMerge::ReopenDatabase(LPCTSTR path, BOOL goToRecord)
     return TRUE;
 }
 
+void CDBMerge::LinkJointFields()
+{
+    ++m_linkJointCalls;
+    for (const CDBJointCtl& table : m_store.m_joint.m_tables) {
+        if (table.m_strPath != m_store.m_strDatabasePath)
+            continue;
+        for (const auto& list : m_store.m_lists) {
+            if (list->m_table != table.m_strTable)
+                continue;
+            for (CDBMergeField* f : list->m_fields) {
+                if (!f->m_joined)
+                    continue;
+                const CString name = f->m_jointName.IsEmpty() ? (f->m_name.IsEmpty() ? f->m_fieldName : f->m_name)
+                                                              : f->m_jointName;
+                for (const CDBJointFld& d : table.m_fields)
+                    if (d.m_nJoined && d.m_strFieldName == name) {
+                        f->m_jointName = d.m_strFieldName;
+                        f->m_type = 202;
+                        break;
+                    }
+            }
+        }
+    }
+}
+
+CString CDBMerge::BufferFieldText(const CString& name) const
+{
+    const CDBAddressBufferW* records = RecordBuffer();
+    if (!records || records->GetCount() == 0)
+        return CString();
+    CStringArray names;
+    GetLabelListFieldNames(names);
+    for (int p = 1; p < names.GetSize(); ++p)
+        if (names[p] == name)
+            return records->GetText(p);
+    return CString();
+}
+
 CString CDBMerge::FieldValueText(const CString& name, int format) const
 {
+    if (RecordBuffer())
+        return BufferFieldText(name);
     IVxDatabaseDocument* doc = GetDatabaseDocument();
     if (!doc || !doc->IsTableOpen())
         return CString();
@@ -393,7 +469,7 @@ CString CDBMerge::ExpandJoinedLine(const CString& line, int format, BOOL removeE
 CString CDBMerge::GetJoinedFieldText(const CDBMergeField* field, int format) const
 {
     IVxDatabaseDocument* doc = GetDatabaseDocument();
-    if (!field || !doc || !doc->IsTableOpen())
+    if (!field || (!RecordBuffer() && (!doc || !doc->IsTableOpen())))
         return CString();
     CString name;
     field->GetName(name);
@@ -539,6 +615,76 @@ BOOL CDBMerge::ExportRecords(LPCTSTR path, const std::vector<CDBMergeField*>* fi
     return TRUE;
 }
 
+void CDBMerge::UnbindObjectsUsing(const std::vector<const CDBMergeField*>& fields)
+{
+    CLayoutPageList* pages = m_document ? m_document->GetPageList() : nullptr;
+    if (!pages || fields.empty())
+        return;
+    for (int i = 0; i < pages->GetCount(); ++i) {
+        CLayoutPage* page = pages->GetAt(i);
+        for (POSITION pos = page->m_objects.GetHeadPosition(); pos;) {
+            CVxObj* obj = page->m_objects.GetNextObj(pos);
+            if (obj->m_mergeField && std::find(fields.begin(), fields.end(), obj->m_mergeField) != fields.end())
+                obj->SetMergeField(nullptr, kUnboundMask);
+        }
+    }
+}
+
+void CDBMerge::RevalidateMergeFields()
+{
+    if (m_store.m_lists.empty())
+        return;
+    CDBMergeList& list = *m_store.m_lists.back();
+    IVxDatabaseDocument* doc = GetDatabaseDocument();
+    std::vector<const CDBMergeField*> dropped;
+    if (!doc) {
+        dropped.assign(list.m_fields.begin(), list.m_fields.end());
+    } else {
+        const CString docPath = doc->GetConnectedPath();
+        if (doc->GetTableName() != m_store.m_strMergeTable ||
+            (!docPath.IsEmpty() && docPath != m_store.m_strDatabasePath))
+            return;
+        list.m_path = m_store.m_strDatabasePath;
+        list.m_table = m_store.m_strMergeTable;
+        CDBCtl* ctl = doc->GetDBCtl();
+        const CDBJointCtl* joint = nullptr;
+        for (const CDBJointCtl& table : m_store.m_joint.m_tables)
+            if (table.m_strTable == m_store.m_strMergeTable && table.m_strPath == m_store.m_strDatabasePath) {
+                joint = &table;
+                break;
+            }
+        for (CDBMergeField* f : list.m_fields) {
+            const CString name = GetMergeFieldName(f);
+            if (!f->m_joined) {
+                bool present = false;
+                for (long i = 0, n = ctl->GetFieldCount(); i < n && !present; ++i)
+                    present = ctl->GetFieldName(i) == name;
+                if (!present)
+                    dropped.push_back(f);
+                continue;
+            }
+            const CString text = f->m_jointName.IsEmpty() ? (f->m_name.IsEmpty() ? f->m_fieldName : f->m_name)
+                                                          : f->m_jointName;
+            const CDBJointFld* match = nullptr;
+            for (size_t i = 0; joint && i < joint->m_fields.size() && !match; ++i)
+                if (joint->m_fields[i].m_nJoined && joint->m_fields[i].m_strFieldName == text)
+                    match = &joint->m_fields[i];
+            if (match) {
+                f->m_type = 202;
+                f->m_jointName = match->m_strFieldName;
+            } else {
+                dropped.push_back(f);
+            }
+        }
+    }
+    // No object may keep pointing to a descriptor that goes.
+    UnbindObjectsUsing(dropped);
+    for (const CDBMergeField* f : dropped) {
+        list.m_fields.erase(std::find(list.m_fields.begin(), list.m_fields.end(), f));
+        delete f;
+    }
+}
+
 void CDBMerge::UnbindAllObjects()
 {
     CLayoutPageList* pages = m_document ? m_document->GetPageList() : nullptr;
@@ -583,6 +729,16 @@ void CDBMerge::GetFieldText(CString& out, const CDBMergeField* field, int format
     out.Empty();
     if (!field)
         return;
+    if (RecordBuffer()) {
+        if (field->m_joined) {
+            out = GetJoinedFieldText(field, format);
+            if (trim)
+                out.Trim(u' ');
+        } else {
+            out = BufferFieldText(GetMergeFieldName(field));
+        }
+        return;
+    }
     IVxDatabaseDocument* doc = GetDatabaseDocument();
     if (!doc) {
         out = field->m_value;
@@ -600,6 +756,126 @@ void CDBMerge::GetFieldText(CString& out, const CDBMergeField* field, int format
     }
 }
 
+namespace {
+
+bool HasRightToLeftLetters(std::u16string_view text)
+{
+    for (char16_t c : text)
+        if ((c >= 0x0590 && c <= 0x05FF) || (c >= 0x0600 && c <= 0x06FF) || (c >= 0x0750 && c <= 0x077F) ||
+            (c >= 0xFB50 && c <= 0xFDFF) || (c >= 0xFE70 && c <= 0xFEFF))
+            return true;
+    return false;
+}
+
+void TrimBlanks(std::string& text)
+{
+    const size_t first = text.find_first_not_of(' ');
+    if (first == std::string::npos) {
+        text.clear();
+        return;
+    }
+    text = text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+} // namespace
+
+void CDBMerge::GetFieldTextAnsi(std::string& out, const CDBMergeField* field, int format, BOOL trim, int escapeMode,
+                                BOOL keepLossy, BOOL dropRightToLeft) const
+{
+    out.clear();
+    if (!field)
+        return;
+    IVxDatabaseDocument* doc = GetDatabaseDocument();
+    const bool buffer = RecordBuffer() != nullptr;
+    if (!buffer && (!doc || !doc->IsTableOpen()))
+        return;
+    auto literal = [&](std::u16string_view text) {
+        std::string a = vx::ToAnsi(text);
+        return escapeMode == 1 || escapeMode == 2 ? DecodeControlEscapes(a, escapeMode == 2) : a;
+    };
+    if (!field->m_joined) {
+        const CString value = buffer ? BufferFieldText(GetMergeFieldName(field)) : FieldValueText(field->m_fieldName, format);
+        if (!buffer && dropRightToLeft && vx::AppState().rightToLeftEnabled && HasRightToLeftLetters(value.View()))
+            return;
+        bool lossy = false;
+        out = vx::ToAnsi(value.View(), &lossy);
+        if (lossy && !keepLossy)
+            out.clear();
+        return;
+    }
+    CString name;
+    field->GetName(name);
+    const CDBJointFld* definition = FindJointDefinition(name);
+    if (!definition || definition->m_strFieldName.IsEmpty())
+        return;
+    const std::u16string_view text = definition->m_strFieldName.View();
+    bool any = false;
+    for (size_t at = 0;;) {
+        const size_t cut = text.find(u"\\n", at);
+        const std::u16string_view l = text.substr(at, cut == std::u16string_view::npos ? cut : cut - at);
+        std::string line;
+        const bool references = l.find(u'[') != std::u16string_view::npos && l.find(u']', 1) != std::u16string_view::npos;
+        if (!references) {
+            line = literal(l);
+        } else {
+            // As ExpandJoinedLine, with the literal parts converted and decoded.
+            const BOOL removeEmpty = definition->m_bRemoveEmptyLine;
+            bool lastEmpty = true, first = true, whole = false;
+            size_t p = 0;
+            auto put = [&](std::u16string_view part) {
+                if (removeEmpty && lastEmpty && !first) {
+                    const size_t keep = part.find_first_not_of(u' ');
+                    part = keep == std::u16string_view::npos ? std::u16string_view() : part.substr(keep);
+                }
+                line += literal(part);
+                first = false;
+            };
+            while (true) {
+                const size_t open = l.find(u'[', p);
+                if (open == std::u16string_view::npos)
+                    break;
+                if (open + 1 < l.size() && l[open + 1] == u'[') {
+                    put(l.substr(p, open - p));
+                    line += '[';
+                    p = open + 2;
+                    continue;
+                }
+                const size_t close = l.find(u']', open + 1);
+                if (close == std::u16string_view::npos) {
+                    whole = true;
+                    break;
+                }
+                put(l.substr(p, open - p));
+                const CString value = FieldValueText(CString(std::u16string(l.substr(open + 1, close - open - 1))), format);
+                line += vx::ToAnsi(value.View());
+                lastEmpty = value.IsEmpty();
+                p = close + 1;
+            }
+            if (whole)
+                line = literal(l);
+            else
+                put(l.substr(p));
+            std::string blank = line;
+            TrimBlanks(blank);
+            if (removeEmpty && blank.empty()) {
+                if (cut == std::u16string_view::npos)
+                    break;
+                at = cut + 2;
+                continue;
+            }
+        }
+        if (any)
+            out += "\r\n";
+        out += line;
+        any = true;
+        if (cut == std::u16string_view::npos)
+            break;
+        at = cut + 2;
+    }
+    if (trim)
+        TrimBlanks(out);
+}
+
 int CDBMerge::GetCheckedCount() const
 {
     return int(RangeRecords(0, 0, 0).size());
@@ -611,7 +887,10 @@ std::vector<int> CDBMerge::RangeRecords(int kind, int from, int to) const
 {
     std::vector<int> out;
     const int count = GetRecordCount();
-    const int current = GetDatabaseDocument() ? GetCurrentRecord() : m_currentRecord;
+    const int current = RecordBuffer() || GetDatabaseDocument() ? GetCurrentRecord() : m_currentRecord;
+    // Handed-over records have no ticks: every one of them counts.
+    if (kind == 0 && RecordBuffer())
+        kind = 3;
     if (kind == 0) {
         for (int r : m_checked)
             if (r >= 0 && r < count && std::find(out.begin(), out.end(), r) == out.end())
@@ -651,7 +930,10 @@ BOOL CDBMerge::BeginPrintRange(int kind, int from, int to)
     m_inRange = !m_range.empty();
     if (!m_inRange)
         return FALSE;
-    if (IVxDatabaseDocument* doc = GetDatabaseDocument()) {
+    if (CDBAddressBufferW* records = RecordBuffer()) {
+        m_rangeCursor = records->GetIndex();
+        records->MoveTo(m_range[0]);
+    } else if (IVxDatabaseDocument* doc = GetDatabaseDocument()) {
         CDBCtl* ctl = doc->GetDBCtl();
         // The range walks a read-only working copy: the table recordset the grid shows stays put.
         if (!doc->IsTableOpen() || !ctl->OpenWorkRecordset(TRUE)) {
@@ -671,6 +953,8 @@ BOOL CDBMerge::MoveToRangeStart()
         return FALSE;
     m_rangeAt = 0;
     m_rangeRecord = m_range[0];
+    if (CDBAddressBufferW* records = RecordBuffer())
+        return records->MoveTo(m_rangeRecord);
     if (IVxDatabaseDocument* doc = GetDatabaseDocument(); doc && m_workRange)
         return doc->GetDBCtl()->MoveToWork(m_rangeRecord + 1);
     return TRUE;
@@ -681,6 +965,8 @@ BOOL CDBMerge::MoveNextInRange()
     if (!m_inRange || m_rangeAt + 1 >= m_range.size())
         return FALSE;
     m_rangeRecord = m_range[++m_rangeAt];
+    if (CDBAddressBufferW* records = RecordBuffer())
+        return records->MoveTo(m_rangeRecord);
     if (IVxDatabaseDocument* doc = GetDatabaseDocument(); doc && m_workRange)
         return doc->GetDBCtl()->MoveToWork(m_rangeRecord + 1);
     return TRUE;
@@ -688,6 +974,9 @@ BOOL CDBMerge::MoveNextInRange()
 
 void CDBMerge::EndPrintRange()
 {
+    // The handed-over records' cursor stands where it stood before the range.
+    if (CDBAddressBufferW* records = RecordBuffer(); records && m_inRange)
+        records->MoveTo(m_rangeCursor);
     if (IVxDatabaseDocument* doc = GetDatabaseDocument(); doc && m_workRange)
         doc->GetDBCtl()->CloseWorkRecordset();
     m_workRange = false;
@@ -695,22 +984,276 @@ void CDBMerge::EndPrintRange()
     m_inRange = false;
 }
 
-BOOL CDBMerge::OpenDatabase(LPCTSTR path, DWORD)
+CDBMerge::~CDBMerge()
 {
-    m_openCalls.push_back({CString(path ? path : u""), 0, CString(), FALSE});
-    if (m_openResult)
-        m_store.m_strDatabasePath = path ? path : u"";
-    return m_openResult;
+    if (m_ownDBDoc && m_ownDBDoc == m_dbDoc) {
+        CDocument* own = m_ownDBDoc;
+        SetDBDoc(nullptr);
+        delete own;
+    }
 }
 
-BOOL CDBMergeEx::OpenDatabase(LPCTSTR path, DWORD, int sourceKind, LPCTSTR serverName, LPCTSTR, LPCTSTR,
-                              BOOL integratedSecurity)
+BOOL CDBMerge::OpenSource(LPCTSTR pathIn, BOOL openTable, int kind, LPCTSTR serverIn, LPCTSTR user,
+                          LPCTSTR password, BOOL integrated)
+{
+    CString path;
+    CString server;
+    if (pathIn || kind == 2) {
+        path = pathIn ? pathIn : u"";
+        server = serverIn ? serverIn : u"";
+        m_store.m_strDatabasePath = path;
+        for (auto& table : m_store.m_joint.m_tables)
+            table.m_strPath = path;
+        m_store.m_strServerName = server;
+        m_store.m_bUseSSPI = integrated;
+    } else {
+        if (m_store.m_lists.empty())
+            return FALSE;
+        path = m_store.m_strDatabasePath;
+        if (m_store.m_bSqlServer) {
+            server = m_store.m_strServerName;
+            integrated = m_store.m_bUseSSPI;
+        }
+    }
+    IVxDatabaseDocument* doc = GetDatabaseDocument();
+    CDocument* own = nullptr;
+    if (!doc) {
+        own = vx::NewDBDocument(this);
+        doc = vx::AsDatabaseDocument(own);
+        if (!doc) {
+            delete own;
+            return FALSE;
+        }
+        SetDBDoc(own);
+        m_ownDBDoc = own;
+    }
+    // Only a document this call made goes on failure; one the caller attached stays.
+    auto dropOwn = [&] {
+        if (!own)
+            return;
+        if (m_dbDoc == own)
+            SetDBDoc(nullptr);
+        delete own;
+    };
+    auto fail = [&](bool clear) {
+        dropOwn();
+        if (clear)
+            Clear();
+        return FALSE;
+    };
+    doc->SetFirstRowHoldsNames(m_store.m_bContainsFieldName);
+    const CString none;
+    if (kind > 0) {
+        if (!doc->ConnectSource(path, 0, none, none, none, TRUE, TRUE))
+            return fail(true);
+        m_store.m_strMergeTable = GetLabelListTableName();
+    } else if (server.IsEmpty()) {
+        m_store.m_bSqlServer = FALSE;
+        if (path.ReverseFind(u'.') < 0)
+            return FALSE;
+        // A database that is gone leaves the binding whole, unopened, to be saved again.
+        if (!FileExists(path))
+            return fail(false);
+        const int mode = doc->ChooseConnectMode(path, m_store.m_byOpenMode);
+        if (mode < 0 || !doc->ConnectSource(path, mode, none, none, none, TRUE, FALSE))
+            return fail(true);
+        const CString copy = doc->GetConnectedPath();
+        if (mode == 2 && !copy.IsEmpty()) {
+            path = copy;
+            m_store.m_strDatabasePath = copy;
+        }
+    } else {
+        m_store.m_bSqlServer = TRUE;
+        if (!doc->ConnectSource(path, 1, server, user ? CString(user) : none, password ? CString(password) : none,
+                                integrated, FALSE))
+            return fail(false);
+    }
+    // A binding of the first record version kept its joined fields in the Access file itself.
+    if (m_store.m_nStreamVersion == 1 && EndsNoCase(path, u"mdb"))
+        doc->GetDBCtl()->LoadJointTables(m_store.m_joint, path);
+    doc->SetTableName(m_store.m_strMergeTable);
+    m_store.m_strCurrentTable = m_store.m_strMergeTable;
+    NoteSourceKind(kind);
+    if (!openTable)
+        return TRUE;
+    if (m_store.m_strMergeTable != u"XMLfile") {
+        int tableKind = m_store.m_nMergeTableType;
+        if (tableKind == VX_DB_TABLE_NONE)
+            tableKind = doc->GetTableKind(m_store.m_strMergeTable);
+        if (tableKind == VX_DB_TABLE_TABLE)
+            doc->SetTableMode((EndsNoCase(path, u"xls") || EndsNoCase(path, u"xlsx")) &&
+                                      !EndsNoCase(m_store.m_strMergeTable, u"$")
+                                  ? 2
+                                  : 0);
+        else if (tableKind == VX_DB_TABLE_QUERY)
+            doc->SetTableMode(1);
+        else
+            return fail(true);
+    }
+    if (!doc->OpenMergeTableForBinding(kind > 0 ? TRUE : FALSE)) {
+        doc->GetDBCtl()->CloseConnection();
+        return fail(true);
+    }
+    CDBCtl* ctl = doc->GetDBCtl();
+    if (ctl->GetRecordCount() < m_store.m_nCurrentRecord || m_store.m_nCurrentRecord < 1)
+        m_store.m_nCurrentRecord = 1;
+    ctl->MoveTo(m_store.m_nCurrentRecord);
+    return TRUE;
+}
+
+BOOL CDBMerge::OpenDatabase(LPCTSTR path, DWORD flags)
+{
+    m_openCalls.push_back({CString(path ? path : u""), 0, CString(), FALSE});
+    if (m_openResult >= 0) {
+        if (m_openResult)
+            m_store.m_strDatabasePath = path ? path : u"";
+        return m_openResult ? TRUE : FALSE;
+    }
+    return OpenSource(path, (flags & 1) ? TRUE : FALSE, 0, nullptr, nullptr, nullptr, TRUE);
+}
+
+BOOL CDBMergeEx::OpenDatabase(LPCTSTR path, DWORD flags, int sourceKind, LPCTSTR serverName, LPCTSTR user,
+                              LPCTSTR password, BOOL integratedSecurity)
 {
     m_openCalls.push_back({CString(path ? path : u""), sourceKind, CString(serverName ? serverName : u""),
                            integratedSecurity});
-    if (m_openResult)
-        m_store.m_strDatabasePath = path ? path : u"";
-    return m_openResult;
+    if (m_openResult >= 0) {
+        if (m_openResult)
+            m_store.m_strDatabasePath = path ? path : u"";
+        return m_openResult ? TRUE : FALSE;
+    }
+    return OpenSource(path, (flags & 1) ? TRUE : FALSE, sourceKind, serverName, user, password, integratedSecurity);
+}
+
+void GetLabelListFieldNames(CStringArray& out)
+{
+    out.RemoveAll();
+    CString names = vx::LoadStringOrEmpty(12801);
+    if (names.IsEmpty())
+        names = u"Dátum,Cím,Szövegtest,Kód,Memo1,Memo2,Memo3,Memo4,Memo5,Memo6";
+    const std::u16string_view v = names.View();
+    for (size_t at = 0;;) {
+        const size_t cut = v.find(u',', at);
+        out.Add(CString(std::u16string(v.substr(at, cut == std::u16string_view::npos ? cut : cut - at))));
+        if (cut == std::u16string_view::npos)
+            break;
+        at = cut + 1;
+    }
+}
+
+BOOL CDBMergeEx::ClearAddinRecords()
+{
+    m_records.RemoveAll();
+    return TRUE;
+}
+
+BOOL CDBMergeEx::AddAddinRecord(double date, const CString& title, const CString& body, const CString& code,
+                                const CStringArray& memos)
+{
+    m_records.AddRecord(date, title, body, code, memos);
+    return TRUE;
+}
+
+void CDBMergeEx::CopyAddinRecordsTo(CDBMergeEx* other)
+{
+    if (!other || other == this)
+        return;
+    m_records.MoveFirst();
+    for (int i = 0, n = m_records.GetCount(); i < n; ++i) {
+        double date = 0;
+        CString title, body, code;
+        CStringArray memos;
+        m_records.ReadRecord(date, title, body, code, memos);
+        other->m_records.AddRecord(date, title, body, code, memos);
+    }
+}
+
+void CDBMergeEx::GetFieldSampleText(CString& out, int fieldIndex, BOOL fromBuffer)
+{
+    out.Empty();
+    if (m_sourceKind == 2 && fromBuffer) {
+        const int saved = m_records.GetIndex();
+        for (int i = 0; i < 10 && m_records.MoveTo(i); ++i)
+            out += m_records.GetText(fieldIndex);
+        m_records.MoveTo(saved);
+        return;
+    }
+    IVxDatabaseDocument* doc = GetDatabaseDocument();
+    if (m_sourceKind != 1 || fromBuffer || !doc || !doc->IsTableOpen())
+        return;
+    CDBCtl* ctl = doc->GetDBCtl();
+    try {
+        // A clone of its own: the print range's working copy and the grid's table stay put.
+        vx::data::RecordsetPtr clone = ctl->m_pRecordset->Clone(adLockReadOnly);
+        const long count = clone->GetRecordCount();
+        if (count <= 0 || fieldIndex < 0 || fieldIndex >= clone->GetFields().GetCount()) {
+            clone->Close();
+            return;
+        }
+        long first = std::max(1L, ctl->GetAbsolutePosition());
+        if (first + 9 > count)
+            first = std::max(1L, count - 9);
+        clone->PutAbsolutePosition(first);
+        for (int i = 0; i < 10 && !clone->GetEOF(); ++i) {
+            const vx::data::Variant value = clone->GetFields().Item(fieldIndex).GetValue();
+            if (value.vt() == VT_BSTR)
+                out += CString(value.AsString());
+            clone->MoveNext();
+        }
+        clone->Close();
+    } catch (const vx::data::ComError&) {
+        out.Empty();
+    }
+}
+
+BOOL CDBMergeEx::StoreAddinRecords()
+{
+    if (IsTableOpen() && m_sourceKind == 0)
+        return FALSE;
+    if (!IsTableOpen()) {
+        m_store.m_strMergeTable = GetLabelListTableName();
+        const CString list = GetLabelListFilePath();
+        if (!OpenDatabase(list.GetString(), 1, 1, u"", u"", u"", TRUE))
+            return FALSE;
+    }
+    m_sourceKind = 1;
+    const int n = m_records.GetCount();
+    IVxDatabaseDocument* doc = GetDatabaseDocument();
+    if (n == 0 || !doc)
+        return TRUE;
+    CDBCtl* ctl = doc->GetDBCtl();
+    vx::data::VariantArray fields;
+    for (int i = 0; i < 10; ++i)
+        fields.push_back(vx::data::Variant::I4(i));
+    const vx::data::Variant fieldList = vx::data::Variant::Array(fields);
+    m_records.MoveFirst();
+    for (int r = 0; r < n; ++r) {
+        double date = 0;
+        CString title, body, code;
+        CStringArray memos;
+        m_records.ReadRecord(date, title, body, code, memos);
+        vx::data::VariantArray values{vx::data::Variant::Date(date), vx::data::Variant::Bstr(std::u16string(title.View())),
+                                      vx::data::Variant::Bstr(std::u16string(body.View())),
+                                      vx::data::Variant::Bstr(std::u16string(code.View()))};
+        for (int m = 0; m < 6; ++m)
+            values.push_back(vx::data::Variant::Bstr(m < memos.GetSize() ? std::u16string(memos[m].View()) : std::u16string()));
+        if (!ctl->AddRecord(fieldList, vx::data::Variant::Array(std::move(values))))
+            break;
+    }
+    ctl->Requery();
+    ctl->MarkAllTemporary();
+    doc->LabelListRecordsAdded();
+    // The first of the records just added, not the one after the first.
+    const long count = ctl->GetRecordCount();
+    if (count > 0)
+        ctl->MoveTo(std::max(1L, count - n + 1));
+    return TRUE;
+}
+
+CString GetLabelListTableName()
+{
+    CString name = vx::LoadStringOrEmpty(12800);
+    return name.IsEmpty() ? CString(u"LabelList") : name;
 }
 
 namespace {

@@ -73,6 +73,8 @@ std::string CLdbRecordInfo::GetValue(int column) const
     return m_bytes.substr(p, end == std::string::npos ? std::string::npos : end - p);
 }
 
+CString CLdbRecordInfo::GetField(int index) const { return CString(vx::FromAnsi(GetValue(index))); }
+
 bool CDBLbdToCsv::InUse(int column) const
 {
     return short(Word(m_columns + column * 24)) >= 0;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 using namespace mergetest;
 
@@ -123,6 +124,28 @@ TEST_F(LbdToCsvTest, TruncatedOrLyingInputFailsWithTheMessage)
     CDBLbdToCsv reader;
     EXPECT_TRUE(reader.Convert(&file, CString(U(csv))));
     EXPECT_EQ(vx::test::ReadAll(csv), "A\r\n1\r\n2\r\n");
+}
+
+TEST_F(LbdToCsvTest, RecordFieldsByPosition)
+{
+    struct Case {
+        const char* what;
+        std::string bytes;
+        std::vector<std::string> fields; // positions 0, 1, ...
+    } cases[] = {
+        {"an empty field between two", std::string("A\0\0C\0", 5), {"A", "", "C", ""}},
+        {"the last field without its zero", std::string("ab\0cd", 5), {"ab", "cd", ""}},
+        {"a record of no bytes", std::string(), {"", "", ""}},
+        // 0xE1 is "á" in the ANSI code page 1250.
+        {"ANSI text", std::string("\xE1g\0", 3), {"\xC3\xA1g", ""}},
+    };
+    for (const Case& c : cases) {
+        CLdbRecordInfo record;
+        // The length keeps its low 16 bits only.
+        record.SetRecord(reinterpret_cast<const BYTE*>(c.bytes.data()), DWORD(c.bytes.size()) | 0x10000);
+        for (size_t i = 0; i < c.fields.size(); ++i)
+            EXPECT_EQ(N(record.GetField(int(i))), c.fields[i]) << c.what << " " << i;
+    }
 }
 
 TEST_F(LbdToCsvTest, RowRecordsAndLinkBlocks)

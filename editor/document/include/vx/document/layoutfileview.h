@@ -1,6 +1,6 @@
 // The thumbnails of a folder's label files, on the frame module's grid of cells.
 #pragma once
-#include "vx/standins/multicell.h"
+#include "vx/ui/cellgrid.h"
 
 #include <memory>
 #include <vector>

@@ -5,7 +5,9 @@
 #include "vx/document/undo.h"
 #include "vx/document/vxobj.h"
 #include "vx/objects/bkgrobj.h"
-#include "vx/standins/graphicservices.h"
+#include "vx/document/drawdlg.h"
+#include "vx/document/fontobj.h"
+#include "vx/document/pictobj.h"
 #include "vx/view/cutline.h"
 
 #include <vector>

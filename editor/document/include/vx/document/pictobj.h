@@ -14,11 +14,12 @@ class CArchive;
 class CPalette;
 class CCmdUI;
 
-// The picture defaults panel of the picture kinds (their module fills it in).
+// The picture defaults panel of the picture kinds: the common keys of "Objects" and nothing of
+// its own, so it writes nothing back.
 class CImagePanel : public CVxPanel {
     DECLARE_DYNCREATE(CImagePanel)
 public:
-    void LoadDefaults() override {}
+    void LoadDefaults() override { CVxPanel::LoadDefaults(); }
     void SaveDefaults() override {}
 };
 

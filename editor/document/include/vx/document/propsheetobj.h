@@ -4,7 +4,9 @@
 #pragma once
 #include "vx/document/drawdlg.h"
 #include "vx/document/proppages.h"
-#include "vx/standins/graphicservices.h"
+#include "vx/document/fontobj.h"
+#include "vx/document/pictobj.h"
+#include "vx/document/vxobj.h"
 
 class CVxDoc;
 

@@ -27,6 +27,8 @@ constexpr BYTE VX_UNDO_BACKGROUND = 8; // sheet records
 int GetUndoMax();
 void SetUndoMax(int steps);
 
+class CGrpObj;
+
 class CUndoBuf : public CObject {
     DECLARE_DYNAMIC(CUndoBuf)
 public:
@@ -53,6 +55,9 @@ public:
     // The object an add or re-insert record was made for (not owned), so that the record of
     // an object's creation can be found again.
     CVxObj* m_subject = nullptr;
+    // The group whose member list m_list is (null for a page's list): an object put back into
+    // the list belongs to it again, one taken out belongs to none.
+    CGrpObj* m_listOwner = nullptr;
 };
 
 class CUndoBufSheet : public CUndoBuf {

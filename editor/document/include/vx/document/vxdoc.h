@@ -6,6 +6,7 @@
 #include "vx/merge/dbmerge.h"
 #include "vx/ui/doc.h"
 
+class CBitmap;
 class CDC;
 class CVxView;
 class CFontObj;

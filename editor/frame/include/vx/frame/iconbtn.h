@@ -41,7 +41,7 @@ public:
     BOOL SetIconImage(const QImage& picture, COLORREF transparent);
     virtual void UncheckGroup();
     // The button as drawn in an item state (ODS_*), one image copied in one block.
-    void Render(QImage& image, UINT state);
+    virtual void Render(QImage& image, UINT state);
 
     BOOL CreateEx(DWORD dwExStyle, LPCTSTR lpszClassName, LPCTSTR lpszWindowName, DWORD dwStyle, const RECT& rect,
                   CWnd* pParentWnd, UINT nID, void* pContext = nullptr) override;
@@ -88,6 +88,7 @@ public:
     // Draws the knob; a changed visual state first has the parent repaint the background
     // under the button (its corners are transparent). True when that happened.
     bool Paint(QImage& image, UINT itemState);
+    void Render(QImage& image, UINT state) override { Paint(image, state); }
 
     int m_nSign = 0;
     int m_nLastState = 0;

@@ -5,6 +5,7 @@
 #include "vx/base/cstring.h"
 #include "vx/base/types.h"
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 
@@ -35,6 +36,9 @@ public:
         std::function<void(const CString& path)> openFile;
         // 1169 with its two values.
         std::function<void(WPARAM wParam, LPARAM lParam)> labelListChanged;
+        // 0x4F1: an office add-in's hand-over block (the callee takes the descriptor over)
+        // and the byte length of its text.
+        std::function<void(int blockFd, std::uint64_t byteLength)> addinTransfer;
         // An automation client asks for a document (as creating the class did): a new one
         // the server drives until the client lets go. Null refuses the client.
         std::function<CVeDoc*()> createAutomationDocument;

@@ -8,15 +8,22 @@
 #include "vx/ui/frame.h"
 #include "vx/ui/placement.h"
 
+#include <cstdint>
 #include <memory>
 
+class CAsstDlg;
 class CChildFrame;
 class CChildFrmToolbar;
+class CExpPropertyBar;
+class CPropertyDock;
 class CLayoutSplitWnd;
 class CMainSplitWnd;
 class CVxView;
 namespace vx::launcher {
 class CStacker;
+}
+namespace vx::ipc {
+class SharedBlock;
 }
 
 constexpr UINT VX_IDR_MAINFRAME = 90;
@@ -31,6 +38,8 @@ constexpr UINT VX_ID_MODE_SNAP = 782;
 constexpr UINT VX_ID_INSERT_MODE = 716;
 constexpr UINT VX_ID_NEXT_UNIT = 756;
 constexpr UINT VX_ID_RULERS = 758;
+constexpr UINT VX_ID_PRINT = 57607;
+constexpr UINT VX_ID_PRINT_DIRECT = 57608;
 
 
 // Messages to the main frame.
@@ -48,6 +57,10 @@ public:
     BOOL LoadFrame(UINT nIDResource, DWORD dwDefaultStyle = WS_OVERLAPPEDWINDOW, CWnd* pParentWnd = nullptr,
                    CCreateContext* pContext = nullptr) override;
     BOOL DestroyWindow() override;
+    // Completes a menu of the frame or of the label template at start: the view's object and
+    // order commands in place of the placeholders 909 and 2374, and no items of features this
+    // installation lacks.
+    static void SetUpMenu(CMenu* menu);
     // The active label window first (its view, its database pane), then this frame.
     BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override;
     void OnChildActivated(CMDIChildWnd* pChild) override;
@@ -106,6 +119,26 @@ public:
     CStdToolBar& GetStdToolBar() { return m_wndToolBar; }
     CModeChangeBar& GetModeBar() { return m_wndModeBar; }
     CCommandBar& GetCommandBar() { return m_wndCommandBar; }
+    // The property bars (null when their templates are missing).
+    CExpPropertyBar* GetExpressBar() const { return m_expressBar.get(); }
+    CPropertyDock* GetPropertyDock() const { return m_propertyDock.get(); }
+    // 762 to 770 to the bar of the mode; 790 to 797 show or hide dock panes, 798 toggles the
+    // dock's automatic arrangement.
+    void OnPropertyBarCommand(UINT nID);
+    void OnPaneCommand(UINT nID);
+    void OnUpdatePaneCommand(CCmdUI* pCmdUI);
+
+    // ---- the office add-ins' hand-over (addinhandover.cpp): the block's memory file (taken
+    // over) and the byte length of its text; the status word goes into the kept block.
+    void ReadAddinTransfer(int blockFd, std::uint64_t byteLength);
+    void SetAddinBlockStatus(DWORD status);
+    // 57607 and 57608 when the label view leaves them: the active label printed with or
+    // without the dialog.
+    void OnPrintCommand(UINT nID);
+    std::shared_ptr<vx::ipc::SharedBlock> m_pAddinBlock;
+    // The Snap mode window, made when Snap mode is first entered (snapwnd.h).
+    CAsstDlg* GetSnapWindow();
+    std::shared_ptr<CAsstDlg> m_pSnapWnd;
 
     // ---- placement: "WindowPos" of "Settings"
     static BOOL GetSavedPlacement(WINDOWPLACEMENT& placement);
@@ -170,6 +203,8 @@ protected:
     CControlBar* m_pExpressBar = nullptr;
     CControlBar* m_pObjectDock = nullptr;
     CControlBar* m_pTextBoxBar = nullptr;
+    std::unique_ptr<CExpPropertyBar> m_expressBar;
+    std::unique_ptr<CPropertyDock> m_propertyDock;
     int m_nMode = VX_MODE_EXPRESS;
     int m_nPrevMode = VX_MODE_EXPRESS;
     int m_nStartMode = VX_MODE_EXPRESS;

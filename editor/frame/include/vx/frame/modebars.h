@@ -1,6 +1,7 @@
 // The thin mode change bar (the three editor modes as tabs, the zoom controls and the printer
 // box) and the Express command bar that leads through making a label.
 #pragma once
+#include "vx/frame/iconbtn.h"
 #include "vx/frame/zoom.h"
 #include "vx/ui/bars.h"
 #include "vx/ui/ctl.h"
@@ -13,6 +14,20 @@ constexpr UINT VX_IDC_MODE_PRO = 6152;
 constexpr UINT VX_IDC_PRINTERBOX = 6153;
 constexpr UINT VX_IDC_ZOOM_IN_BTN = 8802;
 constexpr UINT VX_IDC_ZOOM_OUT_BTN = 8803;
+
+// A mode button of the bar: Express and Professional as tabs, Snap as a plain mark.
+class CModeChangeBtn : public CIconButton {
+public:
+    enum Kind { Express = 0, Professional = 1, Snap = 2 };
+    // Makes the bar's control this button; the Snap button never stays pressed.
+    BOOL Subclass(int kind, UINT nID, CWnd* pParent);
+    // 1 pressed or checked, 2 hot, else 0.
+    int VisualState(UINT itemState) const;
+    // A changed visual state first has the parent repaint the background under the button.
+    void Render(QImage& image, UINT state) override;
+    int m_nKind = Express;
+    int m_nDrawState = 0;
+};
 
 class CModeChangeBar : public CDialogBar {
     DECLARE_DYNAMIC(CModeChangeBar)
@@ -29,7 +44,12 @@ public:
     // is hidden.
     void LayoutControls();
 
+    // The bar's background: a hatch, and a shaded panel under the right-hand controls.
+    void RenderBackground(QImage& image);
+    CModeChangeBtn& GetModeButton(int kind) { return m_modeButtons[kind]; }
+
     void OnSize(UINT nType, int cx, int cy);
+    void OnPaint();
     void OnSnap();
     void OnExpress();
     void OnProfessional();
@@ -43,6 +63,9 @@ public:
     void OnUpdateModeButton(CCmdUI* pCmdUI);
 
 protected:
+    CModeChangeBtn m_modeButtons[3];
+    CZoomBtn m_zoomIn;
+    CZoomBtn m_zoomOut;
     CZoomBox m_zoomBox;
     CComboBox m_printerBox;
     DECLARE_MESSAGE_MAP()

@@ -45,6 +45,7 @@ public:
 
     void OnStartAction();
     void OnFileNew();
+    void OnNewDialog();
     void OnFileOpen();
     void OnNewWithLayoutStyle();
     void OnAppExit();

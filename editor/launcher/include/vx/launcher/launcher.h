@@ -12,8 +12,15 @@ namespace vx::launcher {
 // Start-up, after the right-to-left detection: loads the application's profile and fills the
 // table of option pages.
 void StartLauncher();
-// Exit: saves the application's profile.
+// Exit: saves the application's profile. Start-up reads the template thumbnails' cache file,
+// exit writes it.
 void StopLauncher();
+
+// Command 657 (New): the launcher without the box that keeps it from showing at start.
+void OnNewCommand();
+// The start action (command 990): the launcher for start action 0, opened at start; FALSE for
+// any other action, which the application carries out itself.
+BOOL OnStartActionLauncher(int startAction);
 
 // The options sheet for the document (commands 906 and 907; 907 opens the display page).
 void OpenOptionsSheet(CVxDoc* doc, UINT commandId);

@@ -9,6 +9,9 @@
 
 #include <vector>
 
+class CArrangeInputDlg;
+class CArrangeSetupDlg;
+class CFontDlg;
 class CPolyObj;
 
 class CArrangeObj : public CFontObj {
@@ -72,6 +75,15 @@ public:
     void GetText(CString& text, int part = 0) override;
     BOOL SetText(LPCTSTR text, int flag = 0) override;
     BOOL ExchangeGuideXml(CLbxFile* file, vx::XmlElement parent, BOOL storing, CVxObj* shape);
+
+    // The property sheet (arrange_pages.cpp): the input, settings and font pages before the
+    // object pages; FALSE when cancelled.
+    BOOL EditProperties() override;
+    void ExchangePageText(CArrangeInputDlg& page, BOOL toObject);
+    // Towards the object the settings become the panel's defaults too, unless toPanel is
+    // FALSE (the pages' previews).
+    void ExchangePageSettings(CArrangeSetupDlg& page, BOOL toObject, BOOL toPanel = TRUE);
+    void ApplyPropertyPages(int oldCategory, CArrangeInputDlg& input, CArrangeSetupDlg& setup, CFontDlg& font);
     BOOL HasFarEastText() const;
 
     CVxObj* m_pGuide = nullptr;

@@ -3,6 +3,21 @@
 #pragma once
 #include "vx/document/fontobj.h"
 
+#include <memory>
+#include <vector>
+
+class CVxString;
+
+// One laid-out character: its anchor in frame units, its cell and its turn in tenths.
+struct ArtCharCell {
+    WCHAR ch = 0;
+    int x = 0;
+    int y = 0;
+    int height = 0;
+    int width = 0;
+    int rotation = 0;
+};
+
 class CArtObj : public CFontObj {
     DECLARE_SERIAL(CArtObj)
 public:
@@ -10,6 +25,7 @@ public:
     static constexpr int kMaxChars = 100;
 
     CArtObj();
+    ~CArtObj() override;
 
     void Serialize(CArchive& ar) override;
     CVxObj* Clone() override;
@@ -23,6 +39,22 @@ public:
 
     // The default GuideParams of a guide style.
     static void DefaultGuideParams(int style, int out[6]);
+
+    // Drawing (arttext_draw.cpp). The two straight guides (style 0) are laid out; the other
+    // styles are not drawn yet.
+    void Draw(CDC* dc, UINT flags) override;
+    BOOL SetRect(const RECT& rect) override;
+    BOOL SetAngle(int angle) override;
+    // Handles 9.. of the guide in the unrotated frame.
+    CPoint GuidePoint(int handle, const RECT& frame) const;
+    // The characters measured at 48 points into the cells; the sum of their advances.
+    int MeasureCharacters();
+    // Cells along the two guides of style 0 in that frame; FALSE when the layout fails.
+    BOOL LayoutTwoLines(const RECT& frame, int sum);
+    void BuildCharacterStrings(const RECT& frame);
+
+    std::vector<ArtCharCell> m_cells;
+    std::vector<std::unique_ptr<CVxString>> m_strings;
 
     BYTE m_guideStyle = 0;
     int m_orient = 0;

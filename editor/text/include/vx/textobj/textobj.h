@@ -18,6 +18,7 @@ class CLayoutSheet;
 class COleDataObject;
 class COleDataSource;
 class CSymbolObj;
+class CTextDlg;
 class QVariant;
 class CLbxFile;
 struct CTdxCounters;
@@ -205,6 +206,13 @@ public:
     // The text settings (command 900) or font (57696) sheet; both pages for a text of a
     // document. 0 after Cancel, else the changed parts (VX_TEXT_PART_*).
     UINT EditTextSettings(UINT commandId);
+    // The property sheet itself (textpages_text.cpp): the text page for command 900 or a text
+    // of a document, the font page for 57696 or a text of a document, then the object pages.
+    // The changed parts; ok tells OK from Cancel.
+    UINT RunPropertySheet(UINT commandId, BOOL* ok = nullptr);
+    BOOL EditProperties() override;
+    // The layout settings to the text page (save FALSE) or from it.
+    void ExchangeTextPage(CTextDlg& page, BOOL save);
     // LEFT and RIGHT mirrored when the reading direction changes.
     void ApplyTextDirection(BOOL rightToLeft, CVxView* view);
 
@@ -565,7 +573,8 @@ inline int ClampLineSpace(int v) { return v < -100 ? -100 : (v > 100 ? 100 : v);
 CFontStatus& SharedFontStatus();
 
 namespace vx {
-// The text module's settings sheet: the changed parts (0 for Cancel) of the pages shown.
+// Stands in for the text object's property sheet when set (a test's scripted answer): the
+// changed parts (0 for Cancel) of the pages shown. Unset, the sheet itself runs.
 using TextSettingsDialog = std::function<UINT(CTextObj& text, UINT commandId)>;
 void SetTextSettingsDialog(TextSettingsDialog dialog);
 // The active view's insertion point for a command (its insert rectangle's top-left corner);

@@ -5,12 +5,15 @@
 #include "vx/base/collections.h"
 #include "vx/merge/dbbinding.h"
 #include "vx/ui/view.h"
+#include "vx/ui/menu.h"
 #include "vx/view/selstate.h"
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 class CVxObj;
+class CMenu;
 class CVxObjList;
 class CHtmlElement;
 class COleDataSource;
@@ -220,6 +223,52 @@ public:
     // desktop's own).
     static void SetUrlOpener(std::function<void(const CString&)> opener);
 
+    // Objects made or remade from the selection (viewcmds_objects.cpp): a group of the
+    // selection in one undo step 409 and its undoing (414); the selection mapped onto the
+    // print area, its cut piece or the square of a round one (3832), keeping its proportions
+    // (3833); the first selected object's style as its kind's default (905); a linked text,
+    // arranged text or barcode beside the selected object (6050 to 6052).
+    void OnGroup();
+    void OnUngroup();
+    void OnUpdateGroup(CCmdUI* cmd);
+    void OnUpdateUngroup(CCmdUI* cmd);
+    void OnFitToArea(UINT command);
+    // The cut piece that holds the point; the fallback without a page.
+    CRect GetPieceRectForSelection(const RECT& fallback, CPoint centre);
+    void OnSetObjectDefault();
+    void OnUpdateSetObjectDefault(CCmdUI* cmd);
+    void OnInsertLinkedObject(UINT command);
+    void OnUpdateInsertLinkedObject(CCmdUI* cmd);
+    // The insert commands: an object of the kind in the rectangle, its properties dialog
+    // unless noDialog (Cancel inserts nothing), added in one undo step 400 and selected; a new
+    // text of 6012 and 6017 is edited in place at once. FALSE when nothing was inserted.
+    BOOL InsertObjectOfKind(UINT command, const RECT& rect, BOOL noDialog);
+    void OnInsertCommand(UINT command);
+    void OnUpdateInsertCommand(CCmdUI* cmd);
+    // 0x46E from the side bar: the kind (wParam) centred on a client point (x low, y high
+    // word), or at the default place for 0.
+    LRESULT OnInsertAtPoint(WPARAM command, LPARAM point);
+    // 715: a text in place of each selected shape that can carry one, edited at once; 717: an
+    // arranged text along it, after its properties.
+    void OnAddTextToShape(UINT command);
+    void OnUpdateAddTextToShape(CCmdUI* cmd);
+    // Numbering (713) and combined characters (714) of the text edited in place.
+    void OnEditedTextCommand(UINT command);
+    void OnUpdateEditedTextCommand(CCmdUI* cmd);
+
+    // The context menu (menu 2200) at a screen point, and its merge-field submenu: the fields
+    // of the bound table as commands 12001 upwards before the placeholder 12100, the common
+    // field of the selection checked; the item count, 0 when a selected object is locked.
+    void OnContextMenu(CWnd* wnd, CPoint screen);
+    int BuildFieldMenu(CMenu* menu);
+    // Commands 12000 (no field) to 12099: the selection's objects bound to the field of the
+    // view's list, one undo step 415.
+    void OnMergeField(UINT id);
+    void OnUpdateMergeField(CCmdUI* cmd);
+    // The objects the field commands act on: the current cell's object in cell mode, else the
+    // selection.
+    std::vector<CVxObj*> GetFieldTargets();
+
     // The feedback overlay: toggled (XOR) drawings over the cached page image, in client pixels.
     QImage* GetFeedbackLayer();
     // The overlay changed: repaint from the cached page image.
@@ -295,6 +344,11 @@ protected:
     LRESULT OnInsertOleClass(WPARAM, LPARAM);
     // 1146 from the bars or the text tool's font keys: the parts (wParam) of a font status.
     LRESULT OnFontStatus(WPARAM parts, LPARAM status);
+    // The property bars' layout records (viewproprecords.cpp): applied with their undo step,
+    // then the bars are told to read the selection again. Font records go to OnFontStatus,
+    // whose texts tell the bars themselves.
+    LRESULT OnTextLayoutRecord(WPARAM items, LPARAM record);
+    LRESULT OnArrangeTextRecord(WPARAM items, LPARAM record);
     void OnUpdateAlign(CCmdUI* cmd);
     void OnUpdateAlignMode(CCmdUI* cmd);
     void OnUpdateDistribute(CCmdUI* cmd);

@@ -12,6 +12,8 @@
 class CArchive;
 class CLbxFile;
 class CDBMergeField;
+class CDBMerge;
+class CDocument;
 namespace vx {
 class XmlElement;
 }
@@ -32,6 +34,13 @@ public:
     CDBMergeField* AddField(const CDBMergeField& field);
     void CopyFrom(const CDBMergeList& other);
     BOOL HasFieldNamed(LPCTSTR name) const;
+    // Empties the list and takes the binding's database path, merge table and database
+    // document; TRUE when the binding has a document.
+    BOOL InitFromMerge(const CDBMerge* merge);
+    // The fields an object of the use mask can show: the columns of the binding's document
+    // when it holds the list's path and table, and for the text and number masks the table's
+    // joined definitions. FALSE, with the list empty, for any other document.
+    BOOL BuildFields(DWORD mask, const CDBMerge* merge);
     // lbl form: path, table, 16-bit count, the fields.
     void Serialize(CArchive& ar);
     // lbx form: one database:dbMergeFieldStyle child of element per field. Reading takes the
@@ -41,6 +50,8 @@ public:
     CString m_path;
     CString m_table;
     std::vector<CDBMergeField*> m_fields;
+    // The database document the list was made from (not owned).
+    CDocument* m_dbDoc = nullptr;
 };
 
 // One entry of a joined-field table: a plain field name or a joined template.

@@ -9,9 +9,11 @@
 #include "vx/base/collections.h"
 #include "vx/base/cstring.h"
 #include "vx/base/types.h"
+#include "vx/merge/dbaddressbuffer.h"
 #include "vx/merge/dbbinding.h"
 
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -73,6 +75,12 @@ CString MakeUniqueCsvName(LPCTSTR oldPath);
 // One comma-separated line: every value quoted, inner quotes doubled.
 CString FormatCsvLine(const CStringArray& values);
 
+// The control-code escapes of 8-bit field text: "\\" one backslash, "\W" 0x7F; plain: "\0"
+// the text "[NUL]", "\1" to "\9" and "\A" to "\V" the bytes 1 to 31; extended: a backslash
+// and the character at position i of "0123456789ABCDEFGHIJKLMNOPQRSTUVWabcd" the byte 176 + i.
+// Any other escape goes with its backslash; a backslash at the end stays.
+std::string DecodeControlEscapes(std::string_view text, BOOL extended);
+
 class IVxDatabaseDocument;
 class CLbxFile;
 class CArchive;
@@ -95,7 +103,8 @@ class CompoundStorage;
 class CDBMerge {
 public:
     explicit CDBMerge(CVxDoc* doc) : m_document(doc) {}
-    virtual ~CDBMerge() = default;
+    // A database document the binding made for itself and still holds goes with it.
+    virtual ~CDBMerge();
 
     // Binds (or with none releases) the object's field; false for no object or a refused field.
     virtual BOOL BindObject(CVxObj* obj, CDBMergeField* field);
@@ -135,11 +144,19 @@ public:
     CString GetJoinedFieldText(const CDBMergeField* field, int format) const;
     // The print preview's counter: "%d/%d", the position (0 when negative) and the count.
     CString FormatRecordPosition() const;
-    // The current record, 1-based (the working copy's while a range runs); -1 without one.
+    // The current record, 1-based (the working copy's while a range runs, the handed-over
+    // records' cursor for those); -1 without one.
     int GetCurrentPosition() const;
     virtual BOOL IsTableOpen() const;
     virtual CString GetColumnName(int index) const;
     virtual void GetFieldText(CString& out, const CDBMergeField* field, int, int) const;
+    // The field's text in the ANSI code page, for objects that take 8-bit data: a plain value
+    // that cannot be converted whole is empty unless keepLossy; with dropRightToLeft and the
+    // application's right-to-left flag a value of Hebrew or Arabic letters is empty (handed-over
+    // records excepted). A joined text keeps its lines; its literal parts go through
+    // DecodeControlEscapes for escapeMode 1 (plain) and 2 (extended).
+    void GetFieldTextAnsi(std::string& out, const CDBMergeField* field, int format, BOOL trim, int escapeMode,
+                          BOOL keepLossy, BOOL dropRightToLeft) const;
     // No per-table field lists (a label read with a binding holds them before any database opens).
     BOOL IsFieldListEmpty() const { return m_columns.IsEmpty() && m_store.m_lists.empty(); }
     virtual int GetRecordCount() const;
@@ -174,13 +191,35 @@ public:
 
     // The database document (the database window's) the binding is attached to, or null.
     CDocument* GetDBDoc() const { return m_dbDoc; }
-    void SetDBDoc(CDocument* doc) { m_dbDoc = doc; }
-    // The document's request to open its stored database: noted in m_openCalls and answered
-    // with m_openResult. The database itself is opened by ReopenDatabase in an attached
-    // database document.
+    void SetDBDoc(CDocument* doc)
+    {
+        m_dbDoc = doc;
+        if (doc != m_ownDBDoc)
+            m_ownDBDoc = nullptr;
+    }
+    // The document's request to open its stored database (a file): noted in m_openCalls and
+    // opened by OpenSource (flags bit 0: open the table too), unless m_openResult scripts the
+    // answer.
     virtual BOOL OpenDatabase(LPCTSTR path, DWORD flags);
-    // Binds each joined field to its definition again (nothing to do without a database).
-    void LinkJointFields() { ++m_linkJointCalls; }
+    // Opens the source: the given path, server and security (path null and kind below 2: the
+    // stored ones, nothing without a field list), in the attached database document or one made
+    // for the binding; kind 1 the label list (its file made when missing), 0 a file or, with a
+    // server name, a server database. The password only goes to the connection. openTable: the
+    // merge table is opened too and the stored current record shown. A failed open deletes a
+    // document it made; a source that cannot be connected or a table it lacks clears the binding.
+    BOOL OpenSource(LPCTSTR path, BOOL openTable, int kind, LPCTSTR serverName, LPCTSTR user, LPCTSTR password,
+                    BOOL integratedSecurity);
+    // Binds each joined descriptor to its definition again: for every joint table of the
+    // database path, the joined descriptors of the list of the same table whose name (a label
+    // read from a file stores no other) equals a joined definition's text take it. Counted in
+    // m_linkJointCalls.
+    void LinkJointFields();
+    // Drops the descriptors of the last list that no longer fit the attached database: plain
+    // fields the table lacks, joined fields without a definition in the table's joint table
+    // (those kept take it). Objects using a dropped descriptor are unbound first. Without a
+    // database document the last list loses every field; a document on another table or file
+    // changes nothing.
+    void RevalidateMergeFields();
     // Re-reads the field lists from the attached database.
     void RefreshFieldLists() {}
     // Remembers the frame; FALSE without a database document or when its grid cannot be
@@ -209,22 +248,40 @@ public:
 
     CDocument* m_dbDoc = nullptr;
     std::vector<VxOpenDatabaseCall> m_openCalls;
-    BOOL m_openResult = FALSE;
+    // -1 opens for real; 0 or 1 is the answer OpenDatabase gives without opening anything (for
+    // the callers' tests).
+    int m_openResult = -1;
     int m_linkJointCalls = 0;
     CFrameWnd* m_frame = nullptr;
     BOOL m_canAttach = TRUE;
 
+protected:
+    // The kind of a source OpenSource connected (the editor's binding keeps it).
+    virtual void NoteSourceKind(int) {}
+    // The handed-over records while they are the source (the editor's binding, kind 2), else
+    // null: counts, positions, texts and ranges then come from them, with or without a
+    // database document.
+    virtual CDBAddressBufferW* RecordBuffer() const { return nullptr; }
+    // The text of the label-list field of that name in the current handed-over record; the
+    // date and names that are not label-list fields give an empty text.
+    CString BufferFieldText(const CString& name) const;
+
 private:
+    // The database document OpenSource made, while it is the attached one.
+    CDocument* m_ownDBDoc = nullptr;
     std::vector<int> RangeRecords(int kind, int from, int to) const;
     std::vector<int> m_range;
     size_t m_rangeAt = 0;
     int m_rangeRecord = 0;
+    int m_rangeCursor = 0;
     bool m_inRange = false;
     bool m_workRange = false;
     CString FieldValueText(const CString& name, int format) const;
     CString ExpandJoinedLine(const CString& line, int format, BOOL removeEmpty) const;
     const CDBJointFld* FindJointDefinition(const CString& text) const;
     void UnbindAllObjects();
+    // Unbinds the label's objects that use one of the descriptors.
+    void UnbindObjectsUsing(const std::vector<const CDBMergeField*>& fields);
 };
 
 // The editor's binding: also SQL Server and label-list sources.
@@ -233,10 +290,46 @@ public:
     explicit CDBMergeEx(CVxDoc* doc = nullptr) : CDBMerge(doc) {}
     void SetDocument(CVxDoc* doc) { m_document = doc; }
     using CDBMerge::OpenDatabase;
-    // sourceKind 1: the label list's own file, 0 a user database.
-    virtual BOOL OpenDatabase(LPCTSTR path, DWORD flags, int sourceKind, LPCTSTR serverName, LPCTSTR, LPCTSTR,
-                              BOOL integratedSecurity);
+    // sourceKind 1: the label list's own file, 0 a user database (OpenSource); the kind is kept
+    // once the source is connected.
+    virtual BOOL OpenDatabase(LPCTSTR path, DWORD flags, int sourceKind, LPCTSTR serverName, LPCTSTR user,
+                              LPCTSTR password, BOOL integratedSecurity);
+    // 0 a user database, 1 the label list, 2 handed-over records.
+    int GetSourceKind() const { return m_sourceKind; }
+    // The add-in hand-over puts its records in (kind 2) and takes them out again (kind 0).
+    void SetSourceKind(int kind) { m_sourceKind = kind; }
+
+    // Handed-over label-list records.
+    BOOL ClearAddinRecords();
+    // The first six memos become Memo1 to Memo6, missing ones empty.
+    BOOL AddAddinRecord(double date, const CString& title, const CString& body, const CString& code,
+                        const CStringArray& memos);
+    int GetAddinRecordCount() const { return m_records.GetCount(); }
+    // Appends every record to the other binding's records (this cursor ends after the last).
+    void CopyAddinRecordsTo(CDBMergeEx* other);
+    // Sample text of a field for choosing fonts that cover its characters: with kind 2 and
+    // fromBuffer the field's values in the first ten handed-over records (the cursor stays);
+    // with kind 1 and not fromBuffer the text values of the field in ten records around the
+    // current one, read from a clone of its own, so that neither the table nor a running
+    // print range moves. Empty otherwise.
+    void GetFieldSampleText(CString& out, int fieldIndex, BOOL fromBuffer);
+    // Registers the handed-over records in the label list (opened when no table is open; FALSE
+    // while a user database is bound): each becomes a record of the label list, the binding
+    // takes kind 1 and the table shows the first of the new records (count - n + 1).
+    BOOL StoreAddinRecords();
+
+    int m_sourceKind = 0;
+    mutable CDBAddressBufferW m_records;
+
+protected:
+    void NoteSourceKind(int kind) override { m_sourceKind = kind; }
+    CDBAddressBufferW* RecordBuffer() const override { return m_sourceKind == 2 ? &m_records : nullptr; }
 };
+
+// The label list's table name (string 12800, "LabelList").
+CString GetLabelListTableName();
+// The ten label-list field names (string 12801), in record order.
+void GetLabelListFieldNames(CStringArray& out);
 
 // The label list's database file; empty while the label list is not set up.
 CString GetLabelListFilePath();

@@ -24,6 +24,10 @@ public:
     // The text after the first column NULs (empty beyond the row's last value).
     std::string GetValue(int column) const;
     BOOL IsNumber(int column) const { return column >= 0 && column < 20 && m_numeric[column]; }
+    // A private copy of the record's bytes: the low 16 bits of length of them.
+    void SetRecord(const BYTE* bytes, DWORD length) { Parse(bytes, WORD(length & 0xFFFF)); }
+    // The field at the position (0 the first) from the ANSI code page; empty past the last.
+    CString GetField(int index) const;
 
 private:
     std::string m_bytes;

@@ -161,6 +161,13 @@ public:
     BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override;
 
     BOOL OpenMergeTable(BOOL labelList);
+    // The merge binding's own open (dbdocbinding.cpp).
+    int ChooseConnectMode(const CString& path, BYTE openMode) override;
+    BOOL ConnectSource(const CString& path, int mode, const CString& server, const CString& user,
+                       const CString& password, BOOL integratedSecurity, BOOL labelList) override;
+    CString GetConnectedPath() const override { return m_strPath; }
+    BOOL OpenMergeTableForBinding(BOOL labelList) override { return OpenMergeTable(labelList); }
+    void LabelListRecordsAdded() override;
     BOOL IsLabelListMode() const { return m_bLabelListMode; }
     CString GetServerName() const { return m_strServerName; }
     // The child frame's open: the mode choice, and for the label list its file and table made

@@ -1,0 +1,67 @@
+// The fields a list offers for choice: the bound table's columns an object can show and the
+// table's joined definitions.
+#include "vx/merge/dbbinding.h"
+#include "vx/merge/dbdocument.h"
+#include "vx/merge/dbmerge.h"
+#include "vx/ui/doc.h"
+
+namespace {
+
+bool IsTextOrNumberMask(DWORD mask) { return mask == 0x4006E || mask == 0x402FF || mask == 0x40AFF || mask == 0x40EFF; }
+
+} // namespace
+
+BOOL CDBMergeList::InitFromMerge(const CDBMerge* merge)
+{
+    Clear();
+    if (!merge)
+        return FALSE;
+    merge->GetDatabasePath(m_path);
+    m_table = merge->GetMergeTable();
+    m_dbDoc = merge->GetDBDoc();
+    return m_dbDoc != nullptr;
+}
+
+BOOL CDBMergeList::BuildFields(DWORD mask, const CDBMerge* merge)
+{
+    for (CDBMergeField* f : m_fields)
+        delete f;
+    m_fields.clear();
+    if (!merge)
+        return FALSE;
+    IVxDatabaseDocument* doc = merge->GetDatabaseDocument();
+    CDocument* document = merge->GetDBDoc();
+    CString path;
+    merge->GetDatabasePath(path);
+    if (!doc || !document || document->GetPathName() != path || doc->GetTableName() != merge->GetMergeTable())
+        return FALSE;
+    CDBCtl* ctl = doc->GetDBCtl();
+    const long count = ctl ? ctl->GetFieldCount() : 0;
+    for (long i = 0; i < count; ++i) {
+        DBFieldInfo info;
+        ctl->GetFieldInfo(i, info);
+        if (info.name.IsEmpty() || !IsFieldTypeAllowed(mask, info.type) || HasFieldNamed(info.name))
+            continue;
+        auto* field = new CDBMergeField(info.name.GetString(), info.type);
+        field->m_fieldSize = int(info.definedSize);
+        field->m_fieldAttributes = int(info.attributes);
+        field->m_fieldPosition = info.index;
+        m_fields.push_back(field);
+    }
+    if (!IsTextOrNumberMask(mask))
+        return TRUE;
+    for (const CDBJointCtl& table : merge->m_store.m_joint.m_tables) {
+        if (table.m_strTable != doc->GetTableName() || table.m_strPath != document->GetPathName())
+            continue;
+        for (const CDBJointFld& def : table.m_fields) {
+            if (def.m_nJoined <= 0)
+                continue;
+            auto* field = new CDBMergeField(def.m_strFieldName.GetString(), 202);
+            field->m_joined = TRUE;
+            field->m_jointName = def.m_strFieldName;
+            m_fields.push_back(field);
+        }
+        break;
+    }
+    return TRUE;
+}

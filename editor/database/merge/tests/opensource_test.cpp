@@ -1,0 +1,425 @@
+// The binding opening its own source on real CSV files, and the handed-over label-list records
+// (kind 2) as a source: counts, texts, ranges and the font sample texts.
+#include "fixture.h"
+
+#include "vx/document/frameservices.h"
+#include "vx/document/vxdoc.h"
+#include "vx/document/vxobj.h"
+#include "vx/merge/dbdocument.h"
+#include "vx/merge/dbmerge.h"
+#include "vx/ui/doc.h"
+
+#include <memory>
+
+namespace mergetest {
+namespace {
+
+const char* kPeople = "First,Last,City\nAnn,Lee,Pecs\nBob,Ray,Gyor\nCy,Doe,Eger\n";
+
+class OpenSourceTest : public MergeTest {
+protected:
+    // A binding that names the CSV file name of the test folder (written with text unless
+    // text is null) with a field list, as a label read from a file holds it.
+    void Stored(CDBMerge& merge, const std::string& name, const char* text, int currentRecord = 1)
+    {
+        if (text)
+            vx::test::WriteAll(dir_ / name, text);
+        const std::string table = name.substr(0, name.find('.')) + "#csv";
+        auto list = std::make_unique<CDBMergeList>();
+        list->m_path = U(dir_ / name);
+        list->m_table = U(table);
+        CDBMergeField f(u"First", 202);
+        f.m_name = u"First";
+        list->AddField(f);
+        merge.m_store.m_lists.push_back(std::move(list));
+        merge.m_store.m_strDatabasePath = U(dir_ / name);
+        merge.m_store.m_strMergeTable = U(table);
+        merge.m_store.m_nMergeTableType = VX_DB_TABLE_TABLE;
+        merge.m_store.m_nCurrentRecord = currentRecord;
+    }
+    static std::string Text(CDBMerge& merge, const CDBMergeField& field)
+    {
+        CString out;
+        merge.GetFieldText(out, &field, 0, 1);
+        return N(out);
+    }
+};
+
+TEST_F(OpenSourceTest, StoredFileOpensInADocumentOfItsOwnAtTheStoredRecord)
+{
+    struct Case {
+        const char* what;
+        int stored;    // the stored current record
+        int position;  // where the table stands after the open
+    } cases[] = {{"the stored record", 2, 2}, {"past the table: the first", 9, 1}};
+    for (const Case& c : cases) {
+        CDBMergeEx merge;
+        Stored(merge, "people.csv", kPeople, c.stored);
+        ASSERT_TRUE(merge.OpenDatabase(nullptr, 1, 0, u"", u"", u"", TRUE)) << c.what;
+        ASSERT_NE(merge.GetDatabaseDocument(), nullptr) << c.what;
+        EXPECT_TRUE(merge.IsTableOpen()) << c.what;
+        EXPECT_EQ(merge.GetRecordCount(), 3) << c.what;
+        EXPECT_EQ(merge.GetCurrentPosition(), c.position) << c.what;
+        EXPECT_EQ(merge.GetSourceKind(), 0) << c.what;
+        EXPECT_EQ(Text(merge, *merge.GetFieldAt(0)), c.position == 2 ? "Bob" : "Ann") << c.what;
+        // The binding deletes the document it made when it goes (a leak check catches it).
+    }
+}
+
+TEST_F(OpenSourceTest, WithoutOpenTableItConnectsAndKeepsTheKindOnly)
+{
+    CDBMergeEx merge;
+    merge.m_sourceKind = 2;
+    Stored(merge, "people.csv", kPeople);
+    ASSERT_TRUE(merge.OpenDatabase(nullptr, 0, 0, u"", u"", u"", TRUE));
+    EXPECT_NE(merge.GetDatabaseDocument(), nullptr);
+    EXPECT_FALSE(merge.IsTableOpen());
+    EXPECT_EQ(merge.GetSourceKind(), 0);
+}
+
+TEST_F(OpenSourceTest, FailedOpensUndoWhatTheyMade)
+{
+    struct Case {
+        const char* what;
+        const char* file;      // the stored file name
+        const char* text;      // written unless null
+        const char* table;     // the stored table, empty: the file's own
+        bool lists;            // the binding holds a field list
+        bool keepsBinding;
+    } cases[] = {
+        {"no field list", "people.csv", kPeople, "", false, false},
+        {"the file is gone", "gone.csv", nullptr, "", true, true},
+        {"the table is not in it", "people.csv", kPeople, "missing#csv", true, false},
+    };
+    for (const Case& c : cases) {
+        CDBMergeEx merge;
+        if (c.lists) {
+            Stored(merge, c.file, c.text);
+            if (*c.table)
+                merge.m_store.m_strMergeTable = U(c.table);
+        }
+        EXPECT_FALSE(merge.OpenDatabase(nullptr, 1, 0, u"", u"", u"", TRUE)) << c.what;
+        EXPECT_EQ(merge.GetDBDoc(), nullptr) << c.what;
+        EXPECT_EQ(!merge.IsFieldListEmpty(), c.keepsBinding) << c.what;
+        // Nothing of a failed open answers.
+        EXPECT_EQ(merge.GetRecordCount(), 0) << c.what;
+        EXPECT_FALSE(merge.BeginPrintRange(3, 0, 0)) << c.what;
+    }
+}
+
+TEST_F(OpenSourceTest, ADocumentTheCallerAttachedStaysAttachedAfterAFailure)
+{
+    CDBMergeEx merge;
+    Stored(merge, "people.csv", kPeople);
+    merge.m_store.m_strMergeTable = u"missing#csv";
+    std::unique_ptr<CDocument> doc(vx::NewDBDocument(&merge));
+    merge.SetDBDoc(doc.get());
+    EXPECT_FALSE(merge.OpenDatabase(nullptr, 1, 0, u"", u"", u"", TRUE));
+    EXPECT_EQ(merge.GetDBDoc(), doc.get());
+    merge.SetDBDoc(nullptr);
+}
+
+TEST_F(OpenSourceTest, PathWithoutExtensionIsRefused)
+{
+    CDBMergeEx merge;
+    vx::test::WriteAll(dir_ / "people", kPeople);
+    EXPECT_FALSE(merge.OpenDatabase(U(dir_ / "people").c_str(), 1, 0, u"", u"", u"", TRUE));
+    EXPECT_FALSE(merge.IsTableOpen());
+}
+
+TEST_F(OpenSourceTest, ScriptedAnswerOpensNothing)
+{
+    for (const int answer : {0, 1}) {
+        CDBMergeEx merge;
+        Stored(merge, "people.csv", kPeople);
+        merge.m_openResult = answer;
+        EXPECT_EQ(merge.OpenDatabase(U(dir_ / "other.csv").c_str(), 1), answer);
+        EXPECT_EQ(merge.GetDBDoc(), nullptr);
+        ASSERT_EQ(merge.m_openCalls.size(), 1u);
+        EXPECT_EQ(N(merge.m_openCalls[0].path), dir_ / "other.csv");
+    }
+}
+
+// The first n of three handed-over records.
+void HandOver(CDBMergeEx& merge, int n = 3)
+{
+    const char16_t* titles[] = {u"Ann", u"Bob", u"Cy"};
+    const char16_t* codes[] = {u"A1", u"B2", u"C3"};
+    for (int i = 0; i < n; ++i) {
+        CStringArray memos;
+        memos.Add(CString(u"memo ") + CString(titles[i]));
+        merge.AddAddinRecord(45000.0 + i, titles[i], u"body", codes[i], memos);
+    }
+    merge.SetSourceKind(2);
+}
+
+CDBMergeField Field(const char16_t* name)
+{
+    CDBMergeField f(name, 202);
+    f.m_name = name;
+    return f;
+}
+
+TEST_F(OpenSourceTest, HandedOverRecordsAreASourceWithoutADatabase)
+{
+    CDBMergeEx merge;
+    HandOver(merge);
+    EXPECT_EQ(merge.GetRecordCount(), 3);
+    EXPECT_EQ(merge.GetCurrentPosition(), 1);
+    EXPECT_EQ(N(merge.FormatRecordPosition()), "1/3");
+    EXPECT_EQ(Text(merge, Field(u"Cím")), "Ann");
+    EXPECT_EQ(Text(merge, Field(u"Memo1")), "memo Ann");
+    // The date is not a text, and names that are not label-list fields give nothing.
+    EXPECT_EQ(Text(merge, Field(u"Dátum")), "");
+    EXPECT_EQ(Text(merge, Field(u"First")), "");
+    // Every record is in the ticked range; the range walks the records and leaves the cursor.
+    ASSERT_TRUE(merge.m_records.MoveTo(1));
+    EXPECT_EQ(merge.GetRangeCount(0, 0, 0), 3);
+    ASSERT_TRUE(merge.BeginPrintRange(0, 0, 0));
+    ASSERT_TRUE(merge.MoveToRangeStart());
+    std::string seen;
+    do {
+        seen += Text(merge, Field(u"Kód")) + std::to_string(merge.GetCurrentPosition()) + " ";
+    } while (merge.MoveNextInRange());
+    merge.EndPrintRange();
+    EXPECT_EQ(seen, "A11 B22 C33 ");
+    EXPECT_EQ(merge.GetCurrentPosition(), 2);
+    // A span past the records holds only what is there.
+    EXPECT_EQ(merge.GetRangeCount(1, 1, 100), 2);
+}
+
+TEST_F(OpenSourceTest, HandedOverJoinedTextAndSampleText)
+{
+    CDBMergeEx merge;
+    HandOver(merge);
+    CDBJointCtl joint;
+    joint.m_fields.push_back({u"[Cím] [Kód]", 1, TRUE});
+    merge.m_store.m_joint.m_tables.push_back(joint);
+    CDBMergeField joined(u"[Cím] [Kód]", 202);
+    joined.m_joined = TRUE;
+    joined.m_jointName = u"[Cím] [Kód]";
+    ASSERT_TRUE(merge.m_records.MoveTo(2));
+    EXPECT_EQ(Text(merge, joined), "Cy C3");
+    CString sample;
+    merge.GetFieldSampleText(sample, 1, TRUE);
+    EXPECT_EQ(N(sample), "AnnBobCy");
+    EXPECT_EQ(merge.GetCurrentPosition(), 3);
+    // Not from the records, or another kind: nothing.
+    merge.GetFieldSampleText(sample, 1, FALSE);
+    EXPECT_TRUE(sample.IsEmpty());
+}
+
+TEST_F(OpenSourceTest, RecordsMoveToAnotherBinding)
+{
+    CDBMergeEx from;
+    HandOver(from);
+    CDBMergeEx to;
+    to.SetSourceKind(2);
+    from.CopyAddinRecordsTo(&to);
+    EXPECT_EQ(to.GetAddinRecordCount(), 3);
+    EXPECT_EQ(from.GetAddinRecordCount(), 3);
+    ASSERT_TRUE(to.m_records.MoveTo(2));
+    EXPECT_EQ(Text(to, Field(u"Memo1")), "memo Cy");
+    EXPECT_TRUE(from.ClearAddinRecords());
+    EXPECT_EQ(from.GetRecordCount(), 0);
+    EXPECT_EQ(from.GetCurrentPosition(), -1);
+}
+
+TEST_F(OpenSourceTest, SampleTextOfTheLabelListReadsTenRecordsOnAClone)
+{
+    std::string text = "Name\n";
+    for (int i = 1; i <= 12; ++i)
+        text += "n" + std::to_string(i) + "\n";
+    CDBMergeEx merge;
+    Stored(merge, "twelve.csv", text.c_str(), 5);
+    ASSERT_TRUE(merge.OpenDatabase(nullptr, 1, 0, u"", u"", u"", TRUE));
+    // Read as the label list would be.
+    merge.SetSourceKind(1);
+    ASSERT_EQ(merge.GetCurrentPosition(), 5);
+    // A running print range at its third record.
+    ASSERT_TRUE(merge.BeginPrintRange(3, 0, 0));
+    ASSERT_TRUE(merge.MoveToRangeStart());
+    ASSERT_TRUE(merge.MoveNextInRange());
+    ASSERT_TRUE(merge.MoveNextInRange());
+    CString sample;
+    merge.GetFieldSampleText(sample, 0, FALSE);
+    // Fewer than ten follow record 5: the last ten.
+    EXPECT_EQ(N(sample), "n3n4n5n6n7n8n9n10n11n12");
+    // Neither the range nor the table moved.
+    EXPECT_EQ(merge.GetCurrentPosition(), 3);
+    merge.EndPrintRange();
+    EXPECT_EQ(merge.GetCurrentPosition(), 5);
+}
+
+TEST_F(OpenSourceTest, RevalidationDropsWhatTheTableNoLongerHoldsAndUnbindsItsObjects)
+{
+    CVxDoc label;
+    CDBMerge& merge = *label.CreateMergeBinding();
+    Stored(merge, "people.csv", kPeople);
+    const CString path = merge.m_store.m_strDatabasePath;
+    const CString table = merge.m_store.m_strMergeTable;
+    CDBJointCtl joint;
+    joint.m_strPath = path;
+    joint.m_strTable = table;
+    joint.m_fields.push_back({u"[First] [Last]", 1, TRUE});
+    joint.m_fields.push_back({u"[City]", 0, TRUE}); // a plain entry is no joined definition
+    merge.m_store.m_joint.m_tables.push_back(joint);
+    CDBMergeList& list = *merge.m_store.m_lists.back();
+    // As a label read from a file holds them: joined descriptors known by their names only.
+    auto add = [&](const char16_t* name, BOOL joined) {
+        CDBMergeField f(name, 0);
+        f.m_name = name;
+        f.m_joined = joined;
+        return list.AddField(f);
+    };
+    CDBMergeField* gone = add(u"Gone", FALSE);
+    CDBMergeField* both = add(u"[First] [Last]", TRUE);
+    add(u"[City]", TRUE);
+    auto* onGone = new CVxObj(RECT{0, 0, 10, 10});
+    auto* onBoth = new CVxObj(RECT{0, 0, 10, 10});
+    label.AddObject(onGone, FALSE, -1);
+    label.AddObject(onBoth, FALSE, -1);
+    onGone->SetMergeField(gone, 0x402FF);
+    onBoth->SetMergeField(both, 0x402FF);
+    ASSERT_TRUE(merge.OpenDatabase(nullptr, 1));
+    merge.RevalidateMergeFields();
+    ASSERT_EQ(list.m_fields.size(), 2u);
+    EXPECT_EQ(N(GetMergeFieldName(list.m_fields[0])), "First");
+    EXPECT_EQ(list.m_fields[1], both);
+    EXPECT_EQ(both->m_type, 202);
+    EXPECT_EQ(onGone->m_mergeField, nullptr);
+    EXPECT_EQ(onBoth->m_mergeField, both);
+    EXPECT_EQ(Text(merge, *both), "Ann Lee");
+    // Without a database the last list loses every field, and no object keeps one.
+    CDocument* doc = merge.GetDBDoc();
+    merge.SetDBDoc(nullptr);
+    delete doc;
+    merge.RevalidateMergeFields();
+    EXPECT_TRUE(list.m_fields.empty());
+    EXPECT_EQ(onBoth->m_mergeField, nullptr);
+}
+
+TEST(MergeFieldText, ControlEscapesDecodeByteExact)
+{
+    struct Case {
+        std::string in;
+        BOOL extended;
+        std::string out;
+    } cases[] = {
+        {"A\\0B", FALSE, "A[NUL]B"},
+        {"\\1", FALSE, "\x01"},
+        {"\\A\\V", FALSE, "\x0A\x1F"},
+        {"\\W", FALSE, "\x7F"},
+        {"\\W", TRUE, "\x7F"},
+        {"\\\\", FALSE, "\\"},
+        {"\\0", TRUE, "\xB0"},
+        {"\\d", TRUE, "\xD4"},
+        {"\\V", TRUE, "\xCF"},
+        // Lower-case a to d count only in the extended form; other escapes vanish.
+        {"x\\ay", FALSE, "xy"},
+        {"x\\xy", TRUE, "xy"},
+        {"ab\\", FALSE, "ab\\"},
+        {"\\", TRUE, "\\"},
+        {"", FALSE, ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(DecodeControlEscapes(c.in, c.extended), c.out) << c.in << " " << c.extended;
+}
+
+TEST_F(OpenSourceTest, AnsiTextOfPlainAndJoinedFields)
+{
+    CDBMergeEx merge;
+    CStringArray memos;
+    memos.Add(u"m");
+    merge.AddAddinRecord(45000.0, u"Ann", u"", u"", memos);
+    merge.AddAddinRecord(45000.0, u"日本", u"", u"", memos);
+    merge.SetSourceKind(2);
+    const CString definition = u"Név: [Cím]\\n[Kód]\\n\\1[Memo1]";
+    CDBJointCtl joint;
+    joint.m_fields.push_back({definition, 1, TRUE});
+    merge.m_store.m_joint.m_tables.push_back(joint);
+    CDBMergeField joined(definition.GetString(), 202);
+    joined.m_joined = TRUE;
+    joined.m_jointName = definition;
+    struct Case {
+        const char* what;
+        int record;
+        const CDBMergeField* field;
+        int escapes;
+        BOOL keepLossy;
+        std::string out;
+    };
+    const CDBMergeField title = Field(u"Cím");
+    const Case cases[] = {
+        {"a plain value in the code page", 0, &title, 0, FALSE, "Ann"},
+        {"a value the code page cannot hold", 1, &title, 0, FALSE, ""},
+        {"asked for all the same", 1, &title, 0, TRUE, "??"},
+        // The empty code line goes; "\1" is a control code only when escapes are decoded.
+        {"joined, escapes decoded", 0, &joined, 1, FALSE, "N\xE9v: Ann\r\n\x01m"},
+        {"joined, escapes kept", 0, &joined, 0, FALSE, "N\xE9v: Ann\r\n\\1m"},
+        {"joined, extended escapes", 0, &joined, 2, FALSE, "N\xE9v: Ann\r\n\xB1m"},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(merge.m_records.MoveTo(c.record));
+        std::string out = "x";
+        merge.GetFieldTextAnsi(out, c.field, 0, TRUE, c.escapes, c.keepLossy, TRUE);
+        EXPECT_EQ(out, c.out) << c.what;
+    }
+}
+
+TEST_F(OpenSourceTest, AnsiTextDropsRightToLeftValuesWhenTheApplicationReadsSo)
+{
+    CDBMergeEx merge;
+    const std::string db = dir_ / "rtl.mdb";
+    Sql(db, "CREATE TABLE Names (First TEXT); INSERT INTO Names VALUES ('\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D');");
+    Stored(merge, "rtl.mdb", nullptr);
+    merge.m_store.m_strMergeTable = u"Names";
+    merge.m_store.m_lists.back()->m_table = u"Names";
+    ASSERT_TRUE(merge.OpenDatabase(nullptr, 1, 0, u"", u"", u"", TRUE));
+    const CDBMergeField first = Field(u"First");
+    for (const bool rtl : {false, true}) {
+        vx::AppState().rightToLeftEnabled = rtl;
+        std::string out;
+        merge.GetFieldTextAnsi(out, &first, 0, TRUE, 0, TRUE, TRUE);
+        EXPECT_EQ(out.empty(), rtl) << rtl;
+        merge.GetFieldTextAnsi(out, &first, 0, TRUE, 0, TRUE, FALSE);
+        EXPECT_FALSE(out.empty()) << rtl;
+    }
+    vx::AppState().rightToLeftEnabled = false;
+}
+
+std::u16string g_labelList;
+CString LabelListPath() { return CString(g_labelList); }
+
+TEST_F(OpenSourceTest, StoredRecordsGoToTheLabelListAndTheFirstNewOneIsCurrent)
+{
+    g_labelList = U(dir_ / "VxLabel1038.idx");
+    SetLabelListPathSource(&LabelListPath);
+    CDBMergeEx merge;
+    struct Step {
+        int handed;     // records handed over
+        int count;      // the label list's records afterwards
+        const char* current;  // the title of the current record
+    } steps[] = {{3, 3, "Ann"}, {2, 5, "Ann"}};
+    for (const Step& step : steps) {
+        merge.ClearAddinRecords();
+        HandOver(merge, step.handed);
+        ASSERT_TRUE(merge.StoreAddinRecords()) << step.handed;
+        EXPECT_EQ(merge.GetSourceKind(), 1);
+        ASSERT_TRUE(merge.IsTableOpen());
+        EXPECT_EQ(merge.GetRecordCount(), step.count);
+        EXPECT_EQ(merge.GetCurrentPosition(), step.count - step.handed + 1) << step.handed;
+        EXPECT_EQ(Text(merge, Field(u"Cím")), step.current) << step.handed;
+    }
+    // A user database bound: nothing is stored.
+    CDBMergeEx user;
+    Stored(user, "people.csv", kPeople);
+    ASSERT_TRUE(user.OpenDatabase(nullptr, 1, 0, u"", u"", u"", TRUE));
+    HandOver(user);
+    user.SetSourceKind(0);
+    EXPECT_FALSE(user.StoreAddinRecords());
+    SetLabelListPathSource(nullptr);
+}
+
+} // namespace
+} // namespace mergetest

@@ -1,0 +1,267 @@
+#include "vx/frame/addinhandover.h"
+
+#include "vx/document/doctemplate.h"
+#include "vx/document/frameservices.h"
+#include "vx/document/layoutpage.h"
+#include "vx/document/propsheetobj.h"
+#include "vx/document/vxdoc.h"
+#include "vx/document/vxobj.h"
+#include "vx/frame/altmsgbox.h"
+#include "vx/frame/childfrm.h"
+#include "vx/frame/cmdline.h"
+#include "vx/frame/mainfrm.h"
+#include "vx/frame/vxapp.h"
+#include "vx/ipc/sharedblock.h"
+#include "vx/launcher/userprofile.h"
+#include "vx/view/printjob.h"
+#include "vx/ui/msgbox.h"
+#include "vx/ui/res.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+constexpr char16_t kRecordMark = 0x0002;
+constexpr char16_t kFieldEnd = 0x0001;
+constexpr UINT kIdFitPaperToTape = 994;
+constexpr UINT kIdApplyTemplate = 991;
+constexpr int kUpdateHintMerge = 5;
+
+char16_t CharAt(const std::uint8_t* block, std::size_t offset)
+{
+    return char16_t(block[offset] | (block[offset + 1] << 8));
+}
+
+VxAddinRecord SplitRecord(const std::u16string& text)
+{
+    VxAddinRecord record;
+    std::size_t start = 0;
+    while (record.present < VX_ADDIN_FIELD_COUNT) {
+        const std::size_t end = text.find(kFieldEnd, start);
+        const std::u16string field = text.substr(start, end == std::u16string::npos ? std::u16string::npos : end - start);
+        record.fields[std::size_t(record.present)] =
+            CString(field.substr(0, std::size_t(VX_ADDIN_FIELD_MAX)).c_str(), int(std::min<std::size_t>(field.size(), VX_ADDIN_FIELD_MAX)));
+        ++record.present;
+        if (end == std::u16string::npos || end + 1 >= text.size())
+            break;
+        start = end + 1;
+    }
+    return record;
+}
+
+// The items of a comma-separated list.
+std::vector<CString> SplitNames(const CString& names)
+{
+    std::vector<CString> out;
+    int start = 0;
+    for (;;) {
+        const int comma = names.Find(u',', start);
+        out.push_back(names.Mid(start, comma < 0 ? names.GetLength() - start : comma - start));
+        if (comma < 0)
+            break;
+        start = comma + 1;
+    }
+    return out;
+}
+
+} // namespace
+
+std::vector<VxAddinRecord> VxReadAddinRecords(std::uint8_t* block, std::size_t size, std::uint64_t byteLength)
+{
+    std::vector<VxAddinRecord> records;
+    // A text ends on a whole character; it starts after the status word, and its closing zero
+    // must fit inside what was really mapped.
+    const std::uint64_t length = byteLength & ~std::uint64_t(1);
+    if (!block || length < 4 || length > size || size - length < 2)
+        return records;
+    block[length] = 0;
+    block[length + 1] = 0;
+    std::size_t pos = 4;
+    bool first = true;
+    while (pos < length && CharAt(block, pos) != 0) {
+        std::u16string record;
+        while (pos < length) {
+            const char16_t c = CharAt(block, pos);
+            if (c == 0)
+                break;
+            pos += 2;
+            if (c == kRecordMark)
+                break;
+            record.push_back(c);
+        }
+        if (!first)
+            records.push_back(SplitRecord(record));
+        first = false;
+    }
+    return records;
+}
+
+bool VxWriteAddinStatus(std::uint8_t* block, std::size_t size, std::uint32_t status)
+{
+    if (!block || size < 4)
+        return false;
+    for (int i = 0; i < 4; ++i)
+        block[i] = std::uint8_t(status >> (8 * i));
+    return true;
+}
+
+std::uint32_t VxReadAddinStatus(const std::uint8_t* block, std::size_t size)
+{
+    if (!block || size < 4)
+        return 0;
+    return std::uint32_t(block[0]) | std::uint32_t(block[1]) << 8 | std::uint32_t(block[2]) << 16 |
+           std::uint32_t(block[3]) << 24;
+}
+
+std::vector<std::pair<CString, CString>> VxAddinFieldMap(const VxAddinRecord& record, const CString& names)
+{
+    std::vector<std::pair<CString, CString>> map;
+    const std::vector<CString> items = SplitNames(names);
+    // Item 0 is the date, which a single record does not carry into the label.
+    for (int i = 0; i < VX_ADDIN_FIELD_COUNT && i + 1 < int(items.size()); ++i) {
+        // Title, body and code always; a memo only when the record had it.
+        if (i >= 3 && i >= record.present)
+            continue;
+        map.emplace_back(items[std::size_t(i + 1)], record.fields[std::size_t(i)]);
+    }
+    return map;
+}
+
+int VxFillFromFieldMap(CVxDoc* doc, const std::vector<std::pair<CString, CString>>& map)
+{
+    CVxObjList* list = doc ? doc->GetObjectList() : nullptr;
+    if (!list)
+        return 0;
+    int filled = 0;
+    POSITION pos = list->GetHeadPosition();
+    while (pos) {
+        auto* obj = reinterpret_cast<CVxObj*>(list->GetNext(pos));
+        if (!obj)
+            continue;
+        for (const auto& [name, text] : map)
+            if (!name.IsEmpty() && obj->m_objectName.CompareNoCase(name) == 0) {
+                if (obj->SetText(text, 0))
+                    ++filled;
+                break;
+            }
+    }
+    return filled;
+}
+
+// ---- CMainFrame: the editor's side of the hand-over ------------------------------------------
+
+void CMainFrame::SetAddinBlockStatus(DWORD status)
+{
+    if (!m_pAddinBlock)
+        return;
+    if (!m_pAddinBlock->IsOpen() || !VxWriteAddinStatus(m_pAddinBlock->Data(), m_pAddinBlock->Size(), status))
+        m_pAddinBlock.reset();
+}
+
+void CMainFrame::ReadAddinTransfer(int blockFd, std::uint64_t byteLength)
+{
+    // 1. The frame keeps the block for the status it writes later.
+    m_pAddinBlock.reset();
+    if (blockFd < 0)
+        return;
+    auto block = std::make_shared<vx::ipc::SharedBlock>();
+    const bool mapped = block->Attach(blockFd, true);
+    if (mapped)
+        m_pAddinBlock = block;
+    if (m_nMode == VX_MODE_SNAP)
+        return;
+    auto* app = vx::DynamicDowncast<CVxApp>(AfxGetApp());
+    CVxDocTemplate* docTemplate = app ? app->GetDocTemplate() : nullptr;
+    auto newDocument = [docTemplate]() -> CVxDoc* {
+        if (!docTemplate || !docTemplate->OpenDocumentFile(nullptr, TRUE))
+            return nullptr;
+        return vx::GetActiveVxDoc();
+    };
+    // 2. Where the text goes.
+    int mode = vx::AppState().addInMode;
+    CVxDoc* doc = vx::GetActiveVxDoc();
+    if (!doc) {
+        if (mode > VX_ADDIN_NONE)
+            return;
+        doc = newDocument();
+        if (!doc)
+            return;
+        mode = m_nMode == VX_MODE_PROFESSIONAL ? VX_ADDIN_PROFESSIONAL : VX_ADDIN_EXPRESS;
+    } else if (!GetActiveChildFrame()) {
+        return;
+    } else if (mode > VX_ADDIN_NONE) {
+        if (mode == VX_ADDIN_EXPRESS)
+            EnterExpressMode(1);
+        else if (mode == VX_ADDIN_PROFESSIONAL)
+            EnterProfessionalMode(1);
+        ShowWindow(mode == VX_ADDIN_PRINT ? SW_HIDE : SW_SHOW);
+    }
+    // 4. A block that cannot be mapped is dropped and forgotten.
+    if (!mapped)
+        return;
+    // 5-7. The records.
+    const std::vector<VxAddinRecord> records = VxReadAddinRecords(block->Data(), block->Size(), byteLength);
+    const int n = int(records.size());
+    // 8. Nothing handed over: no status.
+    if (n == 0)
+        return;
+    CUserProfile& profile = vx::AppUserProfile();
+    // 9. An editor started by an add-in asks once whether single records are registered.
+    if (vx::AppState().addInMode > VX_ADDIN_NONE && n == 1 && !IsMsgSuppressed(VX_IDP_ADDIN_REGISTER)) {
+        const int answer = RtlAwareMessageBoxId(VX_IDP_ADDIN_REGISTER, MB_YESNOCANCEL | MB_ICONQUESTION);
+        if (answer == IDYES || answer == IDNO) {
+            profile.m_settings[vx::launcher::kAddinRegist] = answer == IDYES ? 1 : 0;
+            SuppressMsg(VX_IDP_ADDIN_REGISTER);
+        } else {
+            profile.m_settings[vx::launcher::kAddinRegist] = 0;
+        }
+    }
+    const bool regist = profile.m_settings[vx::launcher::kAddinRegist] != 0;
+    if (!regist && n == 1) {
+        // 10. One record into the label.
+        const auto map = VxAddinFieldMap(records[0], vx::LoadStringOrEmpty(VX_IDS_LABEL_LIST_FIELDS));
+        if (mode == VX_ADDIN_NONE) {
+            doc = newDocument();
+            if (!doc) {
+                vx::AppState().addInMode = VX_ADDIN_NONE;
+                return;
+            }
+        }
+        if (profile.m_settings[vx::launcher::kNewSize] == 2)
+            SendMessage(WM_COMMAND, kIdFitPaperToTape, 0);
+        SendMessage(WM_COMMAND, kIdApplyTemplate, 0);
+        doc = vx::GetActiveVxDoc() ? vx::GetActiveVxDoc() : doc;
+        VxFillFromFieldMap(doc, map);
+    } else {
+        // 11, 12. Several records, or registration, go through the label list, which takes no
+        // handed-over records yet: they are dropped and the add-in gets no status.
+        vx::AppState().addInMode = VX_ADDIN_NONE;
+        return;
+    }
+    // 13. Completion.
+    doc->RefreshTextObjects();
+    doc->UpdateAllViews(nullptr, kUpdateHintMerge, nullptr);
+    if (mode == VX_ADDIN_PRINT) {
+        if (GetActiveLabelView()) {
+            CLayoutPage* page = doc->GetActivePage();
+            const bool kind10 = page && page->m_sheet.IsMediaKind10();
+            SendMessage(WM_COMMAND, kind10 ? VX_ID_PRINT : VX_ID_PRINT_DIRECT, 0);
+        }
+        SetAddinBlockStatus(VX_ADDIN_STATUS_DONE);
+        PostQuitMessage(0);
+    } else {
+        SetAddinBlockStatus(VX_ADDIN_STATUS_SHOWN);
+        if (IsIconic())
+            ShowWindow(SW_SHOWNORMAL);
+        ActivateMainFrame(-1);
+    }
+    // 14.
+    vx::AppState().addInMode = VX_ADDIN_NONE;
+}
+
+void CMainFrame::OnPrintCommand(UINT nID)
+{
+    if (CVxDoc* doc = vx::GetActiveVxDoc())
+        VxRunPrintCommand(doc, nID == VX_ID_PRINT_DIRECT, this);
+}

@@ -1,0 +1,339 @@
+// The office add-ins' hand-over: the records read from a block, the status word the editor
+// leaves, and the whole run of an editor started by an add-in to print.
+#include "vx/base/profile.h"
+#include "vx/base/registry.h"
+#include "vx/document/vxdoc.h"
+#include "vx/frame/addinhandover.h"
+#include "vx/frame/childfrm.h"
+#include "vx/frame/interprog.h"
+#include "vx/ipc/connection.h"
+#include "vx/ipc/editorrequests.h"
+#include "vx/ipc/runtime.h"
+#include "vx/ipc/sharedblock.h"
+#include "vx/launcher/userprofile.h"
+#include "vx/testing/privatecups.h"
+#include "vx/testing/privatesettings.h"
+#include "vx/testing/testsupport.h"
+#include "vx/textobj/textobj.h"
+
+#include "editorwindows.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <mutex>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+namespace {
+
+[[maybe_unused]] const auto* g_env = ::testing::AddGlobalTestEnvironment(new vx::test::PrivateSettingsEnvironment);
+
+// A block as an add-in writes it: status word ff ff ff ff, then the text in UTF-16LE.
+std::vector<std::uint8_t> Block(const std::u16string& text, std::size_t spare = 2)
+{
+    std::vector<std::uint8_t> b = {0xFF, 0xFF, 0xFF, 0xFF};
+    for (char16_t c : text) {
+        b.push_back(std::uint8_t(c & 0xFF));
+        b.push_back(std::uint8_t(c >> 8));
+    }
+    b.resize(b.size() + spare, 0xEE);
+    return b;
+}
+
+std::u16string U(const CString& s) { return std::u16string(s.View()); }
+
+struct Fields {
+    std::vector<std::u16string> values;
+    int present;
+};
+
+TEST(AddinBlock, RecordsAndFields)
+{
+    const std::u16string longField(2000, u'x');
+    struct Case {
+        const char* what;
+        std::u16string text;
+        std::vector<Fields> records;
+    };
+    const Case cases[] = {
+        {"text before the first mark is skipped", u"junk\u0002T\u0001B\u0001C", {{{u"T", u"B", u"C"}, 3}}},
+        {"a text that starts with the mark", u"\u0002T\u0001B\u0001C\u0001", {{{u"T", u"B", u"C"}, 3}}},
+        {"two fields leave code and memos empty", u"\u0002T\u0001B\u0001", {{{u"T", u"B", u""}, 2}}},
+        {"no mark: nothing", u"T\u0001B\u0001C", {}},
+        {"several records, nine fields at most",
+         u"\u0002a\u0002b\u00011\u00012\u00013\u00014\u00015\u00016\u00017\u00018\u0001extra\u0001",
+         {{{u"a"}, 1}, {{u"b", u"1", u"2", u"3", u"4", u"5", u"6", u"7", u"8"}, 9}}},
+        {"a long field is cut", u"\u0002" + longField + u"\u0001B", {{{std::u16string(1700, u'x'), u"B"}, 2}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::uint8_t> b = Block(c.text);
+        const std::size_t length = 4 + 2 * c.text.size();
+        const auto records = VxReadAddinRecords(b.data(), b.size(), length);
+        ASSERT_EQ(records.size(), c.records.size());
+        for (std::size_t r = 0; r < records.size(); ++r) {
+            EXPECT_EQ(records[r].present, c.records[r].present);
+            for (std::size_t f = 0; f < c.records[r].values.size(); ++f)
+                EXPECT_EQ(U(records[r].fields[f]), c.records[r].values[f]) << r << "/" << f;
+        }
+        // The text is ended by a zero character at the length, and nothing else changed.
+        EXPECT_EQ(b[length], 0);
+        EXPECT_EQ(b[length + 1], 0);
+        EXPECT_EQ(std::vector<std::uint8_t>(b.begin(), b.begin() + 4), (std::vector<std::uint8_t>{0xFF, 0xFF, 0xFF, 0xFF}));
+    }
+}
+
+TEST(AddinBlock, LengthsThatDoNotFitReadNothingAndWriteNothing)
+{
+    const std::u16string text = u"junk\u0002T\u0001B\u0001C";
+    const std::size_t full = 4 + 2 * text.size();
+    struct Case {
+        const char* what;
+        std::size_t spare;  // bytes after the text
+        std::uint64_t length;
+        std::size_t records;
+    };
+    const Case cases[] = {
+        {"length past the mapping", 2, full + 4, 0},
+        {"no room for the closing zero", 0, full, 0},
+        {"one byte of room", 1, full, 0},
+        {"below 4", 2, 3, 0},
+        {"0", 2, 0, 0},
+        {"huge", 2, ~std::uint64_t(0), 0},
+        {"odd: taken down to even", 2, full + 1, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::uint8_t> b = Block(text, c.spare);
+        // The buffer goes on past the block: nothing may be written there.
+        std::vector<std::uint8_t> memory = b;
+        memory.resize(b.size() + 8, 0xEE);
+        const auto records = VxReadAddinRecords(memory.data(), b.size(), c.length);
+        EXPECT_EQ(records.size(), c.records);
+        if (c.records == 0)
+            EXPECT_EQ(std::vector<std::uint8_t>(memory.begin(), memory.begin() + b.size()), b);
+        EXPECT_EQ(std::vector<std::uint8_t>(memory.begin() + b.size(), memory.end()), std::vector<std::uint8_t>(8, 0xEE));
+    }
+    // A block that holds only the status word hands over nothing and is not written past.
+    std::vector<std::uint8_t> memory = {0xFF, 0xFF, 0xFF, 0xFF, 0xEE, 0xEE};
+    EXPECT_TRUE(VxReadAddinRecords(memory.data(), 4, 4).empty());
+    EXPECT_EQ(memory, (std::vector<std::uint8_t>{0xFF, 0xFF, 0xFF, 0xFF, 0xEE, 0xEE}));
+}
+
+TEST(AddinBlock, StatusWordAndFieldMap)
+{
+    std::vector<std::uint8_t> b = {0xFF, 0xFF, 0xFF, 0xFF, 0xEE};
+    EXPECT_TRUE(VxWriteAddinStatus(b.data(), b.size(), 1));
+    EXPECT_EQ(b, (std::vector<std::uint8_t>{0x01, 0x00, 0x00, 0x00, 0xEE}));
+    EXPECT_FALSE(VxWriteAddinStatus(b.data(), 3, 0));
+    EXPECT_EQ(b[0], 0x01);
+
+    VxAddinRecord record;
+    record.fields[0] = u"T";
+    record.fields[1] = u"B";
+    record.present = 2;
+    const CString names(u"D\u00e1tum,C\u00edm,Sz\u00f6vegtest,K\u00f3d,Memo1,Memo2,Memo3,Memo4,Memo5,Memo6");
+    const auto map = VxAddinFieldMap(record, names);
+    // Title, body and code always; no memo the record did not have.
+    ASSERT_EQ(map.size(), 3u);
+    EXPECT_EQ(U(map[0].first), u"C\u00edm");
+    EXPECT_EQ(U(map[0].second), u"T");
+    EXPECT_EQ(U(map[2].first), u"K\u00f3d");
+    EXPECT_EQ(U(map[2].second), u"");
+    record.present = 5;
+    EXPECT_EQ(VxAddinFieldMap(record, names).size(), 5u);
+}
+
+TEST(AddinBlock, ObjectsNamedLikeAFieldTakeItsText)
+{
+    // A label made without a printer may ask; no question is expected here.
+    vx::ScriptMessageBoxes({});
+    struct Unscript {
+        ~Unscript() { vx::ScriptMessageBoxes({}, false); }
+    } unscript;
+    CVxDoc doc;
+    auto* title = new CTextObj(RECT{0, 0, 100, 100});
+    title->m_objectName = u"c\u00edm";
+    auto* other = new CTextObj(RECT{0, 0, 100, 100});
+    other->m_objectName = u"Other";
+    other->SetText(u"kept", 0);
+    doc.GetObjectList()->AddTail(title);
+    doc.GetObjectList()->AddTail(other);
+    EXPECT_EQ(VxFillFromFieldMap(&doc, {{CString(u"C\u00edm"), CString(u"Title")}}), 1);
+    CString text;
+    title->GetText(text, 0);
+    EXPECT_EQ(U(text), u"Title");
+    other->GetText(text, 0);
+    EXPECT_EQ(U(text), u"kept");
+}
+
+// The hand-over to an editor running in this process.
+// The block reaches the application over the editor's socket with its descriptor.
+TEST(AddinSocket, BlockArrivesWithItsLength)
+{
+    vx::EnsureTestApplication();
+    vx::test::TempDir dir;
+    vx::ipc::SetRuntimeFolderForTests(dir.path());
+    std::mutex lock;
+    std::vector<std::function<void()>> tasks;
+    int gotFd = -1;
+    std::uint64_t gotLength = 0;
+    CVxRequestServer server;
+    CVxRequestServer::Callbacks cb;
+    cb.post = [&](std::function<void()> task) {
+        std::lock_guard<std::mutex> hold(lock);
+        tasks.push_back(std::move(task));
+    };
+    cb.addinTransfer = [&](int fd, std::uint64_t length) {
+        gotFd = fd;
+        gotLength = length;
+    };
+    ASSERT_TRUE(server.Start(cb));
+    vx::ipc::SharedBlock block;
+    ASSERT_TRUE(block.Create("test-addin", 64));
+    block.Data()[0] = 0x5A;
+    EXPECT_TRUE(vx::ipc::SendAddinBlockToEditor(block.Handle(), 42));
+    {
+        std::lock_guard<std::mutex> hold(lock);
+        ASSERT_EQ(tasks.size(), 1u);
+        tasks[0]();
+    }
+    EXPECT_EQ(gotLength, 42u);
+    ASSERT_GE(gotFd, 0);
+    // The editor's descriptor maps the sender's block.
+    vx::ipc::SharedBlock received;
+    ASSERT_TRUE(received.Attach(gotFd, true));
+    EXPECT_EQ(received.Size(), 64u);
+    EXPECT_EQ(received.Data()[0], 0x5A);
+    // Without the block, or with a payload that is not a length, the request is refused.
+    vx::ipc::Connection conn = vx::ipc::Connection::ConnectRole(vx::ipc::kEditorRole);
+    ASSERT_TRUE(conn.IsOpen());
+    auto reply = conn.Call(vx::ipc::kReqAddinTransfer, vx::ipc::AddinTransferPayload(4), 5000);
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->status, vx::ipc::kStatusBadRequest);
+    vx::ipc::FdList fds;
+    fds.Add(block.DupHandle());
+    reply = conn.Call(vx::ipc::kReqAddinTransfer, {1, 2, 3}, 5000, &fds);
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->status, vx::ipc::kStatusBadRequest);
+    server.Stop();
+    vx::ipc::SetRuntimeFolderForTests({});
+    EXPECT_EQ(tasks.size(), 1u);
+}
+
+// Tests that load the resource library leave none behind when they found none: later tests
+// of the program make documents without scripted message boxes.
+struct KeepResources {
+    bool had = vx::CurrentResourceLibrary() != nullptr;
+    ~KeepResources()
+    {
+        if (!had)
+            vx::SetResourceLibrary(nullptr);
+    }
+};
+
+class AddinFrame : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_NO_FATAL_FAILURE(frametest::OpenEditorWindows(app, frame));
+        vx::AppUserProfile().m_settings[vx::launcher::kAddinRegist] = 0;
+        vx::AppUserProfile().m_settings[vx::launcher::kNewSize] = 0;
+        app->OnFileNew();
+        ASSERT_NE(frame->GetActiveChildFrame(), nullptr);
+    }
+    void TearDown() override { frametest::CloseEditorWindows(app, frame); }
+
+    // A block holding text, handed over with length (-1: the text's).
+    std::vector<std::uint8_t> HandOver(const std::u16string& text, long long length = -1)
+    {
+        const std::vector<std::uint8_t> bytes = Block(text);
+        vx::ipc::SharedBlock block;
+        EXPECT_TRUE(block.Create("test-addin", bytes.size()));
+        std::memcpy(block.Data(), bytes.data(), bytes.size());
+        frame->ReadAddinTransfer(block.DupHandle(), length < 0 ? 4 + 2 * text.size() : std::uint64_t(length));
+        return std::vector<std::uint8_t>(block.Data(), block.Data() + 4);
+    }
+    int OpenCount() const { return app->m_pDocManager->GetOpenDocumentCount(); }
+
+    KeepResources resources;
+    std::unique_ptr<CVxApp> app;
+    CMainFrame* frame = nullptr;
+};
+
+TEST_F(AddinFrame, ShownHandOverLeavesStatusOne)
+{
+    vx::AppState().addInMode = VX_ADDIN_NONE;
+    const int before = OpenCount();
+    // Text sent to an editor that already runs goes into a new label.
+    EXPECT_EQ(HandOver(u"junk\u0002T\u0001B\u0001C"), (std::vector<std::uint8_t>{0x01, 0x00, 0x00, 0x00}));
+    EXPECT_EQ(OpenCount(), before + 1);
+    EXPECT_EQ(vx::AppState().addInMode, VX_ADDIN_NONE);
+}
+
+TEST_F(AddinFrame, NothingHandedOverLeavesNoStatus)
+{
+    vx::AppState().addInMode = VX_ADDIN_NONE;
+    const int before = OpenCount();
+    const std::vector<std::uint8_t> untouched = {0xFF, 0xFF, 0xFF, 0xFF};
+    EXPECT_EQ(HandOver(u"no mark at all"), untouched);
+    EXPECT_EQ(HandOver(u"", 4), untouched);
+    EXPECT_EQ(HandOver(u"junk\u0002T", 1 << 20), untouched);
+    EXPECT_EQ(OpenCount(), before);
+}
+
+// The program started by the sender with /ad1 prints the one record's label to the private
+// spooler's file queue and ends with 0, leaving status 0 in the block.
+TEST(AddinProgram, PrintAndQuitLeavesStatusZero)
+{
+    namespace fs = std::filesystem;
+    KeepResources resources;
+    ASSERT_NO_FATAL_FAILURE(frametest::LoadPack());
+    vx::test::TempDir dir;
+    for (const char* sub : {"config", "hkcu", "hklm", "run"})
+        fs::create_directories(fs::path(dir.path()) / sub);
+    fs::permissions(dir / "run", fs::perms::owner_all);
+    // The spooler of the other tests comes back when this one's goes.
+    struct KeepSpooler {
+        std::string was = std::getenv("CUPS_SERVER") ? std::getenv("CUPS_SERVER") : "";
+        ~KeepSpooler() { was.empty() ? unsetenv("CUPS_SERVER") : setenv("CUPS_SERVER", was.c_str(), 1); }
+    } keep;
+    vx::test::PrivateCups cups;
+    ASSERT_TRUE(cups.Ok()) << "private cupsd did not start";
+    ASSERT_TRUE(cups.AddQueue("tape", "vx-t12.ppd"));
+    ASSERT_TRUE(cups.SetDefault("tape"));
+    // The question whether a single record goes to the label list was answered "No" for good.
+    {
+        CString company, profileName;
+        ASSERT_TRUE(vx::LoadString(company, 7902));
+        if (!vx::LoadString(profileName, 7903))
+            profileName = u"VxDesigner\\5.0";
+        vx::SetRegistryRoots(dir / "hkcu", dir / "hklm");
+        vx::AppProfile profile;
+        profile.SetRegistryKey(company.View());
+        profile.SetProfileName(profileName.View());
+        EXPECT_TRUE(profile.WriteProfileInt(u"Settings", u"NoMsg12804", 1));
+        EXPECT_TRUE(profile.WriteProfileInt(u"Layout Settings", u"AddinRegist", 0));
+        const std::string config = std::getenv("XDG_CONFIG_HOME");
+        vx::SetRegistryRoots(config + "/hkcu", (fs::path(config).parent_path() / "hklm").string());
+    }
+    const std::string env = "QT_QPA_PLATFORM=offscreen XDG_CONFIG_HOME='" + (dir / "config") + "' XDG_RUNTIME_DIR='" +
+                            (dir / "run") + "' VX_REGISTRY_HKCU='" + (dir / "hkcu") + "' VX_REGISTRY_HKLM='" +
+                            (dir / "hklm") + "' VX_DATA_DIR='" + cups.RepoData() + "' CUPS_SERVER='" + cups.Socket() + "' ";
+    const std::string out = vx::test::PrivateCups::Run(env + "'" + VxTestPath("VX_ADDIN_SENDER") + "' --start '" +
+                                                      VxTestPath("VX_PROGRAM_FOLDER") + "/VxDesigner' /ad1 -- 'Title|Body|Code' 2>&1");
+    EXPECT_NE(out.find("exit 0\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("status 00 00 00 00\n"), std::string::npos) << out;
+    ASSERT_TRUE(vx::test::WaitForFile(cups.Output("tape"))) << out;
+    const std::string info = vx::test::PrivateCups::Run("pdfinfo '" + cups.Output("tape") + "'");
+    EXPECT_TRUE(std::regex_search(info, std::regex("Pages: +1\n"))) << info;
+}
+
+} // namespace

@@ -1,0 +1,162 @@
+// What the property-bar, dock and text-page tests share: the shipped resources, a frame for
+// the bars, a label document with a view made the active label view that notes the
+// property-bar messages it gets before it applies them, and a page class for the rows of a
+// test table.
+#pragma once
+#include "vx/base/profile.h"
+#include "vx/document/vxdoc.h"
+#include "vx/frame/proppage.h"
+#include "vx/testing/testapp.h"
+#include "vx/testing/testpaths.h"
+#include "vx/ui/bars.h"
+#include "vx/ui/frame.h"
+#include "vx/ui/msgbox.h"
+#include "vx/ui/res.h"
+#include "vx/view/vxview.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace propbartest {
+
+struct Sent {
+    UINT message;
+    WPARAM w;
+    LPARAM l;
+};
+
+// A label view that notes the property-bar messages (1145 to 1157) and applies them as the
+// label view does.
+class NotingView : public CVxView {
+public:
+    explicit NotingView(CVxDoc* doc)
+    {
+        Create(nullptr, nullptr, WS_POPUP, CRect(0, 0, 300, 200), nullptr, 0);
+        doc->AddView(this);
+    }
+    ~NotingView() override
+    {
+        if (m_pDocument)
+            m_pDocument->RemoveView(this);
+    }
+    void PostNcDestroy() override {}
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        if (message >= 1145 && message <= 1157)
+            sent.push_back({message, wParam, lParam});
+        return CVxView::WindowProc(message, wParam, lParam);
+    }
+    int Count(UINT message) const
+    {
+        int n = 0;
+        for (const Sent& s : sent)
+            n += s.message == message;
+        return n;
+    }
+    std::vector<Sent> sent;
+};
+
+} // namespace propbartest
+
+// A page of any row of a test table.
+class PropBarTestPage : public CNaviDlg {
+    DECLARE_DYNCREATE(PropBarTestPage)
+public:
+    BOOL OnInitDialog() override
+    {
+        CNaviDlg::OnInitDialog();
+        if (GetDlgItem(8355))
+            AttachCollapseButton(8355, GetPaneSlot());
+        return FALSE;
+    }
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        if (message >= 1145 && message <= 1157)
+            got.push_back({message, wParam, lParam});
+        return CNaviDlg::WindowProc(message, wParam, lParam);
+    }
+    std::vector<propbartest::Sent> got;
+};
+
+namespace propbartest {
+
+using TestPage = PropBarTestPage;
+
+// Dock panes of a test table: each answers its own pane number.
+template <int Pane>
+class TestPane : public TestPage {
+public:
+    static CObject* Make() { return new TestPane<Pane>; }
+    int GetPaneSlot() const override { return Pane; }
+};
+
+class BarTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        vx::EnsureTestApplication();
+        static auto lib = vx::ResourceLibrary::Load(std::string(VxTestPath("VX_UIPACK_FOLDER")) + "/libVxUiPack.so");
+        ASSERT_TRUE(lib);
+        vx::SetResourceLibrary(lib);
+        vx::ScriptMessageBoxes({});
+        ResetPageIndexVariants();
+        savedKey = vx::CurrentProfile().RegistryKey();
+        savedName = vx::CurrentProfile().ProfileName();
+        vx::CurrentProfile().SetRegistryKey(u"Vellix Test");
+        vx::CurrentProfile().SetProfileName(u"PropertyBars");
+        vx::CurrentProfile().WriteProfileStringW(u"PropertyDock", nullptr, nullptr);
+        frame = new CFrameWnd;
+        ASSERT_TRUE(frame->Create(nullptr, u"bars", WS_OVERLAPPEDWINDOW, CRect(0, 0, 900, 700), nullptr, 0));
+        frame->EnableDocking(CBRS_ALIGN_ANY);
+        frame->ShowWindow(SW_SHOW);
+        doc = std::make_unique<CVxDoc>();
+        doc->m_bAutoDelete = FALSE;
+        view = new NotingView(doc.get());
+        vx::SetActiveVxView(view);
+    }
+    void TearDown() override
+    {
+        vx::SetActiveVxView(nullptr);
+        for (CControlBar* bar : bars)
+            if (bar->GetSafeHwnd())
+                bar->DestroyWindow();
+        if (frame && frame->GetSafeHwnd())
+            frame->DestroyWindow();
+        if (view) {
+            view->DestroyWindow();
+            delete view;
+        }
+        doc.reset();
+        vx::CurrentProfile().WriteProfileStringW(u"PropertyDock", nullptr, nullptr);
+        vx::CurrentProfile().SetRegistryKey(savedKey);
+        vx::CurrentProfile().SetProfileName(savedName);
+        vx::ScriptMessageBoxes({}, false);
+    }
+    CVxObj* Add(CVxObj* obj, bool select = true)
+    {
+        doc->AddObject(obj, FALSE, 0);
+        if (select)
+            view->m_selection.AddTail(obj);
+        return obj;
+    }
+
+    CFrameWnd* frame = nullptr;
+    std::unique_ptr<CVxDoc> doc;
+    NotingView* view = nullptr;
+    std::vector<CControlBar*> bars;
+    std::u16string savedKey;
+    std::u16string savedName;
+};
+
+// WM_COMMAND with a notification from a control of the window.
+inline void Notify(CWnd& wnd, UINT id, UINT code)
+{
+    CWnd* control = wnd.GetDlgItem(int(id));
+    wnd.SendMessage(WM_COMMAND, WPARAM(MAKELONG(WORD(id), WORD(code))),
+                    reinterpret_cast<LPARAM>(control ? control->m_hWnd : nullptr));
+}
+
+} // namespace propbartest

@@ -1,0 +1,336 @@
+#include "vx/launcher/launchsheet.h"
+
+#include "vx/base/fsutil.h"
+#include "vx/base/profile.h"
+#include "vx/document/layoutsheet.h"
+#include "vx/document/propsheetobj.h"
+#include "vx/document/vedoc.h"
+#include "vx/launcher/dbwiz.h"
+#include "vx/launcher/launchfirst.h"
+#include "vx/launcher/templates.h"
+#include "vx/launcher/userprofile.h"
+#include "vx/printer/vxprinter.h"
+#include "vx/ui/app.h"
+#include "vx/ui/doc.h"
+#include "vx/ui/propsheet.h"
+#include "vx/ui/res.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <vector>
+
+namespace vx::launcher {
+
+namespace {
+
+constexpr UINT kIdsFinishText = 322;
+constexpr UINT kIdStartTextEntry = 6017;
+
+DWORD g_settings = 0;
+
+void DefaultAdopt(CVeDoc* doc)
+{
+    CWinApp* app = AfxGetApp();
+    CDocTemplate* tmpl = app && app->m_pDocManager && !app->m_pDocManager->GetTemplates().empty()
+                             ? app->m_pDocManager->GetTemplates().front()
+                             : nullptr;
+    if (!tmpl) {
+        delete doc;
+        return;
+    }
+    tmpl->AddDocument(doc);
+    CFrameWnd* frame = tmpl->CreateNewFrame(doc, nullptr);
+    tmpl->SetDefaultTitle(doc);
+    if (frame)
+        tmpl->InitialUpdateFrame(frame, doc, TRUE);
+}
+
+bool HasText(CVxObj* obj) { return obj && obj->QueryState(4) != 0; }
+
+} // namespace
+
+void (*CLaunchPropertySheet::s_adoptDocument)(CVeDoc* doc) = DefaultAdopt;
+
+IMPLEMENT_DYNAMIC(CVxWizardSheet, CVxPropertySheet)
+IMPLEMENT_DYNAMIC(CLaunchPropertyPage, CPropertyPageHelp)
+IMPLEMENT_DYNAMIC(CLaunchPropertySheet, CVxWizardSheet)
+
+// ---- the page base ----
+
+CLaunchPropertyPage::CLaunchPropertyPage(UINT nIDTemplate) : CPropertyPageHelp(nIDTemplate) {}
+CLaunchPropertyPage::CLaunchPropertyPage() = default;
+
+CLaunchPropertySheet* CLaunchPropertyPage::GetLaunchSheet() const
+{
+    return vx::DynamicDowncast<CLaunchPropertySheet>(GetSheet());
+}
+
+CPropertyPage* CLaunchPropertyPage::GetSheetPage(int index) const
+{
+    CPropertySheet* sheet = GetSheet();
+    return sheet && index >= 0 && index < sheet->GetPageCount() ? sheet->GetPage(index) : nullptr;
+}
+
+CVxDoc* CLaunchPropertyPage::GetSheetDocument() const
+{
+    auto* sheet = vx::DynamicDowncast<CVxWizardSheet>(GetSheet());
+    return sheet ? sheet->GetWizardDocument() : nullptr;
+}
+
+int CLaunchPropertyPage::GetIndex() const
+{
+    CPropertySheet* sheet = GetSheet();
+    return sheet ? sheet->GetPageIndex(const_cast<CLaunchPropertyPage*>(this)) : -1;
+}
+
+void CLaunchPropertyPage::PostSheet(UINT message, WPARAM wParam, LPARAM lParam) const
+{
+    if (CPropertySheet* sheet = GetSheet(); sheet && sheet->GetSafeHwnd())
+        sheet->PostMessage(message, wParam, lParam);
+}
+
+void CLaunchPropertyPage::SendSheet(UINT message, WPARAM wParam, LPARAM lParam) const
+{
+    if (CPropertySheet* sheet = GetSheet(); sheet && sheet->GetSafeHwnd())
+        sheet->SendMessage(message, wParam, lParam);
+}
+
+void CLaunchPropertyPage::PassOn() const
+{
+    PostSheet(PSM_PRESSBUTTON, m_passDirection ? PSBTN_NEXT : PSBTN_BACK, 0);
+}
+
+void CLaunchPropertyPage::SetFinishButtonText() const
+{
+    CString text;
+    if (!vx::LoadString(text, kIdsFinishText) || text.IsEmpty())
+        text = u"OK";
+    if (CPropertySheet* sheet = GetSheet(); sheet && sheet->GetSafeHwnd())
+        if (CWnd* finish = sheet->GetDlgItem(kIdWizFinish))
+            finish->SetWindowText(text);
+}
+
+// ---- the sheet ----
+
+CLaunchPropertySheet::CLaunchPropertySheet(BOOL openedAtStart)
+    : CVxWizardSheet(u""), m_openedAtStart(openedAtStart), m_first(std::make_unique<CLaunchDlg>()),
+      m_sample(std::make_unique<CLaunchSelectSampleDlg>()), m_file(std::make_unique<CDBSelectFileDlg>()),
+      m_sql(std::make_unique<CDBSqlServerDlg>()), m_table(std::make_unique<CDBSelectTableDlg>()),
+      m_fields(std::make_unique<CDBSelectMergeFieldDlg>()), m_csv(std::make_unique<CDBCsvConvDlg>())
+{
+    m_preview = vx::DynamicDowncast<CVeDoc>(RUNTIME_CLASS(CVeDoc)->CreateObject());
+    if (m_preview)
+        m_preview->m_bAutoDelete = TRUE;
+    m_activeDoc = vx::GetActiveVxDoc();
+    m_first->m_openedAtStart = openedAtStart;
+}
+
+CLaunchPropertySheet::~CLaunchPropertySheet()
+{
+    if (m_preview) {
+        if (CDBMerge* merge = m_preview->GetMergeBinding()) {
+            CDocument* db = merge->GetDBDoc();
+            merge->SetDBDoc(nullptr);
+            delete db;
+        }
+        delete m_preview;
+        m_preview = nullptr;
+    }
+}
+
+CVxDoc* CLaunchPropertySheet::GetWizardDocument() const { return m_preview; }
+
+CVeDoc* CLaunchPropertySheet::TakePreviewDocument()
+{
+    CVeDoc* doc = m_preview;
+    m_preview = nullptr;
+    return doc;
+}
+
+DWORD& CLaunchPropertySheet::Settings() { return g_settings; }
+
+void CLaunchPropertySheet::LoadLaunchSettings()
+{
+    g_settings = DWORD(vx::CurrentProfile().GetProfileIntW(u"Layout Settings", u"LaunchSettings", int(g_settings)));
+}
+
+void CLaunchPropertySheet::SaveLaunchSettings()
+{
+    vx::CurrentProfile().WriteProfileInt(u"Layout Settings", u"LaunchSettings", int(g_settings));
+}
+
+BOOL CLaunchPropertySheet::DestroyWindow()
+{
+    m_fields->ClearRecordGrid();
+    return CVxWizardSheet::DestroyWindow();
+}
+
+int CLaunchPropertySheet::LoadPreview(const CString& path)
+{
+    if (path == m_previewPath && !(GetKeyState(VK_SHIFT) & 0x8000))
+        return -1;
+    if (!m_preview)
+        return 0;
+    ClosePreview();
+    if (!m_preview->OpenDocumentEx(path, VX_OPEN_NO_DATABASE))
+        return 0;
+    // A template starts unbound; the wizard pages bind a database when asked to.
+    m_preview->UnbindAllObjects();
+    if (CDBMerge* merge = m_preview->GetMergeBinding())
+        merge->Clear();
+    m_preview->RefreshTextObjects();
+    m_preview->SetTitle(CString(vx::WidePath(std::filesystem::path(vx::NativePath(path.View())).stem().string())));
+    m_previewPath = path;
+    return 1;
+}
+
+BOOL CLaunchPropertySheet::ClosePreview()
+{
+    if (!m_preview)
+        return FALSE;
+    m_preview->DeleteContents();
+    m_previewPath.Empty();
+    return TRUE;
+}
+
+bool CLaunchPropertySheet::ActiveHasTaggedTexts() const
+{
+    CLayoutPage* page = m_activeDoc ? m_activeDoc->GetActivePage() : nullptr;
+    if (!page)
+        return false;
+    for (POSITION pos = page->m_objects.GetHeadPosition(); pos;) {
+        CVxObj* obj = page->m_objects.GetNextObj(pos);
+        if (obj->m_attributeId != 0 && HasText(obj))
+            return true;
+    }
+    return false;
+}
+
+void CLaunchPropertySheet::CopyTextsFromActive()
+{
+    CLayoutPage* target = m_preview ? m_preview->GetActivePage() : nullptr;
+    CLayoutPage* source = m_activeDoc ? m_activeDoc->GetActivePage() : nullptr;
+    if (!target || !source)
+        return;
+    std::vector<CVxObj*> used;
+    for (POSITION pos = target->m_objects.GetHeadPosition(); pos;) {
+        CVxObj* a = target->m_objects.GetNextObj(pos);
+        if (a->m_attributeId == 0 || !HasText(a))
+            continue;
+        for (POSITION p2 = source->m_objects.GetHeadPosition(); p2;) {
+            CVxObj* b = source->m_objects.GetNextObj(p2);
+            if (b->m_attributeId != a->m_attributeId || !HasText(b) || std::find(used.begin(), used.end(), b) != used.end())
+                continue;
+            CString text;
+            b->GetText(text);
+            const CRect before(a->m_rect);
+            a->SetText(text);
+            CRect after(a->m_rect);
+            bool back = false;
+            if (!before.IsRectEmpty()) {
+                if (after.Width() > before.Width()) {
+                    after.left = before.left;
+                    after.right = before.right;
+                    back = true;
+                }
+                if (after.Height() > before.Height()) {
+                    after.top = before.top;
+                    after.bottom = before.bottom;
+                    back = true;
+                }
+                if (back)
+                    a->SetRect(after);
+            }
+            used.push_back(b);
+            break;
+        }
+    }
+}
+
+INT_PTR CLaunchPropertySheet::DoModal()
+{
+    CVXPrinter* previous = GetPrinterList().GetCurrentPrinter();
+    LoadLaunchSettings();
+    AddPage(m_first.get());
+    AddPage(m_sample.get());
+    AddPage(m_file.get());
+    AddPage(m_csv.get());
+    AddPage(m_sql.get());
+    AddPage(m_table.get());
+    AddPage(m_fields.get());
+    SetWizardMode();
+    const INT_PTR result = CVxWizardSheet::DoModal();
+    if (m_openedAtStart && m_first->m_dontShow) {
+        vx::AppUserProfile().m_settings[kStartAction] = 1;
+        vx::CurrentProfile().WriteProfileInt(u"Settings", u"StartAction", 1);
+    }
+    if (result == IDCANCEL) {
+        if (previous)
+            GetPrinterList().SetCurrentPrinter(previous);
+        if (m_activeDoc && m_activeDoc->GetActivePage())
+            m_activeDoc->GetActivePage()->m_sheet.UpdateFromPrinter(0xC000061E);
+        return IDCANCEL;
+    }
+    if (!m_preview)
+        return -1;
+    FinishLayout(result);
+    return result;
+}
+
+void CLaunchPropertySheet::FinishLayout(INT_PTR)
+{
+    DWORD& s = g_settings;
+    if (m_activeDoc) {
+        if (m_sample->m_useActiveText) {
+            CopyTextsFromActive();
+            s |= kLaunchUseActiveText;
+        } else {
+            s &= ~kLaunchUseActiveText;
+        }
+        if (m_sample->m_useCurrentMedia && m_activeDoc->GetActivePage() && m_preview->GetActivePage()) {
+            RECT before{};
+            m_preview->CalcSheetRect(&before, nullptr, FALSE);
+            m_preview->GetActivePage()->m_sheet = m_activeDoc->GetActivePage()->m_sheet;
+            m_preview->RefitObjectsToSheet(before, FALSE, FALSE);
+            s |= kLaunchUseCurrentMedia;
+        } else {
+            s &= ~kLaunchUseCurrentMedia;
+        }
+    }
+    const DWORD media = m_first->m_media;
+    if (media)
+        s |= kLaunchMediaChosen;
+    else
+        s &= ~kLaunchMediaChosen;
+    const int tab = m_first->m_tab;
+    if (tab == 0) {
+        m_preview->InitNewDocument(FALSE);
+        if (CLayoutPage* page = m_preview->GetActivePage()) {
+            page->m_sheet.m_orientation = m_first->m_cells.GetSelectedCell() == 0 ? 0 : 1;
+            if (media) {
+                page->m_sheet.m_format = media;
+                page->m_sheet.UpdateFromPrinter(0xC000061E);
+            }
+        }
+        s &= ~(kLaunchBit1 | kLaunchTabMask);
+        if (vx::AppUserProfile().m_settings[kEditTextNew])
+            if (CWnd* main = AfxGetMainWnd())
+                main->PostMessage(WM_COMMAND, kIdStartTextEntry, 0);
+    } else {
+        s &= ~(kLaunchBit1 | kLaunchTabMask);
+        s |= (DWORD(tab) & 0xFF) << 8;
+        m_preview->SetModifiedFlag(TRUE);
+    }
+    CVeDoc* doc = TakePreviewDocument();
+    if (s_adoptDocument)
+        s_adoptDocument(doc);
+    SaveLaunchSettings();
+}
+
+void RunLauncher(BOOL openedAtStart)
+{
+    CLaunchPropertySheet sheet(openedAtStart);
+    sheet.DoModal();
+}
+
+} // namespace vx::launcher

@@ -1,0 +1,246 @@
+// The launcher sheet offscreen: finishing a blank layout, cancelling at start with the box that
+// keeps the launcher from showing, and the remembered tab, against a private cupsd with the
+// sample label printer.
+#include "launchsheet_fixture.h"
+
+#include "vx/base/registry.h"
+#include "vx/document/layoutsheet.h"
+#include "vx/document/vedoc.h"
+#include "vx/launcher/launchfirst.h"
+#include "vx/launcher/launchsheet.h"
+#include "vx/launcher/templates.h"
+#include "vx/launcher/userprofile.h"
+#include "vx/print/models.h"
+#include "vx/printer/vxprinter.h"
+#include "vx/testing/privatecups.h"
+#include "vx/ui/propsheet.h"
+
+#include "vx/launcher/launcher.h"
+
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QWidget>
+
+#include <filesystem>
+
+using namespace vx::launcher;
+using launchertest::W;
+
+namespace {
+
+std::vector<CVeDoc*> g_adopted;
+void Adopt(CVeDoc* doc) { g_adopted.push_back(doc); }
+
+void SetMachineValue(const char16_t* key, const char16_t* name, const std::u16string& value)
+{
+    HKEY h = nullptr;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, key, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &h, nullptr), 0);
+    RegSetValueExW(h, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()), DWORD((value.size() + 1) * 2));
+    RegCloseKey(h);
+}
+
+class LaunchSheet : public launchertest::WizardTest {
+protected:
+    void SetUp() override
+    {
+        WizardTest::SetUp();
+        if (const char* given = std::getenv("VX_TEST_DATA"); !given || !*given)
+            setenv("VX_TEST_DATA", (std::string(VxTestPath("VX_SOURCE_DIR")) + "/testing").c_str(), 1);
+        g_adopted.clear();
+        CLaunchPropertySheet::s_adoptDocument = Adopt;
+        CLaunchPropertySheet::Settings() = 0;
+        vx::AppUserProfile().m_settings[kStartAction] = 0;
+    }
+    void TearDown() override
+    {
+        for (CVeDoc* doc : g_adopted)
+            delete doc;
+        g_adopted.clear();
+        GetPrinterList().RemoveAll();
+        vx::print::SetDataFolder("");
+        WizardTest::TearDown();
+    }
+    void UseLabelPrinter()
+    {
+        cups_ = std::make_unique<vx::test::PrivateCups>();
+        ASSERT_TRUE(cups_->Ok()) << "private cupsd did not start";
+        vx::print::SetDataFolder(cups_->RepoData());
+        ASSERT_TRUE(cups_->AddQueue("label", "q-l62.ppd"));
+        CVXPrinter* printer = GetPrinterList().FindOrAddPrinter(u"label", 0);
+        ASSERT_TRUE(printer);
+        GetPrinterList().SetCurrentPrinter(printer);
+    }
+    static void StoreSettings(DWORD value)
+    {
+        vx::CurrentProfile().WriteProfileInt(u"Layout Settings", u"LaunchSettings", int(value));
+    }
+    static DWORD StoredSettings()
+    {
+        return DWORD(vx::CurrentProfile().GetProfileIntW(u"Layout Settings", u"LaunchSettings", -1));
+    }
+    std::unique_ptr<vx::test::PrivateCups> cups_;
+};
+
+TEST_F(LaunchSheet, FinishOnTheNewTabWithAllSizesMakesABlankLayoutOnTheDefaultMedia)
+{
+    UseLabelPrinter();
+    // Earlier runs chose a size and finished from tab 1.
+    StoreSettings(0x0100 | kLaunchMediaChosen | kLaunchUseActiveText);
+    CLaunchPropertySheet sheet(FALSE);
+    launchertest::WhenModal([&] {
+        CLaunchDlg& first = sheet.First();
+        EXPECT_EQ(first.m_tab, 1);
+        first.m_tabs.SetCurSel(0);
+        NMHDR hdr{first.m_tabs.GetSafeHwnd(), UINT_PTR(kIdcTabs), TCN_SELCHANGE};
+        first.SendMessage(WM_NOTIFY, kIdcTabs, reinterpret_cast<LPARAM>(&hdr));
+        first.m_sizes.SetCurSel(0);
+        first.SendMessage(WM_COMMAND, WPARAM(MAKELPARAM(kIdcSizeList, CBN_SELCHANGE)), 0);
+        EXPECT_EQ(first.m_media, 0u);
+        vx::PumpMessages();
+        sheet.SendMessage(PSM_PRESSBUTTON, PSBTN_FINISH, 0);
+    });
+    EXPECT_EQ(sheet.DoModal(), kIdWizFinish);
+    ASSERT_EQ(g_adopted.size(), 1u);
+    CLayoutPage* page = g_adopted[0]->GetActivePage();
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->m_sheet.GetPrinterName(), CString(u"label"));
+    CLayoutSheet fresh;
+    fresh.SetPrinter(GetPrinterList().FindOrAddPrinter(u"label", 0));
+    fresh.UpdateFromPrinter(0);
+    EXPECT_EQ(page->m_sheet.m_format, fresh.m_format);
+    EXPECT_EQ(page->m_sheet.m_orientation, 0);
+    // Bit 0 cleared, tab 0, the other bits as they were (no active document).
+    EXPECT_EQ(StoredSettings(), kLaunchUseActiveText);
+    EXPECT_EQ(sheet.m_preview, nullptr);
+}
+
+TEST_F(LaunchSheet, CancellingAtStartWithTheBoxOnStillSetsStartActionOne)
+{
+    StoreSettings(0x0100);
+    CLaunchPropertySheet sheet(TRUE);
+    launchertest::WhenModal([&] {
+        CLaunchDlg& first = sheet.First();
+        CWnd* box = first.GetDlgItem(kIdcDontShow);
+        ASSERT_TRUE(box);
+        EXPECT_TRUE(box->IsWindowVisible());
+        first.CheckDlgButton(kIdcDontShow, BST_CHECKED);
+        first.SendMessage(WM_COMMAND, WPARAM(MAKELPARAM(kIdcDontShow, BN_CLICKED)), 0);
+        sheet.PostMessage(WM_COMMAND, IDCANCEL, 0);
+    });
+    EXPECT_EQ(sheet.DoModal(), IDCANCEL);
+    EXPECT_EQ(vx::AppUserProfile().m_settings[kStartAction], 1u);
+    EXPECT_EQ(vx::CurrentProfile().GetProfileIntW(u"Settings", u"StartAction", 0), 1u);
+    EXPECT_TRUE(g_adopted.empty());
+    // Cancel writes no settings.
+    EXPECT_EQ(StoredSettings(), 0x0100u);
+}
+
+TEST_F(LaunchSheet, OpenedByTheMenuTheBoxIsHiddenAndTheStartActionKept)
+{
+    CLaunchPropertySheet sheet(FALSE);
+    launchertest::WhenModal([&] {
+        CWnd* box = sheet.First().GetDlgItem(kIdcDontShow);
+        ASSERT_TRUE(box);
+        EXPECT_FALSE(box->IsWindowVisible());
+        sheet.PostMessage(WM_COMMAND, IDCANCEL, 0);
+    });
+    EXPECT_EQ(sheet.DoModal(), IDCANCEL);
+    EXPECT_EQ(vx::AppUserProfile().m_settings[kStartAction], 0u);
+}
+
+TEST_F(LaunchSheet, ARememberedTabBeyondTheLastOpensTheLast)
+{
+    EXPECT_EQ(ClampLaunchTab(5, 3), 2);
+    EXPECT_EQ(ClampLaunchTab(1, 3), 1);
+    EXPECT_EQ(ClampLaunchTab(0, 0), 0);
+    // One category folder makes three tabs.
+    const std::string packages = Path("packages");
+    std::filesystem::create_directories(packages + "/Seasons/Winter");
+    vx::test::WriteAll(packages + "/Seasons/Winter/w.lbx", "x");
+    SetMachineValue(u"Software\\Quillon\\Vellix Editor Template\\Path\\Template", u"0000", W(packages).View().data());
+    StoreSettings(0x0500);
+    CLaunchPropertySheet sheet(FALSE);
+    launchertest::WhenModal([&] {
+        CLaunchDlg& first = sheet.First();
+        EXPECT_EQ(first.GetTabCount(), 3);
+        EXPECT_EQ(first.m_tab, 2);
+        EXPECT_EQ(first.m_tabs.GetCurSel(), 2);
+        EXPECT_EQ(first.m_tabs.GetItemText(2), CString(u"Seasons"));
+        // The category's subfolder with a template is its one cell.
+        EXPECT_EQ(first.m_cells.GetCellCount(), 1);
+        EXPECT_EQ(first.m_selectedFolder, W(packages + "/Seasons/Winter"));
+        sheet.PostMessage(WM_COMMAND, IDCANCEL, 0);
+    });
+    EXPECT_EQ(sheet.DoModal(), IDCANCEL);
+}
+
+TEST_F(LaunchSheet, FinishingFromACategoryTemplateRemembersTheTab)
+{
+    const std::string packages = Path("packages");
+    std::filesystem::create_directories(packages + "/Seasons/Winter");
+    std::filesystem::copy_file(std::string(VxTestPath("VX_SOURCE_DIR")) + "/data/templates/Q-L62/Address/address.lbx",
+                               packages + "/Seasons/Winter/address.lbx");
+    SetMachineValue(u"Software\\Quillon\\Vellix Editor Template\\Path\\Template", u"0000", W(packages).View().data());
+    // Next needs a printer in the list; its templates are found under its printer id.
+    UseLabelPrinter();
+    SetMachineValue(u"Software\\Quillon\\Vellix Editor Template\\Path\\Template", u"4C34", W(packages).View().data());
+    StoreSettings(0x0200);
+    CLaunchPropertySheet sheet(FALSE);
+    launchertest::WhenModal([&] {
+        EXPECT_EQ(sheet.First().m_tab, 2);
+        vx::PumpMessages();
+        sheet.SendMessage(PSM_PRESSBUTTON, PSBTN_NEXT, 0);
+        vx::PumpMessages();
+        const bool onTemplates = sheet.GetActivePage() == static_cast<CPropertyPage*>(&sheet.Sample());
+        EXPECT_TRUE(onTemplates);
+        EXPECT_EQ(sheet.Sample().m_list.GetCellCount(), 1);
+        vx::PumpMessages();
+        if (onTemplates)
+            sheet.SendMessage(PSM_PRESSBUTTON, PSBTN_FINISH, 0);
+        else
+            sheet.PostMessage(WM_COMMAND, IDCANCEL, 0);
+    });
+    EXPECT_EQ(sheet.DoModal(), kIdWizFinish);
+    ASSERT_EQ(g_adopted.size(), 1u);
+    EXPECT_TRUE(g_adopted[0]->IsModified());
+    EXPECT_EQ(g_adopted[0]->GetTitle(), CString(u"address"));
+    EXPECT_EQ(StoredSettings() & kLaunchTabMask, 0x0200u);
+}
+
+// The shown launcher sheet, or null.
+CLaunchPropertySheet* ShownLauncher()
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* sheet = dynamic_cast<CLaunchPropertySheet*>(CWnd::FromWidget(w)); sheet && sheet->IsWindowVisible())
+            return sheet;
+    return nullptr;
+}
+
+TEST_F(LaunchSheet, OnlyStartActionZeroRunsTheLauncherAndItIsOpenedAtStart)
+{
+    EXPECT_FALSE(OnStartActionLauncher(1));
+    EXPECT_FALSE(OnStartActionLauncher(5));
+    bool shown = false, boxVisible = false;
+    launchertest::WhenModal([&] {
+        CLaunchPropertySheet* sheet = ShownLauncher();
+        ASSERT_TRUE(sheet);
+        shown = true;
+        boxVisible = sheet->First().GetDlgItem(kIdcDontShow)->IsWindowVisible() != FALSE;
+        sheet->PostMessage(WM_COMMAND, IDCANCEL, 0);
+    });
+    EXPECT_TRUE(OnStartActionLauncher(0));
+    EXPECT_TRUE(shown);
+    EXPECT_TRUE(boxVisible);
+    shown = false;
+    launchertest::WhenModal([&] {
+        CLaunchPropertySheet* sheet = ShownLauncher();
+        ASSERT_TRUE(sheet);
+        shown = true;
+        boxVisible = sheet->First().GetDlgItem(kIdcDontShow)->IsWindowVisible() != FALSE;
+        sheet->PostMessage(WM_COMMAND, IDCANCEL, 0);
+    });
+    OnNewCommand();
+    EXPECT_TRUE(shown);
+    EXPECT_FALSE(boxVisible);
+}
+
+} // namespace

@@ -1,0 +1,498 @@
+#include "vx/textobj/textpages.h"
+
+#include "vx/document/proppages.h"
+#include "vx/textobj/textpanel.h"
+#include "vx/ui/ctl.h"
+#include "vx/ui/msg.h"
+#include "vx/ui/res.h"
+
+#include <algorithm>
+#include <cwchar>
+#include <string>
+
+IMPLEMENT_DYNCREATE(CTextDlg, CPropertyPageHelp)
+IMPLEMENT_DYNCREATE(CTextAdvancedDlg, CDialogHelp)
+IMPLEMENT_DYNCREATE(CSimpleTextDlg, CPropertyPageHelp)
+
+namespace {
+
+constexpr UINT kTextPage = 14100;
+constexpr UINT kAdvancedDialog = 14101;
+constexpr UINT kSimplePage = 14070;
+constexpr UINT kFirstModeName = 14619;
+constexpr int kModeCount = 5;
+// The modes in the order of the mode lists.
+constexpr int kModeOfPosition[kModeCount] = {VX_FIXEDFRAME, VX_LONGTEXTFIXED, VX_LONGTEXT, VX_AUTOLEN, VX_FREE};
+
+// The program's switches of each mode: shrink, autoLF, aspectNormal, avoidImage.
+struct ModeDefaults {
+    int shrink, autoLF, aspectNormal, avoidImage;
+};
+constexpr ModeDefaults kProgramDefaults[kModeCount] = {
+    {1, 0, 1, 0}, // FIXEDFRAME
+    {0, 1, 1, 1}, // LONGTEXT
+    {1, 0, 1, 0}, // AUTOLEN
+    {0, 0, 0, 0}, // FREE
+    {1, 1, 1, 0}, // LONGTEXTFIXED
+};
+
+void FillModeList(CComboBox* box)
+{
+    if (!box)
+        return;
+    box->ResetContent();
+    for (int i = 0; i < kModeCount; ++i)
+        box->AddString(vx::LoadStringOrEmpty(kFirstModeName + UINT(i)));
+    FitComboDropWidth(box);
+}
+
+// Refills an alignment list from its resource string, keeping the selected position.
+void RefillKeeping(CWnd* page, int id, UINT stringId)
+{
+    auto* box = DYNAMIC_DOWNCAST(CComboBox, page->GetDlgItem(id));
+    if (!box)
+        return;
+    const int sel = box->GetCurSel();
+    box->ResetContent();
+    FillComboFromResource(box, stringId);
+    if (sel >= 0 && sel < box->GetCount())
+        box->SetCurSel(sel);
+}
+
+void EnableItem(CWnd* page, int id, BOOL enable)
+{
+    if (CWnd* w = page->GetDlgItem(id))
+        w->EnableWindow(enable);
+}
+
+void DDX_Mode(CDataExchange* pDX, int id, int& mode)
+{
+    int position = TextListPositionOfMode(mode);
+    DDX_CBIndex(pDX, id, position);
+    if (pDX->m_bSaveAndValidate && position >= 0)
+        mode = TextModeAtListPosition(position);
+}
+
+// The spacing field: "0" as typed becomes the normal text at once.
+void NormaliseZero(CDialog* page, int id, const CString& normalText)
+{
+    CString text;
+    page->GetDlgItemText(id, text);
+    if (text == u"0")
+        page->SetDlgItemText(id, normalText);
+}
+
+bool IsCommandNotification(int code)
+{
+    return code == BN_CLICKED || code == CBN_SELCHANGE || code == EN_UPDATE || code == EN_CHANGE;
+}
+
+} // namespace
+
+int TextModeAtListPosition(int position)
+{
+    return position >= 0 && position < kModeCount ? kModeOfPosition[position] : -1;
+}
+
+int TextListPositionOfMode(int mode)
+{
+    for (int i = 0; i < kModeCount; ++i)
+        if (kModeOfPosition[i] == mode)
+            return i;
+    return 0;
+}
+
+CString FormatTextSpacing(int value, const CString& normalText)
+{
+    if (value == 0)
+        return normalText;
+    CString s;
+    s.Format(u"%d", value);
+    return s;
+}
+
+int ParseTextSpacing(const CString& text, const CString& normalText, int low, int high)
+{
+    if (text == normalText)
+        return 0;
+    std::wstring w;
+    for (int i = 0; i < text.GetLength(); ++i)
+        w.push_back(wchar_t(text[i]));
+    const long v = std::wcstol(w.c_str(), nullptr, 10);
+    return int(std::clamp<long>(v, low, high));
+}
+
+// ---- CTextDlg -----------------------------------------------------------------------------
+
+CTextDlg::CTextDlg() : CPropertyPageHelp(kTextPage)
+{
+    m_lineNormalText = vx::LoadStringOrEmpty(14603);
+    m_charNormalText = vx::LoadStringOrEmpty(14604);
+}
+
+CTextDlg::~CTextDlg() = default;
+
+void CTextDlg::DoDataExchange(CDataExchange* pDX)
+{
+    CPropertyPageHelp::DoDataExchange(pDX);
+    DDX_Control(pDX, IDC_TEXT_CHARSPIN, m_charSpin);
+    DDX_Control(pDX, IDC_TEXT_LINESPIN, m_lineSpin);
+    DDX_CBIndex(pDX, IDC_TEXT_HALIGN, m_horizontalAlignment);
+    DDX_CBIndex(pDX, IDC_TEXT_VALIGN, m_verticalAlignment);
+    DDX_CBIndex(pDX, IDC_TEXT_INLINE, m_inLineAlignment);
+    DDX_Mode(pDX, IDC_TEXT_MODE, m_control);
+    DDX_Check(pDX, IDC_TEXT_VERTICAL, m_vertical);
+}
+
+void CTextDlg::FillAlignmentLists()
+{
+    m_bFilling = TRUE;
+    RefillKeeping(this, IDC_TEXT_HALIGN, m_vertical ? 14617 : 14615);
+    RefillKeeping(this, IDC_TEXT_VALIGN, m_vertical ? 14618 : 14616);
+    m_bFilling = FALSE;
+}
+
+BOOL CTextDlg::OnInitDialog()
+{
+    m_bFilling = TRUE;
+    FillModeList(DYNAMIC_DOWNCAST(CComboBox, GetDlgItem(IDC_TEXT_MODE)));
+    FillAlignmentLists();
+    m_bFilling = TRUE;
+    if (auto* box = DYNAMIC_DOWNCAST(CComboBox, GetDlgItem(IDC_TEXT_INLINE)))
+        FillComboFromResource(box, 14625);
+    CPropertyPageHelp::OnInitDialog();
+    FitComboDropWidth(DYNAMIC_DOWNCAST(CComboBox, GetDlgItem(IDC_TEXT_MODE)));
+    if (m_verticalLocked)
+        EnableItem(this, IDC_TEXT_VERTICAL, FALSE);
+    if (!m_pPositionPage) {
+        EnableItem(this, IDC_TEXT_ROTLEFT, FALSE);
+        EnableItem(this, IDC_TEXT_ROTRIGHT, FALSE);
+    }
+    m_charSpin.SetRange32(-100, 300);
+    m_lineSpin.SetRange32(-100, 100);
+    SetDlgItemText(IDC_TEXT_CHARSPACE, FormatTextSpacing(m_charSpace, m_charNormalText));
+    SetDlgItemText(IDC_TEXT_LINESPACE, FormatTextSpacing(m_lineSpace, m_lineNormalText));
+    m_bFilling = FALSE;
+    m_modified = FALSE;
+    RefreshLayoutPreview();
+    m_orientationPicture = (m_vertical ? 4 : 0) + m_angle / 90;
+    return TRUE;
+}
+
+void CTextDlg::RefreshLayoutPreview()
+{
+    m_layoutPicture = std::clamp(m_control, 0, kModeCount - 1);
+    if (CWnd* w = GetDlgItem(IDC_TEXT_LAYOUTPIC))
+        w->InvalidateRect(nullptr);
+}
+
+void CTextDlg::RefreshOrientation()
+{
+    UpdateData(TRUE);
+    if (m_pPositionPage)
+        m_pPositionPage->m_angleIndex = m_angle / 90;
+    m_orientationPicture = (m_vertical ? 4 : 0) + m_angle / 90;
+    if (CWnd* w = GetDlgItem(IDC_TEXT_ORIENTPIC))
+        w->InvalidateRect(nullptr);
+    FillAlignmentLists();
+}
+
+void CTextDlg::OnModeChosen()
+{
+    UpdateData(TRUE);
+    if (CTextPanel* panel = GetTextPanel()) {
+        const int mode = std::clamp(m_control, 0, kModeCount - 1);
+        const int* d = panel->m_modeDefaults[mode];
+        m_shrink = d[0];
+        m_autoLF = d[1];
+        m_aspectNormal = d[2];
+        m_avoidImage = d[3];
+        m_clipFrame = d[4];
+    }
+    RefreshLayoutPreview();
+}
+
+void CTextDlg::OnDetails()
+{
+    UpdateData(TRUE);
+    CTextAdvancedDlg dlg(this);
+    dlg.m_control = m_control;
+    dlg.m_shrink = m_shrink;
+    dlg.m_autoLF = m_autoLF;
+    dlg.m_aspectNormal = m_aspectNormal;
+    dlg.m_clipFrame = m_clipFrame;
+    dlg.m_avoidImage = m_avoidImage;
+    if (dlg.DoModal() == IDOK) {
+        m_control = dlg.m_control;
+        m_shrink = dlg.m_shrink;
+        m_autoLF = dlg.m_autoLF;
+        m_aspectNormal = dlg.m_aspectNormal;
+        m_clipFrame = dlg.m_clipFrame;
+        m_avoidImage = dlg.m_avoidImage;
+        m_clipFrame = (m_control == VX_FIXEDFRAME && !m_shrink) ? 1 : 0;
+        UpdateData(FALSE);
+    }
+    RefreshLayoutPreview();
+}
+
+BOOL CTextDlg::OnCommand(WPARAM wParam, LPARAM lParam)
+{
+    const int id = LOWORD(wParam);
+    const int code = HIWORD(wParam);
+    if (m_hWnd && !m_bFilling) {
+        if (IsCommandNotification(code))
+            m_modified = TRUE;
+        if (code == BN_CLICKED && id == IDC_TEXT_ROTRIGHT) {
+            m_angle = (m_angle + 90) % 360;
+            RefreshOrientation();
+        } else if (code == BN_CLICKED && id == IDC_TEXT_ROTLEFT) {
+            m_angle = (m_angle + 270) % 360;
+            RefreshOrientation();
+        } else if (code == BN_CLICKED && id == IDC_TEXT_VERTICAL) {
+            RefreshOrientation();
+        } else if (code == CBN_SELCHANGE && id == IDC_TEXT_MODE) {
+            OnModeChosen();
+        } else if (code == BN_CLICKED && id == IDC_TEXT_DETAILS) {
+            OnDetails();
+        } else if (code == EN_CHANGE && id == IDC_TEXT_CHARSPACE) {
+            NormaliseZero(this, id, m_charNormalText);
+        } else if (code == EN_CHANGE && id == IDC_TEXT_LINESPACE) {
+            NormaliseZero(this, id, m_lineNormalText);
+        }
+    }
+    return CPropertyPageHelp::OnCommand(wParam, lParam);
+}
+
+BOOL CTextDlg::OnSetActive()
+{
+    const BOOL result = CPropertyPageHelp::OnSetActive();
+    if (m_pPositionPage && m_pPositionPage->m_angleIndex >= 0 && m_pPositionPage->m_angleIndex < 4)
+        m_angle = m_pPositionPage->m_angleIndex * 90;
+    if (m_hWnd)
+        RefreshOrientation();
+    return result;
+}
+
+void CTextDlg::OnOK()
+{
+    CPropertyPageHelp::OnOK();
+    if (m_pPositionPage && m_pPositionPage->m_angleIndex >= 0 && m_pPositionPage->m_angleIndex < 4)
+        m_angle = m_pPositionPage->m_angleIndex * 90;
+    CString text;
+    GetDlgItemText(IDC_TEXT_CHARSPACE, text);
+    m_charSpace = ParseTextSpacing(text, m_charNormalText, -100, 300);
+    GetDlgItemText(IDC_TEXT_LINESPACE, text);
+    m_lineSpace = ParseTextSpacing(text, m_lineNormalText, -100, 100);
+}
+
+// ---- CTextAdvancedDlg ---------------------------------------------------------------------
+
+CTextAdvancedDlg::CTextAdvancedDlg(CWnd* parent) : CDialogHelp(kAdvancedDialog, parent) {}
+
+CTextAdvancedDlg::~CTextAdvancedDlg() = default;
+
+void CTextAdvancedDlg::DoDataExchange(CDataExchange* pDX)
+{
+    CDialogHelp::DoDataExchange(pDX);
+    DDX_Mode(pDX, IDC_TEXT_MODE, m_control);
+    if (!pDX->m_bSaveAndValidate)
+        m_clip = (m_control == VX_FIXEDFRAME && !m_shrink) ? 1 : 0;
+    DDX_Check(pDX, IDC_TEXT_SHRINK, m_shrink);
+    DDX_Check(pDX, IDC_TEXT_CLIP, m_clip);
+    DDX_Check(pDX, IDC_TEXT_AUTOLF, m_autoLF);
+    DDX_Check(pDX, IDC_TEXT_ASPECT, m_aspectNormal);
+    DDX_Check(pDX, IDC_TEXT_AVOID, m_avoidImage);
+}
+
+void CTextAdvancedDlg::ApplyEnablingRules()
+{
+    const bool fixed = m_control == VX_FIXEDFRAME;
+    EnableItem(this, IDC_TEXT_SHRINK, fixed);
+    EnableItem(this, IDC_TEXT_CLIP, fixed);
+    EnableItem(this, IDC_TEXT_AUTOLF, fixed);
+    EnableItem(this, IDC_TEXT_ASPECT, (fixed && !m_autoLF && m_shrink) || m_control == VX_FREE);
+    EnableItem(this, IDC_TEXT_AVOID, m_control == VX_LONGTEXT);
+    const bool defaults = m_control != VX_AUTOLEN && m_control != VX_LONGTEXTFIXED;
+    EnableItem(this, IDC_TEXT_STOREDEF, defaults);
+    EnableItem(this, IDC_TEXT_RESETDEF, defaults);
+}
+
+BOOL CTextAdvancedDlg::OnInitDialog()
+{
+    if (!m_pTextPanel)
+        m_pTextPanel = GetTextPanel();
+    FillModeList(DYNAMIC_DOWNCAST(CComboBox, GetDlgItem(IDC_TEXT_MODE)));
+    CDialogHelp::OnInitDialog();
+    ApplyEnablingRules();
+    return TRUE;
+}
+
+BOOL CTextAdvancedDlg::OnCommand(WPARAM wParam, LPARAM lParam)
+{
+    const int id = LOWORD(wParam);
+    const int code = HIWORD(wParam);
+    if (m_hWnd && code == BN_CLICKED) {
+        switch (id) {
+        case IDC_TEXT_SHRINK:
+            UpdateData(TRUE);
+            ApplyEnablingRules();
+            break;
+        case IDC_TEXT_CLIP:
+            UpdateData(TRUE);
+            m_aspectNormal = 1;
+            UpdateData(FALSE);
+            ApplyEnablingRules();
+            break;
+        case IDC_TEXT_AUTOLF:
+            UpdateData(TRUE);
+            if (m_autoLF)
+                m_aspectNormal = 1;
+            UpdateData(FALSE);
+            ApplyEnablingRules();
+            break;
+        case IDC_TEXT_STOREDEF:
+            UpdateData(TRUE);
+            if (m_pTextPanel && m_control >= 0 && m_control < kModeCount) {
+                int* d = m_pTextPanel->m_modeDefaults[m_control];
+                d[0] = m_shrink;
+                d[1] = m_autoLF;
+                d[2] = m_aspectNormal;
+                d[3] = m_avoidImage;
+                d[4] = m_clipFrame;
+            }
+            break;
+        case IDC_TEXT_RESETDEF:
+            if (m_control >= 0 && m_control < kModeCount) {
+                const ModeDefaults& p = kProgramDefaults[m_control];
+                m_shrink = p.shrink;
+                m_autoLF = p.autoLF;
+                m_aspectNormal = p.aspectNormal;
+                m_avoidImage = p.avoidImage;
+                if (m_pTextPanel) {
+                    int* d = m_pTextPanel->m_modeDefaults[m_control];
+                    d[0] = m_shrink;
+                    d[1] = m_autoLF;
+                    d[2] = m_aspectNormal;
+                    d[3] = m_avoidImage;
+                    d[4] = m_clipFrame;
+                }
+                ApplyEnablingRules();
+                UpdateData(FALSE);
+            }
+            break;
+        default:
+            break;
+        }
+    } else if (m_hWnd && code == CBN_SELCHANGE && id == IDC_TEXT_MODE) {
+        UpdateData(TRUE);
+        if (m_pTextPanel && m_control >= 0 && m_control < kModeCount) {
+            const VxTextFlags f = m_pTextPanel->GetModeSettings(m_control);
+            m_shrink = f.shrink;
+            m_autoLF = f.autoLF;
+            m_aspectNormal = f.aspectNormal;
+            m_clipFrame = f.clipFrame;
+            m_avoidImage = f.avoidImage;
+        }
+        ApplyEnablingRules();
+        UpdateData(FALSE);
+    }
+    return CDialogHelp::OnCommand(wParam, lParam);
+}
+
+// ---- CSimpleTextDlg -----------------------------------------------------------------------
+
+CSimpleTextDlg::CSimpleTextDlg() : CPropertyPageHelp(kSimplePage)
+{
+    m_normalText = vx::LoadStringOrEmpty(14604);
+}
+
+CSimpleTextDlg::~CSimpleTextDlg() = default;
+
+void CSimpleTextDlg::DoDataExchange(CDataExchange* pDX)
+{
+    CPropertyPageHelp::DoDataExchange(pDX);
+    DDX_Control(pDX, IDC_TEXT_CHARSPIN, m_charSpin);
+    DDX_CBIndex(pDX, IDC_TEXT_HALIGN, m_charAlignment);
+    DDX_CBIndex(pDX, IDC_TEXT_VALIGN, m_lineAlignment);
+    DDX_Check(pDX, IDC_TEXT_FIXEDSIZE, m_fixedFrameSize);
+    DDX_Check(pDX, IDC_TEXT_KEEPASPECT, m_keepAspect);
+    DDX_Check(pDX, IDC_TEXT_VERTICAL, m_vertical);
+}
+
+void CSimpleTextDlg::FillAlignmentLists()
+{
+    m_bFilling = TRUE;
+    RefillKeeping(this, IDC_TEXT_HALIGN, m_vertical ? 14081 : 14080);
+    RefillKeeping(this, IDC_TEXT_VALIGN, m_vertical ? 14618 : 14616);
+    m_bFilling = FALSE;
+}
+
+BOOL CSimpleTextDlg::OnInitDialog()
+{
+    FillAlignmentLists();
+    m_bFilling = TRUE;
+    CPropertyPageHelp::OnInitDialog();
+    m_charSpin.SetRange32(-100, 300);
+    SetDlgItemText(IDC_TEXT_CHARSPACE, FormatTextSpacing(m_charSpace, m_normalText));
+    EnableItem(this, IDC_TEXT_FIXEDSIZE, m_fixedFrameEnabled);
+    EnableItem(this, IDC_TEXT_KEEPASPECT, m_keepAspectEnabled);
+    for (int id : {IDC_TEXT_ROTRIGHT, IDC_TEXT_ROTLEFT, IDC_TEXT_VERTICAL})
+        EnableItem(this, id, m_directionEnabled);
+    m_bFilling = FALSE;
+    m_modified = FALSE;
+    m_orientationPicture = (m_vertical ? 4 : 0) + m_angle / 90;
+    return TRUE;
+}
+
+void CSimpleTextDlg::RefreshOrientation()
+{
+    UpdateData(TRUE);
+    if (m_pPositionPage)
+        m_pPositionPage->m_angleIndex = m_angle / 90;
+    m_orientationPicture = (m_vertical ? 4 : 0) + m_angle / 90;
+    if (CWnd* w = GetDlgItem(IDC_TEXT_ORIENTPIC))
+        w->InvalidateRect(nullptr);
+    FillAlignmentLists();
+}
+
+BOOL CSimpleTextDlg::OnCommand(WPARAM wParam, LPARAM lParam)
+{
+    const int id = LOWORD(wParam);
+    const int code = HIWORD(wParam);
+    if (m_hWnd && !m_bFilling) {
+        if (IsCommandNotification(code))
+            m_modified = TRUE;
+        if (code == BN_CLICKED && id == IDC_TEXT_ROTRIGHT) {
+            m_angle = (m_angle + 90) % 360;
+            RefreshOrientation();
+        } else if (code == BN_CLICKED && id == IDC_TEXT_ROTLEFT) {
+            m_angle = (m_angle + 270) % 360;
+            RefreshOrientation();
+        } else if (code == BN_CLICKED && id == IDC_TEXT_VERTICAL) {
+            RefreshOrientation();
+        } else if (code == EN_CHANGE && id == IDC_TEXT_CHARSPACE) {
+            NormaliseZero(this, id, m_normalText);
+        }
+    }
+    return CPropertyPageHelp::OnCommand(wParam, lParam);
+}
+
+BOOL CSimpleTextDlg::OnSetActive()
+{
+    const BOOL result = CPropertyPageHelp::OnSetActive();
+    if (m_pPositionPage && m_pPositionPage->m_angleIndex >= 0 && m_pPositionPage->m_angleIndex < 4)
+        m_angle = m_pPositionPage->m_angleIndex * 90;
+    if (m_hWnd)
+        RefreshOrientation();
+    return result;
+}
+
+void CSimpleTextDlg::OnOK()
+{
+    CPropertyPageHelp::OnOK();
+    if (m_pPositionPage && m_pPositionPage->m_angleIndex >= 0 && m_pPositionPage->m_angleIndex < 4)
+        m_angle = m_pPositionPage->m_angleIndex * 90;
+    CString text;
+    GetDlgItemText(IDC_TEXT_CHARSPACE, text);
+    m_charSpace = ParseTextSpacing(text, m_normalText, -100, 300);
+}
