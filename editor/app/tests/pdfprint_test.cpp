@@ -95,9 +95,11 @@ TEST_F(DesignerPdfPrint, SampleLabelKeepsItsLandscapePaper)
     const std::string pdf = dir / "sample.pdf";
     std::vector<QPageLayout> layouts;
     ASSERT_EQ(vx::PrintLabelToPdf((std::string(VxTestPath("VX_SAMPLE_DIR")) + "/sample.lbx").c_str(), pdf.c_str(), &layouts), 0);
-    // The sample's paper: 262 pt across the feed, 82.2 pt long, landscape.
-    ASSERT_EQ(layouts.size(), 1u);
-    EXPECT_EQ(layouts[0].orientation(), QPageLayout::Landscape);
+    // The sample's paper: 262 pt across the feed, 82.2 pt long, landscape; one page for each
+    // of the three records of the table beside it.
+    ASSERT_EQ(layouts.size(), 3u);
+    for (const QPageLayout& layout : layouts)
+        EXPECT_EQ(layout.orientation(), QPageLayout::Landscape);
     const std::string bytes = vx::test::ReadAll(pdf);
     std::smatch m;
     ASSERT_TRUE(std::regex_search(bytes, m, std::regex(R"(/MediaBox \[0 0 ([0-9.]+) ([0-9.]+)\])")));
@@ -216,14 +218,15 @@ TEST_F(DesignerPdfPrint, WithoutPrintersThePaperTakesTheSampleModelItNames)
     struct Case {
         std::string label;
         const char16_t* printer;
+        size_t pages; // the copy has no table beside it and prints once
     } cases[] = {
-        {Sample(), u"Quillon Q-L62 Sample"}, // none named: the first sample model
-        {named, u"Quillon VX-T12 Sample"},
+        {Sample(), u"Quillon Q-L62 Sample", 3}, // none named: the first sample model
+        {named, u"Quillon VX-T12 Sample", 1},
     };
     for (const auto& c : cases) {
         std::vector<QPageLayout> layouts;
         EXPECT_EQ(vx::PrintLabelToPdf(c.label.c_str(), (dir / "bound.pdf").c_str(), &layouts), 0) << c.label;
-        EXPECT_EQ(layouts.size(), 1u);
+        EXPECT_EQ(layouts.size(), c.pages);
         CVXPrinter* current = GetPrinterList().GetCurrentPrinter();
         ASSERT_NE(current, nullptr) << c.label;
         EXPECT_EQ(std::u16string(current->DisplayName()), c.printer) << c.label;

@@ -135,7 +135,8 @@ TEST_F(ProgramPrint, WritesThePdf)
     const std::string pdf = dir / "out/label.pdf";
     const Ran ran = Print(pdf);
     EXPECT_EQ(ran.code, 0) << ran.err.toStdString();
-    EXPECT_NE(ran.out.indexOf("1 page(s) printed to " + QByteArray::fromStdString(pdf)), -1) << ran.out.toStdString();
+    // The sample is bound to the table beside it: one page for each of its three records.
+    EXPECT_NE(ran.out.indexOf("3 page(s) printed to " + QByteArray::fromStdString(pdf)), -1) << ran.out.toStdString();
     EXPECT_EQ(vx::test::ReadAll(pdf).rfind("%PDF-", 0), 0u);
     EXPECT_EQ(OutNames(), std::vector<std::string>{"label.pdf"});
     // The sample's shapes print: the program links every kind its labels name by class. At
@@ -159,6 +160,13 @@ TEST_F(ProgramPrint, WritesThePdf)
     EXPECT_GT(ink(16, 352, 142, 418), 200) << "the table";
     EXPECT_GT(ink(16, 428, 120, 448), 50) << "the date";
     EXPECT_GT(ink(18, 452, 148, 508), 50) << "the arched text";
+    // Each page shows its record's product in the bound title.
+    const char* products[] = {"Fúrógép", "Csiszoló", "Csavarhúzó"};
+    for (int p = 1; p <= 3; ++p) {
+        const std::string txt = dir / "page.txt";
+        ASSERT_EQ(std::system(("pdftotext -q -f " + std::to_string(p) + " -l " + std::to_string(p) + " '" + pdf + "' '" + txt + "'").c_str()), 0);
+        EXPECT_NE(vx::test::ReadAll(txt).find(products[p - 1]), std::string::npos) << p;
+    }
 }
 
 TEST_F(ProgramPrint, OutputThatCannotBeAFileFailsAndStays)

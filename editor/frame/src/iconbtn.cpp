@@ -5,6 +5,8 @@
 #include "vx/ui/dlg.h"
 #include "vx/ui/imagelist.h"
 
+#include "drawnbutton.h"
+
 #include <QtGui/QImage>
 #include <QtGui/QLinearGradient>
 #include <QtGui/QPainter>
@@ -428,32 +430,44 @@ BOOL CZoomBtn::Subclass(int sign, UINT nID, CWnd* pParent)
     return pParent && vx::ReplaceDlgItem(*this, int(nID), pParent);
 }
 
-int CZoomBtn::VisualState(UINT itemState) const
+int vx::DrawnButtonState(const CIconButton& button, UINT itemState)
 {
-    if ((itemState & ODS_SELECTED) || GetCheckState() == 1)
+    if ((itemState & ODS_SELECTED) || button.GetCheckState() == 1)
         return 1;
-    return IsHot() ? 2 : 0;
+    return button.IsHot() ? 2 : 0;
 }
+
+bool vx::NoteDrawnButtonState(CIconButton& button, int state, int& lastState)
+{
+    if (state == lastState)
+        return false;
+    if (CWnd* parent = button.GetParent()) {
+        CRect r;
+        button.GetWindowRect(&r);
+        parent->ScreenToClient(&r);
+        parent->InvalidateRect(&r, TRUE);
+    }
+    lastState = state;
+    return true;
+}
+
+void vx::StartDrawnButtonImage(CIconButton& button, QImage& image)
+{
+    CRect client;
+    button.GetClientRect(&client);
+    image = QImage(std::max(1, int(client.right)), std::max(1, int(client.bottom)), QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+}
+
+int CZoomBtn::VisualState(UINT itemState) const { return vx::DrawnButtonState(*this, itemState); }
 
 bool CZoomBtn::Paint(QImage& image, UINT itemState)
 {
     const int state = VisualState(itemState);
-    const bool changed = state != m_nLastState;
-    if (changed) {
-        if (CWnd* parent = GetParent()) {
-            CRect r;
-            GetWindowRect(&r);
-            parent->ScreenToClient(&r);
-            parent->InvalidateRect(&r, TRUE);
-        }
-        m_nLastState = state;
-    }
-    CRect client;
-    GetClientRect(&client);
-    const int w = std::max(1, int(client.right));
-    const int h = std::max(1, int(client.bottom));
-    image = QImage(w, h, QImage::Format_ARGB32);
-    image.fill(Qt::transparent);
+    const bool changed = vx::NoteDrawnButtonState(*this, state, m_nLastState);
+    vx::StartDrawnButtonImage(*this, image);
+    const int w = image.width();
+    const int h = image.height();
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
     if (state) {

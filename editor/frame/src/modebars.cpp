@@ -11,6 +11,8 @@
 #include "vx/view/selstate.h"
 #include "vx/view/vxview.h"
 
+#include "drawnbutton.h"
+
 #include <QtGui/QImage>
 #include <QtGui/QLinearGradient>
 #include <QtGui/QPainter>
@@ -54,31 +56,15 @@ BOOL CModeChangeBtn::Subclass(int kind, UINT nID, CWnd* pParent)
     return TRUE;
 }
 
-int CModeChangeBtn::VisualState(UINT itemState) const
-{
-    if ((itemState & ODS_SELECTED) || GetCheckState() == 1)
-        return 1;
-    return IsHot() ? 2 : 0;
-}
+int CModeChangeBtn::VisualState(UINT itemState) const { return vx::DrawnButtonState(*this, itemState); }
 
 void CModeChangeBtn::Render(QImage& image, UINT itemState)
 {
     const int state = VisualState(itemState);
-    if (state != m_nDrawState) {
-        if (CWnd* parent = GetParent()) {
-            CRect r;
-            GetWindowRect(&r);
-            parent->ScreenToClient(&r);
-            parent->InvalidateRect(&r, TRUE);
-        }
-        m_nDrawState = state;
-    }
-    CRect client;
-    GetClientRect(&client);
-    const int w = std::max(1, int(client.right));
-    const int h = std::max(1, int(client.bottom));
-    image = QImage(w, h, QImage::Format_ARGB32);
-    image.fill(Qt::transparent);
+    vx::NoteDrawnButtonState(*this, state, m_nDrawState);
+    vx::StartDrawnButtonImage(*this, image);
+    const int w = image.width();
+    const int h = image.height();
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
     QColor caption(255, 255, 255);

@@ -93,6 +93,41 @@ struct FontSummary {
 // A text that fits its fixed frame keeps the fitted size in its font.
 int FontSizeOf(CFontObj* obj) { return obj->m_font.m_size; }
 
+// Hands each selected object to take; a table stands for its current cell and ends the walk.
+template <class Take>
+void ForEachSelected(CVxView* view, Take take)
+{
+    for (POSITION pos = view->m_selection.GetHeadPosition(); pos;) {
+        auto* obj = static_cast<CVxObj*>(view->m_selection.GetNext(pos));
+        if (auto* table = vx::DynamicDowncast<CTableObj>(obj)) {
+            if (CTextObj* cell = table->GetCurrentCellTextObj(FALSE))
+                take(cell);
+            break;
+        }
+        take(obj);
+    }
+}
+
+// A click on a mixed three-state button starts from released.
+void ReleaseMixed(CWnd* page, UINT id)
+{
+    if (CWnd* w = page->GetDlgItem(int(id)))
+        if (w->SendMessage(BM_GETCHECK, 0, 0) == BST_INDETERMINATE)
+            w->SendMessage(BM_SETCHECK, BST_UNCHECKED, 0);
+}
+
+// Drops a button's menu below it (from its right edge when the page runs right to left) and
+// releases the button; the chosen command, 0 for none.
+UINT TrackBelow(CMenu& menu, CWnd* button, CWnd* owner, bool rightToLeft)
+{
+    CRect rc;
+    button->GetWindowRect(&rc);
+    const UINT chosen = UINT(menu.TrackPopupMenu(TPM_RETURNCMD | (rightToLeft ? TPM_RIGHTALIGN : TPM_LEFTALIGN),
+                                                 rightToLeft ? rc.right : rc.left, rc.bottom, owner));
+    button->SendMessage(BM_SETCHECK, BST_UNCHECKED, 0);
+    return chosen;
+}
+
 } // namespace
 
 // ---- rules ------------------------------------------------------------------------------------
@@ -385,7 +420,7 @@ void CNaviText::OnTimer(UINT_PTR id)
     }
 }
 
-void CNaviText::OnLarger()
+void CNaviText::StepTypedSize(int step)
 {
     CString text;
     if (CWnd* box = GetDlgItem(int(VX_IDC_TEXT_SIZE)))
@@ -393,36 +428,23 @@ void CNaviText::OnLarger()
     if (const int typed = vx::ParseTypedFontSize(text); typed > 0) {
         CVxFontInfo font;
         font.SetPoint(typed);
-        StepFontSize(font, -1);
+        StepFontSize(font, step);
         SetSizeText(font.m_size);
     }
-    m_fontStatus.m_size = -1;
+    m_fontStatus.m_size = step;
     SendFont(PBF_SIZE);
 }
 
-void CNaviText::OnSmaller()
-{
-    CString text;
-    if (CWnd* box = GetDlgItem(int(VX_IDC_TEXT_SIZE)))
-        box->GetWindowText(text);
-    if (const int typed = vx::ParseTypedFontSize(text); typed > 0) {
-        CVxFontInfo font;
-        font.SetPoint(typed);
-        StepFontSize(font, -2);
-        SetSizeText(font.m_size);
-    }
-    m_fontStatus.m_size = -2;
-    SendFont(PBF_SIZE);
-}
+void CNaviText::OnLarger() { StepTypedSize(-1); }
+
+void CNaviText::OnSmaller() { StepTypedSize(-2); }
 
 // ---- style
 
 void CNaviText::OnBoldItalic()
 {
     for (UINT id : {VX_IDC_TEXT_BOLD, VX_IDC_TEXT_ITALIC})
-        if (CheckOf(id) == BST_INDETERMINATE)
-            if (CWnd* w = GetDlgItem(int(id)))
-                w->SendMessage(BM_SETCHECK, BST_UNCHECKED, 0);
+        ReleaseMixed(this, id);
     m_bold = CheckOf(VX_IDC_TEXT_BOLD);
     m_italic = CheckOf(VX_IDC_TEXT_ITALIC);
     m_fontStatus.m_style = (m_italic ? 1 : 0) | (m_bold ? 2 : 0);
@@ -431,9 +453,7 @@ void CNaviText::OnBoldItalic()
 
 void CNaviText::OnUnderline()
 {
-    if (CheckOf(VX_IDC_TEXT_UNDERLINE) == BST_INDETERMINATE)
-        if (CWnd* w = GetDlgItem(int(VX_IDC_TEXT_UNDERLINE)))
-            w->SendMessage(BM_SETCHECK, BST_UNCHECKED, 0);
+    ReleaseMixed(this, VX_IDC_TEXT_UNDERLINE);
     m_underline = CheckOf(VX_IDC_TEXT_UNDERLINE);
     m_fontStatus.m_underline = m_underline ? 1 : 0;
     SendFont(PBF_UNDERLINE);
@@ -454,10 +474,7 @@ void CNaviText::OnEffectButton()
     }
     menu.CheckMenuRadioItem(VX_ID_TEXT_EFFECT_FIRST, VX_ID_TEXT_EFFECT_LAST, VX_ID_TEXT_EFFECT_FIRST + UINT(m_effect),
                             MF_BYCOMMAND);
-    CRect rc;
-    button->GetWindowRect(&rc);
-    const UINT chosen = UINT(menu.TrackPopupMenu(TPM_LEFTALIGN | TPM_RETURNCMD, rc.left, rc.bottom, this));
-    button->SendMessage(BM_SETCHECK, BST_UNCHECKED, 0);
+    const UINT chosen = TrackBelow(menu, button, this, false);
     if (chosen >= VX_ID_TEXT_EFFECT_FIRST && chosen <= VX_ID_TEXT_EFFECT_LAST)
         OnEffect(chosen);
 }
@@ -518,12 +535,7 @@ void CNaviText::OnSizingButton()
                         FirstLineOr(id).GetString());
     menu.AppendMenu(MF_SEPARATOR);
     menu.AppendMenu(MF_STRING, VX_ID_TEXT_SIZING_DETAILS, FirstLineOr(VX_ID_TEXT_SIZING_DETAILS).GetString());
-    CRect rc;
-    button->GetWindowRect(&rc);
-    const bool rtl = (GetExStyle() & WS_EX_LAYOUTRTL) != 0;
-    const UINT chosen = UINT(menu.TrackPopupMenu(TPM_RETURNCMD | (rtl ? TPM_RIGHTALIGN : TPM_LEFTALIGN),
-                                                 rtl ? rc.right : rc.left, rc.bottom, this));
-    button->SendMessage(BM_SETCHECK, BST_UNCHECKED, 0);
+    const UINT chosen = TrackBelow(menu, button, this, (GetExStyle() & WS_EX_LAYOUTRTL) != 0);
     if (chosen == VX_ID_TEXT_SIZING_DETAILS)
         OnSizingDetails();
     else if (vx::SizingModeOfItem(chosen) >= 0)
@@ -627,16 +639,10 @@ void CNaviText::ShowFont(CObject* source)
     if (!source) {
         CVxView* view = GetActiveVxView();
         if (view) {
-            for (POSITION pos = view->m_selection.GetHeadPosition(); pos;) {
-                auto* obj = static_cast<CVxObj*>(view->m_selection.GetNext(pos));
-                if (auto* table = vx::DynamicDowncast<CTableObj>(obj)) {
-                    if (CTextObj* cell = table->GetCurrentCellTextObj(FALSE))
-                        s.TakeFont(cell->m_font, FontSizeOf(cell));
-                    break;
-                }
+            ForEachSelected(view, [&](CVxObj* obj) {
                 if (auto* font = vx::DynamicDowncast<CFontObj>(obj))
                     s.TakeFont(font->m_font, FontSizeOf(font));
-            }
+            });
             if (!s.any)
                 if (auto* edited = vx::DynamicDowncast<CFontObj>(view->m_selectText.m_pTextObj))
                     s.TakeFont(edited->m_font, FontSizeOf(edited));
@@ -700,29 +706,23 @@ void CNaviText::ShowLayout(CObject* source)
         take(t->m_horizontalAlignment, t->m_vertical ? 1 : 0);
         sizing = t->m_control;
     };
+    auto takePanel = [&](CTextPanel* panel) {
+        take(panel->m_horizontalAlignment, panel->m_vertical);
+        sizing = panel->m_control;
+    };
     if (!source) {
         if (CVxView* view = GetActiveVxView()) {
-            for (POSITION pos = view->m_selection.GetHeadPosition(); pos;) {
-                auto* obj = static_cast<CVxObj*>(view->m_selection.GetNext(pos));
-                if (auto* table = vx::DynamicDowncast<CTableObj>(obj)) {
-                    if (CTextObj* cell = table->GetCurrentCellTextObj(FALSE))
-                        takeText(cell);
-                    break;
-                }
+            ForEachSelected(view, [&](CVxObj* obj) {
                 if (auto* text = vx::DynamicDowncast<CTextObj>(obj))
                     takeText(text);
                 else if (auto* arranged = vx::DynamicDowncast<CArrangeObj>(obj))
                     take(vx::AlignmentOfArrangeCode(arranged->m_nAlignment), vertical);
-            }
+            });
         }
-        if (!any) {
-            CTextPanel* panel = GetTextPanel();
-            take(panel->m_horizontalAlignment, panel->m_vertical);
-            sizing = panel->m_control;
-        }
+        if (!any)
+            takePanel(GetTextPanel());
     } else if (auto* panel = vx::DynamicDowncast<CTextPanel>(source)) {
-        take(panel->m_horizontalAlignment, panel->m_vertical);
-        sizing = panel->m_control;
+        takePanel(panel);
     } else if (auto* status = vx::DynamicDowncast<CTextStatus>(source)) {
         take(status->m_horizontalAlignment, status->m_vertical);
         sizing = status->m_control;
@@ -874,9 +874,7 @@ void CPropDockText::OnExtend() { SetExtended(!m_bExtended); }
 
 void CPropDockText::OnVerticalToggle()
 {
-    if (CheckOf(VX_IDC_TEXT_VERTICAL_DOCK) == BST_INDETERMINATE)
-        if (CWnd* w = GetDlgItem(int(VX_IDC_TEXT_VERTICAL_DOCK)))
-            w->SendMessage(BM_SETCHECK, BST_UNCHECKED, 0);
+    ReleaseMixed(this, VX_IDC_TEXT_VERTICAL_DOCK);
     m_vertical = CheckOf(VX_IDC_TEXT_VERTICAL_DOCK) == BST_CHECKED ? 1 : 0;
     m_textStatus.m_vertical = m_vertical;
     SendLayout(PBT_VERTICAL, 0);
@@ -975,16 +973,10 @@ LRESULT CPropDockText::OnDockLayoutRefresh(WPARAM wParam, LPARAM lParam)
     CObject* source = reinterpret_cast<CObject*>(lParam);
     if (!source) {
         if (CVxView* view = GetActiveVxView())
-            for (POSITION pos = view->m_selection.GetHeadPosition(); pos;) {
-                auto* obj = static_cast<CVxObj*>(view->m_selection.GetNext(pos));
-                if (auto* table = vx::DynamicDowncast<CTableObj>(obj)) {
-                    if (CTextObj* cell = table->GetCurrentCellTextObj(FALSE))
-                        take(cell->m_charSpace, cell->m_lineSpace, cell->m_verticalAlignment);
-                    break;
-                }
+            ForEachSelected(view, [&](CVxObj* obj) {
                 if (auto* text = vx::DynamicDowncast<CTextObj>(obj))
                     take(text->m_charSpace, text->m_lineSpace, text->m_verticalAlignment);
-            }
+            });
         if (!any) {
             CTextPanel* panel = GetTextPanel();
             take(panel->m_charSpace, panel->m_lineSpace, panel->m_verticalAlignment);

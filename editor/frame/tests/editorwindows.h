@@ -8,6 +8,8 @@
 #include "vx/ui/msgbox.h"
 #include "vx/ui/res.h"
 
+#include "uipack.h"
+
 #include <QtCore/QString>
 
 #include <gtest/gtest.h>
@@ -21,15 +23,6 @@ inline CString Wide(const std::string& s)
 {
     const QString q = QString::fromStdString(s);
     return CString(reinterpret_cast<const char16_t*>(q.utf16()));
-}
-
-// The test application with the shipped resource library.
-inline void LoadPack()
-{
-    vx::EnsureTestApplication();
-    static auto lib = vx::ResourceLibrary::Load(std::string(VxTestPath("VX_UIPACK_FOLDER")) + "/libVxUiPack.so");
-    ASSERT_TRUE(lib);
-    vx::SetResourceLibrary(lib);
 }
 
 // Call through ASSERT_NO_FATAL_FAILURE: a failure leaves the set-up.

@@ -16,6 +16,8 @@
 #include "vx/ui/res.h"
 #include "vx/view/vxview.h"
 
+#include "barview.h"
+
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QWidget>
 
@@ -38,37 +40,16 @@ struct CVXPrinterAccess {
 
 namespace pbtest {
 
-// One message the view got.
-struct Sent {
-    UINT message;
-    WPARAM w;
-    LPARAM l;
-    bool operator==(const Sent& o) const { return message == o.message && w == o.w && l == o.l; }
-};
-
-inline std::ostream& operator<<(std::ostream& os, const Sent& s)
-{
-    return os << "(" << s.message << ", " << INT_PTR(s.w) << ", " << s.l << ")";
-}
+using bartest::Sent;
 
 // A label view that notes the property-bar messages (1145 to 1157) and the commands it gets and
 // answers them with 1, without applying anything.
-class RecordingView : public CVxView {
+class RecordingView : public bartest::JoinedView {
 public:
-    explicit RecordingView(CVxDoc* doc)
-    {
-        Create(nullptr, nullptr, WS_POPUP, CRect(0, 0, 300, 200), nullptr, 0);
-        doc->AddView(this);
-    }
-    ~RecordingView() override
-    {
-        if (m_pDocument)
-            m_pDocument->RemoveView(this);
-    }
-    void PostNcDestroy() override {}
+    using JoinedView::JoinedView;
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
     {
-        if ((message >= 1145 && message <= 1157) || message == WM_COMMAND) {
+        if (bartest::IsBarMessage(message) || message == WM_COMMAND) {
             sent.push_back({message, wParam, lParam});
             return 1;
         }
@@ -84,7 +65,6 @@ public:
         }
         return CVxView::OnCmdMsg(id, code, extra, info);
     }
-    std::vector<Sent> sent;
     std::vector<UINT> handled;
     std::vector<UINT> commands;
 };
@@ -95,16 +75,8 @@ class PageTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        vx::EnsureTestApplication();
-        static auto lib = vx::ResourceLibrary::Load(std::string(VxTestPath("VX_UIPACK_FOLDER")) + "/libVxUiPack.so");
-        ASSERT_TRUE(lib);
-        vx::SetResourceLibrary(lib);
-        vx::ScriptMessageBoxes({});
-        ResetPageIndexVariants();
-        doc = std::make_unique<CVxDoc>();
-        doc->m_bAutoDelete = FALSE;
-        view = new RecordingView(doc.get());
-        vx::SetActiveVxView(view);
+        ASSERT_NO_FATAL_FAILURE(bartest::StartPageTest());
+        bartest::OpenLabel(doc, view);
         ASSERT_TRUE(host.Create(nullptr, nullptr, WS_POPUP, CRect(0, 0, 400, 600), nullptr, 0));
     }
     void TearDown() override
@@ -113,11 +85,7 @@ protected:
         if (host.GetSafeHwnd())
             host.DestroyWindow();
         Paper().SetPrinter(nullptr);
-        if (view) {
-            view->DestroyWindow();
-            delete view;
-        }
-        doc.reset();
+        bartest::CloseLabel(doc, view);
         vx::ScriptMessageBoxes({}, false);
     }
 

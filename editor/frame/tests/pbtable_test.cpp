@@ -55,6 +55,14 @@ protected:
         return t;
     }
     CUndoManager& Undo() { return doc->GetActivePage()->m_undo; }
+    // The pattern whose item data is 5 (pattern 4) chosen on the page as the user does.
+    void ChooseHatchPattern(CNaviPropTable& page)
+    {
+        const int at = page.m_patternCombo.FindItemData(5);
+        ASSERT_GE(at, 0);
+        page.m_patternCombo.SetCurSel(at);
+        Command(page, VX_IDC_DRAW_PATTERN, CBN_SELCHANGE);
+    }
 };
 
 TEST_F(TablePage, PatternGoesToTheSelectedCellsInOneStep)
@@ -67,10 +75,7 @@ TEST_F(TablePage, PatternGoesToTheSelectedCellsInOneStep)
     CNaviPropTable page;
     ASSERT_TRUE(page.CreatePage(&host, 0, 0, VX_IDD_NAVI_PROP_TABLE));
     const int before = Undo().CountUndoable();
-    const int at = page.m_patternCombo.FindItemData(5);
-    ASSERT_GE(at, 0);
-    page.m_patternCombo.SetCurSel(at);
-    Command(page, VX_IDC_DRAW_PATTERN, CBN_SELCHANGE);
+    ASSERT_NO_FATAL_FAILURE(ChooseHatchPattern(page));
     for (int column : {1, 2}) {
         EXPECT_EQ(table->FindCell(column, 1, FALSE)->m_brushStyle, UINT(BS_PATTERN)) << column;
         EXPECT_EQ(table->FindCell(column, 1, FALSE)->m_patternId, 4) << column;
@@ -87,10 +92,7 @@ TEST_F(TablePage, WithoutSelectedCellsTheTableTakesTheFill)
     CNaviPropTable page;
     ASSERT_TRUE(page.CreatePage(&host, 0, 0, VX_IDD_NAVI_PROP_TABLE));
     const int before = Undo().CountUndoable();
-    const int at = page.m_patternCombo.FindItemData(5);
-    ASSERT_GE(at, 0);
-    page.m_patternCombo.SetCurSel(at);
-    Command(page, VX_IDC_DRAW_PATTERN, CBN_SELCHANGE);
+    ASSERT_NO_FATAL_FAILURE(ChooseHatchPattern(page));
     EXPECT_EQ(table->GetLogBrush().lbStyle, UINT(BS_PATTERN));
     EXPECT_EQ(table->GetLogBrush().lbHatch, 4u);
     EXPECT_EQ(Undo().CountUndoable(), before + 1);

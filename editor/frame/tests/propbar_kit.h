@@ -14,6 +14,8 @@
 #include "vx/ui/res.h"
 #include "vx/view/vxview.h"
 
+#include "barview.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -22,30 +24,16 @@
 
 namespace propbartest {
 
-struct Sent {
-    UINT message;
-    WPARAM w;
-    LPARAM l;
-};
+using bartest::Sent;
 
 // A label view that notes the property-bar messages (1145 to 1157) and applies them as the
 // label view does.
-class NotingView : public CVxView {
+class NotingView : public bartest::JoinedView {
 public:
-    explicit NotingView(CVxDoc* doc)
-    {
-        Create(nullptr, nullptr, WS_POPUP, CRect(0, 0, 300, 200), nullptr, 0);
-        doc->AddView(this);
-    }
-    ~NotingView() override
-    {
-        if (m_pDocument)
-            m_pDocument->RemoveView(this);
-    }
-    void PostNcDestroy() override {}
+    using JoinedView::JoinedView;
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
     {
-        if (message >= 1145 && message <= 1157)
+        if (bartest::IsBarMessage(message))
             sent.push_back({message, wParam, lParam});
         return CVxView::WindowProc(message, wParam, lParam);
     }
@@ -56,7 +44,6 @@ public:
             n += s.message == message;
         return n;
     }
-    std::vector<Sent> sent;
 };
 
 } // namespace propbartest
@@ -74,7 +61,7 @@ public:
     }
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
     {
-        if (message >= 1145 && message <= 1157)
+        if (bartest::IsBarMessage(message))
             got.push_back({message, wParam, lParam});
         return CNaviDlg::WindowProc(message, wParam, lParam);
     }
@@ -97,12 +84,7 @@ class BarTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        vx::EnsureTestApplication();
-        static auto lib = vx::ResourceLibrary::Load(std::string(VxTestPath("VX_UIPACK_FOLDER")) + "/libVxUiPack.so");
-        ASSERT_TRUE(lib);
-        vx::SetResourceLibrary(lib);
-        vx::ScriptMessageBoxes({});
-        ResetPageIndexVariants();
+        ASSERT_NO_FATAL_FAILURE(bartest::StartPageTest());
         savedKey = vx::CurrentProfile().RegistryKey();
         savedName = vx::CurrentProfile().ProfileName();
         vx::CurrentProfile().SetRegistryKey(u"Vellix Test");
@@ -112,10 +94,7 @@ protected:
         ASSERT_TRUE(frame->Create(nullptr, u"bars", WS_OVERLAPPEDWINDOW, CRect(0, 0, 900, 700), nullptr, 0));
         frame->EnableDocking(CBRS_ALIGN_ANY);
         frame->ShowWindow(SW_SHOW);
-        doc = std::make_unique<CVxDoc>();
-        doc->m_bAutoDelete = FALSE;
-        view = new NotingView(doc.get());
-        vx::SetActiveVxView(view);
+        bartest::OpenLabel(doc, view);
     }
     void TearDown() override
     {
@@ -125,11 +104,7 @@ protected:
                 bar->DestroyWindow();
         if (frame && frame->GetSafeHwnd())
             frame->DestroyWindow();
-        if (view) {
-            view->DestroyWindow();
-            delete view;
-        }
-        doc.reset();
+        bartest::CloseLabel(doc, view);
         vx::CurrentProfile().WriteProfileStringW(u"PropertyDock", nullptr, nullptr);
         vx::CurrentProfile().SetRegistryKey(savedKey);
         vx::CurrentProfile().SetProfileName(savedName);

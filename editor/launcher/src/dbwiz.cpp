@@ -1,5 +1,6 @@
 #include "vx/launcher/dbwiz.h"
 
+#include "launchstrings.h"
 #include "vx/base/fsutil.h"
 #include "vx/document/thumbview.h"
 #include "vx/document/vxdoc.h"
@@ -72,12 +73,6 @@ constexpr UINT kIdsRanges = 11707;
 // Masks of the field types an object can show.
 constexpr DWORD kAllFieldTypes = 0x40EFF;
 constexpr DWORD kUnboundMask = 0x402FF;
-
-CString StringOr(UINT id, const char16_t* fallback)
-{
-    CString s;
-    return vx::LoadString(s, id) && !s.IsEmpty() ? s : CString(fallback);
-}
 
 // The part after the first line break of a two-part string.
 CString SecondPart(UINT id, const char16_t* fallback)

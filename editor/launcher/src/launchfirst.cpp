@@ -1,5 +1,6 @@
 #include "vx/launcher/launchfirst.h"
 
+#include "launchstrings.h"
 #include "vx/base/fsutil.h"
 #include "vx/document/layoutsheet.h"
 #include "vx/document/unitconv.h"
@@ -24,12 +25,6 @@ constexpr UINT kIdsHorizontal = 10150;
 constexpr UINT kIdsVertical = 10151;
 constexpr UINT kIdsAllSizes = 22851;
 constexpr UINT kIdFileOpen = 57601;
-
-CString StringOr(UINT id, const char16_t* fallback)
-{
-    CString s;
-    return vx::LoadString(s, id) && !s.IsEmpty() ? s : CString(fallback);
-}
 
 bool FolderExists(const CString& path)
 {

@@ -3,6 +3,7 @@
 #include "vx/base/cstring.h"
 #include "vx/base/profile.h"
 #include "vx/base/registry.h"
+#include "vx/testing/resscripts.h"
 #include "vx/testing/testpaths.h"
 #include "vx/testing/testsupport.h"
 #include "vx/ui/msgbox.h"
@@ -11,32 +12,41 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <initializer_list>
 #include <memory>
 #include <string>
-#include <sys/wait.h>
+#include <vector>
 
 namespace launchertest {
 
 inline std::string N(const CString& s) { return vx::ToUtf8(s.View()); }
 inline CString W(const std::string& s) { return CString(vx::FromUtf8(s)); }
 
+// Scripts of editor/resources as the editor ships them, and after them a script of the few
+// strings of other scripts the tests need; null when they do not compile.
+inline std::shared_ptr<vx::ResourceLibrary> ShippedScripts(std::initializer_list<const char*> names,
+                                                           const std::string& extraScript)
+{
+    vx::test::TempDir dir;
+    const std::string extra = dir / "extra.vxrc";
+    vx::test::WriteAll(extra, extraScript);
+    const std::string res = std::string(VxTestPath("VX_SOURCE_DIR")) + "/editor/resources/";
+    std::vector<std::string> scripts;
+    for (const char* name : names)
+        scripts.push_back(res + name);
+    scripts.push_back(extra);
+    const std::string blob = vx::test::CompileResourceScripts(scripts);
+    if (blob.empty())
+        return nullptr;
+    return vx::ResourceLibrary::FromData(reinterpret_cast<const BYTE*>(blob.data()), blob.size());
+}
+
 // launcher.vxrc as the editor ships it, and the few strings of other scripts it uses.
 inline std::shared_ptr<vx::ResourceLibrary> Strings()
 {
-    static std::shared_ptr<vx::ResourceLibrary> lib = [] {
-        vx::test::TempDir dir;
-        const std::string extra = dir / "extra.vxrc", bin = dir / "s.bin";
-        vx::test::WriteAll(extra, "STRINGTABLE\nBEGIN\n    452 \"http://support.vellix.example/\"\n"
-                                   "    11716 \"Igen/Nem\\nBe/Ki\\nIgaz/Hamis\"\nEND\n");
-        const std::string script = std::string(VxTestPath("VX_SOURCE_DIR")) + "/editor/resources/launcher.vxrc";
-        const std::string cmd = "'" + std::string(VxTestPath("VX_VXRC_PATH")) + "' --blob '" + bin + "' '" + script +
-                                "' '" + extra + "'";
-        const int status = std::system(cmd.c_str());
-        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-            return std::shared_ptr<vx::ResourceLibrary>();
-        const std::string blob = vx::test::ReadAll(bin);
-        return vx::ResourceLibrary::FromData(reinterpret_cast<const BYTE*>(blob.data()), blob.size());
-    }();
+    static std::shared_ptr<vx::ResourceLibrary> lib =
+        ShippedScripts({"launcher.vxrc"}, "STRINGTABLE\nBEGIN\n    452 \"http://support.vellix.example/\"\n"
+                                          "    11716 \"Igen/Nem\\nBe/Ki\\nIgaz/Hamis\"\nEND\n");
     return lib;
 }
 

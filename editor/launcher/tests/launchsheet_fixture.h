@@ -13,21 +13,11 @@ namespace launchertest {
 
 inline std::shared_ptr<vx::ResourceLibrary> WizardStrings()
 {
-    static std::shared_ptr<vx::ResourceLibrary> lib = [] {
-        vx::test::TempDir dir;
-        const std::string extra = dir / "extra.vxrc", bin = dir / "w.bin";
-        vx::test::WriteAll(extra, "STRINGTABLE\nBEGIN\n    309 \"(Nincs)\"\n    602 \"A fájlt nem lehet megnyitni!\"\n"
-                                   "    11705 \"lekérdezés\"\n    11716 \"Igen/Nem\\nBe/Ki\\nIgaz/Hamis\"\n"
-                                   "    22851 \"Mind\"\nEND\n");
-        const std::string res = std::string(VxTestPath("VX_SOURCE_DIR")) + "/editor/resources/";
-        const std::string cmd = "'" + std::string(VxTestPath("VX_VXRC_PATH")) + "' --blob '" + bin + "' '" + res +
-                                "launcher.vxrc' '" + res + "wizard.vxrc' '" + extra + "'";
-        const int status = std::system(cmd.c_str());
-        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-            return std::shared_ptr<vx::ResourceLibrary>();
-        const std::string blob = vx::test::ReadAll(bin);
-        return vx::ResourceLibrary::FromData(reinterpret_cast<const BYTE*>(blob.data()), blob.size());
-    }();
+    static std::shared_ptr<vx::ResourceLibrary> lib =
+        ShippedScripts({"launcher.vxrc", "wizard.vxrc"},
+                       "STRINGTABLE\nBEGIN\n    309 \"(Nincs)\"\n    602 \"A fájlt nem lehet megnyitni!\"\n"
+                       "    11705 \"lekérdezés\"\n    11716 \"Igen/Nem\\nBe/Ki\\nIgaz/Hamis\"\n"
+                       "    22851 \"Mind\"\nEND\n");
     return lib;
 }
 

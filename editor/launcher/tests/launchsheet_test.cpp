@@ -220,24 +220,20 @@ TEST_F(LaunchSheet, OnlyStartActionZeroRunsTheLauncherAndItIsOpenedAtStart)
     EXPECT_FALSE(OnStartActionLauncher(1));
     EXPECT_FALSE(OnStartActionLauncher(5));
     bool shown = false, boxVisible = false;
-    launchertest::WhenModal([&] {
+    // Notes the launcher that comes up and whether it offers its box, then closes it.
+    const auto noteAndCancel = [&] {
         CLaunchPropertySheet* sheet = ShownLauncher();
         ASSERT_TRUE(sheet);
         shown = true;
         boxVisible = sheet->First().GetDlgItem(kIdcDontShow)->IsWindowVisible() != FALSE;
         sheet->PostMessage(WM_COMMAND, IDCANCEL, 0);
-    });
+    };
+    launchertest::WhenModal(noteAndCancel);
     EXPECT_TRUE(OnStartActionLauncher(0));
     EXPECT_TRUE(shown);
     EXPECT_TRUE(boxVisible);
     shown = false;
-    launchertest::WhenModal([&] {
-        CLaunchPropertySheet* sheet = ShownLauncher();
-        ASSERT_TRUE(sheet);
-        shown = true;
-        boxVisible = sheet->First().GetDlgItem(kIdcDontShow)->IsWindowVisible() != FALSE;
-        sheet->PostMessage(WM_COMMAND, IDCANCEL, 0);
-    });
+    launchertest::WhenModal(noteAndCancel);
     OnNewCommand();
     EXPECT_TRUE(shown);
     EXPECT_FALSE(boxVisible);

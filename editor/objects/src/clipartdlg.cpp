@@ -1,5 +1,6 @@
 #include "vx/objects/clipartdlg.h"
 
+#include "celldraw.h"
 #include "vx/base/codepage.h"
 #include "vx/base/profile.h"
 #include "vx/document/filehelpers.h"
@@ -536,12 +537,8 @@ void CClipArtDialog::OnCancel()
 
 BOOL CClipArtDialog::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult)
 {
-    if (message == VXM_DRAWITEM && int(wParam) == kGrid) {
-        DrawCell(reinterpret_cast<VXDRAWITEM*>(lParam));
-        if (pResult)
-            *pResult = 1;
+    if (vx::objdraw::DrawGridCell(message, wParam, lParam, pResult, kGrid, [this](VXDRAWITEM* item) { DrawCell(item); }))
         return TRUE;
-    }
     return CPropertyPageHelp::OnWndMsg(message, wParam, lParam, pResult);
 }
 

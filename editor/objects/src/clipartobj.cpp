@@ -1,5 +1,6 @@
 #include "vx/objects/clipartobj.h"
 
+#include "packeddib.h"
 #include "vx/document/lbxcodec.h"
 #include "vx/document/lbxfile.h"
 #include "vx/document/propsheetobj.h"
@@ -245,27 +246,8 @@ std::vector<BYTE> CClipartObj::RenderDib()
             return {};
         DrawContent(&dc, CRect(0, 0, w, h), 0, 0xFFFFFF);
     }
-    const int row = (w * 3 + 3) / 4 * 4;
-    std::vector<BYTE> dib(40 + std::size_t(row) * h, 0);
-    auto put32 = [&](std::size_t at, std::uint32_t v) {
-        for (int i = 0; i < 4; ++i)
-            dib[at + i] = BYTE(v >> (8 * i));
-    };
-    put32(0, 40);
-    put32(4, std::uint32_t(w));
-    put32(8, std::uint32_t(h));
-    dib[12] = 1;
-    dib[14] = 24;
-    put32(20, std::uint32_t(row) * h);
-    for (int y = 0; y < h; ++y) {
-        const QRgb* src = reinterpret_cast<const QRgb*>(image.constScanLine(h - 1 - y));
-        BYTE* dst = dib.data() + 40 + std::size_t(row) * y;
-        for (int x = 0; x < w; ++x) {
-            dst[3 * x] = BYTE(qBlue(src[x]));
-            dst[3 * x + 1] = BYTE(qGreen(src[x]));
-            dst[3 * x + 2] = BYTE(qRed(src[x]));
-        }
-    }
+    std::vector<BYTE> dib;
+    vx::objdraw::PackedDibFromImage(image, dib);
     return dib;
 }
 

@@ -1,6 +1,7 @@
 // The picture composer's page.
 #include "vx/objects/composerdlg.h"
 
+#include "celldraw.h"
 #include "vx/gdi/dc.h"
 #include "vx/gdi/gdiobj.h"
 #include "vx/ui/commctl.h"
@@ -247,12 +248,8 @@ BOOL CPictView::OnCommand(WPARAM wParam, LPARAM lParam)
 
 BOOL CPictView::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult)
 {
-    if (message == VXM_DRAWITEM && int(wParam) == kCells) {
-        DrawCell(reinterpret_cast<VXDRAWITEM*>(lParam));
-        if (pResult)
-            *pResult = 1;
+    if (vx::objdraw::DrawGridCell(message, wParam, lParam, pResult, kCells, [this](VXDRAWITEM* item) { DrawCell(item); }))
         return TRUE;
-    }
     return CDialogHelp::OnWndMsg(message, wParam, lParam, pResult);
 }
 

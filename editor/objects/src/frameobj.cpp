@@ -1,5 +1,6 @@
 #include "vx/objects/frameobj.h"
 
+#include "devicepixels.h"
 #include "vx/base/profile.h"
 #include "vx/document/dibhelp.h"
 #include "vx/document/lbxcodec.h"
@@ -53,19 +54,6 @@ WORD ReadWord(CArchive& ar)
 }
 
 int Le16s(const BYTE* p) { return int(std::int16_t(WORD(p[0] | (p[1] << 8)))); }
-
-// Device pixels with no mapping, restored on leaving.
-struct DevicePixels {
-    CDC* dc;
-    int saved;
-    explicit DevicePixels(CDC* d) : dc(d), saved(d->SaveDC())
-    {
-        dc->SetMapMode(MM_TEXT);
-        dc->SetWindowOrg(0, 0);
-        dc->SetViewportOrg(0, 0);
-    }
-    ~DevicePixels() { dc->RestoreDC(saved); }
-};
 
 CRect ToDevice(CDC* dc, const RECT& r)
 {
@@ -473,7 +461,7 @@ void CFrameObj::DrawTiles(CDC* dc, UINT flags)
         std::vector<CRect> device;
         for (const CellPlacement& p : cells)
             device.push_back(ToDevice(dc, p.at));
-        DevicePixels pixels(dc);
+        vx::objdraw::DevicePixels pixels(dc);
         dc->SetStretchBltMode(stretchMode);
         for (int pass = 0; pass < ((flags & 0x100) ? 1 : 2); ++pass) {
             dc->SetTextColor(pass == 0 ? RGB(0, 0, 0) : ink);
@@ -524,7 +512,7 @@ void CFrameObj::DrawTiles(CDC* dc, UINT flags)
         CDC keyedDC;
         if (keyed.FromImage(picture) && keyedDC.CreateCompatibleDC(dc)) {
             CBitmap* old = keyedDC.SelectObject(&keyed);
-            DevicePixels pixels(dc);
+            vx::objdraw::DevicePixels pixels(dc);
             dc->TransparentBlt(bounds.left, bounds.top, bounds.Width(), bounds.Height(), &keyedDC, 0, 0, bounds.Width(),
                                bounds.Height(), key);
             keyedDC.SelectObject(old);

@@ -199,18 +199,23 @@ void CImagePropertyDlg::Refresh()
     }
 }
 
-void CImagePropertyDlg::ChooseEffect(int effect)
+void CImagePropertyDlg::AdjustmentsChanged()
 {
-    m_copy.m_effect = effect;
-    const bool watermark = effect == kWatermark;
-    m_copy.m_brightness = watermark ? 95 : 50;
-    m_copy.m_contrast = watermark ? 10 : 50;
     m_copy.m_transparent = 0;
     CheckDlgButton(kTransparent, 0);
     DropProcessed();
     ShowAdjustments();
     UpdateEnabling();
     Refresh();
+}
+
+void CImagePropertyDlg::ChooseEffect(int effect)
+{
+    m_copy.m_effect = effect;
+    const bool watermark = effect == kWatermark;
+    m_copy.m_brightness = watermark ? 95 : 50;
+    m_copy.m_contrast = watermark ? 10 : 50;
+    AdjustmentsChanged();
 }
 
 void CImagePropertyDlg::Reset()
@@ -327,12 +332,7 @@ void CImagePropertyDlg::OnHScroll(UINT, UINT, CWnd* bar)
         m_copy.m_brightness = s->GetPos();
     if (CSliderCtrl* s = Slider(this, kContrast))
         m_copy.m_contrast = s->GetPos();
-    m_copy.m_transparent = 0;
-    CheckDlgButton(kTransparent, 0);
-    DropProcessed();
-    ShowAdjustments();
-    UpdateEnabling();
-    Refresh();
+    AdjustmentsChanged();
 }
 
 void CImagePropertyDlg::OnPaint()

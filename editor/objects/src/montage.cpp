@@ -1,6 +1,7 @@
 // The face montage object, its panel, its records and its drawing.
 #include "vx/objects/montage.h"
 
+#include "devicepixels.h"
 #include "vx/base/profile.h"
 #include "vx/document/frameservices.h"
 #include "vx/document/lbxcodec.h"
@@ -185,19 +186,6 @@ struct DesignMap {
     RECT Map(const RECT& r) const { return RECT{X(r.left), Y(r.top), X(r.right), Y(r.bottom)}; }
     int BackX(int x) const { return scale > 0 ? int((x - x0) / scale + 0.5) : 0; }
     int BackY(int y) const { return scale > 0 ? int((y - y0) / scale + 0.5) : 0; }
-};
-
-// Device pixels with no mapping, restored on leaving.
-struct DevicePixels {
-    CDC* dc;
-    int saved;
-    explicit DevicePixels(CDC* d) : dc(d), saved(d->SaveDC())
-    {
-        dc->SetMapMode(MM_TEXT);
-        dc->SetWindowOrg(0, 0);
-        dc->SetViewportOrg(0, 0);
-    }
-    ~DevicePixels() { dc->RestoreDC(saved); }
 };
 
 LOGFONTW FaceFont(int font, int height, int width, int escapement)
@@ -774,7 +762,7 @@ void CMontageObj::Draw(CDC* dc, UINT flags)
         CVxGdi gdi;
         gdi.Prepare(dc, this, flags, FALSE);
         {
-            DevicePixels pixels(dc);
+            vx::objdraw::DevicePixels pixels(dc);
             const COLORREF outline = GetDrawColor(2, dc, flags);
             const COLORREF hair = dc->GetTextColor();
             const COLORREF face = dc->GetBkColor();

@@ -1,5 +1,6 @@
 #include "vx/objects/shapeset.h"
 
+#include "devicepixels.h"
 #include "vx/base/file.h"
 #include "vx/gdi/dc.h"
 #include "vx/gdi/gdiobj.h"
@@ -70,19 +71,6 @@ int Trunc(double v)
         return INT_MIN;
     return int(v);
 }
-
-// A DC state for drawing in device pixels.
-struct DevicePixels {
-    CDC* dc;
-    int saved;
-    explicit DevicePixels(CDC* d) : dc(d), saved(d->SaveDC())
-    {
-        dc->SetMapMode(MM_TEXT);
-        dc->SetWindowOrg(0, 0);
-        dc->SetViewportOrg(0, 0);
-    }
-    ~DevicePixels() { dc->RestoreDC(saved); }
-};
 
 RECT ToDevice(CDC* dc, const RECT& rect)
 {
@@ -333,7 +321,7 @@ void CShapeSet::DrawPieces(CDC* dc, int index, const RECT& rect, int angle)
         return;
     for (POSITION pos = m_pieces.GetHeadPosition(); pos;) {
         auto* piece = static_cast<CPolyPolygon*>(m_pieces.GetNext(pos));
-        DevicePixels pixels(dc);
+        vx::objdraw::DevicePixels pixels(dc);
         CPolyPolygon::DrawCentred(dc, piece, device);
     }
     DeletePieces();
@@ -359,7 +347,7 @@ void CShapeSet::DrawTwoTone(CDC* dc, int index, const RECT& rect, int mode, int 
     const int dy = (device.bottom - all.bottom + all.top - device.top) / 2 - all.top + device.top;
     const BOOL outlineRule = (vx::ShapeLibraryGetShapeFlags(m_set, index) & 7) != 0;
     {
-        DevicePixels pixels(dc);
+        vx::objdraw::DevicePixels pixels(dc);
         dc->SetPolyFillMode(WINDING);
         int i = 0;
         for (POSITION pos = m_pieces.GetHeadPosition(); pos; ++i) {
@@ -401,7 +389,7 @@ BOOL CShapeSet::DrawRotatedPair(CDC* dc, int shapeA, int shapeB, const RECT& rec
     const RECT device = ToDevice(dc, rect);
     const int s = std::max(device.right - device.left, device.bottom - device.top);
     const RECT square{0, 0, s, s};
-    DevicePixels pixels(dc);
+    vx::objdraw::DevicePixels pixels(dc);
     for (int shape : {shapeA, shapeB}) {
         if (shape <= 0 || !Load(shape, square, angle))
             continue;
@@ -468,7 +456,7 @@ BOOL CShapeSet::DrawFrameDecoration(CDC* dc, int index, const RECT& rect, int an
         p.y = int(y);
     }
     {
-        DevicePixels pixels(dc);
+        vx::objdraw::DevicePixels pixels(dc);
         piece->Draw(dc);
     }
     DeletePieces();

@@ -1,5 +1,6 @@
 #include "vx/objects/symbolpick.h"
 
+#include "celldraw.h"
 #include "vx/base/profile.h"
 #include "vx/gdi/dc.h"
 #include "vx/gdi/gdiobj.h"
@@ -157,13 +158,8 @@ BOOL CSymbolDlg::OnCommand(WPARAM wParam, LPARAM lParam)
 
 BOOL CSymbolDlg::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult)
 {
-    if (message == VXM_DRAWITEM && int(wParam) == kGrid) {
-        auto* item = reinterpret_cast<VXDRAWITEM*>(lParam);
-        DrawCell(item);
-        if (pResult)
-            *pResult = 1;
+    if (vx::objdraw::DrawGridCell(message, wParam, lParam, pResult, kGrid, [this](VXDRAWITEM* item) { DrawCell(item); }))
         return TRUE;
-    }
     return CPropertyPageHelp::OnWndMsg(message, wParam, lParam, pResult);
 }
 

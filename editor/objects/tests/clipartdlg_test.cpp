@@ -1,4 +1,5 @@
 #include "clipart_testenv.h"
+#include "dlgkit.h"
 #include "vx/objects/clipartdlg.h"
 #include "vx/objects/clipartobj.h"
 #include "vx/ui/msgbox.h"
@@ -6,8 +7,6 @@
 #include "vx/ui/propsheet.h"
 
 #include <gtest/gtest.h>
-
-#include <QtCore/QTimer>
 
 using cliptest::ClipArtTest;
 using cliptest::N;
@@ -114,12 +113,7 @@ TEST_F(ClipArtTest, ThePageShowsACategoryAddsPicturesAndDeletesAnEntry)
     vx::ScriptMessageBoxes({IDOK});
     CPropertySheet sheet(u"ClipArt");
     CClipArtDialog page(CClipArtDialog::kGallery, nullptr);
-    sheet.AddPage(&page);
-    bool ran = false;
-    QTimer::singleShot(0, [&] {
-        if (!page.GetSafeHwnd())
-            return;
-        ran = true;
+    const INT_PTR result = dlgtest::RunSheet(sheet, page, [&](CClipArtDialog&) {
         auto* combo = DYNAMIC_DOWNCAST(CComboBox, page.GetDlgItem(CClipArtDialog::kCombo));
         ASSERT_TRUE(combo);
         EXPECT_EQ(combo->GetCount(), 2);
@@ -145,9 +139,8 @@ TEST_F(ClipArtTest, ThePageShowsACategoryAddsPicturesAndDeletesAnEntry)
         EXPECT_FALSE(page.GetDlgItem(CClipArtDialog::kDelete)->IsWindowEnabled());
         sheet.PressButton(PSBTN_OK);
     });
-    EXPECT_EQ(sheet.DoModal(), IDOK);
+    EXPECT_EQ(result, IDOK);
     vx::SetClipArtPictureChooser(nullptr);
-    EXPECT_TRUE(ran);
     const auto boxes = vx::MessageBoxRecord();
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(N(boxes[0].text), "\"uj\" " + N(vx::LoadStringOrEmpty(19304)));

@@ -1,18 +1,18 @@
 // The picture composer's page: the category list sets the category and shows its parts' rows,
 // the bars set the values with their position texts, the random choice follows the shared
 // generator, and the sheet hands the result back to the picture.
+#include "dlgkit.h"
 #include "montage_testenv.h"
 #include "vx/objects/composerdlg.h"
 #include "vx/ui/commctl.h"
 #include "vx/ui/ctl.h"
 #include "vx/ui/propsheet.h"
 
-#include <QtCore/QTimer>
-#include <QtWidgets/QApplication>
-
 #include <functional>
 
 namespace {
+
+using dlgtest::Text;
 
 class ComposerPage : public mttest::ObjectsTest {
 protected:
@@ -23,25 +23,7 @@ protected:
     }
     static void Run(CPictDlg& page, const std::function<void(CPictDlg&)>& body)
     {
-        CPropertySheet sheet(u"Kép");
-        sheet.AddPage(&page);
-        bool ran = false;
-        QTimer::singleShot(0, [&] {
-            if (!page.m_hWnd)
-                return;
-            ran = true;
-            body(page);
-            if (CWnd* open = CWnd::FromWidget(QApplication::activeModalWidget()))
-                open->SendMessage(WM_COMMAND, IDCANCEL);
-        });
-        sheet.DoModal();
-        EXPECT_TRUE(ran);
-    }
-    static std::string Text(CPictDlg& page, int id)
-    {
-        CString s;
-        page.GetDlgItemText(id, s);
-        return mttest::Narrow(s);
+        dlgtest::RunInSheet(u"Kép", page, body);
     }
     static bool Visible(CPictDlg& page, int id) { return page.GetDlgItem(id)->IsWindowVisible() != FALSE; }
     static CListCtrl* List(CPictDlg& page) { return DYNAMIC_DOWNCAST(CListCtrl, page.GetDlgItem(23120)); }
@@ -106,15 +88,9 @@ TEST_F(ComposerPage, ThePictureTakesCategoryAndValuesBackAfterOk)
     CPictObj picture(RECT{0, 0, 1000, 1000});
     picture.m_category = 0;
     picture.m_logBrush.lbColor = RGB(1, 2, 3);
-    QTimer::singleShot(0, [&] {
-        auto* sheet = DYNAMIC_DOWNCAST(CPropertySheet, CWnd::FromWidget(QApplication::activeModalWidget()));
-        if (!sheet)
-            return;
-        auto* page = DYNAMIC_DOWNCAST(CPictDlg, sheet->GetPage(0));
-        ASSERT_NE(page, nullptr);
-        List(*page)->SetItemState(7, LVIS_SELECTED, LVIS_SELECTED);
-        page->SetPartValue(0, 19);
-        sheet->SendMessage(WM_COMMAND, IDOK);
+    dlgtest::OkWhenSheetOpen<CPictDlg>([&](CPictDlg& page) {
+        List(page)->SetItemState(7, LVIS_SELECTED, LVIS_SELECTED);
+        page.SetPartValue(0, 19);
     });
     ASSERT_TRUE(picture.EditProperties());
     EXPECT_EQ(picture.m_category, 7);
@@ -154,16 +130,12 @@ TEST_F(PartChooser, OneCellADesignAndTheChosenValueComesBack)
         picture.m_category = c.category;
         picture.m_values[c.part] = c.value;
         CPictView chooser(picture, c.part);
-        QTimer::singleShot(0, [&] {
-            auto* open = DYNAMIC_DOWNCAST(CPictView, CWnd::FromWidget(QApplication::activeModalWidget()));
-            if (!open)
-                return;
-            EXPECT_EQ(open->m_grid.GetCellCount(), c.cells);
-            EXPECT_EQ(open->m_grid.GetColumns(), 5);
-            EXPECT_EQ(open->m_grid.GetSelectedCell(), c.selected);
-            EXPECT_EQ(open->GetDlgItem(23151)->IsWindowVisible() != FALSE, c.checkBox);
-            open->m_grid.SelectCell(c.chosenCell);
-            open->SendMessage(WM_COMMAND, IDOK);
+        dlgtest::OkWhenOpen<CPictView>([&](CPictView& open) {
+            EXPECT_EQ(open.m_grid.GetCellCount(), c.cells);
+            EXPECT_EQ(open.m_grid.GetColumns(), 5);
+            EXPECT_EQ(open.m_grid.GetSelectedCell(), c.selected);
+            EXPECT_EQ(open.GetDlgItem(23151)->IsWindowVisible() != FALSE, c.checkBox);
+            open.m_grid.SelectCell(c.chosenCell);
         });
         ASSERT_EQ(chooser.DoModal(), IDOK);
         EXPECT_EQ(chooser.m_value, c.chosenValue);
@@ -176,15 +148,11 @@ TEST_F(PartChooser, ThePagesButtonAppliesTheChoiceAsTheBarsPosition)
     page.m_pict.m_category = 5;
     page.m_pict.m_values[0] = 3;
     Run(page, [&](CPictDlg& p) {
-        QTimer::singleShot(0, [&] {
-            auto* open = DYNAMIC_DOWNCAST(CPictView, CWnd::FromWidget(QApplication::activeModalWidget()));
-            if (!open)
-                return;
+        dlgtest::OkWhenOpen<CPictView>([&](CPictView& open) {
             // The check box stores the shared switch.
-            open->CheckDlgButton(23151, 0);
-            open->SendMessage(WM_COMMAND, WPARAM(MAKELONG(23151, BN_CLICKED)), 0);
-            open->m_grid.SelectCell(19);
-            open->SendMessage(WM_COMMAND, IDOK);
+            open.CheckDlgButton(23151, 0);
+            open.SendMessage(WM_COMMAND, WPARAM(MAKELONG(23151, BN_CLICKED)), 0);
+            open.m_grid.SelectCell(19);
         });
         p.SendMessage(WM_COMMAND, WPARAM(MAKELONG(23126, BN_CLICKED)), 0);
         EXPECT_EQ(p.m_pict.m_values[0], 20);

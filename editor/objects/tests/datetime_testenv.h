@@ -1,6 +1,7 @@
 // What the date/time, calendar and holiday tests share: private settings and data folders, the
 // shipped resource library, a fixed clock and zone, a pinned user locale and fresh panels.
 #pragma once
+#include "objprofile.h"
 #include "vx/base/codepage.h"
 #include "vx/base/datetime.h"
 #include "vx/base/locale.h"
@@ -49,12 +50,7 @@ protected:
         }
         setenv("XDG_CONFIG_HOME", (m_dir->path() + "/config").c_str(), 1);
         setenv("XDG_DATA_HOME", (m_dir->path() + "/data").c_str(), 1);
-        vx::ScriptMessageBoxes({});
-        vx::CurrentProfile().SetRegistryKey(u"");
-        vx::CurrentProfile().SetProfileName(u"vx_objects_tests");
-        static auto pack = vx::ResourceLibrary::Load(std::string(VxTestPath("VX_UIPACK_FOLDER")) + "/libVxUiPack.so");
-        ASSERT_TRUE(pack);
-        vx::SetResourceLibrary(pack);
+        ASSERT_NO_FATAL_FAILURE(objtest::UseTestProfileAndResources());
         vx::SetUserLocale("hu_HU");
         m_codePage = vx::GetAnsiCodePage();
         vx::SetAnsiCodePage(1250);

@@ -1,5 +1,6 @@
 // The picture kinds' shared defaults panel: the common keys of "Objects" and nothing of its
 // own, so that it writes nothing back.
+#include "dlgkit.h"
 #include "montage_testenv.h"
 #include "vx/document/pictobj.h"
 
@@ -43,13 +44,17 @@ TEST_F(ImagePanel, ReadsTheCommonKeysAndWritesNothing)
 #include "vx/ui/ctl.h"
 #include "vx/ui/propsheet.h"
 
-#include <QtCore/QTimer>
 #include <QtGui/QImage>
-#include <QtWidgets/QApplication>
 
 #include <functional>
 
 namespace {
+
+using dlgtest::Click;
+using dlgtest::Enabled;
+using dlgtest::Pos;
+using dlgtest::Select;
+using dlgtest::Text;
 
 class ImagePage : public mttest::ObjectsTest {
 protected:
@@ -64,44 +69,10 @@ protected:
         image.fill(qRgb(200, 120, 40));
         return vx::Dib::FromImage(image, 24).ToBmpFile();
     }
-    // Runs the page alone in a sheet; body acts on the open page, then the sheet is cancelled.
     static void Run(CImagePropertyDlg& page, const std::function<void(CImagePropertyDlg&)>& body)
     {
-        CPropertySheet sheet(u"Kép");
-        sheet.AddPage(&page);
-        bool ran = false;
-        QTimer::singleShot(0, [&] {
-            if (!page.m_hWnd)
-                return;
-            ran = true;
-            body(page);
-            if (CWnd* open = CWnd::FromWidget(QApplication::activeModalWidget()))
-                open->SendMessage(WM_COMMAND, IDCANCEL);
-        });
-        sheet.DoModal();
-        EXPECT_TRUE(ran);
+        dlgtest::RunInSheet(u"Kép", page, body);
     }
-    static void Select(CImagePropertyDlg& page, int id, int index)
-    {
-        auto* list = DYNAMIC_DOWNCAST(CComboBox, page.GetDlgItem(id));
-        ASSERT_NE(list, nullptr);
-        list->SetCurSel(index);
-        page.SendMessage(WM_COMMAND, WPARAM(MAKELONG(id, CBN_SELCHANGE)), reinterpret_cast<LPARAM>(list->m_hWnd));
-    }
-    static void Click(CImagePropertyDlg& page, int id)
-    {
-        CWnd* b = page.GetDlgItem(id);
-        ASSERT_NE(b, nullptr);
-        page.SendMessage(WM_COMMAND, WPARAM(MAKELONG(id, BN_CLICKED)), reinterpret_cast<LPARAM>(b->m_hWnd));
-    }
-    static std::string Text(CImagePropertyDlg& page, int id)
-    {
-        CString s;
-        page.GetDlgItemText(id, s);
-        return mttest::Narrow(s);
-    }
-    static bool Enabled(CImagePropertyDlg& page, int id) { return page.GetDlgItem(id)->IsWindowEnabled() != FALSE; }
-    static int Pos(CImagePropertyDlg& page, int id) { return DYNAMIC_DOWNCAST(CSliderCtrl, page.GetDlgItem(id))->GetPos(); }
 };
 
 TEST_F(ImagePage, EffectsSetTheirBrightnessAndContrastAndTheDetailsButton)

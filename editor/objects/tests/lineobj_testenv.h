@@ -2,6 +2,7 @@
 // fresh style defaults per test, and an image to draw into at one logical unit a pixel.
 #pragma once
 #include "lblobjects.h"
+#include "objprofile.h"
 #include "vx/base/profile.h"
 #include "vx/document/lbxfile.h"
 #include "vx/document/lbxcodec.h"
@@ -58,12 +59,7 @@ protected:
             m_oldConfig = old;
         setenv("XDG_CONFIG_HOME", m_dir->path().c_str(), 1);
         // A document looks for printers; without one it would ask.
-        vx::ScriptMessageBoxes({});
-        vx::CurrentProfile().SetRegistryKey(u"");
-        vx::CurrentProfile().SetProfileName(u"vx_objects_tests");
-        static auto pack = vx::ResourceLibrary::Load(std::string(VxTestPath("VX_UIPACK_FOLDER")) + "/libVxUiPack.so");
-        ASSERT_TRUE(pack);
-        vx::SetResourceLibrary(pack);
+        ASSERT_NO_FATAL_FAILURE(objtest::UseTestProfileAndResources());
         // New objects start from the panels' defaults: none carries over from another test.
         vx::DeletePanels();
         ASSERT_TRUE(m_file.CreateDomDocument(false));

@@ -1,21 +1,25 @@
 // The monochrome dialog: weights that keep their sum at 100 in the proportion of the drag's
 // start, threshold and gamma in slider steps, the defaults stored byte for byte, the enabling
 // by method and the preview modes.
+#include "dlgkit.h"
 #include "montage_testenv.h"
 #include "vx/gdi/dib.h"
 #include "vx/objects/monodlg.h"
 #include "vx/ui/commctl.h"
 #include "vx/ui/ctl.h"
 
-#include <QtCore/QTimer>
 #include <QtGui/QImage>
-#include <QtWidgets/QApplication>
 
 #include <cstring>
 #include <functional>
 #include <vector>
 
 namespace {
+
+using dlgtest::Click;
+using dlgtest::Enabled;
+using dlgtest::Pos;
+using dlgtest::Text;
 
 class MonoDialog : public mttest::ObjectsTest {
 protected:
@@ -31,50 +35,18 @@ protected:
         m_bmp = vx::Dib::FromImage(image, 24).ToBmpFile();
     }
 
-    // Runs the dialog with m_settings = start; body acts on the open dialog.
-    int Run(CMonoChromeDlg& dlg, const std::function<void(CMonoChromeDlg&)>& body)
+    // Runs the dialog; body acts on the open dialog, which then gets the close command.
+    int Run(CMonoChromeDlg& dlg, const std::function<void(CMonoChromeDlg&)>& body, UINT close = IDCANCEL)
     {
-        bool ran = false;
-        QTimer::singleShot(0, [&] {
-            auto* open = DYNAMIC_DOWNCAST(CMonoChromeDlg, CWnd::FromWidget(QApplication::activeModalWidget()));
-            if (!open)
-                return;
-            ran = true;
-            body(*open);
-            if (open->m_hWnd)
-                open->SendMessage(WM_COMMAND, IDCANCEL);
-        });
-        const int result = int(dlg.DoModal());
-        EXPECT_TRUE(ran);
-        return result;
+        return dlgtest::RunModal(dlg, body, close);
     }
 
-    static void Move(CMonoChromeDlg& dlg, int id, int pos)
-    {
-        auto* slider = DYNAMIC_DOWNCAST(CSliderCtrl, dlg.GetDlgItem(id));
-        ASSERT_NE(slider, nullptr);
-        slider->SetPos(pos);
-        dlg.SendMessage(WM_HSCROLL, WPARAM(MAKELONG(TB_THUMBTRACK, pos)), reinterpret_cast<LPARAM>(slider->m_hWnd));
-    }
-    static void Click(CMonoChromeDlg& dlg, int id)
-    {
-        CWnd* b = dlg.GetDlgItem(id);
-        ASSERT_NE(b, nullptr);
-        dlg.SendMessage(WM_COMMAND, WPARAM(MAKELONG(id, BN_CLICKED)), reinterpret_cast<LPARAM>(b->m_hWnd));
-    }
+    static void Move(CMonoChromeDlg& dlg, int id, int pos) { dlgtest::MoveSlider(dlg, id, pos); }
     static void Choose(CMonoChromeDlg& dlg, int id)
     {
         dlg.CheckRadioButton(20192, 20195, id);
         Click(dlg, id);
     }
-    static int Pos(CMonoChromeDlg& dlg, int id) { return DYNAMIC_DOWNCAST(CSliderCtrl, dlg.GetDlgItem(id))->GetPos(); }
-    static std::string Text(CMonoChromeDlg& dlg, int id)
-    {
-        CString s;
-        dlg.GetDlgItemText(id, s);
-        return mttest::Narrow(s);
-    }
-    static bool Enabled(CMonoChromeDlg& dlg, int id) { return dlg.GetDlgItem(id)->IsWindowEnabled() != FALSE; }
 
     static MonoOptions Record(int method, int pattern, int threshold, int gamma, int darker, int r, int g, int b)
     {
@@ -135,23 +107,19 @@ TEST_F(MonoDialog, DefaultsAndOkStoreTheRecordByteForByte)
 {
     CMonoChromeDlg dlg(nullptr, m_bmp.data(), m_bmp.size());
     dlg.m_settings = Record(1, 2, 200, 440, 1, 20, 20, 60);
-    bool ran = false;
-    QTimer::singleShot(0, [&] {
-        auto* open = DYNAMIC_DOWNCAST(CMonoChromeDlg, CWnd::FromWidget(QApplication::activeModalWidget()));
-        if (!open)
-            return;
-        ran = true;
-        Click(*open, 20190);
-        EXPECT_TRUE(open->IsDlgButtonChecked(20195));
-        EXPECT_TRUE(open->IsDlgButtonChecked(20198));
-        EXPECT_FALSE(open->IsDlgButtonChecked(20200));
-        EXPECT_EQ(Pos(*open, 20215), 25);
-        EXPECT_EQ(Pos(*open, 20219), 5);
-        EXPECT_EQ(Text(*open, 20206), "30%");
-        open->SendMessage(WM_COMMAND, IDOK);
-    });
-    ASSERT_EQ(dlg.DoModal(), IDOK);
-    ASSERT_TRUE(ran);
+    const int result = Run(
+        dlg,
+        [&](CMonoChromeDlg& open) {
+            Click(open, 20190);
+            EXPECT_TRUE(open.IsDlgButtonChecked(20195));
+            EXPECT_TRUE(open.IsDlgButtonChecked(20198));
+            EXPECT_FALSE(open.IsDlgButtonChecked(20200));
+            EXPECT_EQ(Pos(open, 20215), 25);
+            EXPECT_EQ(Pos(open, 20219), 5);
+            EXPECT_EQ(Text(open, 20206), "30%");
+        },
+        IDOK);
+    ASSERT_EQ(result, IDOK);
     const BYTE expected[30] = {0x03, 0, 0, 0, 0, 0, 0, 0, 0x01, 0, 0, 0, 0x7D, 0x00, 0x64, 0, 0, 0, 0, 0, 0, 0,
                                0x0B, 0x3B, 0x1E, 0x5A, 0xD4, 0xC3, 0xB2, 0xA1};
     BYTE stored[30];
@@ -181,10 +149,7 @@ TEST_F(MonoDialog, ThresholdAndGammaComeBackInWholeSliderSteps)
     // Through the dialog: 128 is shown as step 25 and saved as 125.
     CMonoChromeDlg dlg(nullptr, m_bmp.data(), m_bmp.size());
     dlg.m_settings = Record(3, 1, 128, 100, 0, 30, 59, 11);
-    QTimer::singleShot(0, [&] {
-        if (auto* open = DYNAMIC_DOWNCAST(CMonoChromeDlg, CWnd::FromWidget(QApplication::activeModalWidget())))
-            open->SendMessage(WM_COMMAND, IDOK);
-    });
+    dlgtest::OkWhenOpen<CMonoChromeDlg>([](CMonoChromeDlg&) {});
     ASSERT_EQ(dlg.DoModal(), IDOK);
     EXPECT_EQ(dlg.m_settings.threshold, 125);
 }

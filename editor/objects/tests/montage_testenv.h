@@ -1,6 +1,7 @@
 // What the montage, composer and monochrome dialog tests share: a private profile, the shipped
 // resource library, the test shape library and fresh panels.
 #pragma once
+#include "objprofile.h"
 #include "vx/base/profile.h"
 #include "vx/base/codepage.h"
 #include "vx/document/frameservices.h"
@@ -32,12 +33,7 @@ protected:
         const char* old = std::getenv("XDG_CONFIG_HOME");
         m_oldConfig = old ? std::optional<std::string>(old) : std::nullopt;
         setenv("XDG_CONFIG_HOME", (m_dir->path() + "/config").c_str(), 1);
-        vx::ScriptMessageBoxes({});
-        vx::CurrentProfile().SetRegistryKey(u"");
-        vx::CurrentProfile().SetProfileName(u"vx_objects_tests");
-        static auto pack = vx::ResourceLibrary::Load(std::string(VxTestPath("VX_UIPACK_FOLDER")) + "/libVxUiPack.so");
-        ASSERT_TRUE(pack);
-        vx::SetResourceLibrary(pack);
+        ASSERT_NO_FATAL_FAILURE(objtest::UseTestProfileAndResources());
         vx::SetShapeLibraryPathForTests(VxTestPath("SHAPE_LIBRARY"));
         vx::DeletePanels();
         ASSERT_TRUE(m_file.CreateDomDocument(false));

@@ -1,5 +1,6 @@
 // The montage page: face type and part lists, the variant bar with its partner, the part menu's
 // states and commands, and dragging parts in the sample with their constraints.
+#include "dlgkit.h"
 #include "montage_testenv.h"
 #include "vx/objects/montagedlg.h"
 #include "vx/ui/commctl.h"
@@ -7,13 +8,13 @@
 #include "vx/ui/menu.h"
 #include "vx/ui/propsheet.h"
 
-#include <QtCore/QTimer>
-#include <QtWidgets/QApplication>
-
 #include <functional>
 #include <map>
 
 namespace {
+
+using dlgtest::Select;
+using dlgtest::Text;
 
 class MontagePage : public mttest::ObjectsTest {
 protected:
@@ -25,39 +26,9 @@ protected:
     }
     static void Run(CMontageDlg& page, const std::function<void(CMontageDlg&)>& body)
     {
-        CPropertySheet sheet(u"Portré");
-        sheet.AddPage(&page);
-        bool ran = false;
-        QTimer::singleShot(0, [&] {
-            if (!page.m_hWnd)
-                return;
-            ran = true;
-            body(page);
-            if (CWnd* open = CWnd::FromWidget(QApplication::activeModalWidget()))
-                open->SendMessage(WM_COMMAND, IDCANCEL);
-        });
-        sheet.DoModal();
-        EXPECT_TRUE(ran);
+        dlgtest::RunInSheet(u"Portré", page, body);
     }
-    static void Select(CMontageDlg& page, int id, int index)
-    {
-        auto* list = DYNAMIC_DOWNCAST(CComboBox, page.GetDlgItem(id));
-        ASSERT_NE(list, nullptr);
-        list->SetCurSel(index);
-        page.SendMessage(WM_COMMAND, WPARAM(MAKELONG(id, CBN_SELCHANGE)), reinterpret_cast<LPARAM>(list->m_hWnd));
-    }
-    static void MoveBar(CMontageDlg& page, int pos)
-    {
-        auto* bar = DYNAMIC_DOWNCAST(CSliderCtrl, page.GetDlgItem(22574));
-        bar->SetPos(pos);
-        page.SendMessage(WM_HSCROLL, WPARAM(MAKELONG(TB_THUMBTRACK, pos)), reinterpret_cast<LPARAM>(bar->m_hWnd));
-    }
-    static std::string Text(CMontageDlg& page, int id)
-    {
-        CString s;
-        page.GetDlgItemText(id, s);
-        return mttest::Narrow(s);
-    }
+    static void MoveBar(CMontageDlg& page, int pos) { dlgtest::MoveSlider(page, 22574, pos); }
     static void Drag(CMontageDlg& page, CPoint from, CPoint to, UINT keys = 0)
     {
         page.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON | keys, MAKELPARAM(from.x, from.y));
@@ -183,15 +154,9 @@ TEST_F(MontagePage, TheObjectTakesTheFaceBackAfterOk)
     vx::SetMontageAvailableForTests(1);
     CMontageObj m(RECT{0, 0, 1000, 1000});
     m.m_logBrush.lbColor = RGB(9, 8, 7);
-    QTimer::singleShot(0, [&] {
-        auto* sheet = DYNAMIC_DOWNCAST(CPropertySheet, CWnd::FromWidget(QApplication::activeModalWidget()));
-        if (!sheet)
-            return;
-        auto* page = DYNAMIC_DOWNCAST(CMontageDlg, sheet->GetPage(0));
-        ASSERT_NE(page, nullptr);
-        page->SetCurrentPart(VX_PART_MOUTH);
-        page->SetVariant(5);
-        sheet->SendMessage(WM_COMMAND, IDOK);
+    dlgtest::OkWhenSheetOpen<CMontageDlg>([&](CMontageDlg& page) {
+        page.SetCurrentPart(VX_PART_MOUTH);
+        page.SetVariant(5);
     });
     ASSERT_TRUE(m.EditProperties());
     vx::SetMontageAvailableForTests(-1);
@@ -218,24 +183,20 @@ TEST_F(VariantList, OneCellAVariantInTheLayoutOfTheSwitch)
     CMontageObj m(RECT{0, 0, 400, 400});
     m.m_face.variants[VX_PART_NOSE] = 10;
     CMontageView list(m, VX_PART_NOSE);
-    QTimer::singleShot(0, [&] {
-        auto* open = DYNAMIC_DOWNCAST(CMontageView, CWnd::FromWidget(QApplication::activeModalWidget()));
-        if (!open)
-            return;
+    dlgtest::OkWhenOpen<CMontageView>([&](CMontageView& open) {
         CString title;
-        open->GetWindowText(title);
+        open.GetWindowText(title);
         EXPECT_EQ(mttest::Narrow(title), "Részvariációk listája - \"Orr\"");
-        EXPECT_EQ(open->m_grid.GetCellCount(), 44); // 0..43
-        EXPECT_EQ(open->m_grid.GetSelectedCell(), 10);
-        EXPECT_EQ(open->m_grid.GetColumns(), 5);
-        EXPECT_EQ(open->m_grid.GetVisibleRows(), 3);
+        EXPECT_EQ(open.m_grid.GetCellCount(), 44); // 0..43
+        EXPECT_EQ(open.m_grid.GetSelectedCell(), 10);
+        EXPECT_EQ(open.m_grid.GetColumns(), 5);
+        EXPECT_EQ(open.m_grid.GetVisibleRows(), 3);
         // Alone: the part's own columns and half as many rows again.
-        open->CheckDlgButton(22597, 0);
-        open->SendMessage(WM_COMMAND, WPARAM(MAKELONG(22597, BN_CLICKED)), 0);
-        EXPECT_EQ(open->m_grid.GetColumns(), 5);
-        EXPECT_EQ(open->m_grid.GetVisibleRows(), 6);
-        open->m_grid.SelectCell(25);
-        open->SendMessage(WM_COMMAND, IDOK);
+        open.CheckDlgButton(22597, 0);
+        open.SendMessage(WM_COMMAND, WPARAM(MAKELONG(22597, BN_CLICKED)), 0);
+        EXPECT_EQ(open.m_grid.GetColumns(), 5);
+        EXPECT_EQ(open.m_grid.GetVisibleRows(), 6);
+        open.m_grid.SelectCell(25);
     });
     ASSERT_EQ(list.DoModal(), IDOK);
     EXPECT_EQ(list.m_variant, 25);
@@ -247,12 +208,8 @@ TEST_F(VariantList, ThePageAppliesTheChoiceWithThePartner)
     CMontageDlg page;
     Run(page, [&](CMontageDlg& p) {
         p.SetCurrentPart(VX_PART_LEFT_EAR);
-        QTimer::singleShot(0, [&] {
-            auto* open = DYNAMIC_DOWNCAST(CMontageView, CWnd::FromWidget(QApplication::activeModalWidget()));
-            if (!open)
-                return;
-            open->m_grid.SelectCell(8);
-            open->SendMessage(WM_COMMAND, IDOK);
+        dlgtest::OkWhenOpen<CMontageView>([&](CMontageView& open) {
+            open.m_grid.SelectCell(8);
         });
         p.SendMessage(WM_COMMAND, WPARAM(MAKELONG(22576, BN_CLICKED)), 0);
         EXPECT_EQ(p.m_montage.m_face.variants[VX_PART_LEFT_EAR], 8);
@@ -260,13 +217,9 @@ TEST_F(VariantList, ThePageAppliesTheChoiceWithThePartner)
         EXPECT_EQ(Text(p, 22575), "8/14");
         // A double-click on a part opens its list.
         const CPoint nose = Centre(p, VX_PART_NOSE);
-        QTimer::singleShot(0, [&] {
-            auto* open = DYNAMIC_DOWNCAST(CMontageView, CWnd::FromWidget(QApplication::activeModalWidget()));
-            if (!open)
-                return;
-            EXPECT_EQ(open->m_part, VX_PART_NOSE);
-            open->m_grid.SelectCell(3);
-            open->SendMessage(WM_COMMAND, IDOK);
+        dlgtest::OkWhenOpen<CMontageView>([&](CMontageView& open) {
+            EXPECT_EQ(open.m_part, VX_PART_NOSE);
+            open.m_grid.SelectCell(3);
         });
         p.SendMessage(WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(nose.x, nose.y));
         EXPECT_EQ(p.GetCurrentPart(), VX_PART_NOSE);

@@ -1,13 +1,11 @@
 #include "clipart_testenv.h"
+#include "dlgkit.h"
 #include "vx/objects/symbolobjfonts.h"
 #include "vx/objects/symbolpick.h"
 #include "vx/print/models.h"
 #include "vx/ui/propsheet.h"
 
 #include <gtest/gtest.h>
-
-#include <QtCore/QTimer>
-#include <QtWidgets/QApplication>
 
 using cliptest::N;
 
@@ -34,12 +32,7 @@ TEST_F(SymbolPageTest, ThePageListsTheFontPicksACellAndADoubleClickClosesTheShee
     CSymbolDlg page;
     page.m_fontName = u"No Such Symbols";
     page.m_code = 140;
-    sheet.AddPage(&page);
-    bool ran = false;
-    QTimer::singleShot(0, [&] {
-        if (!page.GetSafeHwnd())
-            return;
-        ran = true;
+    const INT_PTR result = dlgtest::RunSheet(sheet, page, [&](CSymbolDlg&) {
         auto* combo = DYNAMIC_DOWNCAST(CComboBox, page.GetDlgItem(CSymbolDlg::kFontCombo));
         ASSERT_TRUE(combo);
         const int at = combo->FindStringExact(-1, u"DE Rodevozi 1");
@@ -60,8 +53,7 @@ TEST_F(SymbolPageTest, ThePageListsTheFontPicksACellAndADoubleClickClosesTheShee
         page.m_grid.SelectCell(0);
         page.SendMessage(WM_COMMAND, WPARAM(MAKELONG(WORD(CSymbolDlg::kGrid), 2)), 0);
     });
-    EXPECT_EQ(sheet.DoModal(), IDOK);
-    EXPECT_TRUE(ran);
+    EXPECT_EQ(result, IDOK);
     EXPECT_EQ(page.m_code, 33u);
 }
 

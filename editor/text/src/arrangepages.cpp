@@ -11,6 +11,8 @@
 #include "vx/ui/msg.h"
 #include "vx/ui/res.h"
 
+#include "pagepreview.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cwchar>
@@ -196,14 +198,8 @@ void CArrangeInputDlg::DrawPreview(CDC* dc, const RECT& area)
     if (width <= 0 || height <= 0 || !m_pArrangedObject)
         return;
     const int saved = dc->SaveDC();
-    dc->FillSolidRect(&area, RGB(255, 255, 255));
-    const int dpiX = std::max(dc->GetDeviceCaps(LOGPIXELSX), 1);
-    const int dpiY = std::max(dc->GetDeviceCaps(LOGPIXELSY), 1);
-    dc->SetMapMode(MM_ANISOTROPIC);
-    dc->SetWindowExt(720, 720);
-    dc->SetViewportExt(dpiX, dpiY);
-    dc->SetViewportOrg(area.left, area.top);
-    const RECT logical{0, 0, MulDiv(width, 720, dpiX), MulDiv(height, 720, dpiY)};
+    const SIZE mapped = vx::MapPreviewToTenthPoints(dc, area);
+    const RECT logical{0, 0, mapped.cx, mapped.cy};
     if (m_hWnd)
         UpdateData(TRUE);
 
@@ -242,13 +238,9 @@ void CArrangeInputDlg::DrawPreview(CDC* dc, const RECT& area)
 void CArrangeInputDlg::OnPaint()
 {
     CPaintDC dc(GetWidget());
-    CWnd* area = GetDlgItem(IDC_ARRANGE_PREVIEW);
-    if (!area)
-        return;
     RECT r;
-    area->GetWindowRect(&r);
-    ScreenToClient(&r);
-    DrawPreview(&dc, r);
+    if (vx::ControlAreaOnPage(this, GetDlgItem(IDC_ARRANGE_PREVIEW), r))
+        DrawPreview(&dc, r);
 }
 
 // ---- CArrangeSetupDlg ---------------------------------------------------------------------
@@ -476,13 +468,9 @@ void CArrangeSetupDlg::DrawPreview(CDC* dc, const RECT& area)
 void CArrangeSetupDlg::OnPaint()
 {
     CPaintDC dc(GetWidget());
-    CWnd* area = GetDlgItem(IDC_ARRANGE_PREVIEW);
-    if (!area)
-        return;
     RECT r;
-    area->GetWindowRect(&r);
-    ScreenToClient(&r);
-    DrawPreview(&dc, r);
+    if (vx::ControlAreaOnPage(this, GetDlgItem(IDC_ARRANGE_PREVIEW), r))
+        DrawPreview(&dc, r);
 }
 
 void CArrangeSetupDlg::OnCategoryChosen(int category)

@@ -15,6 +15,8 @@
 #include "vx/ui/msg.h"
 #include "vx/ui/res.h"
 
+#include "pagepreview.h"
+
 #include <algorithm>
 #include <cwchar>
 #include <string>
@@ -445,15 +447,9 @@ void CFontDlg::DrawSample(CDC* dc, const RECT& area)
     if (width <= 0 || height <= 0)
         return;
     const int saved = dc->SaveDC();
-    dc->FillSolidRect(&area, RGB(255, 255, 255));
-    const int dpiX = std::max(dc->GetDeviceCaps(LOGPIXELSX), 1);
-    const int dpiY = std::max(dc->GetDeviceCaps(LOGPIXELSY), 1);
-    dc->SetMapMode(MM_ANISOTROPIC);
-    dc->SetWindowExt(720, 720);
-    dc->SetViewportExt(dpiX, dpiY);
-    dc->SetViewportOrg(area.left, area.top);
-    const int w = MulDiv(width, 720, dpiX);
-    const int h = MulDiv(height, 720, dpiY);
+    const SIZE mapped = vx::MapPreviewToTenthPoints(dc, area);
+    const int w = int(mapped.cx);
+    const int h = int(mapped.cy);
 
     const BOOL monochrome = SheetIsMonochrome();
     const UINT flags = 0x8000 | (monochrome ? 0x40 : 0);
@@ -499,12 +495,9 @@ void CFontDlg::DrawSample(CDC* dc, const RECT& area)
 void CFontDlg::OnPaint()
 {
     CPaintDC dc(GetWidget());
-    if (!m_sampleArea.GetSafeHwnd())
-        return;
     RECT area;
-    m_sampleArea.GetWindowRect(&area);
-    ScreenToClient(&area);
-    DrawSample(&dc, area);
+    if (m_sampleArea.GetSafeHwnd() && vx::ControlAreaOnPage(this, &m_sampleArea, area))
+        DrawSample(&dc, area);
 }
 
 void CFontDlg::OnOK()

@@ -87,6 +87,62 @@ bool IsCommandNotification(int code)
     return code == BN_CLICKED || code == CBN_SELCHANGE || code == EN_UPDATE || code == EN_CHANGE;
 }
 
+// Both pages' alignment lists follow the writing direction; the vertical one is the same list.
+void FillAlignmentListsOf(CWnd* page, BOOL vertical, UINT horizontalList, UINT horizontalListVertical)
+{
+    RefillKeeping(page, IDC_TEXT_HALIGN, vertical ? horizontalListVertical : horizontalList);
+    RefillKeeping(page, IDC_TEXT_VALIGN, vertical ? 14618 : 14616);
+}
+
+// The direction preview's picture: four rotations of horizontal, then four of vertical writing.
+int OrientationPicture(BOOL vertical, int angle) { return (vertical ? 4 : 0) + angle / 90; }
+
+// The direction buttons both pages carry: turns the angle; true when the orientation changed.
+bool TurnsOrientation(int code, int id, int& angle)
+{
+    if (code != BN_CLICKED)
+        return false;
+    if (id == IDC_TEXT_ROTRIGHT) {
+        angle = (angle + 90) % 360;
+        return true;
+    }
+    if (id == IDC_TEXT_ROTLEFT) {
+        angle = (angle + 270) % 360;
+        return true;
+    }
+    return id == IDC_TEXT_VERTICAL;
+}
+
+// What both pages do with any command alike: a change marks the page modified, and the direction
+// buttons turn it. True when the command was a direction button.
+template <class Page>
+bool TakeDirectionCommand(Page& page, int code, int id)
+{
+    if (IsCommandNotification(code))
+        page.m_modified = TRUE;
+    if (!TurnsOrientation(code, id, page.m_angle))
+        return false;
+    page.RefreshOrientation();
+    return true;
+}
+
+// The position page's rotation, when it holds one, is the page's.
+void TakePositionAngle(const CPosDlg* position, int& angle)
+{
+    if (position && position->m_angleIndex >= 0 && position->m_angleIndex < 4)
+        angle = position->m_angleIndex * 90;
+}
+
+// Hands the rotation to the position page and redraws the direction preview.
+void ShowOrientation(CWnd* page, CPosDlg* position, BOOL vertical, int angle, int& picture)
+{
+    if (position)
+        position->m_angleIndex = angle / 90;
+    picture = OrientationPicture(vertical, angle);
+    if (CWnd* w = page->GetDlgItem(IDC_TEXT_ORIENTPIC))
+        w->InvalidateRect(nullptr);
+}
+
 } // namespace
 
 int TextModeAtListPosition(int position)
@@ -147,8 +203,7 @@ void CTextDlg::DoDataExchange(CDataExchange* pDX)
 void CTextDlg::FillAlignmentLists()
 {
     m_bFilling = TRUE;
-    RefillKeeping(this, IDC_TEXT_HALIGN, m_vertical ? 14617 : 14615);
-    RefillKeeping(this, IDC_TEXT_VALIGN, m_vertical ? 14618 : 14616);
+    FillAlignmentListsOf(this, m_vertical, 14615, 14617);
     m_bFilling = FALSE;
 }
 
@@ -175,7 +230,7 @@ BOOL CTextDlg::OnInitDialog()
     m_bFilling = FALSE;
     m_modified = FALSE;
     RefreshLayoutPreview();
-    m_orientationPicture = (m_vertical ? 4 : 0) + m_angle / 90;
+    m_orientationPicture = OrientationPicture(m_vertical, m_angle);
     return TRUE;
 }
 
@@ -189,11 +244,7 @@ void CTextDlg::RefreshLayoutPreview()
 void CTextDlg::RefreshOrientation()
 {
     UpdateData(TRUE);
-    if (m_pPositionPage)
-        m_pPositionPage->m_angleIndex = m_angle / 90;
-    m_orientationPicture = (m_vertical ? 4 : 0) + m_angle / 90;
-    if (CWnd* w = GetDlgItem(IDC_TEXT_ORIENTPIC))
-        w->InvalidateRect(nullptr);
+    ShowOrientation(this, m_pPositionPage, m_vertical, m_angle, m_orientationPicture);
     FillAlignmentLists();
 }
 
@@ -239,26 +290,15 @@ BOOL CTextDlg::OnCommand(WPARAM wParam, LPARAM lParam)
 {
     const int id = LOWORD(wParam);
     const int code = HIWORD(wParam);
-    if (m_hWnd && !m_bFilling) {
-        if (IsCommandNotification(code))
-            m_modified = TRUE;
-        if (code == BN_CLICKED && id == IDC_TEXT_ROTRIGHT) {
-            m_angle = (m_angle + 90) % 360;
-            RefreshOrientation();
-        } else if (code == BN_CLICKED && id == IDC_TEXT_ROTLEFT) {
-            m_angle = (m_angle + 270) % 360;
-            RefreshOrientation();
-        } else if (code == BN_CLICKED && id == IDC_TEXT_VERTICAL) {
-            RefreshOrientation();
-        } else if (code == CBN_SELCHANGE && id == IDC_TEXT_MODE) {
+    if (m_hWnd && !m_bFilling && !TakeDirectionCommand(*this, code, id)) {
+        if (code == CBN_SELCHANGE && id == IDC_TEXT_MODE)
             OnModeChosen();
-        } else if (code == BN_CLICKED && id == IDC_TEXT_DETAILS) {
+        else if (code == BN_CLICKED && id == IDC_TEXT_DETAILS)
             OnDetails();
-        } else if (code == EN_CHANGE && id == IDC_TEXT_CHARSPACE) {
+        else if (code == EN_CHANGE && id == IDC_TEXT_CHARSPACE)
             NormaliseZero(this, id, m_charNormalText);
-        } else if (code == EN_CHANGE && id == IDC_TEXT_LINESPACE) {
+        else if (code == EN_CHANGE && id == IDC_TEXT_LINESPACE)
             NormaliseZero(this, id, m_lineNormalText);
-        }
     }
     return CPropertyPageHelp::OnCommand(wParam, lParam);
 }
@@ -266,8 +306,7 @@ BOOL CTextDlg::OnCommand(WPARAM wParam, LPARAM lParam)
 BOOL CTextDlg::OnSetActive()
 {
     const BOOL result = CPropertyPageHelp::OnSetActive();
-    if (m_pPositionPage && m_pPositionPage->m_angleIndex >= 0 && m_pPositionPage->m_angleIndex < 4)
-        m_angle = m_pPositionPage->m_angleIndex * 90;
+    TakePositionAngle(m_pPositionPage, m_angle);
     if (m_hWnd)
         RefreshOrientation();
     return result;
@@ -276,8 +315,7 @@ BOOL CTextDlg::OnSetActive()
 void CTextDlg::OnOK()
 {
     CPropertyPageHelp::OnOK();
-    if (m_pPositionPage && m_pPositionPage->m_angleIndex >= 0 && m_pPositionPage->m_angleIndex < 4)
-        m_angle = m_pPositionPage->m_angleIndex * 90;
+    TakePositionAngle(m_pPositionPage, m_angle);
     CString text;
     GetDlgItemText(IDC_TEXT_CHARSPACE, text);
     m_charSpace = ParseTextSpacing(text, m_charNormalText, -100, 300);
@@ -286,6 +324,21 @@ void CTextDlg::OnOK()
 }
 
 // ---- CTextAdvancedDlg ---------------------------------------------------------------------
+
+namespace {
+
+// The dialog's switches become its panel's defaults of its mode.
+void StoreModeDefaults(const CTextAdvancedDlg& dlg)
+{
+    int* d = dlg.m_pTextPanel->m_modeDefaults[dlg.m_control];
+    d[0] = dlg.m_shrink;
+    d[1] = dlg.m_autoLF;
+    d[2] = dlg.m_aspectNormal;
+    d[3] = dlg.m_avoidImage;
+    d[4] = dlg.m_clipFrame;
+}
+
+} // namespace
 
 CTextAdvancedDlg::CTextAdvancedDlg(CWnd* parent) : CDialogHelp(kAdvancedDialog, parent) {}
 
@@ -352,14 +405,8 @@ BOOL CTextAdvancedDlg::OnCommand(WPARAM wParam, LPARAM lParam)
             break;
         case IDC_TEXT_STOREDEF:
             UpdateData(TRUE);
-            if (m_pTextPanel && m_control >= 0 && m_control < kModeCount) {
-                int* d = m_pTextPanel->m_modeDefaults[m_control];
-                d[0] = m_shrink;
-                d[1] = m_autoLF;
-                d[2] = m_aspectNormal;
-                d[3] = m_avoidImage;
-                d[4] = m_clipFrame;
-            }
+            if (m_pTextPanel && m_control >= 0 && m_control < kModeCount)
+                StoreModeDefaults(*this);
             break;
         case IDC_TEXT_RESETDEF:
             if (m_control >= 0 && m_control < kModeCount) {
@@ -368,14 +415,8 @@ BOOL CTextAdvancedDlg::OnCommand(WPARAM wParam, LPARAM lParam)
                 m_autoLF = p.autoLF;
                 m_aspectNormal = p.aspectNormal;
                 m_avoidImage = p.avoidImage;
-                if (m_pTextPanel) {
-                    int* d = m_pTextPanel->m_modeDefaults[m_control];
-                    d[0] = m_shrink;
-                    d[1] = m_autoLF;
-                    d[2] = m_aspectNormal;
-                    d[3] = m_avoidImage;
-                    d[4] = m_clipFrame;
-                }
+                if (m_pTextPanel)
+                    StoreModeDefaults(*this);
                 ApplyEnablingRules();
                 UpdateData(FALSE);
             }
@@ -422,8 +463,7 @@ void CSimpleTextDlg::DoDataExchange(CDataExchange* pDX)
 void CSimpleTextDlg::FillAlignmentLists()
 {
     m_bFilling = TRUE;
-    RefillKeeping(this, IDC_TEXT_HALIGN, m_vertical ? 14081 : 14080);
-    RefillKeeping(this, IDC_TEXT_VALIGN, m_vertical ? 14618 : 14616);
+    FillAlignmentListsOf(this, m_vertical, 14080, 14081);
     m_bFilling = FALSE;
 }
 
@@ -440,18 +480,14 @@ BOOL CSimpleTextDlg::OnInitDialog()
         EnableItem(this, id, m_directionEnabled);
     m_bFilling = FALSE;
     m_modified = FALSE;
-    m_orientationPicture = (m_vertical ? 4 : 0) + m_angle / 90;
+    m_orientationPicture = OrientationPicture(m_vertical, m_angle);
     return TRUE;
 }
 
 void CSimpleTextDlg::RefreshOrientation()
 {
     UpdateData(TRUE);
-    if (m_pPositionPage)
-        m_pPositionPage->m_angleIndex = m_angle / 90;
-    m_orientationPicture = (m_vertical ? 4 : 0) + m_angle / 90;
-    if (CWnd* w = GetDlgItem(IDC_TEXT_ORIENTPIC))
-        w->InvalidateRect(nullptr);
+    ShowOrientation(this, m_pPositionPage, m_vertical, m_angle, m_orientationPicture);
     FillAlignmentLists();
 }
 
@@ -459,29 +495,16 @@ BOOL CSimpleTextDlg::OnCommand(WPARAM wParam, LPARAM lParam)
 {
     const int id = LOWORD(wParam);
     const int code = HIWORD(wParam);
-    if (m_hWnd && !m_bFilling) {
-        if (IsCommandNotification(code))
-            m_modified = TRUE;
-        if (code == BN_CLICKED && id == IDC_TEXT_ROTRIGHT) {
-            m_angle = (m_angle + 90) % 360;
-            RefreshOrientation();
-        } else if (code == BN_CLICKED && id == IDC_TEXT_ROTLEFT) {
-            m_angle = (m_angle + 270) % 360;
-            RefreshOrientation();
-        } else if (code == BN_CLICKED && id == IDC_TEXT_VERTICAL) {
-            RefreshOrientation();
-        } else if (code == EN_CHANGE && id == IDC_TEXT_CHARSPACE) {
-            NormaliseZero(this, id, m_normalText);
-        }
-    }
+    if (m_hWnd && !m_bFilling && !TakeDirectionCommand(*this, code, id) && code == EN_CHANGE &&
+        id == IDC_TEXT_CHARSPACE)
+        NormaliseZero(this, id, m_normalText);
     return CPropertyPageHelp::OnCommand(wParam, lParam);
 }
 
 BOOL CSimpleTextDlg::OnSetActive()
 {
     const BOOL result = CPropertyPageHelp::OnSetActive();
-    if (m_pPositionPage && m_pPositionPage->m_angleIndex >= 0 && m_pPositionPage->m_angleIndex < 4)
-        m_angle = m_pPositionPage->m_angleIndex * 90;
+    TakePositionAngle(m_pPositionPage, m_angle);
     if (m_hWnd)
         RefreshOrientation();
     return result;
@@ -490,8 +513,7 @@ BOOL CSimpleTextDlg::OnSetActive()
 void CSimpleTextDlg::OnOK()
 {
     CPropertyPageHelp::OnOK();
-    if (m_pPositionPage && m_pPositionPage->m_angleIndex >= 0 && m_pPositionPage->m_angleIndex < 4)
-        m_angle = m_pPositionPage->m_angleIndex * 90;
+    TakePositionAngle(m_pPositionPage, m_angle);
     CString text;
     GetDlgItemText(IDC_TEXT_CHARSPACE, text);
     m_charSpace = ParseTextSpacing(text, m_normalText, -100, 300);

@@ -1,5 +1,6 @@
 // Arranged text: the guide geometry, the spread of the characters over the range, both file
 // forms, the drawing, and art text of older labels turned into arranged text.
+#include "drawnimage.h"
 #include "font_test_env.h"
 #include "lblbytes.h"
 #include "vx/document/frameservices.h"
@@ -28,6 +29,8 @@
 namespace {
 
 using texttest::Contents;
+using texttest::DrawOnWhite;
+using texttest::InkBounds;
 using texttest::Load;
 using texttest::Store;
 
@@ -277,15 +280,8 @@ TEST_F(ArrangeTest, MissingSubLineIsABandOfNoHeight)
     int band = -1;
     a.PointOnGuides(500, nullptr, &band);
     EXPECT_EQ(band, 0);
-    QImage image(400, 200, QImage::Format_RGB32);
-    image.fill(Qt::white);
-    CDC dc;
-    ASSERT_TRUE(dc.AttachImage(&image));
-    dc.SetMapMode(MM_ANISOTROPIC);
-    dc.SetWindowExt(2000, 1000);
-    dc.SetViewportExt(400, 200);
-    a.Draw(&dc, 0);
-    dc.DeleteDC();
+    QImage image;
+    ASSERT_NO_FATAL_FAILURE(DrawOnWhite(a, image, 400, 200, SIZE{2000, 1000}, SIZE{400, 200}));
     // The characters keep the font's own height on the guide.
     long ink = 0;
     for (int y = 0; y < image.height(); ++y)
@@ -308,37 +304,17 @@ TEST_F(ArrangeTest, MarksSitOnTheirBase)
     a.CreateGuides();
     ASSERT_EQ(a.m_glyphs.GetSize(), 2);
     ASSERT_EQ(a.m_advance[1], 0u);
-    QImage image(400, 200, QImage::Format_RGB32);
-    image.fill(Qt::white);
-    CDC dc;
-    ASSERT_TRUE(dc.AttachImage(&image));
-    dc.SetMapMode(MM_ANISOTROPIC);
-    dc.SetWindowExt(2000, 1000);
-    dc.SetViewportExt(400, 200);
-    a.Draw(&dc, 0);
-    dc.DeleteDC();
+    QImage image;
+    ASSERT_NO_FATAL_FAILURE(DrawOnWhite(a, image, 400, 200, SIZE{2000, 1000}, SIZE{400, 200}));
     // Ink columns of the whole text and of its top part (the accent stands above the "m").
-    int left = image.width(), right = -1, top = image.height();
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
-            if (qGray(image.pixel(x, y)) < 128) {
-                left = std::min(left, x);
-                right = std::max(right, x);
-                top = std::min(top, y);
-            }
-    ASSERT_GE(right, 0);
-    int accentLeft = image.width(), accentRight = -1;
-    for (int y = top; y < top + 4; ++y)
-        for (int x = 0; x < image.width(); ++x)
-            if (qGray(image.pixel(x, y)) < 128) {
-                accentLeft = std::min(accentLeft, x);
-                accentRight = std::max(accentRight, x);
-            }
-    ASSERT_GE(accentRight, 0);
+    const QRect text = InkBounds(image, image.rect());
+    ASSERT_FALSE(text.isNull());
+    const QRect accent = InkBounds(image, QRect(0, text.top(), image.width(), 4));
+    ASSERT_FALSE(accent.isNull());
     // The accent lies within the base's columns, right of its middle as an acute does.
-    EXPECT_GE(accentLeft, left);
-    EXPECT_LE(accentRight, right);
-    EXPECT_GT(accentRight, (left + right) / 2);
+    EXPECT_GE(accent.left(), text.left());
+    EXPECT_LE(accent.right(), text.right());
+    EXPECT_GT(accent.right(), (text.left() + text.right()) / 2);
 }
 
 // ---- files --------------------------------------------------------------------------------
@@ -414,15 +390,8 @@ TEST_F(ArrangeXmlTest, FileWithoutGuideLoadsDrawsAndSaves)
     a.m_rect = RECT{0, 0, 1000, 400};
     ASSERT_TRUE(a.XmlExchange(&m_file, e, FALSE));
     ASSERT_NE(a.m_pGuide, nullptr);
-    QImage image(200, 100, QImage::Format_RGB32);
-    image.fill(Qt::white);
-    CDC dc;
-    ASSERT_TRUE(dc.AttachImage(&image));
-    dc.SetMapMode(MM_ANISOTROPIC);
-    dc.SetWindowExt(1000, 1000);
-    dc.SetViewportExt(200, 200);
-    a.Draw(&dc, 0);
-    dc.DeleteDC();
+    QImage image;
+    ASSERT_NO_FATAL_FAILURE(DrawOnWhite(a, image, 200, 100, SIZE{1000, 1000}, SIZE{200, 200}));
     vx::XmlElement out = NewElement();
     ASSERT_TRUE(a.XmlExchange(&m_file, out, TRUE));
     EXPECT_TRUE(XmlGetAttrBool(u"hasLine", XmlGetChildElement(out, u"text:guideLine", 0), false));
@@ -521,15 +490,8 @@ TEST_F(ArrangeTest, RendersMatchTheirCheckedReferences)
         a.m_logPen.lopnStyle = PS_SOLID;
         a.SetText(u"Arranged text");
         a.CreateGuides();
-        QImage image(400, 200, QImage::Format_RGB32);
-        image.fill(Qt::white);
-        CDC dc;
-        ASSERT_TRUE(dc.AttachImage(&image));
-        dc.SetMapMode(MM_ANISOTROPIC);
-        dc.SetWindowExt(2000, 1000);
-        dc.SetViewportExt(400, 200);
-        a.Draw(&dc, 0);
-        dc.DeleteDC();
+        QImage image;
+        ASSERT_NO_FATAL_FAILURE(DrawOnWhite(a, image, 400, 200, SIZE{2000, 1000}, SIZE{400, 200}));
         const std::string refPath = std::string(VxTestPath("VX_TEST_SOURCE_DIR")) + "/data/" + c.file;
         if (std::getenv("VX_WRITE_REFERENCE"))
             image.save(QString::fromStdString(refPath));

@@ -1,5 +1,6 @@
 // Art text drawn on its own: the cells along the two straight guides, the reversed order, and
 // the characters drawn between the guides, rising with them.
+#include "drawnimage.h"
 #include "font_test_env.h"
 #include "vx/gdi/dc.h"
 #include "vx/text/textdraw.h"
@@ -82,24 +83,12 @@ TEST_F(ArtTextTest, DrawnBetweenTheGuidesRisingWithThem)
 {
     CArtObj art;
     Make(art, u"HHHH");
-    QImage image(400, 200, QImage::Format_RGB32);
-    image.fill(Qt::white);
-    {
-        CDC dc;
-        ASSERT_TRUE(dc.AttachImage(&image));
-        dc.SetMapMode(MM_ANISOTROPIC);
-        dc.SetWindowExt(720, 720);
-        dc.SetViewportExt(96, 96);
-        art.Draw(&dc, 0);
-        dc.DeleteDC();
-    }
+    QImage image;
+    ASSERT_NO_FATAL_FAILURE(texttest::DrawOnWhite(art, image, 400, 200, SIZE{720, 720}, SIZE{96, 96}));
     // Ink in the left and right quarters: the right one stands higher.
     auto inkTop = [&](int x0, int x1) {
-        for (int y = 0; y < image.height(); ++y)
-            for (int x = x0; x < x1; ++x)
-                if (qGray(image.pixel(x, y)) < 128)
-                    return y;
-        return -1;
+        const QRect ink = texttest::InkBounds(image, QRect(x0, 0, x1 - x0, image.height()));
+        return ink.isNull() ? -1 : ink.top();
     };
     const int left = inkTop(0, 100), right = inkTop(284, 384);
     ASSERT_GE(left, 0);

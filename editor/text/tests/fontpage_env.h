@@ -1,6 +1,7 @@
-// Driving the font page offscreen: its sheet while it runs, and the user's choices in its boxes
+// Driving the text pages offscreen: a sheet that shows them, the sheet while it runs, and the user's choices in its boxes
 // sent as the boxes notify them.
 #pragma once
+#include "vx/document/vxdlg.h"
 #include "vx/textobj/fontpage.h"
 #include "vx/ui/ctl.h"
 #include "vx/ui/msg.h"
@@ -9,11 +10,40 @@
 
 #include <gtest/gtest.h>
 
+#include <QtCore/QTimer>
 #include <QtWidgets/QApplication>
+
+#include <functional>
 
 inline CPropertySheet* RunningSheet()
 {
     return DYNAMIC_DOWNCAST(CPropertySheet, CWnd::FromWidget(QApplication::activeModalWidget()));
+}
+
+// Shows the pages in a sheet of that caption, runs the actions on the first one once the sheet
+// runs and ends the sheet with OK or Cancel unless the actions ended it; the sheet's result.
+template <class Page>
+INT_PTR ShowInSheet(const char16_t* caption, Page& page, const std::function<void(Page&)>& actions, bool ok = true,
+                    CPropertyPage* second = nullptr)
+{
+    bool ran = false;
+    QTimer::singleShot(0, [&] {
+        CPropertySheet* sheet = RunningSheet();
+        ASSERT_TRUE(sheet);
+        ran = true;
+        EXPECT_TRUE(page.m_hWnd);
+        if (page.m_hWnd)
+            actions(page);
+        if (RunningSheet() == sheet)
+            sheet->SendMessage(WM_COMMAND, ok ? IDOK : IDCANCEL);
+    });
+    CVxPropertySheet sheet(caption);
+    sheet.AddPage(&page);
+    if (second)
+        sheet.AddPage(second);
+    const INT_PTR result = sheet.DoModal();
+    EXPECT_TRUE(ran);
+    return result;
 }
 
 inline CComboBox* PageCombo(CWnd* page, int id)

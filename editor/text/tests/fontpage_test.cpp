@@ -42,21 +42,7 @@ protected:
     // Shows the page alone in a sheet, runs the actions on it and ends the sheet.
     INT_PTR Show(CFontDlg& page, const std::function<void(CFontDlg&)>& actions, bool ok = true)
     {
-        bool ran = false;
-        QTimer::singleShot(0, [&] {
-            CPropertySheet* sheet = RunningSheet();
-            ASSERT_TRUE(sheet);
-            ran = true;
-            EXPECT_TRUE(page.m_hWnd);
-            if (page.m_hWnd)
-                actions(page);
-            sheet->SendMessage(WM_COMMAND, ok ? IDOK : IDCANCEL);
-        });
-        CVxPropertySheet sheet(u"Font");
-        sheet.AddPage(&page);
-        const INT_PTR result = sheet.DoModal();
-        EXPECT_TRUE(ran);
-        return result;
+        return ShowInSheet(u"Font", page, actions, ok);
     }
 
     static std::vector<CString> Items(CWnd* page, int id)

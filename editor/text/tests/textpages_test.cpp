@@ -47,24 +47,16 @@ protected:
     template <class Page>
     INT_PTR Show(Page& page, const std::function<void(Page&)>& actions, bool ok = true, CPropertyPage* second = nullptr)
     {
-        bool ran = false;
-        QTimer::singleShot(0, [&] {
-            CPropertySheet* sheet = RunningSheet();
-            ASSERT_TRUE(sheet);
-            ran = true;
-            EXPECT_TRUE(page.m_hWnd);
-            if (page.m_hWnd)
-                actions(page);
-            if (RunningSheet() == sheet)
-                sheet->SendMessage(WM_COMMAND, ok ? IDOK : IDCANCEL);
-        });
-        CVxPropertySheet sheet(u"Text");
-        sheet.AddPage(&page);
-        if (second)
-            sheet.AddPage(second);
-        const INT_PTR result = sheet.DoModal();
-        EXPECT_TRUE(ran);
-        return result;
+        return ShowInSheet(u"Text", page, actions, ok, second);
+    }
+
+    // The class names of the sheet's pages in their order, blank-separated.
+    static std::string PageClassNames(CPropertySheet& sheet)
+    {
+        std::string names;
+        for (int i = 0; i < sheet.GetPageCount(); ++i)
+            names += std::string(i ? " " : "") + sheet.GetPage(i)->GetRuntimeClass()->m_lpszClassName;
+        return names;
     }
 
     static void Click(CWnd* page, int id)
@@ -360,8 +352,7 @@ TEST_F(TextPagesTest, TextObjectSheetTakesThePageBack)
         QTimer::singleShot(0, [&] {
             CPropertySheet* sheet = RunningSheet();
             ASSERT_TRUE(sheet);
-            for (int i = 0; i < sheet->GetPageCount(); ++i)
-                pages += std::string(i ? " " : "") + sheet->GetPage(i)->GetRuntimeClass()->m_lpszClassName;
+            pages = PageClassNames(*sheet);
             auto* page = DYNAMIC_DOWNCAST(CTextDlg, sheet->GetPage(0));
             if (page && page->m_hWnd) {
                 shownMode = PageCombo(page, IDC_TEXT_MODE)->GetCurSel();
@@ -402,8 +393,7 @@ TEST_F(TextPagesTest, DocumentTextSheetHasBothPages)
     QTimer::singleShot(0, [&] {
         CPropertySheet* sheet = RunningSheet();
         ASSERT_TRUE(sheet);
-        for (int i = 0; i < sheet->GetPageCount(); ++i)
-            pages += std::string(i ? " " : "") + sheet->GetPage(i)->GetRuntimeClass()->m_lpszClassName;
+        pages = PageClassNames(*sheet);
         auto* page = DYNAMIC_DOWNCAST(CTextDlg, sheet->GetPage(0));
         if (page && page->m_hWnd)
             Click(page, IDC_TEXT_VERTICAL);

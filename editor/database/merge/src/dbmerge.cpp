@@ -33,6 +33,76 @@ bool EndsNoCase(const CString& text, const char16_t* tail)
     return text.GetLength() >= t.GetLength() && text.Right(t.GetLength()).CompareNoCase(t) == 0;
 }
 
+// Walks a line of a joined field: literal text, "[[" for one "[" and "[name]" for a field's
+// value, in order. After an empty value the next literal part loses its leading blanks when
+// removeEmpty. False, with part of the line walked, when a "[" is never closed.
+template <class Literal, class Bracket, class Value>
+bool WalkJoinedLine(std::u16string_view l, bool removeEmpty, Literal&& literal, Bracket&& bracket, Value&& value)
+{
+    bool lastEmpty = true;
+    bool first = true;
+    auto put = [&](std::u16string_view part) {
+        if (removeEmpty && lastEmpty && !first) {
+            const size_t keep = part.find_first_not_of(u' ');
+            part = keep == std::u16string_view::npos ? std::u16string_view() : part.substr(keep);
+        }
+        literal(part);
+        first = false;
+    };
+    size_t at = 0;
+    while (true) {
+        const size_t open = l.find(u'[', at);
+        if (open == std::u16string_view::npos)
+            break;
+        if (open + 1 < l.size() && l[open + 1] == u'[') {
+            put(l.substr(at, open - at));
+            bracket();
+            at = open + 2;
+            continue;
+        }
+        const size_t close = l.find(u']', open + 1);
+        if (close == std::u16string_view::npos)
+            return false;
+        put(l.substr(at, open - at));
+        lastEmpty = value(l.substr(open + 1, close - open - 1));
+        at = close + 1;
+    }
+    put(l.substr(at));
+    return true;
+}
+
+// Names the bound table to the document of the opened database at path.
+void NameBoundTable(IVxDatabaseDocument* doc, VxDbBindingRecord& store, const CString& path)
+{
+    // A binding of the first record version kept its joined fields in the Access file itself.
+    if (store.m_nStreamVersion == 1 && EndsNoCase(path, u"mdb"))
+        doc->GetDBCtl()->LoadJointTables(store.m_joint, path);
+    doc->SetTableName(store.m_strMergeTable);
+    store.m_strCurrentTable = store.m_strMergeTable;
+}
+
+// Tells the document how to open the bound table: a workbook's named range (a name without a
+// sheet's "$") 2, a sheet or another table 0, a query 1. False for a name that is neither table
+// nor query; a list in an XML file needs no mode.
+bool SetBoundTableMode(IVxDatabaseDocument* doc, const VxDbBindingRecord& store, const CString& path)
+{
+    if (store.m_strMergeTable == u"XMLfile")
+        return true;
+    int kind = store.m_nMergeTableType;
+    if (kind == VX_DB_TABLE_NONE)
+        kind = doc->GetTableKind(store.m_strMergeTable);
+    if (kind == VX_DB_TABLE_TABLE)
+        doc->SetTableMode((EndsNoCase(path, u"xls") || EndsNoCase(path, u"xlsx")) &&
+                                  !EndsNoCase(store.m_strMergeTable, u"$")
+                              ? 2
+                              : 0);
+    else if (kind == VX_DB_TABLE_QUERY)
+        doc->SetTableMode(1);
+    else
+        return false;
+    return true;
+}
+
 } // namespace
 
 BOOL IsFieldTypeAllowed(DWORD mask, long type)
@@ -320,11 +390,7 @@ BOOL CDBMerge::ReopenDatabase(LPCTSTR path, BOOL goToRecord)
     // A vanished or unreadable database leaves the binding as it was, unopened.
     if (!doc->OpenDatabaseForBinding(file, TRUE))
         return FALSE;
-    // A binding of the first record version kept its joined fields in the Access file itself.
-    if (m_store.m_nStreamVersion == 1 && EndsNoCase(file, u"mdb"))
-        doc->GetDBCtl()->LoadJointTables(m_store.m_joint, file);
-    doc->SetTableName(m_store.m_strMergeTable);
-    m_store.m_strCurrentTable = m_store.m_strMergeTable;
+    NameBoundTable(doc, m_store, file);
     auto giveUp = [&] {
         doc->GetDBCtl()->CloseConnection();
         CDocument* owned = m_dbDoc;
@@ -333,20 +399,8 @@ BOOL CDBMerge::ReopenDatabase(LPCTSTR path, BOOL goToRecord)
         Clear();
         return FALSE;
     };
-    if (m_store.m_strMergeTable != u"XMLfile") {
-        int kind = m_store.m_nMergeTableType;
-        if (kind == VX_DB_TABLE_NONE)
-            kind = doc->GetTableKind(m_store.m_strMergeTable);
-        if (kind == VX_DB_TABLE_TABLE)
-            doc->SetTableMode((EndsNoCase(file, u"xls") || EndsNoCase(file, u"xlsx")) &&
-                                      !EndsNoCase(m_store.m_strMergeTable, u"$")
-                                  ? 2
-                                  : 0);
-        else if (kind == VX_DB_TABLE_QUERY)
-            doc->SetTableMode(1);
-        else
-            return giveUp();
-    }
+    if (!SetBoundTableMode(doc, m_store, file))
+        return giveUp();
     if (goToRecord) {
         if (!doc->OpenCurrentTable())
             return giveUp();
@@ -428,42 +482,15 @@ const CDBJointFld* CDBMerge::FindJointDefinition(const CString& text) const
 
 CString CDBMerge::ExpandJoinedLine(const CString& line, int format, BOOL removeEmpty) const
 {
-    const std::u16string_view l = line.View();
     std::u16string out;
-    bool lastEmpty = true;
-    bool first = true;
-    size_t at = 0;
-    auto literal = [&](std::u16string_view text) {
-        if (removeEmpty && lastEmpty && !first) {
-            const size_t keep = text.find_first_not_of(u' ');
-            text = keep == std::u16string_view::npos ? std::u16string_view() : text.substr(keep);
-        }
-        out += text;
-        first = false;
-    };
-    while (true) {
-        const size_t open = l.find(u'[', at);
-        if (open == std::u16string_view::npos)
-            break;
-        if (open + 1 < l.size() && l[open + 1] == u'[') {
-            literal(l.substr(at, open - at));
-            out += u'[';
-            at = open + 2;
-            continue;
-        }
-        const size_t close = l.find(u']', open + 1);
-        if (close == std::u16string_view::npos)
-            return line;
-        literal(l.substr(at, open - at));
-        const CString value = FieldValueText(CString(std::u16string(l.substr(open + 1, close - open - 1))), format);
-        out += value.View();
-        lastEmpty = value.IsEmpty();
-        at = close + 1;
-    }
-    if (first && at == 0)
-        return line;
-    literal(l.substr(at));
-    return CString(out);
+    const bool closed = WalkJoinedLine(
+        line.View(), removeEmpty != FALSE, [&](std::u16string_view part) { out += part; }, [&] { out += u'['; },
+        [&](std::u16string_view name) {
+            const CString value = FieldValueText(CString(std::u16string(name)), format);
+            out += value.View();
+            return value.IsEmpty();
+        });
+    return closed ? CString(out) : line;
 }
 
 CString CDBMerge::GetJoinedFieldText(const CDBMergeField* field, int format) const
@@ -820,41 +847,16 @@ void CDBMerge::GetFieldTextAnsi(std::string& out, const CDBMergeField* field, in
         } else {
             // As ExpandJoinedLine, with the literal parts converted and decoded.
             const BOOL removeEmpty = definition->m_bRemoveEmptyLine;
-            bool lastEmpty = true, first = true, whole = false;
-            size_t p = 0;
-            auto put = [&](std::u16string_view part) {
-                if (removeEmpty && lastEmpty && !first) {
-                    const size_t keep = part.find_first_not_of(u' ');
-                    part = keep == std::u16string_view::npos ? std::u16string_view() : part.substr(keep);
-                }
-                line += literal(part);
-                first = false;
-            };
-            while (true) {
-                const size_t open = l.find(u'[', p);
-                if (open == std::u16string_view::npos)
-                    break;
-                if (open + 1 < l.size() && l[open + 1] == u'[') {
-                    put(l.substr(p, open - p));
-                    line += '[';
-                    p = open + 2;
-                    continue;
-                }
-                const size_t close = l.find(u']', open + 1);
-                if (close == std::u16string_view::npos) {
-                    whole = true;
-                    break;
-                }
-                put(l.substr(p, open - p));
-                const CString value = FieldValueText(CString(std::u16string(l.substr(open + 1, close - open - 1))), format);
-                line += vx::ToAnsi(value.View());
-                lastEmpty = value.IsEmpty();
-                p = close + 1;
-            }
-            if (whole)
+            const bool closed = WalkJoinedLine(
+                l, removeEmpty != FALSE, [&](std::u16string_view part) { line += literal(part); },
+                [&] { line += '['; },
+                [&](std::u16string_view name) {
+                    const CString value = FieldValueText(CString(std::u16string(name)), format);
+                    line += vx::ToAnsi(value.View());
+                    return value.IsEmpty();
+                });
+            if (!closed)
                 line = literal(l);
-            else
-                put(l.substr(p));
             std::string blank = line;
             TrimBlanks(blank);
             if (removeEmpty && blank.empty()) {
@@ -1068,28 +1070,12 @@ BOOL CDBMerge::OpenSource(LPCTSTR pathIn, BOOL openTable, int kind, LPCTSTR serv
                                 integrated, FALSE))
             return fail(false);
     }
-    // A binding of the first record version kept its joined fields in the Access file itself.
-    if (m_store.m_nStreamVersion == 1 && EndsNoCase(path, u"mdb"))
-        doc->GetDBCtl()->LoadJointTables(m_store.m_joint, path);
-    doc->SetTableName(m_store.m_strMergeTable);
-    m_store.m_strCurrentTable = m_store.m_strMergeTable;
+    NameBoundTable(doc, m_store, path);
     NoteSourceKind(kind);
     if (!openTable)
         return TRUE;
-    if (m_store.m_strMergeTable != u"XMLfile") {
-        int tableKind = m_store.m_nMergeTableType;
-        if (tableKind == VX_DB_TABLE_NONE)
-            tableKind = doc->GetTableKind(m_store.m_strMergeTable);
-        if (tableKind == VX_DB_TABLE_TABLE)
-            doc->SetTableMode((EndsNoCase(path, u"xls") || EndsNoCase(path, u"xlsx")) &&
-                                      !EndsNoCase(m_store.m_strMergeTable, u"$")
-                                  ? 2
-                                  : 0);
-        else if (tableKind == VX_DB_TABLE_QUERY)
-            doc->SetTableMode(1);
-        else
-            return fail(true);
-    }
+    if (!SetBoundTableMode(doc, m_store, path))
+        return fail(true);
     if (!doc->OpenMergeTableForBinding(kind > 0 ? TRUE : FALSE)) {
         doc->GetDBCtl()->CloseConnection();
         return fail(true);

@@ -8,6 +8,7 @@
 #include "vx/base/registry.h"
 #include "vx/merge/dbctl.h"
 #include "vx/document/optionservices.h"
+#include "vx/testing/resscripts.h"
 #include "vx/testing/testpaths.h"
 #include "vx/testing/sqlfile.h"
 #include "vx/testing/testsupport.h"
@@ -53,13 +54,11 @@ inline std::shared_ptr<vx::ResourceLibrary> Strings()
 {
     static std::shared_ptr<vx::ResourceLibrary> lib = [] {
         vx::test::TempDir dir;
-        const std::string src = dir / "s.vxrc", bin = dir / "s.bin";
+        const std::string src = dir / "s.vxrc";
         vx::test::WriteAll(src, kStrings);
-        const std::string cmd = "'" + std::string(VxTestPath("VX_VXRC_PATH")) + "' --blob '" + bin + "' '" + src + "'";
-        const int status = std::system(cmd.c_str());
-        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        const std::string blob = vx::test::CompileResourceScripts({src});
+        if (blob.empty())
             return std::shared_ptr<vx::ResourceLibrary>();
-        const std::string blob = vx::test::ReadAll(bin);
         return vx::ResourceLibrary::FromData(reinterpret_cast<const BYTE*>(blob.data()), blob.size());
     }();
     return lib;

@@ -367,6 +367,39 @@ TEST_F(OpenSourceTest, AnsiTextOfPlainAndJoinedFields)
     }
 }
 
+TEST_F(OpenSourceTest, AnsiTextOfJoinedLinesReadsReferencesAsTheWideText)
+{
+    CDBMergeEx merge;
+    CStringArray memos;
+    memos.Add(u"m");
+    merge.AddAddinRecord(45000.0, u"Ann", u"", u"", memos);
+    merge.SetSourceKind(2);
+    struct Case {
+        const char* what;
+        const char16_t* definition;
+        int escapes;
+        std::string out;
+    };
+    const Case cases[] = {
+        {"blanks after an empty value go; \"[[\" is one \"[\"", u"[Kód]  tail, [[x] [Cím]", 0, "tail, [x] Ann"},
+        {"an unclosed \"[\" leaves the line as written", u"[Cím] and [Kód", 0, "[C\xEDm] and [K\xF3" "d"},
+        {"each literal part decodes its escapes", u"\\1[Cím]\\2 [[\\3", 1, "\x01" "Ann\x02 [\x03"},
+    };
+    CDBJointCtl joint;
+    for (const Case& c : cases)
+        joint.m_fields.push_back({c.definition, 1, TRUE});
+    merge.m_store.m_joint.m_tables.push_back(joint);
+    ASSERT_TRUE(merge.m_records.MoveTo(0));
+    for (const Case& c : cases) {
+        CDBMergeField joined(c.definition, 202);
+        joined.m_joined = TRUE;
+        joined.m_jointName = c.definition;
+        std::string out = "x";
+        merge.GetFieldTextAnsi(out, &joined, 0, TRUE, c.escapes, FALSE, TRUE);
+        EXPECT_EQ(out, c.out) << c.what;
+    }
+}
+
 TEST_F(OpenSourceTest, AnsiTextDropsRightToLeftValuesWhenTheApplicationReadsSo)
 {
     CDBMergeEx merge;

@@ -120,6 +120,8 @@ protected:
     void ChooseSizingMode(int mode);
     void ApplyModeParameters(int mode);
     void KillSizeTimers();
+    // The typed size one step larger (-1) or smaller (-2), sent as that step.
+    void StepTypedSize(int step);
     int CheckOf(UINT id) const;
 
     void OnFaceChange();

@@ -33,6 +33,8 @@ protected:
 
 private:
     void ChooseEffect(int effect);
+    // New brightness or contrast: transparency goes off and the preview is made again.
+    void AdjustmentsChanged();
     void ShowAdjustments();
     void UpdateEnabling();
     void DropProcessed();
