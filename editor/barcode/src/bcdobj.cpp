@@ -1,4 +1,5 @@
 #include "vx/barcode/bcdobj.h"
+#include "vx/barcode/bcd2dpages.h"
 #include "vx/barcode/bcdinputdlg.h"
 #include "vx/barcode/bcdpages.h"
 #include "vx/barcode/bcdsheet.h"
@@ -515,10 +516,16 @@ BOOL CBcdObj::EditProperties()
     CBcdInputDlg input;
     CBcdProtocolDlg protocolPage;
     CBcdSetupDlg setup;
+    CBcdQrcodeDlg qrPage;
+    CBcdDataMatrixDlg dataMatrixPage;
+    CBcdPdf417Dlg pdf417Page;
     CBcdPages pages;
     pages.input = &input;
     pages.protocol = &protocolPage;
     pages.setup = &setup;
+    pages.qr = &qrPage;
+    pages.dataMatrix = &dataMatrixPage;
+    pages.pdf417 = &pdf417Page;
     // Without the input plug-in no object keeps a plug-in protocol, bound or not.
     m_settings.extprotocolNO = -1;
     sheet.BindPages(this, pages);
@@ -593,6 +600,20 @@ BOOL CBcdObj::EditProperties()
     setup.sameLengthBar = m_settings.sameLengthBar;
     setup.bearerBar = m_settings.bearerBar;
     setup.zeroFill = m_settings.zeroFill;
+
+    // QR Code page.
+    qrPage.settings = m_qr;
+    qrPage.settings.jointCount = std::clamp(m_qr.jointCount, 2, 16);
+    qrPage.settings.jointSpace = std::clamp(m_qr.jointSpace, 1, 99);
+    qrPage.micro = micro ? 1 : 0;
+    dataMatrixPage.settings = m_dataMatrix;
+    dataMatrixPage.settings.jointCount = std::clamp(m_dataMatrix.jointCount, 2, 16);
+    dataMatrixPage.settings.jointSpace = std::clamp(m_dataMatrix.jointSpace, 1, 99);
+    pdf417Page.fine = fine ? 1 : 0;
+    pdf417Page.settings = m_pdf417;
+    pdf417Page.widthIndex = CBcdPdf417Dlg::WidthIndexOf(m_pdf417.moduleWidth, fine);
+    pdf417Page.settings.jointCount = std::clamp(m_pdf417.jointCount, 2, 99);
+    pdf417Page.settings.jointSpace = std::clamp(m_pdf417.jointSpace, 1, 99);
 
     sheet.AddPage(&input);
     sheet.AddPage(&protocolPage);
@@ -680,6 +701,16 @@ BOOL CBcdObj::EditProperties()
     m_settings.sameLengthBar = setup.sameLengthBar;
     m_settings.bearerBar = setup.bearerBar;
     m_settings.zeroFill = setup.zeroFill;
+
+    // QR Code page out; the model the protocol list committed wins below.
+    if (chosen == TDX_QR)
+        m_qr = qrPage.settings;
+    if (chosen == TDX_DATAMATRIX)
+        m_dataMatrix = dataMatrixPage.settings;
+    if (chosen == TDX_PDF417) {
+        m_pdf417 = pdf417Page.settings;
+        m_pdf417.moduleWidth = CBcdPdf417Dlg::ModuleWidthOf(pdf417Page.widthIndex, fine);
+    }
 
     // Protocol page out.
     m_protocol = chosen;

@@ -1,5 +1,6 @@
 #include "vx/barcode/bcdsheet.h"
 
+#include "vx/barcode/bcd2dpages.h"
 #include "vx/barcode/bcdinputdlg.h"
 #include "vx/barcode/bcdobj.h"
 #include "vx/barcode/bcdpages.h"
@@ -60,6 +61,12 @@ void CBcdSheet::BindPages(CBcdObj* obj, const CBcdPages& pages)
         setupPage->sheet = this;
     if (inputPage)
         inputPage->sheet = this;
+    if (auto* qr = dynamic_cast<CBcdQrcodeDlg*>(qrPage))
+        qr->sheet = this;
+    if (auto* dm = dynamic_cast<CBcdDataMatrixDlg*>(dataMatrixPage))
+        dm->sheet = this;
+    if (auto* pdf = dynamic_cast<CBcdPdf417Dlg*>(pdf417Page))
+        pdf->sheet = this;
 }
 
 void CBcdSheet::UpdateDataLock()

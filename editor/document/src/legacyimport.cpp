@@ -7,6 +7,7 @@
 #include "vx/document/vxhelpers.h"
 #include "vx/objects/grpobj.h"
 #include "vx/document/vxobj.h"
+#include "vx/textobj/arttext.h"
 
 #include <fstream>
 #include <iterator>
@@ -114,7 +115,10 @@ size_t ReadLegacyObjects(const std::vector<BYTE>& file, size_t start, size_t cou
         if (version <= 16 && kind == 9)
             kind = 12;
         CVxObj* obj = nullptr;
-        if (g_reader && kind <= 12) {
+        // Art text groups add their objects to the list themselves.
+        if (kind == 10)
+            ReadLegacyArtGroup(&file[pos], length, version, doc, list);
+        else if (g_reader && kind <= 12) {
             size_t consumed = 0;
             obj = g_reader(kind, &file[pos + 10], length - 10, version, layout, &consumed);
             if (obj && consumed + 10 != length) {

@@ -1,5 +1,6 @@
 #include "vx/frame/mainfrm.h"
 
+#include "mainfrmcapture.h"
 #include "vx/document/doccmd.h"
 #include "vx/document/layoutpage.h"
 #include "vx/document/libreg.h"
@@ -155,6 +156,7 @@ BOOL CMainFrame::LoadFrame(UINT nIDResource, DWORD dwDefaultStyle, CWnd* pParent
         return FALSE;
     }
     vx::SetFrameServices(this);
+    vx::frame::InstallCaptureHooks();
     if (QWidget* w = GetWidget()) {
         w->setAcceptDrops(true);
         w->installEventFilter(new DroppedFilesOpener(w));

@@ -1,5 +1,6 @@
 // The classes of the paper, layout, picture-insertion, favourites, frame, drawing, picture,
 // table and print rows of both bars' page tables.
+#include "vx/frame/pbcolor.h"
 #include "vx/frame/pbfav.h"
 #include "vx/frame/pbframe.h"
 #include "vx/frame/pblayout.h"
@@ -33,4 +34,5 @@ void vx::RegisterPropertyPages()
     dock[VX_ROW_PROP_IMAGE].pageClass = RUNTIME_CLASS(CPropDockImage);
     dock[VX_ROW_PROP_DRAW].pageClass = RUNTIME_CLASS(CPropDockDraw);
     dock[VX_ROW_PROP_TABLE].pageClass = RUNTIME_CLASS(CPropDockTable);
+    dock[VX_ROW_COLOR].pageClass = RUNTIME_CLASS(CPropDockColor);
 }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "vx/base/codepage.h"
+#include "vx/document/vxobj.h"
 
 #include "vx/textobj/arrange.h"
 #include "vx/textobj/vxstring.h"
@@ -149,4 +150,44 @@ BOOL CArtObj::SetText(LPCTSTR text, int)
     m_resizeOnTextChange = 0;
     m_layoutDirty = 3;
     return TRUE;
+}
+
+namespace {
+
+constexpr size_t kArtGroupSkip = 26;
+constexpr size_t kArtGroupHeader = 44;
+constexpr size_t kArtGroupCount = 10;
+int g_artItemsAsked = 0;
+
+} // namespace
+
+int CArtObj::ReadLegacy(const BYTE*, size_t, int, int)
+{
+    ++g_artItemsAsked;
+    return 0;
+}
+
+int LegacyArtItemsAsked()
+{
+    return g_artItemsAsked;
+}
+
+void ReadLegacyArtGroup(const BYTE* record, size_t size, int version, CVxDoc* doc, CVxObjList& list)
+{
+    if (!record || size < kArtGroupSkip + kArtGroupHeader)
+        return;
+    const BYTE* header = record + kArtGroupSkip;
+    const int count = header[kArtGroupCount] | (header[kArtGroupCount + 1] << 8);
+    for (int i = 0; i < count; ++i) {
+        auto* art = new CArtObj;
+        if (art->ReadLegacy(record, size, version, i) <= 0) {
+            // The items follow one another: none after a failed one can be found, and a
+            // lying count must not make thousands of objects for nothing.
+            art->Delete();
+            break;
+        }
+        list.AddTail(art);
+        if (doc)
+            art->SetDocument(doc);
+    }
 }

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 namespace {
 
@@ -51,11 +52,30 @@ BOOL CArtObj::SetAngle(int angle)
 
 CPoint CArtObj::GuidePoint(int handle, const RECT& frame) const
 {
-    static const double kAlong[4] = {0.05, 0.95, 0.05, 0.95};
-    const int i = std::clamp(handle - 9, 0, 3);
     const int w = frame.right - frame.left, h = frame.bottom - frame.top;
-    const int p = std::clamp(m_guideParams[i], 0, 100);
-    return CPoint(frame.left + int(w * kAlong[i]), frame.top + h - int(double(h) * p / 100));
+    const auto percent = [&](int i) { return std::clamp(m_guideParams[i], 0, 100); };
+    switch (m_guideStyle) {
+    case 1:
+    case 4:
+    case 5: {
+        static const double kBent[6] = {0.05, 0.5, 0.95, 0.05, 0.5, 0.95};
+        static const double kWave[6] = {0.05, 0.275, 0.95, 0.05, 0.275, 0.95};
+        const int i = std::clamp(handle - 9, 0, 5);
+        const double f = m_guideStyle == 5 ? kWave[i] : kBent[i];
+        return CPoint(frame.left + int(w * f + 0.5), frame.top + h - int(double(h) * percent(i) / 100 + 0.5));
+    }
+    case 2:
+    case 3: {
+        // Each ring handle sits on the diagonal of its box, centred in the frame.
+        const int i = handle == 10 ? 2 : 0;
+        return CPoint(frame.left + w / 2 - (w / 2) * percent(i) / 100, frame.top + h / 2 - (h / 2) * percent(i + 1) / 100);
+    }
+    default: {
+        static const double kAlong[4] = {0.05, 0.95, 0.05, 0.95};
+        const int i = std::clamp(handle - 9, 0, 3);
+        return CPoint(frame.left + int(w * kAlong[i]), frame.top + h - int(double(h) * percent(i) / 100));
+    }
+    }
 }
 
 int CArtObj::MeasureCharacters()
@@ -82,25 +102,161 @@ int CArtObj::MeasureCharacters()
     return sum;
 }
 
+namespace {
+
+// Where a character sits on a guide: the point on the lower guide, the matching point on the
+// upper one, and the lower guide's direction there.
+struct GuideSample {
+    PointF lower, upper;
+    double direction;
+};
+
+// A guide as the layout walks it: its length along the lower guide, the band height that sets
+// the scale when the text is not stretched, and the sample for a character that starts at
+// start with the advance a (its anchor at start + fAlong x a).
+struct GuidePath {
+    int length = 0;
+    double band = 0;
+    // Open guides end: a character starting beyond the length is not placed.
+    bool ends = true;
+    std::function<GuideSample(double start, double advance, double fAlong)> at;
+};
+
+PointF Lerp(PointF a, PointF b, double f)
+{
+    return PointF{a.x + (b.x - a.x) * f, a.y + (b.y - a.y) * f};
+}
+
+} // namespace
+
 BOOL CArtObj::LayoutTwoLines(const RECT& frame, int sum)
+{
+    const BYTE style = m_guideStyle;
+    m_guideStyle = 0;
+    const BOOL laid = LayoutGuide(frame, sum);
+    m_guideStyle = style;
+    return laid;
+}
+
+BOOL CArtObj::LayoutGuide(const RECT& frame, int sum)
 {
     const auto pf = [&](int handle) {
         const CPoint p = GuidePoint(handle, frame);
         return PointF{double(p.x), double(p.y)};
     };
-    const PointF a = pf(9), b = pf(10), c = pf(11), d = pf(12);
-    const int length = int(Distance(c, d));
+    GuidePath path;
+    switch (m_guideStyle) {
+    case 1: {
+        // Two bent lines: the lower one's two segments in turn, the upper point at the same
+        // share of the matching upper segment.
+        const PointF u[3] = {pf(9), pf(10), pf(11)}, l[3] = {pf(12), pf(13), pf(14)};
+        const double first = Distance(l[0], l[1]), second = Distance(l[1], l[2]);
+        path.length = int(first + second);
+        path.band = (Distance(l[0], u[0]) + Distance(l[2], u[2])) * 0.5;
+        path.at = [=](double start, double advance, double fAlong) {
+            const double t = start + fAlong * advance;
+            const int seg = t < first || second <= 0 ? 0 : 1;
+            const double local = seg == 0 ? t : t - first;
+            const double segLength = seg == 0 ? first : second;
+            const double dir = Direction(l[seg], l[seg + 1]);
+            const PointF p = Along(l[seg], dir, local);
+            const PointF q = Lerp(u[seg], u[seg + 1], segLength > 0 ? local / segLength : 0);
+            return GuideSample{p, q, dir};
+        };
+        break;
+    }
+    case 2:
+    case 3: {
+        // Two rings about the frame centre: the inner one through handle 10 carries the text,
+        // walked clockwise from the bottom so that a centred text stands at the top.
+        const PointF c{double(frame.left + (frame.right - frame.left) / 2),
+                       double(frame.top + (frame.bottom - frame.top) / 2)};
+        const PointF outer = pf(9), inner = pf(10);
+        const double rx = std::abs(inner.x - c.x), ry = std::abs(inner.y - c.y);
+        const double ox = std::abs(outer.x - c.x), oy = std::abs(outer.y - c.y);
+        path.band = std::abs((ox - rx) + (oy - ry)) * 0.5;
+        if (m_guideStyle == 2) {
+            const double r = (rx + ry) * 0.5;
+            path.length = int(2 * kPi * r);
+            path.at = [=](double start, double advance, double fAlong) {
+                const double phi = r > 0 ? (start + fAlong * advance) / r : 0;
+                const PointF p{c.x - rx * std::sin(phi), c.y + ry * std::cos(phi)};
+                const PointF q{c.x - ox * std::sin(phi), c.y + oy * std::cos(phi)};
+                const double tx = -rx * std::cos(phi), ty = -ry * std::sin(phi);
+                return GuideSample{p, q, tx == 0 && ty == 0 ? 100.0 : std::atan2(tx, ty)};
+            };
+        } else {
+            path.length = int(4 * (rx + ry));
+            path.at = [=](double start, double advance, double fAlong) {
+                // Bottom centre to the left, up, along the top, down, back to the centre.
+                const double sides[5] = {rx, 2 * ry, 2 * rx, 2 * ry, rx};
+                static const double kDx[5] = {-1, 0, 1, 0, -1}, kDy[5] = {0, -1, 0, 1, 0};
+                double t = std::max(start + fAlong * advance, 0.0);
+                PointF p{c.x, c.y + ry};
+                int side = 0;
+                for (; side < 4 && t > sides[side]; ++side) {
+                    p = PointF{p.x + kDx[side] * sides[side], p.y + kDy[side] * sides[side]};
+                    t -= sides[side];
+                }
+                p = PointF{p.x + kDx[side] * t, p.y + kDy[side] * t};
+                const PointF q{c.x + (rx > 0 ? (p.x - c.x) * ox / rx : 0.0), c.y + (ry > 0 ? (p.y - c.y) * oy / ry : 0.0)};
+                return GuideSample{p, q, std::atan2(kDx[side], kDy[side])};
+            };
+        }
+        break;
+    }
+    case 4:
+    case 5: {
+        // Waves: heights by the sine of the position across the frame.
+        const CPoint h[6] = {GuidePoint(9, frame),  GuidePoint(10, frame), GuidePoint(11, frame),
+                             GuidePoint(12, frame), GuidePoint(13, frame), GuidePoint(14, frame)};
+        const int length = h[5].x - h[3].x;
+        const bool half = m_guideStyle == 4;
+        path.length = length;
+        path.band = std::abs(h[3].y - h[0].y);
+        const auto height = [=](int from, double x) {
+            // Style 4: half-period arches through the three handles of a guide; style 5 one
+            // full period from the first handle through the second.
+            const double theta = (half ? kPi : 2 * kPi) * x / length;
+            const bool right = half && x >= length / 2.0;
+            const int end = right ? h[from + 2].y : h[from].y;
+            return double(end - int((end - h[from + 1].y) * std::sin(theta)));
+        };
+        const int x9 = h[0].x;
+        path.at = [=](double start, double advance, double fAlong) {
+            const double xc = start + advance / 2;
+            const double x = int(fAlong * advance) + x9 + start;
+            const PointF p{x, height(3, xc)}, q{x, height(0, xc)};
+            const PointF from{start, height(3, start)}, to{start + advance, height(3, start + advance)};
+            return GuideSample{p, q, Direction(from, to)};
+        };
+        break;
+    }
+    default: {
+        const PointF a = pf(9), b = pf(10), c = pf(11), d = pf(12);
+        const double dirCD = Direction(c, d), dirAB = Direction(a, b);
+        path.length = int(Distance(c, d));
+        path.band = (Distance(d, b) + Distance(c, a)) * 0.5;
+        path.ends = false;
+        path.at = [=](double start, double advance, double fAlong) {
+            const double t = start + fAlong * advance;
+            return GuideSample{Along(c, dirCD, t), Along(a, dirAB, t), dirCD};
+        };
+        break;
+    }
+    }
+
+    const int length = path.length;
     const int n = int(m_cells.size());
     if (length < 1 || n == 0 || sum < 1)
         return FALSE;
     const bool upright = m_orient == 2 || m_orient == 4;
-    const double dirCD = Direction(c, d), dirAB = Direction(a, b);
     double scale = 0, start = 0, gap = 0;
     if (m_sqFont) {
         scale = double(length) / sum;
     } else {
         const int first = std::max(m_cells.front().height, 1);
-        scale = (Distance(d, b) + Distance(c, a)) * 0.5 / first;
+        scale = path.band / first;
         double s = 0;
         for (const ArtCharCell& cell : m_cells)
             s += (upright ? cell.height : cell.width) * scale;
@@ -115,11 +271,16 @@ BOOL CArtObj::LayoutTwoLines(const RECT& frame, int sum)
     }
     const double fAlong = m_orient == 2 ? 0.15 : (m_orient == 4 ? 0.85 : 0.5);
     const double fAcross = upright ? 0.5 : (m_orient == 3 ? 0.85 : 0.15);
-    for (ArtCharCell& cell : m_cells) {
+    for (size_t i = 0; i < m_cells.size(); ++i) {
+        ArtCharCell& cell = m_cells[i];
+        if (path.ends && start > length) {
+            // The guide ends here: the text is drawn up to the previous character.
+            m_cells.resize(i);
+            break;
+        }
         const int advance = int((upright ? cell.height : cell.width) * scale + 0.5);
-        const double t = start + fAlong * advance;
-        const PointF p = Along(c, dirCD, t);
-        const PointF q = Along(a, dirAB, t);
+        const GuideSample at = path.at(start, advance, fAlong);
+        const PointF p = at.lower, q = at.upper;
         const double across = Distance(p, q);
         const PointF anchor{p.x + (q.x - p.x) * fAcross, p.y + (q.y - p.y) * fAcross};
         cell.x = int(anchor.x);
@@ -149,10 +310,10 @@ BOOL CArtObj::LayoutTwoLines(const RECT& frame, int sum)
         if (m_orient != 0 && m_orient != 5)
             cell.rotation = -10 * m_angle - m_orient * 900 + 900;
         else
-            cell.rotation -= int((dirCD - kPi / 2) * 1800 / kPi); // frame y runs down the page
+            cell.rotation -= int((at.direction - kPi / 2) * 1800 / kPi); // frame y runs down the page
         start += used + gap;
     }
-    return TRUE;
+    return !m_cells.empty();
 }
 
 void CArtObj::BuildCharacterStrings(const RECT& frame)
@@ -187,8 +348,7 @@ void CArtObj::Draw(CDC* dc, UINT flags)
     if (m_layoutDirty || m_strings.size() != m_cells.size() || m_cells.empty()) {
         m_strings.clear();
         const int sum = MeasureCharacters();
-        // Only the two straight guides are laid out so far.
-        if (m_guideStyle != 0 || !LayoutTwoLines(frame, sum))
+        if (!LayoutGuide(frame, sum))
             return;
         BuildCharacterStrings(frame);
         m_layoutDirty = 0;

@@ -718,6 +718,8 @@ BOOL CTextObj::SetText(LPCTSTR text, int flag)
         return FALSE;
     if (!m_mergeField)
         m_insertMark = 0;
+    if (flag)
+        return ReplaceSelection(text);
     // Lines end with a lone CR inside the object.
     CString chars;
     for (const WCHAR* p = text ? text : u""; *p; ++p) {

@@ -219,6 +219,28 @@ BOOL CTextObj::InsertText(LPCTSTR text)
     return TRUE;
 }
 
+BOOL CTextObj::ReplaceSelection(LPCTSTR text)
+{
+    if (m_lock & VX_LOCK_TEXT)
+        return FALSE;
+    const CVxFontInfo saved = m_font;
+    LoadSelection();
+    if (m_selStart != m_selEnd)
+        DeleteChars(0, FALSE);
+    m_nullBlock = FALSE;
+    m_draggedFrame = FALSE;
+    InsertText(text);
+    m_font = saved;
+    ItemizeText();
+    {
+        Restore<BOOL> fit(m_fitAlongOnly);
+        m_fitAlongOnly = TRUE;
+        RecalcLayout(1, 1, 0);
+    }
+    m_frameFollowsText = FALSE;
+    return CVxObj::SetText(text, 1);
+}
+
 int CTextObj::TypeCommittedText(LPCTSTR text)
 {
     int typed = 0;
@@ -384,19 +406,26 @@ BOOL CTextObj::Paste(COleDataObject* data, UINT format)
             DeleteChars(0, FALSE);
             m_nullBlock = FALSE;
         };
+        // An edited text's paste is one undo step, taken before anything changes; a style
+        // paste records its own.
+        const bool undoStep = m_editing && m_document && use != style;
         if (use == native) {
-            // A broken stream leaves the placeholder as it was.
+            // A broken stream leaves the placeholder and the undo history as they were.
             std::vector<BYTE> copy = bytes;
-            if (wasNullBlock) {
+            if (wasNullBlock || undoStep) {
                 std::vector<NativeChar> probe;
                 if (!ReadNativeChars(copy.data(), copy.size(), m_document, probe))
                     return FALSE;
             }
+            if (undoStep)
+                m_document->RecordUndo(this, VX_UNDO_TEXT, 405);
             clearNullBlock();
             pasted = PasteNative(bytes.data(), bytes.size(), VX_NATIVE_TEXT_VERSION);
         } else if (use == style) {
             pasted = PasteTextStyle(bytes.data(), bytes.size());
         } else {
+            if (undoStep)
+                m_document->RecordUndo(this, VX_UNDO_TEXT, 405);
             clearNullBlock();
             if (!m_editing && !wasNullBlock) {
                 // Text pasted into a closed object takes the defaults' font.

@@ -184,6 +184,11 @@ void CTextObj::ApplyMergeRecord(CDBMerge* merge, BOOL captionMode)
         CVxObj* inner = run->m_pInner;
         if (!inner || !inner->QueryState(15, 0, nullptr))
             continue;
+        // A field the binding no longer lists has no value to show: the fields become text.
+        if (merge && !merge->m_store.m_lists.empty() && merge->GetFieldIndex(inner->m_mergeField) < 0) {
+            SetLock(0x402FF);
+            break;
+        }
         inner->ApplyMergeRecord(merge, captionMode);
         RecalcLayout(1, 1, 0);
         took = true;

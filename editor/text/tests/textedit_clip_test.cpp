@@ -376,4 +376,54 @@ TEST_F(ClipTest, PastingIntoANumberingAreaOrALockedTextDoesNothing)
     EXPECT_FALSE(t->Paste(&data, CF_UNICODETEXT));
 }
 
+TEST_F(ClipTest, APasteIntoAnEditedTextIsOneUndoStepTakenBeforeIt)
+{
+    vx::ScriptMessageBoxes({});
+    CVxDoc doc;
+    auto* t = new CTextObj(RECT{0, 0, 2000, 400});
+    t->m_font = Font();
+    doc.AddObject(t, FALSE, 0);
+    t->SetText(u"ab");
+    CUndoManager* undo = GetActiveUndoManager(&doc);
+    ASSERT_TRUE(undo);
+    auto other = Text(u"xy");
+    Select(*other, 0, 2);
+    COleDataSource copied;
+    ASSERT_TRUE(other->RenderClipboard(&copied));
+    const std::vector<BYTE> native = Bytes(copied, NativeTextClipboardFormat());
+    std::vector<BYTE> broken;
+    PutWord(broken, 5); // five characters promised, none there
+    const std::u16string wide = u"cd";
+    struct Case {
+        const char* name;
+        BOOL editing;
+        UINT format;
+        std::vector<BYTE> bytes;
+        bool pasted, step;
+    } cases[] = {
+        {"unicode while edited", TRUE, CF_UNICODETEXT,
+         std::vector<BYTE>(reinterpret_cast<const BYTE*>(wide.c_str()),
+                           reinterpret_cast<const BYTE*>(wide.c_str() + wide.size() + 1)),
+         true, true},
+        {"native while edited", TRUE, NativeTextClipboardFormat(), native, true, true},
+        {"broken native", TRUE, NativeTextClipboardFormat(), broken, false, false},
+        {"not edited", FALSE, NativeTextClipboardFormat(), native, true, false},
+    };
+    for (const Case& c : cases) {
+        t->SetText(u"ab");
+        t->m_editing = c.editing;
+        t->m_caretPos = t->m_selStart = t->m_selEnd = 2;
+        const int steps = undo->GetStepCount();
+        COleDataSource source;
+        source.CacheData(c.format, c.bytes.data(), c.bytes.size());
+        COleDataObject data;
+        data.Attach(&source);
+        EXPECT_EQ(bool(t->Paste(&data, c.format)), c.pasted) << c.name;
+        EXPECT_EQ(undo->GetStepCount(), steps + (c.step ? 1 : 0)) << c.name;
+        if (c.step)
+            EXPECT_EQ(undo->GetCurrentActionCode(), 405) << c.name;
+        EXPECT_EQ(t->GetTextLength(), c.pasted ? 4 : 2) << c.name;
+    }
+}
+
 } // namespace

@@ -221,4 +221,43 @@ TEST_F(InputTest, AppendingAnotherTextPutsASeparatorBeforeIt)
     }
 }
 
+TEST_F(InputTest, SetTextWithTheKeepFlagReplacesOnlyTheSelection)
+{
+    struct Case {
+        int from, to;
+        const char16_t* text;
+        std::u16string expected;
+        int caret;
+    } cases[] = {
+        {1, 2, u"Q", u"xQz", 2},          // the selection goes
+        {3, 3, u"12", u"xyz12", 5},        // an empty one: at the caret
+        {0, 1, u"a\r\nb", u"a\rbyz", 3},   // line ends as typed text has them
+    };
+    for (const Case& c : cases) {
+        auto t = Text(u"xyz");
+        Runs(*t).front()->SetFont(Font(u"DejaVu Sans", 100), -1);
+        Select(*t, c.from, c.to);
+        ASSERT_TRUE(t->SetText(c.text, 1)) << c.from;
+        EXPECT_EQ(Plain(*t), c.expected) << c.from;
+        EXPECT_EQ(t->m_caretPos, c.caret) << c.from;
+        // The untouched characters keep the font of their run.
+        bool kept = false;
+        for (const CVxString* run : Runs(*t))
+            if (RunText(run).find(u'z') != std::u16string::npos)
+                kept = run->m_font.GetFaceName() == CString(u"DejaVu Sans");
+        EXPECT_TRUE(kept) << c.from;
+        EXPECT_FALSE(t->m_frameFollowsText) << c.from;
+    }
+    // Without the flag the whole text goes.
+    auto t = Text(u"xyz");
+    Select(*t, 1, 2);
+    t->SetText(u"Q");
+    EXPECT_EQ(Plain(*t), u"Q");
+    // A locked text refuses both.
+    t->m_lock = VX_LOCK_TEXT;
+    Select(*t, 0, 1);
+    EXPECT_FALSE(t->SetText(u"R", 1));
+    EXPECT_EQ(Plain(*t), u"Q");
+}
+
 } // namespace

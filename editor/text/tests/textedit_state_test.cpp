@@ -188,4 +188,41 @@ TEST_F(StateTest, StartingAnEditReachesTheView)
     EXPECT_FALSE(t->StartInPlaceEdit(FakeView()));
 }
 
+TEST_F(StateTest, AFieldTheRecordLacksLocksTheTextIntoPlainText)
+{
+    CDBMerge merge(nullptr);
+    auto list = std::make_unique<CDBMergeList>();
+    list->AddField(CDBMergeField(u"Name", 0));
+    merge.m_store.m_lists.push_back(std::move(list));
+    struct Case {
+        const char16_t* field;
+        bool locked;
+        std::u16string plain;
+    } cases[] = {
+        {u"Name", false, u"a\x7F" u"b"},  // listed: the field stays a field
+        {u"Gone", true, u"aSmithb"},       // missing: locked, the field is its text
+    };
+    for (const Case& c : cases) {
+        CDBMergeField field(c.field, 0);
+        field.m_value = u"Smith";
+        auto t = Text(u"ab");
+        t->m_caretPos = 1;
+        auto* inner = new CTextObj;
+        inner->m_font = Font();
+        inner->SetText(u"Smith");
+        inner->m_mergeField = &field;
+        ASSERT_TRUE(t->InsertChar(VX_INNER_OBJECT_CHAR, inner, TRUE, -1));
+        inner->m_mergeField = &field;
+        t->ApplyMergeRecord(&merge, FALSE);
+        if (c.locked)
+            EXPECT_EQ(t->m_lock, DWORD(0x402FF)) << c.locked;
+        else
+            EXPECT_FALSE(t->m_lock & VX_LOCK_TEXT) << c.locked;
+        EXPECT_EQ(Plain(*t), c.plain) << c.locked;
+        EXPECT_EQ(t->QueryState(15), c.locked ? 0 : 1) << c.locked;
+        if (!c.locked)
+            inner->m_mergeField = nullptr;
+    }
+}
+
 } // namespace

@@ -92,6 +92,13 @@ void RegisterTextEditHooks()
                 view->SendMessage(WM_COMMAND, command, 0);
         };
         hooks.beginEdit = BeginEdit;
+        hooks.invalidate = [](CVxView* view, const RECT& rect, int pixels) {
+            CRect r(rect);
+            view->DocToClientRect(r);
+            r.NormalizeRect();
+            r.InflateRect(pixels, pixels);
+            view->InvalidateRect(&r, FALSE);
+        };
         // The insert mode belongs to the main frame; until it answers, typing inserts.
         SetTextEditViewHooks(std::move(hooks));
         return true;

@@ -1,5 +1,5 @@
 // The view's commands that make or remake objects from the selection: grouping, filling the
-// print area, the kinds' defaults and linked copies.
+// print area, the kinds' defaults, linked copies and the insert commands.
 #include "vx/barcode/bcdobj.h"
 #include "vx/document/frameservices.h"
 #include "vx/document/layoutpage.h"
@@ -9,12 +9,16 @@
 #include "vx/merge/dbmerge.h"
 #include "vx/objects/bitmapobj.h"
 #include "vx/objects/calendarobj.h"
+#include "vx/objects/capture.h"
 #include "vx/objects/datetimeobj.h"
 #include "vx/objects/frameobj.h"
+#include "vx/objects/gallery.h"
 #include "vx/objects/grpobj.h"
 #include "vx/objects/tableobj.h"
 #include "vx/textobj/arrange.h"
 #include "vx/textobj/textobj.h"
+#include "vx/ui/app.h"
+#include "vx/ui/clipboard.h"
 #include "vx/view/cutline.h"
 #include "vx/view/tool.h"
 #include "vx/view/vxview.h"
@@ -304,14 +308,36 @@ namespace {
 
 bool IsTextCommand(UINT command) { return command == 6012 || command == 6016 || command == 6017; }
 
-bool IsMadeHere(UINT command)
+// Clip art, shapes, montage, composed picture and symbol: the gallery sheet makes them.
+bool IsGalleryCommand(UINT command)
 {
     switch (command) {
-    case 6000: case 6001: case 6003: case 6004: case 6007: case 6008: case 6012: case 6013: case 6016: case 6017:
+    case 6002: case 6006: case 6009: case 6010: case 6011:
         return true;
     default:
         return false;
     }
+}
+
+bool IsMadeHere(UINT command)
+{
+    switch (command) {
+    case 6000: case 6001: case 6003: case 6004: case 6007: case 6008: case 6012: case 6013: case 6015: case 6016:
+    case 6017:
+        return true;
+    default:
+        return IsGalleryCommand(command);
+    }
+}
+
+// The object of a gallery command, as the sheet made it; null when it was left without one.
+CVxObj* MakeObjectInGallery(UINT command, const RECT& rect)
+{
+    CImageGallery gallery;
+    CVxObj* made = nullptr;
+    if (gallery.EditObject(command, rect, &made) != IDOK)
+        return nullptr;
+    return made;
 }
 
 // The object of an insert command; null for a kind that is not made here.
@@ -332,6 +358,23 @@ CVxObj* MakeObjectOfKind(UINT command, const RECT& rect)
     }
 }
 
+// The screen capture's area goes in as a paste of its picture, at no point.
+BOOL InsertScreenCapture(CVxView* view)
+{
+    CCaptWnd capture(AfxGetMainWnd());
+    if (!capture.DoCapture())
+        return FALSE;
+    COleDataSource source;
+    UINT format = 0;
+    if (!capture.GetResultData(&source, &format))
+        return FALSE;
+    COleDataObject data;
+    data.Attach(&source);
+    const BOOL done = view->DropDataObject(data, format, 0);
+    data.Release();
+    return done;
+}
+
 } // namespace
 
 BOOL CVxView::InsertObjectOfKind(UINT command, const RECT& rect, BOOL noDialog)
@@ -347,9 +390,15 @@ BOOL CVxView::InsertObjectOfKind(UINT command, const RECT& rect, BOOL noDialog)
             return TRUE;
         }
     }
-    CVxObj* obj = MakeObjectOfKind(command, rect);
+    if (command == 6015)
+        return InsertScreenCapture(this);
+    const bool fromGallery = IsGalleryCommand(command);
+    CVxObj* obj = fromGallery ? MakeObjectInGallery(command, rect) : MakeObjectOfKind(command, rect);
     if (!obj)
         return FALSE;
+    // The gallery's sheet was the object's dialog.
+    if (fromGallery)
+        noDialog = TRUE;
     if (vx::CurrentTool() != VX_TOOL_TABLE)
         SetToolFromCommand(821);
     if (command == 6007 && page->m_sheet.m_orientation == 0)
@@ -407,6 +456,11 @@ void CVxView::OnUpdateInsertCommand(CCmdUI* cmd)
     // Barcodes only where the medium can carry them.
     if (ok && cmd->m_nID == 6001)
         ok = (page->m_sheet.GetMediaFlags() & 0x1) != 0;
+    // A symbol has nowhere to go in a text edited in place that shows no caret and takes no
+    // text: it neither enters that text nor replaces the edit by a new object.
+    if (ok && cmd->m_nID == 6011)
+        if (CVxObj* edited = m_selectText.m_pTextObj)
+            ok = m_selectText.m_bActive || !(edited->m_lock & VX_LOCK_TEXT);
     cmd->Enable(ok);
 }
 

@@ -1,13 +1,23 @@
 // The view's editing commands on the selection: align, space evenly, larger, rotation, links
-// and drawing order, each one undo step or none.
+// and drawing order, each one undo step or none; and the insert commands of the gallery's kinds
+// and of the screen capture.
 #include "vx/document/layoutpage.h"
 #include "vx/document/undo.h"
 #include "vx/document/vxdoc.h"
 #include "vx/document/vxobj.h"
 #include "vx/base/registry.h"
+#include "vx/objects/bitmapobj.h"
+#include "vx/objects/capture.h"
+#include "vx/objects/clipartobj.h"
+#include "vx/objects/composer.h"
+#include "vx/objects/gallery.h"
 #include "vx/objects/grpobj.h"
+#include "vx/objects/montage.h"
 #include "vx/objects/rectobj.h"
+#include "vx/objects/symbolobj.h"
 #include "vx/textobj/textobj.h"
+#include "vx/ui/propsheet.h"
+#include "vx/ui/res.h"
 #include "vx/testing/testapp.h"
 #include "vx/testing/testsupport.h"
 #include "vx/ui/app.h"
@@ -18,6 +28,11 @@
 #include "viewkit.h"
 
 #include <gtest/gtest.h>
+
+#include <QtCore/QTimer>
+#include <QtGui/QImage>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QWidget>
 
 #include <cstdlib>
 #include <memory>
@@ -367,7 +382,7 @@ TEST_F(ViewCommands, InsertingATextEditsItInPlaceAndTheSideBarsTextIsSelected)
     EXPECT_EQ(view->m_selectText.m_pTextObj, nullptr);
 
     // A kind that is not made here inserts nothing.
-    view->SendMessage(0x46E, 6002, 0);
+    view->SendMessage(0x46E, 6005, 0);
     EXPECT_EQ(Order().size(), 1u);
 }
 
@@ -393,6 +408,196 @@ TEST_F(ViewCommands, TextInAShapeTakesItsPlaceAndIsEditedAtOnce)
     order = Order();
     ASSERT_EQ(order.size(), 3u);
     EXPECT_EQ(order[1], shape);
+}
+
+// ---- the gallery's kinds and the screen capture ---------------------------------------------
+
+// What the gallery sheet was opened with, and its answer.
+struct GalleryCall {
+    CString caption;
+    int page = -1;
+};
+
+class InsertKinds : public ViewCommands {
+protected:
+    void SetUp() override
+    {
+        ViewCommands::SetUp();
+        static auto lib = vx::ResourceLibrary::Load(std::string(VxTestPath("VX_PROGRAM_FOLDER")) + "/libVxUiPack.so");
+        ASSERT_TRUE(lib);
+        vx::SetResourceLibrary(lib);
+    }
+    void TearDown() override
+    {
+        vx::SetGallerySheetRunner(nullptr);
+        vx::SetMontageAvailableForTests(-1);
+        vx::SetScreenSnapshotSource(nullptr);
+        vx::SetCaptureFrameHooks({});
+        view->m_selectText.m_pTextObj = nullptr;
+        app->m_pMainWnd = nullptr;
+        ViewCommands::TearDown();
+    }
+    // The sheet answers at once, on the page it opens on.
+    void AnswerGallery(INT_PTR answer)
+    {
+        vx::SetGallerySheetRunner([this, answer](CPropertySheet& sheet) {
+            calls.push_back({CString(sheet.m_psh.pszCaption), sheet.GetActiveIndex()});
+            return answer;
+        });
+    }
+    bool Enabled(UINT id)
+    {
+        struct Probe : CCmdUI {
+            BOOL enabled = FALSE;
+            void Enable(BOOL on) override { enabled = on; }
+        } update;
+        update.m_nID = id;
+        view->OnUpdateInsertCommand(&update);
+        return update.enabled != FALSE;
+    }
+    std::vector<GalleryCall> calls;
+};
+
+TEST_F(InsertKinds, TheGallerysKindsOpenItsSheetOnTheirPageWhichMakesTheObject)
+{
+    vx::SetMontageAvailableForTests(1);
+    AnswerGallery(IDOK);
+    struct Case {
+        UINT command;
+        int page;
+        const CRuntimeClass* made;
+    } cases[] = {
+        {6002, 0, RUNTIME_CLASS(CClipartObj)}, {6006, 0, RUNTIME_CLASS(CClipartObj)},
+        {6009, 3, RUNTIME_CLASS(CMontageObj)}, {6010, 2, RUNTIME_CLASS(CPictObj)},
+        {6011, 1, RUNTIME_CLASS(CSymbolObj)},
+    };
+    const CString caption = vx::LoadStringOrEmpty(19301);
+    ASSERT_FALSE(caption.IsEmpty());
+    int count = 0;
+    for (const Case& c : cases) {
+        calls.clear();
+        vx::CurrentTool() = VX_TOOL_RECT;
+        const int steps = Steps();
+        Command(c.command);
+        ASSERT_EQ(calls.size(), 1u) << c.command;
+        EXPECT_EQ(calls[0].caption, caption) << c.command;
+        EXPECT_EQ(calls[0].page, c.page) << c.command;
+        std::vector<CVxObj*> order = Order();
+        ASSERT_EQ(order.size(), size_t(++count)) << c.command;
+        CVxObj* obj = order.back();
+        EXPECT_EQ(obj->GetRuntimeClass(), c.made) << c.command;
+        ASSERT_EQ(view->m_selection.GetCount(), 1) << c.command;
+        EXPECT_EQ(view->m_selection.GetHead(), obj) << c.command;
+        EXPECT_EQ(vx::CurrentTool(), VX_TOOL_SELECT) << c.command;
+        EXPECT_EQ(Steps(), steps + 1) << c.command;
+        EXPECT_EQ(Undo()->GetCurrentActionCode(), 400) << c.command;
+        EXPECT_TRUE(Enabled(c.command)) << c.command;
+    }
+}
+
+TEST_F(InsertKinds, ALeftGalleryInsertsNothing)
+{
+    for (INT_PTR answer : {INT_PTR(IDCANCEL), INT_PTR(2)}) {
+        AnswerGallery(answer);
+        Command(6002);
+        view->SendMessage(0x46E, 6011, MAKELPARAM(WORD(50), WORD(50)));
+    }
+    EXPECT_EQ(calls.size(), 4u);
+    EXPECT_TRUE(Order().empty());
+    EXPECT_EQ(Steps(), 0);
+}
+
+TEST_F(InsertKinds, TheSymbolCommandWaitsForALockedTextWithoutACaret)
+{
+    auto* text = Add<CTextObj>(CRect(0, 0, 1000, 500));
+    struct Case {
+        bool editing, caret, locked, enabled;
+    } cases[] = {
+        {false, false, false, true}, {true, true, false, true}, {true, true, true, true},
+        {true, false, false, true},  {true, false, true, false},
+    };
+    for (const Case& c : cases) {
+        view->m_selectText.m_pTextObj = c.editing ? text : nullptr;
+        view->m_selectText.m_bActive = c.caret;
+        text->m_lock = c.locked ? VX_LOCK_TEXT : 0;
+        EXPECT_EQ(Enabled(6011), c.enabled) << c.editing << c.caret << c.locked;
+        // The other kinds do not care.
+        EXPECT_TRUE(Enabled(6002));
+        EXPECT_TRUE(Enabled(6015));
+    }
+}
+
+// A 40 x 30 desktop whose pixel (x, y) is (x, y, 7).
+bool Desktop(QImage& image, POINT& origin)
+{
+    image = QImage(40, 30, QImage::Format_RGB32);
+    for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < 40; ++x)
+            image.setPixel(x, y, qRgb(x, y, 7));
+    origin = POINT{0, 0};
+    return true;
+}
+
+CCaptWnd* OpenCaptureWindow()
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* capture = DYNAMIC_DOWNCAST(CCaptWnd, CWnd::FromWidget(w)); capture && capture->GetSafeHwnd())
+            return capture;
+    return nullptr;
+}
+
+TEST_F(InsertKinds, TheCapturedAreaGoesInAsAPictureWhileTheFrameHides)
+{
+    CWnd main;
+    app->m_pMainWnd = &main;
+    std::vector<std::string> frame;
+    vx::SetCaptureFrameHooks({[&] { frame.push_back("hide"); },
+                              [&](bool captured) { frame.push_back(captured ? "captured" : "nothing"); }});
+    vx::SetScreenSnapshotSource(Desktop);
+    // The user drags from (10, 10) to (20, 15) once the capture window is up.
+    QTimer drag;
+    drag.setInterval(10);
+    QObject::connect(&drag, &QTimer::timeout, [&] {
+        if (CCaptWnd* capture = OpenCaptureWindow()) {
+            drag.stop();
+            capture->ButtonDown(CPoint(10, 10));
+            capture->MouseMove(CPoint(20, 15), FALSE);
+            capture->ButtonUp(CPoint(20, 15));
+        }
+    });
+    drag.start();
+    Command(6015);
+    drag.stop();
+    EXPECT_EQ(frame, (std::vector<std::string>{"hide", "captured"}));
+    std::vector<CVxObj*> order = Order();
+    ASSERT_EQ(order.size(), 1u);
+    auto* picture = dynamic_cast<CBitmapObj*>(order[0]);
+    ASSERT_TRUE(picture);
+    EXPECT_TRUE(picture->HasBitmap());
+    const SIZE natural = picture->GetNaturalSize();
+    EXPECT_EQ(natural.cx, 11);
+    EXPECT_EQ(natural.cy, 6);
+    EXPECT_EQ(view->m_selection.GetHead(), picture);
+    EXPECT_EQ(OpenCaptureWindow(), nullptr);
+}
+
+TEST_F(InsertKinds, WithoutAScreenTheCaptureSaysSoAndInsertsNothing)
+{
+    CWnd main;
+    app->m_pMainWnd = &main;
+    std::vector<std::string> frame;
+    vx::SetCaptureFrameHooks({[&] { frame.push_back("hide"); },
+                              [&](bool captured) { frame.push_back(captured ? "captured" : "nothing"); }});
+    vx::SetScreenSnapshotSource([](QImage&, POINT&) { return false; });
+    const size_t before = vx::MessageBoxRecord().size();
+    Command(6015);
+    const auto boxes = vx::MessageBoxRecord();
+    ASSERT_EQ(boxes.size(), before + 1);
+    EXPECT_EQ(boxes.back().text, vx::LoadStringOrEmpty(19316));
+    EXPECT_FALSE(boxes.back().text.IsEmpty());
+    EXPECT_EQ(frame, (std::vector<std::string>{"hide", "nothing"}));
+    EXPECT_TRUE(Order().empty());
+    EXPECT_EQ(Steps(), 0);
 }
 
 } // namespace

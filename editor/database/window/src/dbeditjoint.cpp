@@ -4,10 +4,12 @@
 #include "vx/document/vxdoc.h"
 #include "vx/merge/dbbinding.h"
 #include "vx/merge/dbmerge.h"
+#include "vx/merge/joindlg.h"
 #include "vx/ui/ctl.h"
 
 namespace {
-vx::dbwindow::AddJointRunner g_addJoint = nullptr;
+// The merge binding's add-joined-field dialog; tests put their own in its place.
+vx::dbwindow::AddJointRunner g_addJoint = &vx::merge::RunAddJointDialog;
 
 // The joined-field table of the document's path and table, or null.
 CDBJointCtl* FindJointTable(CDBMerge* binding, const CDBDoc* doc, bool make)

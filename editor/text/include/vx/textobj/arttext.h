@@ -6,6 +6,8 @@
 #include <memory>
 #include <vector>
 
+class CVxDoc;
+class CVxObjList;
 class CVxString;
 
 // One laid-out character: its anchor in frame units, its cell and its turn in tenths.
@@ -37,11 +39,14 @@ public:
     void GetText(CString& text, int part = 0) override;
     BOOL SetText(LPCTSTR text, int flag = 0) override;
 
+    // An item of a kind-10 record of the oldest label format, read from the record's start.
+    // Art text has no legacy record of its own: nothing is read and the answer is 0 (failed).
+    int ReadLegacy(const BYTE* record, size_t size, int version, int item);
+
     // The default GuideParams of a guide style.
     static void DefaultGuideParams(int style, int out[6]);
 
-    // Drawing (arttext_draw.cpp). The two straight guides (style 0) are laid out; the other
-    // styles are not drawn yet.
+    // Drawing (arttext_draw.cpp).
     void Draw(CDC* dc, UINT flags) override;
     BOOL SetRect(const RECT& rect) override;
     BOOL SetAngle(int angle) override;
@@ -49,7 +54,9 @@ public:
     CPoint GuidePoint(int handle, const RECT& frame) const;
     // The characters measured at 48 points into the cells; the sum of their advances.
     int MeasureCharacters();
-    // Cells along the two guides of style 0 in that frame; FALSE when the layout fails.
+    // Cells along the guides of the object's style in that frame; FALSE when the layout fails
+    // (a guide shorter than 1, a zero advance or cell). LayoutTwoLines: along style 0's.
+    BOOL LayoutGuide(const RECT& frame, int sum);
     BOOL LayoutTwoLines(const RECT& frame, int sum);
     void BuildCharacterStrings(const RECT& frame);
 
@@ -68,3 +75,11 @@ public:
     int m_layoutDirty = 3;
     int m_resizeOnTextChange = 0;
 };
+
+// Record kind 10 of the oldest label format (record points at its 10-byte header, size is its
+// whole length): the 44-byte group header 26 bytes in gives the item count; each item that
+// reads becomes an art text appended to list, the first that fails ends the group. A record
+// too short for its header adds nothing.
+void ReadLegacyArtGroup(const BYTE* record, size_t size, int version, CVxDoc* doc, CVxObjList& list);
+// Items asked of art text objects since the program started.
+int LegacyArtItemsAsked();

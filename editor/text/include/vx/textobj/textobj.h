@@ -135,7 +135,10 @@ public:
     BOOL MoveBy(int dx, int dy) override;
     INT_PTR QueryState(int code, LPARAM arg = 0, void* out = nullptr) override;
     void GetText(CString& text, int part = 0) override;
+    // A non-zero flag keeps the selection: only the selected characters are replaced, and the
+    // other runs keep their fonts.
     BOOL SetText(LPCTSTR text, int flag = 0) override;
+    BOOL ReplaceSelection(LPCTSTR text);
     void IncrementNumbering(int step) override;
     void ClearMergeValue() override;
     COLORREF SetColor(int which, COLORREF colour) override;
@@ -431,6 +434,13 @@ public:
     int GetRangeBox(CDC* dc, RECT& box, int index, int last);
     int HitTestChar(CDC* dc, int x, int y);
     int HitTest(CPoint point, CVxView* view, int mode) override;
+    // The frame's outline and handles stand the active view's handle size outside the frame
+    // (textobj_shape.cpp), so that the hatched edit border never covers them.
+    void DrawTracker(CDC* dc, int mode, UINT flags) override;
+    CRect GetHandleRect(int n, CVxView* view, int mode) override;
+    BOOL Intersects(const RECT& rect) override;
+    void DrawShape(CDC* dc, const RECT& rect) override;
+    void Invalidate(CVxView* view) override;
     using CFontObj::GetHandleCursor;
     int GetHandleCursor(int code, int mode);
     void DrawEditFrame(CDC* dc);
@@ -599,6 +609,9 @@ struct TextEditViewHooks {
     std::function<void(CVxView* view, CTextObj* text)> beginEdit;
     // Whether the application types in insert mode (else it overwrites).
     std::function<bool()> insertMode;
+    // Invalidates a rectangle in document units, turned into client pixels and inflated by
+    // the given pixels, without erasing.
+    std::function<void(CVxView* view, const RECT& rect, int pixels)> invalidate;
 };
 void SetTextEditViewHooks(TextEditViewHooks hooks);
 // The dialog of a new inner object (date/time 6004, symbol 6011): TRUE for OK. Without one

@@ -349,6 +349,9 @@ protected:
     // whose texts tell the bars themselves.
     LRESULT OnTextLayoutRecord(WPARAM items, LPARAM record);
     LRESULT OnArrangeTextRecord(WPARAM items, LPARAM record);
+    // 1145 (viewpaper.cpp): the sheet setting what takes value in one undo step 416; a
+    // refused change leaves no step and the in-place text active again. 1 when it took.
+    LRESULT OnSheetChange(WPARAM what, LPARAM value);
     void OnUpdateAlign(CCmdUI* cmd);
     void OnUpdateAlignMode(CCmdUI* cmd);
     void OnUpdateDistribute(CCmdUI* cmd);
