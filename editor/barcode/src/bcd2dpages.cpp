@@ -91,6 +91,32 @@ void ExchangeRemoveKinds(CDataExchange* pDX, int& kinds)
     }
 }
 
+// The remove-characters group of a page whose settings carry removeChars, removeKinds and
+// removeString.
+template <class Settings>
+void ExchangeRemoveGroup(CDataExchange* pDX, Settings& settings)
+{
+    DDX_Check(pDX, 15290, settings.removeChars);
+    ExchangeRemoveKinds(pDX, settings.removeKinds);
+    DDX_Text(pDX, 15297, settings.removeString);
+    DDV_MaxChars(pDX, settings.removeString, 30);
+}
+
+// The structured-append group; its count and space are checked only where validate holds.
+template <class Settings>
+void ExchangeJointGroup(CDataExchange* pDX, Settings& settings, bool validate)
+{
+    DDX_Check(pDX, 15299, settings.joint);
+    DDX_Check(pDX, 15303, settings.jointAuto);
+    DDX_Check(pDX, 15307, settings.jointVertical);
+    DDX_Text(pDX, 15301, settings.jointCount);
+    if (settings.joint && validate && !settings.jointAuto)
+        DDV_MinMaxInt(pDX, settings.jointCount, 2, 16);
+    DDX_Text(pDX, 15305, settings.jointSpace);
+    if (settings.joint && validate)
+        DDV_MinMaxInt(pDX, settings.jointSpace, 1, 99);
+}
+
 void EnableRemoveGroup(CDialog* page)
 {
     const bool remove = page->IsDlgButtonChecked(15290) != 0;
@@ -138,6 +164,16 @@ void SetSpin(CSpinButtonCtrl& spin, int lo, int hi, int pos)
     spin.SetPos32(pos);
 }
 
+// The structured-append spins and the length of the characters to strip.
+template <class Settings>
+void InitRemoveAndJoint(CDialog* page, CSpinButtonCtrl& countSpin, CSpinButtonCtrl& spaceSpin, const Settings& settings)
+{
+    SetSpin(countSpin, 2, 16, settings.jointCount);
+    SetSpin(spaceSpin, 1, 99, settings.jointSpace);
+    if (CWnd* w = page->GetDlgItem(15297))
+        w->SendMessage(EM_LIMITTEXT, 30);
+}
+
 } // namespace
 
 // ---- CBcdQrcodeDlg ------------------------------------------------------------------------------
@@ -177,19 +213,8 @@ void CBcdQrcodeDlg::DoDataExchange(CDataExchange* pDX)
     const int model = SelectedModel();
     if (!settings.versionAuto)
         DDV_MinMaxInt(pDX, settings.version, 1, MaxVersion(model));
-    DDX_Check(pDX, 15290, settings.removeChars);
-    ExchangeRemoveKinds(pDX, settings.removeKinds);
-    DDX_Text(pDX, 15297, settings.removeString);
-    DDV_MaxChars(pDX, settings.removeString, 30);
-    DDX_Check(pDX, 15299, settings.joint);
-    DDX_Check(pDX, 15303, settings.jointAuto);
-    DDX_Check(pDX, 15307, settings.jointVertical);
-    DDX_Text(pDX, 15301, settings.jointCount);
-    if (settings.joint && model != kModelMicro && !settings.jointAuto)
-        DDV_MinMaxInt(pDX, settings.jointCount, 2, 16);
-    DDX_Text(pDX, 15305, settings.jointSpace);
-    if (settings.joint && model != kModelMicro)
-        DDV_MinMaxInt(pDX, settings.jointSpace, 1, 99);
+    ExchangeRemoveGroup(pDX, settings);
+    ExchangeJointGroup(pDX, settings, model != kModelMicro);
 }
 
 int CBcdQrcodeDlg::SelectedModel() const
@@ -212,12 +237,7 @@ BOOL CBcdQrcodeDlg::OnInitDialog()
     FillEccList(settings.model);
     versionSpin.SetRange32(1, MaxVersion(settings.model));
     versionSpin.SetPos32(settings.version);
-    jointCountSpin.SetRange32(2, 16);
-    jointCountSpin.SetPos32(settings.jointCount);
-    jointSpaceSpin.SetRange32(1, 99);
-    jointSpaceSpin.SetPos32(settings.jointSpace);
-    if (CWnd* w = GetDlgItem(15297))
-        w->SendMessage(EM_LIMITTEXT, 30);
+    InitRemoveAndJoint(this, jointCountSpin, jointSpaceSpin, settings);
     EnableControls();
     return TRUE;
 }
@@ -364,19 +384,8 @@ void CBcdDataMatrixDlg::DoDataExchange(CDataExchange* pDX)
     DDX_Control(pDX, 15302, jointCountSpin);
     DDX_Control(pDX, 15306, jointSpaceSpin);
     DDX_Check(pDX, 15442, settings.fnc1);
-    DDX_Check(pDX, 15290, settings.removeChars);
-    ExchangeRemoveKinds(pDX, settings.removeKinds);
-    DDX_Text(pDX, 15297, settings.removeString);
-    DDV_MaxChars(pDX, settings.removeString, 30);
-    DDX_Check(pDX, 15299, settings.joint);
-    DDX_Check(pDX, 15303, settings.jointAuto);
-    DDX_Check(pDX, 15307, settings.jointVertical);
-    DDX_Text(pDX, 15301, settings.jointCount);
-    if (settings.joint && !settings.jointAuto)
-        DDV_MinMaxInt(pDX, settings.jointCount, 2, 16);
-    DDX_Text(pDX, 15305, settings.jointSpace);
-    if (settings.joint)
-        DDV_MinMaxInt(pDX, settings.jointSpace, 1, 99);
+    ExchangeRemoveGroup(pDX, settings);
+    ExchangeJointGroup(pDX, settings, true);
 }
 
 BOOL CBcdDataMatrixDlg::OnInitDialog()
@@ -390,10 +399,7 @@ BOOL CBcdDataMatrixDlg::OnInitDialog()
     for (int i = 0; i < 3; ++i)
         macroList.SetItemData(macroList.AddString(LoadText(UINT(15863 + i))), DWORD_PTR(i));
     SelectData(macroList, settings.macro);
-    SetSpin(jointCountSpin, 2, 16, settings.jointCount);
-    SetSpin(jointSpaceSpin, 1, 99, settings.jointSpace);
-    if (CWnd* w = GetDlgItem(15297))
-        w->SendMessage(EM_LIMITTEXT, 30);
+    InitRemoveAndJoint(this, jointCountSpin, jointSpaceSpin, settings);
     EnableControls();
     return TRUE;
 }

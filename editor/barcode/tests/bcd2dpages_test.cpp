@@ -1,6 +1,7 @@
 // The two-dimensional settings pages driven offscreen through their controls and messages:
 // what they offer for a model, what they enable, what they refuse when left and what OK stores.
 #include "printeraccess.h"
+#include "sheettestkit.h"
 #include "vx/barcode/bcd2dpages.h"
 #include "vx/barcode/bcdinputdlg.h"
 #include "vx/barcode/bcdobj.h"
@@ -28,18 +29,9 @@
 
 namespace {
 
-CBcdSheet* RunningSheet()
-{
-    return DYNAMIC_DOWNCAST(CBcdSheet, CWnd::FromWidget(QApplication::activeModalWidget()));
-}
-
-std::string PageClasses(CBcdSheet* sheet)
-{
-    std::string names;
-    for (int i = 0; i < sheet->GetPageCount(); ++i)
-        names += std::string(i ? " " : "") + sheet->GetPage(i)->GetRuntimeClass()->m_lpszClassName;
-    return names;
-}
+using sheettest::PageClasses;
+using sheettest::ResetBoxes;
+using sheettest::RunningSheet;
 
 CBcdQrcodeDlg* QrPage(CBcdSheet* sheet)
 {
@@ -89,22 +81,13 @@ int CountOf(UINT id)
     return n;
 }
 
-void ResetBoxes(std::vector<int> answers = {})
-{
-    vx::ScriptMessageBoxes({}, false);
-    vx::ScriptMessageBoxes(std::move(answers));
-}
-
 class BcdQrPageTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        vx::EnsureTestApplication();
-        static auto pack = vx::ResourceLibrary::Load(std::string(VxTestPath("VX_PROGRAM_FOLDER")) + "/libVxUiPack.so");
-        ASSERT_TRUE(pack);
-        vx::SetResourceLibrary(pack);
-        vx::ScriptMessageBoxes({});
-        ASSERT_TRUE(vx::SetAnsiCodePage(1250));
+        sheettest::SetUpSheetRun();
+        if (HasFatalFailure())
+            return;
         docHolder = std::make_unique<CVxDoc>();
         CVXPrinterAccess::SetOneResolution(printer, 300);
         docHolder->GetActivePage()->m_sheet.SetPrinter(&printer);
@@ -145,15 +128,7 @@ protected:
             } else {
                 ADD_FAILURE() << "page 2 is not the expected page: " << PageClasses(sheet);
             }
-            if (RunningSheet() == sheet)
-                sheet->SendMessage(WM_COMMAND, ok ? IDOK : IDCANCEL);
-            if (RunningSheet() == sheet) {
-                std::string boxes;
-                for (const auto& b : vx::MessageBoxRecord())
-                    boxes += std::string(CStringA(b.text).GetString()) + "; ";
-                ADD_FAILURE() << "the sheet stayed open on page " << sheet->GetActiveIndex() << ": " << boxes;
-                sheet->SendMessage(WM_COMMAND, IDCANCEL);
-            }
+            sheettest::EndSheet(sheet, ok);
         });
         const BOOL result = obj->EditProperties();
         EXPECT_TRUE(ran);

@@ -2,6 +2,7 @@
 // protocol and how they swap, when OK is enabled, what the setup and protocol pages offer and
 // refuse, and what OK and Cancel leave in the object.
 #include "printeraccess.h"
+#include "sheettestkit.h"
 #include "vx/barcode/bcdinputdlg.h"
 #include "vx/barcode/bcdobj.h"
 #include "vx/barcode/bcdpages.h"
@@ -31,25 +32,9 @@
 
 namespace {
 
-CBcdSheet* RunningSheet()
-{
-    return DYNAMIC_DOWNCAST(CBcdSheet, CWnd::FromWidget(QApplication::activeModalWidget()));
-}
-
-std::string PageClasses(CBcdSheet* sheet)
-{
-    std::string names;
-    for (int i = 0; i < sheet->GetPageCount(); ++i)
-        names += std::string(i ? " " : "") + sheet->GetPage(i)->GetRuntimeClass()->m_lpszClassName;
-    return names;
-}
-
-// A fresh record of message boxes.
-void ResetBoxes(std::vector<int> answers = {})
-{
-    vx::ScriptMessageBoxes({}, false);
-    vx::ScriptMessageBoxes(std::move(answers));
-}
+using sheettest::PageClasses;
+using sheettest::ResetBoxes;
+using sheettest::RunningSheet;
 
 bool OkEnabled(CBcdSheet* sheet)
 {
@@ -123,12 +108,9 @@ class BcdSheetTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        vx::EnsureTestApplication();
-        static auto pack = vx::ResourceLibrary::Load(std::string(VxTestPath("VX_PROGRAM_FOLDER")) + "/libVxUiPack.so");
-        ASSERT_TRUE(pack);
-        vx::SetResourceLibrary(pack);
-        vx::ScriptMessageBoxes({});
-        ASSERT_TRUE(vx::SetAnsiCodePage(1250));
+        sheettest::SetUpSheetRun();
+        if (HasFatalFailure())
+            return;
         // Made once no box can wait for a user: a document without printers asks.
         docHolder = std::make_unique<CVxDoc>();
         // One resolution of 300 dpi: the narrowest bars may be offered.
@@ -160,15 +142,7 @@ protected:
                 return;
             ran = true;
             actions(sheet);
-            if (RunningSheet() == sheet)
-                sheet->SendMessage(WM_COMMAND, ok ? IDOK : IDCANCEL);
-            if (RunningSheet() == sheet) {
-                std::string boxes;
-                for (const auto& b : vx::MessageBoxRecord())
-                    boxes += std::string(CStringA(b.text).GetString()) + "; ";
-                ADD_FAILURE() << "the sheet stayed open on page " << sheet->GetActiveIndex() << ": " << boxes;
-                sheet->SendMessage(WM_COMMAND, IDCANCEL);
-            }
+            sheettest::EndSheet(sheet, ok);
         });
         const BOOL result = obj->EditProperties();
         EXPECT_TRUE(ran);

@@ -14,6 +14,17 @@
 
 namespace {
 
+// Every cell keeps inside the 2880 x 1440 frame the tests lay out in and has a size.
+void ExpectInFrame(const ArtCharCell& c)
+{
+    EXPECT_GE(c.x, 0);
+    EXPECT_LE(c.x, 2880);
+    EXPECT_GE(c.y, 0);
+    EXPECT_LE(c.y, 1440);
+    EXPECT_GT(c.height, 0);
+    EXPECT_GT(c.width, 0);
+}
+
 class ArtTextTest : public FontEnvTest {
 protected:
     void SetUp() override
@@ -57,12 +68,7 @@ TEST_F(ArtTextTest, CellsFollowTheLowerGuideInTextOrderOrReversed)
             EXPECT_LT(art.m_cells[i].y, art.m_cells[i - 1].y);
         }
         for (const ArtCharCell& c : art.m_cells) {
-            EXPECT_GE(c.x, 0);
-            EXPECT_LE(c.x, 2880);
-            EXPECT_GE(c.y, 0);
-            EXPECT_LE(c.y, 1440);
-            EXPECT_GT(c.height, 0);
-            EXPECT_GT(c.width, 0);
+            ExpectInFrame(c);
             EXPECT_LT(c.rotation, 0);
         }
     }
@@ -154,14 +160,8 @@ TEST_F(ArtTextStyleTest, EveryStylePlacesTheCharactersInsideTheFrame)
         MakeStyle(art, style, u"ABCDEF");
         ASSERT_NO_FATAL_FAILURE(Lay(art));
         ASSERT_EQ(art.m_cells.size(), 6u);
-        for (const ArtCharCell& c : art.m_cells) {
-            EXPECT_GE(c.x, 0);
-            EXPECT_LE(c.x, 2880);
-            EXPECT_GE(c.y, 0);
-            EXPECT_LE(c.y, 1440);
-            EXPECT_GT(c.height, 0);
-            EXPECT_GT(c.width, 0);
-        }
+        for (const ArtCharCell& c : art.m_cells)
+            ExpectInFrame(c);
     }
 }
 

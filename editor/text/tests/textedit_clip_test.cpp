@@ -253,10 +253,7 @@ TEST_F(ClipTest, AShortStyleBlockLeavesTheUndoHistoryAlone)
 {
     vx::ScriptMessageBoxes({});
     CVxDoc doc;
-    auto* t = new CTextObj(RECT{0, 0, 2000, 400});
-    t->m_font = Font();
-    doc.AddObject(t, FALSE, 0);
-    t->SetText(u"ab");
+    auto* t = AddText(doc, RECT{0, 0, 2000, 400}, u"ab");
     CUndoManager* undo = GetActiveUndoManager(&doc);
     ASSERT_TRUE(undo);
     const int steps = undo->GetStepCount();
@@ -380,10 +377,7 @@ TEST_F(ClipTest, APasteIntoAnEditedTextIsOneUndoStepTakenBeforeIt)
 {
     vx::ScriptMessageBoxes({});
     CVxDoc doc;
-    auto* t = new CTextObj(RECT{0, 0, 2000, 400});
-    t->m_font = Font();
-    doc.AddObject(t, FALSE, 0);
-    t->SetText(u"ab");
+    auto* t = AddText(doc, RECT{0, 0, 2000, 400}, u"ab");
     CUndoManager* undo = GetActiveUndoManager(&doc);
     ASSERT_TRUE(undo);
     auto other = Text(u"xy");

@@ -2,6 +2,7 @@
 // a monospaced font laid out without a view, and the view hooks reset around every test.
 #pragma once
 #include "font_test_env.h"
+#include "vx/document/vxdoc.h"
 #include "vx/textobj/textobj.h"
 #include "vx/ui/res.h"
 
@@ -37,6 +38,17 @@ protected:
         t->m_font = Font();
         t->SetText(text);
         t->m_editing = TRUE;
+        return t;
+    }
+    // A text in Liberation Mono 10 pt placed in the document, which owns it; its text is set
+    // once it is placed.
+    static CTextObj* AddText(CVxDoc& doc, const RECT& r, const char16_t* text = nullptr)
+    {
+        auto* t = new CTextObj(r);
+        t->m_font = Font();
+        doc.AddObject(t, FALSE, 0);
+        if (text)
+            t->SetText(text);
         return t;
     }
     static std::u16string Plain(const CTextObj& t) { return std::u16string(t.m_plainText.GetString()); }

@@ -8,7 +8,19 @@
 
 namespace {
 
-using StateTest = TextEditTest;
+class StateTest : public TextEditTest {
+protected:
+    // Puts at the caret an inner text "Smith" bound to the field; the inner text, or null when
+    // it was not taken.
+    static CTextObj* InsertFieldText(CTextObj& t, CDBMergeField& field)
+    {
+        auto* inner = new CTextObj;
+        inner->m_font = Font();
+        inner->SetText(u"Smith");
+        inner->m_mergeField = &field;
+        return t.InsertChar(VX_INNER_OBJECT_CHAR, inner, TRUE, -1) ? inner : nullptr;
+    }
+};
 
 TEST_F(StateTest, StateQueriesByEditingState)
 {
@@ -74,11 +86,8 @@ TEST_F(StateTest, LockingTurnsAnEmbeddedFieldIntoItsText)
     CDBMergeField field(u"Name", 0);
     auto t = Text(u"ab");
     t->m_caretPos = 1;
-    auto* inner = new CTextObj;
-    inner->m_font = Font();
-    inner->SetText(u"Smith");
-    inner->m_mergeField = &field;
-    ASSERT_TRUE(t->InsertChar(VX_INNER_OBJECT_CHAR, inner, TRUE, -1));
+    CTextObj* inner = InsertFieldText(*t, field);
+    ASSERT_TRUE(inner);
     ASSERT_EQ(t->QueryState(15), 1);
     inner->m_mergeField = &field;
     t->SetLock(VX_LOCK_TEXT);
@@ -93,9 +102,7 @@ TEST_F(StateTest, VerticalWritingTurnsTheFrameAtItsCorner)
 {
     vx::ScriptMessageBoxes({});
     CVxDoc doc;
-    auto* t = new CTextObj(RECT{100, 200, 400, 300});
-    t->m_font = Font();
-    doc.AddObject(t, FALSE, 0);
+    auto* t = AddText(doc, RECT{100, 200, 400, 300});
     t->m_control = VX_FIXEDFRAME;
     t->m_frameFollowsText = FALSE;
     t->SetText(u"ab");
@@ -207,11 +214,8 @@ TEST_F(StateTest, AFieldTheRecordLacksLocksTheTextIntoPlainText)
         field.m_value = u"Smith";
         auto t = Text(u"ab");
         t->m_caretPos = 1;
-        auto* inner = new CTextObj;
-        inner->m_font = Font();
-        inner->SetText(u"Smith");
-        inner->m_mergeField = &field;
-        ASSERT_TRUE(t->InsertChar(VX_INNER_OBJECT_CHAR, inner, TRUE, -1));
+        CTextObj* inner = InsertFieldText(*t, field);
+        ASSERT_TRUE(inner);
         inner->m_mergeField = &field;
         t->ApplyMergeRecord(&merge, FALSE);
         if (c.locked)

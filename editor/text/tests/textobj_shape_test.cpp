@@ -102,9 +102,7 @@ TEST_F(ShapeTest, InvalidatingInAViewTakesTwelvePixelsAround)
 {
     vx::ScriptMessageBoxes({});
     CVxDoc doc;
-    auto* t = new CTextObj(RECT{100, 200, 400, 300});
-    t->m_font = Font();
-    doc.AddObject(t, FALSE, 0);
+    auto* t = AddText(doc, RECT{100, 200, 400, 300});
     RECT asked{};
     int pixels = 0;
     CVxView* where = nullptr;

@@ -9,26 +9,15 @@
 #include "vx/ui/msgbox.h"
 #include "vx/ui/res.h"
 
+#include "jointtext.h"
+
 #include <algorithm>
 #include <string>
 #include <vector>
 
 namespace {
 
-std::u16string ReplaceAll(std::u16string_view text, std::u16string_view from, std::u16string_view to)
-{
-    std::u16string out;
-    for (size_t at = 0;;) {
-        const size_t hit = text.find(from, at);
-        if (hit == std::u16string_view::npos) {
-            out += text.substr(at);
-            return out;
-        }
-        out += text.substr(at, hit - at);
-        out += to;
-        at = hit + from.size();
-    }
-}
+using namespace vx::merge::joint;
 
 // The type rule of the field list: long binary and boolean fields cannot be shown as text.
 bool OfferedType(long type) { return type > 0 && type != 205 && type != 11; }
@@ -92,14 +81,12 @@ BOOL CDBAddJointDlg::OnInitDialog()
     if (CWnd* ok = GetDlgItem(IDOK))
         ok->EnableWindow(FALSE);
     if (m_nMode == 0) {
-        CString title;
-        if (vx::LoadString(title, IDS_ADDJOINT_EDIT_TITLE))
-            SetWindowText(title);
+        ShowEditTitle(*this);
         const int item = EditedItem();
         if (m_pJoinedList && item >= 0 && item < m_pJoinedList->GetCount()) {
             CString text;
             m_pJoinedList->GetText(item, text);
-            m_strDefinition = CString(ReplaceAll(text.View(), u"\\n", u"\r\n"));
+            m_strDefinition = ToEditText(text.View());
         }
         SetDlgItemText(int(IDC_ADDJOINT_TEXT), m_strDefinition);
     }
@@ -151,26 +138,9 @@ BOOL CDBAddJointDlg::FillFieldList()
 void CDBAddJointDlg::AddSelectedFields()
 {
     UpdateData(TRUE);
-    auto* list = dynamic_cast<CListBox*>(GetDlgItem(int(IDC_ADDJOINT_FIELDS)));
-    const int n = list ? list->GetSelCount() : 0;
-    if (n <= 0)
-        return;
-    std::vector<int> items(size_t(n), 0);
-    const int got = list->GetSelItems(n, items.data());
+    const auto* list = dynamic_cast<const CListBox*>(GetDlgItem(int(IDC_ADDJOINT_FIELDS)));
     std::u16string text(m_strDefinition.View());
-    int added = 0;
-    for (int k = 0; k < got; ++k) {
-        CString name;
-        list->GetText(items[size_t(k)], name);
-        std::u16string ref(name.View());
-        if (ref.empty() || ref.front() != u'[')
-            ref.insert(ref.begin(), u'[');
-        if (ref.size() < 2 || ref.back() != u']')
-            ref.push_back(u']');
-        text += ref;
-        ++added;
-    }
-    if (!added)
+    if (!AppendSelectedFields(list, text))
         return;
     m_strDefinition = CString(text);
     SetDlgItemText(int(IDC_ADDJOINT_TEXT), m_strDefinition);
@@ -211,8 +181,7 @@ void CDBAddJointDlg::UpdateAddButton()
 
 BOOL CDBAddJointDlg::OnAcceptKey()
 {
-    CWnd* ok = GetDlgItem(IDOK);
-    if (ok && ok->IsWindowEnabled())
+    if (OkEnabled(*this))
         OnOK();
     return TRUE;
 }
@@ -263,7 +232,7 @@ int CDBAddJointDlg::ValidateDefinition(const CString& definition)
 void CDBAddJointDlg::OnOK()
 {
     UpdateData(TRUE);
-    const CString stored(ReplaceAll(m_strDefinition.View(), u"\r\n", u"\\n"));
+    const CString stored = ToStoredText(m_strDefinition.View());
     switch (ValidateDefinition(stored)) {
     case 0: AfxMessageBox(IDS_JOINT_BAD_FIELD); return;
     case 2: AfxMessageBox(IDS_JOINT_ALREADY_DEFINED); return;

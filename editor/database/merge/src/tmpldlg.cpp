@@ -6,27 +6,11 @@
 #include "vx/ui/msgbox.h"
 #include "vx/ui/res.h"
 
+#include "jointtext.h"
+
 #include <string>
-#include <vector>
 
-namespace {
-
-std::u16string ReplaceAll(std::u16string_view text, std::u16string_view from, std::u16string_view to)
-{
-    std::u16string out;
-    for (size_t at = 0;;) {
-        const size_t hit = text.find(from, at);
-        if (hit == std::u16string_view::npos) {
-            out += text.substr(at);
-            return out;
-        }
-        out += text.substr(at, hit - at);
-        out += to;
-        at = hit + from.size();
-    }
-}
-
-} // namespace
+using namespace vx::merge::joint;
 
 CJointDlg::CJointDlg(CWnd* pParent) : CDialogHelp(IDD_DB_ADD_JOINT, pParent) {}
 
@@ -50,14 +34,12 @@ BOOL CJointDlg::OnInitDialog()
     if (CWnd* ok = GetDlgItem(IDOK))
         ok->EnableWindow(FALSE);
     if (!m_bAddMode) {
-        CString title;
-        if (vx::LoadString(title, IDS_ADDJOINT_EDIT_TITLE))
-            SetWindowText(title);
+        ShowEditTitle(*this);
     }
     if (auto* list = dynamic_cast<CListBox*>(Item(IDC_ADDJOINT_FIELDS)))
         for (int i = 0; i < m_fieldNames.GetSize(); ++i)
             list->AddString(m_fieldNames[i]);
-    m_strText = CString(ReplaceAll(m_strTemplate.View(), u"\\n", u"\r\n"));
+    m_strText = ToEditText(m_strTemplate.View());
     m_pCodePalette = std::make_unique<CDBJointCtlDlg>(this);
     UpdateData(FALSE);
     m_bOpening = false;
@@ -83,24 +65,9 @@ void CJointDlg::OnFieldSelChange()
 void CJointDlg::OnAddFields()
 {
     UpdateData(TRUE);
-    auto* list = dynamic_cast<CListBox*>(Item(IDC_ADDJOINT_FIELDS));
-    const int n = list ? list->GetSelCount() : 0;
-    if (n <= 0)
-        return;
-    std::vector<int> items(size_t(n), 0);
-    const int got = list->GetSelItems(n, items.data());
+    const auto* list = dynamic_cast<const CListBox*>(Item(IDC_ADDJOINT_FIELDS));
     std::u16string text(m_strText.View());
-    for (int k = 0; k < got; ++k) {
-        CString name;
-        list->GetText(items[size_t(k)], name);
-        std::u16string ref(name.View());
-        if (ref.empty() || ref.front() != u'[')
-            ref.insert(ref.begin(), u'[');
-        if (ref.size() < 2 || ref.back() != u']')
-            ref.push_back(u']');
-        text += ref;
-    }
-    if (got <= 0)
+    if (!AppendSelectedFields(list, text))
         return;
     m_strText = CString(text);
     UpdateData(FALSE);
@@ -119,7 +86,7 @@ void CJointDlg::OnClearText()
 void CJointDlg::OnOK()
 {
     UpdateData(TRUE);
-    const CString text(ReplaceAll(m_strText.View(), u"\r\n", u"\\n"));
+    const CString text = ToStoredText(m_strText.View());
     // No two entries of the list share a text, the edited one's own text included.
     if (m_pDoc) {
         for (POSITION pos = m_pDoc->m_userFields.GetHeadPosition(); pos;) {
@@ -168,8 +135,7 @@ BOOL CJointDlg::OnCommand(WPARAM wParam, LPARAM lParam)
 LRESULT CJointDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (message == WM_VX_ACCEPT_KEY) {
-        CWnd* ok = GetDlgItem(IDOK);
-        if (ok && ok->IsWindowEnabled())
+        if (OkEnabled(*this))
             OnOK();
         return TRUE;
     }

@@ -1,7 +1,7 @@
 // The add-joined-field dialog and its control-code palette, run offscreen from the shipped
 // templates on a real SQLite table: the field list, the definition check, adding and editing
 // through the opener's list box, and the escapes the palette puts into the edit.
-#include "fixture.h"
+#include "jointdlg_env.h"
 
 #include "vx/document/vxdoc.h"
 #include "vx/merge/dbbinding.h"
@@ -21,23 +21,6 @@
 namespace mergetest {
 namespace {
 
-// Runs f once the window is shown (looking for up to five seconds).
-void WhenShown(CWnd& wnd, std::function<void()> f)
-{
-    auto* timer = new QTimer;
-    auto tries = std::make_shared<int>(0);
-    QObject::connect(timer, &QTimer::timeout, [timer, tries, f, &wnd] {
-        const bool shown = wnd.GetSafeHwnd() && wnd.IsWindowVisible();
-        if (shown || ++*tries > 500) {
-            timer->stop();
-            timer->deleteLater();
-            if (shown)
-                f();
-        }
-    });
-    timer->start(10);
-}
-
 // The joined-field editor as the dialog sees it: a window holding the list of definitions.
 vx::DialogTemplate OpenerTemplate()
 {
@@ -56,21 +39,13 @@ vx::DialogTemplate OpenerTemplate()
     return t;
 }
 
-class JoinDlgTest : public MergeTest {
+class JoinDlgTest : public JointDlgTest {
 protected:
     void SetUp() override
     {
-        MergeTest::SetUp();
-        vx::EnsureTestApplication();
-        vx::test::TempDir tmp;
-        const std::string strings = tmp / "s.vxrc";
-        vx::test::WriteAll(strings, kStrings);
-        const std::string blob = vx::test::CompileResourceScripts(
-            {strings, std::string(VxTestPath("VX_SOURCE_DIR")) + "/editor/resources/mergedlg.vxrc"});
-        ASSERT_FALSE(blob.empty());
-        library = vx::ResourceLibrary::FromData(reinterpret_cast<const BYTE*>(blob.data()), blob.size());
-        ASSERT_TRUE(library);
-        vx::SetResourceLibrary(library);
+        JointDlgTest::SetUp();
+        if (HasFatalFailure())
+            return;
 
         db = dir_ / "items.mdb";
         Sql(db, "CREATE TABLE Items (Name TEXT, City TEXT, Photo BLOB, Active BOOLEAN, Age INTEGER);"
@@ -101,43 +76,14 @@ protected:
         MergeTest::TearDown();
     }
     // The definitions of the opener's list, "|" between them.
-    std::string Entries() const
-    {
-        std::string out;
-        for (int i = 0; i < list->GetCount(); ++i) {
-            CString t;
-            list->GetText(i, t);
-            out += (i ? "|" : "") + N(t);
-        }
-        return out;
-    }
+    std::string Entries() const { return Items(list); }
     void Prepare(CDBAddJointDlg& d, int mode, int entry)
     {
         d.SetJoint(label.get(), mode);
         d.m_pJoinedList = list;
         d.m_nEntryIndex = entry;
     }
-    // The dialog run modally with the actions inside its loop; a dialog still open afterwards
-    // is cancelled.
-    INT_PTR Run(CDBAddJointDlg& d, std::function<void(CDBAddJointDlg&)> actions)
-    {
-        WhenShown(d, [&] {
-            actions(d);
-            if (d.IsWindowVisible())
-                d.SendMessage(WM_COMMAND, WPARAM(IDCANCEL));
-        });
-        return d.DoModal();
-    }
-    static bool On(CDialog& d, int id) { return d.GetDlgItem(id)->IsWindowEnabled(); }
-    static void Click(CWnd& d, int id) { d.SendMessage(WM_COMMAND, MAKELONG(id, BN_CLICKED)); }
     static CListBox* Fields(CDialog& d) { return dynamic_cast<CListBox*>(d.GetDlgItem(int(IDC_ADDJOINT_FIELDS))); }
-    static CEdit* Edit(CDialog& d) { return dynamic_cast<CEdit*>(d.GetDlgItem(int(IDC_ADDJOINT_TEXT))); }
-    static std::string Text(CDialog& d)
-    {
-        CString t;
-        d.GetDlgItemText(int(IDC_ADDJOINT_TEXT), t);
-        return N(t);
-    }
     static std::string Items(CListBox* l)
     {
         std::string out;
@@ -158,7 +104,6 @@ protected:
         binding->m_store.m_joint.m_bEmpty = FALSE;
     }
 
-    std::shared_ptr<vx::ResourceLibrary> library;
     std::string db;
     std::unique_ptr<CVxDoc> label;
     CDBMerge* binding = nullptr;
@@ -277,22 +222,16 @@ TEST_F(JoinDlgTest, EditingShowsTheEntryAndReplacesItInPlace)
     Prepare(d, 0, 3);
     EXPECT_EQ(Run(d,
                   [&](CDBAddJointDlg& dlg) {
-                      CString title;
-                      dlg.GetWindowText(title);
-                      EXPECT_EQ(N(title), "Kapcsolt mező szerkesztése");
+                      EXPECT_EQ(Title(dlg), "Kapcsolt mező szerkesztése");
                       EXPECT_EQ(Text(dlg), "[Age]");
                       int start = -1, end = -1;
                       Edit(dlg)->GetSel(start, end);
                       EXPECT_EQ(start, 0);
                       EXPECT_EQ(end, 5);
                       // Unknown field: told, and the dialog stays.
-                      Edit(dlg)->SetWindowText(u"[Age] [Nome]");
-                      Click(dlg, IDOK);
-                      EXPECT_TRUE(dlg.IsWindowVisible());
+                      EXPECT_TRUE(StaysOpenOnOk(dlg, u"[Age] [Nome]"));
                       // The other entry's text: told, and the dialog stays.
-                      Edit(dlg)->SetWindowText(u"[Name]\r\n[City]");
-                      Click(dlg, IDOK);
-                      EXPECT_TRUE(dlg.IsWindowVisible());
+                      EXPECT_TRUE(StaysOpenOnOk(dlg, u"[Name]\r\n[City]"));
                       Edit(dlg)->SetWindowText(u"[City] [Age]");
                       Click(dlg, IDOK);
                   }),

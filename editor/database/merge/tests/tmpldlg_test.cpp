@@ -1,7 +1,7 @@
 // The user-defined template dialog run offscreen from the shipped template: the text forms in
 // and out, adding field names, clearing, the duplicate check against the label's user-data
 // list and the control-code palette's refresh.
-#include "fixture.h"
+#include "jointdlg_env.h"
 
 #include "vx/document/vxdoc.h"
 #include "vx/merge/joindlg.h"
@@ -10,63 +10,22 @@
 #include "vx/ui/ctl.h"
 #include "vx/ui/dlg.h"
 
-#include <QtCore/QTimer>
-
 #include <functional>
 
 namespace mergetest {
 namespace {
 
-class TemplateDlgTest : public MergeTest {
+class TemplateDlgTest : public JointDlgTest {
 protected:
     void SetUp() override
     {
-        MergeTest::SetUp();
-        vx::EnsureTestApplication();
-        vx::test::TempDir tmp;
-        const std::string strings = tmp / "s.vxrc";
-        vx::test::WriteAll(strings, kStrings);
-        const std::string blob = vx::test::CompileResourceScripts(
-            {strings, std::string(VxTestPath("VX_SOURCE_DIR")) + "/editor/resources/mergedlg.vxrc"});
-        ASSERT_FALSE(blob.empty());
-        library = vx::ResourceLibrary::FromData(reinterpret_cast<const BYTE*>(blob.data()), blob.size());
-        ASSERT_TRUE(library);
-        vx::SetResourceLibrary(library);
+        JointDlgTest::SetUp();
         label = std::make_unique<CVxDoc>();
     }
     void TearDown() override
     {
         label.reset();
-        MergeTest::TearDown();
-    }
-    // The dialog run modally with the actions inside its loop; still open afterwards, cancelled.
-    static INT_PTR Run(CJointDlg& d, std::function<void(CJointDlg&)> actions)
-    {
-        auto* timer = new QTimer;
-        auto tries = std::make_shared<int>(0);
-        QObject::connect(timer, &QTimer::timeout, [timer, tries, actions, &d] {
-            const bool shown = d.GetSafeHwnd() && d.IsWindowVisible();
-            if (shown || ++*tries > 500) {
-                timer->stop();
-                timer->deleteLater();
-                if (!shown)
-                    return;
-                actions(d);
-                if (d.IsWindowVisible())
-                    d.SendMessage(WM_COMMAND, WPARAM(IDCANCEL));
-            }
-        });
-        timer->start(10);
-        return d.DoModal();
-    }
-    static bool On(CDialog& d, UINT id) { return d.GetDlgItem(int(id))->IsWindowEnabled(); }
-    static void Click(CWnd& d, UINT id) { d.SendMessage(WM_COMMAND, MAKELONG(id, BN_CLICKED)); }
-    static CEdit* Edit(CDialog& d) { return dynamic_cast<CEdit*>(d.GetDlgItem(int(IDC_ADDJOINT_TEXT))); }
-    static std::string Text(CDialog& d)
-    {
-        CString t;
-        d.GetDlgItemText(int(IDC_ADDJOINT_TEXT), t);
-        return N(t);
+        JointDlgTest::TearDown();
     }
     static CStringArray Names(std::initializer_list<const char16_t*> names)
     {
@@ -76,7 +35,6 @@ protected:
         return out;
     }
 
-    std::shared_ptr<vx::ResourceLibrary> library;
     std::unique_ptr<CVxDoc> label;
 };
 
@@ -88,9 +46,7 @@ TEST_F(TemplateDlgTest, NewTemplateOpensOnTwoLinesAndComesBackTheSame)
     d.SetContext(label.get(), TRUE);
     EXPECT_EQ(Run(d,
                   [](CJointDlg& dlg) {
-                      CString title;
-                      dlg.GetWindowText(title);
-                      EXPECT_EQ(N(title), "Kapcsolt mező hozzáadása");
+                      EXPECT_EQ(Title(dlg), "Kapcsolt mező hozzáadása");
                       EXPECT_EQ(Text(dlg), "[A]\r\n[B]");
                       // Opening is no change: OK waits for the user's.
                       EXPECT_FALSE(On(dlg, IDOK));
@@ -151,16 +107,10 @@ TEST_F(TemplateDlgTest, AnExistingTextIsRefusedEvenItsOwnInEditMode)
     d.SetContext(label.get(), FALSE);
     EXPECT_EQ(Run(d,
                   [](CJointDlg& dlg) {
-                      CString title;
-                      dlg.GetWindowText(title);
-                      EXPECT_EQ(N(title), "Kapcsolt mező szerkesztése");
+                      EXPECT_EQ(Title(dlg), "Kapcsolt mező szerkesztése");
                       EXPECT_FALSE(On(dlg, IDOK));
-                      Edit(dlg)->SetWindowText(u"[A]\r\n[B]");
-                      Click(dlg, IDOK);
-                      EXPECT_TRUE(dlg.IsWindowVisible());
-                      Edit(dlg)->SetWindowText(u"other");
-                      Click(dlg, IDOK);
-                      EXPECT_TRUE(dlg.IsWindowVisible());
+                      EXPECT_TRUE(StaysOpenOnOk(dlg, u"[A]\r\n[B]"));
+                      EXPECT_TRUE(StaysOpenOnOk(dlg, u"other"));
                       Edit(dlg)->SetWindowText(u"Other");
                       Click(dlg, IDOK);
                   }),
