@@ -6,6 +6,8 @@
 #include "vx/ui/msgbox.h"
 #include "vx/ui/res.h"
 
+#include "bcdpagetext.h"
+
 #include <initializer_list>
 #include <iterator>
 
@@ -19,18 +21,8 @@ constexpr int kModelMicro = 2;
 constexpr int kQrProtocol = 783;
 constexpr int kMicroQrProtocol = 785;
 
-CString LoadText(UINT id)
-{
-    return vx::LoadStringOrEmpty(id);
-}
-
-CString TitleOf(int protocol)
-{
-    const int id = CBcdSheet::GetProtocolNameId(protocol);
-    CString title;
-    title.Format(LoadText(15844).GetString(), id > 0 ? LoadText(UINT(id)).GetString() : u"");
-    return title;
-}
+using vx::bcdpages::LoadText;
+using vx::bcdpages::TitleOf;
 
 void Enable(CWnd* page, int id, bool enable)
 {

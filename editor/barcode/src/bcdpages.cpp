@@ -8,6 +8,8 @@
 #include "vx/ui/commctl.h"
 #include "vx/ui/msgbox.h"
 
+#include "bcdpagetext.h"
+
 #include <initializer_list>
 
 IMPLEMENT_DYNCREATE(CBcdSetupDlg, CPropertyPageHelp)
@@ -18,18 +20,8 @@ namespace {
 constexpr int kPostnet = 9;
 constexpr int kLaser = 10;
 
-CString LoadText(UINT id)
-{
-    return vx::LoadStringOrEmpty(id);
-}
-
-CString TitleOf(int protocol)
-{
-    const int id = CBcdSheet::GetProtocolNameId(protocol);
-    CString title;
-    title.Format(LoadText(15844).GetString(), id > 0 ? LoadText(UINT(id)).GetString() : u"");
-    return title;
-}
+using vx::bcdpages::LoadText;
+using vx::bcdpages::TitleOf;
 
 void ShowItem(CWnd* page, int id, bool show, bool enable)
 {

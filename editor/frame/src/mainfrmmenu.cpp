@@ -15,17 +15,11 @@ constexpr UINT kOrderPlaceholder = 2374;
 // The item's menu and position, searching the popups.
 bool Locate(HMENU menu, UINT id, HMENU& owner, int& position)
 {
-    const int n = GetMenuItemCount(menu);
-    for (int i = 0; i < n; ++i) {
-        if (GetMenuItemID(menu, i) == id) {
-            owner = menu;
-            position = i;
-            return true;
-        }
-        if (HMENU sub = GetSubMenu(menu, i); sub && Locate(sub, id, owner, position))
-            return true;
-    }
-    return false;
+    UINT at = 0;
+    if (!vx::FindMenuCommand(menu, id, &owner, &at))
+        return false;
+    position = int(at);
+    return true;
 }
 
 CString ItemText(HMENU menu, int position)

@@ -63,22 +63,6 @@ DWORD ActivePagePrinterId()
     return page ? page->m_sheet.GetPrinterId() : 0;
 }
 
-// The update address names a host of its own. The shipped sample hosts lie in the reserved
-// domains, which never resolve: a check there would only send a name lookup to the network.
-bool HasUpdateHost()
-{
-    const CString address = vx::launcher::UpdateAddress();
-    const QUrl url(QString::fromUtf16(address.View().data(), qsizetype(address.GetLength())), QUrl::StrictMode);
-    const QString scheme = url.scheme().toLower();
-    const QString host = url.host().toLower();
-    if (!url.isValid() || (scheme != u"http" && scheme != u"https") || host.isEmpty())
-        return false;
-    for (const QString reserved : {QStringLiteral("example"), QStringLiteral("invalid"), QStringLiteral("test")})
-        if (host == reserved || host.endsWith(u'.' + reserved))
-            return false;
-    return true;
-}
-
 } // namespace
 
 BEGIN_MESSAGE_MAP(CVxApp, CWinApp)
@@ -192,7 +176,7 @@ BOOL CVxApp::InitInstance()
         frame->GetMode() != VX_MODE_SNAP)
         frame->PostMessage(WM_COMMAND, VX_ID_START_ACTION, 0);
     // 22. The update check on its worker, when one is due.
-    if (HasUpdateHost())
+    if (vx::launcher::HasUpdateHost())
         vx::launcher::CheckForUpdatesOnStart(ActivePagePrinterId());
     return TRUE;
 }
@@ -399,7 +383,7 @@ void CVxApp::OnSupportSite()
 void CVxApp::OnCheckForUpdates()
 {
     // Without a host of its own the check could not reach a server: said at once.
-    if (!HasUpdateHost()) {
+    if (!vx::launcher::HasUpdateHost()) {
         vx::launcher::ShowUpdateOutcome(vx::launcher::UpdateOutcome::NoConnection, true);
         return;
     }

@@ -13,6 +13,7 @@
 #include "vx/ui/wnd.h"
 
 #include <QCoreApplication>
+#include <QUrl>
 #include <QMetaObject>
 
 #include <algorithm>
@@ -162,6 +163,20 @@ int DownloadManifest(const CString& url, std::vector<unsigned char>& bytes)
         return 2;
     bytes = std::move(result.body);
     return StoreAndReadBack(bytes) ? 0 : 2;
+}
+
+bool HasUpdateHost()
+{
+    const CString address = UpdateAddress();
+    const QUrl url(QString::fromUtf16(address.View().data(), qsizetype(address.GetLength())), QUrl::StrictMode);
+    const QString scheme = url.scheme().toLower();
+    const QString host = url.host().toLower();
+    if (!url.isValid() || (scheme != u"http" && scheme != u"https") || host.isEmpty())
+        return false;
+    for (const QString reserved : {QStringLiteral("example"), QStringLiteral("invalid"), QStringLiteral("test")})
+        if (host == reserved || host.endsWith(u'.' + reserved))
+            return false;
+    return true;
 }
 
 UpdateOutcome RunUpdateCheck(const UpdateCheckRequest& request)

@@ -74,6 +74,10 @@ struct UpdateCheckHooks {
 UpdateCheckHooks& UpdateHooks();
 
 // Starts a check unless one runs; writes "CheckLatestTime" at once. False when one runs.
+// Whether the update address names a host of its own: http or https and a host outside the
+// reserved domains (example, invalid, test), where the shipped sample addresses lie and which
+// never resolve, so a check there would only send a name lookup to the network.
+bool HasUpdateHost();
 bool StartUpdateCheck(const UpdateCheckRequest& request);
 bool IsUpdateCheckRunning();
 // Waits until no worker runs (the UI part of its check may still be queued).
