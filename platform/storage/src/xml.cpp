@@ -560,6 +560,28 @@ void ParserError(void* ctx, xmlErrorPtr e)
     static_cast<ParseState*>(ctxt->_private)->sink.Add(e);
 }
 
+// Without entity replacement the parser keeps an ampersand of a namespace declaration as the
+// reference "&#38;" in the name itself (other attribute values become text nodes); the name
+// means the ampersand, and saving it again would escape the reference once more on every save.
+void DecodeAmpersands(xmlNs* ns)
+{
+    const std::string_view href = Sv(ns->href);
+    constexpr std::string_view kRef = "&#38;";
+    if (href.find(kRef) == std::string_view::npos)
+        return;
+    std::string plain;
+    for (std::size_t i = 0; i < href.size();) {
+        if (href.compare(i, kRef.size(), kRef) == 0) {
+            plain += '&';
+            i += kRef.size();
+        } else {
+            plain += href[i++];
+        }
+    }
+    xmlFree(const_cast<xmlChar*>(ns->href));
+    ns->href = xmlStrdup(reinterpret_cast<const xmlChar*>(plain.c_str()));
+}
+
 xmlDoc* Parse(std::string_view bytes, XmlError& error, std::size_t maxNodes)
 {
     error = {};
@@ -609,6 +631,8 @@ xmlDoc* Parse(std::string_view bytes, XmlError& error, std::size_t maxNodes)
         Walk(reinterpret_cast<xmlNode*>(doc), [&](xmlNode* n) {
             switch (n->type) {
             case XML_ELEMENT_NODE:
+                for (xmlNs* ns = n->nsDef; ns; ns = ns->next)
+                    DecodeAmpersands(ns);
                 for (xmlAttr* a = n->properties; a; a = a->next)
                     for (xmlNode* c = a->children; c; c = c->next)
                         if (c->type != XML_TEXT_NODE)

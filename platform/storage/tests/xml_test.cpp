@@ -141,6 +141,9 @@ TEST(XmlRoundTrip, InputNormalisedOnSave)
         {"<?xml version=\"1.0\" encoding=\"ISO-8859-2\"?><r>\xC1rv\xEDzt\xFBr\xF5</r>",
          kDecl + "<r>\xC3\x81rv\xC3\xADzt\xC5\xB1r\xC5\x91</r>\n"},
         {"\xEF\xBB\xBF<r  b = \"2\"\n/>", kDecl + "<r b=\"2\"/>\n"},
+        // An ampersand in a namespace name is written once, however often it is saved.
+        {"<p:r xmlns:p='urn:a&amp;b'/>", kDecl + "<p:r xmlns:p=\"urn:a&amp;b\"/>\n"},
+        {"<r xmlns='urn:&amp;amp;'/>", kDecl + "<r xmlns=\"urn:&amp;amp;\"/>\n"},
     };
     for (const auto& c : cases) {
         XmlDocument doc;
