@@ -86,6 +86,47 @@ QPainter* CDC::GetDocumentPainter()
     return m_document.get();
 }
 
+class CDC::CallPainter {
+public:
+    explicit CallPainter(CDC& dc)
+    {
+        if (!dc.Paged()) {
+            if (dc.BeginDraw(m_local))
+                m_p = &m_local;
+            return;
+        }
+        dc.EndDraw();
+        if (!dc.m_device || !dc.FlushPending() || !dc.BeginDocument())
+            return;
+        m_p = dc.m_document.get();
+        m_p->save();
+        m_p->setRenderHint(QPainter::Antialiasing, false);
+        m_p->translate(-dc.m_bandOrg.x, -dc.m_bandOrg.y);
+        if (dc.m_s.clipped)
+            m_p->setClipRegion(dc.m_s.clip);
+    }
+    CallPainter(const CallPainter&) = delete;
+    CallPainter& operator=(const CallPainter&) = delete;
+    ~CallPainter() { End(); }
+
+    explicit operator bool() const { return m_p != nullptr; }
+    QPainter* operator->() const { return m_p; }
+    QPainter& operator*() const { return *m_p; }
+
+    void End()
+    {
+        if (m_p == &m_local)
+            m_local.end();
+        else if (m_p)
+            m_p->restore();
+        m_p = nullptr;
+    }
+
+private:
+    QPainter m_local;
+    QPainter* m_p = nullptr;
+};
+
 bool CDC::BeginDraw(QPainter& p, bool)
 {
     if (!m_device || (m_image && m_image->isNull())) {
@@ -260,15 +301,15 @@ void CDC::DrawShape(const QPainterPath& path, bool fill)
         AddToPath(path);
         return;
     }
-    QPainter p;
-    if (!BeginDraw(p)) return;
+    CallPainter p(*this);
+    if (!p) return;
     if (m_s.rop2 == R2_NOP) return;
-    if (m_image) p.setCompositionMode(Rop2Mode(m_s.rop2));
-    p.setBrushOrigin(m_s.brushOrg.x, m_s.brushOrg.y);
+    if (m_image) p->setCompositionMode(Rop2Mode(m_s.rop2));
+    p->setBrushOrigin(m_s.brushOrg.x, m_s.brushOrg.y);
     if (fill) {
         QPainterPath fp = path;
         fp.setFillRule(m_s.polyFillMode == WINDING ? Qt::WindingFill : Qt::OddEvenFill);
-        p.fillPath(fp, CDC_MakeBrush(m_s.brush, m_s.textColor, m_s.bkColor, m_s.bkMode));
+        p->fillPath(fp, CDC_MakeBrush(m_s.brush, m_s.textColor, m_s.bkColor, m_s.bkMode));
     } else {
         bool dashed = false;
         QPen pen = MakePen(m_s.pen, ScaleX(), m_s.bkMode, &dashed);
@@ -278,18 +319,18 @@ void CDC::DrawShape(const QPainterPath& path, bool fill)
                 QPen gap = pen;
                 gap.setStyle(Qt::SolidLine);
                 gap.setColor(QColor(vx::ToQRgb(m_s.bkColor)));
-                p.strokePath(sp, gap);
+                p->strokePath(sp, gap);
             }
             if (pen.style() == Qt::CustomDashLine) {
                 const QList<qreal> dash = pen.dashPattern();
                 pen.setStyle(Qt::SolidLine);
-                p.strokePath(DashPath(sp, dash, pen.widthF()), ThinAsArea(pen));
+                p->strokePath(DashPath(sp, dash, pen.widthF()), ThinAsArea(pen));
             } else {
-                p.strokePath(sp, ThinAsArea(pen));
+                p->strokePath(sp, ThinAsArea(pen));
             }
         }
     }
-    p.end();
+    p.End();
     if (m_bitmap) m_bitmap->Quantize();
 }
 
@@ -639,11 +680,11 @@ void CDC::FillRect(const RECT* rc, CBrush* brush)
 {
     if (!rc || !brush) return;
     const QRect d = NormRect(ToDev(rc->left, rc->top), ToDev(rc->right, rc->bottom));
-    QPainter p;
-    if (!BeginDraw(p)) return;
-    p.setBrushOrigin(m_s.brushOrg.x, m_s.brushOrg.y);
-    p.fillRect(d, CDC_MakeBrush(brush, m_s.textColor, m_s.bkColor, OPAQUE));
-    p.end();
+    CallPainter p(*this);
+    if (!p) return;
+    p->setBrushOrigin(m_s.brushOrg.x, m_s.brushOrg.y);
+    p->fillRect(d, CDC_MakeBrush(brush, m_s.textColor, m_s.bkColor, OPAQUE));
+    p.End();
     if (m_bitmap) m_bitmap->Quantize();
 }
 
@@ -653,11 +694,11 @@ void CDC::FrameRect(const RECT* rc, CBrush* brush)
     const QRect d = NormRect(ToDev(rc->left, rc->top), ToDev(rc->right, rc->bottom));
     if (d.isEmpty()) return;
     QRegion frame = QRegion(d).subtracted(QRegion(d.adjusted(1, 1, -1, -1)));
-    QPainter p;
-    if (!BeginDraw(p)) return;
-    p.setClipRegion(frame, m_s.clipped ? Qt::IntersectClip : Qt::ReplaceClip);
-    p.fillRect(d, CDC_MakeBrush(brush, m_s.textColor, m_s.bkColor, OPAQUE));
-    p.end();
+    CallPainter p(*this);
+    if (!p) return;
+    p->setClipRegion(frame, m_s.clipped ? Qt::IntersectClip : Qt::ReplaceClip);
+    p->fillRect(d, CDC_MakeBrush(brush, m_s.textColor, m_s.bkColor, OPAQUE));
+    p.End();
     if (m_bitmap) m_bitmap->Quantize();
 }
 
@@ -698,12 +739,12 @@ void CDC::Draw3dRect(int x, int y, int cx, int cy, COLORREF topLeft, COLORREF bo
 BOOL CDC::FillRgn(CRgn* rgn, CBrush* brush)
 {
     if (!rgn || !brush) return FALSE;
-    QPainter p;
-    if (!BeginDraw(p)) return FALSE;
-    p.setClipRegion(rgn->m_region, m_s.clipped ? Qt::IntersectClip : Qt::ReplaceClip);
-    p.setBrushOrigin(m_s.brushOrg.x, m_s.brushOrg.y);
-    p.fillRect(rgn->m_region.boundingRect(), CDC_MakeBrush(brush, m_s.textColor, m_s.bkColor, OPAQUE));
-    p.end();
+    CallPainter p(*this);
+    if (!p) return FALSE;
+    p->setClipRegion(rgn->m_region, m_s.clipped ? Qt::IntersectClip : Qt::ReplaceClip);
+    p->setBrushOrigin(m_s.brushOrg.x, m_s.brushOrg.y);
+    p->fillRect(rgn->m_region.boundingRect(), CDC_MakeBrush(brush, m_s.textColor, m_s.bkColor, OPAQUE));
+    p.End();
     if (m_bitmap) m_bitmap->Quantize();
     return TRUE;
 }

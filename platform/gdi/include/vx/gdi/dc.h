@@ -426,6 +426,10 @@ private:
     QPoint ToDev(int x, int y) const;
     double ScaleX() const;
     bool BeginDraw(QPainter& p, bool forVector = false);
+    // The painter of one drawing call: on a paged target the document's own with its state
+    // saved for the call, since recording every call into a picture and playing it back took a
+    // third of a merged page's time; elsewhere a painter begun as BeginDraw begins it.
+    class CallPainter;
     void EndDraw();
     void StrokeShape(const class QPainterPath& path);
     void FillShape(const class QPainterPath& path, CBrush* brush);
