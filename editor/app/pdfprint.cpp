@@ -17,7 +17,6 @@
 #include "vx/view/printjob.h"
 #include "vx/view/printpdf.h"
 
-#include <QtCore/QFileInfo>
 #include <QtCore/QIODevice>
 
 #include <algorithm>
@@ -138,10 +137,8 @@ private:
             if (doc.FindDatabaseBesideLabel(beside) && IsFile(beside))
                 path = beside;
         }
-        // The database layer names its sources by full paths; a label may name its file
-        // relative to where it is printed from.
-        if (IsFile(path))
-            path = QFileInfo(QString::fromUtf16(path.View().data(), qsizetype(path.GetLength()))).absoluteFilePath().toStdU16String().c_str();
+        // A relative path is made full by the binding's open (beside the label, else from where
+        // the label is printed).
         if (!merge->OpenDatabase(path.GetString(), 1)) {
             std::fprintf(stderr, "%s: the database %s cannot be opened; the label prints without it\n", label,
                          vx::ToUtf8(path.View()).c_str());

@@ -21,14 +21,10 @@ constexpr int kModelMicro = 2;
 constexpr int kQrProtocol = 783;
 constexpr int kMicroQrProtocol = 785;
 
+using vx::bcdpages::Enable;
 using vx::bcdpages::LoadText;
+using vx::bcdpages::SetSpin;
 using vx::bcdpages::TitleOf;
-
-void Enable(CWnd* page, int id, bool enable)
-{
-    if (CWnd* w = page->GetDlgItem(id))
-        w->EnableWindow(enable ? TRUE : FALSE);
-}
 
 // Selects the item whose data is value; none matching leaves no selection.
 void SelectData(CComboBox& list, int value)
@@ -148,12 +144,6 @@ void FillCellSizes(CComboBox& list, int selected)
     for (int i = 0; i < 5; ++i)
         list.SetItemData(list.AddString(LoadText(texts[i])), DWORD_PTR(i + 2));
     SelectData(list, selected);
-}
-
-void SetSpin(CSpinButtonCtrl& spin, int lo, int hi, int pos)
-{
-    spin.SetRange32(lo, hi);
-    spin.SetPos32(pos);
 }
 
 // The structured-append spins and the length of the characters to strip.

@@ -11,10 +11,15 @@
 #include "vx/document/propsheetobj.h"
 #include "vx/document/vxdoc.h"
 
+#include "bcdengine.h"
+
 #include <algorithm>
 #include <cstring>
 
 namespace {
+
+using vx::bcdengine::NulMarkersToBytes;
+using vx::bcdengine::RemoveCharacters;
 
 constexpr int kPostnet = 9;
 constexpr int kSpanOpen = 213;
@@ -58,22 +63,6 @@ char EncodedCheckCharacter(const vx::bcenc::EncoderBlock& b, int protocol)
     if ((protocol == 11 || protocol == 12) && n > 12)
         return b.readable[12];
     return 0;
-}
-
-// Each "[NUL]" marker of two-dimensional data is one zero byte for the engine.
-std::string NulMarkersToBytes(const std::string& text)
-{
-    std::string bytes;
-    bytes.reserve(text.size());
-    for (std::size_t i = 0; i < text.size();) {
-        if (text.compare(i, vx::bcd::kNulMarker.size(), vx::bcd::kNulMarker) == 0) {
-            bytes += '\0';
-            i += vx::bcd::kNulMarker.size();
-        } else {
-            bytes += text[i++];
-        }
-    }
-    return bytes;
 }
 
 bool IsMatrixKind(int protocol) { return protocol == 782 || protocol == 783 || protocol == 784; }
@@ -227,36 +216,6 @@ int CBcdObj::AvailableJointLength() const
 }
 
 namespace {
-
-// Strips what the settings ask from position `from` on: the user's characters, commas, full
-// stops, blanks, hyphens and CR LF pairs; double-byte characters are stepped over whole.
-void RemoveCharacters(std::string& bytes, std::size_t from, int kinds, const CString& user)
-{
-    const std::string own = (kinds & BCD_REMOVE_USER) ? vx::ToAnsi(user.View()) : std::string();
-    const UINT codePage = vx::GetAnsiCodePage();
-    std::size_t p = from;
-    while (p < bytes.size()) {
-        if (!own.empty() && bytes.compare(p, own.size(), own) == 0) {
-            bytes.erase(p, own.size());
-            continue;
-        }
-        const auto c = static_cast<unsigned char>(bytes[p]);
-        if (p + 1 < bytes.size() && vx::IsLeadByte(codePage, c)) {
-            p += 2;
-            continue;
-        }
-        if ((c == ',' && (kinds & BCD_REMOVE_COMMA)) || (c == '.' && (kinds & BCD_REMOVE_STOP)) ||
-            (c == ' ' && (kinds & BCD_REMOVE_SPACE)) || (c == '-' && (kinds & BCD_REMOVE_HYPHEN))) {
-            bytes.erase(p, 1);
-            continue;
-        }
-        if ((kinds & BCD_REMOVE_LINEBREAK) && c == '\r' && p + 1 < bytes.size() && bytes[p + 1] == '\n') {
-            bytes.erase(p, 2);
-            continue;
-        }
-        ++p;
-    }
-}
 
 // The engine's current symbol as one part.
 CBcdObj::MatrixPart TakePart(const vx::bcenc::SymbolEngine& engine)
@@ -435,17 +394,7 @@ int CBcdObj::BuildPdf417Symbol(const std::string& text)
     using vx::bcenc::SymbolEngine;
     const Pdf417Settings& p = m_pdf417;
     SymbolEngine engine;
-    engine.SetCodeKind(SymbolEngine::kPdf417);
-    engine.SetPdf417Kind(std::clamp(p.model, 0, 2) + 1);
-    engine.SetPdf417ErrorLevel(std::clamp(p.eccLevel, 0, 9));
-    if (p.rowsAuto && p.columnsAuto) {
-        engine.SetPdf417Rows(0);
-        engine.SetPdf417Columns(0);
-        engine.SetPdf417Layout(5);
-    } else {
-        engine.SetPdf417Rows(p.model == 2 || p.rowsAuto ? 0 : p.rows);
-        engine.SetPdf417Columns(p.columnsAuto ? 0 : p.columns);
-    }
+    vx::bcdengine::SetPdf417Layout(engine, p);
     const std::string bytes = NulMarkersToBytes(text);
     const int count = p.joint ? std::clamp(p.jointCount, 1, 99) : 1;
     engine.SetSymbolCount(count);
@@ -572,9 +521,7 @@ int CBcdObj::BuildRssSymbol(std::string text)
         data.resize(std::size_t(std::max(rs.length, 0) + k));
     }
     SymbolEngine engine;
-    engine.SetCodeKind(SymbolEngine::kRss);
-    engine.SetRssKind(std::clamp(rs.model, 0, 6) + 1);
-    engine.SetRssSegments(std::clamp(rs.segments, 2, 20));
+    vx::bcdengine::SetRssLayout(engine, rs);
     engine.SetData(data);
     engine.Encode();
     m_rssElements.clear();

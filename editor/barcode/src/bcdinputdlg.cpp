@@ -12,6 +12,12 @@ IMPLEMENT_DYNCREATE(CBcdInputDlg, CPropertyPageHelp)
 BEGIN_MESSAGE_MAP(CBcdInputDlg, CPropertyPageHelp)
     ON_EN_CHANGE(15153, OnDataChanged)
     ON_CBN_SELCHANGE(15158, OnStartStopChanged)
+    ON_BN_CLICKED(15154, OnNumbering)
+    ON_BN_CLICKED(15155, OnControlCodeButton)
+    ON_BN_CLICKED(15167, OnFnc1)
+    ON_EN_CHANGE(15160, OnPostalCodeChanged)
+    ON_EN_CHANGE(15161, OnCountryCodeChanged)
+    ON_EN_CHANGE(15164, OnServiceClassChanged)
 END_MESSAGE_MAP()
 
 namespace {
@@ -49,6 +55,11 @@ BOOL CBcdInputDlg::OnInitDialog()
     CPropertyPageHelp::OnInitDialog();
     if (sheet)
         sheet->UpdateDataLock();
+    dataEdit.page = this;
+    dataEdit.SubclassDlgItem(15153, this);
+    dataEdit.Recreate(this, Protocol());
+    if (!controlCodeDialog)
+        controlCodeDialog = std::make_unique<CBcdCtlDlg>(this);
     auto* combo = static_cast<CComboBox*>(GetDlgItem(15158));
     if (combo) {
         FillComboFromResource(combo, 15701);
@@ -81,21 +92,39 @@ void CBcdInputDlg::ShowForProtocol()
     if (startStopOffered)
         if (auto* combo = static_cast<CComboBox*>(GetDlgItem(15158)))
             combo->SetCurSel(startStop);
-    // Numbering and the control codes are offered by the data field's own tools, not here.
-    for (int id : {15154, 15155, 15156, 15157})
-        show(id, false);
+    // The address search is not offered; numbering follows the selection (the data field's
+    // OnCaretMoved).
+    show(15157, false);
+    ShowControlCodes(p);
+    if (CWnd* w = GetDlgItem(15154))
+        w->ShowWindow(sheet && sheet->dataLocked ? SW_HIDE : SW_SHOW);
     show(15166, p == BCD_RSS);
-    show(15167, false);
-    const bool header = p == 787 && sheet && sheet->barcode && sheet->barcode->m_maxi.model >= 0 &&
-                        sheet->barcode->m_maxi.model <= 1;
+    const int rssKind = p == BCD_RSS ? CurrentRss().model : -1;
+    show(15167, rssKind == 5 || rssKind == 6);
+    const int mode = p == 787 ? MaxiModeIndex() : -1;
+    const bool header = mode == 0 || mode == 1;
     for (int id : {15160, 15161, 15164, 15162, 15163, 15165})
         show(id, header);
+    // Bound or linked data is not typed: the header and FNC1 stay as they are.
+    if (sheet && sheet->dataLocked)
+        for (int id : {15160, 15161, 15164, 15167})
+            if (CWnd* w = GetDlgItem(id))
+                w->EnableWindow(FALSE);
+    if (header) {
+        if (auto* e = DYNAMIC_DOWNCAST(CEdit, GetDlgItem(15160)))
+            e->LimitText(mode == 0 ? 9 : 6);
+        for (int id : {15161, 15164})
+            if (auto* e = DYNAMIC_DOWNCAST(CEdit, GetDlgItem(id)))
+                e->LimitText(3);
+    }
 }
 
 void CBcdInputDlg::OnStartStopChanged()
 {
     if (auto* combo = static_cast<CComboBox*>(GetDlgItem(15158)))
         startStop = combo->GetCurSel() < 0 ? 0 : combo->GetCurSel();
+    ApplyFieldLimit();
+    FilterDataField();
     if (sheet)
         sheet->UpdateOkButton(1);
 }
@@ -122,8 +151,14 @@ BOOL CBcdInputDlg::OnApply()
 {
     if (sheet && !sheet->dataLocked && m_hWnd) {
         const int p = Protocol();
-        // The two-dimensional, DataBar and postal checks belong to their own pages' trial builds.
-        if (!(p & 0x100) && p != BCD_RSS) {
+        if ((p & 0x100) || p == BCD_RSS) {
+            if (const UINT refusal = CheckSymbolData(p, CurrentText())) {
+                RtlAwareMessageBoxId(refusal, MB_ICONEXCLAMATION);
+                if (CWnd* w = GetDlgItem(15153))
+                    w->SetFocus();
+                return FALSE;
+            }
+        } else {
             const CString text = CurrentText();
             CString counted = text;
             CBcdSetupDlg* setup = sheet->setupPage;
@@ -167,17 +202,29 @@ BOOL CBcdInputDlg::OnSetActive()
     const BOOL result = CPropertyPageHelp::OnSetActive();
     if (!result)
         return FALSE;
+    if (dataEdit.m_hWnd)
+        dataEdit.Recreate(this, Protocol());
+    UpdateDataLimit(Protocol());
     ShowForProtocol();
     if (sheet) {
         sheet->UpdateOkButton(1);
         if (CWnd* w = GetDlgItem(15153))
             w->EnableWindow(sheet->dataLocked ? FALSE : TRUE);
+        if (!sheet->dataLocked && dataEdit.m_hWnd) {
+            dataEdit.SetSel(0, -1);
+            dataEdit.OnCaretMoved(0);
+        } else if (CWnd* w = GetDlgItem(15154)) {
+            w->EnableWindow(FALSE);
+        }
     }
     return TRUE;
 }
 
 void CBcdInputDlg::OnDataChanged()
 {
+    FilterDataField();
+    if (dataEdit.m_hWnd && dataEdit.caretTracking)
+        dataEdit.OnCaretMoved(0);
     if (sheet)
         sheet->UpdateOkButton(1);
 }

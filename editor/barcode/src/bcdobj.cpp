@@ -1,5 +1,6 @@
 #include "vx/barcode/bcdobj.h"
 #include "vx/barcode/bcd2dpages.h"
+#include "vx/barcode/bcdmaxipages.h"
 #include "vx/barcode/bcdinputdlg.h"
 #include "vx/barcode/bcdpages.h"
 #include "vx/barcode/bcdsheet.h"
@@ -21,7 +22,8 @@ IMPLEMENT_SERIAL(CBcdObj, CVxObj, 0)
 
 // The element table and the lbl archive make barcodes by class name, so every program of the
 // editor links this object: its CMakeLists asks the linker for this symbol.
-extern "C" void VxBarcodeKindsLinked() {}
+extern "C" void VxBarcodeLegacyKindLinked();
+extern "C" void VxBarcodeKindsLinked() { VxBarcodeLegacyKindLinked(); }
 
 namespace {
 
@@ -519,6 +521,8 @@ BOOL CBcdObj::EditProperties()
     CBcdQrcodeDlg qrPage;
     CBcdDataMatrixDlg dataMatrixPage;
     CBcdPdf417Dlg pdf417Page;
+    CBcdRssDlg rssPage;
+    CBcdMaxiDlg maxiPage;
     CBcdPages pages;
     pages.input = &input;
     pages.protocol = &protocolPage;
@@ -526,6 +530,8 @@ BOOL CBcdObj::EditProperties()
     pages.qr = &qrPage;
     pages.dataMatrix = &dataMatrixPage;
     pages.pdf417 = &pdf417Page;
+    pages.rss = &rssPage;
+    pages.maxiCode = &maxiPage;
     // Without the input plug-in no object keeps a plug-in protocol, bound or not.
     m_settings.extprotocolNO = -1;
     sheet.BindPages(this, pages);
@@ -614,6 +620,15 @@ BOOL CBcdObj::EditProperties()
     pdf417Page.widthIndex = CBcdPdf417Dlg::WidthIndexOf(m_pdf417.moduleWidth, fine);
     pdf417Page.settings.jointCount = std::clamp(m_pdf417.jointCount, 2, 99);
     pdf417Page.settings.jointSpace = std::clamp(m_pdf417.jointSpace, 1, 99);
+    rssPage.fine = fine ? 1 : 0;
+    rssPage.settings = m_rss;
+    rssPage.widthIndex = CBcdRssDlg::WidthIndexOf(m_rss.moduleWidth, fine);
+    rssPage.alignIndex = CBcdRssDlg::AlignIndexOf(m_rss.textAlign);
+    if (m_rss.textAlign != 0 && m_rss.textAlign != 2 && m_rss.textAlign != 3)
+        m_rss.textAlign = 1;
+    maxiPage.settings = m_maxi;
+    maxiPage.settings.jointCount = std::clamp(m_maxi.jointCount, 2, 8);
+    maxiPage.settings.jointSpace = std::clamp(m_maxi.jointSpace, 1, 99);
 
     sheet.AddPage(&input);
     sheet.AddPage(&protocolPage);
@@ -668,7 +683,8 @@ BOOL CBcdObj::EditProperties()
             ++i;
         }
         flush();
-        if (HasMaxiHeader(chosen, m_maxi.model)) {
+        // The header follows the mode chosen on the MaxiCode page.
+        if (HasMaxiHeader(chosen, chosen == TDX_MAXICODE ? maxiPage.settings.model : m_maxi.model)) {
             const std::string header = vx::ToAnsi(input.postalCode.View()) + "," + vx::ToAnsi(input.countryCode.View()) +
                                        "," + vx::ToAnsi(input.serviceClass.View()) + ",";
             bytes = header + bytes;
@@ -711,6 +727,15 @@ BOOL CBcdObj::EditProperties()
         m_pdf417 = pdf417Page.settings;
         m_pdf417.moduleWidth = CBcdPdf417Dlg::ModuleWidthOf(pdf417Page.widthIndex, fine);
     }
+    if (chosen == BCD_RSS) {
+        m_rss = rssPage.settings;
+        m_rss.moduleWidth = CBcdRssDlg::ModuleWidthOf(rssPage.widthIndex, fine);
+        m_rss.textAlign = CBcdRssDlg::TextAlignOf(rssPage.alignIndex);
+        // The input page holds the last word on "01": the DataBar page writes through to it.
+        m_rss.autoAdd01 = input.add01;
+    }
+    if (chosen == TDX_MAXICODE)
+        m_maxi = maxiPage.settings;
 
     // Protocol page out.
     m_protocol = chosen;

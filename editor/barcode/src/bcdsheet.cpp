@@ -2,6 +2,7 @@
 
 #include "vx/barcode/bcd2dpages.h"
 #include "vx/barcode/bcdinputdlg.h"
+#include "vx/barcode/bcdmaxipages.h"
 #include "vx/barcode/bcdobj.h"
 #include "vx/barcode/bcdpages.h"
 #include "vx/bcenc/linearencoder.h"
@@ -67,6 +68,10 @@ void CBcdSheet::BindPages(CBcdObj* obj, const CBcdPages& pages)
         dm->sheet = this;
     if (auto* pdf = dynamic_cast<CBcdPdf417Dlg*>(pdf417Page))
         pdf->sheet = this;
+    if (auto* rss = dynamic_cast<CBcdRssDlg*>(rssPage))
+        rss->sheet = this;
+    if (auto* maxi = dynamic_cast<CBcdMaxiDlg*>(maxiCodePage))
+        maxi->sheet = this;
 }
 
 void CBcdSheet::UpdateDataLock()
@@ -111,13 +116,14 @@ int CBcdSheet::ComputeOkState(int check) const
     if (length <= 0)
         return 0;
     if (protocol == BCD_RSS) {
-        // The DataBar choices as the object holds them.
-        const RssSettings rss = barcode ? barcode->m_rss : RssSettings{};
+        // The DataBar page's choices as typed; the object's without the page.
+        const RssSettings stored = barcode ? barcode->m_rss : RssSettings{};
+        const auto* page = dynamic_cast<const CBcdRssDlg*>(rssPage);
         if (inputPage && inputPage->add01)
             length += 2;
-        if (rss.lengthAuto)
-            return CheckDataLength(BCD_RSS, length, rss.model) ? 1 : 0;
-        return length == rss.length ? 1 : 0;
+        if (page ? page->CurrentLengthAuto() : stored.lengthAuto)
+            return CheckDataLength(BCD_RSS, length, page ? page->CurrentKind() : stored.model) ? 1 : 0;
+        return length == (page ? page->CurrentCount() : stored.length) ? 1 : 0;
     }
     if (!setupPage)
         return CheckDataLength(protocol, length, 0) ? 1 : 0;

@@ -29,27 +29,17 @@
 
 namespace {
 
+using sheettest::Click;
+using sheettest::CountOf;
+using sheettest::Enabled;
 using sheettest::PageClasses;
 using sheettest::ResetBoxes;
 using sheettest::RunningSheet;
+using sheettest::SheetTest;
 
 CBcdQrcodeDlg* QrPage(CBcdSheet* sheet)
 {
     return dynamic_cast<CBcdQrcodeDlg*>(sheet->qrPage);
-}
-
-bool Enabled(CWnd* page, int id)
-{
-    CWnd* w = page->GetDlgItem(id);
-    return w && w->IsWindowEnabled();
-}
-
-void Click(CWnd* page, int id)
-{
-    auto* b = DYNAMIC_DOWNCAST(CButton, page->GetDlgItem(id));
-    ASSERT_TRUE(b);
-    b->SetCheck(b->GetCheck() ? BST_UNCHECKED : BST_CHECKED);
-    page->SendMessage(WM_COMMAND, WPARAM(MAKELONG(WORD(id), BN_CLICKED)), reinterpret_cast<LPARAM>(b->m_hWnd));
 }
 
 // Picks the combo item with the data as a user would.
@@ -72,76 +62,23 @@ std::vector<int> ItemData(const CComboBox& list)
     return data;
 }
 
-int CountOf(UINT id)
-{
-    const CString text = vx::LoadStringOrEmpty(id);
-    int n = 0;
-    for (const auto& c : vx::MessageBoxRecord())
-        n += c.text == text ? 1 : 0;
-    return n;
-}
-
-class BcdQrPageTest : public ::testing::Test {
+class BcdQrPageTest : public SheetTest {
 protected:
+    BcdQrPageTest() : SheetTest(RECT{720, 720, 2880, 2880}) {}
     void SetUp() override
     {
-        sheettest::SetUpSheetRun();
+        SheetTest::SetUp();
         if (HasFatalFailure())
             return;
-        docHolder = std::make_unique<CVxDoc>();
-        CVXPrinterAccess::SetOneResolution(printer, 300);
-        docHolder->GetActivePage()->m_sheet.SetPrinter(&printer);
-        obj = new CBcdObj(RECT{720, 720, 2880, 2880});
-        obj->m_document = docHolder.get();
-        docHolder->AddObject(obj, FALSE, 0);
         obj->m_protocol = TDX_QR;
         obj->m_qr = QrCodeSettings{};
         obj->SetData("ABC");
     }
-    void TearDown() override
-    {
-        // A fresh record, boxes still answered: a later test must never wait on a real box.
-        ResetBoxes();
-        if (docHolder)
-            docHolder->GetActivePage()->m_sheet.SetPrinter(nullptr);
-        docHolder.reset();
-    }
 
-    // Opens the sheet on its settings page of class Page, runs the actions and ends it with OK
-    // or Cancel.
-    template <class Page>
-    BOOL RunOn(const std::function<void(CBcdSheet*, Page*)>& actions, bool ok)
-    {
-        bool ran = false;
-        QTimer::singleShot(0, [&] {
-            CBcdSheet* sheet = RunningSheet();
-            if (!sheet)
-                return;
-            ran = true;
-            Page* page = sheet->GetPageCount() > 2 ? dynamic_cast<Page*>(sheet->GetPage(2)) : nullptr;
-            if (page) {
-                sheet->SetActivePage(2);
-                if (page->m_hWnd)
-                    actions(sheet, page);
-                else
-                    ADD_FAILURE() << "the settings page has no window";
-            } else {
-                ADD_FAILURE() << "page 2 is not the expected page: " << PageClasses(sheet);
-            }
-            sheettest::EndSheet(sheet, ok);
-        });
-        const BOOL result = obj->EditProperties();
-        EXPECT_TRUE(ran);
-        return result;
-    }
     BOOL Run(const std::function<void(CBcdSheet*, CBcdQrcodeDlg*)>& actions, bool ok = true)
     {
         return RunOn<CBcdQrcodeDlg>(actions, ok);
     }
-
-    CVXPrinter printer;
-    std::unique_ptr<CVxDoc> docHolder;
-    CBcdObj* obj = nullptr;
 };
 
 TEST_F(BcdQrPageTest, ListsAndLimitsByModel)
@@ -289,6 +226,7 @@ TEST_F(BcdQrPageTest, OkStoresTheChoicesAndCancelKeepsTheRecord)
 {
     obj->m_qr.jointCount = 40; // past the page's range: shown clamped
     obj->m_qr.jointSpace = 0;
+    obj->SetData("ABCDEFGHIJKLMNOP"); // enough for each symbol of the series OK tries
     int shownCount = 0, shownSpace = 0;
     auto change = [&](CBcdSheet*, CBcdQrcodeDlg* page) {
         shownCount = int(page->GetDlgItemInt(15301));
@@ -366,12 +304,7 @@ TEST_F(BcdQrPageTest, ProtocolListBringsTheQrPageAndItsModel)
         std::string classes;
         int selectedModel = -1;
         bool modelEnabled = !c.modelEnabled;
-        bool ran = false;
-        QTimer::singleShot(0, [&] {
-            CBcdSheet* sheet = RunningSheet();
-            if (!sheet)
-                return;
-            ran = true;
+        sheettest::EditWithSheet(obj, [&](CBcdSheet* sheet) {
             sheet->SetActivePage(1);
             CListBox& list = sheet->protocolPage->protocolList;
             for (int i = 0; i < list.GetCount(); ++i)
@@ -393,17 +326,8 @@ TEST_F(BcdQrPageTest, ProtocolListBringsTheQrPageAndItsModel)
                 sheet->inputPage->SendMessage(WM_COMMAND, WPARAM(MAKELONG(15153, EN_CHANGE)),
                                               reinterpret_cast<LPARAM>(field->m_hWnd));
             }
-            sheet->SendMessage(WM_COMMAND, IDOK);
-            if (RunningSheet() == sheet) {
-                std::string boxes;
-                for (const auto& b : vx::MessageBoxRecord())
-                    boxes += std::string(CStringA(b.text).GetString()) + "; ";
-                ADD_FAILURE() << "the sheet stayed open on " << sheet->GetActiveIndex() << ": " << boxes;
-                sheet->SendMessage(WM_COMMAND, IDCANCEL);
-            }
+            sheettest::EndSheet(sheet, true);
         });
-        obj->EditProperties();
-        EXPECT_TRUE(ran);
         EXPECT_EQ(classes, "CBcdInputDlg CBcdProtocolDlg CBcdQrcodeDlg CPosDlg CVxObjExDlg");
         EXPECT_EQ(selectedModel, c.model);
         EXPECT_EQ(modelEnabled, c.modelEnabled);
@@ -456,6 +380,8 @@ TEST_F(BcdDataMatrixPageTest, ListsFnc1AndWhatOkStores)
     obj->m_dataMatrix = CBcdDataMatrixData{};
     obj->m_dataMatrix.model = 3; // past the list: shown rectangular
     obj->m_dataMatrix.jointCount = 1;
+    // Data that OK's trial can make in two symbols behind FNC1: an element string.
+    obj->SetData("10ABCDEFGHIJKLMNOP");
     std::string classes;
     CString title;
     int shape = -1, shownCount = 0;

@@ -7,6 +7,7 @@
 #include "vx/object/archive.h"
 #include "vx/object/memfile.h"
 #include "vx/testing/testsupport.h"
+#include "vx/ui/msgbox.h"
 
 #include <gtest/gtest.h>
 
@@ -60,11 +61,15 @@ protected:
     {
         ASSERT_TRUE(vx::SetAnsiCodePage(1250));
         SetArchiveVersion(80);
+        // A document made without printers asks; once an earlier test has made the
+        // application and shown real boxes again, that box would wait for a user.
+        vx::ScriptMessageBoxes({});
     }
     void TearDown() override
     {
         SetArchiveVersion(66);
         vx::SetAnsiCodePage(1250);
+        vx::ScriptMessageBoxes({}, false);
     }
 
     // The object's own record, after the common part of a default object.

@@ -32,6 +32,8 @@ protected:
         vx::CurrentProfile().SetRegistryKey(u"");
         vx::ResetRegistryRoots();
         std::filesystem::remove_all(dir_);
+        // Later tests of the process find the panel as the program's own profile gives it.
+        GetBcdPanel()->LoadDefaults();
     }
     static void Set(const char16_t* key, int value)
     {
@@ -88,6 +90,8 @@ TEST_F(BcdPanelTest, NewBarcodesTakeThePanel)
     Set(u"Height", 720);
     Set(u"Protocol", 4);
     vx::CurrentProfile().WriteProfileInt(u"Objects\\Barcode\\QRCODE", u"CellSize", 6);
+    // The program's one panel may have been read before, by an earlier test of the process.
+    GetBcdPanel()->LoadDefaults();
     struct Case {
         int height, want;
     } cases[] = {{1000, 720}, {60, 128}, {300, 300}};

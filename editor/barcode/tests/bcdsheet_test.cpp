@@ -35,6 +35,7 @@ namespace {
 using sheettest::PageClasses;
 using sheettest::ResetBoxes;
 using sheettest::RunningSheet;
+using sheettest::SheetTest;
 
 bool OkEnabled(CBcdSheet* sheet)
 {
@@ -104,21 +105,14 @@ int CountOf(const std::vector<vx::MessageBoxCall>& calls, UINT id)
     return n;
 }
 
-class BcdSheetTest : public ::testing::Test {
+class BcdSheetTest : public SheetTest {
 protected:
+    BcdSheetTest() : SheetTest(RECT{720, 720, 2880, 1440}) {}
     void SetUp() override
     {
-        sheettest::SetUpSheetRun();
+        SheetTest::SetUp();
         if (HasFatalFailure())
             return;
-        // Made once no box can wait for a user: a document without printers asks.
-        docHolder = std::make_unique<CVxDoc>();
-        // One resolution of 300 dpi: the narrowest bars may be offered.
-        CVXPrinterAccess::SetOneResolution(printer, 300);
-        doc().GetActivePage()->m_sheet.SetPrinter(&printer);
-        obj = new CBcdObj(RECT{720, 720, 2880, 1440});
-        obj->m_document = &doc();
-        doc().AddObject(obj, FALSE, 0);
         obj->m_protocol = BCD_CODE39;
         obj->m_settings = BarcodeSettings{};
     }
@@ -135,24 +129,13 @@ protected:
     // Opens the sheet, runs the actions inside it and ends it with OK or Cancel.
     BOOL Run(const std::function<void(CBcdSheet*)>& actions, bool ok = true)
     {
-        bool ran = false;
-        QTimer::singleShot(0, [&] {
-            CBcdSheet* sheet = RunningSheet();
-            if (!sheet)
-                return;
-            ran = true;
+        return sheettest::EditWithSheet(obj, [&](CBcdSheet* sheet) {
             actions(sheet);
             sheettest::EndSheet(sheet, ok);
         });
-        const BOOL result = obj->EditProperties();
-        EXPECT_TRUE(ran);
-        return result;
     }
 
-    CVXPrinter printer;
-    std::unique_ptr<CVxDoc> docHolder;
     CVxDoc& doc() { return *docHolder; }
-    CBcdObj* obj = nullptr;
 };
 
 TEST_F(BcdSheetTest, ProtocolNameTableInListOrder)
@@ -275,7 +258,7 @@ TEST_F(BcdSheetTest, CodabarStartStopLettersAreCheckedAtOk)
         {0, u"A12B3A", 15855},
         {0, u"\u00D5A12\u00D6", 15854}, // markers around the letters count as ends only
         {1, u"123", 0},                 // A ... A are put at both ends
-        {2, u"1C3", 15855},
+        {0, u"B1C3B", 15855},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(CStringA(c.text).GetString()));

@@ -16,6 +16,12 @@ namespace {
 
 LegacyObjectReader g_reader = nullptr;
 
+// The kinds' modules fill these from their static initialisers: plain arrays, so they are
+// ready before any of those runs.
+constexpr int kLegacyKinds = 13;
+LegacyKindReader g_kindReaders[kLegacyKinds] = {};
+LegacyListReader g_listReaders[kLegacyKinds] = {};
+
 // Legacy files are small; a bigger one is not read whole.
 constexpr size_t kMaxLegacyFile = size_t(64) << 20;
 
@@ -65,6 +71,18 @@ int Dots(DWORD value, DWORD resolution)
 } // namespace
 
 void SetLegacyObjectReader(LegacyObjectReader reader) { g_reader = reader; }
+
+void SetLegacyKindReader(int kind, LegacyKindReader reader)
+{
+    if (kind >= 0 && kind < kLegacyKinds)
+        g_kindReaders[kind] = reader;
+}
+
+void SetLegacyListReader(int kind, LegacyListReader reader)
+{
+    if (kind >= 0 && kind < kLegacyKinds)
+        g_listReaders[kind] = reader;
+}
 
 bool ReadLegacyHeader(const BYTE* bytes, size_t size, LegacyFileHeader& out)
 {
@@ -118,9 +136,15 @@ size_t ReadLegacyObjects(const std::vector<BYTE>& file, size_t start, size_t cou
         // Art text groups add their objects to the list themselves.
         if (kind == 10)
             ReadLegacyArtGroup(&file[pos], length, version, doc, list);
-        else if (g_reader && kind <= 12) {
+        else if (kind < kLegacyKinds) {
             size_t consumed = 0;
-            obj = g_reader(kind, &file[pos + 10], length - 10, version, layout, &consumed);
+            const BYTE* data = &file[pos + 10];
+            if (g_reader)
+                obj = g_reader(kind, data, length - 10, version, layout, &consumed);
+            else if (g_listReaders[kind])
+                g_listReaders[kind](data, length - 10, version, layout, doc, list);
+            else if (g_kindReaders[kind])
+                obj = g_kindReaders[kind](data, length - 10, version, layout, &consumed);
             if (obj && consumed + 10 != length) {
                 obj->Delete();
                 obj = nullptr;
@@ -138,9 +162,14 @@ size_t ReadLegacyObjects(const std::vector<BYTE>& file, size_t start, size_t cou
             const size_t child = Le32(&file[next]);
             CVxObjList members;
             CVxObjList* target = &members;
-            if (auto* group = dynamic_cast<CGrpObj*>(obj))
+            auto* group = dynamic_cast<CGrpObj*>(obj);
+            if (group)
                 target = &group->m_objects;
             const size_t used = ReadLegacyObjects(file, next + 4, child, *target, version, layout, doc, depth + 1);
+            // Members find their group through this when they are edited or ungrouped.
+            if (group)
+                for (POSITION p = group->m_objects.GetHeadPosition(); p;)
+                    group->m_objects.GetNextObj(p)->m_parentGroup = group;
             for (POSITION p = members.GetHeadPosition(); p;)
                 members.GetNextObj(p)->Delete();
             if (used == 0 && child != 0)

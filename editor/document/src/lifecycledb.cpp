@@ -204,7 +204,8 @@ void CVxDoc::ReconnectDatabase(LPCTSTR databasePath, LPCTSTR labelPath)
         path = databasePath;
     else
         m_merge->GetDatabasePath(path);
-    if (vx::LocateDatabaseFile(*this, path, labelPath) && m_merge->OpenDatabase(path.GetString(), 0)) {
+    // Flag 1: the table it had opens again, not only the connection.
+    if (vx::LocateDatabaseFile(*this, path, labelPath) && m_merge->OpenDatabase(path.GetString(), 1)) {
         m_merge->LinkJointFields();
         RebindMergeObjects();
         return;

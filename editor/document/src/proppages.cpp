@@ -21,87 +21,7 @@ vx::JointDialogHandler g_jointDialog = nullptr;
 
 } // namespace
 
-// ---- stand-ins -----------------------------------------------------------------------------
-
-void CMergeTarget::SetDocument(CVxObj* obj)
-{
-    m_pObject = obj;
-    m_targets = vx::MergeTargetCatalogue();
-}
-
-void CMergeTarget::FillTargetCombo(CComboBox* combo) const
-{
-    if (!combo)
-        return;
-    combo->ResetContent();
-    for (const Target& t : m_targets) {
-        const int i = combo->AddString(t.name.GetString());
-        if (i >= 0)
-            combo->SetItemData(i, DWORD_PTR(t.number));
-    }
-}
-
-void CMergeTarget::FillEntryCombo(CComboBox* combo, int target) const
-{
-    if (!combo)
-        return;
-    combo->ResetContent();
-    if (const Target* t = Find(target))
-        for (const Entry& e : t->entries) {
-            const int i = combo->AddString(e.text.GetString());
-            if (i >= 0)
-                combo->SetItemData(i, DWORD_PTR(e.data));
-        }
-}
-
-const CMergeTarget::Target* CMergeTarget::Find(int target) const
-{
-    for (const Target& t : m_targets)
-        if (t.number == target)
-            return &t;
-    return nullptr;
-}
-
-BOOL CMergeTarget::StoreEntry(int target, const CString& text, DWORD data)
-{
-    auto* t = const_cast<Target*>(Find(target));
-    if (!t)
-        return FALSE;
-    if (((data >> 16) & 0xFF) == 1) {
-        for (Entry& e : t->entries)
-            if (e.data == data) {
-                e.text = text;
-                return TRUE;
-            }
-    }
-    // A new user entry takes the next free id.
-    DWORD id = 1;
-    for (const Entry& e : t->entries)
-        if (((e.data >> 16) & 0xFF) == 1)
-            id = std::max(id, (e.data & 0xFFFF) + 1);
-    t->entries.push_back({text, (1u << 16) | (id & 0xFFFF)});
-    return TRUE;
-}
-
-BOOL CMergeTarget::RemoveEntry(int target, DWORD data)
-{
-    auto* t = const_cast<Target*>(Find(target));
-    if (!t)
-        return FALSE;
-    auto it = std::find_if(t->entries.begin(), t->entries.end(), [&](const Entry& e) { return e.data == data; });
-    if (it == t->entries.end())
-        return FALSE;
-    t->entries.erase(it);
-    return TRUE;
-}
-
 namespace vx {
-
-std::vector<CMergeTarget::Target>& MergeTargetCatalogue()
-{
-    static std::vector<CMergeTarget::Target> catalogue;
-    return catalogue;
-}
 
 bool IsAddressBookInstalled()
 {
@@ -562,7 +482,7 @@ BOOL CVxObjExDlg::OnInitDialog()
     }
     if (m_pObject)
         m_attributeId = m_pObject->m_attributeId;
-    m_targets.SetDocument(m_pObject);
+    m_targets.SetObject(m_pObject);
     FillTargetCombo();
     RefillEntries();
     FillFieldList();
@@ -653,7 +573,7 @@ void CVxObjExDlg::OnEntryChanged()
 
 void CVxObjExDlg::OnRemoveEntry()
 {
-    m_targets.RemoveEntry(SelectedTarget(), SelectedEntryData());
+    m_targets.RemoveUserDataItem(SelectedEntryData());
     RefillEntries();
     MarkChanged();
 }
@@ -706,7 +626,7 @@ void CVxObjExDlg::FillTargetCombo()
 {
     if (!m_targetCombo.m_hWnd)
         return;
-    m_targets.FillTargetCombo(&m_targetCombo);
+    m_targets.FillSourceCombo(&m_targetCombo);
     const int wanted = TemplateMergeSource(m_templateMerge);
     m_targetCombo.SetCurSel(-1);
     for (int i = 0; i < m_targetCombo.GetCount(); ++i)
@@ -723,7 +643,7 @@ void CVxObjExDlg::RefillEntries()
     if (!m_entryCombo.m_hWnd)
         return;
     m_entryCombo.ResetContent();
-    m_targets.FillEntryCombo(&m_entryCombo, SelectedTarget());
+    m_targets.FillTargetCombo(&m_entryCombo, SelectedTarget());
     SelectEntry(0);
     FitComboDropWidth(&m_entryCombo);
 }
@@ -763,7 +683,7 @@ void CVxObjExDlg::EditEntry()
     if (!g_jointDialog || g_jointDialog(names, text, Document(), user ? FALSE : TRUE) != IDOK)
         return;
     if (!text.IsEmpty()) {
-        m_targets.StoreEntry(SelectedTarget(), text, user ? SelectedEntryData() : 0);
+        m_targets.SetUserDataText(text, user ? SelectedEntryData() : 0);
         RefillEntries();
         SelectEntry(m_entryCombo.FindStringExact(0, text.GetString()));
     }

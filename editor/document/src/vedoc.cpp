@@ -671,13 +671,15 @@ BOOL CVeDoc::GetImage(LONG nType, COleDataSource** pPicture, LONG dpi, LONG, LON
     }
     std::vector<std::unique_ptr<CVxObj>> copies;
     if (nType >= 3) {
-        // Copies for the printer model; pruning by the model's class waits for the table of
-        // models, so every object is drawn.
+        // Copies for the printer model, made what that model prints; the pruning deletes the
+        // copies that have nothing left to print, so the list holds them meanwhile.
         for (POSITION pos = page->GetHeadPosition(); pos;)
-            if (CVxObj* copy = page->GetNextObj(pos)->Clone()) {
-                copies.emplace_back(copy);
+            if (CVxObj* copy = page->GetNextObj(pos)->Clone())
                 chosen.AddTail(copy);
-            }
+        if (const int printerClass = GetPrinterClass(WORD(nType)))
+            PruneObjectList(&chosen, UINT(printerClass));
+        for (POSITION pos = chosen.GetHeadPosition(); pos;)
+            copies.emplace_back(chosen.GetNextObj(pos));
         list = &chosen;
     }
     if (list->IsEmpty())

@@ -381,32 +381,67 @@ TEST_F(D12aObjectSheet, ExtrasPageNameLocksAndField)
     obj->m_mergeField = nullptr;
 }
 
+// The combo's texts and item data, in order.
+std::vector<std::pair<std::u16string, DWORD>> ComboItems(CWnd* page, int id)
+{
+    std::vector<std::pair<std::u16string, DWORD>> out;
+    auto* combo = static_cast<CComboBox*>(page->GetDlgItem(id));
+    for (int i = 0; combo && i < combo->GetCount(); ++i) {
+        CString t;
+        combo->GetLBText(i, t);
+        out.emplace_back(std::u16string(t.GetString()), DWORD(combo->GetItemData(i)));
+    }
+    return out;
+}
+
 TEST_F(D12aObjectSheet, TemplateTargetsFollowTheLayoutStyleOption)
 {
-    auto& catalogue = vx::MergeTargetCatalogue();
-    catalogue = {{0, u"Címlista", {{u"Név", 0x30001}, {u"Saját", 0x10001}}},
-                 {1, u"Címjegyzék", {{u"Cég", 0x30002}}},
-                 {2, u"Adatbázis", {}}};
+    // Empty user-defined templates are skipped but keep their index.
+    doc.m_userFields.RemoveAll();
+    doc.m_userFields.AddTail(u"A");
+    doc.m_userFields.AddTail(u"");
+    doc.m_userFields.AddTail(u"B");
     obj->m_lock = 0; // modified by layout styles
     Run(8, [&](CVxObjProperty& p) {
         p.SetActivePage(&p.m_extraPage);
         CVxObjExDlg& x = p.m_extraPage;
-        auto* targets = static_cast<CComboBox*>(x.GetDlgItem(3519));
-        EXPECT_EQ(targets->GetCount(), 2); // no address book: its entry goes
+        const auto sources = ComboItems(&x, 3519);
+        // No address book: its entry goes.
+        ASSERT_EQ(sources.size(), 3u);
+        EXPECT_EQ(sources[0].second, 0u);
+        EXPECT_EQ(sources[1].second, 2u);
+        EXPECT_EQ(sources[2].second, 3u);
+        // The label list: none, the templates, the ten fields, the presets.
+        const auto items = ComboItems(&x, 3521);
+        ASSERT_GE(items.size(), 13u);
+        EXPECT_EQ(items[0], std::make_pair(std::u16string(u"(Nincs)"), DWORD(0)));
+        EXPECT_EQ(items[1], std::make_pair(std::u16string(u"A"), DWORD(0x10000)));
+        EXPECT_EQ(items[2], std::make_pair(std::u16string(u"B"), DWORD(0x10002)));
+        EXPECT_EQ(items[3], std::make_pair(std::u16string(u"Dátum"), DWORD(0x30000)));
+        EXPECT_EQ(items[12], std::make_pair(std::u16string(u"Memo6"), DWORD(0x30009)));
+        ASSERT_GT(items.size(), 13u);
+        EXPECT_EQ(items[13], std::make_pair(std::u16string(u"[Memo1][Memo2]"), DWORD(0x20000 + 12809)));
+        // User data: none and its fields, no templates.
+        Select(&x, 3519, 2);
+        const auto user = ComboItems(&x, 3521);
+        ASSERT_GE(user.size(), 2u);
+        EXPECT_EQ(user[0].second, 0u);
+        EXPECT_EQ(user[1], std::make_pair(std::u16string(u"Felhasználói adatok"), DWORD(0x30000)));
+        Select(&x, 3519, 0);
         EXPECT_TRUE(Enabled(&x, 3519));
         EXPECT_TRUE(Enabled(&x, 3522));
-        EXPECT_FALSE(Enabled(&x, 3523)); // entry 0 is not the user's
-        Select(&x, 3521, 1);
+        EXPECT_FALSE(Enabled(&x, 3523)); // the none entry is not a template
+        Select(&x, 3521, 2);
         EXPECT_TRUE(Enabled(&x, 3523));
-        EXPECT_EQ(x.m_templateMerge, 0x00010001u);
+        EXPECT_EQ(x.m_templateMerge, 0x00010002u);
         // Switching the option off disables the template controls.
         Click(&x, 3517);
         EXPECT_FALSE(Enabled(&x, 3519));
         EXPECT_FALSE(Enabled(&x, 3523));
         Click(&x, 3517);
     });
-    EXPECT_EQ(obj->m_templateMerge, 0x00010001u);
-    catalogue.clear();
+    EXPECT_EQ(obj->m_templateMerge, 0x00010002u);
+    doc.m_userFields.RemoveAll();
 }
 
 TEST_F(D12aObjectSheet, ThaiCodePageRadioCaptions)
@@ -457,7 +492,9 @@ int g_jointCalls = 0;
 int ScriptedJointDialog(const CStringArray& names, CString& text, CVxDoc*, BOOL newEntry)
 {
     ++g_jointCalls;
-    EXPECT_EQ(names.GetSize(), 1);
+    // The fields the source offers (the label list's ten).
+    EXPECT_EQ(names.GetSize(), 10);
+    EXPECT_TRUE(names.GetSize() > 1 && names[1] == u"Cím");
     EXPECT_TRUE(newEntry);
     EXPECT_TRUE(text.IsEmpty());
     text = u"{Név} {Cím}";
@@ -466,7 +503,8 @@ int ScriptedJointDialog(const CStringArray& names, CString& text, CVxDoc*, BOOL 
 
 TEST_F(D12aObjectSheet, EditingAnEntryStoresAUserEntry)
 {
-    vx::MergeTargetCatalogue() = {{0, u"Címlista", {{u"Név", 0x30001}, {u"Saját", 0x10001}}}};
+    doc.m_userFields.RemoveAll();
+    doc.m_userFields.AddTail(u"Saját");
     vx::SetJointDialogHandler(&ScriptedJointDialog);
     obj->m_lock = 0;
     Run(8, [&](CVxObjProperty& p) {
@@ -474,16 +512,21 @@ TEST_F(D12aObjectSheet, EditingAnEntryStoresAUserEntry)
         CVxObjExDlg& x = p.m_extraPage;
         Click(&x, 3522);
         auto* entries = static_cast<CComboBox*>(x.GetDlgItem(3521));
-        ASSERT_EQ(entries->GetCount(), 3);
         CString chosen;
         entries->GetLBText(entries->GetCurSel(), chosen);
         EXPECT_EQ(U(chosen), u"{Név} {Cím}");
+        EXPECT_EQ(entries->GetItemData(entries->GetCurSel()), 0x10001u);
         EXPECT_TRUE(Enabled(&x, 3523)); // a user entry can go again
+        // Removing the first template moves the new one to index 0.
+        Select(&x, 3521, 1);
+        Click(&x, 3523);
+        EXPECT_EQ(ComboItems(&x, 3521)[1], std::make_pair(std::u16string(u"{Név} {Cím}"), DWORD(0x10000)));
     });
     vx::SetJointDialogHandler(nullptr);
-    vx::MergeTargetCatalogue().clear();
     EXPECT_EQ(g_jointCalls, 1);
-    EXPECT_EQ(obj->m_templateMerge, 0x00010002u);
+    ASSERT_EQ(doc.m_userFields.GetCount(), 1);
+    EXPECT_EQ(U(doc.m_userFields.GetHead()), u"{Név} {Cím}");
+    doc.m_userFields.RemoveAll();
 }
 
 // ---- the line/fill page -----------------------------------------------------------------------

@@ -9,6 +9,7 @@
 #include "vx/ui/menu.h"
 #include "vx/ui/res.h"
 #include "vx/view/selstate.h"
+#include "vx/view/toolbarrecord.h"
 #include "vx/view/vxview.h"
 
 #include <QtGui/QIcon>
@@ -230,8 +231,22 @@ int& CChildFrame::RememberedShowState()
     return state;
 }
 
+namespace {
+
+// The views' tool and insert commands go through their window's tool bar.
+UINT RecordInToolBar(CVxView* view, UINT command)
+{
+    auto* frame = view ? DYNAMIC_DOWNCAST(CChildFrame, view->GetParentFrame()) : nullptr;
+    if (!frame || !frame->GetToolBar().GetSafeHwnd())
+        return 0;
+    return frame->GetToolBar().SetCurrentTool(command);
+}
+
+} // namespace
+
 BOOL CChildFrame::OnCreateClient(LPCREATESTRUCT, CCreateContext* pContext)
 {
+    vx::SetToolBarRecorder(&RecordInToolBar);
     if (!m_wndSplitter.CreateLabelArea(this, pContext))
         return FALSE;
     // A tool bar that fails leaves the window without one; every use checks for its window.

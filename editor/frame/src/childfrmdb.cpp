@@ -9,6 +9,7 @@
 #include "vx/dbwindow/dbview.h"
 #include "vx/dbwindow/labellist.h"
 #include "vx/document/vxdoc.h"
+#include "vx/launcher/dbsheets.h"
 #include "vx/merge/dbmerge.h"
 #include "vx/ui/app.h"
 #include "vx/ui/msgbox.h"
@@ -55,6 +56,30 @@ BOOL CChildFrame::OpenDBPane(CDBDocEx* doc)
     return m_wndSplitter.OpenDBPane(doc);
 }
 
+BOOL CChildFrame::OpenDatabasePane(CDocument* doc)
+{
+    auto* db = vx::DynamicDowncast<CDBDocEx>(doc);
+    return db && OpenDBPane(db);
+}
+
+void CChildFrame::CloseDatabasePane()
+{
+    m_wndSplitter.CloseDBPane();
+}
+
+CView* CChildFrame::GetDatabaseView()
+{
+    CDBMainWnd* pane = GetDBPane();
+    return pane ? pane->GetGridView() : nullptr;
+}
+
+void CChildFrame::SetGridColumnWidths(const std::vector<int>& widths)
+{
+    CDBMainWnd* pane = GetDBPane();
+    if (CDBViewEx* grid = pane ? pane->GetGridView() : nullptr)
+        grid->SetColumnWidths(std::vector<long>(widths.begin(), widths.end()));
+}
+
 BOOL CChildFrame::OpenDatabase(LPCTSTR path, int kind)
 {
     CVxDoc* label = GetLabelDocument();
@@ -97,7 +122,14 @@ BOOL CChildFrame::OpenDatabase(LPCTSTR path, int kind)
     doc->m_bAutoDelete = FALSE;
     merge->SetDBDoc(doc);
     doc->SetFirstRowHoldsNames(firstRowNames);
-    const BOOL opened = doc->OpenDatabaseFile(file, kind >= 1) && doc->OpenMergeTable(kind >= 1);
+    BOOL opened = doc->OpenDatabaseFile(file, kind >= 1);
+    // A database file names no table: the open sheet has the user choose one (a lone table
+    // passes by itself) and bind the label's objects to its fields.
+    if (opened && kind == 0 && doc->m_strTableName.IsEmpty() && !IsPlainTextFileName(file, TRUE)) {
+        vx::launcher::CDBOpenSheet sheet(label, 1);
+        opened = sheet.DoModal() == IDOK && doc->IsTableOpen();
+    }
+    opened = opened && doc->OpenMergeTable(kind >= 1);
     if (!opened || !OpenDBPane(doc)) {
         CloseDatabase();
         return FALSE;

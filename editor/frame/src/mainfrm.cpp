@@ -12,6 +12,7 @@
 #include "vx/frame/propdock.h"
 #include "vx/frame/snapwnd.h"
 #include "vx/frame/splitters.h"
+#include "vx/frame/textboxbar.h"
 #include "vx/launcher/launcher.h"
 #include "vx/launcher/stacker.h"
 #include "vx/ui/app.h"
@@ -87,6 +88,7 @@ BEGIN_MESSAGE_MAP(CMainFrame, CMDIFrameWnd)
     ON_UPDATE_COMMAND_UI(VX_ID_RULERS, OnUpdateRulers)
     ON_COMMAND(VX_ID_NEXT_UNIT, OnNextDisplayUnit)
     ON_COMMAND_RANGE(VX_ID_OPTIONS, VX_ID_OPTIONS_SHOW, OnOptions)
+    VX_ON_USER_INFO_COMMAND()
     ON_COMMAND_RANGE(VX_ID_PB_HOME, VX_ID_PB_LAST, OnPropertyBarCommand)
     ON_COMMAND_RANGE(VX_ID_PANE_FIRST, VX_ID_PANE_AUTOARRANGE, OnPaneCommand)
     ON_UPDATE_COMMAND_UI_RANGE(VX_ID_PANE_FIRST, VX_ID_PANE_AUTOARRANGE, OnUpdatePaneCommand)
@@ -202,6 +204,13 @@ BOOL CMainFrame::CreateBars()
             m_pPropertyDock = m_propertyDock.get();
             ShowBar(m_pPropertyDock, FALSE);
         }
+    }
+    // The text box bar starts hidden; the modes show it as the user left it.
+    auto textBox = std::make_unique<CAutoText>();
+    if (textBox->Create(this)) {
+        m_textBoxBar = std::move(textBox);
+        m_pTextBoxBar = m_textBoxBar.get();
+        ShowBar(m_pTextBoxBar, FALSE);
     }
     m_bBarsCreated = true;
     return TRUE;

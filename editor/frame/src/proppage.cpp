@@ -281,6 +281,8 @@ BOOL CPropBarBtn::Setup(UINT nID, CWnd* pParent, CImageList* list, int index)
         return FALSE;
     // The pane decides the state: a click only tells the pane.
     m_toggles = false;
+    if (!list || !list->GetIconSize(&m_nImageWidth, &m_nImageHeight))
+        m_nImageWidth = m_nImageHeight = 0;
     return TRUE;
 }
 

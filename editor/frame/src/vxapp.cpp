@@ -8,6 +8,7 @@
 #include "vx/document/propsheetobj.h"
 #include "vx/document/vedoc.h"
 #include "vx/document/vxdoc.h"
+#include "vx/frame/aboutdlg.h"
 #include "vx/frame/childfrm.h"
 #include "vx/frame/docmanager.h"
 #include "vx/frame/mainfrm.h"
@@ -25,6 +26,8 @@
 #include <QtCore/QFileInfo>
 #include <QtCore/QUrl>
 #include <QtGui/QDesktopServices>
+
+#include <memory>
 
 #include <unistd.h>
 
@@ -45,6 +48,7 @@ constexpr UINT kIdLessonHelp = 803;
 constexpr UINT kIdAboutHelp = 804;
 constexpr UINT kIdFileNew = 57600;
 constexpr UINT kIdFileOpen = 57601;
+constexpr UINT kIdAppAbout = 57664;
 constexpr UINT kIdAppExit = 57665;
 constexpr UINT kIdPrintDirect = 57608;
 constexpr UINT kIdMruFirst = 57616;
@@ -72,6 +76,7 @@ BEGIN_MESSAGE_MAP(CVxApp, CWinApp)
     ON_COMMAND(kIdFileNew, OnFileNew)
     ON_COMMAND(kIdFileOpen, OnFileOpen)
     ON_COMMAND(kIdAppExit, OnAppExit)
+    ON_COMMAND(kIdAppAbout, OnAppAbout)
     ON_COMMAND(kIdLibrary, OnLabelLibrary)
     ON_COMMAND_RANGE(kIdLessonHelp, kIdAboutHelp, OnHelpTopic)
     ON_UPDATE_COMMAND_UI(kIdProductPage, OnUpdateProductPage)
@@ -131,6 +136,14 @@ BOOL CVxApp::InitInstance()
     // 8. The add-in mode and the editor mode of the command line.
     vx::AppState().addInMode = m_cmdInfo.m_nAddinMode;
     const int startMode = frame->SetStartMode(m_cmdInfo.m_nEditorMode);
+    // 9. The splash stays up until start-up ends, except for starts that show no editor.
+    std::unique_ptr<CAboutSplashDlg> splash;
+    if (!server && m_cmdInfo.m_nAddinMode == VX_ADDIN_NONE && startMode != VX_MODE_SNAP &&
+        m_cmdInfo.m_nShellCommand != CCommandLineInfo::FilePrint &&
+        m_cmdInfo.m_nShellCommand != CCommandLineInfo::FilePrintTo) {
+        splash = std::make_unique<CAboutSplashDlg>();
+        splash->ShowSplash();
+    }
     // 10. The printer.
     const BOOL ready = InitPrinterAndUi(m_cmdInfo.m_strVxPrinterName);
     // 11. A server for other programs: no window, no registration, no shell command.
@@ -366,6 +379,12 @@ void CVxApp::OnAppExit()
         m_pMainWnd->SendMessage(WM_CLOSE);
     else
         PostQuitMessage(0);
+}
+
+void CVxApp::OnAppAbout()
+{
+    CAboutDlg about(m_pMainWnd);
+    about.DoModal();
 }
 
 void CVxApp::OnLabelLibrary() { VxStartLibraryProgram(); }

@@ -1,6 +1,7 @@
 // The small dialogs and lists of the shared controls: the export file dialog, the text ID
 // list, the page tabs' renaming, the tree item references and the owner-drawn menu items.
 #include "editorwindows.h"
+#include "treekit.h"
 #include "vx/frame/exportdlg.h"
 #include "vx/frame/ownermenu.h"
 #include "vx/frame/sheettab.h"
@@ -215,11 +216,9 @@ TEST(SheetTabs, InPlaceRenameEndsWithEnterOrScrolling)
 
 TEST(TreeItemRef, ChildrenAndSelfAssignment)
 {
-    vx::EnsureTestApplication();
     CWnd parent;
-    ASSERT_TRUE(parent.CreateEx(0, nullptr, u"parent", WS_POPUP, CRect(0, 0, 200, 200), nullptr, 0));
     CTreeCtrlEx tree;
-    ASSERT_TRUE(tree.CreateEx(0, u"SysTreeView32", u"", WS_CHILD | WS_VISIBLE, CRect(0, 0, 200, 200), &parent, 5));
+    ASSERT_NO_FATAL_FAILURE(frametest::PlaceTree(parent, tree));
     CTreeItemRef root = CTreeItemRef(nullptr, &tree).InsertChild(u"Táblák");
     ASSERT_NE(root.m_hItem, nullptr);
     EXPECT_EQ(root.m_pTree, &tree);

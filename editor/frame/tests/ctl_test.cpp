@@ -1,6 +1,7 @@
 // The shared controls: the colour button and its palette, the silenced message boxes, the
 // rulers' marks and the icon buttons.
 #include "editorwindows.h"
+#include "imagecompare.h"
 #include "vx/document/colorbtn.h"
 #include "vx/frame/altmsgbox.h"
 #include "vx/frame/iconbtn.h"
@@ -254,27 +255,8 @@ TEST_F(ColorButton, CreateColourTakesTheDialogsColour)
     EXPECT_EQ(parent.notes.size(), 1u);
 }
 
-// Compares within a tolerance per channel; the share of pixels that may differ.
-double DifferingShare(const QImage& a, const QImage& b, int tolerance)
-{
-    if (a.size() != b.size())
-        return 1.0;
-    int differing = 0;
-    for (int y = 0; y < a.height(); ++y)
-        for (int x = 0; x < a.width(); ++x) {
-            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
-            if (std::abs(qRed(p) - qRed(q)) > tolerance || std::abs(qGreen(p) - qGreen(q)) > tolerance ||
-                std::abs(qBlue(p) - qBlue(q)) > tolerance)
-                ++differing;
-        }
-    return double(differing) / (a.width() * a.height());
-}
-
-QImage Reference(const char* name)
-{
-    return QImage(QString::fromStdString(std::string(VxTestPath("VX_TEST_SOURCE_DIR")) + "/data/" + name))
-        .convertToFormat(QImage::Format_RGB32);
-}
+using frametest::DifferingShare;
+using frametest::Reference;
 
 TEST_F(ColorButton, PaletteLooksAsItsReference)
 {

@@ -1,6 +1,7 @@
 // The frame's calls into the launcher: the label library it holds, the options commands, the
 // download page behind the update offer, and the update check without a host of its own.
 #include "editorwindows.h"
+#include "urlcatcher.h"
 #include "vx/frame/childfrm.h"
 #include "vx/frame/mainfrm.h"
 #include "vx/frame/vxapp.h"
@@ -32,15 +33,6 @@
 #include <optional>
 #include <string>
 #include <vector>
-
-// Takes the addresses the desktop would open in a browser.
-class UrlCatcher : public QObject {
-    Q_OBJECT
-public:
-    std::vector<QString> urls;
-public slots:
-    void open(const QUrl& url) { urls.push_back(url.toString()); }
-};
 
 namespace {
 
@@ -151,7 +143,7 @@ TEST_F(LauncherJoin, OptionsCommandsOpenTheLauncherPages)
 
 TEST_F(LauncherJoin, TheUpdateOfferOpensTheDownloadPage)
 {
-    UrlCatcher catcher;
+    frametest::UrlCatcher catcher;
     QDesktopServices::setUrlHandler(QStringLiteral("http"), &catcher, "open");
     QDesktopServices::setUrlHandler(QStringLiteral("https"), &catcher, "open");
     // Yes to the offer posts 0x4A0 with 800 to the main thread; the application makes it a
@@ -181,5 +173,3 @@ TEST_F(LauncherJoin, UpdateCheckWithTheSampleHostStaysOffTheNetwork)
 }
 
 } // namespace
-
-#include "launcher_join_test.moc"

@@ -6,6 +6,7 @@
 #include "vx/view/vxview.h"
 
 #include "editorwindows.h"
+#include "labelwindows.h"
 #include "vx/testing/testapp.h"
 
 #include <gtest/gtest.h>
@@ -83,16 +84,11 @@ TEST(SideBarOrder, CellMovedToTheTopOrBottomSendsOneStackingCommand)
 }
 
 // The order pane over a label open in the editor's windows.
-class SideBarWithLabel : public ::testing::Test {
+class SideBarWithLabel : public frametest::NewLabelTest {
 protected:
     void SetUp() override
     {
-        hadResources = vx::CurrentResourceLibrary() != nullptr;
-        ASSERT_NO_FATAL_FAILURE(frametest::OpenEditorWindows(app, frame));
-        app->OnFileNew();
-        view = frame->GetActiveLabelView();
-        ASSERT_NE(view, nullptr);
-        doc = view->GetVxDoc();
+        ASSERT_NO_FATAL_FAILURE(OpenNewLabel());
         for (const char16_t* name : {u"back", u"middle", u"front"}) {
             auto* obj = new CVxObj(RECT{0, 0, 100, 100});
             doc->AddObject(obj, FALSE, 0);
@@ -105,9 +101,7 @@ protected:
     void TearDown() override
     {
         dock.DestroyWindow();
-        frametest::CloseEditorWindows(app, frame);
-        if (!hadResources)
-            vx::SetResourceLibrary(nullptr);
+        CloseNewLabel();
     }
     std::vector<std::u16string> PageOrder() const
     {
@@ -119,11 +113,6 @@ protected:
     }
     CVxObj* Cell(int i) const { return reinterpret_cast<CVxObj*>(dock.m_orderGrid.GetCellData(i)); }
 
-    bool hadResources = false;
-    std::unique_ptr<CVxApp> app;
-    CMainFrame* frame = nullptr;
-    CVxView* view = nullptr;
-    CVxDoc* doc = nullptr;
     CObjectDock dock;
 };
 

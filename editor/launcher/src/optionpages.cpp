@@ -1,18 +1,31 @@
 #include "vx/launcher/optionpages.h"
 
 #include "vx/base/codepage.h"
+#include "vx/base/locale.h"
 #include "vx/base/profile.h"
+#include "vx/document/frameservices.h"
 #include "vx/document/layoutsheet.h"
+#include "vx/document/layoutstyle.h"
+#include "vx/document/layoutstyledlg.h"
+#include "vx/document/undo.h"
+#include "vx/document/vxdoc.h"
 #include "vx/document/unitconv.h"
 #include "vx/objects/datetimedraw.h"
+#include "vx/printer/vxprinter.h"
+#include "vx/textobj/fontpanel.h"
+#include "vx/launcher/optiondialogs.h"
 #include "vx/launcher/userprofile.h"
 #include "vx/ui/commctl.h"
+#include "vx/ui/commdlg.h"
 #include "vx/ui/ctl.h"
 #include "vx/ui/dlg.h"
 #include "vx/ui/msg.h"
+#include "vx/ui/msgbox.h"
 #include "vx/ui/res.h"
 
 #include <algorithm>
+#include <climits>
+#include <cmath>
 #include <cstdlib>
 #include <string>
 
@@ -68,6 +81,47 @@ int ParseClampedPoints(LPCTSTR text, int current, int low, int high)
 }
 
 CString FormatPoints(int tenths) { return PointConv().Format(tenths, TRUE, TRUE); }
+
+namespace {
+constexpr int kCorrectionLimit = 200;
+
+CString LocaleDecimal()
+{
+    char16_t sep[8] = {};
+    return GetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_SDECIMAL, sep, 8) > 0 ? CString(sep) : CString(u".");
+}
+} // namespace
+
+CString FormatLengthCorrection(int tenths)
+{
+    CString text;
+    if (tenths % 10 == 0) {
+        text.Format(u"%d %%", tenths / 10);
+        return text;
+    }
+    CString plain;
+    plain.Format(u"%f", tenths / 10.0);
+    char16_t formatted[64] = {};
+    if (GetNumberFormatW(LOCALE_USER_DEFAULT, 0, plain.GetString(), nullptr, formatted, 64) > 0)
+        plain = formatted;
+    text.Format(u"%s %%", plain.GetString());
+    return text;
+}
+
+int ParseLengthCorrection(const CString& text)
+{
+    CString number = text;
+    number.Remove(u'%');
+    number.Remove(u' ');
+    const CString sep = LocaleDecimal();
+    if (sep != u".") {
+        number.Remove(u'.'); // a grouping dot of such locales
+        number.Replace(sep, u".");
+    }
+    const double value = std::strtod(vx::ToUtf8(number.View()).c_str(), nullptr) * 10.0;
+    const double limited = std::clamp(std::round(value), double(INT_MIN), double(INT_MAX));
+    return std::clamp(int(limited), -kCorrectionLimit, kCorrectionLimit);
+}
 
 DWORD RegStackerFromRows(const std::array<bool, 3>& checked)
 {
@@ -151,6 +205,8 @@ IMPLEMENT_DYNCREATE(COptionGeneral, CVxOptionPage)
 
 BEGIN_MESSAGE_MAP(COptionGeneral, CVxOptionPage)
     ON_CBN_SELCHANGE(1020, OnStartActionChanged)
+    ON_BN_CLICKED(1023, OnChooseStyle)
+    ON_BN_CLICKED(1029, OnRegStacker)
 END_MESSAGE_MAP()
 
 void COptionGeneral::SetProfile(CUserProfile* profile)
@@ -199,6 +255,29 @@ void COptionGeneral::OnStartActionChanged()
         m_templatePath.Empty();
         SetDlgItemText(1022, CString());
     }
+}
+
+void COptionGeneral::OnChooseStyle()
+{
+    CLayoutStyleDlg dialog(this);
+    dialog.m_path = m_templatePath;
+    dialog.m_document = m_pDoc;
+    if (dialog.DoModal() == IDOK) {
+        m_templatePath = dialog.m_path;
+        SetDlgItemText(1022, m_templatePath.IsEmpty() ? CString() : FileTitle(m_templatePath));
+    }
+}
+
+void COptionGeneral::OnRegStacker()
+{
+    if (!m_pProfile)
+        return;
+    COptionStacker dialog(m_pProfile->m_settings[kRegStacker], this);
+    if (dialog.DoModal() != IDOK)
+        return;
+    m_pProfile->m_settings[kRegStacker] = dialog.m_value;
+    // The user has answered: the question of automatic registration is not asked again.
+    vx::SuppressMessage(29500);
 }
 
 void COptionGeneral::DoDataExchange(CDataExchange* pDX)
@@ -310,6 +389,39 @@ void COptionView::SetProfile(CUserProfile* profile)
     m_areaBorder = (flags & 0x1) != 0;
     m_attributeIcon = (flags & 0x2) != 0;
     m_oleBorder = (flags & 0x4) != 0;
+    m_workspace = COLORREF(Setting(kBkgrColor));
+    CLayoutPage* page = m_pDoc ? m_pDoc->GetActivePage() : nullptr;
+    m_sheet = page ? &page->m_sheet : nullptr;
+    if (m_sheet) {
+        m_paper = m_sheet->m_paperColor;
+        m_ink = m_sheet->m_inkColor;
+        m_tapeMedia = m_sheet->IsTapeMedia() != FALSE;
+    } else {
+        m_paper = SheetProfile().monoPaper;
+        m_ink = SheetProfile().monoInk;
+    }
+    m_theme = m_sheet && IsBkgrThemeShown(*m_sheet);
+    m_themePreview = m_tapeMedia && SheetProfile().showThemePreview;
+}
+
+BOOL COptionView::OnInitDialog()
+{
+    // The colour buttons take the places of the template's combo boxes.
+    struct Button {
+        CColorSelectButton* button;
+        UINT id;
+        DWORD rows;
+    } buttons[] = {{&m_paperButton, 1064, 0x05030201}, {&m_inkButton, 1065, 0x04030201}, {&m_workspaceButton, 1066, 0x00060301}};
+    for (const Button& b : buttons)
+        if (GetDlgItem(int(b.id)))
+            b.button->ReplaceDlgItem(this, b.id, b.rows);
+    const BOOL result = CVxOptionPage::OnInitDialog();
+    for (int id : {1067, 1068})
+        if (CWnd* w = GetDlgItem(id)) {
+            w->ShowWindow(m_tapeMedia ? SW_SHOW : SW_HIDE);
+            w->EnableWindow(m_tapeMedia);
+        }
+    return result;
 }
 
 void COptionView::DoDataExchange(CDataExchange* pDX)
@@ -318,6 +430,16 @@ void COptionView::DoDataExchange(CDataExchange* pDX)
     DDX_Check(pDX, 1060, m_areaBorder);
     DDX_Check(pDX, 1061, m_attributeIcon);
     DDX_Check(pDX, 1062, m_oleBorder);
+    if (m_paperButton.GetSafeHwnd())
+        DDX_ColorButton(pDX, 1064, m_paper);
+    if (m_inkButton.GetSafeHwnd())
+        DDX_ColorButton(pDX, 1065, m_ink);
+    if (m_workspaceButton.GetSafeHwnd())
+        DDX_ColorButton(pDX, 1066, m_workspace);
+    if (m_tapeMedia && GetDlgItem(1067) && GetDlgItem(1068)) {
+        DDX_Check(pDX, 1067, m_theme);
+        DDX_Check(pDX, 1068, m_themePreview);
+    }
 }
 
 void COptionView::Apply(CUserProfile& profile)
@@ -329,11 +451,64 @@ void COptionView::Apply(CUserProfile& profile)
     profile.m_settings[kDrawObject] = flags;
     if (flags != old)
         m_bRebuildDisplay = TRUE;
+
+    if (m_sheet && (m_paper != m_sheet->m_paperColor || m_ink != m_sheet->m_inkColor)) {
+        // Paper and ink belong to the label: their change can be undone.
+        constexpr int kUndoPaperColors = 416;
+        m_pDoc->AddUndoStep(kUndoPaperColors);
+        m_pDoc->GetActivePage()->m_undo.AddToCurrentStep(m_pDoc, m_sheet, VX_UNDO_PAPER);
+        m_sheet->SetMonochromeColors(m_paper, m_ink, TRUE);
+    }
+    if (m_workspace != COLORREF(profile.m_settings[kBkgrColor])) {
+        profile.m_settings[kBkgrColor] = DWORD(m_workspace);
+        m_bRebuildDisplay = TRUE;
+    }
+    if (m_sheet && m_tapeMedia) {
+        if ((m_theme != 0) != (IsBkgrThemeShown(*m_sheet) != FALSE)) {
+            SheetProfile().showTheme = m_theme != 0;
+            m_bRebuildDisplay = TRUE;
+        }
+        if ((m_themePreview != 0) != (SheetProfile().showThemePreview != FALSE)) {
+            SheetProfile().showThemePreview = m_themePreview != 0;
+            m_bRebuildDisplay = TRUE;
+        }
+    }
 }
 
 // ---- import ----------------------------------------------------------------------------
 
 IMPLEMENT_DYNCREATE(COptionImport, CVxOptionPage)
+
+BEGIN_MESSAGE_MAP(COptionImport, CVxOptionPage)
+    ON_BN_CLICKED(1083, OnOneFontClicked)
+    ON_BN_CLICKED(1084, OnImportFont)
+    ON_EN_KILLFOCUS(1081, OnMinimumSizeKillFocus)
+    ON_BN_CLICKED(1088, OnFormatOrder)
+END_MESSAGE_MAP()
+
+void COptionImport::OnOneFontClicked() { Enable(1084, IsDlgButtonChecked(1083) == BST_CHECKED); }
+
+void COptionImport::OnImportFont()
+{
+    if (m_importSettings)
+        m_importSettings->EditImportFont();
+}
+
+void COptionImport::OnMinimumSizeKillFocus()
+{
+    CString text;
+    GetDlgItemText(1081, text);
+    if (text == FormatPoints(m_minimumPoint))
+        return;
+    m_minimumPoint = ParseClampedPoints(text, m_minimumPoint);
+    SetDlgItemText(1081, FormatPoints(m_minimumPoint));
+}
+
+void COptionImport::OnFormatOrder()
+{
+    COptionImport2 dialog(m_order, this);
+    dialog.DoModal();
+}
 
 void COptionImport::SetProfile(CUserProfile* profile)
 {
@@ -341,6 +516,11 @@ void COptionImport::SetProfile(CUserProfile* profile)
     m_imageSize = Setting(kImageSize);
     m_unsupportedImage = Setting(kUnsupportedImage);
     m_insertPos = Setting(kInsertPos);
+    m_importSettings = DYNAMIC_DOWNCAST(CFontPanel, vx::FindPanelExact(RUNTIME_CLASS(CFontPanel)));
+    if (m_importSettings) {
+        m_minimumPoint = std::clamp(m_importSettings->m_minimumPoint, 5, 360);
+        m_oneFont = m_importSettings->m_autoMode == 0;
+    }
 }
 
 BOOL COptionImport::OnInitDialog()
@@ -354,7 +534,12 @@ BOOL COptionImport::OnInitDialog()
         combo->SendMessage(CB_DELETESTRING, 2);
     }
     m_order = ParseImportFormatOrder(CString(vx::CurrentProfile().GetProfileStringW(kLayout, u"FormatOrder", u"")));
-    return CVxOptionPage::OnInitDialog();
+    if (auto* spin = static_cast<CSpinButtonCtrl*>(GetDlgItem(1082)))
+        spin->SetRange32(5, 360);
+    const BOOL result = CVxOptionPage::OnInitDialog();
+    SetDlgItemText(1081, FormatPoints(m_minimumPoint));
+    OnOneFontClicked();
+    return result;
 }
 
 void COptionImport::DoDataExchange(CDataExchange* pDX)
@@ -363,6 +548,10 @@ void COptionImport::DoDataExchange(CDataExchange* pDX)
     DDX_CBIndex(pDX, 1085, m_imageSize);
     DDX_CBIndex(pDX, 1086, m_unsupportedImage);
     DDX_CBIndex(pDX, 1087, m_insertPos);
+    DDX_Check(pDX, 1083, m_oneFont);
+    // A size typed and never left is taken as if the edit lost the focus.
+    if (pDX->m_bSaveAndValidate)
+        OnMinimumSizeKillFocus();
 }
 
 void COptionImport::Apply(CUserProfile& profile)
@@ -371,6 +560,10 @@ void COptionImport::Apply(CUserProfile& profile)
     profile.m_settings[kUnsupportedImage] = DWORD(m_unsupportedImage);
     profile.m_settings[kInsertPos] = DWORD(m_insertPos);
     vx::CurrentProfile().WriteProfileStringW(kLayout, u"FormatOrder", FormatImportFormatOrder(m_order));
+    if (m_importSettings) {
+        m_importSettings->m_minimumPoint = m_minimumPoint;
+        m_importSettings->m_autoMode = m_oneFont ? 0 : 1;
+    }
 }
 
 // ---- database --------------------------------------------------------------------------
@@ -473,6 +666,11 @@ void COptionAddin::Apply(CUserProfile& profile)
 
 IMPLEMENT_DYNCREATE(COptionPath, CVxOptionPage)
 
+BEGIN_MESSAGE_MAP(COptionPath, CVxOptionPage)
+    ON_BN_CLICKED(1122, OnChangeFolder)
+    ON_LBN_DBLCLK(1120, OnChangeFolder)
+END_MESSAGE_MAP()
+
 void COptionPath::SetProfile(CUserProfile* profile)
 {
     CVxOptionPage::SetProfile(profile);
@@ -514,6 +712,24 @@ void COptionPath::SetFolder(int kind, const CString& folder)
     }
 }
 
+void COptionPath::OnChangeFolder()
+{
+    CWnd* list = GetDlgItem(1120);
+    const int row = list ? int(list->SendMessage(LB_GETCURSEL)) : -1;
+    if (row < 0)
+        return;
+    const int kind = int(list->SendMessage(LB_GETITEMDATA, WPARAM(row)));
+    if (kind < 0 || kind >= 6)
+        return;
+    CString folder = m_folders[std::size_t(kind)];
+    if (folder.IsEmpty())
+        folder = GetKnownFolder(kind, m_hasPrinter ? &m_printer : nullptr);
+    CString title;
+    title.Format(vx::LoadStringOrEmpty(1194), GetPathKindDisplayName(kind).GetString());
+    if (vx::BrowseForFolder(this, title, folder) == IDOK && !folder.IsEmpty())
+        SetFolder(kind, folder);
+}
+
 void COptionPath::DoDataExchange(CDataExchange* pDX)
 {
     CVxOptionPage::DoDataExchange(pDX);
@@ -535,6 +751,8 @@ IMPLEMENT_DYNCREATE(COptionPrint, CVxOptionPage)
 BEGIN_MESSAGE_MAP(COptionPrint, CVxOptionPage)
     ON_BN_CLICKED(1141, OnDirectClicked)
     ON_BN_CLICKED(1148, OnReset)
+    ON_EN_KILLFOCUS(1150, OnCorrectionKillFocus)
+    ON_NOTIFY(UDN_DELTAPOS, 1151, OnCorrectionDelta)
 END_MESSAGE_MAP()
 
 namespace {
@@ -549,6 +767,13 @@ void COptionPrint::SetProfile(CUserProfile* profile)
     m_xBand = UINT(sheet.xBand);
     m_yBand = UINT(sheet.yBand);
     m_direct = (sheet.directPrint & ~kDirectChosen) != 0;
+    CLayoutPage* page = m_pDoc ? m_pDoc->GetActivePage() : nullptr;
+    if (page) {
+        m_tapeMedia = page->m_sheet.IsTapeMedia() != FALSE;
+        m_directRefused = page->m_sheet.GetDirectPrintState() < 0;
+        m_correctionPrinter = page->m_sheet.GetPrinter();
+    }
+    m_correction = m_correctionPrinter ? int(m_correctionPrinter->GetLengthAdjustment()) : 0;
 }
 
 BOOL COptionPrint::OnInitDialog()
@@ -556,20 +781,76 @@ BOOL COptionPrint::OnInitDialog()
     for (int id : {1144, 1147})
         if (auto* spin = static_cast<CSpinButtonCtrl*>(GetDlgItem(id)))
             spin->SetRange32(128, 4096);
+    if (auto* spin = static_cast<CSpinButtonCtrl*>(GetDlgItem(1151)))
+        spin->SetRange32(-kCorrectionLimit, kCorrectionLimit);
     const BOOL result = CVxOptionPage::OnInitDialog();
-    // The print-length correction belongs to tape media, which this page does not know here.
-    for (int id : {1149, 1150, 1151})
-        if (CWnd* w = GetDlgItem(id))
-            w->ShowWindow(SW_HIDE);
-    OnDirectClicked();
+    // The print-length correction belongs to tape media.
+    if (!m_tapeMedia) {
+        for (int id : {1149, 1150, 1151})
+            if (CWnd* w = GetDlgItem(id))
+                w->ShowWindow(SW_HIDE);
+        // The group frame around them, where the template has one.
+        if (CWnd* label = GetDlgItem(1149)) {
+            CWnd* before = nullptr;
+            for (CWnd* child : GetChildren()) {
+                if (child == label)
+                    break;
+                before = child;
+            }
+            if (before && (before->GetStyle() & BS_TYPEMASK) == BS_GROUPBOX && before->GetClassName() == u"Button")
+                before->ShowWindow(SW_HIDE);
+        }
+    }
+    ShowCorrection(false);
+    EnableControls();
     return result;
 }
 
 void COptionPrint::OnDirectClicked()
 {
-    const BOOL bands = IsDlgButtonChecked(1141) != BST_CHECKED;
+    // Media that cannot print directly take no correction once direct output is chosen.
+    if (m_directRefused && IsDlgButtonChecked(1141) == BST_CHECKED && m_correction != 0) {
+        m_correction = 0;
+        ShowCorrection(false);
+    }
+    EnableControls();
+}
+
+void COptionPrint::EnableControls()
+{
+    const bool direct = IsDlgButtonChecked(1141) == BST_CHECKED;
     for (int id = 1142; id <= 1147; ++id)
-        Enable(id, bands);
+        Enable(id, !direct);
+    if (m_directRefused)
+        for (int id : {1149, 1150, 1151})
+            Enable(id, !direct);
+}
+
+void COptionPrint::ShowCorrection(bool fromSpin)
+{
+    SetDlgItemText(1150, FormatLengthCorrection(m_correction));
+    if (!fromSpin)
+        if (auto* spin = static_cast<CSpinButtonCtrl*>(GetDlgItem(1151)))
+            spin->SetPos32(m_correction);
+}
+
+void COptionPrint::OnCorrectionKillFocus()
+{
+    CString text;
+    GetDlgItemText(1150, text);
+    if (text == FormatLengthCorrection(m_correction))
+        return;
+    m_correction = ParseLengthCorrection(text);
+    ShowCorrection(false);
+}
+
+void COptionPrint::OnCorrectionDelta(NMHDR* note, LRESULT* result)
+{
+    const auto* change = reinterpret_cast<const NMUPDOWN*>(note);
+    // Each step is a whole percent.
+    m_correction = std::clamp(m_correction + change->iDelta * 10, -kCorrectionLimit, kCorrectionLimit);
+    ShowCorrection(true);
+    *result = 0;
 }
 
 void COptionPrint::OnReset()
@@ -578,7 +859,7 @@ void COptionPrint::OnReset()
     m_yBand = 512;
     m_direct = 0;
     UpdateData(FALSE);
-    OnDirectClicked();
+    EnableControls();
 }
 
 void COptionPrint::DoDataExchange(CDataExchange* pDX)
@@ -589,6 +870,9 @@ void COptionPrint::DoDataExchange(CDataExchange* pDX)
     DDV_MinMaxUInt(pDX, m_xBand, 128, 4096);
     DDX_Text(pDX, 1146, m_yBand);
     DDV_MinMaxUInt(pDX, m_yBand, 128, 4096);
+    // A correction typed and never left is taken as if the edit lost the focus.
+    if (pDX->m_bSaveAndValidate && m_tapeMedia)
+        OnCorrectionKillFocus();
 }
 
 void COptionPrint::Apply(CUserProfile&)
@@ -599,6 +883,8 @@ void COptionPrint::Apply(CUserProfile&)
         sheet.directPrint = (m_direct ? 1u : 0u) | kDirectChosen;
     sheet.xBand = int(m_xBand);
     sheet.yBand = int(m_yBand);
+    if (m_correctionPrinter)
+        m_correctionPrinter->SetLengthAdjustment(m_correction);
 }
 
 } // namespace vx::launcher

@@ -222,16 +222,19 @@ bool CStacker::IsLiveFolder(const Variant& id) const
     return IsInteger(id) && id.AsInt64() != kFolderIdTrash && !m_deletedFolders.count(int(id.AsInt64()));
 }
 
-CString CStacker::UniqueDisplayName(const CString& name, int folderId)
+CString CStacker::UniqueDisplayName(const CString& name, int folderId, bool fromTitle)
 {
     CString candidate = name;
-    for (int n = 2;; ++n) {
+    for (int n = fromTitle ? 1 : 2;; ++n) {
         auto rs = Run(m_connection,
                       u"SELECT COUNT(*) FROM \"ContentsLibrary\" WHERE \"FOLDERID\" = ? AND \"VFILENAME\" = ?",
                       {Variant::I4(folderId), Variant::Bstr(std::u16string(candidate.View()))});
         if (rs->GetFields().Item(0).GetValue().AsInt64() == 0)
             return candidate;
-        candidate = Numbered(name, n);
+        if (fromTitle)
+            candidate.Format(u"%s[%d]", name.GetString(), n);
+        else
+            candidate = Numbered(name, n);
     }
 }
 
@@ -270,7 +273,8 @@ BOOL CStacker::AddLabel(LPCTSTR path, int folderId, LPCTSTR displayName, LPCTSTR
     }
 
     CString name = Strip(displayName);
-    if (name.IsEmpty()) {
+    const bool fromTitle = name.IsEmpty();
+    if (fromTitle) {
         CString fileName = file.Mid(file.ReverseFind(u'/') + 1);
         const int dot = fileName.ReverseFind(u'.');
         if (dot > 0)
@@ -321,7 +325,7 @@ BOOL CStacker::AddLabel(LPCTSTR path, int folderId, LPCTSTR displayName, LPCTSTR
             Run(m_connection, sql + u" WHERE \"INDEX\" = ?", std::move(params));
         }
         if (!present) {
-            const CString unique = UniqueDisplayName(name, folderId);
+            const CString unique = UniqueDisplayName(name, folderId, fromTitle);
             std::vector<Variant> params = {Variant::I4(folderId),
                                            Variant::Bstr(std::u16string(file.View())),
                                            Variant::Bstr(std::u16string(unique.View())),

@@ -147,6 +147,23 @@ TEST_F(StackerTest, ASecondFileWithTheSameDisplayNameGetsANumber)
     EXPECT_EQ(rows[1].path, b);
 }
 
+TEST_F(StackerTest, WithoutADisplayNameTheFileTitleTakesABracketedNumber)
+{
+    CStacker stacker;
+    const std::string a = Label("a/label.lbx"), b = Label("b/label.lbx"), c = Label("c/Label.lbx");
+    for (const std::string& path : {a, b, c})
+        ASSERT_TRUE(stacker.AddLabel(W(path), 1, u"", u"", u"", u"", 0, false, nullptr));
+    // Another folder has names of its own.
+    const std::string d = Label("d/label.lbx");
+    ASSERT_TRUE(stacker.AddLabel(W(d), 2, u"", u"", u"", u"", 0, false, nullptr));
+    const auto rows = Rows(Index());
+    ASSERT_EQ(rows.size(), 4u);
+    EXPECT_EQ(rows[0].name, "label");
+    EXPECT_EQ(rows[1].name, "label[1]");
+    EXPECT_EQ(rows[2].name, "Label[2]");
+    EXPECT_EQ(rows[3].name, "label");
+}
+
 TEST_F(StackerTest, PathsThatAreNoLabelFileAreNotRegistered)
 {
     CStacker stacker;

@@ -10,6 +10,7 @@
 #include "vx/gdi/gdiobj.h"
 #include "vx/gdi/region.h"
 #include "vx/object/archive.h"
+#include "vx/objects/framedlg.h"
 #include "vx/objects/grpobj.h"
 #include "vx/objects/shapeset.h"
 #include "vx/document/frameservices.h"
@@ -29,10 +30,16 @@ namespace {
 constexpr const char16_t* kSection = u"Objects\\Frame";
 constexpr const char16_t* kCategories = u"THIN=0,THICK,SPECIAL,SIMPLE,SPECIAL2";
 
-vx::FramePropertiesDialog& FrameDialog()
+// The sheet, unless one was set in its place (an empty one answers Cancel).
+struct FrameSheet {
+    vx::FramePropertiesDialog replacement;
+    bool replaced = false;
+};
+
+FrameSheet& FrameDialog()
 {
-    static vx::FramePropertiesDialog dialog;
-    return dialog;
+    static FrameSheet sheet;
+    return sheet;
 }
 
 int ValidCategory(int category) { return category >= 0 && category <= 4 ? category : VX_FRAME_THIN; }
@@ -44,6 +51,22 @@ void CopyFrameSettings(CFrameObj& dst, const CFrameObj& src)
     dst.m_category = src.m_category;
     dst.m_frameStyle = src.m_frameStyle;
     dst.m_stretchCentre = src.m_stretchCentre;
+}
+
+// The frame page in the object property sheet, with the colour and position pages. The
+// object's own colour and position are taken from the sheet; the copy brings the frame back.
+INT_PTR RunFrameSheet(CFrameObj& object, CFrameObj& copy)
+{
+    const CString caption = vx::LoadStringOrEmpty(17550);
+    CVxObjProperty sheet(caption.GetString());
+    CFrameDlg page;
+    static_cast<CVxObj&>(page.m_frame) = copy;
+    CopyFrameSettings(page.m_frame, copy);
+    sheet.AddPage(&page);
+    const INT_PTR result = sheet.SetupPages(&object, VX_PAGE_COLOR | VX_PAGE_POSITION);
+    if (result == IDOK)
+        CopyFrameSettings(copy, page.m_frame);
+    return result;
 }
 
 WORD ReadWord(CArchive& ar)
@@ -129,7 +152,11 @@ CFramePanel* GetFramePanel()
     return panel;
 }
 
-void vx::SetFramePropertiesDialog(FramePropertiesDialog dialog) { FrameDialog() = std::move(dialog); }
+void vx::SetFramePropertiesDialog(FramePropertiesDialog dialog)
+{
+    FrameDialog().replacement = std::move(dialog);
+    FrameDialog().replaced = true;
+}
 
 // ---- object ---------------------------------------------------------------------------------
 
@@ -206,8 +233,8 @@ CVxObj* CFrameObj::Clone()
 
 BOOL CFrameObj::EditProperties()
 {
-    const vx::FramePropertiesDialog& dialog = FrameDialog();
-    if (!dialog)
+    const FrameSheet& sheet = FrameDialog();
+    if (sheet.replaced && !sheet.replacement)
         return FALSE;
     if (!m_document) {
         // The defaults object has no size of its own: the sheet's preview gets 720 x 720.
@@ -220,7 +247,7 @@ BOOL CFrameObj::EditProperties()
     CFrameObj copy(m_rect);
     static_cast<CVxObj&>(copy) = *this;
     CopyFrameSettings(copy, *this);
-    if (!dialog(copy))
+    if (sheet.replaced ? !sheet.replacement(copy) : RunFrameSheet(*this, copy) != IDOK)
         return FALSE;
     CopyStyleFrom(&copy, VX_FRAME_ALL);
     if (!m_document) {

@@ -9,11 +9,13 @@
 #include "vx/gdi/gdiobj.h"
 #include "vx/objects/bitmappanel.h"
 #include "vx/objects/monodlg.h"
+#include "vx/objects/photodlg.h"
 #include "vx/ui/commctl.h"
 #include "vx/ui/ctl.h"
 #include "vx/ui/res.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -246,8 +248,18 @@ void CImagePropertyDlg::Reset()
 
 void CImagePropertyDlg::OpenDetails()
 {
+    if (m_copy.m_effect == kPhoto) {
+        CImagePhotoDlg chooser(this, &m_copy);
+        chooser.m_choice = m_copy.m_photoIndex;
+        if (chooser.DoModal() == IDOK && chooser.m_choice >= 0) {
+            m_copy.m_photoIndex = chooser.m_choice;
+            DropProcessed();
+            Refresh();
+        }
+        return;
+    }
     if (m_copy.m_effect != kMonochrome)
-        return; // the photo-enhancement chooser is not part of this program yet
+        return;
     CBitmapPanel* panel = GetBitmapPanel();
     CMonoChromeDlg dlg(this, m_copy.m_image.data(), m_copy.m_image.size());
     dlg.m_settings = m_copy.m_mono;
@@ -265,6 +277,36 @@ void CImagePropertyDlg::OpenDetails()
     }
     DropProcessed();
     Refresh();
+}
+
+void CImagePropertyDlg::OpenCropArea()
+{
+    CImageClip dlg(this, &m_copy);
+    if (dlg.DoModal() != IDOK || !dlg.m_changed)
+        return;
+    ApplyCropToFrame();
+    if (m_copy.m_effect == kPhoto)
+        DropProcessed();
+    Refresh();
+}
+
+void CImagePropertyDlg::ApplyCropToFrame()
+{
+    const SIZE image = m_copy.GetNaturalSize();
+    if (image.cx <= 0 || image.cy <= 0)
+        return;
+    CRect whole(m_copy.m_orgRect);
+    const RECT& crop = m_copy.m_trimRect;
+    const double sx = double(whole.Width()) / image.cx, sy = double(whole.Height()) / image.cy;
+    CRect part(whole.left + int(std::lround(crop.left * sx)), whole.top + int(std::lround(crop.top * sy)),
+               whole.left + int(std::lround(crop.right * sx)), whole.top + int(std::lround(crop.bottom * sy)));
+    // The new frame keeps the centre of the old one; the whole picture moves with it.
+    CRect old(m_copy.m_rect);
+    const CPoint shift = old.CenterPoint() - part.CenterPoint();
+    part.OffsetRect(shift);
+    whole.OffsetRect(shift);
+    m_copy.m_rect = part;
+    m_copy.m_orgRect = whole;
 }
 
 BOOL CImagePropertyDlg::OnCommand(WPARAM wParam, LPARAM lParam)
@@ -292,6 +334,10 @@ BOOL CImagePropertyDlg::OnCommand(WPARAM wParam, LPARAM lParam)
         if (auto* shapes = DYNAMIC_DOWNCAST(CComboBox, GetDlgItem(kShapes)); shapes && shapes->GetCurSel() >= 0)
             m_copy.m_trimShape = shapes->GetCurSel();
         Refresh();
+        return TRUE;
+    case kCropArea:
+        if (code == BN_CLICKED)
+            OpenCropArea();
         return TRUE;
     case kTransparent:
         if (code != BN_CLICKED)

@@ -8,6 +8,7 @@
 #include "vx/ui/commctl.h"
 #include "vx/ui/ctl.h"
 #include "vx/ui/menu.h"
+#include "vx/ui/msgbox.h"
 #include "vx/ui/res.h"
 
 #include <algorithm>
@@ -22,6 +23,8 @@ enum : int {
     kVariant = 22574,
     kVariantText = 22575,
     kListButton = 22576,
+    kQuickFormat = 22577,
+    kSampleCaption = 22578,
     kSample = 22579,
 };
 
@@ -64,6 +67,7 @@ BEGIN_MESSAGE_MAP(CMontageDlg, CPropertyPageHelp)
     ON_WM_RBUTTONDOWN()
     ON_WM_LBUTTONDBLCLK()
     ON_WM_PAINT()
+    ON_WM_TIMER()
 END_MESSAGE_MAP()
 
 CMontageDlg::CMontageDlg() : CPropertyPageHelp(22550) {}
@@ -237,7 +241,26 @@ BOOL CMontageDlg::OnCommand(WPARAM wParam, LPARAM lParam)
         OpenVariantList();
         return TRUE;
     }
+    if (id == UINT(kQuickFormat) && code == BN_CLICKED) {
+        RunQuickFormat();
+        return TRUE;
+    }
     return CPropertyPageHelp::OnCommand(wParam, lParam);
+}
+
+void CMontageDlg::RunQuickFormat()
+{
+    const int answer = AfxMessageBox(22850, MB_YESNOCANCEL | MB_ICONQUESTION);
+    if (answer == IDCANCEL)
+        return;
+    CMontageFormat wizard(m_montage, answer == IDYES, this);
+    if (wizard.DoModal() != IDOK)
+        return;
+    m_montage.CopyStyleFrom(&wizard.m_montage, 0x80000000);
+    if (auto* types = DYNAMIC_DOWNCAST(CComboBox, GetDlgItem(kFaceType)))
+        types->SetCurSel(m_montage.m_face.faceType);
+    SetCurrentPart(0);
+    Redraw();
 }
 
 void CMontageDlg::OpenVariantList()
@@ -335,13 +358,53 @@ void CMontageDlg::OnRButtonDown(UINT, CPoint point)
     OpenPartMenu(screen);
 }
 
-void CMontageDlg::OnLButtonDblClk(UINT, CPoint point)
+void CMontageDlg::OnLButtonDblClk(UINT flags, CPoint point)
 {
     const int part = PartAt(point);
-    if (part < 0)
+    if (part < 0) {
+        CRect caption;
+        if (CWnd* label = GetDlgItem(kSampleCaption)) {
+            label->GetWindowRect(&caption);
+            ScreenToClient(&caption);
+        }
+        if (!m_creditsRunning && caption.PtInRect(point) && MontageCreditsWanted(m_montage.m_face, flags))
+            StartCredits();
         return;
+    }
     SetCurrentPart(part);
     OpenVariantList();
+}
+
+void CMontageDlg::StartCredits()
+{
+    m_credits = CMontageCredits();
+    m_creditsRunning = TRUE;
+    SetTimer(CMontageCredits::kTimer, CMontageCredits::kInterval);
+    SetWindowText(u"** R&D Staff **");
+    if (CPropertySheet* sheet = GetSheet())
+        if (CWnd* ok = sheet->GetDlgItem(IDOK))
+            ok->EnableWindow(FALSE);
+    if (CWnd* quick = GetDlgItem(kQuickFormat))
+        quick->EnableWindow(FALSE);
+}
+
+void CMontageDlg::OnTimer(UINT_PTR id)
+{
+    if (id != CMontageCredits::kTimer || !m_creditsRunning) {
+        CPropertyPageHelp::OnTimer(id);
+        return;
+    }
+    CString caption;
+    if (!m_credits.Tick(m_montage, caption)) {
+        KillTimer(CMontageCredits::kTimer);
+        m_creditsRunning = FALSE;
+        if (CPropertySheet* sheet = GetSheet())
+            sheet->PressButton(PSBTN_CANCEL);
+        return;
+    }
+    if (!caption.IsEmpty())
+        SetDlgItemText(kSampleCaption, caption);
+    Redraw();
 }
 
 void CMontageDlg::OnPaint()

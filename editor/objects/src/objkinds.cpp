@@ -19,8 +19,11 @@
 #include "vx/textobj/arrange.h"
 #include "vx/textobj/arttext.h"
 
+extern "C" void VxLegacyObjectKindsLinked();
+
 extern "C" const CRuntimeClass* const* VxObjectKindsLinked()
 {
+    VxLegacyObjectKindsLinked();
     // The table is data the linker must keep, so each class it names comes with its file.
     static const CRuntimeClass* const kinds[] = {
         RUNTIME_CLASS(CBitmapObj),

@@ -109,12 +109,16 @@ void CTableCell::AttachObject(CVxObj* obj)
     m_object = obj;
     if (obj && m_table && m_table->m_document)
         obj->SetDocument(m_table->m_document);
+    if (auto* text = DYNAMIC_DOWNCAST(CTextObj, obj))
+        text->m_cellOwner = m_table;
 }
 
 CVxObj* CTableCell::DetachObject()
 {
     CVxObj* obj = m_object;
     m_object = nullptr;
+    if (auto* text = DYNAMIC_DOWNCAST(CTextObj, obj))
+        text->m_cellOwner = nullptr;
     return obj;
 }
 
@@ -135,6 +139,8 @@ void CTableCell::SetTable(CTableObj* table)
     m_table = table;
     if (m_object && table && table->m_document)
         m_object->SetDocument(table->m_document);
+    if (auto* text = DYNAMIC_DOWNCAST(CTextObj, m_object))
+        text->m_cellOwner = table;
 }
 
 void CTableCell::AddObject(CVxObj* obj)

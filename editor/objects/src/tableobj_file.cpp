@@ -193,8 +193,11 @@ void CTableObj::TakeOutEmptyTexts(CArray<CTableCell*, CTableCell*>& cells, CVxOb
 void CTableObj::PutBackTexts(CArray<CTableCell*, CTableCell*>& cells, CVxObjList& texts)
 {
     POSITION pos = texts.GetHeadPosition();
-    for (INT_PTR i = 0; i < cells.GetSize() && pos; ++i)
+    for (INT_PTR i = 0; i < cells.GetSize() && pos; ++i) {
         cells[i]->m_object = texts.GetNextObj(pos);
+        if (auto* text = DYNAMIC_DOWNCAST(CTextObj, cells[i]->m_object))
+            text->m_cellOwner = cells[i]->m_table;
+    }
     texts.RemoveAll();
 }
 

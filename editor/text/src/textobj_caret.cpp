@@ -3,6 +3,7 @@
 #include "vx/document/vxdoc.h"
 #include "vx/gdi/dc.h"
 #include "vx/gdi/gdiobj.h"
+#include "vx/objects/tableobj.h"
 #include "vx/textobj/textobj.h"
 
 #include <QtCore/QRectF>
@@ -66,6 +67,35 @@ std::vector<LineBand> CollectLines(const CObList& display, int angle)
     if (lines.back().runs.empty())
         lines.pop_back();
     return lines;
+}
+
+// The table whose cell holds the text: the one the cell named, its owner, else the table of
+// its document's page that holds it in a cell.
+const CTableObj* OwningTable(const CTextObj* text)
+{
+    if (text->m_cellOwner)
+        return DYNAMIC_DOWNCAST(CTableObj, text->m_cellOwner);
+    if (text->m_parentGroup)
+        return DYNAMIC_DOWNCAST(CTableObj, reinterpret_cast<CVxObj*>(text->m_parentGroup));
+    CVxObjList* page = text->m_document ? text->m_document->GetObjectList() : nullptr;
+    if (!page)
+        return nullptr;
+    for (POSITION pos = page->GetHeadPosition(); pos;)
+        if (const auto* table = DYNAMIC_DOWNCAST(CTableObj, page->GetNextObj(pos)))
+            if (table->GetCellOfObject(text))
+                return table;
+    return nullptr;
+}
+
+// The rectangle of the table cell that holds the text; empty outside a table.
+CRect CellRectOf(const CTextObj* text)
+{
+    const CTableObj* table = OwningTable(text);
+    if (!table)
+        return CRect();
+    CRect r = table->GetCellRect(table->GetCellOfObject(text), 0);
+    r.NormalizeRect();
+    return r;
 }
 
 } // namespace
@@ -208,10 +238,18 @@ void CTextObj::GetCaretBox(CDC* dc, SIZE& size, POINT& point, int index)
     CRect t(m_textRect);
     const int angle = GetEffectiveAngle(m_angle);
     const bool across = angle % 180 != 0;
+    // An empty text in a table cell stands where the cell's alignments put its first line; a
+    // frame collapsed to no length along the line is placed inside the cell first.
+    const CRect cell = m_textLength == 0 ? CellRectOf(this) : CRect();
+    const bool inCell = !cell.IsRectEmpty();
+    if (inCell && (across ? t.Height() : t.Width()) == 0)
+        t = cell;
     if (!across && t.Height() == 0)
         t.bottom = t.top + h;
     if (across && t.Width() == 0)
         t.left = t.right - h;
+    // Where the first line starts across the lines: 0 at the block's start, 1 centred, 2 at its end.
+    const int acrossAlign = inCell ? std::clamp(m_verticalAlignment, 0, 2) : 0;
     const int align = m_horizontalAlignment;
     if (!across) {
         size = SIZE{1, h};
@@ -225,6 +263,11 @@ void CTextObj::GetCaretBox(CDC* dc, SIZE& size, POINT& point, int index)
         int y = m_textLength > 0 ? std::max(t.top, t.bottom - h) : t.top;
         if (angle == 180)
             x = t.left + t.right - x, y = m_textLength > 0 ? t.top : std::max(t.top, t.bottom - h);
+        if (inCell) {
+            const int start = angle == 180 ? int(t.bottom) - h : int(t.top);
+            const int end = angle == 180 ? int(t.top) : int(t.bottom) - h;
+            y = acrossAlign == 0 ? start : acrossAlign == 2 ? end : (int(t.top) + int(t.bottom)) / 2 - h / 2;
+        }
         point = POINT{x, y};
     } else {
         size = SIZE{h, 1};
@@ -233,7 +276,13 @@ void CTextObj::GetCaretBox(CDC* dc, SIZE& size, POINT& point, int index)
             y = (t.top + t.bottom) / 2;
         else if (align == VX_HALIGN_RIGHT)
             y = angle == 90 ? t.bottom : t.top;
-        const int x = angle == 90 ? (m_textLength > 0 ? t.left : std::max(t.left, t.right - h)) : t.left;
+        int x = angle == 90 ? (m_textLength > 0 ? t.left : std::max(t.left, t.right - h)) : t.left;
+        if (inCell) {
+            // Lines advance leftward at 90 degrees, rightward at 270.
+            const int start = angle == 90 ? int(t.right) - h : int(t.left);
+            const int end = angle == 90 ? int(t.left) : int(t.right) - h;
+            x = acrossAlign == 0 ? start : acrossAlign == 2 ? end : (int(t.left) + int(t.right)) / 2 - h / 2;
+        }
         point = POINT{x, y};
     }
 }
@@ -260,6 +309,14 @@ RECT CTextObj::GetShownCaretBox(CDC* dc)
             box.OffsetRect(std::max(LONG(0), f.left - box.left), 0);
             box.OffsetRect(std::min(LONG(0), (f.right - box.Width() * 2) - box.left), 0);
         }
+    }
+    // A cell text's caret never leaves its cell.
+    if (const CRect cell = CellRectOf(this); !cell.IsRectEmpty()) {
+        box.OffsetRect(0, std::min(LONG(0), cell.bottom - box.bottom));
+        box.OffsetRect(0, std::max(LONG(0), cell.top - box.top));
+        box.OffsetRect(std::min(LONG(0), cell.right - box.right), 0);
+        box.OffsetRect(std::max(LONG(0), cell.left - box.left), 0);
+        box.IntersectRect(&box, &cell);
     }
     return box;
 }
@@ -291,8 +348,15 @@ QVariant CTextObj::InputMethodQuery(int query)
     }
     case Qt::ImFont: {
         QFont font(QString::fromUtf16(m_font.GetFaceName().GetString()));
-        // Font sizes are tenths of a point; the view maps the units to its pixels.
-        font.setPixelSize(std::max(1, m_font.m_size));
+        // Font sizes are tenths of a point; the view maps the units to its pixels. An empty
+        // inner text in a fitted frame composes at its caret's size, not at its font's.
+        int height = m_font.m_size;
+        if (m_parentGroup && m_textLength == 0 && (IsFixedFrameFit() || IsCondensedShrink() || WrapsLines())) {
+            LoadSelection();
+            const CRect box(GetShownCaretBox(nullptr));
+            height = std::max(box.Width(), box.Height());
+        }
+        font.setPixelSize(std::max(1, height));
         font.setBold(m_font.IsBold());
         font.setItalic(m_font.IsItalic());
         return font;

@@ -11,6 +11,7 @@
 #include "vx/objects/tableobj.h"
 #include "vx/objects/symbolobj.h"
 #include "vx/document/fontobj.h"
+#include "vx/document/frameservices.h"
 #include "vx/textobj/textobj.h"
 #include "vx/ui/clipboard.h"
 
@@ -81,6 +82,27 @@ struct NativeChar {
 // Font, text colour, two further words, the character and the flag.
 constexpr std::size_t kNativeRecordBytes = CVxFontInfo::kBlockSize + 4 + 4 + 4 + 2 + 4;
 
+// A font record from outside names line and effect kinds this program draws and a size a label
+// can hold; anything else would reach the layout's arithmetic unchecked.
+bool IsPlausibleFont(const CVxFontInfo& f)
+{
+    constexpr int kMaxSize = 1 << 14;
+    return f.m_underline >= 0 && f.m_underline <= 2 && f.m_strikeout >= 0 && f.m_strikeout <= 2 &&
+           f.m_effect >= VX_NOEFFECT && f.m_effect <= VX_REVERSAL && f.m_size >= 0 && f.m_size <= kMaxSize &&
+           f.m_orgSize >= 0 && f.m_orgSize <= kMaxSize;
+}
+
+// An inner object's frame becomes its character's advance: one far beyond any label would
+// overflow the line's sums.
+bool IsPlausibleFrame(const RECT& r)
+{
+    constexpr LONG kMax = 1 << 20;
+    for (LONG v : {r.left, r.top, r.right, r.bottom})
+        if (v < -kMax || v > kMax)
+            return false;
+    return true;
+}
+
 BOOL ReadNativeChars(const BYTE* data, std::size_t size, CVxDoc* doc, std::vector<NativeChar>& out)
 {
     if (!data || size < 4)
@@ -101,6 +123,8 @@ BOOL ReadNativeChars(const BYTE* data, std::size_t size, CVxDoc* doc, std::vecto
             if (ar.Read(block, UINT(sizeof block)) != sizeof block)
                 return FALSE;
             c.font.AssignFromBlock(block);
+            if (!IsPlausibleFont(c.font))
+                return FALSE;
             std::uint32_t color = 0, ignored = 0;
             ar >> color >> ignored >> ignored;
             c.font.m_textColor = color;
@@ -109,9 +133,20 @@ BOOL ReadNativeChars(const BYTE* data, std::size_t size, CVxDoc* doc, std::vecto
             ar >> ch >> flag;
             c.ch = WCHAR(ch);
             if (flag) {
-                CObject* o = ar.ReadObject(RUNTIME_CLASS(CVxObj));
-                c.inner.reset(static_cast<CVxObj*>(o));
+                // Every inner object is a new one: a back reference would name an object that
+                // an earlier character (or an object inside it) already owns.
+                UINT schema = 0;
+                DWORD reference = 0;
+                CRuntimeClass* cls = ar.ReadClass(RUNTIME_CLASS(CVxObj), &schema, &reference);
+                if (!cls)
+                    return FALSE;
+                c.inner.reset(static_cast<CVxObj*>(cls->CreateObject()));
                 if (!c.inner)
+                    return FALSE;
+                ar.MapObject(c.inner.get());
+                ar.SetObjectSchema(schema);
+                c.inner->Serialize(ar);
+                if (!IsPlausibleFrame(c.inner->m_rect))
                     return FALSE;
             }
             out.push_back(std::move(c));
@@ -164,11 +199,25 @@ BOOL CTextObj::InsertChar(WCHAR c, CVxObj* inner, BOOL fromProgram, int previous
         DeleteChars(0, FALSE);
     m_nullBlock = FALSE;
     m_draggedFrame = FALSE;
-    const bool insertMode = !vx::GetTextEditViewHooks().insertMode || vx::GetTextEditViewHooks().insertMode();
+    // The view may answer for the insert mode; else the main frame's Insert key toggle does.
+    const auto& modeHook = vx::GetTextEditViewHooks().insertMode;
+    IVxFrameServices* frame = vx::FrameServices();
+    const bool insertMode = modeHook ? modeHook() : (!frame || frame->IsInsertMode());
     const int caret = m_caretPos;
     if (!fromProgram && !inner && m_textLength > 0 && caret < m_textLength && !insertMode && c != 0x0D &&
         GetCharAtChecked(caret) != 0x0D && GetCharAtChecked(caret) != VX_INNER_OBJECT_CHAR) {
+        // The marks shaped onto the overwritten character go with it: the whole cluster is
+        // replaced, as Delete removes it whole.
+        int end = caret + 1;
+        while (end < m_textLength && IsInsideClusterAt(end))
+            ++end;
         SetCharAt(caret, c);
+        if (end > caret + 1) {
+            m_selStart = caret + 1;
+            m_selEnd = m_caretPos = end;
+            StoreSelection();
+            DeleteChars(0, FALSE);
+        }
     } else {
         if (caret == 0 || GetCharAtChecked(caret - 1) == 0x0D || (previous < 0 && FontDiffersAt(caret - 1)))
             InsertCharAtRunStart(c, inner);

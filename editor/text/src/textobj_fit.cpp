@@ -110,6 +110,8 @@ BOOL CTextObj::Resize(const RECT& rect, int handle)
             m_font = Run(m_runs, m_runs.GetHeadPosition())->m_font;
         return TRUE;
     }
+    if (!drag && m_cellOwner)
+        return FitToCell(r);
     const CRect old(m_rect);
     RECT scaled = r;
     ScaleFontsToFrame(scaled, handle);
@@ -132,6 +134,57 @@ BOOL CTextObj::Resize(const RECT& rect, int handle)
             edges |= 8;
         RecalcLayout(0, 0, edges);
     }
+    if (!m_runs.IsEmpty())
+        m_font = Run(m_runs, m_runs.GetHeadPosition())->m_font;
+    return TRUE;
+}
+
+BOOL CTextObj::FitToCell(const RECT& rect)
+{
+    const CRect r(rect);
+    const int angle = GetEffectiveAngle(m_angle) % 360;
+    const int m = GetInnerMargin();
+    CRect R(r);
+    R.DeflateRect(m, m);
+    // A cell keeps the text's proportions: one ratio, the smaller, both ways.
+    for (int pass = 0; pass < 3; ++pass) {
+        const double s = std::min(double(std::max(Along(R, angle), 1)) / std::max(Along(m_textRect, angle), 1),
+                                  double(std::max(Across(R, angle), 1)) / std::max(Across(m_textRect, angle), 1));
+        for (POSITION pos = m_displayRuns.GetHeadPosition(); pos;) {
+            CVxString* run = Run(m_displayRuns, pos);
+            m_displayRuns.GetNext(pos);
+            run->SetFontSize(m_aspectNormal ? 0 : run->m_font.m_logFont.lfWidth, int(run->m_font.m_size * s));
+        }
+        RecalcLayout(0, 1, 0);
+    }
+    RECT before = m_textRect;
+    for (int guard = 0; guard < 10000; ++guard) {
+        if (Along(m_textRect, angle) <= Along(R, angle) && Across(m_textRect, angle) <= Across(R, angle))
+            break;
+        for (POSITION pos = m_displayRuns.GetHeadPosition(); pos;) {
+            CVxString* run = Run(m_displayRuns, pos);
+            m_displayRuns.GetNext(pos);
+            run->SetFontSize(run->m_font.m_logFont.lfWidth, run->m_font.m_size - 1);
+        }
+        RecalcLayout(0, 1, 0);
+        if (EqualRect(&before, &m_textRect))
+            break;
+        before = m_textRect;
+    }
+    m_rect = r;
+    // The text stays at the cell edges it touches.
+    const CRect text(m_textRect);
+    int edges = 0;
+    if (text.left == r.left)
+        edges |= 1;
+    if (text.top == r.top)
+        edges |= 2;
+    if (text.right == r.right)
+        edges |= 4;
+    if (text.bottom == r.bottom)
+        edges |= 8;
+    RecalcLayout(0, 0, edges);
+    m_rect = r;
     if (!m_runs.IsEmpty())
         m_font = Run(m_runs, m_runs.GetHeadPosition())->m_font;
     return TRUE;
@@ -179,8 +232,14 @@ BOOL CTextObj::FitToRect(const RECT& rect, int mode, int anchor, int reserved)
         }
         m_rect = scaled;
     } else if (WrapsLines() && mode == 2) {
+        // One unit high: the wrapping layout lets the frame grow across to the text. The
+        // cell is left out of that call: the text takes the width as a text on the page does.
         m_clipFrame = FALSE;
+        CVxObj* owner = m_cellOwner;
+        m_cellOwner = nullptr;
         Resize(RECT{target.left, target.top, target.right, target.top + 1}, 0);
+        m_cellOwner = owner;
+        FitInnerObjectsToFrame(mode, anchor, reserved);
     } else if (WrapsLines() && (mode == 3 || mode == 4)) {
         const int margin = GetInnerMargin();
         CRect deflated(target);
@@ -223,6 +282,27 @@ BOOL CTextObj::FitToRect(const RECT& rect, int mode, int anchor, int reserved)
     if (m_nullBlock)
         m_font = savedFont;
     return CFontObj::FitToRect(rect, mode, anchor, reserved);
+}
+
+void CTextObj::FitInnerObjectsToFrame(int mode, int anchor, int reserved)
+{
+    CRect frame(m_rect);
+    frame.NormalizeRect();
+    for (POSITION pos = m_displayRuns.GetHeadPosition(); pos;) {
+        CVxString* run = Run(m_displayRuns, pos);
+        m_displayRuns.GetNext(pos);
+        if (!run->m_pInner)
+            continue;
+        CRect own(run->m_pInner->m_rect);
+        own.NormalizeRect();
+        CRect fitted = own;
+        if (fitted.left < frame.left && fitted.right > frame.left)
+            fitted.left = frame.left;
+        if (fitted.left < frame.right && fitted.right > frame.right)
+            fitted.right = frame.right;
+        if (fitted != own)
+            run->m_pInner->FitToRect(fitted, mode, anchor, reserved);
+    }
 }
 
 BOOL CTextObj::SetAngle(int angle)

@@ -289,6 +289,13 @@ BOOL CTextObj::AdaptToPrinter(UINT flags)
     return TRUE;
 }
 
+BOOL CTextObj::RefreshContent(UINT flags)
+{
+    if (flags != 0)
+        AdaptToPrinter(flags);
+    return TRUE;
+}
+
 void CTextObj::FrameFromFontHeight(RECT& rect)
 {
     const int size = m_font.m_size;

@@ -552,7 +552,7 @@ void CVxString::Serialize(CArchive& ar)
         m_font.m_textColor = ReadDword(ar);
         m_font.m_textColor = ReadDword(ar);
         m_crBack = ReadDword(ar);
-        if (CObject* first = ar.ReadObject(RUNTIME_CLASS(CVxObj))) {
+        if (CObject* first = ar.ReadOwnedObject(RUNTIME_CLASS(CVxObj))) {
             m_pInner = static_cast<CVxObj*>(first);
             // The second one only refers back to the first: a new object there would be owned
             // by nobody.

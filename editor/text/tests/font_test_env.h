@@ -9,6 +9,8 @@
 #include "vx/text/font.h"
 #include "vx/textobj/fontinfo.h"
 #include "vx/textobj/fontpanel.h"
+#include "vx/textobj/textobj.h"
+#include "vx/ui/msgbox.h"
 #include "vx/ui/res.h"
 
 #include <gtest/gtest.h>
@@ -16,6 +18,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <vector>
 
 class FontEnvTest : public ::testing::Test {
 protected:
@@ -54,6 +57,14 @@ protected:
         ASSERT_TRUE(pack);
         vx::SetResourceLibrary(pack);
     }
+    // The runs the text shows, in order.
+    static std::vector<CVxString*> DisplayRuns(const CTextObj& t)
+    {
+        std::vector<CVxString*> out;
+        for (POSITION pos = t.m_displayRuns.GetHeadPosition(); pos;)
+            out.push_back(static_cast<CVxString*>(t.m_displayRuns.GetNext(pos)));
+        return out;
+    }
     // Liberation Mono 10 pt unless told otherwise.
     static CVxFontInfo Font(const char16_t* face = u"Liberation Mono", int size = 100)
     {
@@ -65,4 +76,21 @@ protected:
 
     std::unique_ptr<vx::test::TempDir> m_dir;
     std::unique_ptr<CFontPanel> m_panel;
+};
+
+// The font environment with the shipped resource library and message boxes that answer
+// themselves.
+class UiPackFontTest : public FontEnvTest {
+protected:
+    void SetUp() override
+    {
+        FontEnvTest::SetUp();
+        ASSERT_NO_FATAL_FAILURE(UseUiPack());
+        vx::ScriptMessageBoxes({});
+    }
+    void TearDown() override
+    {
+        vx::ScriptMessageBoxes({}, false);
+        FontEnvTest::TearDown();
+    }
 };

@@ -45,17 +45,10 @@ protected:
         t->SetText(text);
         return t;
     }
-    static std::vector<CVxString*> Runs(const CTextObj& t)
-    {
-        std::vector<CVxString*> out;
-        for (POSITION pos = t.m_displayRuns.GetHeadPosition(); pos;)
-            out.push_back(static_cast<CVxString*>(t.m_displayRuns.GetNext(pos)));
-        return out;
-    }
     static int LargestSize(const CTextObj& t)
     {
         int m = 0;
-        for (CVxString* r : Runs(t))
+        for (CVxString* r : DisplayRuns(t))
             m = std::max(m, r->m_font.m_size);
         return m;
     }
@@ -164,7 +157,7 @@ TEST_F(TextFitTest, PastedAutoLengthTextFillsTheFrameHeightRunByRun)
     t.m_fitAlongOnly = TRUE;
     t.RecalcLayout(1, 1, 0);
     t.m_fitAlongOnly = FALSE;
-    std::vector<CVxString*> runs = Runs(t);
+    std::vector<CVxString*> runs = DisplayRuns(t);
     ASSERT_EQ(runs.size(), 3u);
     for (CVxString* r : runs)
         EXPECT_NEAR(r->m_font.m_size, runs[0]->m_font.m_size, 3);
@@ -189,7 +182,7 @@ TEST_F(TextFitTest, TurningSnappingAndFittingIntoATarget)
     plain.SetText(u"ab");
     EXPECT_TRUE(plain.SetAngle(90));
     EXPECT_EQ(plain.m_angle, 90);
-    for (CVxString* r : Runs(plain))
+    for (CVxString* r : DisplayRuns(plain))
         EXPECT_EQ(r->m_nAngle, 900);
 
     // Below the smallest size class the text becomes FREE at that size.

@@ -71,13 +71,6 @@ protected:
         }
         return lines;
     }
-    static std::vector<CVxString*> Runs(const CTextObj& t)
-    {
-        std::vector<CVxString*> out;
-        for (POSITION pos = t.m_displayRuns.GetHeadPosition(); pos;)
-            out.push_back(static_cast<CVxString*>(t.m_displayRuns.GetNext(pos)));
-        return out;
-    }
     static int Extra(const CVxString* r)
     {
         int sum = 0;
@@ -118,7 +111,7 @@ TEST_F(TextLayoutTest, ALongRunIsCutIntoMeasuredLines)
     const std::vector<std::u16string> expected = {u"aaaa ", u"bbbb ", u"cccc ", u"dddd ", u"eeee ", u"ffff ", u"gggg"};
     for (int pass = 0; pass < 2; ++pass) {
         EXPECT_EQ(Lines(*t), expected) << pass;
-        std::vector<CVxString*> runs = Runs(*t);
+        std::vector<CVxString*> runs = DisplayRuns(*t);
         ASSERT_EQ(runs.size(), expected.size());
         for (std::size_t i = 0; i < runs.size(); ++i) {
             EXPECT_EQ(runs[i]->m_cx, kChar * int(runs[i]->GetSize())) << i;
@@ -142,7 +135,7 @@ TEST_F(TextLayoutTest, DigitsTakeTheShapesOfTheUsersLocale)
         t.m_font = Font(u"DejaVu Sans");
         t.SetText(u"\u0628 12");
         vx::SetUserLocale(nullptr);
-        for (CVxString* r : Runs(t))
+        for (CVxString* r : DisplayRuns(t))
             if (r->GetSize() > 0 && r->GetAt(r->GetSize() - 1) == u'2')
                 return std::make_pair(bool(r->m_item.a.s.fDigitSubstitute),
                                       r->m_glyphs.GetSize() ? WORD(r->m_glyphs[0]) : WORD(0));
@@ -166,7 +159,7 @@ TEST_F(TextLayoutTest, JustifyAndEqualLengthShareTheSlack)
     // stays as it is.
     auto j = Wrapped(u"aa bbbb cc", 8, VX_HALIGN_JUSTIFY);
     ASSERT_EQ(Lines(*j), (std::vector<std::u16string>{u"aa bbbb ", u"cc"}));
-    std::vector<CVxString*> runs = Runs(*j);
+    std::vector<CVxString*> runs = DisplayRuns(*j);
     int first = 0, last = 0;
     bool inFirst = true;
     for (CVxString* r : runs) {
@@ -180,7 +173,7 @@ TEST_F(TextLayoutTest, JustifyAndEqualLengthShareTheSlack)
 
     // EQUALLEN: the slack is spread over the character gaps, the remainder from the start.
     auto e = Wrapped(u"abc", 10, VX_HALIGN_EQUALLEN);
-    runs = Runs(*e);
+    runs = DisplayRuns(*e);
     ASSERT_EQ(runs.size(), 1u);
     const CVxString* r = runs[0];
     ASSERT_EQ(r->m_extraSpace.GetSize(), 3);
@@ -195,7 +188,7 @@ TEST_F(TextLayoutTest, JustifyAndEqualLengthShareTheSlack)
     // whichever run holds it, none after it.
     auto thai = Wrapped(u"\u0E01\u0E02\u0E04ab", 12, VX_HALIGN_EQUALLEN);
     std::vector<int> extra;
-    for (CVxString* run : Runs(*thai))
+    for (CVxString* run : DisplayRuns(*thai))
         for (INT_PTR i = 0; i < run->m_extraSpace.GetSize(); ++i)
             extra.push_back(int(run->m_extraSpace[i]));
     ASSERT_EQ(extra.size(), 5u);
@@ -221,7 +214,7 @@ TEST_F(TextLayoutTest, HebrewWithLatinInDisplayOrder)
     t->SyncPlainText();
     t->RecalcLayout(1, 1, 0);
     std::vector<std::u16string> order;
-    for (CVxString* r : Runs(*t)) {
+    for (CVxString* r : DisplayRuns(*t)) {
         std::u16string s;
         for (INT_PTR i = 0; i < r->GetSize(); ++i)
             s += char16_t(r->GetAt(i));
@@ -230,7 +223,7 @@ TEST_F(TextLayoutTest, HebrewWithLatinInDisplayOrder)
     // The right-to-left item's two runs stand in reverse logical order; the runs are split at
     // the item boundaries.
     EXPECT_EQ(order, (std::vector<std::u16string>{u"abc ", u"\u05D3\u05D4\u05D5", u"\u05D0\u05D1\u05D2 ", u" xyz"}));
-    std::vector<CVxString*> runs = Runs(*t);
+    std::vector<CVxString*> runs = DisplayRuns(*t);
     ASSERT_EQ(runs.size(), 4u);
     EXPECT_TRUE(runs[1]->IsRightToLeft());
     EXPECT_LT(runs[0]->m_ptPos.x, runs[1]->m_ptPos.x);
@@ -255,7 +248,7 @@ TEST_F(TextLayoutTest, AvoidedImageSplitsTheLinesItCrosses)
     t->SetText(u"aaaa bbbb cccc dddd eeee ffff gggg hhhh iiii jjjj");
     ASSERT_EQ(t->m_areaRects.GetSize(), 1);
     // The first line holds two segments: before the picture and after it.
-    std::vector<CVxString*> runs = Runs(*t);
+    std::vector<CVxString*> runs = DisplayRuns(*t);
     ASSERT_FALSE(runs.empty());
     bool segmented = false;
     int shifted = -1;
@@ -285,7 +278,7 @@ TEST_F(TextLayoutTest, LineSpacingEmptyTextAndAFinalReturn)
         auto t = Free(u"a\rb");
         t->m_lineSpace = space;
         t->RecalcLayout(1, 1, 0);
-        std::vector<CVxString*> runs = Runs(*t);
+        std::vector<CVxString*> runs = DisplayRuns(*t);
         ASSERT_EQ(runs.size(), 2u);
         const int pitch = runs[1]->m_ptPos.y - runs[0]->m_ptPos.y;
         const int height = runs[0]->m_cy;
@@ -349,7 +342,7 @@ TEST_F(TextLayoutTest, FreeFrameFollowsTheTextAndAlignmentsPlaceIt)
     c->SetText(u"abcd");
     EXPECT_NEAR((c->m_textRect.left + c->m_textRect.right) / 2, 500, 1);
     EXPECT_NEAR((c->m_textRect.top + c->m_textRect.bottom) / 2, 250, 1);
-    std::vector<CVxString*> runs = Runs(*c);
+    std::vector<CVxString*> runs = DisplayRuns(*c);
     ASSERT_EQ(runs.size(), 1u);
     EXPECT_NEAR(runs[0]->m_ptPos.x + runs[0]->m_cx / 2, 500, 8);
 }

@@ -13,19 +13,8 @@
 
 namespace {
 
-class TextPrinterTest : public FontEnvTest {
+class TextPrinterTest : public UiPackFontTest {
 protected:
-    void SetUp() override
-    {
-        FontEnvTest::SetUp();
-        ASSERT_NO_FATAL_FAILURE(UseUiPack());
-        vx::ScriptMessageBoxes({});
-    }
-    void TearDown() override
-    {
-        vx::ScriptMessageBoxes({}, false);
-        FontEnvTest::TearDown();
-    }
     static CVxFontInfo Font(int size = 100, int effect = VX_NOEFFECT)
     {
         CVxFontInfo f;

@@ -1,6 +1,7 @@
 #include "vx/view/printdlg.h"
 
 #include "vx/base/profile.h"
+#include "vx/document/frameservices.h"
 #include "vx/document/layoutpage.h"
 #include "vx/document/vxdoc.h"
 #include "vx/printer/vxprinter.h"
@@ -9,6 +10,7 @@
 #include "vx/ui/msgbox.h"
 #include "vx/ui/res.h"
 #include "vx/view/printsetup.h"
+#include "vx/view/vxview.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -21,7 +23,11 @@ namespace {
 
 constexpr int kPrinterName = 5141;
 constexpr int kPort = 5142;
+constexpr int kOutput = 5143;
 constexpr int kOptions = 5144;
+constexpr int kProperties = 5146;
+// The hint beside the options list is made at run time.
+constexpr int kOptionHint = 5139;
 constexpr int kCopiesGroup = 5147;
 constexpr int kCopies = 5148;
 constexpr int kCopiesSpin = 5149;
@@ -55,6 +61,12 @@ constexpr DWORD kAllCutFlags = 0x4080603;
 constexpr DWORD kSpecialTape = 0x80000;
 
 const char16_t* kPrintSection = u"Settings\\Print";
+// Print preview, posted to the label view.
+constexpr UINT kPrintPreviewCommand = 57609;
+
+// Output choices, tried in order.
+constexpr VxOutputRow kOutputRows[] = {
+    {0, 5402, 0}, {8, 5401, 5402}, {0x40, 5405, 5402}, {0x100, 5403, 0}, {0x80, 5406, 5407}};
 
 // Picture tables: (combination, picture) pairs ended by -1.
 constexpr int T1[] = {0, 8, 1, 2, -1};
@@ -94,6 +106,77 @@ void Show(CWnd* dlg, int id, BOOL on)
 } // namespace
 
 namespace vx {
+
+VxOutputChoices OutputChoices(DWORD available, size_t resolutionCount, BOOL highSpeed, DWORD printerId, BOOL tape)
+{
+    VxOutputChoices out;
+    for (const auto& row : kOutputRows) {
+        if (available & row.flag) {
+            out.row = &row;
+            break;
+        }
+    }
+    if (out.row) {
+        out.items.push_back(out.row->whenSet);
+        if (out.row->whenClear)
+            out.items.push_back(out.row->whenClear);
+    } else {
+        out.items.push_back(VX_IDS_OUTPUT_STANDARD);
+    }
+    if (resolutionCount > 1) {
+        // With two entries a high-speed printer has only its standard and its fast resolution.
+        if (!(highSpeed && resolutionCount == 2))
+            out.items.push_back(VX_IDS_OUTPUT_HIGH);
+        if (highSpeed)
+            out.items.push_back(VX_IDS_OUTPUT_HIGH_SPEED);
+    }
+    const char series = char(printerId & 0xFF);
+    out.highText = (tape && series != '0' && series != '4' && series != '5') ? VX_IDS_OUTPUT_HIGH_HG : VX_IDS_OUTPUT_HIGH;
+    return out;
+}
+
+UINT OutputSelection(const VxOutputChoices& choices, DWORD flags, CSize current,
+                     const std::vector<vx::print::Resolution>& resolutions)
+{
+    auto offered = [&](UINT item) {
+        return std::find(choices.items.begin(), choices.items.end(), item) != choices.items.end();
+    };
+    auto same = [&](const vx::print::Resolution& r) { return r.x == current.cx && r.y == current.cy; };
+    if (!resolutions.empty()) {
+        if (offered(VX_IDS_OUTPUT_HIGH_SPEED) && same(resolutions.front()))
+            return VX_IDS_OUTPUT_HIGH_SPEED;
+        if (offered(VX_IDS_OUTPUT_HIGH) && same(resolutions.back()))
+            return VX_IDS_OUTPUT_HIGH;
+    }
+    const VxOutputRow* row = choices.row;
+    if (!row)
+        return VX_IDS_OUTPUT_STANDARD;
+    return ((flags & row->flag) || row->whenClear == 0) ? row->whenSet : row->whenClear;
+}
+
+DWORD ApplyOutputSelection(DWORD flags, DWORD available, UINT selected)
+{
+    for (const auto& row : kOutputRows)
+        if (available & row.flag)
+            flags = selected == row.whenSet ? (flags | row.flag) : (flags & ~row.flag);
+    return flags;
+}
+
+BOOL ResolutionForOutputItem(UINT item, const std::vector<vx::print::Resolution>& res, BOOL highSpeed,
+                             vx::print::Resolution& out)
+{
+    if (res.empty())
+        return FALSE;
+    if (item == VX_IDS_OUTPUT_HIGH)
+        out = res.back();
+    else if (highSpeed && item == VX_IDS_OUTPUT_HIGH_SPEED)
+        out = res.front();
+    else if (highSpeed)
+        out = res.size() > 1 ? res[1] : res.front();
+    else
+        out = res.front();
+    return TRUE;
+}
 
 std::vector<VxPrintOption> PrintOptionRows(DWORD available, BOOL option20, int directPrint)
 {
@@ -229,16 +312,90 @@ void CPrintDlg::CountPages()
     m_pieces = std::max(1, labels);
 }
 
+BEGIN_MESSAGE_MAP(CPrintDlg, CDialogHelp)
+    ON_BN_CLICKED(kProperties, OnProperties)
+    ON_BN_CLICKED(kPreview, OnPreview)
+END_MESSAGE_MAP()
+
 BOOL CPrintDlg::OnInitDialog()
 {
     CDialogHelp::OnInitDialog();
+    ShowPreviewButton();
     if (!m_doc || !m_sheet)
         return TRUE;
-    m_flags = m_printer ? GetEffectivePrintModeFlags(m_printer, m_doc) : 0;
+    // The bar remembers the last flags chosen; without an answer the printer's count.
+    m_flags = DWORD(AskPrintBar(VX_PBQ_PRINTMODE));
+    if (m_flags == 0)
+        m_flags = m_printer ? GetEffectivePrintModeFlags(m_printer, m_doc) : 0;
     m_flagsAtOpen = m_flags;
     m_resolutionAtOpen = m_sheet->GetPrinterResolution();
     FillControls(m_sheet);
+    if (vx::AppState().startedByAutomation)
+        SetWindowPos(&wndTopMost, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
     return TRUE;
+}
+
+LRESULT CPrintDlg::AskPrintBar(WPARAM item)
+{
+    IVxFrameServices* frame = vx::FrameServices();
+    return frame ? frame->SendToPropertyBars(VX_PBM_PRINTQUERY, item, 0) : 0;
+}
+
+void CPrintDlg::TellPrintBar(WPARAM item, LPARAM value)
+{
+    if (IVxFrameServices* frame = vx::FrameServices())
+        frame->SendToPropertyBars(VX_PBM_PRINTSET, item, value);
+}
+
+void CPrintDlg::ShowPreviewButton()
+{
+    IVxFrameServices* frame = vx::FrameServices();
+    const bool previewing = frame && frame->IsInPrintPreview();
+    const bool snap = frame && frame->GetEditorMode() == 0;
+    Show(this, kPreview, !previewing && !snap && !vx::AppState().startedByAutomation);
+}
+
+CWnd* CPrintDlg::FirstLabelView() const
+{
+    if (m_doc) {
+        for (POSITION pos = m_doc->GetFirstViewPosition(); pos;)
+            if (CView* view = m_doc->GetNextView(pos); view && view->IsKindOf(RUNTIME_CLASS(CVxView)))
+                return view;
+    }
+    return GetActiveVxView();
+}
+
+int CPrintDlg::RunDriverProperties(CLayoutSheet& copy)
+{
+    CVXPrinter* printer = copy.GetPrinter();
+    return printer ? printer->ShowProperties(GetSafeHwnd()) : 0;
+}
+
+void CPrintDlg::OnProperties()
+{
+    OnBeforeProperties();
+    if (!m_printer || !m_sheet || !UpdateData(TRUE))
+        return;
+    m_printer->SetPrintModeFlags(GetPrintModeFlags());
+    CLayoutSheet copy(*m_sheet);
+    const int result = RunDriverProperties(copy);
+    if (result == 0)
+        return;
+    if (CWnd* view = FirstLabelView())
+        view->SendMessage(VXM_PAPER_CHANGED, WPARAM(-1), reinterpret_cast<LPARAM>(&copy));
+    // A replaced printer object came with the copy; the sheet holds it now.
+    if (result == 2 && m_sheet->GetPrinter())
+        m_printer = m_sheet->GetPrinter();
+    m_flags = m_printer->GetPrintModeFlags();
+    FillControls(m_sheet);
+    ShowWindow(SW_SHOW);
+}
+
+void CPrintDlg::OnPreview()
+{
+    if (CWnd* view = FirstLabelView())
+        view->PostMessage(WM_COMMAND, WPARAM(kPrintPreviewCommand), 0);
+    OnCancel();
 }
 
 void CPrintDlg::FillControls(CLayoutSheet* sheet)
@@ -340,7 +497,8 @@ BOOL CPrintDlgLabel::OnInitDialog()
     SetDlgItemInt(kPieceTo, UINT(m_pieces));
     CheckDlgButton(kNumbering, m_numbered > 0 ? 1 : 0);
     SetDlgItemInt(kCounter, 1);
-    SetDlgItemInt(kCopies, UINT(std::max(1, m_context.m_nCopies)));
+    const int remembered = int(AskPrintBar(VX_PBQ_COPIES));
+    SetDlgItemInt(kCopies, UINT(remembered >= 1 ? remembered : std::max(1, m_context.m_nCopies)));
     const DWORD settings = DWORD(vx::CurrentProfile().GetProfileIntW(kPrintSection, u"PrintSettings", 0));
     CheckDlgButton(kRestore, (settings & 1) ? 1 : 0);
     CheckDlgButton(kRestart, 0);
@@ -359,12 +517,146 @@ BOOL CPrintDlgLabel::OnInitDialog()
     if (m_samePrinterPages < 2)
         hide.push_back(kPagesGroup);
     HideGroups(hide);
+    if (m_sheet->GetMediaFlags() & VX_MEDIA_CUT_HINT)
+        ShowOptionHint(0, VX_IDS_CUT_HINT);
     return TRUE;
+}
+
+BEGIN_MESSAGE_MAP(CPrintDlgLabel, CPrintDlg)
+    ON_LBN_SELCHANGE(kOptions, OnOptionsChanged)
+    ON_CONTROL(CBN_SETFOCUS, kOutput, OnOutputFocus)
+    ON_WM_LBUTTONDOWN()
+END_MESSAGE_MAP()
+
+void CPrintDlgLabel::FillOutputCombo(CLayoutSheet* sheet)
+{
+    auto* combo = static_cast<CComboBox*>(GetDlgItem(kOutput));
+    if (!combo || !sheet)
+        return;
+    static const std::vector<vx::print::Resolution> none;
+    const auto& resolutions = m_printer ? m_printer->GetResolutions() : none;
+    m_output = vx::OutputChoices(m_printer ? m_printer->GetAvailablePrintModes() : 0, resolutions.size(),
+                                 (sheet->GetMediaFlags() & VX_MEDIA_HIGH_SPEED) != 0, sheet->GetPrinterId(),
+                                 sheet->IsTapeMedia());
+    const UINT chosen = vx::OutputSelection(m_output, m_flags, sheet->GetPrinterResolution(), resolutions);
+    combo->ResetContent();
+    for (UINT item : m_output.items) {
+        CString text;
+        vx::LoadString(text, item == VX_IDS_OUTPUT_HIGH ? m_output.highText : item);
+        const int at = combo->AddString(text);
+        combo->SetItemData(at, item);
+        if (item == chosen)
+            combo->SetCurSel(at);
+    }
+    combo->EnableWindow(m_output.items.size() > 1 ? TRUE : FALSE);
+}
+
+DWORD CPrintDlgLabel::GetPrintModeFlags()
+{
+    ReadOptionFlags();
+    auto* combo = static_cast<CComboBox*>(GetDlgItem(kOutput));
+    const int sel = combo ? combo->GetCurSel() : -1;
+    if (sel < 0 || !m_printer)
+        return m_flags;
+    const UINT item = UINT(combo->GetItemData(sel));
+    m_flags = vx::ApplyOutputSelection(m_flags, m_printer->GetAvailablePrintModes(), item);
+    vx::print::Resolution res;
+    if (m_sheet && vx::ResolutionForOutputItem(item, m_printer->GetResolutions(),
+                                               (m_sheet->GetMediaFlags() & VX_MEDIA_HIGH_SPEED) != 0, res))
+        m_sheet->SetPrinterResolution(int(res.x), int(res.y));
+    return m_flags;
+}
+
+void CPrintDlgLabel::ReadOptionFlags(CPrintContext* context)
+{
+    auto* list = static_cast<CListBox*>(GetDlgItem(kOptions));
+    if (!list)
+        return;
+    for (int i = 0; i < list->GetCount(); ++i) {
+        const DWORD flag = DWORD(list->GetItemData(i));
+        const bool on = list->GetSel(i) > 0;
+        if (flag != 0)
+            m_flags = on ? (m_flags | flag) : (m_flags & ~flag);
+        else if (context)
+            context->m_nDirectPrint = on ? 1 : 0;
+    }
+}
+
+void CPrintDlgLabel::UpdateOptionDependencies()
+{
+    auto* list = static_cast<CListBox*>(GetDlgItem(kOptions));
+    if (!list)
+        return;
+    bool special = false;
+    for (int i = 0; i < list->GetCount(); ++i)
+        if (DWORD(list->GetItemData(i)) == kSpecialTape && list->GetSel(i) > 0)
+            special = true;
+    // The list box has no disabled rows: a change to one is undone (OnOptionsChanged).
+    m_disabledFlags = special ? kCutFlags : 0;
+    m_optionSel.assign(size_t(list->GetCount()), FALSE);
+    for (int i = 0; i < list->GetCount(); ++i)
+        m_optionSel[size_t(i)] = list->GetSel(i) > 0 ? TRUE : FALSE;
+}
+
+void CPrintDlgLabel::OnOptionsChanged()
+{
+    auto* list = static_cast<CListBox*>(GetDlgItem(kOptions));
+    if (!list)
+        return;
+    for (int i = 0; i < list->GetCount() && size_t(i) < m_optionSel.size(); ++i) {
+        const DWORD flag = DWORD(list->GetItemData(i));
+        const BOOL on = list->GetSel(i) > 0 ? TRUE : FALSE;
+        if (flag != 0 && !IsOptionEnabled(flag) && on != m_optionSel[size_t(i)])
+            list->SetSel(i, m_optionSel[size_t(i)]);
+    }
+    UpdateOptionDependencies();
+    if (m_hintItem >= 0)
+        ShowOptionHint(m_hintItem, m_hintText);
+}
+
+void CPrintDlgLabel::ShowOptionHint(int item, UINT text)
+{
+    auto* list = static_cast<CListBox*>(GetDlgItem(kOptions));
+    if (!list)
+        return;
+    m_hintItem = item;
+    m_hintText = text;
+    if (!m_hint.GetSafeHwnd()) {
+        CRect r;
+        list->GetWindowRect(&r);
+        ScreenToClient(&r);
+        const CRect at(r.left + r.Width() * 2 / 5, r.top - r.Height(), r.right, r.top);
+        if (!m_hint.CreateEx(0, u"Static", u"", SS_LEFT | WS_CHILD | WS_BORDER, at, this, kOptionHint))
+            return;
+    }
+    if (item < list->GetCount() && list->GetSel(item) > 0) {
+        CString s;
+        vx::LoadString(s, text);
+        m_hint.SetWindowText(s);
+        m_hint.ShowWindow(SW_SHOW);
+    } else {
+        m_hint.ShowWindow(SW_HIDE);
+    }
+}
+
+void CPrintDlgLabel::HideOptionHint()
+{
+    if (m_hint.GetSafeHwnd())
+        m_hint.ShowWindow(SW_HIDE);
+}
+
+void CPrintDlgLabel::OnOutputFocus() { HideOptionHint(); }
+
+void CPrintDlgLabel::OnLButtonDown(UINT flags, CPoint point)
+{
+    HideOptionHint();
+    CPrintDlg::OnLButtonDown(flags, point);
 }
 
 void CPrintDlgLabel::FillControls(CLayoutSheet* sheet)
 {
     CPrintDlg::FillControls(sheet);
+    FillOutputCombo(sheet);
     m_options = vx::PrintOptionRows(m_printer ? m_printer->GetAvailablePrintModes() : 0,
                                     sheet && (sheet->m_options & 0x20), m_context.m_nDirectPrint);
     if (auto* list = static_cast<CListBox*>(GetDlgItem(kOptions))) {
@@ -378,6 +670,7 @@ void CPrintDlgLabel::FillControls(CLayoutSheet* sheet)
             list->SetSel(at, on ? TRUE : FALSE);
         }
     }
+    UpdateOptionDependencies();
     const int max = MaxCopies();
     for (int spin : {kCopiesSpin, kCounterSpin})
         if (auto* s = static_cast<CSpinButtonCtrl*>(GetDlgItem(spin)))
@@ -426,19 +719,13 @@ BOOL CPrintDlgLabel::StoreToContext(CPrintContext& context)
     DWORD settings = DWORD(vx::CurrentProfile().GetProfileIntW(kPrintSection, u"PrintSettings", 0));
     settings = edited.m_bRestoreNumbers ? (settings | 1) : (settings & ~DWORD(1));
     vx::CurrentProfile().WriteProfileInt(kPrintSection, u"PrintSettings", int(settings));
+    const int copies = edited.m_nCopies;
     // A printer that makes the copies itself gets their count; the job prints each label once.
     if (m_doc->ApplyCopyCount(edited.m_nCopies))
         edited.m_nCopies = 1;
-    if (auto* list = static_cast<CListBox*>(GetDlgItem(kOptions))) {
-        for (int i = 0; i < list->GetCount(); ++i) {
-            const DWORD flag = DWORD(list->GetItemData(i));
-            const bool on = list->GetSel(i) > 0;
-            if (flag == 0)
-                edited.m_nDirectPrint = on ? 1 : 0;
-            else
-                m_flags = on ? (m_flags | flag) : (m_flags & ~flag);
-        }
-    }
+    ReadOptionFlags(&edited);
+    TellPrintBar(VX_PBQ_PRINTMODE, 0);
+    TellPrintBar(VX_PBQ_COPIES, copies);
     context = edited;
     return TRUE;
 }
@@ -455,6 +742,8 @@ BOOL CPrintDlgStamp::OnInitDialog()
     CPrintDlg::OnInitDialog();
     const int trial = vx::CurrentProfile().GetProfileIntW(kPrintSection, u"TrialPrint", 0);
     Show(this, kStampTest, trial > 0);
+    if (trial > 0 && AskPrintBar(VX_PBQ_STAMPKIND) == kStampTest)
+        CheckRadioButton(kStampId, kStampTest, kStampTest);
     CheckDlgButton(kRemember, vx::CurrentProfile().GetProfileIntW(kPrintSection, u"DocType", 0) != 0 ? 1 : 0);
     return TRUE;
 }
@@ -497,5 +786,8 @@ BOOL CPrintDlgStamp::StoreToContext(CPrintContext& context)
     vx::CurrentProfile().WriteProfileInt(kPrintSection, u"DocType",
                                          IsDlgButtonChecked(kRemember) ? int(m_flags & 0xF000) : 0);
     context.m_nCopies = m_doc->ApplyCopyCount(1) ? 1 : 0;
+    for (int id = kStampId; id <= kStampTest; ++id)
+        if (IsDlgButtonChecked(id))
+            TellPrintBar(VX_PBQ_STAMPKIND, id);
     return TRUE;
 }

@@ -1,6 +1,11 @@
 #include "vx/view/printjob.h"
 
+#include "vx/document/doccmd.h"
+#include "vx/document/frameservices.h"
 #include "vx/document/layoutpage.h"
+#include "vx/document/libreg.h"
+#include "vx/document/summaryinfo.h"
+#include "vx/document/vedoc.h"
 #include "vx/document/vxdoc.h"
 #include "vx/gdi/dc.h"
 #include "vx/print/printdc.h"
@@ -25,6 +30,8 @@ constexpr int kCopyItem = 5222;
 constexpr int kProgressItem = 5223;
 // Media flag: the paper cannot be printed from the program.
 constexpr DWORD kMediaNoPrinting = 0x8000;
+// The label-library registration that follows a print.
+constexpr DWORD kRegisterAfterPrint = 1;
 
 CVxPrintingDialog* g_runningDialog = nullptr;
 
@@ -403,11 +410,14 @@ int CVxPrintJob::Run()
         int advances = 0;
         for (int r = 0; r < records && !m_stopped; ++r) {
             for (int n = 0; n < steps && !m_stopped; ++n) {
+                m_bContinuePrinting = TRUE;
                 for (int c = 0; c < copies && !m_stopped; ++c) {
                     if (!vx::VxPrintAbortProc(dc, 0)) {
                         m_stopped = TRUE;
                         break;
                     }
+                    if (!m_bContinuePrinting)
+                        break;
                     if (m_dialog) {
                         m_dialog->SetCounter(kCopyItem, VX_IDS_COPY_COUNTER, c + 1, copies);
                         if (numbering)
@@ -422,6 +432,9 @@ int CVxPrintJob::Run()
                             m_stopped = TRUE;
                             break;
                         }
+                        if (!m_preview)
+                            if (auto* labelDoc = dynamic_cast<CVeDoc*>(m_doc); labelDoc && labelDoc->GetSummaryInfo())
+                                labelDoc->GetSummaryInfo()->RecordPrintDate();
                         if (m_onPrint) {
                             m_onPrint(dc, m_context);
                         } else if (vx::PrintPage(m_doc, dc, &screen, m_context).aborted) {
@@ -484,6 +497,13 @@ int CVxPrintJob::Run()
     finish();
     m_doc->m_cachedSheetRect = RECT{};
     m_doc->UpdateAllViews(nullptr, 0);
+    if (!m_stopped && !m_preview && m_askAutoRegister) {
+        // Not for a program driven by automation, nor from inside the preview.
+        IVxFrameServices* frame = vx::FrameServices();
+        const bool allowed = !vx::AppState().startedByAutomation && !(frame && frame->IsInPrintPreview());
+        if (allowed && vx::AskAutoRegister(m_doc, kRegisterAfterPrint))
+            vx::DocCommandServices().RegisterInLabelLibrary(m_doc);
+    }
     return m_stopped ? -1 : m_pages;
 }
 
@@ -515,6 +535,9 @@ int VxRunPrintCommand(CVxDoc* doc, BOOL direct, CWnd* parent)
                 return 0;
             context = dlg.m_context;
         }
+        // The bars show the sheet as the dialog left it.
+        if (IVxFrameServices* frame = vx::FrameServices())
+            frame->SendToPropertyBars(VXM_PAPER_CHANGED, WPARAM(-1), reinterpret_cast<LPARAM>(&sheet));
     } else {
         printer->SetPrintModeFlags(GetEffectivePrintModeFlags(printer, doc));
         context.ApplyDialogDefaults(doc);
@@ -527,5 +550,6 @@ int VxRunPrintCommand(CVxDoc* doc, BOOL direct, CWnd* parent)
         return 0;
     CVxSpoolerTarget target(printer, dc);
     CVxPrintJob job(doc, context, target);
+    job.m_askAutoRegister = TRUE;
     return job.Run();
 }

@@ -582,3 +582,26 @@ int CVxTool::OnSetCursor(CVxView* view, UINT flags, CPoint client, CPoint point)
     ShowCursor(id);
     return id;
 }
+
+namespace {
+vx::ToolBarRecorder& Recorder()
+{
+    static vx::ToolBarRecorder recorder = nullptr;
+    return recorder;
+}
+} // namespace
+
+void vx::SetToolBarRecorder(ToolBarRecorder recorder) { Recorder() = recorder; }
+
+UINT vx::RecordToolCommand(CVxView* view, UINT command)
+{
+    if (Recorder())
+        if (const UINT answer = Recorder()(view, command))
+            return answer;
+    switch (command) {
+    case 6400: return VX_ID_TOOL_TEXT;
+    case 6401: return VX_ID_TOOL_LINE;
+    case 6402: return VX_ID_TOOL_RECT;
+    default: return command;
+    }
+}

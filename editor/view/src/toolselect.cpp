@@ -7,8 +7,10 @@
 #include "vx/textobj/textobj.h"
 #include "vx/ui/capture.h"
 #include "vx/view/cutline.h"
+#include "vx/view/selstate.h"
 #include "vx/view/tool.h"
 #include "vx/view/toolfeedback.h"
+#include "vx/view/viewcmds_rest.h"
 #include "vx/view/vxview.h"
 
 #include <algorithm>
@@ -63,6 +65,8 @@ CPoint Unsnapped(CVxView* view, CPoint client)
 
 BOOL CSelectTool::BeginSheetLengthDrag(CVxView* view)
 {
+    if (!vx::CreateTapeLengthTip(view))
+        return FALSE;
     State().selectMode = SelectMode::SheetLength;
     if (m_bHighlight) {
         m_bHighlight = FALSE;
@@ -147,7 +151,9 @@ void CSelectTool::OnLButtonDown(CVxView* view, UINT flags, CPoint point)
         const int sheetEnd = HitSheetEnd(view, point);
         if (sheetEnd) {
             s.sheetHandleCursor = sheetEnd;
-            BeginSheetLengthDrag(view);
+            // Without its tip window the press is ignored.
+            if (!BeginSheetLengthDrag(view))
+                return;
         } else {
             const int cut = HitCutLine(view, point, q);
             s.selectMode = cut == VX_CURSOR_SHEET_RIGHT || cut == VX_CURSOR_SHEET_BOTTOM ? SelectMode::CutLine : SelectMode::RubberBand;
@@ -294,6 +300,7 @@ void CSelectTool::DrawFeedback(CVxView* view, int x, int y)
         s.feedbackRect = GetSheetRectForLength(view, CPoint(x, y));
         CFeedbackDC dc(view);
         dc.DragRect(dc.ToClient(s.feedbackRect), CSize(3, 3));
+        vx::UpdateTapeLengthTip(view, s.feedbackRect, s.sheetHandleCursor, s.lastPoint);
         break;
     }
     case SelectMode::CutLine: {
@@ -329,6 +336,7 @@ void CSelectTool::DrawFeedback(CVxView* view, int x, int y)
 
 void CSelectTool::OnLButtonUp(CVxView* view, UINT flags, CPoint point)
 {
+    vx::DestroyTapeLengthTip();
     VxToolState& s = State();
     if (!HasCapture(view)) {
         CVxTool::OnLButtonUp(view, flags, point);
@@ -419,6 +427,9 @@ void CSelectTool::OnLButtonUp(CVxView* view, UINT flags, CPoint point)
             view->SendMessage(VXM_SHEET_CHANGE, 1024, reinterpret_cast<LPARAM>(&r));
             break;
         }
+        case SelectMode::CellObjectDrag:
+            EndCellObjectDrag(view, flags, q);
+            break;
         case SelectMode::CutLine: {
             CLayoutPage* page = doc->GetActivePage();
             page->m_cutlines.MoveFreeCut(s.feedbackRect.left, s.feedbackRect.top, s.downPoint.x, s.downPoint.y);
@@ -458,11 +469,56 @@ void CSelectTool::OnLButtonUp(CVxView* view, UINT flags, CPoint point)
             next = TopmostAt(doc, q, nullptr);
         if (next)
             view->Select(next, (flags & MK_SHIFT) != 0);
+        // A click on the selected table goes into its cells.
+        CPoint at = q;
+        if (next && next == s.dragObject && view->m_selection.GetCount() == 1 && next->QueryState(19, 0, &at)) {
+            const int cell = next->HitTest(q, view, 2);
+            if (vx::IsTableObject(next) && vx::CurrentTool() != VX_TOOL_TABLE)
+                view->SendMessage(WM_COMMAND, VX_ID_TABLE_CELL_MODE, 0);
+            view->m_nHandleMode = 2;
+            s.dragHandle = cell;
+            view->SetCellTarget(next, cell);
+            next->Invalidate(view);
+        }
         break;
     }
+    case SelectMode::CellObjectDrag:
+        if (s.dragObject) {
+            s.dragHandle = s.dragObject->HitTest(q, view, 2);
+            if (s.dragHandle)
+                s.dragObject->Invalidate(view);
+            view->SetCellTarget(s.dragObject, s.dragHandle);
+        }
+        break;
     default:
         break;
     }
+}
+
+void CSelectTool::EndCellObjectDrag(CVxView* view, UINT flags, CPoint point)
+{
+    VxToolState& s = State();
+    CVxDoc* doc = view->GetVxDoc();
+    auto* table = DYNAMIC_DOWNCAST(CTableObj, s.dragObject);
+    // The object of the cell the press picked.
+    int cell = s.dragHandle;
+    if (!doc || !table || !table->QueryState(20, 1, &cell))
+        return;
+    doc->RecordUndo(table, VX_UNDO_CHANGED, VX_ACTION_UNGROUP);
+    table->Invalidate(view);
+    CVxObj* obj = table->TakeCellObject(cell);
+    if (!obj)
+        return;
+    obj->MoveBy(s.lastPoint.x - s.downPoint.x, s.lastPoint.y - s.downPoint.y);
+    doc->AddObject(obj, FALSE, 0);
+    obj->Invalidate(view);
+    view->Select(obj, FALSE);
+    // It may land in another table's cell.
+    DropOnTarget(view, flags, point, FALSE);
+    table->Invalidate(view);
+    doc->SetModifiedFlag(TRUE);
+    view->m_nHandleMode = 1;
+    view->SetCellTarget(nullptr, 0);
 }
 
 CTableObj* CSelectTool::FindCellDropTarget(CVxView* view, UINT flags, CPoint point)

@@ -1,5 +1,6 @@
-// The table tool: the cell walk by arrow keys, Tab and Enter on a table at any angle, Delete
-// and the first character of a cell.
+// The table tool: cell selection by click, Shift+click and drag, grid-line drags, a cell's
+// object dragged into another cell, the cell walk by arrow keys, Tab and Enter on a table at
+// any angle, Delete and the first character of a cell.
 #include "vx/document/frameservices.h"
 #include "vx/document/undo.h"
 #include "vx/document/vxdoc.h"
@@ -7,6 +8,7 @@
 #include "vx/textobj/textobj.h"
 #include "vx/ui/wnd.h"
 #include "vx/view/tool.h"
+#include "vx/view/toolfeedback.h"
 #include "vx/view/vxview.h"
 
 #include <algorithm>
@@ -327,4 +329,228 @@ void CTableTool::OnKeyDown(CVxView* view, UINT key, UINT repeat, UINT keyFlags)
     view->SetCellTarget(table, id);
     table->Invalidate(view);
     NotifyCellBars();
+}
+
+BOOL CTableTool::StartCellTextEdit(CVxView* view, CVxObj* obj)
+{
+    auto* text = DYNAMIC_DOWNCAST(CTextObj, obj);
+    if (!text || (text->m_lock & VX_LOCK_TEXT) || (text->m_linkStatus & 1))
+        return FALSE;
+    view->Select(nullptr, FALSE);
+    return text->StartInPlaceEdit(view);
+}
+
+namespace {
+
+// The table's hit code at a document point: 0 unless the table's rectangle touches it.
+int TableHit(CTableObj* table, CVxView* view, CPoint q)
+{
+    CRect r(table->m_rect);
+    r.NormalizeRect();
+    r.InflateRect(0, 0, 1, 1);
+    return r.PtInRect(q) ? table->HitTest(q, view, 2) : 0;
+}
+
+bool IsCellHit(const CTableObj* table, int code) { return table->GetHitKind(code) == VX_TABLE_HIT_CELL; }
+
+// A press or hover near the edge of a cell that holds a movable object: that object can be
+// dragged out of its cell. Deep inside a cell the press selects the cell.
+bool IsCellObjectEdge(const CTableObj* table, CPoint q)
+{
+    CVxObj* obj = table->ObjectFromPoint(q.x, q.y, 1);
+    return obj && !(obj->m_lock & VX_LOCK_MOVE) && !table->CellFromPoint(q.x, q.y, 2);
+}
+
+CPoint DocPoint(CVxView* view, CPoint client)
+{
+    CPoint q = client;
+    view->ClientToDocPoint(q);
+    return q;
+}
+
+} // namespace
+
+void CTableTool::OnLButtonDown(CVxView* view, UINT flags, CPoint point)
+{
+    CTableObj* table = ActiveTable(view);
+    if (!table) {
+        CSelectTool::OnLButtonDown(view, flags, point);
+        return;
+    }
+    VxToolState& s = State();
+    const CPoint q = DocPoint(view, point);
+    const int h = TableHit(table, view, q);
+    if (h == 0) {
+        // Outside the table: back to selecting, nothing else.
+        view->SendMessage(WM_COMMAND, VX_ID_TOOL_SELECT_UNLOCK, 0);
+        return;
+    }
+    if (table->IsGridLineHit(h)) {
+        CellGesture() = 1;
+        CSelectTool::OnLButtonDown(view, flags, point);
+        return;
+    }
+    if (!IsCellHit(table, h))
+        return;
+    if (!IsCellObjectEdge(table, q)) {
+        CellGesture() = 3;
+        s.selectMode = SelectMode::None;
+        if (flags & MK_SHIFT) {
+            view->m_selectTable.SetEnd(h);
+            view->Invalidate(FALSE);
+        } else {
+            s.dragHandle = h;
+            view->SetCellTarget(table, h);
+            table->m_currentCellId = h;
+            table->Invalidate(view);
+            NotifyCellBars();
+        }
+        CVxTool::OnLButtonDown(view, flags, point);
+        return;
+    }
+    CellGesture() = 2;
+    s.dragHandle = h;
+    CSelectTool::OnLButtonDown(view, flags, point);
+}
+
+void CTableTool::OnMouseMove(CVxView* view, UINT flags, CPoint point)
+{
+    CTableObj* table = ActiveTable(view);
+    if (table && CellGesture() == 3 && HasCapture(view)) {
+        // Dragging over the cells widens the range from the anchor.
+        const int h = TableHit(table, view, DocPoint(view, point));
+        if (IsCellHit(table, h) && h != view->m_selectTable.m_nEnd) {
+            view->m_selectTable.SetEnd(h);
+            view->Invalidate(FALSE);
+        }
+        return;
+    }
+    CSelectTool::OnMouseMove(view, flags, point);
+}
+
+void CTableTool::DrawFeedback(CVxView* view, int x, int y)
+{
+    CTableObj* table = ActiveTable(view);
+    VxToolState& s = State();
+    if (!table || table->IsGridLineHit(s.dragHandle)) {
+        CSelectTool::DrawFeedback(view, x, y);
+        return;
+    }
+    // The outline of the cell's object where it would land.
+    CVxObj* obj = IsCellHit(table, s.dragHandle) ? table->GetCellObjectById(s.dragHandle) : nullptr;
+    if (!obj)
+        return;
+    CFeedbackDC dc(view);
+    dc.SelectShapePen();
+    CRect r(obj->m_rect);
+    r.OffsetRect(x - s.downPoint.x, y - s.downPoint.y);
+    obj->DrawShape(&dc, r);
+}
+
+void CTableTool::OnLButtonUp(CVxView* view, UINT flags, CPoint point)
+{
+    CTableObj* table = ActiveTable(view);
+    if (!table) {
+        CSelectTool::OnLButtonUp(view, flags, point);
+        return;
+    }
+    VxToolState& s = State();
+    CVxDoc* doc = view->GetVxDoc();
+    const CPoint q = DocPoint(view, point);
+    switch (CellGesture()) {
+    case 3: {
+        CVxTool::OnLButtonUp(view, flags, point);
+        CSelectTable& sel = view->m_selectTable;
+        // A click on a single cell types into its text.
+        if (IsClick(point, s.downPointClient) && sel.m_nAnchor == sel.m_nEnd &&
+            StartCellTextEdit(view, table->GetCellObjectById(sel.m_nAnchor)))
+            return;
+        CellGesture() = 4;
+        break;
+    }
+    case 2: {
+        const int target = TableHit(table, view, q);
+        if (!IsCellHit(table, target)) {
+            CellGesture() = 0;
+            CSelectTool::OnLButtonUp(view, flags, point);
+            view->SendMessage(WM_COMMAND, VX_ID_TOOL_SELECT_UNLOCK, 0);
+            break;
+        }
+        DrawFeedback(view, s.lastPoint.x, s.lastPoint.y);
+        CVxTool::OnLButtonUp(view, flags, point);
+        CellGesture() = 0;
+        s.selectMode = SelectMode::None;
+        const CTableCell* to = table->GetCellByIndex(target);
+        // An occupied cell (the object's own included) takes nothing.
+        if (!doc || !to || to->m_object || !table->GetCellObjectById(s.dragHandle))
+            break;
+        doc->RecordUndo(table, VX_UNDO_CHANGED, VX_ACTION_CHANGE_OBJECT);
+        table->Invalidate(view);
+        CVxObj* obj = table->TakeCellObject(s.dragHandle);
+        if (obj && !table->DropObjectIntoCell(q, view, obj, FALSE))
+            delete obj;
+        view->SetCellTarget(table, target);
+        table->m_currentCellId = target;
+        doc->SetModifiedFlag(TRUE);
+        break;
+    }
+    default:
+        CellGesture() = 0;
+        CSelectTool::OnLButtonUp(view, flags, point);
+        break;
+    }
+    table->Invalidate(view);
+}
+
+void CTableTool::OnLButtonDblClk(CVxView* view, UINT flags, CPoint point)
+{
+    if (ActiveTable(view) && view->m_selectTable.HasSelection())
+        view->m_selectTable.m_reserved = 1;
+    CSelectTool::OnLButtonDblClk(view, flags, point);
+}
+
+void CTableTool::OnProperties(CVxView* view, UINT command)
+{
+    CVxDoc* doc = view->GetVxDoc();
+    auto* table = view->m_selection.GetCount() == 1 ? DYNAMIC_DOWNCAST(CTableObj, static_cast<CVxObj*>(view->m_selection.GetHead())) : nullptr;
+    if (!doc || !table) {
+        CSelectTool::OnProperties(view, command);
+        return;
+    }
+    doc->RecordUndo(table, VX_UNDO_CHANGED, VX_ACTION_CHANGE_OBJECT);
+    BOOL changed = FALSE;
+    if (command == 702) {
+        changed = table->CVxObj::EditProperties();
+    } else if (command == 703) {
+        changed = table->EditProperties();
+    } else if (CVxObj* obj = table->GetCellObjectById(view->m_nHandleCell)) {
+        changed = obj->EditProperties();
+        if (changed)
+            table->QueryState(6);
+    } else {
+        changed = table->EditTableProperties();
+    }
+    if (changed) {
+        doc->SetModifiedFlag(TRUE);
+        table->Invalidate(view);
+    } else {
+        doc->DiscardUndoSteps(VX_ACTION_CHANGE_OBJECT);
+    }
+}
+
+int CTableTool::OnSetCursor(CVxView* view, UINT flags, CPoint client, CPoint point)
+{
+    CTableObj* table = ActiveTable(view);
+    if (table && !table->IsGridLineHit(TableHit(table, view, point))) {
+        int id = 0;
+        if (IsCellObjectEdge(table, point))
+            id = VX_CURSOR_MOVE;
+        else if (table->CellFromPoint(point.x, point.y, 1))
+            id = VX_CURSOR_TABLE;
+        if (id) {
+            ShowCursor(id);
+            return id;
+        }
+    }
+    return CSelectTool::OnSetCursor(view, flags, client, point);
 }

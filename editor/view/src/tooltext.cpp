@@ -12,6 +12,7 @@
 #include "vx/object/memfile.h"
 #include "vx/ui/app.h"
 #include "vx/ui/capture.h"
+#include "vx/view/selstate.h"
 #include "vx/view/tool.h"
 #include "vx/view/toolfeedback.h"
 #include "vx/view/vxview.h"
@@ -49,6 +50,50 @@ bool KeyDown(int vk) { return (GetKeyState(vk) & 0x8000) != 0; }
 CSelectTool* SelectTool() { return static_cast<CSelectTool*>(CVxTool::FindTool(VX_TOOL_SELECT)); }
 
 int HitOf(CTextObj* text, CPoint q, CVxView* view) { return text ? text->HitTest(q, view, 2) : 0; }
+
+bool IsSheetEndCursor(int id) { return id == VX_CURSOR_SHEET_CORNER || id == VX_CURSOR_SHEET_RIGHT || id == VX_CURSOR_SHEET_BOTTOM; }
+
+// The text cursor: the bar across the writing direction.
+int TextCursor(const CTextObj* text)
+{
+    const int angle = ((text->m_angle % 360) + 360) % 360;
+    const bool across = angle == 90 || angle == 270;
+    return text->m_vertical != across ? VX_CURSOR_VTEXT : int(VX_IDC_IBEAM);
+}
+
+// The line-margin arrow of a text at its angle (vertical writing turned by 90 degrees).
+int MarginCursor(const CTextObj* text)
+{
+    switch (text->GetEffectiveAngle(((text->m_angle % 360) + 360) % 360)) {
+    case 0: return 63;
+    case 90: return 64;
+    case 180: return 65;
+    default: return 66;
+    }
+}
+
+// The table whose cell holds the text, or null.
+CTableObj* CellTableOf(CTextObj* text)
+{
+    auto* table = DYNAMIC_DOWNCAST(CTableObj, text->m_cellOwner);
+    return table && table->GetCellOfObject(text) ? table : nullptr;
+}
+
+// A blank new text that is no longer edited goes: out of its table cell (the cell owns it), or
+// off the page, giving its name number back.
+void DiscardBlankText(CVxView* view, CVxDoc* doc, CTextObj* text)
+{
+    if (CTableObj* table = CellTableOf(text)) {
+        table->Invalidate(view);
+        table->RemoveObjectFromCell(text);
+        table->Invalidate(view);
+    } else {
+        if (doc->m_objectCounter > 0)
+            --doc->m_objectCounter;
+        FinishTextObjectEdit(doc, text);
+    }
+    doc->UpdateLinkStates(&doc->GetActivePage()->m_objects, FALSE);
+}
 
 void EditText(CVxView* view, CTextObj* text, CVxObj* table)
 {
@@ -103,12 +148,33 @@ void CTextTool::OnLButtonDown(CVxView* view, UINT flags, CPoint point)
     m_nMoveCount = 0;
     m_dropCaretRect = CRect(0, 0, 0, 0);
     CTextObj* edited = Edited(view);
+    CSelectTool* select = SelectTool();
+    // The sheet's end beside the edited text: the select tool drags it.
+    if (edited && select && IsSheetEndCursor(s.sheetHandleCursor) && HitSheetEnd(view, point)) {
+        CRect own(edited->m_rect);
+        own.NormalizeRect();
+        view->DocToClientRect(own);
+        if (!own.PtInRect(point)) {
+            m_bDelegating = TRUE;
+            if (select->BeginSheetLengthDrag(view))
+                BeginGesture(view, flags, point, q);
+            return;
+        }
+    }
     const int h = HitOf(edited, q, view);
     if (h == VX_HIT_SELECTION) {
         m_bDraggingText = TRUE;
         s.downPointClient = point;
         return;
     }
+    if (m_bDelegating && h != VX_HIT_TEXT && edited && select) {
+        // A handle of the edited text: the select tool resizes or moves it.
+        select->OnLButtonDown(view, flags, point);
+        HideViewCaret(view);
+        edited->m_frameFollowsText = FALSE;
+        return;
+    }
+    m_bDelegating = FALSE;
     // A text tool chosen by clicking into a text returns to selecting beside it.
     if (!vx::ToolLocked() && !FindEditableTextAt(view, q)) {
         view->SendMessage(WM_COMMAND, VX_ID_TOOL_SELECT, 0);
@@ -119,12 +185,9 @@ void CTextTool::OnLButtonDown(CVxView* view, UINT flags, CPoint point)
     }
     CVxTool::OnLButtonDown(view, flags, point);
     // A blank new text elsewhere goes.
-    if (edited && edited->IsBlankNew() && h < 1) {
+    if (edited && edited->IsBlankNew() && (h < 1 || CellTableOf(edited))) {
         EditText(view, nullptr, nullptr);
-        FinishTextObjectEdit(doc, edited);
-        doc->UpdateLinkStates(&doc->GetActivePage()->m_objects, FALSE);
-        if (doc->m_objectCounter > 0)
-            --doc->m_objectCounter;
+        DiscardBlankText(view, doc, edited);
         edited = nullptr;
     }
     auto* hit = DYNAMIC_DOWNCAST(CTextObj, doc->HitTestObjects(q, RUNTIME_CLASS(CTextObj)));
@@ -196,15 +259,47 @@ void CTextTool::OnMouseMove(CVxView* view, UINT flags, CPoint point)
     const CPoint p = ClientToDocSnapped(view, point, &q);
     CTextObj* edited = Edited(view);
     if (!HasCapture(view) || m_bDraggingText) {
-        const int h = HitOf(edited, q, view);
+        int h = HitOf(edited, q, view);
+        if (!m_bDraggingText)
+            m_bDelegating = FALSE;
+        if (h == VX_HIT_MOVE_BAR) {
+            auto* margin = DYNAMIC_DOWNCAST(CTextObj, FindEditableTextAt(view, q));
+            if (margin && margin->GetTextLength() > 0) {
+                ShowCursor(MarginCursor(margin));
+                return;
+            }
+            h = 0;
+        }
         if (h == VX_HIT_SELECTION || (h == VX_HIT_TEXT && m_bDraggingText)) {
             ShowCursor((flags & MK_CONTROL) ? VX_CURSOR_COPY : VX_CURSOR_MOVE);
+            if (m_bDraggingText)
+                ShowDropCaret(view, q);
         } else if (h == VX_HIT_TEXT) {
-            ShowCursor(edited && edited->m_vertical ? VX_CURSOR_VTEXT : int(VX_IDC_IBEAM));
+            ShowCursor(TextCursor(edited));
         } else if (h == 0) {
-            ShowCursor(m_nTool == VX_TOOL_VTEXT ? VX_CURSOR_VTEXT : int(VX_IDC_IBEAM));
-        } else {
-            OnSetCursor(view, flags, point, q);
+            if (m_bDraggingText)
+                ShowDropCaret(view, CPoint(-1, -1));
+            CSelectTool* select = SelectTool();
+            if (vx::ToolLocked() || m_bDraggingText || (!FindEditableTextAt(view, q) && !edited)) {
+                if (select && HitSheetEnd(view, point)) {
+                    m_bDelegating = !m_bDraggingText;
+                    select->OnMouseMove(view, flags, point);
+                    return;
+                }
+                if (select && select->m_bHighlight) {
+                    select->m_bHighlight = FALSE;
+                    view->Invalidate(FALSE);
+                }
+                ShowCursor(m_nTool == VX_TOOL_VTEXT ? VX_CURSOR_VTEXT : int(VX_IDC_IBEAM));
+            } else {
+                OnSetCursor(view, flags, point, q);
+            }
+        } else if (edited && edited->m_parentGroup) {
+            // A text in a table cell keeps its frame.
+            ShowCursor(TextCursor(edited));
+        } else if (CSelectTool* select = SelectTool(); select && !m_bDraggingText) {
+            m_bDelegating = TRUE;
+            select->OnMouseMove(view, flags, point);
         }
         return;
     }
@@ -287,6 +382,19 @@ void CTextTool::OnLButtonUp(CVxView* view, UINT flags, CPoint point)
                 view->DocToClientRect(r);
                 view->InvalidateRect(&r, FALSE);
             }
+        } else if (edited && !m_bDraggingText && HitOf(edited, q, view) == VX_HIT_MOVE_BAR) {
+            // The margin selects the whole line, its line break included.
+            CTextInfoDC dc(view);
+            EditText(view, edited, view->m_selectText.m_pTable);
+            edited->SetCaretPos(&dc, edited->HitTestChar(&dc, q.x, q.y));
+            const int start = edited->OnNavigationKey(&dc, VK_HOME, FALSE, FALSE);
+            int end = edited->OnNavigationKey(&dc, VK_END, FALSE, FALSE);
+            if (end < edited->GetTextLength())
+                ++end;
+            edited->SetCaretFromPoint(view, start, end);
+            edited->SetTextModified();
+            edited->SyncFontAtCaret(TRUE);
+            edited->Invalidate(view);
         } else if (edited && !m_bDraggingText && m_nMoveCount < 3 && !m_bAfterDoubleClick && !(flags & MK_SHIFT)) {
             CTextInfoDC dc(view);
             edited->SetCaretPos(&dc, edited->HitTestChar(&dc, q.x, q.y));
@@ -294,6 +402,8 @@ void CTextTool::OnLButtonUp(CVxView* view, UINT flags, CPoint point)
             edited->SyncFontAtCaret(TRUE);
             edited->Invalidate(view);
         }
+        if (m_bDraggingText)
+            ShowDropCaret(view, CPoint(-1, -1));
         if (edited && m_bDraggingText && doc && HitOf(edited, q, view) != VX_HIT_SELECTION && !edited->IsPointInField(q)) {
             if (!DropText(view, edited, flags, q)) {
                 CVxTool::OnLButtonUp(view, flags, point);
@@ -305,6 +415,46 @@ void CTextTool::OnLButtonUp(CVxView* view, UINT flags, CPoint point)
     }
     m_bAfterDoubleClick = FALSE;
     m_bDraggingText = FALSE;
+}
+
+void CTextTool::ShowDropCaret(CVxView* view, CPoint q)
+{
+    CRect caret(0, 0, 0, 0);
+    CTextObj* edited = Edited(view);
+    CTextObj* target = q.x < 0 ? nullptr : edited;
+    if (target) {
+        CTextInfoDC dc(view);
+        const int index = target->HitTestChar(&dc, q.x, q.y);
+        const int a = edited ? std::min(edited->m_selStart, edited->m_selEnd) : 0;
+        const int b = edited ? std::max(edited->m_selStart, edited->m_selEnd) : 0;
+        // Inside the dragged text nothing would change.
+        if (index < a || index > b) {
+            SIZE size{0, 0};
+            POINT at{0, 0};
+            target->GetCaretBox(&dc, size, at, index);
+            // A caret one unit thin is a line.
+            if (size.cx <= 1)
+                size.cx = 0;
+            if (size.cy <= 1)
+                size.cy = 0;
+            caret = CRect(at.x, at.y, at.x + size.cx, at.y + size.cy);
+            caret.NormalizeRect();
+            CFeedbackDC feedback(view);
+            caret = feedback.ToClient(caret);
+            if (caret.Width() == 0)
+                caret.right += 1;
+            if (caret.Height() == 0)
+                caret.bottom += 1;
+        }
+    }
+    if (caret == m_dropCaretRect)
+        return;
+    CFeedbackDC dc(view, FALSE);
+    if (!m_dropCaretRect.IsRectEmpty())
+        dc.FocusRect(m_dropCaretRect);
+    if (!caret.IsRectEmpty())
+        dc.FocusRect(caret);
+    m_dropCaretRect = caret;
 }
 
 BOOL CTextTool::DropText(CVxView* view, CTextObj* source, UINT flags, CPoint q)
@@ -456,10 +606,7 @@ void CTextTool::OnCancel(CVxView* view)
             // A blank untouched text does not outlive its editing.
             view->m_selectText.m_pTextObj = nullptr;
             vx::SetEditedText(nullptr);
-            if (doc->m_objectCounter > 0)
-                --doc->m_objectCounter;
-            FinishTextObjectEdit(doc, edited);
-            doc->UpdateLinkStates(&doc->GetActivePage()->m_objects, FALSE);
+            DiscardBlankText(view, doc, edited);
         } else {
             edited->ResetSelectionAndInvalidate();
             edited->m_clickPoint = POINT{-1, -1};

@@ -392,6 +392,13 @@ BOOL CVxView::InsertObjectOfKind(UINT command, const RECT& rect, BOOL noDialog)
     }
     if (command == 6015)
         return InsertScreenCapture(this);
+    // With the table tool, the current cell of the selected table takes the new object.
+    CTableObj* cellTable = nullptr;
+    CTableCell* targetCell = nullptr;
+    if (vx::CurrentTool() == VX_TOOL_TABLE && !m_selection.IsEmpty()) {
+        cellTable = DYNAMIC_DOWNCAST(CTableObj, static_cast<CVxObj*>(m_selection.GetHead()));
+        targetCell = cellTable ? cellTable->GetCellByIndex(m_nHandleCell) : nullptr;
+    }
     const bool fromGallery = IsGalleryCommand(command);
     CVxObj* obj = fromGallery ? MakeObjectInGallery(command, rect) : MakeObjectOfKind(command, rect);
     if (!obj)
@@ -406,6 +413,20 @@ BOOL CVxView::InsertObjectOfKind(UINT command, const RECT& rect, BOOL noDialog)
     if (!noDialog && !IsTextCommand(command) && !obj->EditProperties()) {
         obj->Delete();
         return FALSE;
+    }
+    if (targetCell) {
+        obj->SetDocument(doc);
+        doc->RecordUndo(cellTable, VX_UNDO_CHANGED, VX_ACTION_ADD);
+        cellTable->Invalidate(this);
+        targetCell->DeleteObject();
+        targetCell->AttachObject(obj);
+        cellTable->FitCellObjects(0);
+        cellTable->UpdateLayout(0);
+        cellTable->Invalidate(this);
+        doc->SetModifiedFlag(TRUE);
+        if (auto* text = DYNAMIC_DOWNCAST(CTextObj, obj); text && (command == 6012 || command == 6017))
+            CTableTool::StartCellTextEdit(this, text);
+        return TRUE;
     }
     obj->SetDocument(doc);
     FitObjectInPage(obj, nullptr);
@@ -428,6 +449,7 @@ BOOL CVxView::InsertObjectOfKind(UINT command, const RECT& rect, BOOL noDialog)
 
 void CVxView::OnInsertCommand(UINT command)
 {
+    command = vx::RecordToolCommand(this, command);
     CVxDoc* doc = GetVxDoc();
     if (!doc || !doc->GetActivePage())
         return;

@@ -208,7 +208,7 @@ BOOL CVxView::TranslateWidgetEvent(QObject* watched, void* qevent)
 void CVxView::SetToolFromCommand(UINT command)
 {
     CancelTool();
-    CVxTool::ApplyToolCommand(command);
+    CVxTool::ApplyToolCommand(vx::RecordToolCommand(this, command));
 }
 
 void CVxView::OnToolCommand(UINT command) { SetToolFromCommand(command); }
@@ -233,6 +233,12 @@ void CVxView::OnUpdateToolCommand(CCmdUI* cmd)
 
 void CVxView::OnTextEntry(UINT command)
 {
+    command = vx::RecordToolCommand(this, command);
+    // The text group's last tool may be an insert command.
+    if (command != VX_ID_TOOL_TEXT && command != VX_ID_TOOL_VTEXT && command != VX_ID_TEXT_ENTRY) {
+        OnInsertCommand(command);
+        return;
+    }
     const int tool = vx::CurrentTool();
     if (tool != VX_TOOL_TEXT && tool != VX_TOOL_VTEXT)
         CancelTool();

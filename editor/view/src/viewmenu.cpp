@@ -198,6 +198,7 @@ void CVxView::OnContextMenu(CWnd*, CPoint screen)
     ScreenToClient(&client);
     CPoint point = client;
     ClientToDocPoint(point);
+    m_contextPoint = point;
 
     CVxObj* hit = nullptr;
     const int tool = vx::CurrentTool();

@@ -15,6 +15,7 @@
 #include "vx/view/bandout.h"
 #include "vx/view/textedithooks.h"
 #include "vx/view/tool.h"
+#include "vx/view/viewcmds_rest.h"
 
 #include <QtCore/QString>
 #include "vx/ui/clipboard.h"
@@ -150,6 +151,19 @@ BEGIN_MESSAGE_MAP(CVxView, CScrollView)
     ON_COMMAND(2373, OnUnlinkObjects)
     ON_UPDATE_COMMAND_UI(2372, OnUpdateLinkObjects)
     ON_UPDATE_COMMAND_UI(2373, OnUpdateUnlinkObjects)
+    // The smaller commands and the media query (viewcmds_rest.cpp).
+    VX_ON_VIEW_COMMAND(704, 704, vx::viewcmd::OnChangeImage)
+    VX_ON_VIEW_UPDATE(704, 704, vx::viewcmd::OnUpdateChangeImage)
+    VX_ON_VIEW_COMMAND(705, 705, vx::viewcmd::OnPostalConvert)
+    VX_ON_VIEW_COMMAND(707, 707, vx::viewcmd::OnOpenFieldPanel)
+    VX_ON_VIEW_COMMAND(658, 658, vx::viewcmd::OnAddToFavourites)
+    VX_ON_VIEW_UPDATE(658, 658, vx::viewcmd::OnUpdateAddToFavourites)
+    VX_ON_VIEW_COMMAND(718, 718, vx::viewcmd::OnToggleLock)
+    VX_ON_VIEW_UPDATE(718, 718, vx::viewcmd::OnUpdateToggleLock)
+    VX_ON_VIEW_COMMAND_ID(992, 993, vx::viewcmd::OnMediaQuery)
+    VX_ON_VIEW_COMMAND(994, 994, vx::viewcmd::OnQueryMediaNow)
+    VX_ON_VIEW_MESSAGE(1153, vx::viewcmd::OnMediaQueryResult)
+    VX_ON_VIEW_COMMAND(20990, 20990, vx::viewcmd::OnFramePictureRefused)
 END_MESSAGE_MAP()
 
 namespace {

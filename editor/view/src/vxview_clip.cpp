@@ -96,6 +96,7 @@ CHtmlTextElement ReadTextElement(const CHtmlText& element, const std::u16string&
                 out.underline = s.IsUnderline();
                 out.strikeout = s.IsStrike();
                 out.color = s.color;
+                out.alignment = s.align;
             }
         }
         if (imp.TagText() == u"Dummy")
@@ -531,8 +532,7 @@ int CVxView::BuildHtmlObjects(CVxObjList& list, CHtmlElement* e, CHtmlImport& im
             return 0;
         auto* text = new CTextObj(CRect(position, CSize(width, height)));
         text->SetDocument(doc);
-        text->SetText(te.text.GetString());
-        text->TakeHtmlFont(te);
+        text->ImportHtmlElement(te);
         place(text);
         return 1;
     }

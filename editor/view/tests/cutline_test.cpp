@@ -37,15 +37,7 @@ protected:
         printtest::Prepare();
         // A continuous tape 10 inches long on a landscape page: the cuts run along x, the
         // minimum distance is one millimetre (28) and the range is [28, 7172].
-        CLayoutSheet& s = Sheet();
-        s.m_mediaKind = 0;
-        s.m_orientation = 0;
-        s.m_width = 680;
-        s.m_height = 7200;
-        s.m_margins = RECT{};
-        s.m_printableInset = RECT{};
-        s.m_autoLength = FALSE;
-        s.m_options = 0;
+        printtest::CutTape(Sheet());
         Cuts().SetDocument(&doc);
     }
     CLayoutSheet& Sheet() { return doc.GetActivePage()->m_sheet; }

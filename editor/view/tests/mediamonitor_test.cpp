@@ -168,13 +168,7 @@ TEST_F(MediaQuery, WorkerPostsTheTapeOfItsOwnPrinterCopy)
     // What making the document said (no printer installed) is not the query's.
     printtest::Prepare();
     CVXPrinter printer;
-    CVXPrinterAccess::Name(printer, u"tape");
-    _TAPELIST roll;
-    roll.wId = 0x112;
-    roll.sWidthMm = 620;
-    roll.sLengthMm = 290;
-    roll.dwFlags = TAPE_DIECUT;
-    CVXPrinterAccess::Media(printer).tapes.Add(roll);
+    CVXPrinterAccess::DieCut62x29(printer);
     doc.GetActivePage()->m_sheet.SetPrinter(&printer);
     ASSERT_TRUE(monitor.BindPrinter(u"tape", FALSE));
 

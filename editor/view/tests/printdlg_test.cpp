@@ -83,9 +83,7 @@ protected:
     {
         printtest::Prepare();
         CLayoutSheet& s = doc.GetActivePage()->m_sheet;
-        s.m_mediaKind = 0;
-        s.m_autoLength = FALSE;
-        s.m_height = 7200;
+        printtest::FixedTape(s, 7200);
         CVXPrinterAccess::Name(printer, u"tape");
         CVXPrinterAccess::Media(printer).wMaxCopies = 100;
         s.SetPrinter(&printer);

@@ -26,17 +26,10 @@
 namespace {
 
 // An object that counts its numbering steps.
-class CNumbered : public CVxObj {
+class CNumbered : public printtest::NumberedObj {
 public:
-    CNumbered() : CVxObj(RECT{10, 10, 200, 100}) {}
-    INT_PTR QueryState(int code, LPARAM a = 0, void* o = nullptr) override
-    {
-        return code == 12 ? 1 : CVxObj::QueryState(code, a, o);
-    }
-    void IncrementNumbering(int step) override { value += step; }
     // The number each printed page showed.
     void Draw(CDC*, UINT) override { printed.push_back(value); }
-    int value = 0;
     std::vector<int> printed;
 };
 
@@ -96,10 +89,7 @@ protected:
     void SetUp() override
     {
         printtest::Prepare();
-        CLayoutSheet& s = doc.GetActivePage()->m_sheet;
-        s.m_mediaKind = 0;
-        s.m_autoLength = FALSE;
-        s.m_height = 2000;
+        printtest::FixedTape(doc.GetActivePage()->m_sheet, 2000);
         numbered = new CNumbered;
         doc.AddObject(numbered, FALSE, 0);
     }

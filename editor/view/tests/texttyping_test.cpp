@@ -81,31 +81,16 @@ CVxFontInfo FontAt(CTextObj* text, int index)
     return CVxFontInfo();
 }
 
-class TextTyping : public ::testing::Test {
+class TextTyping : public viewtest::ToolFixture<TypingView> {
 protected:
     void SetUp() override
     {
-        ASSERT_NO_FATAL_FAILURE(viewtest::StartTools(tmp, app, u"VxTextTypingTest"));
-        doc = std::make_unique<CVeDoc>();
-        doc->m_bAutoDelete = FALSE;
-        viewtest::FixSheet(*doc, 2880, 2160);
-        view = std::make_unique<TypingView>(doc.get());
-        view->SetZoom(750);
+        ASSERT_NO_FATAL_FAILURE(Open(u"VxTextTypingTest"));
         // The caret shows only in the window that has the keyboard focus.
         W()->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(W()));
     }
-    void TearDown() override
-    {
-        ReleaseCapture();
-        view.reset();
-        doc.reset();
-        app.reset();
-    }
 
-    QWidget* W() const { return view->GetWidget(); }
-    CUndoManager* Undo() const { return GetActiveUndoManager(doc.get()); }
-    int Steps() const { return Undo() ? Undo()->GetStepCount() : 0; }
     CTextObj* Edited() const { return DYNAMIC_DOWNCAST(CTextObj, view->m_selectText.m_pTextObj); }
     // A new text where the text tool clicks.
     CTextObj* NewText(QPoint at)
@@ -120,12 +105,6 @@ protected:
         W()->repaint();
         return view->m_pageCache ? *view->m_pageCache : QImage();
     }
-
-    vx::test::TempDir tmp;
-    viewtest::QuietFrame bars;
-    std::unique_ptr<CWinApp> app;
-    std::unique_ptr<CVeDoc> doc;
-    std::unique_ptr<TypingView> view;
 };
 
 TEST_F(TextTyping, KeysEditTheTextAndTheViewShowsTheCaretAndKeepsTheSelection)

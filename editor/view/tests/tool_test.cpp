@@ -69,44 +69,15 @@ public:
 constexpr int kOriginX = 72, kOriginY = 48;
 QPoint At(int x, int y) { return QPoint(kOriginX + x / 10, kOriginY + y / 10); }
 
-class Tools : public ::testing::Test {
+class Tools : public viewtest::ToolFixture<TestView, BarsRecorder> {
 protected:
-    void SetUp() override
-    {
-        ASSERT_NO_FATAL_FAILURE(viewtest::StartTools(tmp, app, u"VxToolTest"));
-        doc = std::make_unique<CVeDoc>();
-        doc->m_bAutoDelete = FALSE;
-        viewtest::FixSheet(*doc, 2880, 2160);
-        view = std::make_unique<TestView>(doc.get());
-        view->SetZoom(750);
-    }
-    void TearDown() override
-    {
-        ReleaseCapture();
-        view.reset();
-        doc.reset();
-        app.reset();
-    }
+    void SetUp() override { ASSERT_NO_FATAL_FAILURE(Open(u"VxToolTest")); }
 
-    QWidget* W() const { return view->GetWidget(); }
     CVxObjList& Objects() const { return doc->GetActivePage()->m_objects; }
-    CUndoManager* Undo() const { return GetActiveUndoManager(doc.get()); }
-    int Steps() const { return Undo() ? Undo()->GetStepCount() : 0; }
     CVxObj* Last() const { return Objects().IsEmpty() ? nullptr : static_cast<CVxObj*>(Objects().GetTail()); }
-    void Command(UINT id) { view->SendMessage(WM_COMMAND, id, 0); }
-
-    // A move with the buttons held and the modifiers given (QTest's move carries neither).
     void Move(QPoint p, Qt::MouseButtons held = Qt::LeftButton, Qt::KeyboardModifiers mods = {})
     {
-        QMouseEvent e(QEvent::MouseMove, QPointF(p), W()->mapToGlobal(QPointF(p)), Qt::NoButton, held, mods);
-        QApplication::sendEvent(W(), &e);
-    }
-    void Drag(QPoint from, QPoint to, Qt::KeyboardModifiers mods = {})
-    {
-        QTest::mousePress(W(), Qt::LeftButton, mods, from);
-        Move(QPoint((from.x() + to.x()) / 2, (from.y() + to.y()) / 2), Qt::LeftButton, mods);
-        Move(to, Qt::LeftButton, mods);
-        QTest::mouseRelease(W(), Qt::LeftButton, mods, to);
+        SendMove(p, held, mods);
     }
     CRectObj* AddRect(const RECT& r)
     {
@@ -114,12 +85,6 @@ protected:
         doc->AddObject(obj, FALSE, 0);
         return obj;
     }
-
-    vx::test::TempDir tmp;
-    BarsRecorder bars;
-    std::unique_ptr<CWinApp> app;
-    std::unique_ptr<CVeDoc> doc;
-    std::unique_ptr<TestView> view;
 };
 
 // ---- the tool state --------------------------------------------------------------------------

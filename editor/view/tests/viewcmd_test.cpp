@@ -76,27 +76,13 @@ protected:
     template <class T = CRectObj, class... A>
     T* Add(const RECT& r, A... args)
     {
-        T* obj = new T(r, args...);
-        doc->AddObject(obj, FALSE, 0);
-        return obj;
+        return viewtest::AddObject<T>(*doc, r, args...);
     }
-    void SelectAll(std::initializer_list<CVxObj*> objs)
-    {
-        view->Select(nullptr, FALSE);
-        for (CVxObj* o : objs)
-            view->Select(o, TRUE);
-    }
+    void SelectAll(std::initializer_list<CVxObj*> objs) { viewtest::SelectOnly(*view, objs); }
     void Command(UINT id) { view->SendMessage(WM_COMMAND, id, 0); }
     CUndoManager* Undo() const { return GetActiveUndoManager(doc.get()); }
     int Steps() const { return Undo()->GetStepCount(); }
-    std::vector<CVxObj*> Order() const
-    {
-        std::vector<CVxObj*> out;
-        CVxObjList& l = doc->GetActivePage()->m_objects;
-        for (POSITION pos = l.GetHeadPosition(); pos;)
-            out.push_back(l.GetNextObj(pos));
-        return out;
-    }
+    std::vector<CVxObj*> Order() const { return viewtest::ObjectOrder(*doc); }
 
     vx::test::TempDir tmp;
     std::unique_ptr<CWinApp> app;

@@ -4,11 +4,14 @@
 #include "vx/base/registry.h"
 #include "vx/document/frameservices.h"
 #include "vx/document/layoutpage.h"
+#include "vx/document/undo.h"
+#include "vx/document/vedoc.h"
 #include "vx/document/vxdoc.h"
 #include "vx/testing/testapp.h"
 #include "vx/testing/testpaths.h"
 #include "vx/testing/testsupport.h"
 #include "vx/ui/app.h"
+#include "vx/ui/capture.h"
 #include "vx/ui/msgbox.h"
 #include "vx/ui/res.h"
 #include "vx/view/tool.h"
@@ -16,8 +19,15 @@
 
 #include <gtest/gtest.h>
 
+#include <QtGui/QMouseEvent>
+#include <QtTest/QTest>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QWidget>
+
+#include <initializer_list>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace viewtest {
 
@@ -74,22 +84,106 @@ inline void FixSheet(CVxDoc& doc, int width, int height)
     sheet.m_autoLength = FALSE;
 }
 
+// The program's resources, loaded once for every test; null when they do not load.
+inline std::shared_ptr<vx::ResourceLibrary> UiPack()
+{
+    static auto lib = vx::ResourceLibrary::Load(std::string(VxTestPath("VX_PROGRAM_FOLDER")) + "/libVxUiPack.so");
+    return lib;
+}
+
 // The program's resources, settings under tmp, an application without the grid and no tool
 // chosen. Call through ASSERT_NO_FATAL_FAILURE: a failure leaves the set-up.
-inline void StartTools(const vx::test::TempDir& tmp, std::unique_ptr<CWinApp>& app, const char16_t* appName)
+template <class App = CWinApp>
+void StartTools(const vx::test::TempDir& tmp, std::unique_ptr<App>& app, const char16_t* appName)
 {
     vx::EnsureTestApplication();
     // No printer of the family here: its message answers itself.
     vx::ScriptMessageBoxes({}, true);
     vx::SetRegistryRoots(tmp / "hkcu", tmp / "hklm");
-    static auto lib = vx::ResourceLibrary::Load(std::string(VxTestPath("VX_PROGRAM_FOLDER")) + "/libVxUiPack.so");
+    const auto lib = UiPack();
     ASSERT_TRUE(lib);
     vx::SetResourceLibrary(lib);
-    app = std::make_unique<CWinApp>(appName);
+    app = std::make_unique<App>(appName);
     app->WriteProfileInt(u"Layout Settings", u"Grid", 0);
     vx::CurrentTool() = 0;
     vx::ToolLocked() = FALSE;
     CVxTool::State() = VxToolState{};
 }
+
+// A new object of type T on the active page, which owns it.
+template <class T, class... A>
+T* AddObject(CVxDoc& doc, const RECT& r, A... args)
+{
+    T* obj = new T(r, args...);
+    doc.AddObject(obj, FALSE, 0);
+    return obj;
+}
+
+// The view's selection set to these objects alone.
+inline void SelectOnly(CVxView& view, std::initializer_list<CVxObj*> objs)
+{
+    view.Select(nullptr, FALSE);
+    for (CVxObj* o : objs)
+        view.Select(o, TRUE);
+}
+
+// The active page's objects, back to front.
+inline std::vector<CVxObj*> ObjectOrder(CVxDoc& doc)
+{
+    std::vector<CVxObj*> out;
+    CVxObjList& l = doc.GetActivePage()->m_objects;
+    for (POSITION pos = l.GetHeadPosition(); pos;)
+        out.push_back(l.GetNextObj(pos));
+    return out;
+}
+
+// A view of type View on a 2880 x 2160 sheet at zoom 750 (10 document units a pixel at 96 dpi,
+// the sheet's origin at client (72, 48)), the frame's bars a Frame and the tools at their start.
+// The fixture's SetUp calls Open through ASSERT_NO_FATAL_FAILURE.
+template <class View, class Frame = QuietFrame>
+class ToolFixture : public ::testing::Test {
+protected:
+    void Open(const char16_t* appName)
+    {
+        ASSERT_NO_FATAL_FAILURE(StartTools(tmp, app, appName));
+        doc = std::make_unique<CVeDoc>();
+        doc->m_bAutoDelete = FALSE;
+        FixSheet(*doc, 2880, 2160);
+        view = std::make_unique<View>(doc.get());
+        view->SetZoom(750);
+    }
+    void TearDown() override
+    {
+        ReleaseCapture();
+        view.reset();
+        doc.reset();
+        app.reset();
+    }
+
+    QWidget* W() const { return view->GetWidget(); }
+    CUndoManager* Undo() const { return GetActiveUndoManager(doc.get()); }
+    int Steps() const { return Undo() ? Undo()->GetStepCount() : 0; }
+    void Command(UINT id) { view->SendMessage(WM_COMMAND, id, 0); }
+    // A move with the buttons held and the modifiers given (QTest's move carries neither).
+    void SendMove(QPoint p, Qt::MouseButtons held, Qt::KeyboardModifiers mods)
+    {
+        QMouseEvent e(QEvent::MouseMove, QPointF(p), W()->mapToGlobal(QPointF(p)), Qt::NoButton, held, mods);
+        QApplication::sendEvent(W(), &e);
+    }
+    // A press of the left button, a move halfway, a move to the end and the release.
+    void Drag(QPoint from, QPoint to, Qt::KeyboardModifiers mods = {})
+    {
+        QTest::mousePress(W(), Qt::LeftButton, mods, from);
+        SendMove(QPoint((from.x() + to.x()) / 2, (from.y() + to.y()) / 2), Qt::LeftButton, mods);
+        SendMove(to, Qt::LeftButton, mods);
+        QTest::mouseRelease(W(), Qt::LeftButton, mods, to);
+    }
+
+    vx::test::TempDir tmp;
+    Frame bars;
+    std::unique_ptr<CWinApp> app;
+    std::unique_ptr<CVeDoc> doc;
+    std::unique_ptr<View> view;
+};
 
 } // namespace viewtest

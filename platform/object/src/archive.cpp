@@ -596,7 +596,14 @@ CRuntimeClass* CArchive::ReadClass(const CRuntimeClass* pClassRefRequested, UINT
     return pClass;
 }
 
-CObject* CArchive::ReadObject(const CRuntimeClass* pClassRefRequested)
+CObject* CArchive::ReadObject(const CRuntimeClass* pClassRefRequested) { return ReadObjectAs(pClassRefRequested, false); }
+
+CObject* CArchive::ReadOwnedObject(const CRuntimeClass* pClassRefRequested)
+{
+    return ReadObjectAs(pClassRefRequested, true);
+}
+
+CObject* CArchive::ReadObjectAs(const CRuntimeClass* pClassRefRequested, bool owned)
 {
     UINT schema = 0;
     DWORD obTag = 0;
@@ -607,7 +614,7 @@ CObject* CArchive::ReadObject(const CRuntimeClass* pClassRefRequested)
         const LoadEntry& entry = m_loadArray[obTag];
         if (entry.kind == LoadEntry::Null)
             return nullptr;
-        if (entry.kind != LoadEntry::Object)
+        if (entry.kind != LoadEntry::Object || owned)
             Throw(CArchiveException::badIndex);
         CObject* pOb = static_cast<CObject*>(entry.p);
         if (pClassRefRequested && !pOb->IsKindOf(pClassRefRequested))

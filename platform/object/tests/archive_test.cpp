@@ -542,6 +542,28 @@ TEST_F(ArchiveTest, ObjectWrittenTwiceIsABackReference)
     });
 }
 
+TEST_F(ArchiveTest, AnOwnedReadRefusesABackReference)
+{
+    CArcPoint a(5, 6);
+    const Bytes bytes = Store([&](CArchive& ar) {
+        ar << static_cast<CObject*>(nullptr);
+        ar << &a;
+        ar << &a;
+    });
+    bool second = false;
+    // The second names the first, which has its owner already.
+    EXPECT_EQ(LoadCause(bytes,
+                        [&](CArchive& ar) {
+                            EXPECT_EQ(ar.ReadOwnedObject(nullptr), nullptr);
+                            std::unique_ptr<CObject> first(ar.ReadOwnedObject(RUNTIME_CLASS(CArcPoint)));
+                            ASSERT_NE(first, nullptr);
+                            std::unique_ptr<CObject> again(ar.ReadOwnedObject(nullptr));
+                            second = true;
+                        }),
+              int(CArchiveException::badIndex));
+    EXPECT_FALSE(second);
+}
+
 TEST_F(ArchiveTest, ObjectMayReferToItself)
 {
     CArcPair pair;

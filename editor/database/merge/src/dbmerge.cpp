@@ -9,10 +9,13 @@
 #include "vx/document/vxhelpers.h"
 #include "vx/document/vxobj.h"
 #include "vx/merge/dbdocument.h"
+#include "vx/merge/dbwindowhost.h"
+#include "vx/ui/frame.h"
 #include "vx/ui/res.h"
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -25,6 +28,27 @@ bool FileExists(const CString& path)
 {
     struct stat st {};
     return ::stat(vx::ToUtf8(path.View()).c_str(), &st) == 0;
+}
+
+// The database layer names its sources by full paths. A relative file path names the file beside
+// the label, else in the working folder, whichever is there first; none there: the path as given.
+CString ResolveRelativeSource(const CString& path, const CVxDoc* label)
+{
+    if (path.IsEmpty() || path[0] == u'/')
+        return path;
+    namespace fs = std::filesystem;
+    const fs::path relative(vx::ToUtf8(path.View()));
+    std::vector<fs::path> folders;
+    if (label && !label->GetPathName().IsEmpty())
+        folders.push_back(fs::path(vx::ToUtf8(label->GetPathName().View())).parent_path());
+    folders.emplace_back();
+    for (const fs::path& folder : folders) {
+        std::error_code ec;
+        const fs::path candidate = fs::absolute(folder / relative, ec).lexically_normal();
+        if (!ec && fs::is_regular_file(candidate, ec))
+            return CString(vx::FromUtf8(candidate.string()));
+    }
+    return path;
 }
 
 bool EndsNoCase(const CString& text, const char16_t* tail)
@@ -288,24 +312,8 @@ BOOL CDBMerge::ReleaseMergeField(CDBMergeField* field)
 {
     if (!field)
         return FALSE;
-    if (field->Release())
-        RemoveUnusedFields();
+    field->Release();
     return TRUE;
-}
-
-void CDBMerge::RemoveUnusedFields()
-{
-    for (auto& list : m_store.m_lists) {
-        auto& fields = list->m_fields;
-        for (auto it = fields.begin(); it != fields.end();) {
-            if ((*it)->m_useCount <= 0) {
-                delete *it;
-                it = fields.erase(it);
-            } else {
-                ++it;
-            }
-        }
-    }
 }
 
 long CDBMerge::GetMergeFieldType(const CDBMergeField* field) const
@@ -1051,6 +1059,20 @@ BOOL CDBMerge::OpenSource(LPCTSTR pathIn, BOOL openTable, int kind, LPCTSTR serv
         m_store.m_strMergeTable = GetLabelListTableName();
     } else if (server.IsEmpty()) {
         m_store.m_bSqlServer = FALSE;
+        const CString resolved = ResolveRelativeSource(path, m_document);
+        if (resolved != path) {
+            // What named the relative path names the full one from now on.
+            for (auto& list : m_store.m_lists)
+                if (list->m_path == path)
+                    list->m_path = resolved;
+            for (auto& table : m_store.m_joint.m_tables)
+                if (table.m_strPath == path)
+                    table.m_strPath = resolved;
+            if (m_store.m_widths.m_strPath == path)
+                m_store.m_widths.m_strPath = resolved;
+            m_store.m_strDatabasePath = resolved;
+            path = resolved;
+        }
         if (path.ReverseFind(u'.') < 0)
             return FALSE;
         // A database that is gone leaves the binding whole, unopened, to be saved again.
@@ -1251,4 +1273,50 @@ CString GetLabelListFilePath() { return g_labelListPath ? g_labelListPath() : CS
 
 void SetLabelListPathSource(LabelListPathSource source) { g_labelListPath = source; }
 
-CView* GetFrameDBView(CFrameWnd*) { return nullptr; }
+CView* GetFrameDBView(CFrameWnd* frame)
+{
+    auto* window = dynamic_cast<IVxDatabaseWindow*>(frame);
+    return window ? window->GetDatabaseView() : nullptr;
+}
+
+BOOL CDBMerge::AttachDatabaseWindow(CFrameWnd* frame)
+{
+    if (!frame)
+        return FALSE;
+    auto* window = dynamic_cast<IVxDatabaseWindow*>(frame);
+    if (!window)
+        return AttachToFrame(frame);
+    m_frame = frame;
+    if (!m_dbDoc)
+        return FALSE;
+    CDocument* document = m_dbDoc;
+    auto drop = [&] {
+        const bool own = m_ownDBDoc == document;
+        SetDBDoc(nullptr);
+        if (own)
+            delete document;
+        Clear();
+        return FALSE;
+    };
+    if (!window->OpenDatabasePane(document))
+        return drop();
+    IVxDatabaseDocument* doc = GetDatabaseDocument();
+    if (!doc || !doc->IsTableOpen()) {
+        window->CloseDatabasePane();
+        return drop();
+    }
+    if (CDBMergeList* list = FindCurrentMergeList())
+        list->m_dbDoc = document;
+    if (IVxFrameServices* services = vx::FrameServices())
+        services->PostToPropertyBars(PBM_DATABASE, 0x8000, 1);
+    const CDBCellWidthList& widths = m_store.m_widths;
+    if (!widths.m_widths.empty() && widths.m_strPath == m_store.m_strDatabasePath &&
+        widths.m_strTable == m_store.m_strMergeTable)
+        window->SetGridColumnWidths(widths.m_widths);
+    // The pane's views hold the document from now on: it goes with them.
+    if (m_ownDBDoc == document) {
+        m_ownDBDoc = nullptr;
+        document->m_bAutoDelete = TRUE;
+    }
+    return TRUE;
+}

@@ -5,6 +5,8 @@
 #include "vx/merge/dbmerge.h"
 #include "vx/ui/doc.h"
 
+#include <algorithm>
+
 namespace {
 
 bool IsTextOrNumberMask(DWORD mask) { return mask == 0x4006E || mask == 0x402FF || mask == 0x40AFF || mask == 0x40EFF; }
@@ -33,10 +35,19 @@ BOOL CDBMergeList::BuildFields(DWORD mask, const CDBMerge* merge)
     CDocument* document = merge->GetDBDoc();
     CString path;
     merge->GetDatabasePath(path);
-    if (!doc || !document || document->GetPathName() != path || doc->GetTableName() != merge->GetMergeTable())
+    if (!doc || !document)
+        return FALSE;
+    // The database the document is connected to (it need not be the document's file name).
+    CString docPath = doc->GetConnectedPath();
+    if (docPath.IsEmpty())
+        docPath = document->GetPathName();
+    if (docPath != path || doc->GetTableName() != merge->GetMergeTable())
         return FALSE;
     CDBCtl* ctl = doc->GetDBCtl();
-    const long count = ctl ? ctl->GetFieldCount() : 0;
+    long count = ctl ? ctl->GetFieldCount() : 0;
+    // The label list's working columns are not fields to choose.
+    if (doc->IsLabelListMode())
+        count = std::max(0L, count - 2);
     for (long i = 0; i < count; ++i) {
         DBFieldInfo info;
         ctl->GetFieldInfo(i, info);
@@ -51,7 +62,7 @@ BOOL CDBMergeList::BuildFields(DWORD mask, const CDBMerge* merge)
     if (!IsTextOrNumberMask(mask))
         return TRUE;
     for (const CDBJointCtl& table : merge->m_store.m_joint.m_tables) {
-        if (table.m_strTable != doc->GetTableName() || table.m_strPath != document->GetPathName())
+        if (table.m_strTable != doc->GetTableName() || table.m_strPath != docPath)
             continue;
         for (const CDBJointFld& def : table.m_fields) {
             if (def.m_nJoined <= 0)

@@ -221,11 +221,17 @@ TEST_F(BindingTest, DescriptorsAreSharedWithUseCounts)
     CDBMergeField* j = merge.AddMergeField(&joined);
     EXPECT_NE(j, a);
     EXPECT_EQ(merge.FindCurrentMergeList()->m_fields.size(), 2u);
-    EXPECT_TRUE(merge.ReleaseMergeField(a));
-    EXPECT_EQ(merge.FindCurrentMergeList()->m_fields.size(), 2u);
-    EXPECT_TRUE(merge.ReleaseMergeField(a));
-    ASSERT_EQ(merge.FindCurrentMergeList()->m_fields.size(), 1u);
-    EXPECT_EQ(merge.FindCurrentMergeList()->m_fields[0], j);
+    // Letting go never takes a count below 1: the descriptor stays in its list, and a later
+    // user gets the same one back.
+    for (int expected : {1, 1, 1}) {
+        EXPECT_TRUE(merge.ReleaseMergeField(a));
+        EXPECT_EQ(a->m_useCount, expected);
+        ASSERT_EQ(merge.FindCurrentMergeList()->m_fields.size(), 2u);
+    }
+    EXPECT_EQ(merge.FindCurrentMergeList()->m_fields[0], a);
+    EXPECT_EQ(merge.FindCurrentMergeList()->m_fields[1], j);
+    EXPECT_EQ(merge.AddMergeField(&first), a);
+    EXPECT_EQ(a->m_useCount, 2);
     EXPECT_FALSE(merge.ReleaseMergeField(nullptr));
     // A joined field is text; a plain one has its column's type.
     EXPECT_EQ(merge.GetMergeFieldType(j), 202);
@@ -262,6 +268,14 @@ TEST_F(BindingTest, ObjectsShareADescriptorAndClearUnbindsThemFirst)
     ASSERT_TRUE(merge.BindObjectToField(two, nullptr));
     EXPECT_EQ(two->m_mergeField, nullptr);
     EXPECT_EQ(one->m_mergeField->m_useCount, 1);
+    // The last user letting go keeps the descriptor in the list at 1.
+    CDBMergeField* kept = one->m_mergeField;
+    ASSERT_TRUE(merge.BindObjectToField(one, nullptr));
+    ASSERT_EQ(merge.FindCurrentMergeList()->m_fields.size(), 1u);
+    EXPECT_EQ(merge.FindCurrentMergeList()->m_fields[0], kept);
+    EXPECT_EQ(kept->m_useCount, 1);
+    ASSERT_TRUE(merge.BindObjectToField(one, &last));
+    EXPECT_EQ(one->m_mergeField, kept);
     // Clear drops the descriptors: no object may still point to one.
     merge.Clear();
     EXPECT_EQ(one->m_mergeField, nullptr);

@@ -2,13 +2,17 @@
 // (kind 2) as a source: counts, texts, ranges and the font sample texts.
 #include "fixture.h"
 
+#include "vx/document/doctemplate.h"
 #include "vx/document/frameservices.h"
 #include "vx/document/vxdoc.h"
 #include "vx/document/vxobj.h"
 #include "vx/merge/dbdocument.h"
 #include "vx/merge/dbmerge.h"
+#include "vx/merge/dbwindowhost.h"
+#include "vx/ui/frame.h"
 #include "vx/ui/doc.h"
 
+#include <filesystem>
 #include <memory>
 
 namespace mergetest {
@@ -64,6 +68,180 @@ TEST_F(OpenSourceTest, StoredFileOpensInADocumentOfItsOwnAtTheStoredRecord)
         EXPECT_EQ(Text(merge, *merge.GetFieldAt(0)), c.position == 2 ? "Bob" : "Ann") << c.what;
         // The binding deletes the document it made when it goes (a leak check catches it).
     }
+}
+
+TEST_F(OpenSourceTest, ReconnectingALabelOpensItsTableAgainAtTheStoredRecord)
+{
+    CVxDocTemplate tmpl{1, RUNTIME_CLASS(CVxDoc), nullptr, nullptr};
+    CVxDoc label;
+    tmpl.AddDocument(&label);
+    CDBMerge& merge = *label.CreateMergeBinding();
+    Stored(merge, "people.csv", kPeople, 3);
+    label.ReconnectDatabase(nullptr, U(dir_ / "label.lbx").c_str());
+    EXPECT_TRUE(merge.IsTableOpen());
+    EXPECT_EQ(merge.GetRecordCount(), 3);
+    EXPECT_EQ(merge.GetCurrentPosition(), 3);
+    ASSERT_NE(merge.GetFieldAt(0), nullptr);
+    EXPECT_EQ(Text(merge, *merge.GetFieldAt(0)), "Cy");
+    tmpl.RemoveDocument(&label);
+}
+
+// A label window with a database pane as the binding sees it, with what it was asked.
+class PaneWindow : public CFrameWnd, public IVxDatabaseWindow {
+public:
+    BOOL OpenDatabasePane(CDocument* doc) override
+    {
+        opened = doc;
+        return canOpen;
+    }
+    void CloseDatabasePane() override { ++closes; }
+    CView* GetDatabaseView() override { return nullptr; }
+    void SetGridColumnWidths(const std::vector<int>& w) override { widths = w; }
+    BOOL canOpen = TRUE;
+    CDocument* opened = nullptr;
+    int closes = 0;
+    std::vector<int> widths;
+};
+
+// The property-bar notices posted.
+class BarNotices : public IVxFrameServices {
+public:
+    BarNotices() { vx::SetFrameServices(this); }
+    ~BarNotices() override { vx::SetFrameServices(nullptr); }
+    int GetEditorMode() override { return 2; }
+    bool AreBarsCreated() override { return true; }
+    BOOL PostToPropertyBars(UINT m, WPARAM w, LPARAM l) override
+    {
+        posted.push_back({m, w, l});
+        return TRUE;
+    }
+    LRESULT SendToPropertyBars(UINT, WPARAM, LPARAM) override { return 0; }
+    BOOL PostToTextBoxBar(UINT, WPARAM, LPARAM) override { return TRUE; }
+    void RefreshPropertyBars() override {}
+    bool HasObjectDock() override { return false; }
+    BOOL PostToObjectDock(UINT, WPARAM, LPARAM) override { return TRUE; }
+    LRESULT SendToObjectDock(UINT, WPARAM, LPARAM) override { return 0; }
+    int GetObjectDockTab() override { return 0; }
+    void RefreshObjectDockTab(int, BOOL) override {}
+    void SelectPageTab(LPCTSTR) override {}
+    void RemovePageTab(LPCTSTR) override {}
+    struct Notice {
+        UINT message;
+        WPARAM w;
+        LPARAM l;
+    };
+    std::vector<Notice> posted;
+};
+
+TEST_F(OpenSourceTest, TheDatabaseWindowShowsAnOpenTableAndDropsAnythingElse)
+{
+    struct Case {
+        const char* what;
+        BOOL openTable;       // the table was opened, not only the database
+        BOOL paneOpens;
+        const char* widthsTable;  // the table the saved widths belong to
+        BOOL attached;
+        int closes;           // the pane closed again
+        bool widthsGiven;
+    } cases[] = {
+        {"open table, widths of this table", TRUE, TRUE, "people#csv", TRUE, 0, true},
+        {"open table, widths of another table", TRUE, TRUE, "other#csv", TRUE, 0, false},
+        {"no pane", TRUE, FALSE, "people#csv", FALSE, 0, false},
+        {"no open table", FALSE, TRUE, "people#csv", FALSE, 1, false},
+    };
+    for (const Case& c : cases) {
+        BarNotices bars;
+        PaneWindow window;
+        auto merge = std::make_unique<CDBMergeEx>();
+        Stored(*merge, "people.csv", kPeople);
+        merge->m_store.m_widths.m_strPath = U(dir_ / "people.csv");
+        merge->m_store.m_widths.m_strTable = U(c.widthsTable);
+        merge->m_store.m_widths.m_widths = {256, 1200, 900};
+        ASSERT_TRUE(merge->OpenDatabase(nullptr, c.openTable, 0, u"", u"", u"", TRUE)) << c.what;
+        CDocument* doc = merge->GetDBDoc();
+        ASSERT_NE(doc, nullptr) << c.what;
+        window.canOpen = c.paneOpens;
+        EXPECT_EQ(merge->AttachDatabaseWindow(&window), c.attached) << c.what;
+        EXPECT_EQ(window.opened, doc) << c.what;
+        EXPECT_EQ(merge->m_frame, &window) << c.what;
+        EXPECT_EQ(window.closes, c.closes) << c.what;
+        EXPECT_EQ(window.widths == std::vector<int>({256, 1200, 900}), c.widthsGiven) << c.what;
+        EXPECT_EQ(merge->IsFieldListEmpty() == FALSE, c.attached != FALSE) << c.what;
+        if (c.attached) {
+            EXPECT_EQ(merge->GetDBDoc(), doc) << c.what;
+            EXPECT_EQ(merge->FindCurrentMergeList()->m_dbDoc, doc) << c.what;
+            ASSERT_EQ(bars.posted.size(), 1u) << c.what;
+            EXPECT_EQ(bars.posted[0].message, UINT(1151)) << c.what;
+            EXPECT_EQ(bars.posted[0].w, WPARAM(0x8000)) << c.what;
+            EXPECT_EQ(bars.posted[0].l, LPARAM(1)) << c.what;
+            // The pane holds the document now: the binding no longer deletes it, and the
+            // document leaves the binding as it goes.
+            EXPECT_TRUE(doc->m_bAutoDelete) << c.what;
+            delete doc;
+            EXPECT_EQ(merge->GetDBDoc(), nullptr) << c.what;
+        } else {
+            // The document the binding made is gone (a leak check catches it otherwise).
+            EXPECT_EQ(merge->GetDBDoc(), nullptr) << c.what;
+            EXPECT_TRUE(bars.posted.empty()) << c.what;
+        }
+    }
+    // No frame, or no database document: nothing to attach.
+    CDBMergeEx merge;
+    PaneWindow window;
+    EXPECT_FALSE(merge.AttachDatabaseWindow(nullptr));
+    EXPECT_FALSE(merge.AttachDatabaseWindow(&window));
+    EXPECT_EQ(window.opened, nullptr);
+    EXPECT_EQ(merge.m_frame, &window);
+}
+
+TEST_F(OpenSourceTest, ARelativeStoredPathNamesTheFileBesideTheLabelElseFromTheWorkingFolder)
+{
+    namespace fs = std::filesystem;
+    fs::create_directories(dir_ / "labels");
+    fs::create_directories(dir_ / "work");
+    vx::test::WriteAll(dir_ / "labels/people.csv", kPeople);
+    vx::test::WriteAll(dir_ / "work/here.csv", kPeople);
+    const fs::path before = fs::current_path();
+    fs::current_path(dir_ / "work");
+    struct Case {
+        const char* what;
+        const char* stored;    // the relative name the label keeps
+        const char* opened;    // the full path it opens, relative to the test folder; null: none
+    } cases[] = {
+        {"beside the label", "people.csv", "labels/people.csv"},
+        {"in the working folder", "here.csv", "work/here.csv"},
+        {"nowhere", "gone.csv", nullptr},
+    };
+    for (const Case& c : cases) {
+        CVxDoc label;
+        label.SetPathName(U(dir_ / "labels/label.lbx").c_str(), FALSE);
+        auto& merge = *label.CreateMergeBinding();
+        Stored(merge, c.stored, nullptr);
+        for (auto& list : merge.m_store.m_lists)
+            list->m_path = U(c.stored);
+        merge.m_store.m_strDatabasePath = U(c.stored);
+        CString path;
+        if (!c.opened) {
+            EXPECT_FALSE(merge.OpenDatabase(nullptr, 1)) << c.what;
+            // The binding stays whole, with the name it had.
+            merge.GetDatabasePath(path);
+            EXPECT_EQ(N(path), c.stored) << c.what;
+            EXPECT_FALSE(merge.IsFieldListEmpty()) << c.what;
+            continue;
+        }
+        ASSERT_TRUE(merge.OpenDatabase(nullptr, 1)) << c.what;
+        EXPECT_TRUE(merge.IsTableOpen()) << c.what;
+        EXPECT_EQ(merge.GetRecordCount(), 3) << c.what;
+        merge.GetDatabasePath(path);
+        EXPECT_EQ(N(path), std::string(dir_ / c.opened)) << c.what;
+        EXPECT_EQ(N(merge.m_store.m_lists.back()->m_path), std::string(dir_ / c.opened)) << c.what;
+        // The fields offered come from the opened file.
+        CDBMergeList offered;
+        ASSERT_TRUE(offered.InitFromMerge(&merge)) << c.what;
+        EXPECT_TRUE(offered.BuildFields(0x40EFF, &merge)) << c.what;
+        EXPECT_EQ(offered.m_fields.size(), 3u) << c.what;
+    }
+    fs::current_path(before);
 }
 
 TEST_F(OpenSourceTest, WithoutOpenTableItConnectsAndKeepsTheKindOnly)
@@ -444,6 +622,15 @@ TEST_F(OpenSourceTest, StoredRecordsGoToTheLabelListAndTheFirstNewOneIsCurrent)
         EXPECT_EQ(merge.GetCurrentPosition(), step.count - step.handed + 1) << step.handed;
         EXPECT_EQ(Text(merge, Field(u"Cím")), step.current) << step.handed;
     }
+    // The fields offered for choice leave out the label list's two working columns.
+    CDBMergeList offered;
+    ASSERT_TRUE(offered.InitFromMerge(&merge));
+    ASSERT_TRUE(offered.BuildFields(0x40EFF, &merge));
+    CStringArray names;
+    GetLabelListFieldNames(names);
+    ASSERT_EQ(offered.m_fields.size(), size_t(names.GetSize()));
+    for (size_t i = 0; i < offered.m_fields.size(); ++i)
+        EXPECT_EQ(N(offered.m_fields[i]->m_fieldName), N(names[int(i)])) << i;
     // A user database bound: nothing is stored.
     CDBMergeEx user;
     Stored(user, "people.csv", kPeople);

@@ -8,6 +8,8 @@
 #include "vx/base/fsutil.h"
 #include "vx/dbwindow/dbfiles.h"
 #include "vx/dbwindow/dbformview.h"
+#include "vx/dbwindow/dbgrid.h"
+#include "vx/dbwindow/dbview.h"
 #include "vx/merge/dbmerge.h"
 #include "vx/merge/mergeclip.h"
 #include "vx/ui/app.h"
@@ -473,7 +475,15 @@ BOOL CDBDocEx::GetDataFileName(CString& out)
 
 void CDBDocEx::UpdateViews()
 {
-    // The grid follows the record position; there is no grid view in this window yet.
+    // The grid's current row follows the record position (record p is grid row p, after the
+    // header row); a working copy has positions of its own.
+    auto* view = dynamic_cast<CDBView*>(GetDBView());
+    CDBGrid* grid = view ? view->GetGrid() : nullptr;
+    if (grid && grid->GetDataSource() && !m_pCtl->HasWorkRecordset()) {
+        const long p = long(GetAbsolutePosition());
+        if (p >= 1 && p < grid->GetRows() && grid->GetRow() != p)
+            grid->SetRow(p);
+    }
     CDBDoc::UpdateViews();
 }
 

@@ -5,8 +5,19 @@
 #include "vx/data/adodefs.h"
 #include "vx/gdi/dc.h"
 #include "vx/dbwindow/dbdoc.h"
+#include "vx/dbwindow/dbpane.h"
+#include "vx/dbwindow/dbview.h"
+#include "vx/ui/app.h"
+#include "vx/ui/clipboard.h"
+#include "vx/ui/cmdui.h"
 #include "vx/ui/ctl.h"
+#include "vx/ui/cursor.h"
+#include "vx/ui/doc.h"
+#include "vx/ui/frame.h"
+#include "vx/ui/menu.h"
 #include "vx/ui/msgbox.h"
+
+#include <cstring>
 
 #include <QtGui/QFontMetrics>
 #include <QtWidgets/QWidget>
@@ -46,6 +57,41 @@ std::unique_ptr<T> MakeControl(const char16_t* cls, const CString& text, DWORD s
         return nullptr;
     }
     return std::unique_ptr<T>(typed);
+}
+
+// The label window the form stands in: the nearest MDI child among its frames, or null.
+CMDIChildWnd* LabelChildFrame(const CWnd* wnd)
+{
+    for (CFrameWnd* f = wnd->GetParentFrame(); f; f = f->GetParentFrame())
+        if (auto* child = dynamic_cast<CMDIChildWnd*>(f))
+            return child;
+    return nullptr;
+}
+
+CFrameWnd* MainFrame()
+{
+    CWinApp* app = AfxGetApp();
+    return app ? dynamic_cast<CFrameWnd*>(app->m_pMainWnd) : nullptr;
+}
+
+// The menu the label windows share (their template's), or null.
+HMENU LabelMenu()
+{
+    CWinApp* app = AfxGetApp();
+    if (!app || !app->m_pDocManager || app->m_pDocManager->GetTemplates().empty())
+        return nullptr;
+    return static_cast<HMENU>(app->m_pDocManager->GetTemplates().front()->m_hMenuShared);
+}
+
+// Shows the menu for the label window (its child menu), or in the main frame without one.
+void ShowFrameMenu(const CWnd* wnd, HMENU menu)
+{
+    if (!menu)
+        return;
+    if (CMDIChildWnd* child = LabelChildFrame(wnd))
+        child->SetChildMenu(menu);
+    else if (CFrameWnd* main = MainFrame())
+        main->SetMenu(menu);
 }
 
 } // namespace
@@ -138,7 +184,7 @@ void CDBFormView::BuildFieldControls(BOOL labelList)
         return;
     CDBCtl* ctl = doc->GetDBCtl();
     m_bLabelList = labelList;
-    ScrollToPosition(POINT{0, 0});
+    ScrollFormTo(POINT{0, 0});
     // The fields: all of them (the label list without its two working columns), or the range.
     long fields = ctl->GetFieldCount();
     if (labelList)
@@ -554,6 +600,25 @@ LRESULT CDBFormView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     case VXM_FORM_COMMIT_COMBO:
         OnCommitCombo(int(wParam));
         return 0;
+    case WM_HSCROLL:
+    case WM_VSCROLL:
+    case WM_MOUSEWHEEL:
+    case WM_SIZE: {
+        // A resize can clamp the position as well.
+        const CPoint before = GetDeviceScrollPosition();
+        const LRESULT result = CScrollView::WindowProc(message, wParam, lParam);
+        const CPoint after = GetDeviceScrollPosition();
+        MoveRowsBy(before.x - after.x, before.y - after.y);
+        return result;
+    }
+    case WM_CONTEXTMENU: {
+        POINT pt{short(LOWORD(DWORD(lParam))), short(HIWORD(DWORD(lParam)))};
+        // From the keyboard the menu opens where the mouse is.
+        if (pt.x == -1 && pt.y == -1)
+            ::GetCursorPos(&pt);
+        ShowContextMenu(pt);
+        return 0;
+    }
     case WM_COMMAND: {
         const int row = RowOfControl(reinterpret_cast<HWND>(lParam));
         if (row < 0)
@@ -564,8 +629,10 @@ LRESULT CDBFormView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         if (r.edit && r.edit->GetSafeHwnd() == from) {
             if (code == EN_CHANGE && !m_bFilling)
                 r.modified = TRUE;
-            else if (code == EN_SETFOCUS)
+            else if (code == EN_SETFOCUS) {
+                ScrollEditIntoView(row);
                 PostMessage(VXM_FORM_NAVIGATE, 1, r.field);
+            }
             else if (code == EN_KILLFOCUS && r.modified) {
                 SendMessage(VXM_FORM_COMMIT_EDIT, WPARAM(r.field), lParam);
                 r.modified = FALSE;
@@ -586,4 +653,150 @@ LRESULT CDBFormView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         break;
     }
     return CScrollView::WindowProc(message, wParam, lParam);
+}
+
+void CDBFormView::ScrollEditIntoView(int row)
+{
+    CEdit* edit = GetEdit(row);
+    if (!edit || !edit->GetSafeHwnd())
+        return;
+    RECT r{}, client{};
+    edit->GetWindowRect(&r);
+    ScreenToClient(&r);
+    GetClientRect(&client);
+    const CPoint pos = GetScrollPosition();
+    if (r.top < client.top)
+        ScrollFormTo(POINT{pos.x, pos.y - (client.top - r.top)});
+    else if (r.bottom > client.bottom)
+        ScrollFormTo(POINT{pos.x, pos.y + (r.bottom - client.bottom)});
+}
+
+void CDBFormView::ScrollFormTo(POINT pt)
+{
+    const CPoint before = GetDeviceScrollPosition();
+    ScrollToPosition(pt);
+    const CPoint after = GetDeviceScrollPosition();
+    MoveRowsBy(before.x - after.x, before.y - after.y);
+}
+
+void CDBFormView::MoveRowsBy(int dx, int dy)
+{
+    if (dx == 0 && dy == 0)
+        return;
+    for (Row& row : m_rows) {
+        for (CWnd* w : {static_cast<CWnd*>(row.label.get()), static_cast<CWnd*>(row.edit.get()),
+                        static_cast<CWnd*>(row.check.get()), static_cast<CWnd*>(row.combo.get())}) {
+            if (!w || !w->GetSafeHwnd())
+                continue;
+            RECT r{};
+            w->GetWindowRect(&r);
+            ScreenToClient(&r);
+            w->MoveWindow(r.left + dx, r.top + dy, r.right - r.left, r.bottom - r.top, FALSE);
+        }
+    }
+    Invalidate(FALSE);
+}
+
+void CDBFormView::ShowContextMenu(POINT screen)
+{
+    CMenu menu;
+    if (!menu.LoadMenu(IDR_DB_CONTEXT_MENU))
+        return;
+    if (CMenu* popup = menu.GetSubMenu(0)) {
+        popup->RemoveMenu(ID_DB_CUT, MF_BYCOMMAND);
+        popup->RemoveMenu(ID_DB_PASTE, MF_BYCOMMAND);
+        popup->CheckMenuRadioItem(ID_DB_SHOW_GRID, ID_DB_SHOW_FORM, ID_DB_SHOW_FORM, MF_BYCOMMAND);
+        CFrameWnd* main = MainFrame();
+        popup->TrackPopupMenu(TPM_LEFTALIGN | TPM_RIGHTBUTTON, screen.x, screen.y, main ? static_cast<CWnd*>(main) : this);
+    }
+    menu.DestroyMenu();
+}
+
+void CDBFormView::OnActivateView(BOOL bActivate, CView* pActivateView, CView* pDeactiveView)
+{
+    CView* other = bActivate ? pDeactiveView : pActivateView;
+    const BOOL changed = (bActivate ? TRUE : FALSE) != m_bActive;
+    m_bActive = bActivate ? TRUE : FALSE;
+    // Between the two views of the pane the database menu stays.
+    if (changed && !dynamic_cast<CDBViewEx*>(other)) {
+        auto* doc = dynamic_cast<CDBDocEx*>(GetDBDocument());
+        if (bActivate) {
+            // An object active in place in the label view is closed before the menu changes.
+            // The label view is the one that gave way, or the label window's active view.
+            CMDIChildWnd* child = LabelChildFrame(this);
+            for (CView* label : {pDeactiveView, child ? child->GetActiveView() : nullptr}) {
+                if (label && label != this && !dynamic_cast<CDBView*>(label) && !dynamic_cast<CDBFormView*>(label)) {
+                    label->SendMessage(WM_COMMAND, ID_CLOSE_IN_PLACE_ITEM);
+                    break;
+                }
+            }
+            if (doc && doc->m_dbMenu.GetSafeHmenu()) {
+                doc->m_dbMenu.CheckMenuRadioItem(ID_DB_SHOW_GRID, ID_DB_SHOW_FORM, ID_DB_SHOW_FORM, MF_BYCOMMAND);
+                ShowFrameMenu(this, doc->m_dbMenu.GetSafeHmenu());
+            }
+            if (CFrameWnd* frame = GetParentFrame())
+                frame->SetActiveView(this);
+        } else {
+            ShowFrameMenu(this, LabelMenu());
+        }
+        if (CFrameWnd* main = MainFrame())
+            main->DrawMenuBar();
+    }
+    CScrollView::OnActivateView(bActivate, pActivateView, pDeactiveView);
+}
+
+CEdit* CDBFormView::FocusedEdit(CString* selection) const
+{
+    CEdit* edit = nullptr;
+    const CWnd* focus = CWnd::GetFocus();
+    const int row = focus ? RowOfControl(focus->GetSafeHwnd()) : -1;
+    if (row >= 0)
+        edit = focus == GetEdit(row) ? GetEdit(row) : nullptr;
+    else
+        edit = GetEdit(m_nFocusRow);
+    if (!edit || !edit->GetSafeHwnd() || !edit->IsWindowVisible())
+        return nullptr;
+    if (selection) {
+        int start = 0, end = 0;
+        edit->GetSel(start, end);
+        CString text;
+        edit->GetWindowText(text);
+        *selection = end > start ? text.Mid(start, end - start) : CString();
+    }
+    return edit;
+}
+
+void CDBFormView::OnEditCopy()
+{
+    CString text;
+    if (!FocusedEdit(&text) || text.IsEmpty())
+        return;
+    if (!::OpenClipboard(GetSafeHwnd()))
+        return;
+    ::EmptyClipboard();
+    const size_t bytes = size_t(text.GetLength()) * sizeof(char16_t);
+    if (HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, bytes + sizeof(char16_t))) {
+        if (void* p = GlobalLock(block)) {
+            std::memcpy(p, text.GetString(), bytes);
+            GlobalUnlock(block);
+        }
+        ::SetClipboardData(CF_UNICODETEXT, block);
+    }
+    ::CloseClipboard();
+}
+
+BOOL CDBFormView::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo)
+{
+    if (nID == ID_DB_COPY) {
+        if (nCode == CN_UPDATE_COMMAND_UI && pExtra) {
+            CString text;
+            static_cast<CCmdUI*>(pExtra)->Enable(FocusedEdit(&text) && !text.IsEmpty());
+            return TRUE;
+        }
+        if (nCode == CN_COMMAND) {
+            OnEditCopy();
+            return TRUE;
+        }
+    }
+    return CScrollView::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo);
 }

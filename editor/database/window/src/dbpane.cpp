@@ -5,9 +5,11 @@
 #include "vx/dbwindow/dbdoc.h"
 #include "vx/dbwindow/dbfiles.h"
 #include "vx/dbwindow/dbformview.h"
+#include "vx/dbwindow/dbsheets.h"
 #include "vx/dbwindow/dbview.h"
 #include "vx/merge/dbctl.h"
 #include "vx/ui/cmdui.h"
+#include "vx/ui/commdlg.h"
 #include "vx/ui/msgbox.h"
 #include "vx/ui/res.h"
 
@@ -233,6 +235,30 @@ BOOL CDBMainWnd::CanCompact() const
     return (kind.CompareNoCase(u"mdb") == 0 || kind.CompareNoCase(u"idx") == 0) && IsDatabaseFileWritable(m_pDoc->m_strPath);
 }
 
+BOOL CDBMainWnd::CanImport() const
+{
+    CDBCtl* ctl = m_pDoc ? m_pDoc->GetDBCtl() : nullptr;
+    return ctl && ctl->m_bTableOpen && !ctl->IsReadOnly() && m_pDoc->m_nTableMode == 0;
+}
+
+BOOL CDBMainWnd::ImportTextFile(const CString& path)
+{
+    if (!CanImport())
+        return FALSE;
+    vx::dbwindow::ImportChoice choice;
+    if (!vx::dbwindow::RunImportWizard(m_pDoc, path, choice))
+        return FALSE;
+    if (m_pGridView) {
+        m_pGridView->StopFilter();
+        m_pGridView->ClearGrid();
+    }
+    const int added = m_pDoc->ImportTextFile(choice.path, wchar_t(choice.separator), choice.firstRowHoldsNames);
+    if (m_pGridView)
+        m_pGridView->FillGrid();
+    m_wndToolBar.RefreshTexts(m_pDoc);
+    return added > 0;
+}
+
 BOOL CDBMainWnd::CompactAndRepair()
 {
     if (!CanCompact())
@@ -314,6 +340,19 @@ BOOL CDBMainWnd::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO*
         }
         if (nCode == CN_COMMAND) {
             CompactAndRepair();
+            return TRUE;
+        }
+    }
+    if (nID == ID_DB_IMPORT) {
+        if (nCode == CN_UPDATE_COMMAND_UI && pExtra) {
+            static_cast<CCmdUI*>(pExtra)->Enable(CanImport());
+            return TRUE;
+        }
+        if (nCode == CN_COMMAND) {
+            const CString filter = vx::LoadStringOrEmpty(11777) + vx::LoadStringOrEmpty(11779) + u"|";
+            CFileDialog dialog(TRUE, nullptr, nullptr, OFN_HIDEREADONLY, filter, this);
+            if (CanImport() && dialog.DoModal() == IDOK)
+                ImportTextFile(dialog.GetPathName());
             return TRUE;
         }
     }

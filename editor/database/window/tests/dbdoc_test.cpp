@@ -4,6 +4,8 @@
 #include "dbwindow_env.h"
 
 #include "vx/dbwindow/dbfiles.h"
+#include "vx/dbwindow/dbgrid.h"
+#include "vx/dbwindow/dbview.h"
 #include "vx/merge/dbdocument.h"
 #include "vx/merge/dbmerge.h"
 #include "vx/ui/ctl.h"
@@ -337,6 +339,42 @@ TEST_F(DBWindowTest, NotificationsReachTheLabelWindow)
 
 namespace dbwtest {
 namespace {
+
+TEST_F(DBWindowTest, TheGridRowFollowsTheRecordOnUpdate)
+{
+    const std::string db = People();
+    CDBDocEx doc;
+    doc.m_bAutoDelete = FALSE;
+    ASSERT_TRUE(doc.Connect(U(db), 0, u"", u"", u"", TRUE));
+    doc.m_strTableName = u"People";
+    ASSERT_TRUE(doc.OpenCurrentTable());
+    auto* view = new CDBViewEx;
+    ASSERT_TRUE(view->CreateForDocument(&doc, nullptr, CRect(0, 0, 400, 200)));
+    CDBGrid* grid = view->GetGrid();
+    ASSERT_NE(grid, nullptr);
+    ASSERT_EQ(grid->GetRows(), 4);
+    CDBCtl* ctl = doc.GetDBCtl();
+    // Record position -> grid row after the update, from grid row 1.
+    const std::pair<int, long> cases[] = {{1, 1}, {2, 2}, {3, 3}};
+    for (const auto& [moves, row] : cases) {
+        SCOPED_TRACE(moves);
+        grid->SetRow(1);
+        ctl->MoveFirst();
+        for (int i = 1; i < moves; ++i)
+            ctl->MoveNext();
+        ASSERT_EQ(ctl->GetAbsolutePosition(), moves);
+        doc.UpdateViews();
+        EXPECT_EQ(grid->GetRow(), row);
+        EXPECT_EQ(ctl->GetAbsolutePosition(), moves);
+    }
+    // Past the last record the grid keeps its row.
+    grid->SetRow(2);
+    ctl->MoveLast();
+    ctl->MoveNext();
+    doc.UpdateViews();
+    EXPECT_EQ(grid->GetRow(), 2);
+    view->DestroyWindow();
+}
 
 TEST_F(DBWindowTest, TheHeaderOptionFollowsTheChosenFilter)
 {

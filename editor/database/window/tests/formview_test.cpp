@@ -4,7 +4,18 @@
 
 #include "vx/data/adodefs.h"
 #include "vx/dbwindow/dbformview.h"
+#include "vx/dbwindow/dbpane.h"
+#include "vx/dbwindow/dbview.h"
+#include "vx/merge/dbmerge.h"
+#include "vx/ui/app.h"
+#include "vx/ui/clipboard.h"
+#include "vx/ui/cmdui.h"
 #include "vx/ui/ctl.h"
+#include "vx/ui/doc.h"
+#include "vx/ui/frame.h"
+#include "vx/ui/menu.h"
+
+#include <algorithm>
 
 namespace dbwtest {
 namespace {
@@ -196,6 +207,243 @@ TEST_F(FormTest, AReadOnlyConnectionShowsReadOnlyEdits)
     ASSERT_EQ(form->GetRowCount(), 2);
     EXPECT_TRUE(form->GetEdit(0)->GetStyle() & ES_READONLY);
     EXPECT_FALSE(form->GetCheck(1)->IsWindowEnabled());
+}
+
+TEST_F(FormTest, AFocusedEditIsScrolledWhollyIntoView)
+{
+    Open(Wide(28), "Wide");
+    auto focus = [&](int row) {
+        CEdit* edit = form->GetEdit(row);
+        form->SendMessage(WM_COMMAND, MAKELONG(edit->GetDlgCtrlID(), EN_SETFOCUS),
+                          reinterpret_cast<LPARAM>(edit->GetSafeHwnd()));
+        RECT r{}, client{};
+        edit->GetWindowRect(&r);
+        form->ScreenToClient(&r);
+        form->GetClientRect(&client);
+        return std::pair<RECT, RECT>(r, client);
+    };
+    RECT top0{};
+    form->GetEdit(0)->GetWindowRect(&top0);
+    form->ScreenToClient(&top0);
+    // Below the client area: its bottom comes to the client's bottom.
+    auto [last, client] = focus(27);
+    EXPECT_GT(form->GetScrollPosition().y, 0);
+    EXPECT_EQ(last.bottom, client.bottom);
+    // A row in view does not scroll.
+    const int y = form->GetScrollPosition().y;
+    auto [near, client2] = focus(26);
+    EXPECT_EQ(form->GetScrollPosition().y, y);
+    EXPECT_GE(near.top, client2.top);
+    // Above it: its top comes to the client's top.
+    auto [first, client3] = focus(0);
+    EXPECT_EQ(first.top, client3.top);
+    EXPECT_LT(form->GetScrollPosition().y, y);
+    // The scroll bar moves the rows by what the position moved.
+    const int before = form->GetScrollPosition().y;
+    form->SendMessage(WM_VSCROLL, SB_PAGEDOWN, 0);
+    const int moved = form->GetScrollPosition().y - before;
+    ASSERT_GT(moved, 0);
+    RECT r{};
+    form->GetEdit(0)->GetWindowRect(&r);
+    form->ScreenToClient(&r);
+    EXPECT_EQ(r.top, first.top - moved);
+    form->GetLabel(0)->GetWindowRect(&r);
+    RECT labelBefore = r;
+    form->SendMessage(WM_VSCROLL, SB_TOP, 0);
+    form->GetLabel(0)->GetWindowRect(&r);
+    EXPECT_EQ(r.top - labelBefore.top, before + moved);
+    // A window tall enough for every row clamps the position back to the top, rows with it.
+    focus(27);
+    ASSERT_GT(form->GetScrollPosition().y, 0);
+    form->MoveWindow(0, 0, 500, 3000);
+    EXPECT_EQ(form->GetScrollPosition().y, 0);
+    form->GetEdit(0)->GetWindowRect(&r);
+    form->ScreenToClient(&r);
+    EXPECT_EQ(r.top, top0.top);
+}
+
+TEST_F(FormTest, CopyTakesTheFocusedEditsSelection)
+{
+    Open(Wide(3), "Wide");
+    struct Ui : CCmdUI {
+        void Enable(BOOL on) override { enabled = on; }
+        BOOL enabled = -1;
+    };
+    auto clipboard = [] {
+        std::string out;
+        if (::OpenClipboard(nullptr)) {
+            if (HANDLE h = ::GetClipboardData(CF_UNICODETEXT)) {
+                if (auto* p = static_cast<const char16_t*>(GlobalLock(h))) {
+                    out = N(CString(p));
+                    GlobalUnlock(h);
+                }
+            }
+            ::CloseClipboard();
+        }
+        return out;
+    };
+    form->OnFocusFieldByKey(0, 'B');
+    CEdit* edit = form->GetEdit(1);
+    ASSERT_EQ(Text(edit), "r0f1");
+    // (selection start, end) -> enabled, copied text
+    const struct {
+        int start, end;
+        BOOL enabled;
+        const char* copied;
+    } cases[] = {{1, 3, TRUE, "0f"}, {0, 4, TRUE, "r0f1"}, {2, 2, FALSE, ""}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.start);
+        if (::OpenClipboard(nullptr)) {
+            ::EmptyClipboard();
+            ::CloseClipboard();
+        }
+        edit->SetSel(c.start, c.end);
+        Ui ui;
+        ui.m_nID = ID_DB_COPY;
+        EXPECT_TRUE(form->OnCmdMsg(ID_DB_COPY, CN_UPDATE_COMMAND_UI, &ui, nullptr));
+        EXPECT_EQ(ui.enabled, c.enabled);
+        EXPECT_TRUE(form->OnCmdMsg(ID_DB_COPY, CN_COMMAND, nullptr, nullptr));
+        // Nothing selected copies nothing.
+        EXPECT_EQ(clipboard(), c.copied);
+    }
+}
+
+// The label window the form stands in: a child of a main frame, its label view active.
+class FormFrameTest : public DBWindowTest {
+protected:
+    class LabelView : public CView {
+    public:
+        void OnDraw(CDC*) override {}
+        LRESULT WindowProc(UINT m, WPARAM w, LPARAM l) override
+        {
+            if (m == WM_COMMAND)
+                commands.push_back(UINT(LOWORD(w)));
+            return CView::WindowProc(m, w, l);
+        }
+        std::vector<UINT> commands;
+    };
+    void SetUp() override
+    {
+        DBWindowTest::SetUp();
+        if (!AfxGetApp())
+            ownApp = std::make_unique<CWinApp>(u"FormFrameTest");
+        app = AfxGetApp();
+        ASSERT_NE(app, nullptr);
+        savedMain = app->m_pMainWnd;
+        savedManager = app->m_pDocManager;
+        // The label windows' template with their shared menu.
+        auto* tpl = new CMultiDocTemplate(2001, RUNTIME_CLASS(CDocument), RUNTIME_CLASS(CMDIChildWnd),
+                                          RUNTIME_CLASS(CView));
+        labelMenu = LoadMenu(nullptr, 2001);
+        ASSERT_NE(labelMenu, nullptr);
+        tpl->m_hMenuShared = labelMenu;
+        manager.AddDocTemplate(tpl);
+        app->m_pDocManager = &manager;
+        main = new CMDIFrameWnd;
+        ASSERT_TRUE(main->Create(nullptr, u"Main", WS_OVERLAPPEDWINDOW, CRect(0, 0, 700, 500), nullptr, 0));
+        app->m_pMainWnd = main;
+        child = new CMDIChildWnd;
+        CCreateContext ctx;
+        ASSERT_TRUE(child->LoadFrame(0, WS_OVERLAPPEDWINDOW, main, &ctx));
+        child->SetChildMenu(labelMenu);
+        child->MDIActivate();
+        label = new LabelView;
+        ASSERT_TRUE(label->Create(nullptr, nullptr, WS_CHILD | WS_VISIBLE, CRect(0, 0, 300, 300), child, 1));
+        child->SetActiveView(label);
+        db = People();
+        doc = std::make_unique<CDBDocEx>(&binding);
+        doc->m_bAutoDelete = FALSE;
+        ASSERT_TRUE(doc->Connect(U(db), 0, u"", u"", u"", TRUE));
+        doc->m_strTableName = u"People";
+        ASSERT_TRUE(doc->OpenCurrentTable());
+        form = new CDBFormView;
+        ASSERT_TRUE(form->CreateForDocument(doc.get(), child, CRect(300, 0, 600, 300)));
+        form->RebuildForm(FALSE);
+    }
+    void TearDown() override
+    {
+        vx::SetPopupMenuHandler({});
+        if (main)
+            main->DestroyWindow();
+        vx::PumpMessages();
+        doc.reset();
+        if (app) {
+            app->m_pMainWnd = savedMain;
+            app->m_pDocManager = savedManager;
+        }
+        ownApp.reset();
+        DBWindowTest::TearDown();
+    }
+    HMENU Shown() const { return main->GetMenu() ? main->GetMenu()->GetSafeHmenu() : nullptr; }
+
+    std::unique_ptr<CWinApp> ownApp;
+    CWinApp* app = nullptr;
+    CWnd* savedMain = nullptr;
+    CDocManager* savedManager = nullptr;
+    CDocManager manager;
+    HMENU labelMenu = nullptr;
+    CMDIFrameWnd* main = nullptr;
+    CMDIChildWnd* child = nullptr;
+    LabelView* label = nullptr;
+    std::string db;
+    CDBMergeEx binding;
+    std::unique_ptr<CDBDocEx> doc;
+    CDBFormView* form = nullptr;
+};
+
+TEST_F(FormFrameTest, TheActiveFormBringsTheDatabaseMenu)
+{
+    HMENU dbMenu = doc->m_dbMenu.GetSafeHmenu();
+    ASSERT_NE(dbMenu, nullptr);
+    ASSERT_EQ(Shown(), labelMenu);
+    child->SetActiveView(form);
+    EXPECT_EQ(Shown(), dbMenu);
+    EXPECT_TRUE(::GetMenuState(dbMenu, ID_DB_SHOW_FORM, MF_BYCOMMAND) & MF_CHECKED);
+    EXPECT_FALSE(::GetMenuState(dbMenu, ID_DB_SHOW_GRID, MF_BYCOMMAND) & MF_CHECKED);
+    EXPECT_EQ(child->GetActiveView(), form);
+    // The label view was told to close an object active in place first.
+    EXPECT_EQ(label->commands, std::vector<UINT>{ID_CLOSE_IN_PLACE_ITEM});
+    // Back to the label view: the label menu again.
+    child->SetActiveView(label);
+    EXPECT_EQ(Shown(), labelMenu);
+
+    // Coming from or going to the grid view changes no menu.
+    CDBViewEx grid;
+    form->OnActivateView(TRUE, form, &grid);
+    EXPECT_EQ(Shown(), labelMenu);
+    form->OnActivateView(FALSE, &grid, form);
+    form->OnActivateView(TRUE, form, label);
+    EXPECT_EQ(Shown(), dbMenu);
+    form->OnActivateView(FALSE, &grid, form);
+    EXPECT_EQ(Shown(), dbMenu);
+}
+
+TEST_F(FormFrameTest, TheContextMenuLeavesOutCutAndPaste)
+{
+    std::vector<UINT> ids;
+    UINT formState = 0, gridState = 0;
+    POINT at{};
+    HWND owner = nullptr;
+    vx::SetPopupMenuHandler([&](HMENU menu, UINT, POINT pt, HWND wnd) -> UINT {
+        for (int i = 0; i < ::GetMenuItemCount(menu); ++i)
+            ids.push_back(::GetMenuItemID(menu, i));
+        formState = ::GetMenuState(menu, ID_DB_SHOW_FORM, MF_BYCOMMAND);
+        gridState = ::GetMenuState(menu, ID_DB_SHOW_GRID, MF_BYCOMMAND);
+        at = pt;
+        owner = wnd;
+        return 0;
+    });
+    form->SendMessage(WM_CONTEXTMENU, reinterpret_cast<WPARAM>(form->GetSafeHwnd()), MAKELONG(40, 60));
+    ASSERT_FALSE(ids.empty());
+    EXPECT_EQ(std::count(ids.begin(), ids.end(), ID_DB_CUT), 0);
+    EXPECT_EQ(std::count(ids.begin(), ids.end(), ID_DB_PASTE), 0);
+    EXPECT_EQ(std::count(ids.begin(), ids.end(), 57634u), 1);
+    EXPECT_EQ(std::count(ids.begin(), ids.end(), 11958u), 1);
+    EXPECT_TRUE(formState & MF_CHECKED);
+    EXPECT_FALSE(gridState & MF_CHECKED);
+    EXPECT_EQ(at.x, 40);
+    EXPECT_EQ(at.y, 60);
+    EXPECT_EQ(owner, main->GetSafeHwnd());
 }
 
 TEST_F(DBWindowTest, TheLabelListFormHasATallBodyAndAFixedDate)

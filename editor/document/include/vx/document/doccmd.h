@@ -33,6 +33,11 @@ constexpr UINT VX_ID_THEME_ALT_FIRST = 844;
 constexpr UINT VX_ID_THEME_ALT_LAST = 943;
 constexpr UINT VX_ID_REGISTER_CONTENTS = 837;
 constexpr UINT VX_ID_FILE_EXPORT = 653;
+// Cut lines of the active page: the settings dialog, a cut added or removed at the point of
+// the last context menu.
+constexpr UINT VX_ID_CUTLINE_SETTINGS = 709;
+constexpr UINT VX_ID_CUTLINE_ADD = 710;
+constexpr UINT VX_ID_CUTLINE_REMOVE = 711;
 constexpr UINT VX_ID_TEXT_STYLE = 900;
 constexpr UINT VX_ID_FONT_STYLE = 57696;
 constexpr UINT VX_ID_OPTIONS = 906;

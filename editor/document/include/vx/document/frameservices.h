@@ -50,6 +50,8 @@ public:
     virtual void ActivateMainFrame(int /*showCode*/) {}
     virtual bool IsInPrintPreview() { return false; }
     virtual bool IsMainWindowEnabled() { return true; }
+    // Whether typed characters are inserted (the Insert key's toggle); false overwrites.
+    virtual bool IsInsertMode() { return true; }
     // The document offered to other programs while its frame is shown: a non-zero cookie
     // for a registration, which is revoked with it.
     virtual DWORD RegisterRunningDocument(CVxDoc* /*doc*/) { return 0; }

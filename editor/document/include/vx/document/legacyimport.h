@@ -48,6 +48,17 @@ using LegacyObjectReader = CVxObj* (*)(int kind, const BYTE* data, size_t size, 
                                        const LegacyRecordHeader& layout, size_t* consumed);
 void SetLegacyObjectReader(LegacyObjectReader reader);
 
+// The reader of one kind, given the record's data after its 10-byte header; used when no
+// reader above is installed. Null: the kind's records are skipped.
+using LegacyKindReader = CVxObj* (*)(const BYTE* data, size_t size, int version, const LegacyRecordHeader& layout,
+                                     size_t* consumed);
+void SetLegacyKindReader(int kind, LegacyKindReader reader);
+// A kind whose reader appends what it makes to the list itself (and gives it the document).
+// Such a record's objects take no child block.
+using LegacyListReader = void (*)(const BYTE* data, size_t size, int version, const LegacyRecordHeader& layout,
+                                  CVxDoc* doc, CVxObjList& list);
+void SetLegacyListReader(int kind, LegacyListReader reader);
+
 // True when the bytes start with an accepted header (mark "O" "R", version below 50).
 bool IsLegacyFile(const BYTE* bytes, size_t size);
 bool IsLegacyFile(const char16_t* path);

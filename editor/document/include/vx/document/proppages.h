@@ -5,6 +5,7 @@
 #include "vx/document/colorbtn.h"
 #include "vx/document/unitconv.h"
 #include "vx/document/vxdlg.h"
+#include "vx/merge/mergetarget.h"
 #include "vx/standins/pageservices.h"
 #include "vx/ui/commctl.h"
 
@@ -15,34 +16,7 @@ class CVxDoc;
 class CDBMerge;
 class CDBMergeField;
 
-// Stand-in for the merge module's template targets: the targets (number and name) and their
-// entries (data: source in bits 16-23, 1 user-defined, 3 joined; id in bits 0-15).
-class CMergeTarget {
-public:
-    struct Entry {
-        CString text;
-        DWORD data = 0;
-    };
-    struct Target {
-        int number = 0;
-        CString name;
-        std::vector<Entry> entries;
-    };
-    void SetDocument(CVxObj* obj);
-    void FillTargetCombo(CComboBox* combo) const;
-    void FillEntryCombo(CComboBox* combo, int target) const;
-    // The text of the entry (a new user entry for data 0); FALSE for an unknown target.
-    BOOL StoreEntry(int target, const CString& text, DWORD data);
-    BOOL RemoveEntry(int target, DWORD data);
-    const Target* Find(int target) const;
-
-    std::vector<Target> m_targets;
-    CVxObj* m_pObject = nullptr;
-};
-
 namespace vx {
-// What a new CMergeTarget starts from (empty until the merge module supplies its targets).
-std::vector<CMergeTarget::Target>& MergeTargetCatalogue();
 // Whether the address-book product is installed (stand-in of the frame module's check).
 bool IsAddressBookInstalled();
 void SetAddressBookInstalled(bool installed);

@@ -156,6 +156,10 @@ public:
     void OnTransfer();
     void OnUpdateTransfer(CCmdUI* cmd);
     void OnFileExport();
+    void OnCutLineSettings();
+    void OnCutLineAdd();
+    void OnCutLineRemove();
+    void OnUpdateCutLine(CCmdUI* cmd);
     void OnUpdateExport(CCmdUI* cmd);
     void OnTextStyle(UINT id);
     void OnFramePattern();

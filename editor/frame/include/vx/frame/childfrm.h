@@ -4,6 +4,7 @@
 #pragma once
 #include "vx/frame/splitters.h"
 #include "vx/frame/zoom.h"
+#include "vx/merge/dbwindowhost.h"
 #include "vx/ui/frame.h"
 #include "vx/view/selstate.h"
 
@@ -47,7 +48,7 @@ protected:
     DECLARE_MESSAGE_MAP()
 };
 
-class CChildFrame : public CMDIChildWnd {
+class CChildFrame : public CMDIChildWnd, public IVxDatabaseWindow {
     DECLARE_DYNCREATE(CChildFrame)
 public:
     CChildFrame() = default;
@@ -76,6 +77,11 @@ public:
     CDBMainWnd* GetDBPane();
     // The pane in the lower row over the document; FALSE when it cannot be made.
     BOOL OpenDBPane(CDBDocEx* doc);
+    // The label's binding shows its database document here (IVxDatabaseWindow).
+    BOOL OpenDatabasePane(CDocument* doc) override;
+    void CloseDatabasePane() override;
+    CView* GetDatabaseView() override;
+    void SetGridColumnWidths(const std::vector<int>& widths) override;
     // Opens a database for the label (kind 0 a user database, chosen when path is null;
     // 1 the label list) and shows it in the pane; FALSE leaves the label without one.
     BOOL OpenDatabase(LPCTSTR path, int kind);

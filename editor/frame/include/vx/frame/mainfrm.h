@@ -12,6 +12,7 @@
 #include <memory>
 
 class CAsstDlg;
+class CAutoText;
 class CChildFrame;
 class CChildFrmToolbar;
 class CExpPropertyBar;
@@ -169,6 +170,7 @@ public:
     BOOL PostCommandToMainFrame(UINT id) override;
     void ActivateMainFrame(int showCode) override;
     bool IsInPrintPreview() override { return m_bInPreview; }
+    bool IsInsertMode() override { return m_nInsertMode != 0; }
     bool IsMainWindowEnabled() override { return IsWindowEnabled() != FALSE; }
     void RefreshPageTabs(CVxView* view, LPCTSTR pageName) override;
 
@@ -205,6 +207,7 @@ protected:
     CControlBar* m_pTextBoxBar = nullptr;
     std::unique_ptr<CExpPropertyBar> m_expressBar;
     std::unique_ptr<CPropertyDock> m_propertyDock;
+    std::unique_ptr<CAutoText> m_textBoxBar;
     int m_nMode = VX_MODE_EXPRESS;
     int m_nPrevMode = VX_MODE_EXPRESS;
     int m_nStartMode = VX_MODE_EXPRESS;

@@ -168,6 +168,11 @@ class CPropBarBtn : public CIconButton {
     DECLARE_DYNAMIC(CPropBarBtn)
 public:
     BOOL Setup(UINT nID, CWnd* pParent, CImageList* list, int index);
+    // A tab whose outer edge steps inward, on grey, with the picture centred across it.
+    void Render(QImage& image, UINT state) override;
+
+    int m_nImageWidth = 0;
+    int m_nImageHeight = 0;
 };
 
 // ---- the page base -----------------------------------------------------------------------

@@ -19,6 +19,9 @@ constexpr UINT VXM_SHEETTAB_RENAMED = 0x496;
 constexpr UINT VXM_SHEETTAB_TYPING = 0x497;
 
 class CSheetTab;
+class QImage;
+class QPainter;
+class QWidget;
 
 // The rename edit: Enter and losing the focus end the rename.
 class CSheetTabEdit : public CEdit {
@@ -45,6 +48,14 @@ public:
 
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
+    // The whole control as it paints: the background, the frame when set, every tab.
+    void Render(QImage& image) const;
+    // The drawing steps, for derived controls that paint with them. A tab is left out when its
+    // left is negative, or with a reserve when its left + 10 passes the client width less it.
+    void DrawSelectedFrame(QPainter& p) const;
+    void DrawTabFace(QPainter& p, int index, int reserve) const;
+    void DrawTabText(QPainter& p, int index, int reserve) const;
+
     CSheetTabEdit m_edit;
     CString m_strBefore;
     int m_nRenamed = -1;
@@ -54,7 +65,12 @@ public:
     COLORREF m_selectedColor = RGB(240, 240, 240);
     int m_bFrame = 0;
 
+protected:
+    QWidget* CreateWidget(const CREATESTRUCT& cs, QWidget* parentWidget) override;
+
 private:
     int Find(const CString& text) const;
+    bool SkipsTab(const RECT& tab, int reserve) const;
+    bool IsMirrored() const { return (GetExStyle() & WS_EX_LAYOUTRTL) != 0; }
     void NotifyParent(UINT message);
 };

@@ -20,6 +20,10 @@ public:
     }
     // A child of this item: text only, or text and both images for an image index other than -1.
     CTreeItemRef InsertChild(const CString& text, int image = -1, HTREEITEM after = TVI_LAST) const;
+    // The parent item, in the same tree (a null item for a root).
+    CTreeItemRef GetParent() const;
+    // A child after the item's last child.
+    CTreeItemRef AddChild(const CString& text, int image = -1) const;
 
     HTREEITEM m_hItem = nullptr;
     CTreeCtrlEx* m_pTree = nullptr;
@@ -29,4 +33,8 @@ class CTreeCtrlEx : public CTreeCtrl {
 public:
     // The new item in this tree (a null item when the insertion fails).
     CTreeItemRef InsertItemRef(const TVINSERTSTRUCT* insert);
+    // References into this tree; the item is null when there is none.
+    CTreeItemRef GetRootItem() const;
+    CTreeItemRef GetSelectedItem() const;
+    CTreeItemRef GetParentItemRef(HTREEITEM item) const;
 };

@@ -56,6 +56,8 @@ public:
     void OnSupportSite();
     // Command 805: the update check on request.
     void OnCheckForUpdates();
+    // Command 57664: the about box.
+    void OnAppAbout();
 
     CMainFrame* GetMainFrame() const;
     CVxDocManager* GetVxDocManager() const;

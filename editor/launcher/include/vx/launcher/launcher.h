@@ -6,6 +6,7 @@
 #include "vx/launcher/folders.h"
 
 class CVxDoc;
+class CWnd;
 
 namespace vx::launcher {
 
@@ -34,4 +35,16 @@ void OnCheckForUpdates(DWORD printerId);
 // The check at start, when "CheckLatestFile" is set and one is due.
 void CheckForUpdatesOnStart(DWORD printerId);
 
+// Command 841 of the main frame: the user information dialog.
+constexpr UINT kIdUserInfo = 841;
+void OpenUserInfoDialog(CWnd* pParent);
+
 } // namespace vx::launcher
+
+// The main frame's message-map entry of command 841 (needs vx/ui/msg.h).
+#define VX_ON_USER_INFO_COMMAND()                                                                  \
+    { WM_COMMAND, CN_COMMAND, UINT(vx::launcher::kIdUserInfo), UINT(vx::launcher::kIdUserInfo), nullptr, \
+      [](CCmdTarget* t, AFX_MSGARGS&) -> BOOL {                                                    \
+          vx::launcher::OpenUserInfoDialog(static_cast<CWnd*>(t));                                 \
+          return TRUE;                                                                             \
+      } },

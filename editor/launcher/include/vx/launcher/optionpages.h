@@ -2,10 +2,15 @@
 // sheet builds it; the document's options command calls Apply only for pages that were shown
 // (their dialog was initialised), so a page never shown keeps every value as it was.
 #pragma once
+#include "vx/document/colorbtn.h"
 #include "vx/document/optionservices.h"
 #include "vx/launcher/folders.h"
 
 #include <array>
+
+class CFontPanel;
+class CLayoutSheet;
+class CVXPrinter;
 
 namespace vx::launcher {
 
@@ -22,6 +27,12 @@ constexpr UINT kIddOptionPath = 1005;
 // Grid width and smallest text size: a length typed in points, in tenths of a point, clamped.
 int ParseClampedPoints(LPCTSTR text, int current, int low = 5, int high = 360);
 CString FormatPoints(int tenths);
+
+// The print-length correction in tenths of a percent, shown as "2 %" or, with a fraction,
+// in the user's number format ("-0,50 %"); read back in the same format, clamped to
+// -200..200.
+CString FormatLengthCorrection(int tenths);
+int ParseLengthCorrection(const CString& text);
 
 // The registration choice of the label-library dialog: bit n for each checked row n (0..2).
 DWORD RegStackerFromRows(const std::array<bool, 3>& checked);
@@ -61,6 +72,10 @@ public:
     void DoDataExchange(CDataExchange* pDX) override;
     void Apply(CUserProfile& profile) override;
     void OnStartActionChanged();
+    // Button 1023: the layout-style dialog on the chosen style.
+    void OnChooseStyle();
+    // Button 1029: the registration choice, into the profile copy on OK.
+    void OnRegStacker();
 
     int m_startAction = 0; // the "StartAction" value, not the row
     int m_newSize = 0;
@@ -96,12 +111,25 @@ class COptionView : public CVxOptionPage {
 public:
     COptionView() : CVxOptionPage(kIddOptionView) {}
     void SetProfile(CUserProfile* profile) override;
+    BOOL OnInitDialog() override;
     void DoDataExchange(CDataExchange* pDX) override;
     void Apply(CUserProfile& profile) override;
 
     int m_areaBorder = 0;
     int m_attributeIcon = 0;
     int m_oleBorder = 0;
+    // The monochrome paper and ink of the active page's sheet and the workspace colour.
+    COLORREF m_paper = 0xFFFFFF;
+    COLORREF m_ink = 0x000000;
+    COLORREF m_workspace = 0x999999;
+    // The background theme on the label and in the print preview (tape media only).
+    int m_theme = 0;
+    int m_themePreview = 0;
+    CLayoutSheet* m_sheet = nullptr;
+    bool m_tapeMedia = false;
+    CColorSelectButton m_paperButton;
+    CColorSelectButton m_inkButton;
+    CColorSelectButton m_workspaceButton;
 };
 
 class COptionImport : public CVxOptionPage {
@@ -112,11 +140,24 @@ public:
     BOOL OnInitDialog() override;
     void DoDataExchange(CDataExchange* pDX) override;
     void Apply(CUserProfile& profile) override;
+    // Button 1088: the priority of the formats, into the page's copy on OK.
+    void OnFormatOrder();
+    void OnOneFontClicked();
+    // Button 1084: the import font of the settings object.
+    void OnImportFont();
+    void OnMinimumSizeKillFocus();
 
+    // The paste-import settings (the application's font panel; null without one): the
+    // smallest text size in tenths of a point and one font throughout in place of the
+    // source's fonts.
+    CFontPanel* m_importSettings = nullptr;
+    int m_minimumPoint = 50;
+    int m_oneFont = 0;
     int m_imageSize = 0;
     int m_unsupportedImage = 0;
     int m_insertPos = 0;
     FormatOrder m_order{};
+    DECLARE_MESSAGE_MAP()
 };
 
 class COptionDatabase : public CVxOptionPage {
@@ -160,6 +201,8 @@ public:
     void Apply(CUserProfile& profile) override;
     // The row of the kind with its new folder (what the folder browser's OK does).
     void SetFolder(int kind, const CString& folder);
+    // Button 1122 or a double click: the folder browser for the selected row.
+    void OnChangeFolder();
 
     std::array<CString, 6> m_folders;
     CString m_url;
@@ -169,6 +212,7 @@ public:
 
 private:
     CString RowText(int kind, const CString& folder) const;
+    DECLARE_MESSAGE_MAP()
 };
 
 class COptionPrint : public CVxOptionPage {
@@ -181,10 +225,22 @@ public:
     void Apply(CUserProfile& profile) override;
     void OnDirectClicked();
     void OnReset();
+    void OnCorrectionKillFocus();
+    void OnCorrectionDelta(NMHDR* note, LRESULT* result);
 
     UINT m_xBand = 1024;
     UINT m_yBand = 512;
     int m_direct = 0;
+    // The print-length correction of the active page's printer (tape media only).
+    int m_correction = 0;
+    CVXPrinter* m_correctionPrinter = nullptr;
+    bool m_tapeMedia = false;
+    // The active sheet's media cannot print directly.
+    bool m_directRefused = false;
+
+private:
+    void ShowCorrection(bool fromSpin);
+    void EnableControls();
     DECLARE_MESSAGE_MAP()
 };
 

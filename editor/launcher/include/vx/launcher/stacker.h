@@ -70,7 +70,9 @@ private:
     bool OpenDatabase(const CString& path);
     void LoadDeletedFolders();
     bool IsLiveFolder(const vx::data::Variant& id) const;
-    CString UniqueDisplayName(const CString& name, int folderId);
+    // A name not yet in the folder: a given name takes " (2)", " (3)", ... before its
+    // extension; a name made from the file's title takes "[1]", "[2]", ... at its end.
+    CString UniqueDisplayName(const CString& name, int folderId, bool fromTitle = false);
 
     CString m_productName;
     std::map<int, CString> m_deletedFolders;

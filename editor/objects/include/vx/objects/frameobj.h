@@ -96,8 +96,8 @@ CFramePanel* GetFramePanel();
 BOOL LoadFrameTileStrip(CBitmap& bitmap, UINT id);
 
 namespace vx {
-// The frame property sheet; TRUE for OK. Without one the sheet cannot open and the answer is
-// Cancel.
+// In place of the frame's property sheet (the frame page, colour and position); TRUE for OK.
+// Once an empty one is set the sheet cannot open and the answer is Cancel.
 using FramePropertiesDialog = std::function<BOOL(CFrameObj& copy)>;
 void SetFramePropertiesDialog(FramePropertiesDialog dialog);
 } // namespace vx

@@ -40,6 +40,9 @@ private:
     void DropProcessed();
     void Refresh();
     void OpenDetails();
+    void OpenCropArea();
+    // The frame becomes the part of the whole picture that the crop rectangle shows.
+    void ApplyCropToFrame();
     void Reset();
 
     CDrawDlg* m_drawPage = nullptr;

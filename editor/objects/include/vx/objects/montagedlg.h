@@ -5,6 +5,7 @@
 #pragma once
 #include "vx/document/vxdlg.h"
 #include "vx/objects/montage.h"
+#include "vx/objects/montagewiz.h"
 #include "vx/ui/cellgrid.h"
 
 class CMenu;
@@ -61,6 +62,9 @@ public:
     void OpenVariantList();
     // Enables and checks the part menu's items for the current part.
     void UpdatePartMenu(CMenu* menu) const;
+    // Asks whether to start anew, then runs the quick-format wizard; Finish takes its face.
+    void RunQuickFormat();
+    BOOL CreditsRunning() const { return m_creditsRunning; }
 
     // The face edited; its rectangle is the sample area in page coordinates.
     CMontageObj m_montage;
@@ -74,6 +78,8 @@ protected:
     // On a part: its variant list.
     void OnLButtonDblClk(UINT flags, CPoint point);
     void OnPaint() override;
+    // The credits' ticks.
+    void OnTimer(UINT_PTR id);
     DECLARE_MESSAGE_MAP()
 
 private:
@@ -81,9 +87,12 @@ private:
     void Redraw();
     void OpenPartMenu(CPoint screen);
     CPoint Constrain(UINT flags, CPoint point) const;
+    void StartCredits();
 
     int m_part = 0;
     int m_dragPart = -1;
     CPoint m_dragStart;
     CRect m_focus;
+    CMontageCredits m_credits;
+    BOOL m_creditsRunning = FALSE;
 };

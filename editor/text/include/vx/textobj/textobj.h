@@ -111,6 +111,8 @@ struct CHtmlTextElement {
     BOOL underline = FALSE;
     BOOL strikeout = FALSE;
     COLORREF color = 0;
+    // The element's alignment kind (0 left, 1 right, 2 center, 3 justify; -1 none given).
+    int alignment = -1;
 };
 
 class CTextObj : public CFontObj {
@@ -156,6 +158,9 @@ public:
     BOOL FitToRect(const RECT& rect, int mode, int anchor, int reserved = 0) override;
     BOOL SetAngle(int angle) override;
     void SnapFontSizeToPrinter(UINT flags) override { SnapFontSize(flags); }
+    // Output for a printer class (the document's GetPrinterClass, as its object pruning hands
+    // it over): the text is adapted to that printer; class 0 asks for nothing. Always TRUE.
+    BOOL RefreshContent(UINT flags) override;
     // A Thai text in a font without Thai: the object and every run take a Thai face, each run
     // keeping the rest of its own font.
     BOOL RefreshFont() override;
@@ -296,6 +301,9 @@ public:
     // element as far as the panel's automatic choices allow; always 1.
     static CString GetHtmlElementText(const CHtmlTextElement& element) { return element.text; }
     BOOL TakeHtmlFont(const CHtmlTextElement& element);
+    // Fills the object from one element of an HTML import: a wrapping text at the top of its
+    // frame, in the element's font and alignment; whether any text was produced.
+    BOOL ImportHtmlElement(const CHtmlTextElement& element);
     void SetAllRunsFont(CDC* dc, const CVxFontInfo& font);
     BOOL MeasureSingleRun(CVxString& target, BOOL keepVertical);
     void MarkRunsEmbedded(BOOL flag);
@@ -541,11 +549,19 @@ public:
     int m_charSpace = 0;
     int m_lineSpace = 0;
     BOOL m_createdByEdit = FALSE;
+    // The table whose cell holds this text (set by the cell), null elsewhere: a new rectangle
+    // then shrinks or grows the fonts uniformly to the cell.
+    CVxObj* m_cellOwner = nullptr;
 
 private:
     // handle 0 for SetRect, else the dragged handle.
     BOOL Resize(const RECT& rect, int handle);
     void ScaleFontsToFrame(RECT& newRect, int handle);
+    // The new rectangle of a text in a table cell (one ratio both ways, then tenths off).
+    BOOL FitToCell(const RECT& rect);
+    // After a mode 2 fit: inner objects that stick out over the frame's left or right edge
+    // are fitted to it.
+    void FitInnerObjectsToFrame(int mode, int anchor, int reserved);
     // One caret step toward the text's end (forward) or its start.
     int StepCaret(BOOL forward, BOOL byWord);
     // Set while a string is inserted character by character: one layout at the end.

@@ -3,6 +3,8 @@
 // work on a copy of the caller's print context and write it back on OK.
 #pragma once
 #include "vx/document/vxdlg.h"
+#include "vx/print/devmode.h"
+#include "vx/ui/ctl.h"
 #include "vx/view/printcontext.h"
 
 #include <vector>
@@ -15,6 +17,21 @@ constexpr UINT VX_IDD_PRINT_LABEL = 5101;
 constexpr UINT VX_IDD_PRINT_STAMP = 5102;
 constexpr UINT VX_IDS_TOO_MANY_LABELS = 5434;
 constexpr UINT VX_IDS_OTHER_PAPER = 5439;
+constexpr UINT VX_IDS_CUT_HINT = 5438;
+// Items of the output combo besides the output rows' texts (the item data is the string id).
+constexpr UINT VX_IDS_OUTPUT_HIGH = 5408;
+constexpr UINT VX_IDS_OUTPUT_STANDARD = 5409;
+constexpr UINT VX_IDS_OUTPUT_HIGH_HG = 5418;
+constexpr UINT VX_IDS_OUTPUT_HIGH_SPEED = 5420;
+// Messages to the print property bar: asking what it remembers and telling it what was chosen.
+constexpr UINT VX_PBM_PRINTQUERY = 1156;
+constexpr UINT VX_PBM_PRINTSET = 1157;
+constexpr WPARAM VX_PBQ_PRINTMODE = 2;
+constexpr WPARAM VX_PBQ_STAMPKIND = 3;
+constexpr WPARAM VX_PBQ_COPIES = 4;
+// Media flags the dialogs read.
+constexpr DWORD VX_MEDIA_HIGH_SPEED = 0x20000;
+constexpr DWORD VX_MEDIA_CUT_HINT = 0x2000000;
 
 // One row of the label dialog's options list.
 struct VxPrintOption {
@@ -22,7 +39,36 @@ struct VxPrintOption {
     UINT text;
 };
 
+// One output choice: the print-mode flag and its texts when set and when clear (0: none).
+struct VxOutputRow {
+    DWORD flag;
+    UINT whenSet;
+    UINT whenClear;
+};
+
+// The output combo of a printer: its items (string ids, in order) and the output row that gave
+// the first of them (null: "Standard").
+struct VxOutputChoices {
+    std::vector<UINT> items;
+    const VxOutputRow* row = nullptr;
+    // The text of the high-resolution item (its item data stays VX_IDS_OUTPUT_HIGH).
+    UINT highText = VX_IDS_OUTPUT_HIGH;
+};
+
 namespace vx {
+// The output items: the first row whose flag the printer offers (else "Standard"), then from the
+// printer's resolutions high resolution and "High Speed". tape: the sheet is tape media.
+VxOutputChoices OutputChoices(DWORD availableModes, size_t resolutionCount, BOOL highSpeed, DWORD printerId,
+                              BOOL tape);
+// The item chosen when the dialog opens, from the sheet's resolution and the flags.
+UINT OutputSelection(const VxOutputChoices& choices, DWORD flags, CSize current,
+                     const std::vector<vx::print::Resolution>& resolutions);
+// The flags with every offered output row set by the selected item (set when it is the row's
+// first text, else cleared).
+DWORD ApplyOutputSelection(DWORD flags, DWORD availableModes, UINT selected);
+// The resolution an output item prints with; FALSE without resolution entries.
+BOOL ResolutionForOutputItem(UINT item, const std::vector<vx::print::Resolution>& resolutions, BOOL highSpeed,
+                             vx::print::Resolution& out);
 // The options the printer offers, in the list's order; the direct output row only when the
 // sheet can print directly. option20: the sheet's option bit 0x20 (no half cut or chain
 // printing; no cut at all without half cut).
@@ -49,6 +95,11 @@ public:
     void OnCancel() override;
 
     virtual DWORD GetPrintModeFlags() { return m_flags; }
+    // The printer's driver settings on a copy of the sheet: 0 cancelled, 1 confirmed, 2
+    // confirmed with the copy's printer replaced.
+    virtual int RunDriverProperties(CLayoutSheet& copy);
+    // The document's first label view, else the active one.
+    CWnd* FirstLabelView() const;
     virtual void FillControls(CLayoutSheet* sheet);
     // FALSE keeps the dialog open.
     virtual BOOL StoreToContext(CPrintContext& context) = 0;
@@ -73,6 +124,18 @@ public:
     int m_bound = 0;
     int m_maxNumbered = 0;
     int m_maxBound = 0;
+
+protected:
+    void OnProperties();
+    void OnPreview();
+    // What the print property bar remembers (message 1156), 0 without bars.
+    static LRESULT AskPrintBar(WPARAM item);
+    static void TellPrintBar(WPARAM item, LPARAM value);
+    // The preview button: only outside the preview, Snap mode and automation.
+    void ShowPreviewButton();
+    // Before Properties reads the controls (the label dialog hides its hint).
+    virtual void OnBeforeProperties() {}
+    DECLARE_MESSAGE_MAP()
 };
 
 class CPrintDlgLabel : public CPrintDlg {
@@ -86,8 +149,35 @@ public:
     void ContextFromControls(CPrintContext& context);
     // The maximum copies the fields allow (5000 when the printer reports none).
     int MaxCopies() const;
+    // The edited flags with the output combo applied; the sheet takes the chosen resolution.
+    DWORD GetPrintModeFlags() override;
+    // The options list's checks into the edited flags; the direct-output row into the context.
+    void ReadOptionFlags(CPrintContext* context = nullptr);
+    // Fills the output combo and selects the item for the sheet's resolution and the flags.
+    void FillOutputCombo(CLayoutSheet* sheet);
+    // Special tape (no cut) checked: the cut options are disabled, keeping their checks.
+    void UpdateOptionDependencies();
+    BOOL IsOptionEnabled(DWORD flag) const { return (m_disabledFlags & flag) == 0; }
+    // The hint beside the options list: shown with text while the item is checked.
+    void ShowOptionHint(int item, UINT text);
+    void HideOptionHint();
 
     std::vector<VxPrintOption> m_options;
+    VxOutputChoices m_output;
+    // Rows that take no clicks, and the selection the list had after the last change.
+    DWORD m_disabledFlags = 0;
+    std::vector<BOOL> m_optionSel;
+    CStatic m_hint;
+    // The list row the hint belongs to (-1: none).
+    int m_hintItem = -1;
+    UINT m_hintText = 0;
+
+protected:
+    void OnOptionsChanged();
+    void OnOutputFocus();
+    void OnLButtonDown(UINT flags, CPoint point);
+    void OnBeforeProperties() override { HideOptionHint(); }
+    DECLARE_MESSAGE_MAP()
 };
 
 class CPrintDlgStamp : public CPrintDlg {

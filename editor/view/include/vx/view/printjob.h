@@ -117,6 +117,13 @@ public:
     // Every page of the document, whatever its printer and tape (the command line's print).
     BOOL m_everyPage = FALSE;
 
+    // Cleared while a step's copies print (by the piece's output), it ends that step's copies;
+    // each numbering step starts with it set.
+    BOOL m_bContinuePrinting = TRUE;
+    // After a finished job, ask whether printed labels go into the label library (the print
+    // commands; a file print does not ask).
+    BOOL m_askAutoRegister = FALSE;
+
     BOOL m_stopped = FALSE;
     int m_pages = 0;
     int m_lastProgress = 0;

@@ -3,6 +3,7 @@
 // gesture state is one record for the whole process (only one view holds the mouse at a time).
 #pragma once
 #include "vx/base/types.h"
+#include "vx/view/toolbarrecord.h"
 
 class CVxView;
 class CVxDoc;
@@ -218,6 +219,8 @@ public:
     class CTableObj* FindCellDropTarget(CVxView* view, UINT flags, CPoint point);
     // The end of a move onto a table cell; FALSE when nothing took the drop.
     BOOL DropOnTarget(CVxView* view, UINT flags, CPoint point, BOOL withUndo);
+    // The end of a drag of a cell's object out of its table: the object goes onto the page.
+    void EndCellObjectDrag(CVxView* view, UINT flags, CPoint point);
 
     // The sheet-end hover highlight is shown.
     BOOL m_bHighlight = FALSE;
@@ -239,6 +242,9 @@ public:
     // Drops the edited text's selection at the point: into the text there or a new one; moved,
     // or copied with Ctrl. FALSE when nothing was dropped.
     BOOL DropText(CVxView* view, class CTextObj* source, UINT flags, CPoint point);
+    // The drop caret while selected text is dragged over its own text: at the character under
+    // the document point, none inside the dragged range or for a negative point.
+    void ShowDropCaret(CVxView* view, CPoint point);
 
     // In-place editing of a text object from F2 or the table tool.
     static void StartEditing(CVxView* view, CVxObj* text);
@@ -258,8 +264,19 @@ public:
 class CTableTool : public CSelectTool {
 public:
     using CSelectTool::CSelectTool;
+    void OnLButtonDown(CVxView* view, UINT flags, CPoint point) override;
+    void OnLButtonDblClk(CVxView* view, UINT flags, CPoint point) override;
+    void OnLButtonUp(CVxView* view, UINT flags, CPoint point) override;
+    void OnMouseMove(CVxView* view, UINT flags, CPoint point) override;
     void OnCancel(CVxView* view) override;
+    void OnProperties(CVxView* view, UINT command) override;
+    void DrawFeedback(CVxView* view, int x, int y) override;
     void OnKeyDown(CVxView* view, UINT key, UINT repeat, UINT keyFlags) override;
+    int OnSetCursor(CVxView* view, UINT flags, CPoint client, CPoint point) override;
+
+    // In-place editing of a cell's text: FALSE for none, a text locked against editing or one
+    // that follows a link.
+    static BOOL StartCellTextEdit(CVxView* view, CVxObj* text);
 
     // 0 none, 1 grid-line drag, 2 drag of a cell's object, 3 cell selection by the press,
     // 4 cell selection finished without text entry.

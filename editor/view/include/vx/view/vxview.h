@@ -285,6 +285,9 @@ public:
     int m_nHandleCell = 0;
     BOOL m_bCreating = FALSE;
     CSize m_sizeHitTolerance{0, 0};
+    // Where the last context menu was asked for, in document units: the cut-line commands
+    // act there.
+    CPoint m_contextPoint{0, 0};
     CObList m_selection;
     CSelectText m_selectText;
     CSelectTable m_selectTable;

@@ -105,6 +105,9 @@ public:
     // The object, a back reference to one read before, or nullptr. pClassRefRequested, when
     // given, is the class the object must be or derive from (badClass otherwise).
     CObject* ReadObject(const CRuntimeClass* pClassRefRequested);
+    // An object the caller is to own: a reference back to one read before is refused
+    // (badIndex), since that one has its owner already; the null object gives null.
+    CObject* ReadOwnedObject(const CRuntimeClass* pClassRefRequested);
     void WriteClass(const CRuntimeClass* pClassRef);
     // Reads a class tag. With pObTag, an object tag (null or back reference) is no error: the
     // result is nullptr and *pObTag the index. *pSchema gets the stored schema.
@@ -183,6 +186,7 @@ public:
     CStringW m_strFileName;
 
 private:
+    CObject* ReadObjectAs(const CRuntimeClass* pClassRefRequested, bool owned);
     template <class U>
     CArchive& PutInt(U v)
     {

@@ -46,6 +46,8 @@ public:
     virtual CString GetConnectedPath() const { return CString(); }
     // Opens the merge table (labelList: the label list's own table and fields).
     virtual BOOL OpenMergeTableForBinding(BOOL /*labelList*/) { return OpenCurrentTable(); }
+    // The document shows the label list, whose last two columns are its working columns.
+    virtual BOOL IsLabelListMode() const { return FALSE; }
     // The binding added records to the label list: a pending field edit is forgotten and the
     // other windows are told.
     virtual void LabelListRecordsAdded() {}

@@ -28,13 +28,17 @@ class CDBMergeField {
 public:
     CDBMergeField(LPCTSTR name, int type) : m_fieldName(name ? name : u""), m_type(type) {}
     virtual ~CDBMergeField() = default;
-    // One more object uses the descriptor / one fewer; TRUE when none is left.
+    // One more object uses the descriptor / one fewer. The count never drops below 1: a
+    // descriptor stays in its list once added (a label's field choice keeps it) until the list
+    // is cleared or the field is dropped; TRUE when the last user let go.
     void AddRef() { ++m_useCount; }
     BOOL Release()
     {
-        if (m_useCount > 0)
+        if (m_useCount > 1)
             --m_useCount;
-        return m_useCount == 0;
+        else
+            m_useCount = 1;
+        return m_useCount == 1;
     }
     // A joined field's definition name, else the database field name.
     void GetName(CString& out) const { out = m_joined ? m_jointName : m_fieldName; }
@@ -116,9 +120,8 @@ public:
     // The binding's own descriptor for the field, one reference more; a copy is added to the
     // current list when it holds none. Null without a database document or current list.
     CDBMergeField* AddMergeField(const CDBMergeField* field);
-    // Drops one reference; the descriptor goes when none is left.
+    // Drops one reference, never below 1: the descriptor stays in its list.
     BOOL ReleaseMergeField(CDBMergeField* field);
-    void RemoveUnusedFields();
     // Binds the object to the binding's descriptor of the field (shared), or unbinds it with
     // null; a field of a type the object does not take is refused and the object left as it was.
     virtual BOOL BindObjectToField(CVxObj* obj, CDBMergeField* field);
@@ -222,13 +225,21 @@ public:
     void RevalidateMergeFields();
     // Re-reads the field lists from the attached database.
     void RefreshFieldLists() {}
-    // Remembers the frame; FALSE without a database document or when its grid cannot be
-    // reached (m_canAttach).
+    // Remembers the frame whose pane already shows the database document; FALSE without a
+    // database document or when its grid cannot be reached (m_canAttach).
     BOOL AttachToFrame(CFrameWnd* frame)
     {
         m_frame = frame;
         return m_dbDoc && m_canAttach;
     }
+    // Shows the attached database document in the label window's database pane (the frame's
+    // IVxDatabaseWindow, vx/merge/dbwindowhost.h) and records the window: with the table open
+    // the current list takes the document, the property bars hear of the database and the
+    // saved column widths of this path and table go to the grid; the pane then holds the
+    // document. A pane that cannot be made, or a document without an open table, drops the
+    // document (deleted when the binding made it) and clears the binding: FALSE. A null frame
+    // or no document: FALSE; a frame that has no database pane answers as AttachToFrame.
+    BOOL AttachDatabaseWindow(CFrameWnd* frame);
 
     // Print ranges (kind 0 the ticked records, 1 from-to, 0-based, 2 the current record, 3 all):
     // how many records a range holds, and walking one on a working position, so that the

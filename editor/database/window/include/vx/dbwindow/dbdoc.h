@@ -15,6 +15,7 @@
 
 class CDBMerge;
 class CDBFormView;
+class CFile;
 class CView;
 class CWnd;
 
@@ -103,6 +104,12 @@ public:
     void RememberFieldEdit(const CString& fieldName);
     void ForgetFieldEdit();
     void UndoFieldEdit();
+    // An older version's database link file (open, read from its start): its embedded label
+    // database written as the CSV file csvPath, which becomes the document's table, and its
+    // fields and joined fields appended to the binding's joined-field table. 1 on success, 0
+    // for a file that is no such link (short, another mark, a newer version), -1 when csvPath
+    // names no CSV file or the CSV file cannot be written.
+    int ReadLegacyCsvLink(CFile* link, CDBMerge* binding, const CString& csvPath);
 
     // The state, in the order of the design.
     BOOL m_bJetEngine = FALSE;
@@ -168,7 +175,7 @@ public:
     CString GetConnectedPath() const override { return m_strPath; }
     BOOL OpenMergeTableForBinding(BOOL labelList) override { return OpenMergeTable(labelList); }
     void LabelListRecordsAdded() override;
-    BOOL IsLabelListMode() const { return m_bLabelListMode; }
+    BOOL IsLabelListMode() const override { return m_bLabelListMode; }
     CString GetServerName() const { return m_strServerName; }
     // The child frame's open: the mode choice, and for the label list its file and table made
     // when missing and the older list offered.

@@ -24,6 +24,12 @@ constexpr UINT IDC_FORM_LABEL2 = 11222;
 constexpr UINT IDC_FORM_CHECK = 11223;
 constexpr UINT IDC_FORM_COMBO = 11224;
 constexpr UINT IDC_FORM_FIRST_ROW = 12201;
+constexpr UINT IDR_DB_CONTEXT_MENU = 11081;
+// The label view's command that closes an in-place active object.
+constexpr UINT ID_CLOSE_IN_PLACE_ITEM = 700;
+constexpr UINT ID_DB_COPY = 57634;
+constexpr UINT ID_DB_CUT = 57635;
+constexpr UINT ID_DB_PASTE = 57637;
 
 // Messages the field controls send to the form.
 constexpr UINT VXM_FORM_FOCUS_BY_KEY = 0x0C13; // wParam field, lParam letter
@@ -42,7 +48,14 @@ public:
     BOOL CreateForDocument(CDBDoc* doc, CWnd* parent, const RECT& rect);
     void OnInitialUpdate() override;
     BOOL PreTranslateMessage(MSG* pMsg) override;
+    // Activated, the form brings the document's database menu (its own radio mark on the form
+    // command) and becomes its frame's active view; deactivated, the label menu comes back.
+    // Switching to or from the grid view changes no menu.
+    void OnActivateView(BOOL bActivate, CView* pActivateView, CView* pDeactiveView) override;
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+    // Copy (57634) and its update: the focused edit's selection.
+    BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override;
+    void OnEditCopy();
 
     // The grid whose columns the form follows; the form keeps its redraw off until rebuilt.
     void SetGridView(CView* grid);
@@ -53,6 +66,12 @@ public:
     void DestroyFieldControls();
     void FocusFirstField();
     void FocusLastField();
+    // Scrolls the form so that the row's edit is wholly in view: its top at the client top when
+    // it lies above, its bottom at the client bottom when it lies below.
+    void ScrollEditIntoView(int row);
+    // The database menu's first popup without cut and paste, the form command marked, tracked
+    // at the point (screen) with the main frame as owner.
+    void ShowContextMenu(POINT screen);
 
     // Keyboard navigation: kind 1 records the focused field; 0 moves on to the next row (after
     // the last row, to the next record), backward to the previous one.
@@ -86,7 +105,13 @@ protected:
     int RowOfField(int field) const;
     int RowOfControl(HWND hwnd) const;
     void FocusRow(int row, BOOL allowCombo);
+    // The edit with the focus (the form's focused row when the window system names none), or
+    // null; its selected text in selection.
+    CEdit* FocusedEdit(CString* selection) const;
     CString LabelText(const CString& name, int row, int width) const;
+    // The rows are children of the view, so a scroll moves them by what the position moved.
+    void ScrollFormTo(POINT pt);
+    void MoveRowsBy(int dx, int dy);
 
     struct Row {
         int field = -1;

@@ -29,6 +29,7 @@ constexpr UINT ID_DB_SEARCH = 11945;
 constexpr UINT ID_DB_SHOW_GRID = 11946;
 constexpr UINT ID_DB_SHOW_FORM = 11947;
 constexpr UINT ID_DB_COMPACT = 11961;
+constexpr UINT ID_DB_IMPORT = 11962;
 constexpr UINT IDS_DB_COMPACT_QUESTION = 11755;
 constexpr int kRecentDatabaseCount = 16;
 
@@ -78,6 +79,11 @@ public:
     // closes the pane and unbinds the label).
     BOOL CanCompact() const;
     BOOL CompactAndRepair();
+    // Import (11962): only an open, writable table (table mode 0). The command asks for the
+    // file; ImportTextFile runs the import wizard on it and appends the records with the
+    // assignment the wizard left; FALSE when cancelled or nothing was added.
+    BOOL CanImport() const;
+    BOOL ImportTextFile(const CString& path);
 
     BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override;
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;

@@ -1,0 +1,26 @@
+// The database window's wizards are built on the wizard pages of a part above this one: the
+// import wizard is reached through the runner that part installs.
+#pragma once
+#include "vx/base/cstring.h"
+#include "vx/base/types.h"
+
+class CDBDocEx;
+
+namespace vx::dbwindow {
+
+// What the import wizard settled: the file to read (the converted copy or the chosen file), its
+// separator and whether its first row holds the column names. The field assignment is left
+// in the document's import field map.
+struct ImportChoice {
+    CString path;
+    char16_t separator = u',';
+    BOOL firstRowHoldsNames = TRUE;
+};
+
+// Runs the wizard for the file over the document's open table; false when cancelled.
+using ImportWizardRunner = bool (*)(CDBDocEx* doc, const CString& path, ImportChoice& out);
+void SetImportWizardRunner(ImportWizardRunner runner);
+// False without a runner.
+bool RunImportWizard(CDBDocEx* doc, const CString& path, ImportChoice& out);
+
+} // namespace vx::dbwindow

@@ -1,0 +1,56 @@
+// The about box and the start-up splash: a shaped window painted from one face bitmap, with
+// the version, the registered user and company, and a link to the maker's web address.
+#pragma once
+#include "vx/frame/skin.h"
+#include "vx/ui/dlg.h"
+
+#include <memory>
+#include <vector>
+
+class QFont;
+
+namespace vx {
+// The template of both windows (100 belongs to the window layer's sample dialog).
+constexpr UINT kAboutTemplate = 103;
+// The face bitmap; magenta pixels lie outside the window.
+constexpr UINT kAboutFaceBitmap = 1;
+// The maker's web address, opened by the link.
+constexpr UINT kIdsMakerWebAddress = 450;
+
+struct AboutControlPlace {
+    int id;
+    RECT rect; // client pixels
+};
+// Where the about box puts its texts and OK button for a vertical screen resolution.
+std::vector<AboutControlPlace> AboutControlPlaces(int dpi);
+// The link's colour: blue until the link was clicked once in this run, purple after.
+COLORREF AboutLinkColor();
+} // namespace vx
+
+class CAboutDlg : public CDialog {
+public:
+    explicit CAboutDlg(CWnd* pParent = nullptr);
+    ~CAboutDlg() override;
+
+    BOOL OnInitDialog() override;
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+    int m_bSplash = 0;
+    CDialogSkin m_skin;
+
+protected:
+    void OnPaint();
+    // The id of the shown control under a client point, 0 for none.
+    int ControlAt(POINT pt) const;
+    void StyleLink();
+    std::unique_ptr<QFont> m_linkFont;
+};
+
+// The about box without its OK button, shown modeless while the program starts.
+class CAboutSplashDlg : public CAboutDlg {
+public:
+    explicit CAboutSplashDlg(CWnd* pParent = nullptr);
+    ~CAboutSplashDlg() override;
+    // Shows the splash at once; FALSE (and nothing shown) when the window cannot be made.
+    BOOL ShowSplash();
+};

@@ -1,0 +1,234 @@
+// The database window's wizards: the open sheet's pages, titles and presets by mode, the SQL
+// Server sheet's presets and Cancel, and the import wizard over a SQLite table and a CSV file.
+#include "launchsheet_fixture.h"
+
+#include "vx/base/registry.h"
+#include "vx/dbwindow/dbdoc.h"
+#include "vx/document/vedoc.h"
+#include "vx/launcher/dbsheets.h"
+#include "vx/merge/dbctl.h"
+#include "vx/testing/sqlfile.h"
+#include "vx/ui/propsheet.h"
+
+#include <QtWidgets/QTableWidget>
+
+using namespace vx::launcher;
+using launchertest::N;
+using launchertest::W;
+
+namespace {
+
+std::shared_ptr<vx::ResourceLibrary> SheetStrings()
+{
+    static std::shared_ptr<vx::ResourceLibrary> lib = launchertest::ShippedScripts(
+        {"launcher.vxrc", "wizard.vxrc", "dbsheets.vxrc"},
+        "STRINGTABLE\nBEGIN\n    309 \"(Nincs)\"\n    602 \"A fájlt nem lehet megnyitni!\"\n"
+        "    11703 \"Adatbázis megnyitása\"\n    11705 \"lekérdezés\"\n"
+        "    11716 \"Igen/Nem\\nBe/Ki\\nIgaz/Hamis\"\n    22851 \"Mind\"\nEND\n");
+    return lib;
+}
+
+class DBSheets : public launchertest::LauncherTest {
+protected:
+    void SetUp() override
+    {
+        vx::EnsureTestApplication();
+        LauncherTest::SetUp();
+        ASSERT_TRUE(SheetStrings());
+        vx::SetResourceLibrary(SheetStrings());
+        ASSERT_TRUE(doc.InitNewDocument(FALSE));
+    }
+    CVeDoc doc;
+};
+
+TEST_F(DBSheets, TheModeChoosesThePagesAndTheirTitle)
+{
+    struct Case {
+        int mode;
+        std::vector<int> pages; // 0 file, 1 text, 2 server, 3 table, 4 fields
+        const char* title;
+    };
+    for (const Case& c : {Case{0, {4}, "Adatmező"}, Case{1, {3, 4}, "Táblázatkijelölés"},
+                          Case{2, {0, 1, 2, 3, 4}, "Adatbázis megnyitása"},
+                          Case{5, {0, 1, 2, 3, 4}, "Adatbázis megnyitása"}}) {
+        CDBOpenSheet sheet(&doc, c.mode);
+        sheet.AddModePages();
+        const CPropertyPage* all[] = {&sheet.m_filePage, &sheet.m_csvPage, &sheet.m_sqlPage, &sheet.m_tablePage,
+                                      &sheet.m_fieldPage};
+        ASSERT_EQ(sheet.GetPageCount(), int(c.pages.size())) << c.mode;
+        for (size_t i = 0; i < c.pages.size(); ++i) {
+            EXPECT_EQ(sheet.GetPage(int(i)), all[c.pages[i]]) << c.mode;
+            EXPECT_EQ(N(sheet.GetPage(int(i))->GetCaption()), c.title) << c.mode;
+        }
+        EXPECT_TRUE(sheet.IsWizard());
+        EXPECT_EQ(sheet.GetWizardDocument(), &doc);
+    }
+}
+
+TEST_F(DBSheets, APresetPathGoesToTheFilePageUnlessAServerWasPreset)
+{
+    {
+        // The server page's own default server is no preset.
+        CDBOpenSheet sheet(&doc, 2);
+        sheet.m_presetPath = u"/data/people.mdb";
+        sheet.m_firstRowHoldsNames = 0;
+        sheet.AddModePages();
+        EXPECT_EQ(N(sheet.m_filePage.m_path), "/data/people.mdb");
+        EXPECT_EQ(sheet.m_filePage.m_header, 0);
+        EXPECT_TRUE(sheet.m_sqlPage.m_database.IsEmpty());
+    }
+    {
+        CDBOpenSheet sheet(&doc, 2);
+        sheet.m_presetPath = u"Stock";
+        sheet.SetPresetServer(u"srv1", 1);
+        sheet.AddModePages();
+        EXPECT_EQ(N(sheet.m_sqlPage.m_database), "Stock");
+        EXPECT_EQ(N(sheet.m_sqlPage.m_server), "srv1");
+        EXPECT_EQ(sheet.m_sqlPage.m_keepServer, 1);
+        EXPECT_TRUE(sheet.m_filePage.m_path.IsEmpty());
+    }
+}
+
+TEST_F(DBSheets, CancelOnEitherSheetAnswersCancel)
+{
+    CDBOpenSheet open(&doc, 2);
+    launchertest::WhenModal([&] { open.PostMessage(WM_COMMAND, IDCANCEL, 0); });
+    EXPECT_EQ(open.DoModal(), IDCANCEL);
+
+    CDBSqlSheet sql(&doc);
+    sql.SetServerName(u"srv2");
+    sql.SetDatabaseName(u"Stock");
+    sql.SetUseIntegratedSecurity(0);
+    sql.SetSaveServerName(1);
+    launchertest::WhenModal([&] {
+        EXPECT_EQ(sql.GetPageCount(), 1);
+        EXPECT_EQ(sql.GetActivePage(), &sql.m_sqlPage);
+        EXPECT_EQ(N(sql.m_sqlPage.GetCaption()), "Adatbázis megnyitása");
+        sql.PostMessage(WM_COMMAND, IDCANCEL, 0);
+    });
+    EXPECT_EQ(sql.DoModal(), IDCANCEL);
+    EXPECT_EQ(sql.GetSaveServerName(), 1);
+    EXPECT_EQ(N(sql.m_sqlPage.m_server), "srv2");
+    EXPECT_EQ(N(sql.m_sqlPage.m_database), "Stock");
+    EXPECT_EQ(sql.m_sqlPage.m_integrated, 0);
+}
+
+class ImportWizard : public DBSheets {
+protected:
+    void SetUp() override
+    {
+        DBSheets::SetUp();
+        HKEY h = nullptr;
+        ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Microsoft\\Jet\\4.0\\Engines\\Text", 0, nullptr, 0,
+                                  KEY_ALL_ACCESS, nullptr, &h, nullptr),
+                  0);
+        const std::u16string format = u"CSVDelimited";
+        RegSetValueExW(h, u"Format", 0, REG_SZ, reinterpret_cast<const BYTE*>(format.c_str()),
+                       DWORD((format.size() + 1) * 2));
+        RegCloseKey(h);
+        db = Path("items.mdb");
+        vx::test::Sql(db, "CREATE TABLE Items (Id INTEGER PRIMARY KEY AUTOINCREMENT, Name TEXT, Qty INTEGER, "
+                          "Note TEXT);");
+        ASSERT_TRUE(dbdoc.Connect(W(db), 0, u"", u"", u"", TRUE));
+        dbdoc.m_strTableName = u"Items";
+        ASSERT_TRUE(dbdoc.OpenCurrentTable());
+        dbdoc.m_importFieldMap.SetAt(u"Stale", u"x");
+    }
+    void TearDown() override
+    {
+        if (sheet && sheet->GetSafeHwnd())
+            sheet->DestroyWindow();
+        sheet.reset();
+        DBSheets::TearDown();
+    }
+    void Start(const std::string& csv)
+    {
+        vx::test::WriteAll(Path("in.csv"), csv);
+        sheet = std::make_unique<CDBImportSheet>(&dbdoc, W(Path("in.csv")));
+        sheet->AddSheetPages();
+        ASSERT_TRUE(sheet->Create());
+        Settle();
+    }
+    static void Settle()
+    {
+        for (int i = 0; i < 20; ++i)
+            vx::PumpMessages();
+    }
+    void Next()
+    {
+        sheet->SendMessage(WM_COMMAND, ID_WIZNEXT, 0);
+        Settle();
+    }
+    std::string db;
+    CDBDocEx dbdoc;
+    std::unique_ptr<CDBImportSheet> sheet;
+};
+
+TEST_F(ImportWizard, FieldsAreOfferedTheColumnsTheirTypeTakesAndFinishStoresTheAssignment)
+{
+    // "Qty" has a value that is no number: it is offered to the text fields only.
+    Start("Name,Qty,Count\nAnna,3,1\nBela,x,2\n");
+    EXPECT_EQ(sheet->GetActivePage(), &sheet->m_csvPage);
+    Next();
+    CDBImportPage& page = sheet->m_importPage;
+    ASSERT_EQ(sheet->GetActivePage(), &page);
+    ASSERT_TRUE(page.m_grid);
+    // Back and Finish, and Finish reads "OK".
+    CWnd* finish = sheet->GetDlgItem(ID_WIZFINISH);
+    ASSERT_TRUE(finish);
+    CString finishText;
+    finish->GetWindowText(finishText);
+    EXPECT_EQ(N(finishText), "OK");
+    EXPECT_TRUE(finish->IsWindowEnabled());
+    // The counter field cannot be written: no row.
+    ASSERT_EQ(page.m_grid->rowCount(), 4);
+    EXPECT_EQ(N(page.CellText(0, 0)), "Adatbázis mező");
+    EXPECT_EQ(N(page.CellText(0, 1)), "Importálandó mezők");
+    struct Row {
+        const char* field;
+        const char* shown;
+        const char* choices;
+    };
+    const Row rows[] = {{"Name", "Name", "(Nincs)|Name|Qty|Count"},
+                        {"Qty", "(Nincs)", "(Nincs)|Count"},
+                        {"Note", "(Nincs)", "(Nincs)|Name|Qty|Count"}};
+    ASSERT_EQ(page.m_choices.size(), 3u);
+    for (int r = 0; r < 3; ++r) {
+        EXPECT_EQ(N(page.CellText(r + 1, 0)), rows[r].field);
+        EXPECT_EQ(N(page.CellText(r + 1, 1)), rows[r].shown) << rows[r].field;
+        EXPECT_EQ(N(page.m_choices[size_t(r)]), rows[r].choices) << rows[r].field;
+    }
+    // Column 0 is never edited; column 1 takes only a text of its row's list.
+    EXPECT_FALSE(page.OnBeforeEdit(1, 0));
+    EXPECT_TRUE(page.OnBeforeEdit(2, 1));
+    EXPECT_FALSE(page.OnBeforeEdit(0, 1));
+    page.SetChoice(2, u"Qty");
+    EXPECT_EQ(N(page.CellText(2, 1)), "(Nincs)");
+    page.SetChoice(2, u"Count");
+    EXPECT_EQ(N(page.CellText(2, 1)), "Count");
+    // The old assignment went when the page came up.
+    CString column;
+    EXPECT_FALSE(dbdoc.m_importFieldMap.Lookup(u"Stale", column));
+    sheet->SendMessage(PSM_PRESSBUTTON, PSBTN_FINISH, 0);
+    Settle();
+    EXPECT_EQ(sheet->GetResult(), ID_WIZFINISH);
+    ASSERT_TRUE(dbdoc.m_importFieldMap.Lookup(u"Name", column));
+    EXPECT_EQ(N(column), "Name");
+    ASSERT_TRUE(dbdoc.m_importFieldMap.Lookup(u"Qty", column));
+    EXPECT_EQ(N(column), "Count");
+    ASSERT_TRUE(dbdoc.m_importFieldMap.Lookup(u"Note", column));
+    EXPECT_TRUE(column.IsEmpty());
+    // The document imports with that assignment.
+    EXPECT_EQ(dbdoc.ImportTextFile(W(Path("in.csv")), L',', TRUE), 3);
+    dbdoc.GetDBCtl()->CloseConnection();
+    EXPECT_EQ(vx::test::SqlText(db, "SELECT Name, Qty, Note FROM Items ORDER BY Id"), "Anna|1|NULL;Bela|2|NULL");
+}
+
+TEST_F(ImportWizard, AnEmptyFileKeepsTheImportPageShut)
+{
+    Start("");
+    Next();
+    EXPECT_NE(sheet->GetActivePage(), &sheet->m_importPage);
+}
+
+} // namespace
