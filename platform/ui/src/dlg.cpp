@@ -105,12 +105,14 @@ BOOL CDialog::ReleaseTemplateControl(CWnd* pControl)
 
 QWidget* CDialog::CreateWidget(const CREATESTRUCT& cs, QWidget* parentWidget)
 {
+    // Dialogs and pages paint through WM_PAINT like any window: previews and owner-drawn faces
+    // are drawn in their OnPaint.
     if (DWORD(cs.style) & WS_CHILD)
-        return new QWidget(parentWidget);
+        return CreatePaintingWidget(parentWidget, false);
     QWidget* owner = cs.pParent ? cs.pParent->GetWidget() : nullptr;
     if (owner)
         owner = owner->window();
-    return new QWidget(owner, Qt::Dialog);
+    return CreatePaintingWidget(owner, true);
 }
 
 BOOL CDialog::CreateFromTemplate(BOOL bModal)

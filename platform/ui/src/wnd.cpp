@@ -381,7 +381,7 @@ namespace {
 
 class WndWidget : public QWidget {
 public:
-    WndWidget(CWnd* wnd, QWidget* parent) : QWidget(parent), m_wnd(wnd) {}
+    WndWidget(CWnd* wnd, QWidget* parent, Qt::WindowFlags flags = {}) : QWidget(parent, flags), m_wnd(wnd) {}
     void Release() { m_wnd = nullptr; }
 
 protected:
@@ -512,6 +512,11 @@ CWnd* CWnd::FromWidget(const QWidget* widget)
 BOOL CWnd::PreCreateWindow(CREATESTRUCT&) { return TRUE; }
 
 QWidget* CWnd::CreateWidget(const CREATESTRUCT&, QWidget* parentWidget) { return new WndWidget(this, parentWidget); }
+
+QWidget* CWnd::CreatePaintingWidget(QWidget* parentWidget, bool dialog)
+{
+    return new WndWidget(this, parentWidget, dialog ? Qt::Dialog : Qt::WindowFlags());
+}
 
 BOOL CWnd::Create(LPCTSTR lpszClassName, LPCTSTR lpszWindowName, DWORD dwStyle, const RECT& rect, CWnd* pParentWnd,
                   UINT nID, void* pContext)

@@ -1,10 +1,12 @@
 #include "vx/testing/testpaths.h"
 #include "vx/ui/dlg.h"
 
+#include "vx/gdi/dc.h"
 #include "vx/testing/testapp.h"
 #include "vx/ui/msgbox.h"
 #include "vx/ui/res.h"
 
+#include <QtGui/QColor>
 #include <QtGui/QFontMetrics>
 #include <QtGui/QImage>
 #include <QtWidgets/QCheckBox>
@@ -301,6 +303,38 @@ TEST_F(DlgSample, GrabsThePicture)
     ASSERT_TRUE(image.save(QString::fromUtf8(VxTestPath("VX_DIALOG_PNG")), "PNG"));
     QImage back(QString::fromUtf8(VxTestPath("VX_DIALOG_PNG")));
     EXPECT_EQ(back.size(), image.size());
+    dlg.DestroyWindow();
+}
+
+// A dialog that paints its own face: the picture the window shows comes from its WM_PAINT.
+class PaintingDlg : public CDialog {
+public:
+    PaintingDlg() : CDialog(IDD_SAMPLE) {}
+    int m_paints = 0;
+
+protected:
+    void OnPaint()
+    {
+        ++m_paints;
+        CPaintDC dc(GetWidget());
+        dc.FillSolidRect(0, 0, 8, 8, RGB(255, 0, 0));
+    }
+    DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(PaintingDlg, CDialog)
+    ON_WM_PAINT()
+END_MESSAGE_MAP()
+
+TEST_F(DlgSample, PaintsThroughItsPaintMessage)
+{
+    PaintingDlg dlg;
+    ASSERT_TRUE(dlg.Create(IDD_SAMPLE));
+    dlg.ShowWindow(SW_SHOW);
+    const QImage image = dlg.GetWidget()->grab().toImage();
+    EXPECT_GT(dlg.m_paints, 0);
+    ASSERT_FALSE(image.isNull());
+    EXPECT_EQ(QColor(image.pixel(2, 2)), QColor(255, 0, 0));
     dlg.DestroyWindow();
 }
 

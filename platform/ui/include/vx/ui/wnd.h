@@ -319,6 +319,8 @@ protected:
     // Makes the widget for Create; the default is a plain widget that reports its paint,
     // size, close, focus, key and mouse events as messages.
     virtual QWidget* CreateWidget(const CREATESTRUCT& cs, QWidget* parentWidget);
+    // That widget, also as a top-level dialog window of owner (dialog set).
+    QWidget* CreatePaintingWidget(QWidget* parentWidget, bool dialog);
 public:
     // Turns a Qt event of the widget into messages; TRUE stops Qt's own handling.
     virtual BOOL TranslateWidgetEvent(QObject* watched, void* qevent);
