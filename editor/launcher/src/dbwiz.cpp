@@ -3,11 +3,13 @@
 #include "launchstrings.h"
 #include "vx/base/fsutil.h"
 #include "vx/document/thumbview.h"
+#include "vx/launcher/folders.h"
 #include "vx/document/vxdoc.h"
 #include "vx/document/vxobj.h"
 #include "vx/merge/dbdocument.h"
 #include "vx/merge/dbmerge.h"
 #include "vx/merge/sqlservers.h"
+#include "vx/ui/commdlg.h"
 #include "vx/ui/msgbox.h"
 #include "vx/ui/propsheet.h"
 #include "vx/ui/res.h"
@@ -60,6 +62,7 @@ constexpr int IDC_FIELDS_RECORDS = 10192;
 constexpr UINT kIdsDelimiters = 11773;
 constexpr UINT kIdpBadDriver = 11766;
 constexpr UINT kIdpCannotOpen = 602;
+constexpr UINT kIdsDatabaseFilter = 10108;
 constexpr UINT kIdpReopenAs = 11760;
 constexpr UINT kIdpNotFound = 61858;
 constexpr UINT kIdsNone = 309;
@@ -377,6 +380,22 @@ void CDBSelectFileDlg::OnServerRadio()
     PostSheet(PSM_SETWIZBUTTONS, 0, LPARAM((back ? PSWIZB_BACK : 0) | PSWIZB_NEXT));
 }
 
+void CDBSelectFileDlg::OnBrowse()
+{
+    UpdateData(TRUE);
+    CString filter = StringOr(kIdsDatabaseFilter, u"Adatbázis fájlok (*.mdb;*.accdb;*.xls;*.xlsx;*.csv;*.txt;*.prn)|"
+                                                  u"*.mdb;*.accdb;*.xls;*.xlsx;*.csv;*.txt;*.prn|Minden fájl (*.*)|*.*||");
+    CFileDialog dialog(TRUE, nullptr, nullptr, OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY, filter, this);
+    const CString start = GetInitialFileFolder(kFolderDatabase, m_path);
+    dialog.m_ofn.lpstrInitialDir = start.GetString();
+    if (dialog.DoModal() == IDOK) {
+        m_path = dialog.GetPathName();
+        SetLastFileFolder(kFolderDatabase, m_path);
+    }
+    UpdateData(FALSE);
+    UpdateControls();
+}
+
 BOOL CDBSelectFileDlg::OnCommand(WPARAM wParam, LPARAM lParam)
 {
     const UINT id = LOWORD(wParam), code = HIWORD(wParam);
@@ -387,6 +406,7 @@ BOOL CDBSelectFileDlg::OnCommand(WPARAM wParam, LPARAM lParam)
         case IDC_MODE_READONLY: m_editMode = 1; return TRUE;
         case IDC_MODE_COPY: m_editMode = 3; return TRUE;
         case IDC_MODE_FILE: m_editMode = 2; return TRUE;
+        case IDC_FILE_BROWSE: OnBrowse(); return TRUE;
         default: break;
         }
     }
@@ -659,8 +679,9 @@ bool CDBCsvConvDlg::ConvertFile()
     }
     if (GetIndex() == 0)
         return true;
-    m_convertedPath = MakeConvertedFileName(m_sourcePath);
-    if (!WriteConvertedFile(TextSource{}, d, t, m_convertedPath)) {
+    // A source folder that takes no new file (a CD, a share read-only) falls back to the layouts folder.
+    m_convertedPath = CreateConvertedFile(m_sourcePath, GetKnownFolder(kFolderLayout, nullptr), d, t);
+    if (m_convertedPath.IsEmpty()) {
         RtlAwareMessageBoxId(kIdpCannotOpen, MB_OK | MB_ICONEXCLAMATION);
         return false;
     }

@@ -209,6 +209,22 @@ CString MakeConvertedFileName(const CString& sourcePath)
     return CString(folder + stem + u".csv");
 }
 
+CString CreateConvertedFile(const CString& sourcePath, const CString& fallbackFolder, char16_t d, char16_t t)
+{
+    CString path = MakeConvertedFileName(sourcePath);
+    if (WriteConvertedFile(TextSource{}, d, t, path))
+        return path;
+    if (fallbackFolder.IsEmpty())
+        return CString();
+    std::u16string source(sourcePath.View());
+    const size_t slash = source.find_last_of(u"/\\");
+    std::u16string folder(fallbackFolder.View());
+    if (folder.back() != u'/')
+        folder += u'/';
+    path = MakeConvertedFileName(CString(folder + (slash == std::u16string::npos ? source : source.substr(slash + 1))));
+    return WriteConvertedFile(TextSource{}, d, t, path) ? path : CString();
+}
+
 UINT LoadTextSource(const CString& path, TextSource& out)
 {
     out = TextSource();

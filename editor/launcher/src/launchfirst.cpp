@@ -4,6 +4,8 @@
 #include "vx/base/fsutil.h"
 #include "vx/document/layoutsheet.h"
 #include "vx/document/unitconv.h"
+#include "vx/document/vxdlg.h"
+#include "vx/launcher/launchhist.h"
 #include "vx/launcher/templates.h"
 #include "vx/printer/vxprinter.h"
 #include "vx/ui/app.h"
@@ -17,8 +19,6 @@ namespace vx::launcher {
 
 namespace {
 
-constexpr int IDC_OPEN_FILE = 10122;
-constexpr int IDC_HISTORY = 10123;
 constexpr UINT kIdsNewTab = 10127;
 constexpr UINT kIdsByUseTab = 10128;
 constexpr UINT kIdsHorizontal = 10150;
@@ -47,6 +47,10 @@ int ClampLaunchTab(int remembered, int tabCount)
 }
 
 IMPLEMENT_DYNAMIC(CLaunchDlg, CLaunchPropertyPage)
+
+BEGIN_MESSAGE_MAP(CLaunchDlg, CLaunchPropertyPage)
+    ON_WM_LBUTTONDOWN()
+END_MESSAGE_MAP()
 
 CLaunchDlg::CLaunchDlg() : CLaunchPropertyPage(kIddLaunchFirst) {}
 
@@ -86,8 +90,10 @@ BOOL CLaunchDlg::OnInitDialog()
         m_media = 0;
     }
     SelectTab(m_tab);
-    if (CWnd* history = GetDlgItem(IDC_HISTORY))
-        history->EnableWindow(FALSE);
+    if (CWnd* history = GetDlgItem(kIdcHistory)) {
+        const std::vector<CString> recent = RecentLayoutFiles();
+        history->EnableWindow(!recent.empty() && !recent.front().IsEmpty());
+    }
     CheckDlgButton(kIdcDontShow, BST_UNCHECKED);
     if (!m_openedAtStart)
         if (CWnd* box = GetDlgItem(kIdcDontShow)) {
@@ -252,6 +258,10 @@ BOOL CLaunchDlg::OnCommand(WPARAM wParam, LPARAM lParam)
     CPropertySheet* sheet = GetSheet();
     switch (id) {
     case kIdcPrinterList:
+        if (code == CBN_DROPDOWN) {
+            FillPrinterList();
+            return TRUE;
+        }
         if (code == CBN_SELCHANGE && m_printers.GetCurSel() >= 0) {
             m_printers.GetLBText(m_printers.GetCurSel(), m_printerName);
             FillSizeList(m_printerName);
@@ -273,13 +283,21 @@ BOOL CLaunchDlg::OnCommand(WPARAM wParam, LPARAM lParam)
                 SelectTab(m_tab);
         }
         return TRUE;
-    case IDC_OPEN_FILE:
+    case kIdcOpenFile:
         if (code == BN_CLICKED) {
             if (CWnd* main = AfxGetMainWnd())
                 main->PostMessage(WM_COMMAND, kIdFileOpen, 0);
             if (sheet)
                 sheet->EndDialog(IDCANCEL);
         }
+        return TRUE;
+    case kIdcHistory:
+        if (code == BN_CLICKED)
+            OnHistory();
+        return TRUE;
+    case kIdcUpdateIcon:
+        if (code == BN_CLICKED)
+            PostToMainWindow(kIdCheckForUpdates);
         return TRUE;
     case kIdcDontShow:
         if (code == BN_CLICKED)
@@ -301,6 +319,65 @@ BOOL CLaunchDlg::OnCommand(WPARAM wParam, LPARAM lParam)
         return TRUE;
     default:
         return CLaunchPropertyPage::OnCommand(wParam, lParam);
+    }
+}
+
+void CLaunchDlg::FillPrinterList()
+{
+    if (m_printersFilled)
+        return;
+    FillPrinterComboBox(2, &m_printers, m_printerName);
+    // A printer the enumeration does not know keeps its place in the list.
+    if (!m_printerName.IsEmpty() && m_printers.FindStringExact(-1, m_printerName) < 0)
+        m_printers.SetCurSel(m_printers.AddString(m_printerName));
+    else if (!m_printerName.IsEmpty())
+        m_printers.SetCurSel(m_printers.FindStringExact(-1, m_printerName));
+    m_printers.EnableWindow(m_printers.GetCount() > 0);
+    FitComboDropWidth(&m_printers);
+    m_printersFilled = TRUE;
+}
+
+BOOL CLaunchDlg::PreTranslateMessage(MSG* pMsg)
+{
+    // An arrow key walks the full list, so it is filled first.
+    if (pMsg && pMsg->message == WM_KEYDOWN && m_printers.GetSafeHwnd() && pMsg->hwnd == m_printers.GetSafeHwnd() &&
+        (pMsg->wParam == VK_LEFT || pMsg->wParam == VK_UP || pMsg->wParam == VK_RIGHT || pMsg->wParam == VK_DOWN))
+        FillPrinterList();
+    return CLaunchPropertyPage::PreTranslateMessage(pMsg);
+}
+
+void CLaunchDlg::OnHistory()
+{
+    CHistoryDlg history(this);
+    m_history = &history;
+    const INT_PTR result = history.DoModal();
+    m_history = nullptr;
+    if (result == IDOK)
+        if (CPropertySheet* sheet = GetSheet())
+            sheet->EndDialog(IDCANCEL);
+}
+
+void CLaunchDlg::PostToMainWindow(UINT command)
+{
+    if (CWnd* main = AfxGetMainWnd())
+        main->PostMessage(WM_COMMAND, command, 0);
+}
+
+void CLaunchDlg::OnLButtonDown(UINT flags, CPoint point)
+{
+    CLaunchPropertyPage::OnLButtonDown(flags, point);
+    // The link statics take no clicks of their own: the page finds the one under the point.
+    for (int id : {kIdcUpdateText, kIdcUpdateIcon, kIdcHelpText, kIdcHelpIcon}) {
+        CWnd* link = GetDlgItem(id);
+        if (!link || !link->IsWindowVisible())
+            continue;
+        CRect rect;
+        link->GetWindowRect(&rect);
+        ScreenToClient(&rect);
+        if (rect.PtInRect(point)) {
+            PostToMainWindow(id == kIdcUpdateText || id == kIdcUpdateIcon ? kIdCheckForUpdates : kIdUserGuide);
+            return;
+        }
     }
 }
 

@@ -10,6 +10,7 @@
 #include "vx/merge/dbdocument.h"
 #include "vx/merge/dbmerge.h"
 #include "vx/textobj/textobj.h"
+#include "vx/ui/commdlg.h"
 #include "vx/ui/propsheet.h"
 
 #include <QtWidgets/QTableWidget>
@@ -277,6 +278,38 @@ TEST_F(WizardPages, AMissingFileStaysOnTheFilePage)
     EXPECT_EQ(sheet.GetActivePage(), &file);
     ASSERT_FALSE(vx::MessageBoxRecord().empty());
     EXPECT_EQ(N(vx::MessageBoxRecord().back().text), "gone nem található.");
+}
+
+TEST_F(WizardPages, BrowseTakesTheChosenFileAndItsChoices)
+{
+    const std::string book = Path("book.xlsx");
+    vx::test::WriteAll(book, "x");
+    Start();
+    vx::CommonDialogAnswer answer;
+    answer.paths = {W(book)};
+    vx::ScriptCommonDialogs({answer});
+    file.SendMessage(WM_COMMAND, WPARAM(MAKELPARAM(10161, BN_CLICKED)), 0);
+    Settle();
+    vx::ScriptCommonDialogs({}, false);
+    EXPECT_EQ(N(file.m_path), book);
+    CString shown;
+    file.GetDlgItemText(10160, shown);
+    EXPECT_EQ(N(shown), book);
+    // A workbook: read-only only, no delimiter conversion.
+    EXPECT_FALSE(file.GetDlgItem(10163)->IsWindowEnabled());
+    EXPECT_FALSE(file.GetDlgItem(10165)->IsWindowEnabled());
+    EXPECT_EQ(file.m_editMode, 1);
+}
+
+TEST_F(WizardPages, CancelledBrowseKeepsThePath)
+{
+    file.m_path = W(Path("kept.csv"));
+    Start();
+    vx::ScriptCommonDialogs({vx::CommonDialogAnswer{IDCANCEL}});
+    file.SendMessage(WM_COMMAND, WPARAM(MAKELPARAM(10161, BN_CLICKED)), 0);
+    vx::ScriptCommonDialogs({}, false);
+    EXPECT_EQ(N(file.m_path), Path("kept.csv"));
+    EXPECT_TRUE(file.GetDlgItem(10163)->IsWindowEnabled());
 }
 
 } // namespace

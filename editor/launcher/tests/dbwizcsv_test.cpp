@@ -167,3 +167,22 @@ TEST_F(TextConversionFiles, ThePreviewStopsAfter21Records)
 }
 
 } // namespace
+
+TEST_F(TextConversionFiles, ASourceFolderThatTakesNoFileFallsBackToTheGivenFolder)
+{
+    // The source's "folder" is a plain file, so nothing can be made beside the source.
+    vx::test::WriteAll(Path("blocked"), "x");
+    const std::string fallback = Path("layouts");
+    std::filesystem::create_directories(fallback);
+    const CString source = W(Path("blocked") + "/data.txt");
+    const CString made = CreateConvertedFile(source, W(fallback), u',', u'\t');
+    EXPECT_EQ(N(made), fallback + "/data1.csv");
+    EXPECT_TRUE(std::filesystem::exists(fallback + "/data1.csv"));
+    // A second conversion counts on in the fallback folder.
+    EXPECT_EQ(N(CreateConvertedFile(source, W(fallback + "/"), u',', u'\t')), fallback + "/data2.csv");
+    // Neither folder takes it: no path.
+    EXPECT_TRUE(CreateConvertedFile(source, W(Path("blocked") + "/sub"), u',', u'\t').IsEmpty());
+    // A writable source folder is used first.
+    std::filesystem::create_directories(Path("src"));
+    EXPECT_EQ(N(CreateConvertedFile(W(Path("src") + "/data.txt"), W(fallback), u',', u'\t')), Path("src") + "/data1.csv");
+}

@@ -239,4 +239,55 @@ TEST_F(LaunchSheet, OnlyStartActionZeroRunsTheLauncherAndItIsOpenedAtStart)
     EXPECT_FALSE(boxVisible);
 }
 
+TEST_F(LaunchSheet, DroppingThePrinterListDownFillsItOnceAndKeepsTheChoice)
+{
+    UseLabelPrinter();
+    ASSERT_TRUE(cups_->AddQueue("second", "q-l62.ppd"));
+    CLaunchPropertySheet sheet(FALSE);
+    launchertest::WhenModal([&] {
+        CLaunchDlg& first = sheet.First();
+        // Until it drops down the list holds the current printer only.
+        EXPECT_EQ(first.m_printers.GetCount(), 1);
+        first.SendMessage(WM_COMMAND, WPARAM(MAKELPARAM(kIdcPrinterList, CBN_DROPDOWN)), 0);
+        EXPECT_EQ(first.m_printers.GetCount(), 2);
+        ASSERT_GE(first.m_printers.GetCurSel(), 0);
+        CString chosen;
+        first.m_printers.GetLBText(first.m_printers.GetCurSel(), chosen);
+        EXPECT_EQ(chosen, CString(u"label"));
+        EXPECT_TRUE(first.m_printers.IsWindowEnabled());
+        // A second drop-down keeps the list as it is.
+        first.m_printers.DeleteString(first.m_printers.FindStringExact(-1, u"second"));
+        first.SendMessage(WM_COMMAND, WPARAM(MAKELPARAM(kIdcPrinterList, CBN_DROPDOWN)), 0);
+        EXPECT_EQ(first.m_printers.GetCount(), 1);
+        sheet.PostMessage(WM_COMMAND, IDCANCEL, 0);
+    });
+    EXPECT_EQ(sheet.DoModal(), IDCANCEL);
+}
+
+TEST_F(LaunchSheet, AnArrowKeyInThePrinterListFillsItFirst)
+{
+    UseLabelPrinter();
+    ASSERT_TRUE(cups_->AddQueue("second", "q-l62.ppd"));
+    CLaunchPropertySheet sheet(FALSE);
+    launchertest::WhenModal([&] {
+        CLaunchDlg& first = sheet.First();
+        struct Case {
+            HWND window;
+            UINT key;
+            int count;
+        };
+        // Other keys and other controls leave the list alone; the first arrow fills it.
+        const Case cases[] = {{first.m_printers.GetSafeHwnd(), 'A', 1},
+                              {first.m_sizes.GetSafeHwnd(), VK_DOWN, 1},
+                              {first.m_printers.GetSafeHwnd(), VK_UP, 2}};
+        for (const Case& c : cases) {
+            MSG msg{c.window, WM_KEYDOWN, c.key, 1, 0, {0, 0}};
+            first.PreTranslateMessage(&msg);
+            EXPECT_EQ(first.m_printers.GetCount(), c.count) << c.key;
+        }
+        sheet.PostMessage(WM_COMMAND, IDCANCEL, 0);
+    });
+    EXPECT_EQ(sheet.DoModal(), IDCANCEL);
+}
+
 } // namespace

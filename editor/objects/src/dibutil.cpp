@@ -524,7 +524,8 @@ BOOL CreateDdbFromDib(const BYTE* dib, std::size_t size, CPalette* palette, CBit
 
 BYTE* CreateDibFromDdb(CBitmap* bitmap, DWORD compression, WORD bits, CPalette* palette, std::size_t* size)
 {
-    if (!bitmap || (compression != BI_RGB && compression != BI_BITFIELDS))
+    if (!bitmap || (compression != BI_RGB && compression != BI_BITFIELDS && compression != BI_RLE8 &&
+                    compression != BI_RLE4))
         return nullptr;
     BITMAP bm{};
     if (!bitmap->GetBitmap(&bm) || bm.bmWidth <= 0 || bm.bmHeight <= 0)
@@ -532,6 +533,8 @@ BYTE* CreateDibFromDdb(CBitmap* bitmap, DWORD compression, WORD bits, CPalette* 
     if (bits == 0)
         bits = WORD(bm.bmPlanes * bm.bmBitsPixel);
     if (compression == BI_BITFIELDS && bits != 16 && bits != 32)
+        return nullptr;
+    if ((compression == BI_RLE8 && bits != 8) || (compression == BI_RLE4 && bits != 4))
         return nullptr;
     const DWORD colours = bits <= 8 ? (1u << bits) : 0;
     std::vector<BYTE> info(40 + 4 * 256 + 12);
@@ -557,6 +560,20 @@ BYTE* CreateDibFromDdb(CBitmap* bitmap, DWORD compression, WORD bits, CPalette* 
     std::memcpy(&h, info.data(), sizeof h);
     h.biSizeImage = image;
     h.biClrUsed = 0;
+    if (compression == BI_RLE8 || compression == BI_RLE4) {
+        // The rows read plainly, then coded; the header counts the code bytes.
+        std::vector<BYTE> codes = EncodeDibRle(rows.data(), bm.bmWidth, bm.bmHeight,
+                                               DibRowStride(bm.bmWidth, bits), bits);
+        if (codes.empty())
+            return nullptr;
+        h.biCompression = compression;
+        h.biSizeImage = DWORD(codes.size());
+        std::vector<BYTE> out(40 + 4 * std::size_t(colours) + codes.size());
+        std::memcpy(out.data(), &h, sizeof h);
+        std::memcpy(out.data() + 40, info.data() + 40, 4 * std::size_t(colours));
+        std::memcpy(out.data() + 40 + 4 * colours, codes.data(), codes.size());
+        return NewCopy(out, size);
+    }
     std::vector<BYTE> out;
     const std::size_t masks = compression == BI_BITFIELDS ? 12 : 0;
     out.resize(40 + masks + 4 * std::size_t(colours) + image);
@@ -624,13 +641,16 @@ BYTE* ChangeDibFormat(BYTE* dib, std::size_t size, WORD bits, DWORD compression,
     const WORD target = bits ? bits : source;
     bool accepted = false;
     switch (bits) {
-    case 0: accepted = compression == BI_RGB; break;
+    case 0:
+        accepted = compression == BI_RGB || (compression == BI_RLE4 && source == 4) ||
+                   (compression == BI_RLE8 && source == 8);
+        break;
     case 1: case 24: accepted = compression == BI_RGB; break;
-    case 4: case 8: accepted = compression == BI_RGB; break;
+    case 4: accepted = compression == BI_RGB || compression == BI_RLE4; break;
+    case 8: accepted = compression == BI_RGB || compression == BI_RLE8; break;
     case 16: case 32: accepted = compression == BI_RGB || compression == BI_BITFIELDS; break;
     default: break;
     }
-    // The run-length requests of the classic table have no encoder here: they fail.
     if (!accepted)
         return nullptr;
     BYTE* result = nullptr;

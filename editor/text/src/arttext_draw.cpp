@@ -320,13 +320,12 @@ void CArtObj::BuildCharacterStrings(const RECT& frame)
 {
     m_strings.clear();
     const CPoint centre((frame.left + frame.right) / 2, (frame.top + frame.bottom) / 2);
-    const double turn = m_angle * kPi / 180;
+    const CPoint shift = centre - ToFrame(centre);
     for (const ArtCharCell& cell : m_cells) {
         auto run = std::make_unique<CVxString>(m_font);
-        // The anchor turned with the frame about its centre.
-        const double dx = cell.x - centre.x, dy = cell.y - centre.y;
-        const int x = centre.x + int(dx * std::cos(turn) + dy * std::sin(turn));
-        const int y = centre.y + int(-dx * std::sin(turn) + dy * std::cos(turn));
+        // The anchor turned with the frame about its centre, as the guide handles are.
+        const CPoint turned = ToFrame(CPoint(cell.x, cell.y)) + shift;
+        const int x = turned.x, y = turned.y;
         run->m_nTextAlign = m_orient == 5 ? 6 : 30;
         run->Insert(0, &cell.ch, 1);
         run->SetFontSize(0, std::max(cell.height, 10));
@@ -337,14 +336,30 @@ void CArtObj::BuildCharacterStrings(const RECT& frame)
         run->SetOffset(x, y);
         m_strings.push_back(std::move(run));
     }
+    // Where the characters stand side by side along the guide they share one character width,
+    // so that narrow and wide letters keep an even weight.
+    const bool rings = m_guideStyle == 2 || m_guideStyle == 3;
+    const bool even = rings ? (m_orient == 0 || m_orient == 5) : (m_orient != 2 && m_orient != 4);
+    if (!even || m_strings.empty())
+        return;
+    long long sum = 0;
+    for (const auto& run : m_strings)
+        sum += run->m_font.m_logFont.lfWidth;
+    const LONG average = LONG(sum / (long long)m_strings.size());
+    for (const auto& run : m_strings) {
+        if (run->m_font.m_logFont.lfWidth == average)
+            continue;
+        run->m_font.m_logFont.lfWidth = average;
+        run->CalcMetrics();
+    }
 }
 
 void CArtObj::Draw(CDC* dc, UINT flags)
 {
     if (!dc || m_text.IsEmpty())
         return;
-    CRect frame(m_rect);
-    frame.NormalizeRect();
+    // The layout is made in the frame as it was before turning; the anchors are turned after.
+    const CRect frame = UnrotatedFrame();
     if (m_layoutDirty || m_strings.size() != m_cells.size() || m_cells.empty()) {
         m_strings.clear();
         const int sum = MeasureCharacters();

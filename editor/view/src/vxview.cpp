@@ -13,6 +13,7 @@
 #include "vx/ui/frame.h"
 #include "vx/ui/splitter.h"
 #include "vx/view/bandout.h"
+#include "vx/view/previewstart.h"
 #include "vx/view/textedithooks.h"
 #include "vx/view/tool.h"
 #include "vx/view/viewcmds_rest.h"
@@ -75,6 +76,8 @@ BEGIN_MESSAGE_MAP(CVxView, CScrollView)
     ON_UPDATE_COMMAND_UI(57634, OnUpdateEditCopy)
     ON_UPDATE_COMMAND_UI(57635, OnUpdateEditCopy)
     ON_UPDATE_COMMAND_UI(57637, OnUpdateEditPaste)
+    ON_COMMAND(57639, OnEditPasteSpecial)
+    ON_UPDATE_COMMAND_UI(57639, OnUpdateEditPaste)
     ON_COMMAND(802, OnShowWebPage)
     ON_COMMAND(700, OnCloseInPlaceItem)
     // No OLE on this platform: the insert-object command inserts nothing.
@@ -164,6 +167,8 @@ BEGIN_MESSAGE_MAP(CVxView, CScrollView)
     VX_ON_VIEW_COMMAND(994, 994, vx::viewcmd::OnQueryMediaNow)
     VX_ON_VIEW_MESSAGE(1153, vx::viewcmd::OnMediaQueryResult)
     VX_ON_VIEW_COMMAND(20990, 20990, vx::viewcmd::OnFramePictureRefused)
+    VX_ON_PRINT_PREVIEW_COMMANDS
+    VX_ON_PRINT_PREVIEW_UPDATES
 END_MESSAGE_MAP()
 
 namespace {

@@ -9,6 +9,9 @@
 #include "vx/net/fetch.h"
 #include "vx/gdi/dc.h"
 #include "vx/gdi/dib.h"
+#include "vx/merge/dbbinding.h"
+#include "vx/merge/dbmerge.h"
+#include "vx/merge/mergeclip.h"
 #include "vx/object/archive.h"
 #include "vx/object/memfile.h"
 #include "vx/objects/bitmapobj.h"
@@ -21,6 +24,7 @@
 #include "vx/view/clipformats.h"
 #include "vx/view/htmlelement.h"
 #include "vx/view/htmlimport.h"
+#include "vx/view/pastespecial.h"
 #include "vx/ui/cmdui.h"
 #include "vx/view/tool.h"
 #include "vx/view/vxview.h"
@@ -121,7 +125,63 @@ int CountWork(CHtmlElement* e)
     return n;
 }
 
+// Fields dragged from the database grid: a text object for each, bound to its field and
+// stacked downwards from the point (the default insert place without one), in one undo step.
+// The fields must come from the label's database and its bound table.
+BOOL DropMergeFields(CVxView& view, const COleDataObject& data, const POINT* docPoint)
+{
+    CVxDoc* doc = view.GetVxDoc();
+    CDBMerge* merge = doc ? doc->GetMergeBinding() : nullptr;
+    std::vector<BYTE> bytes;
+    CDBMergeList list;
+    if (!merge || !data.GetBytes(vx::clip::Merge(), bytes) || !ReadMergePayload(bytes.data(), bytes.size(), list) ||
+        list.m_fields.empty())
+        return FALSE;
+    view.SendMessage(WM_COMMAND, 821);
+    CDocument* dbDoc = merge->GetDBDoc();
+    if (!dbDoc || !merge->IsTableOpen())
+        return FALSE;
+    if (!merge->m_store.m_lists.empty() &&
+        (list.m_path != merge->m_store.m_strDatabasePath || list.m_table != merge->m_store.m_strMergeTable))
+        return FALSE;
+    list.m_dbDoc = dbDoc;
+    if (!merge->ApplyMergeList(list, dbDoc))
+        return FALSE;
+    // Each text takes the size of a new text's default place (a line, not the whole label).
+    RECT r{};
+    view.GetInsertRect(r, 6012);
+    CRect at(r);
+    if (docPoint)
+        at.OffsetRect(docPoint->x - at.left, docPoint->y - at.top);
+    std::vector<CVxObj*> made;
+    for (CDBMergeField* field : list.m_fields) {
+        auto* text = new CTextObj(at);
+        text->SetDocument(doc);
+        if (!merge->BindObjectToField(text, field) || !text->m_mergeField) {
+            delete text;
+            continue;
+        }
+        text->ApplyMergeRecord(merge, doc->IsFieldNameDisplay());
+        // The text lays itself out around its value; its top-left stays where it was dropped.
+        const CRect laid(text->m_rect);
+        text->MoveBy(at.left - laid.left, at.top - laid.top);
+        made.push_back(text);
+        at.OffsetRect(0, std::max<LONG>(laid.Height(), 1));
+    }
+    if (made.empty())
+        return FALSE;
+    doc->AddUndoStep(400);
+    for (CVxObj* obj : made) {
+        doc->AddObject(obj, FALSE, 0);
+        view.FitObjectInPage(obj, nullptr);
+        view.m_selection.AddTail(obj);
+    }
+    return TRUE;
+}
+
 } // namespace
+
+void CVxView::OnEditPasteSpecial() { VxPasteSpecial(this); }
 
 BOOL CVxView::IsImportRunning() { return g_importRunning; }
 
@@ -303,6 +363,8 @@ BOOL CVxView::DropDataObjectAt(const COleDataObject& data, UINT format, const PO
         done = PastePicture(data, format, point, previous);
         if (done)
             SendMessage(WM_COMMAND, 821);
+    } else if (format == vx::clip::Merge()) {
+        done = DropMergeFields(*this, data, point);
     } else if (format == CF_HDROP || format == vx::clip::ContentsExport()) {
         std::vector<BYTE> bytes;
         if (data.GetBytes(format, bytes) && bytes.size() >= sizeof(DROPFILES)) {

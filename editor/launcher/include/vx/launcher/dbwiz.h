@@ -77,6 +77,8 @@ public:
     void UpdateControls();
     void OnServerRadio();
     void OnFileRadio();
+    // Asks for a database file, the path as proposed one.
+    void OnBrowse();
 
     CString m_path;
     int m_convert = 0;

@@ -44,6 +44,9 @@ std::vector<std::string> GatherRecords(std::string_view bytes, size_t maxRecords
 // and at most 50 characters of it kept; n from 1, or counted on from the digits the name ends
 // in when the first candidate is taken.
 CString MakeConvertedFileName(const CString& sourcePath);
+// Makes the (empty) converted file beside the source, else in the fallback folder under the
+// source's file name; its path, empty when neither folder takes it.
+CString CreateConvertedFile(const CString& sourcePath, const CString& fallbackFolder, char16_t d, char16_t t);
 
 // The source as the page probes it.
 struct TextSource {

@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <vector>
 
 struct BITMAPINFOHEADER;
 struct RGBQUAD;
@@ -88,7 +89,8 @@ bool AreMaskBitsContiguous(DWORD mask);
 // A screen-compatible bitmap made from a packed DIB (palette selected for the call when given).
 BOOL CreateDdbFromDib(const BYTE* dib, std::size_t size, CPalette* palette, CBitmap* out);
 // A new packed DIB of the bitmap's pixels in the given depth (0: the bitmap's own) and
-// compression (BI_RGB or BI_BITFIELDS); null on failure.
+// compression (BI_RGB, BI_BITFIELDS, BI_RLE8 with 8 bits, BI_RLE4 with 4 bits; run-length
+// output has biSizeImage set to its code bytes); null on failure.
 BYTE* CreateDibFromDdb(CBitmap* bitmap, DWORD compression, WORD bits, CPalette* palette,
                        std::size_t* size = nullptr);
 // Between depths of 16 bits and more, uncompressed: a new packed DIB, null for other requests.
@@ -97,6 +99,12 @@ BYTE* ConvertDibViaSections(const BYTE* dib, std::size_t size, DWORD compression
 // The requests of the format table (bits 0 keeps the depth): a new packed DIB and the source
 // freed (delete[]), or null and the source kept.
 BYTE* ChangeDibFormat(BYTE* dib, std::size_t size, WORD bits, DWORD compression, std::size_t* outSize = nullptr);
+// The run-length codes of bottom-up rows of 8-bit (BI_RLE8) or 4-bit (BI_RLE4) indices, stride
+// bytes apart. Runs of three or more equal pixels are coded runs (at most 255); other pixels go
+// in absolute runs of 3 to 255, padded to an even byte count, and one or two such pixels as runs.
+// Every row ends with an end of line, the picture with an end of bitmap after it. Empty for
+// other depths or sizes.
+std::vector<BYTE> EncodeDibRle(const BYTE* rows, LONG width, LONG height, DWORD stride, WORD bits);
 // A new 24-bit packed BMP of any readable BMP; null on failure.
 BYTE* ConvertBmpTo24Bit(const BYTE* bmp, std::size_t size, std::size_t* outSize = nullptr);
 // A new 24-bit packed BMP of a plain 16- or 32-bit one. The given file header is rewritten to bits

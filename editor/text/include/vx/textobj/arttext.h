@@ -52,6 +52,34 @@ public:
     BOOL SetAngle(int angle) override;
     // Handles 9.. of the guide in the unrotated frame.
     CPoint GuidePoint(int handle, const RECT& frame) const;
+
+    // The guide's handles, tracker and hit region (arttext_handles.cpp). Handles 9.. follow
+    // the eight of the frame: 4 for style 0, 6 for styles 1, 4 and 5, 2 for the rings.
+    int GetHandleCount(int mode) override;
+    CPoint GetHandle(int n, int mode) override;
+    BOOL MoveHandleTo(int n, CPoint point, int mode) override;
+    CPoint ConstrainHandlePoint(int n, CPoint point, int mode, const RECT& ref) override;
+    BOOL Intersects(const RECT& rect) override;
+    void DrawShape(CDC* dc, const RECT& rect) override;
+    // The rubber band of a handle drag; the guide is left exactly as it was.
+    void DragHandle(CDC* dc, int n, CPoint point, int mode, RECT* outRect) override;
+    void DrawTracker(CDC* dc, int mode, UINT flags) override;
+    virtual void DrawGuide(CDC* dc);
+    virtual void DrawTrackerWithGuide(CDC* dc, int state);
+    // The guide handles beyond the frame's eight for a style.
+    static int GuideHandleCount(int style);
+    // The frame before the object was turned: the normalised frame, its sides exchanged for
+    // a quarter turn, about the same centre.
+    CRect UnrotatedFrame() const;
+    // A point of the unrotated frame turned by the object's angle about the frame's centre,
+    // and back. Positive angles turn clockwise on the page, as the frame and text objects do.
+    CPoint ToFrame(CPoint p) const;
+    CPoint FromFrame(CPoint p) const;
+    // The points of a wave segment from p1 toward p2 (unrotated frame), k 1 a quarter wave,
+    // k 2 a full one.
+    static std::vector<POINT> WaveSegment(CPoint p1, CPoint p2, int k);
+    // The guide's outline as the hit test fills it, in the object's frame (turned).
+    std::vector<POINT> GuideOutline() const;
     // The characters measured at 48 points into the cells; the sum of their advances.
     int MeasureCharacters();
     // Cells along the guides of the object's style in that frame; FALSE when the layout fails

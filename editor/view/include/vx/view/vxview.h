@@ -187,6 +187,8 @@ public:
     void OnEditCopy();
     void OnEditCut();
     void OnEditPaste();
+    // Paste Special (pastespecial.cpp): the chosen entry imported with no point.
+    void OnEditPasteSpecial();
     void OnEditDelete();
     void OnUpdateEditCopy(CCmdUI* cmd);
     void OnUpdateEditPaste(CCmdUI* cmd);

@@ -1,0 +1,81 @@
+// Starting and ending the print preview of a label view: the preview takes the label view's
+// place in its frame, with the preview bar above it, until it is closed again.
+#pragma once
+#include "vx/base/types.h"
+#include "vx/view/preview.h"
+#include "vx/view/viewcmds_rest.h"
+
+class CCmdUI;
+class CDialogBar;
+class CFrameWnd;
+class CView;
+class CVxView;
+class CWnd;
+
+constexpr UINT VX_ID_TEMPLATE_PREVIEW = 661;
+constexpr UINT VX_ID_FILE_PRINT_PREVIEW = 57609;
+// The preview bar's template and window ids, the preview window's id.
+constexpr UINT VX_IDD_PREVIEW_BAR = 30723;
+constexpr UINT VX_ID_PREVIEW_BAR = 59394;
+constexpr UINT VX_ID_PREVIEW_WINDOW = 59648;
+// Bar commands: print without dialog, close (two ids), the record counter.
+constexpr UINT VX_ID_PREVIEW_PRINT = 5520;
+constexpr UINT VX_ID_PREVIEW_CLOSE = 58112;
+constexpr UINT VX_ID_PREVIEW_CLOSE_BAR = 5524;
+constexpr UINT VX_ID_PREVIEW_RECORD_TEXT = 11953;
+constexpr UINT VX_IDS_PREVIEW_FAILED = 61705;
+
+// What a running preview must give back when it closes.
+struct VxPreviewState {
+    CView* previousView = nullptr;
+    // The frame's child that holds the label view (the view or its splitter), hidden while the
+    // preview shows.
+    CWnd* hiddenPane = nullptr;
+    CDialogBar* bar = nullptr;
+};
+
+// The preview as it lives in the frame: the bar's commands and the way back to the label view.
+class CVxPreviewWnd : public CVxPreviewView {
+    DECLARE_DYNAMIC(CVxPreviewWnd)
+public:
+    CVxPreviewWnd() = default;
+    ~CVxPreviewWnd() override;
+
+    void OnRecordCommand(UINT id);
+    void OnUpdateRecordCommand(CCmdUI* cmd);
+    void OnPrintDirect();
+    void OnClosePreview();
+    void OnDraw(CDC* dc) override;
+    // The bar's record counter shows the binding's position.
+    void ShowRecordPosition();
+
+    CVxView* m_printView = nullptr;
+    VxPreviewState* m_state = nullptr;
+
+protected:
+    DECLARE_MESSAGE_MAP()
+};
+
+namespace vx::preview {
+
+// 57609 (print preview) and 661 (template preview).
+void OnFilePrintPreview(CVxView* view, UINT command);
+// 57609 while the sheet's media flags have bit 15 clear, 661 while they have bit 0x4000.
+void OnUpdateFilePrintPreview(CVxView* view, CCmdUI* cmd);
+// The preview of kind in the view's frame in the view's place; FALSE (with everything undone)
+// when it cannot be made. The state passes to the preview.
+BOOL DoPrintPreviewEx(CVxView* view, UINT barTemplate, VxPreviewState* state, BOOL recordNav, int kind);
+// The preview closed: the label view back in its place, the current record applied again.
+void OnEndPrintPreview(CVxView* view, CVxPreviewWnd* preview);
+// The frame's running preview, or null.
+CVxPreviewWnd* ActivePreview(CFrameWnd* frame);
+
+} // namespace vx::preview
+
+// Map entries of the view for the two preview commands.
+#define VX_ON_PRINT_PREVIEW_COMMANDS                                                               \
+    VX_ON_VIEW_COMMAND_ID(VX_ID_TEMPLATE_PREVIEW, VX_ID_TEMPLATE_PREVIEW, vx::preview::OnFilePrintPreview) \
+    VX_ON_VIEW_COMMAND_ID(VX_ID_FILE_PRINT_PREVIEW, VX_ID_FILE_PRINT_PREVIEW, vx::preview::OnFilePrintPreview)
+#define VX_ON_PRINT_PREVIEW_UPDATES                                                                \
+    VX_ON_VIEW_UPDATE(VX_ID_TEMPLATE_PREVIEW, VX_ID_TEMPLATE_PREVIEW, vx::preview::OnUpdateFilePrintPreview) \
+    VX_ON_VIEW_UPDATE(VX_ID_FILE_PRINT_PREVIEW, VX_ID_FILE_PRINT_PREVIEW, vx::preview::OnUpdateFilePrintPreview)

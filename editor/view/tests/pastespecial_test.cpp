@@ -1,0 +1,364 @@
+// Paste Special (the entries offered, the dialog and the import of the chosen entry) and
+// merge fields dropped from the database grid becoming bound text objects.
+#include "vx/base/codepage.h"
+#include "vx/base/registry.h"
+#include "vx/document/undo.h"
+#include "vx/document/vxdoc.h"
+#include "vx/document/vxobj.h"
+#include "vx/gdi/dib.h"
+#include "vx/merge/dbbinding.h"
+#include "vx/merge/dbdocument.h"
+#include "vx/merge/dbmerge.h"
+#include "vx/merge/mergeclip.h"
+#include "vx/objects/bitmapobj.h"
+#include "vx/objects/tableobj.h"
+#include "vx/testing/sqlfile.h"
+#include "vx/testing/testapp.h"
+#include "vx/testing/testsupport.h"
+#include "vx/textobj/textobj.h"
+#include "vx/ui/clipboard.h"
+#include "vx/ui/ctl.h"
+#include "vx/ui/msgbox.h"
+#include "vx/ui/res.h"
+#include "vx/view/clipformats.h"
+#include "vx/view/pastespecial.h"
+#include "vx/view/vxview.h"
+
+#include "viewkit.h"
+
+#include <gtest/gtest.h>
+
+#include <QtGui/QImage>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using vx::clip::PasteSpecialEntry;
+
+std::string N(const CString& s) { return vx::ToUtf8(std::u16string(s.GetString())); }
+
+TEST(PasteSpecialEntries, OrderAndNamesFollowTheEditingState)
+{
+    vx::EnsureTestApplication();
+    const UINT l40 = vx::clip::Layout40(), csv = vx::clip::Csv(), html = vx::clip::Html(),
+               native = vx::clip::NativeText(), attrs = vx::clip::TextAttributes();
+    const UINT meta = vx::clip::kCfMetafilePict;
+    struct Case {
+        const char* what;
+        bool editing;
+        bool textSelected;
+        std::vector<PasteSpecialEntry> entries;
+    } cases[] = {
+        {"objects",
+         false,
+         false,
+         {{l40, 2501},
+          {csv, 2502},
+          {html, 2500},
+          {UINT(CF_HDROP), 2506},
+          {meta, 61582},
+          {UINT(CF_DIB), 61583},
+          {UINT(CF_BITMAP), 2504},
+          {native, 2503},
+          {UINT(CF_UNICODETEXT), 61591},
+          {UINT(CF_TEXT), 61591}}},
+        {"a text selected adds its attributes last",
+         false,
+         true,
+         {{l40, 2501},
+          {csv, 2502},
+          {html, 2500},
+          {UINT(CF_HDROP), 2506},
+          {meta, 61582},
+          {UINT(CF_DIB), 61583},
+          {UINT(CF_BITMAP), 2504},
+          {native, 2503},
+          {UINT(CF_UNICODETEXT), 61591},
+          {UINT(CF_TEXT), 61591},
+          {attrs, 2507}}},
+        {"text edited in place: pictures and files, then the texts",
+         true,
+         false,
+         {{UINT(CF_DIB), 61583},
+          {UINT(CF_HDROP), 2506},
+          {native, 2503},
+          {UINT(CF_UNICODETEXT), 61591},
+          {UINT(CF_TEXT), 61591}}},
+    };
+    for (const Case& c : cases) {
+        const std::vector<PasteSpecialEntry> got = vx::clip::PasteSpecialEntries(c.editing, c.textSelected);
+        ASSERT_EQ(got.size(), c.entries.size()) << c.what;
+        for (size_t i = 0; i < got.size(); ++i) {
+            EXPECT_EQ(got[i].format, c.entries[i].format) << c.what << " #" << i;
+            EXPECT_EQ(got[i].nameId, c.entries[i].nameId) << c.what << " #" << i;
+        }
+    }
+}
+
+class PasteSpecialView : public viewtest::WindowedView {
+public:
+    explicit PasteSpecialView(CVxDoc* doc) : WindowedView(doc, CRect(0, 0, 800, 600)) { SetZoom(1000); }
+};
+
+class PasteSpecial : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        vx::EnsureTestApplication();
+        vx::SetRegistryRoots(tmp / "hkcu", tmp / "hklm");
+        vx::ScriptMessageBoxes({}, true);
+        const auto lib = viewtest::UiPack();
+        ASSERT_TRUE(lib);
+        vx::SetResourceLibrary(lib);
+        doc = std::make_unique<CVxDoc>();
+        doc->m_bAutoDelete = FALSE;
+        viewtest::FixSheet(*doc, 7200, 3600);
+        view = std::make_unique<PasteSpecialView>(doc.get());
+    }
+    void TearDown() override
+    {
+        VxSetPasteSpecialRunner(nullptr);
+        view.reset();
+        doc.reset();
+        vx::ScriptMessageBoxes({}, false);
+    }
+    std::vector<CVxObj*> Objects()
+    {
+        std::vector<CVxObj*> out;
+        CVxObjList* list = doc->GetObjectList();
+        for (POSITION pos = list->GetHeadPosition(); pos;)
+            out.push_back(list->GetNextObj(pos));
+        return out;
+    }
+    // A clipboard holding text (both forms), a CSV table and a picture.
+    static void FillClipboard()
+    {
+        auto* source = new COleDataSource;
+        const std::u16string wide = u"Hello";
+        source->CacheData(CF_UNICODETEXT, wide.c_str(), (wide.size() + 1) * 2);
+        source->CacheData(CF_TEXT, "Hello", 6);
+        const std::string csv = "\"a\",\"b\"\r\n\"c\",\"d\"\r\n";
+        source->CacheData(vx::clip::Csv(), csv.data(), csv.size() + 1);
+        QImage image(8, 8, QImage::Format_RGB32);
+        image.fill(Qt::blue);
+        const std::vector<BYTE> dib = vx::Dib::FromImage(image, 24).ToPacked();
+        source->CacheData(CF_DIB, dib.data(), dib.size());
+        source->SetClipboard();
+        delete source;
+    }
+
+    vx::test::TempDir tmp;
+    viewtest::QuietFrame frame{false};
+    std::unique_ptr<CVxDoc> doc;
+    std::unique_ptr<PasteSpecialView> view;
+};
+
+// The dialog shown over the clipboard lists what it offers, once per name, with plain paste
+// chosen and neither links nor icons; the chosen entry is what gets imported.
+TEST_F(PasteSpecial, TheChosenEntryIsImportedThroughTheCommand)
+{
+    vx::clip::RegisterFormats();
+    struct Case {
+        const char* pick; // null: Cancel
+        int objects;
+        const char* kind;
+    } cases[] = {
+        {"CSV-táblázat", 1, "table"},
+        {"Eszközfüggetlen bitkép", 1, "picture"},
+        {"Formázatlan szöveg", 1, "text"},
+        {nullptr, 0, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pick ? c.pick : "cancel");
+        for (CVxObj* obj : Objects())
+            doc->RemoveObject(obj, TRUE);
+        view->m_selection.RemoveAll();
+        FillClipboard();
+        std::vector<std::string> names;
+        std::string result;
+        bool paste = false, link = true, icon = true;
+        VxSetPasteSpecialRunner([&](CPasteSpecialDlg& dlg) -> INT_PTR {
+            if (!dlg.Create(VX_IDD_PASTESPECIAL, view.get()))
+                return -1;
+            auto* list = dynamic_cast<CListBox*>(dlg.GetDlgItem(VX_IDC_PASTESPECIAL_LIST));
+            if (!list)
+                return -1;
+            names.clear();
+            for (int i = 0; i < list->GetCount(); ++i) {
+                CString t;
+                list->GetText(i, t);
+                names.push_back(N(t));
+            }
+            paste = dlg.IsDlgButtonChecked(VX_IDC_PASTESPECIAL_PASTE) != 0;
+            link = dlg.GetDlgItem(VX_IDC_PASTESPECIAL_LINK)->IsWindowEnabled();
+            icon = dlg.GetDlgItem(VX_IDC_PASTESPECIAL_ICON)->IsWindowEnabled();
+            CString shown;
+            dlg.GetDlgItemText(VX_IDC_PASTESPECIAL_RESULT, shown);
+            result = N(shown);
+            INT_PTR answer = IDCANCEL;
+            for (int i = 0; c.pick && i < int(names.size()); ++i)
+                if (names[size_t(i)] == c.pick) {
+                    list->SetCurSel(i);
+                    dlg.OnOK();
+                    answer = IDOK;
+                }
+            dlg.DestroyWindow();
+            return answer;
+        });
+        view->SendMessage(WM_COMMAND, 57639);
+        EXPECT_EQ(names, (std::vector<std::string>{"CSV-táblázat", "Eszközfüggetlen bitkép", "Formázatlan szöveg"}));
+        EXPECT_EQ(result, "Táblázat vesszővel elválasztott értékekkel");
+        EXPECT_TRUE(paste);
+        EXPECT_FALSE(link);
+        EXPECT_FALSE(icon);
+        const std::vector<CVxObj*> objects = Objects();
+        ASSERT_EQ(int(objects.size()), c.objects);
+        if (c.objects) {
+            const std::string kind = DYNAMIC_DOWNCAST(CTableObj, objects[0])    ? "table"
+                                     : DYNAMIC_DOWNCAST(CBitmapObj, objects[0]) ? "picture"
+                                     : DYNAMIC_DOWNCAST(CTextObj, objects[0])   ? "text"
+                                                                                : "other";
+            EXPECT_EQ(kind, c.kind);
+        }
+    }
+}
+
+// Text edited in place is offered no layout or table entries.
+TEST_F(PasteSpecial, EditedTextIsOfferedPicturesAndTexts)
+{
+    vx::clip::RegisterFormats();
+    COleDataSource source;
+    const std::vector<BYTE> l40(4, 0);
+    source.CacheData(vx::clip::Layout40(), l40.data(), l40.size());
+    source.CacheData(vx::clip::Csv(), "\"a\"", 4);
+    source.CacheData(CF_TEXT, "x", 2);
+    QImage image(4, 4, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    const std::vector<BYTE> dib = vx::Dib::FromImage(image, 24).ToPacked();
+    source.CacheData(CF_DIB, dib.data(), dib.size());
+    COleDataObject data;
+    data.Attach(&source);
+    auto formats = [&] {
+        std::vector<UINT> out;
+        for (const PasteSpecialEntry& e : VxPasteSpecialOffered(view.get(), data))
+            out.push_back(e.format);
+        return out;
+    };
+    EXPECT_EQ(formats(), (std::vector<UINT>{vx::clip::Layout40(), vx::clip::Csv(), UINT(CF_DIB), UINT(CF_TEXT)}));
+    auto* text = new CTextObj(CRect(100, 100, 900, 400));
+    doc->AddObject(text, FALSE, 0);
+    view->m_selectText.m_pTextObj = text;
+    EXPECT_EQ(formats(), (std::vector<UINT>{UINT(CF_DIB), UINT(CF_TEXT)}));
+    view->m_selectText.m_pTextObj = nullptr;
+    view->m_selection.AddTail(text);
+    const std::vector<UINT> withText = formats();
+    EXPECT_EQ(withText, (std::vector<UINT>{vx::clip::Layout40(), vx::clip::Csv(), UINT(CF_DIB), UINT(CF_TEXT)}));
+}
+
+// ---- merge fields dropped from the grid -------------------------------------------------------
+
+class MergeDrop : public PasteSpecial {
+protected:
+    void SetUp() override
+    {
+        ASSERT_NO_FATAL_FAILURE(PasteSpecial::SetUp());
+        db = tmp / "people.mdb";
+        ASSERT_NO_FATAL_FAILURE(vx::test::Sql(db, "CREATE TABLE People (Name TEXT, City TEXT);"
+                                                  "INSERT INTO People VALUES ('Anna', 'Pécs');"
+                                                  "INSERT INTO People VALUES ('Béla', 'Eger');"
+                                                  "CREATE TABLE Towns (Town TEXT);"));
+        binding = doc->CreateMergeBinding();
+        ASSERT_TRUE(binding);
+        dbDoc.reset(vx::NewDBDocument(binding));
+        IVxDatabaseDocument* d = vx::AsDatabaseDocument(dbDoc.get());
+        ASSERT_TRUE(d);
+        ASSERT_TRUE(d->ConnectSource(CString(vx::FromUtf8(db).c_str()), 0, u"", u"", u"", FALSE, FALSE));
+        d->SetTableName(u"People");
+        ASSERT_TRUE(d->OpenCurrentTable());
+        binding->SetDBDoc(dbDoc.get());
+        binding->m_store.m_strDatabasePath = vx::FromUtf8(db).c_str();
+        binding->m_store.m_strMergeTable = u"People";
+    }
+    void TearDown() override
+    {
+        view.reset();
+        doc.reset();
+        dbDoc.reset();
+        PasteSpecial::TearDown();
+    }
+    // The grid's payload for fields of a table of the file.
+    std::string Payload(const char16_t* table, std::initializer_list<const char16_t*> fields)
+    {
+        CDBMergeList list;
+        list.m_path = vx::FromUtf8(db).c_str();
+        list.m_table = table;
+        for (const char16_t* f : fields)
+            list.AddField(CDBMergeField(f, 202));
+        return WriteMergePayload(list);
+    }
+    BOOL Drop(const std::string& payload, POINT client)
+    {
+        COleDataSource source;
+        source.CacheData(vx::clip::Merge(), payload.data(), payload.size());
+        COleDataObject data;
+        data.Attach(&source);
+        const UINT format = view->GetDataObjectKind(data);
+        EXPECT_EQ(format, vx::clip::Merge());
+        return view->DropDataObjectAt(data, format, &client, 0);
+    }
+
+    std::string db;
+    CDBMerge* binding = nullptr;
+    std::unique_ptr<CDocument> dbDoc;
+};
+
+TEST_F(MergeDrop, DroppedFieldsBecomeBoundTextsAtThePoint)
+{
+    CUndoManager* undo = GetActiveUndoManager(doc.get());
+    const int stepsBefore = undo ? undo->GetStepCount() : 0;
+    ASSERT_TRUE(Drop(Payload(u"People", {u"Name", u"City"}), POINT{200, 150}));
+    const std::vector<CVxObj*> objects = Objects();
+    ASSERT_EQ(objects.size(), 2u);
+    CPoint at(200, 150);
+    view->ClientToDocPoint(at);
+    const char* names[] = {"Name", "City"};
+    const char* values[] = {"Anna", "Pécs"};
+    for (size_t i = 0; i < 2; ++i) {
+        SCOPED_TRACE(names[i]);
+        ASSERT_TRUE(DYNAMIC_DOWNCAST(CTextObj, objects[i]));
+        ASSERT_TRUE(objects[i]->m_mergeField);
+        EXPECT_EQ(N(GetMergeFieldName(objects[i]->m_mergeField)), names[i]);
+        CString text;
+        objects[i]->GetText(text);
+        EXPECT_EQ(N(text), values[i]);
+    }
+    EXPECT_EQ(CRect(objects[0]->m_rect).left, at.x);
+    EXPECT_EQ(CRect(objects[0]->m_rect).top, at.y);
+    // The second lies below the first.
+    EXPECT_EQ(CRect(objects[1]->m_rect).left, at.x);
+    EXPECT_GE(CRect(objects[1]->m_rect).top, CRect(objects[0]->m_rect).bottom);
+    EXPECT_EQ(view->m_selection.GetCount(), 2);
+    EXPECT_TRUE(doc->IsModified());
+    // Both in one step.
+    ASSERT_TRUE(undo);
+    EXPECT_EQ(undo->GetStepCount(), stepsBefore + 1);
+}
+
+TEST_F(MergeDrop, FieldsOfAnotherTableOrAPayloadCutShortInsertNothing)
+{
+    // Bound to People already through one field.
+    ASSERT_TRUE(Drop(Payload(u"People", {u"Name"}), POINT{200, 150}));
+    ASSERT_EQ(Objects().size(), 1u);
+    const std::string other = Payload(u"Towns", {u"Town"});
+    EXPECT_FALSE(Drop(other, POINT{80, 80}));
+    std::string cut = Payload(u"People", {u"City"});
+    cut.resize(cut.size() / 2);
+    EXPECT_FALSE(Drop(cut, POINT{80, 80}));
+    EXPECT_EQ(Objects().size(), 1u);
+    EXPECT_EQ(N(binding->GetMergeTable()), "People");
+}
+
+} // namespace
