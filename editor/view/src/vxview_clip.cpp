@@ -24,7 +24,7 @@
 #include "vx/view/clipformats.h"
 #include "vx/view/htmlelement.h"
 #include "vx/view/htmlimport.h"
-#include "vx/view/pastespecial.h"
+#include "vx/view/pasteformat.h"
 #include "vx/ui/cmdui.h"
 #include "vx/view/tool.h"
 #include "vx/view/vxview.h"
@@ -181,7 +181,7 @@ BOOL DropMergeFields(CVxView& view, const COleDataObject& data, const POINT* doc
 
 } // namespace
 
-void CVxView::OnEditPasteSpecial() { VxPasteSpecial(this); }
+void CVxView::OnEditPasteFormat() { VxPasteFormat(this); }
 
 BOOL CVxView::IsImportRunning() { return g_importRunning; }
 

@@ -187,8 +187,8 @@ public:
     void OnEditCopy();
     void OnEditCut();
     void OnEditPaste();
-    // Paste Special (pastespecial.cpp): the chosen entry imported with no point.
-    void OnEditPasteSpecial();
+    // Paste with a chosen format (pasteformat.cpp): the chosen entry imported with no point.
+    void OnEditPasteFormat();
     void OnEditDelete();
     void OnUpdateEditCopy(CCmdUI* cmd);
     void OnUpdateEditPaste(CCmdUI* cmd);

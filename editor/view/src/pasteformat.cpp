@@ -1,5 +1,5 @@
-// Paste Special: the entries for what is offered, the dialog and the import of the chosen one.
-#include "vx/view/pastespecial.h"
+// Paste with a chosen format: the entries for what is offered, the dialog and the import of the chosen one.
+#include "vx/view/pasteformat.h"
 
 #include "vx/document/vxobj.h"
 #include "vx/textobj/textobj.h"
@@ -14,7 +14,7 @@
 
 namespace {
 
-std::function<INT_PTR(CPasteSpecialDlg&)> g_runner;
+std::function<INT_PTR(CPasteFormatDlg&)> g_runner;
 
 constexpr UINT kNameHtml = 2500, kNameLayout = 2501, kNameCsv = 2502, kNameNativeText = 2503,
                kNameBitmap = 2504, kNameFile = 2506, kNameAttributes = 2507, kNameMetafile = 61582,
@@ -26,9 +26,9 @@ bool IsTextObject(CVxObj* obj) { return obj && obj->QueryState(23) == 1 && DYNAM
 
 namespace vx::clip {
 
-std::vector<PasteSpecialEntry> PasteSpecialEntries(bool editingText, bool textSelected)
+std::vector<PasteFormatEntry> PasteFormatEntries(bool editingText, bool textSelected)
 {
-    std::vector<PasteSpecialEntry> out;
+    std::vector<PasteFormatEntry> out;
     if (editingText) {
         out = {{UINT(CF_DIB), kNameDib}, {UINT(CF_HDROP), kNameFile}};
     } else {
@@ -48,13 +48,13 @@ std::vector<PasteSpecialEntry> PasteSpecialEntries(bool editingText, bool textSe
 
 } // namespace vx::clip
 
-BEGIN_MESSAGE_MAP(CPasteSpecialDlg, CDialog)
-    ON_LBN_SELCHANGE(VX_IDC_PASTESPECIAL_LIST, OnSelChange)
-    ON_LBN_DBLCLK(VX_IDC_PASTESPECIAL_LIST, OnDblClk)
+BEGIN_MESSAGE_MAP(CPasteFormatDlg, CDialog)
+    ON_LBN_SELCHANGE(VX_IDC_PASTEFORMAT_LIST, OnSelChange)
+    ON_LBN_DBLCLK(VX_IDC_PASTEFORMAT_LIST, OnDblClk)
 END_MESSAGE_MAP()
 
-CPasteSpecialDlg::CPasteSpecialDlg(std::vector<vx::clip::PasteSpecialEntry> entries, CWnd* parent)
-    : CDialog(VX_IDD_PASTESPECIAL, parent)
+CPasteFormatDlg::CPasteFormatDlg(std::vector<vx::clip::PasteFormatEntry> entries, CWnd* parent)
+    : CDialog(VX_IDD_PASTEFORMAT, parent)
 {
     // One line per name: Unicode and ANSI text share theirs, and the first offered stands for both.
     for (const auto& e : entries) {
@@ -73,19 +73,19 @@ CPasteSpecialDlg::CPasteSpecialDlg(std::vector<vx::clip::PasteSpecialEntry> entr
     }
 }
 
-BOOL CPasteSpecialDlg::OnInitDialog()
+BOOL CPasteFormatDlg::OnInitDialog()
 {
     CDialog::OnInitDialog();
-    if (auto* list = dynamic_cast<CListBox*>(GetDlgItem(VX_IDC_PASTESPECIAL_LIST))) {
+    if (auto* list = dynamic_cast<CListBox*>(GetDlgItem(VX_IDC_PASTEFORMAT_LIST))) {
         for (size_t i = 0; i < m_names.size(); ++i)
             list->SetItemData(list->AddString(m_names[i].GetString()), DWORD_PTR(i));
         list->SetCurSel(m_names.empty() ? -1 : 0);
     }
     // Plain paste only: there are no links, and items are never shown as icons.
-    CheckRadioButton(VX_IDC_PASTESPECIAL_PASTE, VX_IDC_PASTESPECIAL_LINK, VX_IDC_PASTESPECIAL_PASTE);
-    if (CWnd* link = GetDlgItem(VX_IDC_PASTESPECIAL_LINK))
+    CheckRadioButton(VX_IDC_PASTEFORMAT_PASTE, VX_IDC_PASTEFORMAT_LINK, VX_IDC_PASTEFORMAT_PASTE);
+    if (CWnd* link = GetDlgItem(VX_IDC_PASTEFORMAT_LINK))
         link->EnableWindow(FALSE);
-    if (CWnd* icon = GetDlgItem(VX_IDC_PASTESPECIAL_ICON))
+    if (CWnd* icon = GetDlgItem(VX_IDC_PASTEFORMAT_ICON))
         icon->EnableWindow(FALSE);
     if (CWnd* ok = GetDlgItem(IDOK))
         ok->EnableWindow(!m_names.empty());
@@ -93,21 +93,21 @@ BOOL CPasteSpecialDlg::OnInitDialog()
     return TRUE;
 }
 
-void CPasteSpecialDlg::ShowResult()
+void CPasteFormatDlg::ShowResult()
 {
-    auto* list = dynamic_cast<CListBox*>(GetDlgItem(VX_IDC_PASTESPECIAL_LIST));
+    auto* list = dynamic_cast<CListBox*>(GetDlgItem(VX_IDC_PASTEFORMAT_LIST));
     const int sel = list ? list->GetCurSel() : -1;
     const size_t at = sel >= 0 ? size_t(list->GetItemData(sel)) : m_results.size();
-    SetDlgItemText(VX_IDC_PASTESPECIAL_RESULT, at < m_results.size() ? m_results[at].GetString() : u"");
+    SetDlgItemText(VX_IDC_PASTEFORMAT_RESULT, at < m_results.size() ? m_results[at].GetString() : u"");
 }
 
-void CPasteSpecialDlg::OnSelChange() { ShowResult(); }
+void CPasteFormatDlg::OnSelChange() { ShowResult(); }
 
-void CPasteSpecialDlg::OnDblClk() { OnOK(); }
+void CPasteFormatDlg::OnDblClk() { OnOK(); }
 
-void CPasteSpecialDlg::OnOK()
+void CPasteFormatDlg::OnOK()
 {
-    auto* list = dynamic_cast<CListBox*>(GetDlgItem(VX_IDC_PASTESPECIAL_LIST));
+    auto* list = dynamic_cast<CListBox*>(GetDlgItem(VX_IDC_PASTEFORMAT_LIST));
     const int sel = list ? list->GetCurSel() : -1;
     if (sel < 0 || size_t(list->GetItemData(sel)) >= m_listed.size())
         return;
@@ -115,31 +115,31 @@ void CPasteSpecialDlg::OnOK()
     EndDialog(IDOK);
 }
 
-std::vector<vx::clip::PasteSpecialEntry> VxPasteSpecialOffered(CVxView* view, const COleDataObject& data)
+std::vector<vx::clip::PasteFormatEntry> VxPasteFormatOffered(CVxView* view, const COleDataObject& data)
 {
     vx::clip::RegisterFormats();
     bool textSelected = false;
     for (POSITION pos = view->m_selection.GetHeadPosition(); pos && !textSelected;)
         textSelected = IsTextObject(static_cast<CVxObj*>(view->m_selection.GetNext(pos)));
-    std::vector<vx::clip::PasteSpecialEntry> out;
-    for (const auto& e : vx::clip::PasteSpecialEntries(view->m_selectText.m_pTextObj != nullptr, textSelected))
+    std::vector<vx::clip::PasteFormatEntry> out;
+    for (const auto& e : vx::clip::PasteFormatEntries(view->m_selectText.m_pTextObj != nullptr, textSelected))
         if (data.IsDataAvailable(e.format))
             out.push_back(e);
     return out;
 }
 
-BOOL VxPasteSpecial(CVxView* view)
+BOOL VxPasteFormat(CVxView* view)
 {
     if (!view || CVxView::IsImportRunning())
         return FALSE;
     COleDataObject data;
     if (!data.AttachClipboard())
         return FALSE;
-    CPasteSpecialDlg dlg(VxPasteSpecialOffered(view, data), view);
+    CPasteFormatDlg dlg(VxPasteFormatOffered(view, data), view);
     const INT_PTR answer = g_runner ? g_runner(dlg) : dlg.DoModal();
     if (answer != IDOK || !dlg.m_format)
         return FALSE;
     return view->DropDataObjectAt(data, dlg.m_format, nullptr, 0);
 }
 
-void VxSetPasteSpecialRunner(std::function<INT_PTR(CPasteSpecialDlg&)> runner) { g_runner = std::move(runner); }
+void VxSetPasteFormatRunner(std::function<INT_PTR(CPasteFormatDlg&)> runner) { g_runner = std::move(runner); }

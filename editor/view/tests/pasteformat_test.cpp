@@ -1,4 +1,4 @@
-// Paste Special (the entries offered, the dialog and the import of the chosen entry) and
+// Paste with a chosen format (the entries offered, the dialog and the import of the chosen entry) and
 // merge fields dropped from the database grid becoming bound text objects.
 #include "vx/base/codepage.h"
 #include "vx/base/registry.h"
@@ -21,7 +21,7 @@
 #include "vx/ui/msgbox.h"
 #include "vx/ui/res.h"
 #include "vx/view/clipformats.h"
-#include "vx/view/pastespecial.h"
+#include "vx/view/pasteformat.h"
 #include "vx/view/vxview.h"
 
 #include "viewkit.h"
@@ -36,11 +36,11 @@
 
 namespace {
 
-using vx::clip::PasteSpecialEntry;
+using vx::clip::PasteFormatEntry;
 
 std::string N(const CString& s) { return vx::ToUtf8(std::u16string(s.GetString())); }
 
-TEST(PasteSpecialEntries, OrderAndNamesFollowTheEditingState)
+TEST(PasteFormatEntries, OrderAndNamesFollowTheEditingState)
 {
     vx::EnsureTestApplication();
     const UINT l40 = vx::clip::Layout40(), csv = vx::clip::Csv(), html = vx::clip::Html(),
@@ -50,7 +50,7 @@ TEST(PasteSpecialEntries, OrderAndNamesFollowTheEditingState)
         const char* what;
         bool editing;
         bool textSelected;
-        std::vector<PasteSpecialEntry> entries;
+        std::vector<PasteFormatEntry> entries;
     } cases[] = {
         {"objects",
          false,
@@ -89,7 +89,7 @@ TEST(PasteSpecialEntries, OrderAndNamesFollowTheEditingState)
           {UINT(CF_TEXT), 61591}}},
     };
     for (const Case& c : cases) {
-        const std::vector<PasteSpecialEntry> got = vx::clip::PasteSpecialEntries(c.editing, c.textSelected);
+        const std::vector<PasteFormatEntry> got = vx::clip::PasteFormatEntries(c.editing, c.textSelected);
         ASSERT_EQ(got.size(), c.entries.size()) << c.what;
         for (size_t i = 0; i < got.size(); ++i) {
             EXPECT_EQ(got[i].format, c.entries[i].format) << c.what << " #" << i;
@@ -98,12 +98,12 @@ TEST(PasteSpecialEntries, OrderAndNamesFollowTheEditingState)
     }
 }
 
-class PasteSpecialView : public viewtest::WindowedView {
+class PasteFormatView : public viewtest::WindowedView {
 public:
-    explicit PasteSpecialView(CVxDoc* doc) : WindowedView(doc, CRect(0, 0, 800, 600)) { SetZoom(1000); }
+    explicit PasteFormatView(CVxDoc* doc) : WindowedView(doc, CRect(0, 0, 800, 600)) { SetZoom(1000); }
 };
 
-class PasteSpecial : public ::testing::Test {
+class PasteFormat : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -116,11 +116,11 @@ protected:
         doc = std::make_unique<CVxDoc>();
         doc->m_bAutoDelete = FALSE;
         viewtest::FixSheet(*doc, 7200, 3600);
-        view = std::make_unique<PasteSpecialView>(doc.get());
+        view = std::make_unique<PasteFormatView>(doc.get());
     }
     void TearDown() override
     {
-        VxSetPasteSpecialRunner(nullptr);
+        VxSetPasteFormatRunner(nullptr);
         view.reset();
         doc.reset();
         vx::ScriptMessageBoxes({}, false);
@@ -153,12 +153,12 @@ protected:
     vx::test::TempDir tmp;
     viewtest::QuietFrame frame{false};
     std::unique_ptr<CVxDoc> doc;
-    std::unique_ptr<PasteSpecialView> view;
+    std::unique_ptr<PasteFormatView> view;
 };
 
 // The dialog shown over the clipboard lists what it offers, once per name, with plain paste
 // chosen and neither links nor icons; the chosen entry is what gets imported.
-TEST_F(PasteSpecial, TheChosenEntryIsImportedThroughTheCommand)
+TEST_F(PasteFormat, TheChosenEntryIsImportedThroughTheCommand)
 {
     vx::clip::RegisterFormats();
     struct Case {
@@ -180,10 +180,10 @@ TEST_F(PasteSpecial, TheChosenEntryIsImportedThroughTheCommand)
         std::vector<std::string> names;
         std::string result;
         bool paste = false, link = true, icon = true;
-        VxSetPasteSpecialRunner([&](CPasteSpecialDlg& dlg) -> INT_PTR {
-            if (!dlg.Create(VX_IDD_PASTESPECIAL, view.get()))
+        VxSetPasteFormatRunner([&](CPasteFormatDlg& dlg) -> INT_PTR {
+            if (!dlg.Create(VX_IDD_PASTEFORMAT, view.get()))
                 return -1;
-            auto* list = dynamic_cast<CListBox*>(dlg.GetDlgItem(VX_IDC_PASTESPECIAL_LIST));
+            auto* list = dynamic_cast<CListBox*>(dlg.GetDlgItem(VX_IDC_PASTEFORMAT_LIST));
             if (!list)
                 return -1;
             names.clear();
@@ -192,11 +192,11 @@ TEST_F(PasteSpecial, TheChosenEntryIsImportedThroughTheCommand)
                 list->GetText(i, t);
                 names.push_back(N(t));
             }
-            paste = dlg.IsDlgButtonChecked(VX_IDC_PASTESPECIAL_PASTE) != 0;
-            link = dlg.GetDlgItem(VX_IDC_PASTESPECIAL_LINK)->IsWindowEnabled();
-            icon = dlg.GetDlgItem(VX_IDC_PASTESPECIAL_ICON)->IsWindowEnabled();
+            paste = dlg.IsDlgButtonChecked(VX_IDC_PASTEFORMAT_PASTE) != 0;
+            link = dlg.GetDlgItem(VX_IDC_PASTEFORMAT_LINK)->IsWindowEnabled();
+            icon = dlg.GetDlgItem(VX_IDC_PASTEFORMAT_ICON)->IsWindowEnabled();
             CString shown;
-            dlg.GetDlgItemText(VX_IDC_PASTESPECIAL_RESULT, shown);
+            dlg.GetDlgItemText(VX_IDC_PASTEFORMAT_RESULT, shown);
             result = N(shown);
             INT_PTR answer = IDCANCEL;
             for (int i = 0; c.pick && i < int(names.size()); ++i)
@@ -227,7 +227,7 @@ TEST_F(PasteSpecial, TheChosenEntryIsImportedThroughTheCommand)
 }
 
 // Text edited in place is offered no layout or table entries.
-TEST_F(PasteSpecial, EditedTextIsOfferedPicturesAndTexts)
+TEST_F(PasteFormat, EditedTextIsOfferedPicturesAndTexts)
 {
     vx::clip::RegisterFormats();
     COleDataSource source;
@@ -243,7 +243,7 @@ TEST_F(PasteSpecial, EditedTextIsOfferedPicturesAndTexts)
     data.Attach(&source);
     auto formats = [&] {
         std::vector<UINT> out;
-        for (const PasteSpecialEntry& e : VxPasteSpecialOffered(view.get(), data))
+        for (const PasteFormatEntry& e : VxPasteFormatOffered(view.get(), data))
             out.push_back(e.format);
         return out;
     };
@@ -260,11 +260,11 @@ TEST_F(PasteSpecial, EditedTextIsOfferedPicturesAndTexts)
 
 // ---- merge fields dropped from the grid -------------------------------------------------------
 
-class MergeDrop : public PasteSpecial {
+class MergeDrop : public PasteFormat {
 protected:
     void SetUp() override
     {
-        ASSERT_NO_FATAL_FAILURE(PasteSpecial::SetUp());
+        ASSERT_NO_FATAL_FAILURE(PasteFormat::SetUp());
         db = tmp / "people.mdb";
         ASSERT_NO_FATAL_FAILURE(vx::test::Sql(db, "CREATE TABLE People (Name TEXT, City TEXT);"
                                                   "INSERT INTO People VALUES ('Anna', 'Pécs');"
@@ -287,7 +287,7 @@ protected:
         view.reset();
         doc.reset();
         dbDoc.reset();
-        PasteSpecial::TearDown();
+        PasteFormat::TearDown();
     }
     // The grid's payload for fields of a table of the file.
     std::string Payload(const char16_t* table, std::initializer_list<const char16_t*> fields)
