@@ -12,6 +12,7 @@
 #include "vx/frame/childfrm.h"
 #include "vx/frame/docmanager.h"
 #include "vx/frame/mainfrm.h"
+#include "vx/launcher/dbsheets.h"
 #include "vx/launcher/launcher.h"
 #include "vx/launcher/updatecheck.h"
 #include "vx/launcher/userprofile.h"
@@ -117,6 +118,7 @@ BOOL CVxApp::InitInstance()
     VxInstallLabelListLinks();
     // The data layer asks its questions (query parameters, passwords) through these dialogs.
     vx::dbwindow::InstallDBPrompts();
+    vx::launcher::InstallDBSheets();
     const bool server = m_cmdInfo.m_bRunEmbedded || m_cmdInfo.m_bRunAutomated;
     if (!server && m_cmdInfo.m_nShellCommand == CCommandLineInfo::FileOpen && !m_cmdInfo.m_strFileName.IsEmpty() &&
         VxSendFileToRunningEditor(m_cmdInfo.m_strFileName))

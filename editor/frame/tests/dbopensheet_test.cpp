@@ -44,6 +44,8 @@ protected:
     void SetUp() override
     {
         ASSERT_NO_FATAL_FAILURE(frametest::OpenEditorWindows(app, frame, RUNTIME_CLASS(DBOpenSheetTestView)));
+        // What the program's start installs.
+        vx::launcher::InstallDBSheets();
         app->OnFileNew();
         child = frame->GetActiveChildFrame();
         ASSERT_NE(child, nullptr);

@@ -376,9 +376,6 @@ bool RunDBImportWizard(CDBDocEx* doc, const CString& path, vx::dbwindow::ImportC
     return true;
 }
 
-namespace {
-// The database pane reaches the import wizard through the runner installed here.
-[[maybe_unused]] const bool g_importRunnerInstalled = (vx::dbwindow::SetImportWizardRunner(&RunDBImportWizard), true);
-} // namespace
+void InstallDBSheets() { vx::dbwindow::SetImportWizardRunner(&RunDBImportWizard); }
 
 } // namespace vx::launcher

@@ -122,7 +122,9 @@ private:
     bool m_pagesAdded = false;
 };
 
-// The import wizard as the database pane runs it (installed as its runner at start).
+// The import wizard as the database pane runs it.
 bool RunDBImportWizard(CDBDocEx* doc, const CString& path, vx::dbwindow::ImportChoice& out);
+// Makes RunDBImportWizard the database pane's import wizard; the program does it at start.
+void InstallDBSheets();
 
 } // namespace vx::launcher
