@@ -11,6 +11,15 @@
 namespace lcx {
 namespace {
 
+// Sizes and positions far beyond any tape (about 87 m at 300 dpi) are cut there, so that the
+// geometry worked out from them cannot overflow.
+int ClampCoordinate(int v)
+{
+    constexpr int kMax = 1 << 20;
+    return std::clamp(v, -kMax, kMax);
+}
+
+
 constexpr size_t kShortBuffer = 260;
 constexpr int kFarEdgeCap = 28346;  // one metre at 720 units per inch
 
@@ -266,8 +275,8 @@ TdxJob::TdxJob(Library& library, const TdxReader& reader)
     landscape = inverted ? orientation == 0 : orientation != 0;
     int size[2];
     tdx.ReadNumbers("Template", "Size", "9999,9999", size, 2);
-    W = inverted ? size[1] : size[0];
-    L = inverted ? size[0] : size[1];
+    W = ClampCoordinate(inverted ? size[1] : size[0]);
+    L = ClampCoordinate(inverted ? size[0] : size[1]);
 
     B = std::uint16_t(tdx.TemplateInt("BarcodeNum"));
     I = std::uint16_t(tdx.TemplateInt("ImageNum"));
@@ -282,6 +291,8 @@ RECT TdxJob::Rect(ObjectKind kind, unsigned index) const
 {
     int v[4];
     tdx.ReadNumbers(SectionName(kind, index), "Rect", "9999,9999,9999,9999", v, 4);
+    for (int& c : v)
+        c = ClampCoordinate(c);
     if (!landscape)
         return RECT{v[0], v[1], v[2], v[3]};
     // The compact form only transposes its image.

@@ -188,7 +188,8 @@ TEST_F(LcxTdx, ReadingDefaultsAndTheOrientationTransform)
                                    "[Template]\r\nUnit=abc\r\nOrientation=1\r\nSize=576,2880\r\nTextNum=x\r\n"
                                    "[Text1]\r\nRect=100,50,300,150\r\nRotate=45\r\nAlignment=abc\r\n"
                                    "[ tEXT2 ]\r\nRect=1,2\r\nRotate=90\r\nFont=Helsinki\r\n"
-                                   "[Text3]\r\nFont=Face, 1,1,,5\r\n");
+                                   "[Text3]\r\nFont=Face, 1,1,,5\r\n"
+                                   "[Text5]\r\nRect=-2147483648,0,2147483647,0\r\n");
     const lcx::TdxReader tdx(lib, path);
     EXPECT_EQ(tdx.TemplateInt("Unit"), -1);
     EXPECT_EQ(tdx.TemplateInt("PaperID"), 0);
@@ -213,6 +214,10 @@ TEST_F(LcxTdx, ReadingDefaultsAndTheOrientationTransform)
     const RECT missing = job.Rect(lcx::ObjectKind::Text, 4);
     EXPECT_EQ(missing.left, 9999);
     EXPECT_EQ(missing.top, 576 - 9999);
+    // Numbers far beyond any tape are cut before the turn works with them.
+    const RECT huge = job.Rect(lcx::ObjectKind::Text, 5);
+    EXPECT_EQ(huge.top, 576 - (1 << 20));
+    EXPECT_EQ(huge.bottom, 576 + (1 << 20));
     // The face before the first comma; numbers stop at the first that does not parse.
     const lcx::FontValue f = job.Font(3);
     EXPECT_EQ(f.face, "Face");
