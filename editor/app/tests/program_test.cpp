@@ -340,9 +340,10 @@ protected:
 TEST_F(ProgramLabel, OpensTheLabelInAChildFrameWithItsView)
 {
     // At 100 % on a 96-dpi screen the inch is 96 pixels. The label window is wider and taller
-    // than the label with its margins: the sheet stands 32 pixels down and, across, between
-    // the view's scrolled start (48) and its full margin (72), as the window's final size lets
-    // the view scroll back, offscreen and on a virtual X display alike.
+    // than the label with its margins: the sheet stands at its full margin down (48, below the
+    // rulers) and, across, between the view's scrolled start (48) and its full margin (72), as
+    // the window's final size lets the view scroll back, offscreen and on a virtual X display
+    // alike.
     const QStringList args = {QString::fromStdString(label), QStringLiteral("--test-report-view"),
                               QStringLiteral("--test-command"), QStringLiteral("0xE141")};
     struct Case {
@@ -367,7 +368,7 @@ TEST_F(ProgramLabel, OpensTheLabelInAChildFrameWithItsView)
         ASSERT_EQ(std::sscanf(out.c_str() + at, "view: sheet %d %d %d %d zoom %d", &x, &y, &w, &h, &zoom), 5) << out;
         EXPECT_GE(x, 48) << out;
         EXPECT_LE(x, 72) << out;
-        EXPECT_EQ(y, 32) << out;
+        EXPECT_EQ(y, 48) << out;
         EXPECT_EQ(w, 96) << out;
         EXPECT_EQ(zoom, 1000) << out;
     }

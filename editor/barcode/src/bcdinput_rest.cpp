@@ -362,17 +362,22 @@ void CBcdInputDlg::FilterDataField()
 
 void CBcdInputDlg::UpdateDataLimit(int p)
 {
+    dataLimit = DataLimitFor(p);
+    ApplyFieldLimit();
+}
+
+int CBcdInputDlg::DataLimitFor(int p) const
+{
     switch (p) {
-    case 782: dataLimit = 5000; break;
+    case 782: return 5000;
     case 783:
-    case 785: dataLimit = 113424; break;
-    case 784: dataLimit = 49856; break;
-    case BCD_POSTAL: dataLimit = 99; break;
-    case 787: dataLimit = 1128; break;
+    case 785: return 113424;
+    case 784: return 49856;
+    case BCD_POSTAL: return 99;
+    case 787: return 1128;
     case BCD_RSS: {
         const RssSettings rs = CurrentRss();
-        dataLimit = rs.lengthAuto ? (rs.model == 5 || rs.model == 6 ? 74 : 15) : rs.length;
-        break;
+        return rs.lengthAuto ? (rs.model == 5 || rs.model == 6 ? 74 : 15) : rs.length;
     }
     default: {
         const CBcdSetupDlg* setup = sheet ? sheet->setupPage : nullptr;
@@ -380,15 +385,12 @@ void CBcdInputDlg::UpdateDataLimit(int p)
         GetProtocolLimits(p, &lo, &hi);
         const int highest = setup && setup->maxCount > 0 ? setup->maxCount : hi;
         if (!setup)
-            dataLimit = hi;
-        else if (setup->autoLengths || (p == BCD_EAN128 && setup->removeParentheses))
-            dataLimit = highest;
-        else
-            dataLimit = setup->CurrentCount();
-        break;
+            return hi;
+        if (setup->autoLengths || (p == BCD_EAN128 && setup->removeParentheses))
+            return highest;
+        return setup->CurrentCount();
     }
     }
-    ApplyFieldLimit();
 }
 
 void CBcdInputDlg::ApplyFieldLimit()
@@ -665,6 +667,8 @@ void CBcdInputEdit::Recreate(CBcdInputDlg* owner, int protocol)
     CreateEx(templateExStyle, u"Edit", text, style, rect, owner, 15153);
     if (CWnd* label = owner->GetDlgItem(15152))
         SetWindowPos(label, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    // Made in a mirrored page the field would read right to left.
+    owner->OnDataAlignRtl();
 }
 
 // The control-code palette.

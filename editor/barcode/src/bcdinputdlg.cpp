@@ -1,9 +1,12 @@
 #include "vx/barcode/bcdinputdlg.h"
 
+#include "vx/barcode/bcdaddr.h"
 #include "vx/barcode/bcdobj.h"
 #include "vx/barcode/bcdpages.h"
+#include "vx/barcode/bcdpanel.h"
 #include "vx/barcode/bcdsheet.h"
 #include "vx/bcenc/linearencoder.h"
+#include "vx/gdi/gdiobj.h"
 #include "vx/ui/msgbox.h"
 #include "vx/ui/res.h"
 
@@ -18,6 +21,8 @@ BEGIN_MESSAGE_MAP(CBcdInputDlg, CPropertyPageHelp)
     ON_EN_CHANGE(15160, OnPostalCodeChanged)
     ON_EN_CHANGE(15161, OnCountryCodeChanged)
     ON_EN_CHANGE(15164, OnServiceClassChanged)
+    ON_CONTROL(kEnAlignRtlEc, 15153, OnDataAlignRtl)
+    ON_BN_CLICKED(15157, OnSearchAddress)
 END_MESSAGE_MAP()
 
 namespace {
@@ -34,7 +39,11 @@ CBcdInputDlg::CBcdInputDlg() : CPropertyPageHelp(15100)
     SetSpanMarkers(0);
 }
 
-CBcdInputDlg::~CBcdInputDlg() = default;
+CBcdInputDlg::~CBcdInputDlg()
+{
+    if (addressDialog)
+        addressDialog->CloseDictionary();
+}
 
 void CBcdInputDlg::DoDataExchange(CDataExchange* pDX)
 {
@@ -57,9 +66,18 @@ BOOL CBcdInputDlg::OnInitDialog()
         sheet->UpdateDataLock();
     dataEdit.page = this;
     dataEdit.SubclassDlgItem(15153, this);
+    if (!editFont)
+        CopyFieldFont();
+    if (!oneDFont)
+        MakeOneDFont();
     dataEdit.Recreate(this, Protocol());
+    ApplyDataFont();
     if (!controlCodeDialog)
         controlCodeDialog = std::make_unique<CBcdCtlDlg>(this);
+    if (!addressDialog) {
+        addressDialog = std::make_unique<CAddressDlg>();
+        addressDialog->OpenDictionary(GetBcdPanel()->postalLibrary);
+    }
     auto* combo = static_cast<CComboBox*>(GetDlgItem(15158));
     if (combo) {
         FillComboFromResource(combo, 15701);
@@ -92,9 +110,9 @@ void CBcdInputDlg::ShowForProtocol()
     if (startStopOffered)
         if (auto* combo = static_cast<CComboBox*>(GetDlgItem(15158)))
             combo->SetCurSel(startStop);
-    // The address search is not offered; numbering follows the selection (the data field's
-    // OnCaretMoved).
-    show(15157, false);
+    // The address search needs the postal-code dictionary; numbering follows the selection
+    // (the data field's OnCaretMoved).
+    show(15157, p == BCD_POSTAL && addressDialog && addressDialog->IsDictionaryOpen() && !(sheet && sheet->dataLocked));
     ShowControlCodes(p);
     if (CWnd* w = GetDlgItem(15154))
         w->ShowWindow(sheet && sheet->dataLocked ? SW_HIDE : SW_SHOW);
@@ -202,9 +220,13 @@ BOOL CBcdInputDlg::OnSetActive()
     const BOOL result = CPropertyPageHelp::OnSetActive();
     if (!result)
         return FALSE;
-    if (dataEdit.m_hWnd)
+    if (dataEdit.m_hWnd) {
         dataEdit.Recreate(this, Protocol());
-    UpdateDataLimit(Protocol());
+        ApplyDataFont();
+    }
+    dataLimit = DataLimitFor(Protocol());
+    CutStoredText();
+    ApplyFieldLimit();
     ShowForProtocol();
     if (sheet) {
         sheet->UpdateOkButton(1);

@@ -402,6 +402,7 @@ BOOL CBcdProtocolDlg::OnInitDialog()
     CPropertyPageHelp::OnInitDialog();
     if (sheet)
         sheet->UpdateDataLock();
+    LoadSamples();
     FillProtocolList();
     if (protocolList.GetCurSel() >= 0) {
         const int d = SelectedData();

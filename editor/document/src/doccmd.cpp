@@ -238,9 +238,12 @@ void CVxDoc::SetBackgroundTheme(int theme)
     CVxView* view = GetFirstLabelView();
     if (!view)
         view = GetActiveVxView();
-    RECT inside{};
-    if (view && vx::DocCommandServices().GetThemeInsideRect(theme, inside))
-        view->SendMessage(VXM_PAPER_CHANGED, VX_PAPER_FIT_INSIDE, reinterpret_cast<LPARAM>(&inside));
+    // The sheet takes the theme's inside area as its medium, keeping its orientation; the
+    // view then moves the objects with the drawing area.
+    VxSheetMedium medium;
+    medium.orientationMode = 2;
+    if (view && vx::DocCommandServices().GetThemeInsideRect(theme, medium.rect))
+        view->SendMessage(VXM_PAPER_CHANGED, VX_PAPER_FIT_INSIDE, reinterpret_cast<LPARAM>(&medium));
     GetActivePage()->m_sheet.m_theme = theme;
     SheetProfile().theme = theme;
     if (view)

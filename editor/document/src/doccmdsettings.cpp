@@ -59,6 +59,12 @@ int CDocCommandServices::GetThemeID(const CLayoutSheet& sheet, int position)
     return CBkgrTheme(sheet).GetThemeID(position);
 }
 
+BOOL CDocCommandServices::GetThemeInsideRect(int theme, RECT& inside)
+{
+    // Only the area's size reaches the sheet, so the alignment flags leave it as it is.
+    return theme != 0 && GetBkgrThemeInsideRect(theme, inside);
+}
+
 BOOL CDocCommandServices::HasTheme(const CLayoutSheet& sheet, int theme) { return CBkgrTheme(sheet).HasTheme(theme); }
 
 int CDocCommandServices::GetFormatTheme(const CLayoutSheet& sheet, DWORD format, int fallback)

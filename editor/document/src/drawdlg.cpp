@@ -1,6 +1,7 @@
 #include "vx/document/drawdlg.h"
 
 #include "vx/document/objdraw.h"
+#include "vx/document/propsheetobj.h"
 #include "vx/document/unitconv.h"
 #include "vx/gdi/dc.h"
 #include "vx/text/textdraw.h"
@@ -83,6 +84,72 @@ void Bar(CDC* dc, int l, int t, int r, int b)
     dc->FillSolidRect(l, t, r - l, b - t, dc->GetTextColor());
 }
 
+// The system colours the items are framed in.
+constexpr COLORREF kWindow = RGB(255, 255, 255);
+constexpr COLORREF kWindowText = RGB(0, 0, 0);
+constexpr COLORREF kButtonFace = RGB(240, 240, 240);
+constexpr COLORREF kGrayText = RGB(109, 109, 109);
+constexpr COLORREF kHighlight = RGB(0, 120, 215);
+constexpr COLORREF kShadow = RGB(160, 160, 160);
+constexpr COLORREF kDarkShadow = RGB(105, 105, 105);
+constexpr COLORREF kLight = RGB(227, 227, 227);
+
+// The sample's number: -1 for the empty selection field.
+int ItemValue(const VXDRAWITEM* item)
+{
+    return int(item->itemID) < 0 ? -1 : int(item->itemData);
+}
+
+BOOL IsGreyed(const VXDRAWITEM* item)
+{
+    return (item->itemState & (VX_ODS_GRAYED | VX_ODS_DISABLED)) != 0;
+}
+
+void DrawFocusFrame(CDC* dc, const RECT& rect, COLORREF colour)
+{
+    CPen pen(PS_DOT, 1, colour);
+    const int saved = dc->SaveDC();
+    dc->SelectObject(&pen);
+    dc->SelectStockObject(NULL_BRUSH);
+    dc->Rectangle(&rect);
+    dc->RestoreDC(saved);
+}
+
+void Frame(CDC* dc, const RECT& rect, COLORREF colour)
+{
+    CBrush brush(colour);
+    dc->FrameRect(&rect, &brush);
+}
+
+// Two pixels: shadow over dark shadow at the top and left, light and window at the bottom
+// and right.
+void DrawSunkenEdge(CDC* dc, const CRect& r)
+{
+    if (r.Width() < 4 || r.Height() < 4)
+        return;
+    const auto edge = [dc](const CRect& e, COLORREF topLeft, COLORREF bottomRight) {
+        dc->FillSolidRect(e.left, e.top, e.Width() - 1, 1, topLeft);
+        dc->FillSolidRect(e.left, e.top, 1, e.Height() - 1, topLeft);
+        dc->FillSolidRect(e.left, e.bottom - 1, e.Width(), 1, bottomRight);
+        dc->FillSolidRect(e.right - 1, e.top, 1, e.Height(), bottomRight);
+    };
+    edge(r, kShadow, kWindow);
+    edge(CRect(r.left + 1, r.top + 1, r.right - 1, r.bottom - 1), kDarkShadow, kLight);
+}
+
+// Colours of a full redraw around the sample, restored after it.
+template <class Paint>
+void PaintInItemColours(CDC* dc, const VXDRAWITEM* item, Paint&& paint)
+{
+    const BOOL greyed = IsGreyed(item);
+    const COLORREF oldText = dc->SetTextColor(greyed ? kGrayText : kWindowText);
+    const COLORREF oldBack = dc->SetBkColor(greyed ? kButtonFace : kWindow);
+    dc->FillSolidRect(&item->rcItem, greyed ? kButtonFace : kWindow);
+    paint(greyed);
+    dc->SetTextColor(oldText);
+    dc->SetBkColor(oldBack);
+}
+
 } // namespace
 
 // ---- the combo boxes ---------------------------------------------------------------------------
@@ -130,6 +197,48 @@ void CVxComboBox::DrawItemContent(CDC* dc, const RECT& rect, int data, BOOL)
         dc->FillSolidRect(&rect, RGB(255, 255, 255));
 }
 
+void CVxComboBox::MeasureItem(LPMEASUREITEMSTRUCT item)
+{
+    if (item)
+        item->itemHeight = UINT(GetItemHeight());
+}
+
+void CVxComboBox::DrawItem(LPDRAWITEMSTRUCT item)
+{
+    if (!item || !item->pDC)
+        return;
+    CDC* dc = item->pDC;
+    if (item->itemAction & ODA_DRAWENTIRE)
+        PaintInItemColours(dc, item, [&](BOOL greyed) { DrawItemContent(dc, item->rcItem, ItemValue(item), greyed); });
+    if (item->itemState & VX_ODS_SELECTED)
+        DrawFocusFrame(dc, item->rcItem, kWindowText);
+    else if (item->itemAction & ODA_SELECT)
+        Frame(dc, item->rcItem, kWindow);
+}
+
+void CBrushComboBox::DrawItem(LPDRAWITEMSTRUCT item)
+{
+    if (!item || !item->pDC)
+        return;
+    CDC* dc = item->pDC;
+    const CRect r(item->rcItem);
+    const bool inList = !(item->itemState & VX_ODS_COMBOBOXEDIT);
+    // A list item keeps its sample inside the edge.
+    const CRect sample = inList ? CRect(r.left + 2, r.top + 2, r.right - 2, r.bottom - 2) : r;
+    if (item->itemAction & ODA_DRAWENTIRE) {
+        PaintInItemColours(dc, item, [&](BOOL greyed) { DrawItemContent(dc, sample, ItemValue(item), greyed); });
+        if (inList)
+            DrawSunkenEdge(dc, r);
+    }
+    if (item->itemState & VX_ODS_SELECTED) {
+        Frame(dc, r, kHighlight);
+        DrawFocusFrame(dc, r, kWindow);
+        Frame(dc, CRect(r.left + 1, r.top + 1, r.right - 1, r.bottom - 1), kHighlight);
+    } else if ((item->itemAction & ODA_SELECT) && inList) {
+        DrawSunkenEdge(dc, r);
+    }
+}
+
 CString CBrushComboBox::ItemLabel(int value)
 {
     if (value <= 0)
@@ -173,7 +282,7 @@ void CTextureComboBox::DrawItemContent(CDC* dc, const RECT& rect, int data, BOOL
     else if (data == 0 || greyed)
         DrawCentredText(dc, rect, NoneText());
     else
-        FillRectWithTexture(dc, rect, data, nullptr, FALSE);
+        FillRectWithTexture(dc, rect, data, nullptr, g_textureMonochrome != 0);
 }
 
 CString CPenComboBox::ItemLabel(int value)

@@ -14,6 +14,7 @@
 #include "vx/document/vxhelpers.h"
 #include "vx/gdi/dc.h"
 #include "vx/gdi/dib.h"
+#include "vx/merge/sqlsheet.h"
 #include "vx/printer/vxprinter.h"
 #include "vx/document/frameservices.h"
 #include "vx/view/vxview.h"
@@ -30,6 +31,24 @@
 #include <filesystem>
 
 IMPLEMENT_DYNCREATE(CVeDoc, CVxDoc)
+
+BEGIN_MESSAGE_MAP(CVeDoc, CVxDoc)
+    ON_COMMAND(VX_ID_PAGE_ADD, OnPageAdd)
+    ON_UPDATE_COMMAND_UI(VX_ID_PAGE_ADD, OnUpdatePageAdd)
+    ON_COMMAND(VX_ID_PAGE_COPY, OnPageCopy)
+    ON_UPDATE_COMMAND_UI(VX_ID_PAGE_COPY, OnUpdatePageAdd)
+    ON_COMMAND(VX_ID_PAGE_IMPORT, OnPageImport)
+    ON_UPDATE_COMMAND_UI(VX_ID_PAGE_IMPORT, OnUpdatePageAdd)
+    ON_COMMAND(VX_ID_PAGE_DELETE, OnPageDelete)
+    ON_UPDATE_COMMAND_UI(VX_ID_PAGE_DELETE, OnUpdatePageDelete)
+    ON_COMMAND(VX_ID_PAGE_MOVE, OnPageMove)
+    ON_UPDATE_COMMAND_UI(VX_ID_PAGE_MOVE, OnUpdatePageDelete)
+    ON_COMMAND(VX_ID_PAGE_RENAME, OnPageRename)
+    ON_COMMAND_RANGE(VX_ID_PAGE_FIRST, VX_ID_PAGE_FIRST + VX_PAGE_MENU_ITEMS - 1, OnPageSelect)
+    ON_UPDATE_COMMAND_UI_RANGE(VX_ID_PAGE_FIRST, VX_ID_PAGE_FIRST + VX_PAGE_MENU_ITEMS - 1, OnUpdatePageSelect)
+    ON_COMMAND_RANGE(VX_ID_PAGE_NEXT, VX_ID_PAGE_PREVIOUS, OnPageNextPrev)
+    ON_COMMAND(VX_ID_SHOW_LAYOUT_STYLE_FOLDER, OnShowLayoutStyleFolder)
+END_MESSAGE_MAP()
 
 namespace {
 
@@ -845,8 +864,22 @@ void CVeDoc::ReconnectDatabase(LPCTSTR databasePath, LPCTSTR labelPath)
         else
             opened = m_merge->OpenDatabase(path.GetString(), 1);
     }
-    // An SQL Server source that cannot be opened would go to the connection sheet of the
-    // database window; without it the answer is Cancel.
+    // A server source that is incomplete or cannot be opened asks the user on the connection
+    // sheet, whose page connects the binding; Cancel (also without a sheet) unbinds.
+    if (!opened && stored.m_bSqlServer && !databasePath) {
+        VxSqlSheetRequest request;
+        request.serverName = server;
+        request.databaseName = path;
+        request.integratedSecurity = integrated;
+        request.presetKeepServerName = !ask;
+        request.keepServerName = stored.m_bServerNameSet ? 1 : 0;
+        if (RunSqlSheet(this, request) != IDCANCEL) {
+            m_merge->m_store.m_bServerNameSet = request.keepServerName ? TRUE : FALSE;
+            if (!ask)
+                SetModifiedFlag();
+            opened = true;
+        }
+    }
     if (!opened) {
         UnbindAllObjects();
         m_merge->Clear();

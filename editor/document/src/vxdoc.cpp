@@ -647,6 +647,12 @@ void CVxDoc::NotifyPropertyBarsPageChanged()
         frame->SendToPropertyBars(VXM_PAPER_CHANGED, WPARAM(-1), reinterpret_cast<LPARAM>(&GetActivePage()->m_sheet));
 }
 
+void CVxDoc::UpdateModeBarState()
+{
+    if (IVxFrameServices* frame = vx::FrameServices())
+        frame->UpdateModeBarState();
+}
+
 void CVxDoc::NotifySideBarPageState()
 {
     IVxFrameServices* frame = vx::FrameServices();

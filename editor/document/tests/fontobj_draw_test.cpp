@@ -2,6 +2,7 @@
 // laid out for the device, pattern and texture fills, monochrome textures in the mask pass.
 #include "docenv.h"
 #include "docfixture.h"
+#include "vx/base/file.h"
 #include "vx/document/fontobj.h"
 #include "vx/document/objdraw.h"
 #include "vx/document/objstyle.h"
@@ -197,11 +198,15 @@ TEST_F(X11FontObjDraw, PatternTextureAndMonochromeFills)
         SCOPED_TRACE(c.what);
         Fresh();
         vx::SetTextureLibraryForTests(c.library ? textures : nullptr);
+        // Without a library of its own the fill looks in a program folder that has none.
+        if (!c.library)
+            vx::SetProgramPathForTests("/nonexistent/VxDesigner");
         dc.SetTextColor(RGB(0, 0, 0));
         dc.SetBkColor(RGB(255, 255, 255));
         CFontObj obj(RECT{0, 0, 16, 16});
         obj.SetLogBrush(c.style, RGB(0, 255, 0), ULONG_PTR(c.number));
         obj.FillBackground(&dc, obj.m_rect, c.flags);
+        vx::SetProgramPathForTests("");
         EXPECT_EQ(At(0, 0), c.at00);
         EXPECT_EQ(At(1, 0), c.at10);
         EXPECT_EQ(At(1, 1), c.at11);

@@ -491,12 +491,14 @@ TEST(Y11StyleDisplay, PlaceholdersShowWhatTheyStandFor)
 
 // ---- targets of pasted text ------------------------------------------------------------------
 
-// A text frame of columns x rows full-width cells of 100 units.
+// A text placeholder of a layout style (only those take pasted text), columns x rows
+// full-width cells of 100 units.
 CTextObj* Frame(int columns, int rows)
 {
     // A cell is as high as the font and half as wide.
     auto* t = new CTextObj(RECT{0, 0, columns * 50, rows * 100});
     t->m_font.m_size = 100;
+    t->m_nullBlock = TRUE;
     return t;
 }
 

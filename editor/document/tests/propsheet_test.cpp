@@ -13,7 +13,12 @@
 #include "vx/testing/testapp.h"
 #include "vx/ui/commdlg.h"
 
+#include <QtGui/QPainter>
+#include <QtWidgets/QAbstractItemView>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QComboBox>
+#include <QtWidgets/QStyleOptionComboBox>
+#include <QtWidgets/QStyleOptionViewItem>
 
 #include <algorithm>
 #include <functional>
@@ -852,6 +857,69 @@ TEST(E12StyleCombos, SamplesArePaintedInTheItemRectangle)
     image.fill(Qt::black);
     pen.DrawItemContent(&dc, item, -1, FALSE);
     EXPECT_FALSE(ink(60, 12));
+}
+
+// The page's combos are owner-drawn: the list rows and the closed box show the samples.
+TEST_F(E12LineFillPage, CombosShowTheirSamplesAsDrawnItems)
+{
+    obj->m_logPen.lopnStyle = PS_INSIDEFRAME;
+    auto ink = [](const QImage& image, int x, int y) { return (image.pixel(x, y) & 0xFFFFFF) == 0; };
+    RunDraw([&](CDrawDlg& d) {
+        const struct {
+            int id;
+            DWORD kind;
+            int height;
+        } combos[] = {{3032, CBS_OWNERDRAWVARIABLE, 24}, {3034, CBS_OWNERDRAWVARIABLE, 40},
+                      {3040, CBS_OWNERDRAWFIXED, 24},    {3042, CBS_OWNERDRAWFIXED, 24},
+                      {3045, CBS_OWNERDRAWFIXED, 24},    {3047, CBS_OWNERDRAWFIXED, 24}};
+        for (const auto& c : combos) {
+            auto* combo = DYNAMIC_DOWNCAST(CComboBox, d.GetDlgItem(c.id));
+            ASSERT_TRUE(combo) << c.id;
+            EXPECT_EQ(combo->GetStyle() & (CBS_OWNERDRAWFIXED | CBS_OWNERDRAWVARIABLE), c.kind) << c.id;
+            QAbstractItemView* view = qobject_cast<QComboBox*>(combo->GetWidget())->view();
+            EXPECT_EQ(view->itemDelegate()->sizeHint(QStyleOptionViewItem(), view->model()->index(1, 0)).height(),
+                      c.height)
+                << c.id;
+        }
+        // A row of a list as the list paints it.
+        auto paintRow = [](CVxComboBox& combo, int data, bool selected) {
+            auto* q = qobject_cast<QComboBox*>(combo.GetWidget());
+            QImage row(120, 24, QImage::Format_RGB32);
+            row.fill(Qt::red);
+            QStyleOptionViewItem option;
+            option.initFrom(q->view());
+            option.rect = QRect(0, 0, 120, 24);
+            option.state = QStyle::State_Enabled | (selected ? QStyle::State_Selected : QStyle::State_None);
+            QPainter painter(&row);
+            q->view()->itemDelegate()->paint(&painter, option, q->model()->index(combo.FindItemData(DWORD_PTR(data)), 0));
+            return row;
+        };
+        // Pattern rows sit in a sunken edge; the selected one in two highlight frames.
+        const QImage none = paintRow(d.m_patternCombo, 0, false);
+        EXPECT_EQ(none.pixel(0, 10) & 0xFFFFFF, 0xA0A0A0u);
+        EXPECT_EQ(none.pixel(1, 10) & 0xFFFFFF, 0x696969u);
+        EXPECT_EQ(none.pixel(119, 10) & 0xFFFFFF, 0xFFFFFFu);
+        const QImage chosen = paintRow(d.m_patternCombo, 0, true);
+        EXPECT_EQ(chosen.pixel(1, 10) & 0xFFFFFF, 0x0078D7u);
+        EXPECT_EQ(chosen.pixel(118, 10) & 0xFFFFFF, 0x0078D7u);
+        // A row of the pen list: the solid line across its middle, 3 pixels in from the edges.
+        auto* pens = qobject_cast<QComboBox*>(d.m_penCombo.GetWidget());
+        const QImage row = paintRow(d.m_penCombo, PS_INSIDEFRAME, false);
+        EXPECT_TRUE(ink(row, 60, 12));
+        EXPECT_TRUE(ink(row, 4, 12));
+        EXPECT_FALSE(ink(row, 1, 12));
+        EXPECT_EQ(row.pixel(60, 5) & 0xFFFFFF, 0xFFFFFFu); // the window colour around it
+        // The closed box draws the selected style's sample in its selection field.
+        QStyleOptionComboBox option;
+        option.initFrom(pens);
+        const QRect field = pens->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, pens);
+        const QImage shot = pens->grab().toImage();
+        const int cy = field.top() + field.height() / 2;
+        int dark = 0;
+        for (int x = field.left() + 4; x < field.right() - 4; ++x)
+            dark += ink(shot, x, cy) ? 1 : 0;
+        EXPECT_EQ(dark, field.width() - 9);
+    });
 }
 
 TEST(E12StyleCombos, CommonValuesOfSeveralObjects)

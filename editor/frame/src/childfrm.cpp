@@ -53,6 +53,9 @@ constexpr int kFirstDbCommand = 11940;
 constexpr int kLastDbCommand = 11980;
 constexpr UINT kIdConnect = 11901;
 constexpr UINT kIdDisconnect = 11902;
+constexpr UINT kIdChangeDatabase = 11903;
+constexpr UINT kIdChangeTable = 11904;
+constexpr UINT kIdMergeFields = 706;
 constexpr UINT kIdLabelList = 11905;
 constexpr UINT kIdCloseLabelList = 11906;
 constexpr UINT kIdFirstRecent = 11920;
@@ -216,6 +219,12 @@ BEGIN_MESSAGE_MAP(CChildFrame, CMDIChildWnd)
     ON_UPDATE_COMMAND_UI(kIdConnect, OnUpdateConnect)
     ON_COMMAND(kIdDisconnect, OnDisconnect)
     ON_UPDATE_COMMAND_UI(kIdDisconnect, OnUpdateDisconnect)
+    ON_COMMAND(kIdChangeDatabase, OnChangeDatabase)
+    ON_UPDATE_COMMAND_UI(kIdChangeDatabase, OnUpdateChangeDatabase)
+    ON_COMMAND(kIdChangeTable, OnChangeTable)
+    ON_UPDATE_COMMAND_UI(kIdChangeTable, OnUpdateChangeTable)
+    ON_COMMAND(kIdMergeFields, OnMergeFields)
+    ON_UPDATE_COMMAND_UI(kIdMergeFields, OnUpdateMergeFields)
     ON_COMMAND(kIdCloseLabelList, OnDisconnect)
     ON_COMMAND(kIdLabelList, OnLabelList)
     ON_UPDATE_COMMAND_UI(kIdLabelList, OnUpdateLabelList)

@@ -8,13 +8,17 @@
 #include "vx/dbwindow/dbpane.h"
 #include "vx/dbwindow/dbview.h"
 #include "vx/dbwindow/labellist.h"
+#include "vx/document/frameservices.h"
 #include "vx/document/vxdoc.h"
+#include "vx/document/vxobj.h"
+#include "vx/frame/docmanager.h"
 #include "vx/launcher/dbsheets.h"
 #include "vx/merge/dbmerge.h"
 #include "vx/ui/app.h"
 #include "vx/ui/msgbox.h"
 #include "vx/ui/res.h"
 #include "vx/view/vxview.h"
+#include "vx/view/vxview_clip.h"
 
 #include <algorithm>
 
@@ -24,6 +28,9 @@ constexpr UINT kIdsAddToLayout = 11753;
 constexpr UINT kIdsBreakLayout = 11754;
 constexpr UINT kIdsClosesDatabase = 12805;
 constexpr UINT kIdsLabelListName = 12803;
+// Object states: takes a merge field; bound to one through its parts.
+constexpr int kStateTakesMergeField = 14;
+constexpr int kStateBoundThroughParts = 15;
 
 // OK or Cancel to a question with the name in place of %s.
 BOOL AskCloses(const CString& name)
@@ -104,15 +111,18 @@ BOOL CChildFrame::OpenDatabase(LPCTSTR path, int kind)
         if (!asked && !merge->IsFieldListEmpty() && RtlAwareMessageBoxId(kIdsAddToLayout, MB_OKCANCEL) != IDOK)
             return FALSE;
     }
-    if (doc && file.IsEmpty() && kind == 0 && !doc->IsLabelListMode())
+    // Reopening the open user database: the five-page sheet starts from what it was opened with.
+    const BOOL reopen = doc && file.IsEmpty() && kind == 0 && !doc->IsLabelListMode();
+    CString server;
+    int keepServer = 0;
+    if (reopen) {
         file = doc->m_strPath;
-    if (kind == 0 && file.IsEmpty()) {
-        CDBFileDialog dialog(TRUE, TRUE);
-        if (dialog.DoModal() != IDOK)
-            return FALSE;
-        file = dialog.GetPathName();
-        firstRowNames = dialog.m_bFirstRowHoldsNames;
+        server = doc->GetServerName();
+        keepServer = merge->m_store.m_bServerNameSet ? 1 : 0;
+        firstRowNames = doc->m_bFirstRowHoldsNames;
     }
+    // A user database named by no one is chosen on the five-page sheet, as a reopened one is.
+    const BOOL throughSheet = kind == 0 && file.IsEmpty();
     if (kind >= 1)
         file = vx::dbwindow::GetLabelListPath();
     // The document is made anew for each database, so nothing of the old one is kept.
@@ -122,12 +132,30 @@ BOOL CChildFrame::OpenDatabase(LPCTSTR path, int kind)
     doc->m_bAutoDelete = FALSE;
     merge->SetDBDoc(doc);
     doc->SetFirstRowHoldsNames(firstRowNames);
-    BOOL opened = doc->OpenDatabaseFile(file, kind >= 1);
-    // A database file names no table: the open sheet has the user choose one (a lone table
-    // passes by itself) and bind the label's objects to its fields.
-    if (opened && kind == 0 && doc->m_strTableName.IsEmpty() && !IsPlainTextFileName(file, TRUE)) {
-        vx::launcher::CDBOpenSheet sheet(label, 1);
-        opened = sheet.DoModal() == IDOK && doc->IsTableOpen();
+    BOOL opened = FALSE;
+    if (reopen || throughSheet) {
+        vx::launcher::CDBOpenSheet sheet(label, 2);
+        sheet.m_presetPath = file;
+        sheet.m_firstRowHoldsNames = firstRowNames;
+        sheet.SetPresetServer(server, keepServer);
+        opened = sheet.DoModal() == IDOK;
+        // The pages open the database in the binding's document.
+        doc = GetDBDocument();
+        opened = opened && doc && doc->IsTableOpen();
+        if (!doc) {
+            CloseDatabase();
+            return FALSE;
+        }
+        doc->m_bAutoDelete = FALSE;
+        file = doc->m_strPath;
+    } else {
+        opened = doc->OpenDatabaseFile(file, kind >= 1);
+        // A database file names no table: the open sheet has the user choose one (a lone table
+        // passes by itself) and bind the label's objects to its fields.
+        if (opened && kind == 0 && doc->m_strTableName.IsEmpty() && !IsPlainTextFileName(file, TRUE)) {
+            vx::launcher::CDBOpenSheet sheet(label, 1);
+            opened = sheet.DoModal() == IDOK && doc->IsTableOpen();
+        }
     }
     opened = opened && doc->OpenMergeTable(kind >= 1);
     if (!opened || !OpenDBPane(doc)) {
@@ -198,6 +226,84 @@ void CChildFrame::OnDisconnect()
 
 void CChildFrame::OnUpdateDisconnect(CCmdUI* pCmdUI) { pCmdUI->Enable(GetDBDocument() != nullptr); }
 
+void CChildFrame::OnChangeDatabase()
+{
+    if (CDBFormView* form = GetDBPane() ? GetDBPane()->GetFormView() : nullptr)
+        form->CommitModifiedEdits();
+    OpenDatabase(nullptr, 0);
+}
+
+void CChildFrame::OnUpdateChangeDatabase(CCmdUI* pCmdUI)
+{
+    CDBDocEx* doc = GetDBDocument();
+    pCmdUI->Enable(doc && !doc->IsLabelListMode());
+}
+
+void CChildFrame::OnChangeTable()
+{
+    CVxDoc* label = GetLabelDocument();
+    CDBMerge* merge = label ? label->GetMergeBinding() : nullptr;
+    CDBMainWnd* pane = GetDBPane();
+    CDBViewEx* grid = pane ? pane->GetGridView() : nullptr;
+    if (!merge || !GetDBDocument() || !grid)
+        return;
+    if (!merge->IsFieldListEmpty() && RtlAwareMessageBoxId(kIdsAddToLayout, MB_OKCANCEL) != IDOK)
+        return;
+    pane->SwitchView(0);
+    if (!grid->ChooseTable(TRUE))
+        return;
+    IVxFrameServices* services = vx::FrameServices();
+    if (services)
+        services->PostToPropertyBars(PBM_DATABASE, 0x8000, 1);
+    merge->AttachToFrame(this);
+    if (label->GetObjectList() && !label->GetObjectList()->IsEmpty())
+        label->RebindMergeObjects();
+    else
+        label->UnbindAllObjects();
+    if (services)
+        services->PostToObjectDock(VXM_SIDEBAR_RELOAD, 1, 0);
+}
+
+void CChildFrame::OnUpdateChangeTable(CCmdUI* pCmdUI)
+{
+    CDBDocEx* doc = GetDBDocument();
+    CString kind = doc ? doc->m_strKind : CString();
+    kind.MakeLower();
+    pCmdUI->Enable(doc && doc->GetDBCtl() && doc->GetDBCtl()->m_bConnected && kind != u"csv" && kind != u"xml" &&
+                   GetDBPane() && GetDBPane()->GetGridView());
+}
+
+// The merge-field page alone: the objects of the label take fields of the open table.
+void CChildFrame::OnMergeFields()
+{
+    CVxDoc* label = GetLabelDocument();
+    if (!label || !GetDBDocument())
+        return;
+    vx::launcher::CDBOpenSheet sheet(label, 0);
+    if (sheet.DoModal() != IDOK)
+        return;
+    if (IVxFrameServices* services = vx::FrameServices()) {
+        services->PostToPropertyBars(PBM_DATABASE, 1, 0);
+        services->PostToObjectDock(VXM_SIDEBAR_RELOAD, 0, 0);
+    }
+}
+
+void CChildFrame::OnUpdateMergeFields(CCmdUI* pCmdUI)
+{
+    CVxDoc* label = GetLabelDocument();
+    CDBMerge* merge = label ? label->GetMergeBinding() : nullptr;
+    CDBDocEx* doc = GetDBDocument();
+    // An object of the page that takes a merge field, not one bound through its parts alone.
+    BOOL takes = FALSE;
+    if (CVxObjList* list = label ? label->GetObjectList() : nullptr)
+        for (POSITION pos = list->GetHeadPosition(); pos && !takes;) {
+            auto* obj = static_cast<CVxObj*>(list->GetNext(pos));
+            takes = obj && obj->QueryState(kStateTakesMergeField) &&
+                    (!obj->QueryState(kStateBoundThroughParts) || obj->m_mergeField);
+        }
+    pCmdUI->Enable(doc && doc->IsTableOpen() && merge && !merge->IsFieldListEmpty() && takes);
+}
+
 void CChildFrame::OnLabelList()
 {
     CDBDocEx* doc = GetDBDocument();
@@ -257,3 +363,14 @@ LRESULT CChildFrame::OnDroppedDatabase(WPARAM wParam, LPARAM)
         OpenDatabase(path, 0);
     return 0;
 }
+
+// A database file dropped on a label's view opens as the database of that label's window.
+static const bool g_droppedDatabaseOpener = [] {
+    vx::SetDroppedDatabaseOpener([](CVxView* view, const CString& path) {
+        if (!IsDatabaseFileExt(path.GetString()))
+            return -1;
+        auto* frame = view ? dynamic_cast<CChildFrame*>(view->GetParentFrame()) : nullptr;
+        return frame && frame->OpenDatabase(path.GetString(), 0) ? 1 : 0;
+    });
+    return true;
+}();

@@ -175,15 +175,20 @@ BOOL CFavoriteList::SaveOrder() const
     return vx::WriteFileAtomically(path, ini->Serialize()) ? TRUE : FALSE;
 }
 
+void VxShowBadNameMessage()
+{
+    CString text = vx::LoadStringOrEmpty(VX_IDP_BAD_NAME_CHARS);
+    text = Replace(text, u"%1", vx::LoadStringOrEmpty(VX_IDS_OBJECT_KIND));
+    text = Replace(text, u"%2", CString(VX_FAVORITE_BAD_CHARS));
+    RtlAwareMessageBox(text, MB_OK | MB_ICONEXCLAMATION);
+}
+
 int CFavoriteList::Rename(int index, const CString& requested)
 {
     if (index < 0 || index >= int(m_names.size()))
         return -1;
     if (!VxIsFavoriteNameValid(requested)) {
-        CString text = vx::LoadStringOrEmpty(VX_IDP_BAD_NAME_CHARS);
-        text = Replace(text, u"%1", vx::LoadStringOrEmpty(VX_IDS_OBJECT_KIND));
-        text = Replace(text, u"%2", CString(VX_FAVORITE_BAD_CHARS));
-        RtlAwareMessageBox(text, MB_OK | MB_ICONEXCLAMATION);
+        VxShowBadNameMessage();
         return int(VX_IDP_BAD_NAME_CHARS);
     }
     CString name = requested;

@@ -10,7 +10,9 @@
 #include "vx/frame/childfrm.h"
 #include "vx/frame/exppropbar.h"
 #include "vx/frame/propdock.h"
+#include "vx/frame/sidebardock.h"
 #include "vx/frame/snapwnd.h"
+#include "vx/frame/ruler.h"
 #include "vx/frame/splitters.h"
 #include "vx/frame/textboxbar.h"
 #include "vx/launcher/launcher.h"
@@ -159,6 +161,7 @@ BOOL CMainFrame::LoadFrame(UINT nIDResource, DWORD dwDefaultStyle, CWnd* pParent
     }
     vx::SetFrameServices(this);
     vx::frame::InstallCaptureHooks();
+    vx::InstallRulers();
     if (QWidget* w = GetWidget()) {
         w->setAcceptDrops(true);
         w->installEventFilter(new DroppedFilesOpener(w));
@@ -204,6 +207,13 @@ BOOL CMainFrame::CreateBars()
             m_pPropertyDock = m_propertyDock.get();
             ShowBar(m_pPropertyDock, FALSE);
         }
+    }
+    // The side bar docks at the right; the modes show it as the user left it.
+    auto sideBar = std::make_unique<CSideBarDock>();
+    if (sideBar->Create(this)) {
+        DockControlBar(sideBar.get(), AFX_IDW_DOCKBAR_RIGHT);
+        m_sideBar = std::move(sideBar);
+        m_pObjectDock = m_sideBar.get();
     }
     // The text box bar starts hidden; the modes show it as the user left it.
     auto textBox = std::make_unique<CAutoText>();
@@ -313,6 +323,12 @@ void CMainFrame::SetZoom(int zoom, BOOL store)
         const bool tiny = page && page->m_sheet.HasKind10Option();
         vx::CurrentProfile().WriteProfileInt(u"Layout Settings", tiny ? u"ViewZoomTiny" : u"ViewZoom", zoom);
     }
+}
+
+void CMainFrame::ShowZoom(int zoom)
+{
+    m_wndModeBar.SetZoomDisplay(zoom);
+    m_wndToolBar.SetZoom(zoom);
 }
 
 LRESULT CMainFrame::OnSetZoomMessage(WPARAM wParam, LPARAM lParam)
@@ -636,7 +652,7 @@ void CMainFrame::OnToggleRulers()
     if (!split)
         return;
     const BOOL show = !split->AreRulersShown();
-    vx::CurrentProfile().WriteProfileInt(kSettings, u"ShowRuler", show ? 1 : 0);
+    vx::StoreRulersShown(show);
     split->SetRulersShown(show, show);
 }
 
@@ -658,6 +674,7 @@ void CMainFrame::OnOptions(UINT nID) { vx::launcher::OpenOptionsSheet(vx::GetAct
 void CMainFrame::SetDisplayUnit(int unit)
 {
     ::SetDisplayUnit(unit);
+    CRulerWnd::SetUnit(unit);
     PostToPropertyBars(kMsgBarsUnit, 0x40, LPARAM(unit));
 }
 
@@ -853,6 +870,12 @@ LRESULT CMainFrame::SendToTextBoxBar(UINT message, WPARAM w, LPARAM l)
 
 void CMainFrame::RefreshPropertyBars() {}
 
+void CMainFrame::UpdateModeBarState()
+{
+    if (m_wndModeBar.GetSafeHwnd())
+        m_wndModeBar.ShowActivePrinter();
+}
+
 BOOL CMainFrame::PostToObjectDock(UINT message, WPARAM w, LPARAM l)
 {
     return HasObjectDock() ? m_pObjectDock->PostMessage(message, w, l) : FALSE;
@@ -861,6 +884,17 @@ BOOL CMainFrame::PostToObjectDock(UINT message, WPARAM w, LPARAM l)
 LRESULT CMainFrame::SendToObjectDock(UINT message, WPARAM w, LPARAM l)
 {
     return HasObjectDock() ? m_pObjectDock->SendMessage(message, w, l) : 0;
+}
+
+int CMainFrame::GetObjectDockTab()
+{
+    return m_sideBar && m_sideBar->GetSafeHwnd() ? m_sideBar->GetCurrentTab() : 0;
+}
+
+void CMainFrame::RefreshObjectDockTab(int tab, BOOL force)
+{
+    if (m_sideBar && m_sideBar->GetSafeHwnd())
+        m_sideBar->RefreshTab(tab, force);
 }
 
 void CMainFrame::SelectPageTab(LPCTSTR name)

@@ -352,6 +352,13 @@ void CModeChangeBar::OnPrinterDropDown()
         m_printerBox.ResetContent();
         FillPrinterComboBox(2, &m_printerBox, nullptr);
     }
+    ShowActivePrinter();
+}
+
+void CModeChangeBar::ShowActivePrinter()
+{
+    if (!m_printerBox.GetSafeHwnd())
+        return;
     CVxDoc* doc = vx::GetActiveVxDoc();
     CLayoutPage* page = doc ? doc->GetActivePage() : nullptr;
     const CString printer = page ? page->m_sheet.GetPrinterName() : CString();
@@ -359,7 +366,8 @@ void CModeChangeBar::OnPrinterDropDown()
         int index = m_printerBox.FindStringExact(-1, printer);
         if (index < 0)
             index = m_printerBox.AddString(printer);
-        m_printerBox.SetCurSel(index);
+        if (m_printerBox.GetCurSel() != index)
+            m_printerBox.SetCurSel(index);
     }
     FitComboDropWidth(&m_printerBox);
 }

@@ -3,7 +3,9 @@
 #include "vx/document/fontobj.h"
 #include "vx/document/layoutpage.h"
 #include "vx/document/vxdoc.h"
+#include "vx/document/vxhelpers.h"
 #include "vx/document/vxobj.h"
+#include "vx/ui/imagelist.h"
 #include "vx/ui/cmdui.h"
 #include "vx/view/vxview.h"
 
@@ -103,7 +105,25 @@ BOOL CPropDockColor::OnInitDialog()
         if (Button(kind).GetSafeHwnd())
             Button(kind).SetCurSel(Button(kind).AddColor(GetStoredColor(kind)));
     AttachCollapseButton(VX_IDC_DOCK_COLOR_COLLAPSE, kCollapseImage);
+    ShowIcons();
     return TRUE;
+}
+
+void CPropDockColor::ShowIcons()
+{
+    CImageList list;
+    if (!LoadImageListFromBitmap(list, VX_IDB_DOCK_COLOR_ICONS, false, 4))
+        return;
+    for (int i = 0; i < 4; ++i) {
+        auto* pic = vx::DynamicDowncast<CStatic>(GetDlgItem(int(VX_IDC_DOCK_COLOR_ICONS[i])));
+        const QImage cell = vx::ImageListImage(list.GetSafeHandle(), i);
+        if (!pic || cell.isNull())
+            continue;
+        pic->SetBitmap(nullptr);
+        m_iconPictures[i].DeleteObject();
+        if (m_iconPictures[i].FromImage(cell))
+            pic->SetBitmap(&m_iconPictures[i]);
+    }
 }
 
 void CPropDockColor::OnColorChosen(UINT id)

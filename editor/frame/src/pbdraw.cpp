@@ -97,6 +97,10 @@ DWORD CNaviPropDraw::CurrentMediaWord() const
 
 void CNaviPropDraw::FillCombos()
 {
+    // The texture samples follow the active page's monochrome display.
+    CVxDoc* activeDoc = vx::GetActiveVxDoc();
+    CLayoutPage* activePage = activeDoc ? activeDoc->GetActivePage() : nullptr;
+    g_textureMonochrome = activePage && activePage->m_sheet.m_monochrome ? 1 : 0;
     const DWORD media = CurrentMediaWord();
     const bool filled = m_patternCombo.GetSafeHwnd() && m_patternCombo.GetCount() > 0 &&
                         m_textureCombo.GetSafeHwnd() && m_textureCombo.GetCount() > 0 &&

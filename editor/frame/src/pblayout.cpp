@@ -54,6 +54,27 @@ BOOL CNaviLayout::OnCommand(WPARAM wParam, LPARAM lParam)
     return CNaviDlg::OnCommand(wParam, lParam);
 }
 
+void CNaviLayout::AttachIcons()
+{
+    static const IconButtonEntry kButtons[] = {
+        {3809, 0, 0},  {3810, 1, 0},  {3811, 2, 0},  {3812, 3, 0},  {3813, 4, 0},  {3814, 5, 0},  {3815, 6, 0},
+        {3816, 7, 0},  {3817, 8, 0},  {3818, 9, 0},  {3819, 10, 0}, {3820, 11, 0}, {3830, 12, 0}, {3831, 13, 0},
+        {3832, 14, 0}, {3833, 15, 0}, {2357, 16, 0}, {2358, 17, 0}, {2355, 18, 0}, {2354, 19, 0},
+    };
+    m_icons[0].Attach(this, kButtons, int(std::size(kButtons)), VX_IDB_NAVI_LAYOUT, 20);
+}
+
+void CPropDockLayout::AttachIcons()
+{
+    static const IconButtonEntry kButtons[] = {
+        {3800, 0, 0},  {3801, 1, 0},  {3802, 2, 0},  {3803, 3, 0},  {3804, 4, 0},  {3805, 5, 0},
+        {2357, 12, 0}, {2358, 13, 0}, {2355, 14, 0}, {2354, 15, 0}, {2350, 16, 0}, {2351, 17, 0},
+        {3830, 18, 0}, {3831, 19, 0}, {3832, 20, 0}, {3833, 21, 0}, {3808, 22, 0}, {3806, 23, 0},
+        {3807, 24, 0},
+    };
+    m_icons[0].Attach(this, kButtons, int(std::size(kButtons)), 8004, 25);
+}
+
 BOOL CPropDockLayout::OnInitDialog()
 {
     CNaviLayout::OnInitDialog();

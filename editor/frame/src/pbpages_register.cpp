@@ -1,5 +1,5 @@
-// The classes of the paper, layout, picture-insertion, favourites, frame, drawing, picture,
-// table and print rows of both bars' page tables.
+// The classes of the text, paper, layout, picture-insertion, favourites, frame, drawing,
+// picture, table and print rows of both bars' page tables.
 #include "vx/frame/pbcolor.h"
 #include "vx/frame/pbfav.h"
 #include "vx/frame/pbframe.h"
@@ -8,12 +8,14 @@
 #include "vx/frame/pbpicture.h"
 #include "vx/frame/pbprint.h"
 #include "vx/frame/pbtable.h"
+#include "vx/frame/pbtext.h"
 #include "vx/frame/proppage.h"
 
 void vx::RegisterPropertyPages()
 {
     PropPageRow* express = ExpressPageTable();
     express[VX_ROW_LAYOUT].pageClass = RUNTIME_CLASS(CNaviLayout);
+    express[VX_ROW_TEXT].pageClass = RUNTIME_CLASS(CNaviText);
     express[VX_ROW_PAPER_TAPE].pageClass = RUNTIME_CLASS(CNaviSheetLabel);
     express[VX_ROW_PAPER_OTHER].pageClass = RUNTIME_CLASS(CNaviSheetStamp);
     express[VX_ROW_PRINT].pageClass = RUNTIME_CLASS(CNaviPrintLabel);
@@ -27,6 +29,7 @@ void vx::RegisterPropertyPages()
 
     PropPageRow* dock = DockPageTable();
     dock[VX_ROW_LAYOUT].pageClass = RUNTIME_CLASS(CPropDockLayout);
+    dock[VX_ROW_TEXT].pageClass = RUNTIME_CLASS(CPropDockText);
     dock[VX_ROW_PAPER_TAPE].pageClass = RUNTIME_CLASS(CPropDockSheetLabel);
     dock[VX_ROW_PAPER_OTHER].pageClass = RUNTIME_CLASS(CPropDockSheetStamp);
     dock[VX_ROW_PRINT].pageClass = RUNTIME_CLASS(CPropDockPrintLabel);

@@ -3,9 +3,12 @@
 #include "vx/document/layoutpage.h"
 #include "vx/document/layoutstyle.h"
 #include "vx/document/propsheetobj.h"
+#include "vx/document/vxdlg.h"
 #include "vx/document/vxdoc.h"
+#include "vx/frame/mainfrm.h"
 #include "vx/objects/theme.h"
 #include "vx/printer/vxprinter.h"
+#include "vx/ui/app.h"
 #include "vx/ui/cmdui.h"
 #include "vx/ui/commctl.h"
 #include "vx/ui/ctl.h"
@@ -130,6 +133,8 @@ BOOL CNaviSheet::Rebuild()
     m_printer = m_paper.GetPrinter();
     if (GetDlgItem(int(VX_IDC_SHEET_PRINTER)))
         SetDlgItemText(int(VX_IDC_SHEET_PRINTER), m_paper.GetPrinterName());
+    if (auto* main = vx::DynamicDowncast<CMainFrame>(AfxGetMainWnd()))
+        main->GetModeBar().ShowActivePrinter();
     ApplyMediaWord();
     UpdateControls();
     return TRUE;
@@ -235,6 +240,9 @@ BOOL CNaviSheetLabel::Rebuild()
             media->SetItemData(media->AddString(name), t.wId);
         });
     }
+    for (UINT id : {VX_IDC_SHEET_FORMAT, VX_IDC_SHEET_MEDIA})
+        if (CComboBox* combo = ComboOf(this, id))
+            FitComboDropWidth(combo);
     if (auto* spin = static_cast<CSpinButtonCtrl*>(GetDlgItem(int(VX_IDC_SHEET_LENGTH_SPIN)))) {
         int sizes[4] = {};
         m_paper.GetMediaSizes(sizes);
@@ -557,6 +565,27 @@ void CNaviSheetStamp::OnFormatChosen()
 
 IMPLEMENT_DYNCREATE(CPropDockSheetLabel, CNaviSheetLabel)
 IMPLEMENT_DYNCREATE(CPropDockSheetStamp, CNaviSheetStamp)
+
+void CNaviSheetLabel::AttachIcons()
+{
+    static const IconButtonEntry kButtons[] = {{VX_IDC_SHEET_CHECK_MEDIA, 6, 0}};
+    m_icons[0].Attach(this, kButtons, int(std::size(kButtons)), VX_IDB_SHEET_ICONS, VX_SHEET_ICON_CELLS);
+}
+
+void CPropDockSheetLabel::AttachIcons()
+{
+    static const IconButtonEntry kButtons[] = {
+        {VX_IDC_SHEET_LANDSCAPE, 0, 0}, {VX_IDC_SHEET_PORTRAIT, 1, 0}, {VX_IDC_SHEET_AUTOLENGTH, 2, 0},
+        {VX_IDC_SHEET_CHECK_MEDIA, 6, 0}, {VX_IDC_SHEET_SHOW_THEME, 7, 0},
+    };
+    m_icons[0].Attach(this, kButtons, int(std::size(kButtons)), VX_IDB_SHEET_ICONS, VX_SHEET_ICON_CELLS);
+}
+
+void CPropDockSheetStamp::AttachIcons()
+{
+    static const IconButtonEntry kButtons[] = {{VX_IDC_SHEET_LANDSCAPE, 8, 0}, {VX_IDC_SHEET_PORTRAIT, 9, 0}};
+    m_icons[0].Attach(this, kButtons, int(std::size(kButtons)), VX_IDB_SHEET_ICONS, VX_SHEET_ICON_CELLS);
+}
 
 BOOL CPropDockSheetLabel::OnInitDialog()
 {

@@ -32,6 +32,15 @@ std::vector<CBitmapObj*> SelectedPictures()
 
 IMPLEMENT_DYNCREATE(CNaviImage, CNaviDlg)
 
+void CNaviImage::AttachIcons()
+{
+    // From a file, screen capture, clip art, symbol, a made picture, montage.
+    static const IconButtonEntry kButtons[] = {
+        {6008, 0, 0}, {6015, 1, 0}, {6002, 2, 0}, {6011, 3, 0}, {6010, 4, 0}, {VX_IDC_IMAGE_MONTAGE, 5, 0},
+    };
+    m_icons[0].Attach(this, kButtons, int(std::size(kButtons)), 6502, 6);
+}
+
 BOOL CNaviImage::OnInitDialog()
 {
     SetupTitle(VX_IDC_IMAGE_TITLE);
@@ -59,6 +68,14 @@ BEGIN_MESSAGE_MAP(CNaviPropImage, CNaviDlg)
     ON_UPDATE_COMMAND_UI(VX_IDC_PROPIMAGE_EFFECT, OnUpdateAdjust)
     ON_MESSAGE(PBM_REFRESH, OnRefreshMsg)
 END_MESSAGE_MAP()
+
+void CNaviPropImage::AttachIcons()
+{
+    static const IconButtonEntry kButtons[] = {
+        {36200, 0, 0}, {36201, 1, 0}, {36202, 2, 0}, {36203, 3, 0}, {36250, 5, 0},
+    };
+    m_icons[0].Attach(this, kButtons, int(std::size(kButtons)), 2051, 6);
+}
 
 BOOL CNaviPropImage::OnInitDialog()
 {

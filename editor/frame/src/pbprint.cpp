@@ -409,10 +409,36 @@ LRESULT CNaviPrintStamp::OnPrintSet(WPARAM wParam, LPARAM lParam)
     return 1;
 }
 
+// ---- pictures of the Express pages --------------------------------------------------------
+
+void CNaviPrintLabel::AttachIcons()
+{
+    static const IconButtonEntry kButtons[] = {{VX_IDC_PRINT_NOW, 0, 0}, {VX_IDC_PRINT_PREVIEW, 2, 0}};
+    m_icons[0].Attach(this, kButtons, int(std::size(kButtons)), VX_IDB_NAVI_PRINT, 3);
+}
+
+void CNaviPrintStamp::AttachIcons()
+{
+    static const IconButtonEntry kButtons[] = {{VX_IDC_PRINT_NOW, 1, 0}, {VX_IDC_PRINT_PREVIEW, 2, 0}};
+    m_icons[0].Attach(this, kButtons, int(std::size(kButtons)), VX_IDB_NAVI_PRINT, 3);
+}
+
 // ---- dock panes ----------------------------------------------------------------------------
 
 IMPLEMENT_DYNCREATE(CPropDockPrintLabel, CNaviPrintLabel)
 IMPLEMENT_DYNCREATE(CPropDockPrintStamp, CNaviPrintStamp)
+
+void CPropDockPrintLabel::AttachIcons()
+{
+    static const IconButtonEntry kButtons[] = {{VX_IDC_PRINT_NOW, 0, 0}, {VX_IDC_PRINT_DETAILS, 2, 0}};
+    m_icons[0].Attach(this, kButtons, int(std::size(kButtons)), 8009, 3);
+}
+
+void CPropDockPrintStamp::AttachIcons()
+{
+    static const IconButtonEntry kButtons[] = {{VX_IDC_PRINT_NOW, 1, 0}, {VX_IDC_PRINT_DETAILS, 2, 0}};
+    m_icons[0].Attach(this, kButtons, int(std::size(kButtons)), 8009, 3);
+}
 
 BOOL CPropDockPrintLabel::OnInitDialog()
 {

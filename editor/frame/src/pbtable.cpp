@@ -16,6 +16,15 @@ BEGIN_MESSAGE_MAP(CNaviPropTable, CNaviPropDraw)
     ON_MESSAGE(PBM_REFRESH, OnRefreshMsg)
 END_MESSAGE_MAP()
 
+void CNaviPropTable::AttachIcons()
+{
+    // The drawing pane's template has no table buttons: the set skips them.
+    IconButtonEntry buttons[VX_IDC_TABLE_LAST_BUTTON - VX_IDC_TABLE_FIRST_BUTTON + 1];
+    for (UINT id = VX_IDC_TABLE_FIRST_BUTTON; id <= VX_IDC_TABLE_LAST_BUTTON; ++id)
+        buttons[id - VX_IDC_TABLE_FIRST_BUTTON] = {id, WORD(id - VX_IDC_TABLE_FIRST_BUTTON), 0};
+    m_icons[0].Attach(this, buttons, int(std::size(buttons)), 2052, 10);
+}
+
 BOOL CNaviPropTable::OnInitDialog()
 {
     CNaviPropDraw::OnInitDialog();

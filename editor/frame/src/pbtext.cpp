@@ -4,16 +4,21 @@
 #include "vx/document/layoutpage.h"
 #include "vx/document/propsheetobj.h"
 #include "vx/document/vxdoc.h"
+#include "vx/frame/ownermenu.h"
 #include "vx/frame/propdock.h"
+#include "vx/gdi/gdiobj.h"
 #include "vx/objects/tableobj.h"
 #include "vx/textobj/arrange.h"
 #include "vx/textobj/fontinfo.h"
 #include "vx/textobj/textobj.h"
 #include "vx/textobj/textpages.h"
 #include "vx/ui/commctl.h"
+#include "vx/ui/imagelist.h"
 #include "vx/ui/menu.h"
 #include "vx/ui/res.h"
 #include "vx/view/vxview.h"
+
+#include <QtGui/QImage>
 
 #include <algorithm>
 #include <vector>
@@ -21,6 +26,9 @@
 namespace {
 
 constexpr UINT kIdsSizeList = 3311;
+// The effect menu's pictures, one per effect.
+constexpr UINT kIdbEffects = 8007;
+constexpr int kEffectCount = 8;
 constexpr UINT kAlignButtons[] = {VX_IDC_TEXT_JUSTIFY, VX_IDC_TEXT_CENTER, VX_IDC_TEXT_RIGHT, VX_IDC_TEXT_EQUAL};
 
 // Pressed value and released value per button, left to right and right to left.
@@ -236,7 +244,37 @@ void CNaviText::AttachIcons()
         {VX_IDC_TEXT_EFFECT, 3, 0},  {VX_IDC_TEXT_JUSTIFY, 4, 0}, {VX_IDC_TEXT_CENTER, 5, 0},
         {VX_IDC_TEXT_RIGHT, 6, 0},   {VX_IDC_TEXT_EQUAL, 7, 0},
     };
-    m_icons[0].Attach(this, kButtons, int(std::size(kButtons)), 6505, 10);
+    m_icons[0].Attach(this, kButtons, int(std::size(kButtons)), VX_IDB_TEXT_PAGE, 10);
+    static const IconButtonEntry kSteps[] = {{VX_IDC_TEXT_LARGER, 17, 0}, {VX_IDC_TEXT_SMALLER, 18, 0}};
+    m_icons[1].Attach(this, kSteps, int(std::size(kSteps)), VX_IDB_TEXT_PANE, 19);
+    AttachSizingIcon();
+}
+
+void CNaviText::AttachSizingIcon()
+{
+    // The button keeps its label (the mode's name) beside the mode's picture.
+    static const IconButtonEntry kSizing[] = {{VX_IDC_TEXT_SIZING, 0, CIconButton::ShowCaption}};
+    m_sizingIcons.Attach(this, kSizing, int(std::size(kSizing)), VX_IDB_TEXT_SIZING, 5);
+}
+
+void CNaviText::ShowStaticImage(UINT id, CImageList* list, int image, CBitmap& picture)
+{
+    auto* pic = vx::DynamicDowncast<CStatic>(GetDlgItem(int(id)));
+    if (!pic || !list)
+        return;
+    const QImage cell = vx::ImageListImage(list->GetSafeHandle(), image);
+    if (cell.isNull())
+        return;
+    pic->SetBitmap(nullptr);
+    picture.DeleteObject();
+    if (picture.FromImage(cell))
+        pic->SetBitmap(&picture);
+}
+
+void CNaviText::ShowDirectionIcon()
+{
+    ShowStaticImage(VX_IDC_TEXT_DIRECTION_ICON, m_icons[0].GetImageList(),
+                    m_vertical == 1 ? VX_TEXT_IMAGE_VERTICAL : VX_TEXT_IMAGE_HORIZONTAL, m_directionPicture);
 }
 
 BOOL CNaviText::OnInitDialog()
@@ -252,6 +290,7 @@ BOOL CNaviText::OnInitDialog()
     CheckRadioButton(VX_IDC_TEXT_VERTICAL, VX_IDC_TEXT_HORIZONTAL, VX_IDC_TEXT_HORIZONTAL);
     ShowFont(GetFontPanel());
     ShowLayout(GetTextPanel());
+    ShowDirectionIcon();
     ShowSizingLabel();
     return FALSE;
 }
@@ -464,13 +503,16 @@ void CNaviText::OnEffectButton()
     CWnd* button = GetDlgItem(int(VX_IDC_TEXT_EFFECT));
     if (!button)
         return;
-    CMenu menu;
+    CEffectMenu menu(kEffectCount, kIdbEffects);
     if (!menu.CreatePopupMenu())
         return;
+    HIMAGELIST pictures = menu.ImageList().GetSafeHandle();
     for (UINT id = VX_ID_TEXT_EFFECT_FIRST; id <= VX_ID_TEXT_EFFECT_LAST; ++id) {
-        CString text = vx::LoadStringOrEmpty(id);
-        const int brk = text.Find(u'\n');
-        menu.AppendMenu(MF_STRING, id, (brk < 0 ? text : text.Mid(brk + 1)).GetString());
+        const int picture = int(id - VX_ID_TEXT_EFFECT_FIRST);
+        // The short text stays on the item so that the shown menu reads it beside the picture.
+        menu.AppendMenu(MF_OWNERDRAW, id, CEffectMenu::ItemText(id).GetString());
+        vx::SetMenuItemData(menu, id, MF_BYCOMMAND, DWORD(picture) | (picture == m_effect ? VX_MENU_MARK : 0));
+        vx::SetMenuItemImage(menu, id, MF_BYCOMMAND, vx::ImageListImage(pictures, picture));
     }
     menu.CheckMenuRadioItem(VX_ID_TEXT_EFFECT_FIRST, VX_ID_TEXT_EFFECT_LAST, VX_ID_TEXT_EFFECT_FIRST + UINT(m_effect),
                             MF_BYCOMMAND);
@@ -520,6 +562,8 @@ void CNaviText::ShowSizingLabel()
     if (CWnd* button = GetDlgItem(int(VX_IDC_TEXT_SIZING)))
         if (const UINT item = vx::SizingItemOfMode(m_sizing))
             button->SetWindowText(FirstLineOr(item));
+    if (CIconButton* button = m_sizingIcons.GetButton(0))
+        button->SetImage(m_sizingIcons.GetImageList(), std::clamp(m_sizing, 0, 4));
 }
 
 void CNaviText::OnSizingButton()
@@ -600,6 +644,7 @@ void CNaviText::OnDirection(UINT)
 {
     m_vertical = CheckOf(VX_IDC_TEXT_VERTICAL) == BST_CHECKED ? 1 : 0;
     m_textStatus.m_vertical = m_vertical;
+    ShowDirectionIcon();
     SendLayout(PBT_VERTICAL, 0);
 }
 
@@ -742,6 +787,7 @@ void CNaviText::ShowLayout(CObject* source)
                          m_vertical == 1 ? VX_IDC_TEXT_VERTICAL : VX_IDC_TEXT_HORIZONTAL);
     if (CWnd* v = GetDlgItem(int(VX_IDC_TEXT_VERTICAL_DOCK)))
         v->SendMessage(BM_SETCHECK, WPARAM(m_vertical), 0);
+    ShowDirectionIcon();
     ShowSizingLabel();
 }
 
@@ -775,7 +821,8 @@ void CPropDockText::AttachIcons()
         {VX_IDC_TEXT_VMIDDLE, 13, 0}, {VX_IDC_TEXT_VBOTTOM, 14, 0}, {VX_IDC_TEXT_LARGER, 17, 0},
         {VX_IDC_TEXT_SMALLER, 18, 0},
     };
-    m_icons[0].Attach(this, kButtons, int(std::size(kButtons)), 8006, 19);
+    m_icons[0].Attach(this, kButtons, int(std::size(kButtons)), VX_IDB_TEXT_PANE, 19);
+    AttachSizingIcon();
 }
 
 BOOL CPropDockText::OnInitDialog()
@@ -784,6 +831,8 @@ BOOL CPropDockText::OnInitDialog()
     CNaviDlg::OnInitDialog();
     SetupControls();
     AttachCollapseButton(VX_IDC_TEXT_COLLAPSE, VX_PANE_TEXT);
+    ShowStaticImage(VX_IDC_TEXT_CHARSPACE_ICON, m_icons[0].GetImageList(), 15, m_spacingPictures[0]);
+    ShowStaticImage(VX_IDC_TEXT_LINESPACE_ICON, m_icons[0].GetImageList(), 16, m_spacingPictures[1]);
     ShowFont(GetFontPanel());
     ShowLayout(GetTextPanel());
     ShowSizingLabel();

@@ -8,10 +8,18 @@
 #include "vx/ui/frame.h"
 #include "vx/ui/imagelist.h"
 
-#include <algorithm>
+#include "vx/gdi/gdiobj.h"
 #include "vx/ui/menu.h"
 #include "vx/ui/res.h"
 #include "vx/view/vxview.h"
+
+#include <QtCore/QEvent>
+#include <QtCore/QObject>
+#include <QtGui/QImage>
+#include <QtGui/QPainter>
+#include <QtWidgets/QWidget>
+
+#include <algorithm>
 
 namespace {
 
@@ -26,6 +34,24 @@ int ButtonWidth(CPropBarBtn* button)
     button->GetWindowRect(&rc);
     return rc.Width();
 }
+
+// Draws the dock's background under its panes whenever the bar's surface paints.
+class BackgroundPainter : public QObject {
+public:
+    explicit BackgroundPainter(QWidget* surface) : QObject(surface) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            if (auto* w = qobject_cast<QWidget*>(watched)) {
+                const QImage image = CPropertyDock::RenderBackground(w->width(), w->height(), w->isRightToLeft());
+                if (!image.isNull())
+                    QPainter(w).drawImage(0, 0, image);
+            }
+        return false;
+    }
+};
 
 } // namespace
 
@@ -45,7 +71,48 @@ CPropertyDock::~CPropertyDock() = default;
 
 BOOL CPropertyDock::Create(CWnd* parent)
 {
-    return CDialogBar::Create(parent, VX_IDD_PROPDOCK, CBRS_ALIGN_TOP, VX_ID_PROPDOCK);
+    if (!CDialogBar::Create(parent, VX_IDD_PROPDOCK, CBRS_ALIGN_TOP, VX_ID_PROPDOCK))
+        return FALSE;
+    if (QWidget* surface = GetClientWidget()) {
+        // The surface owns the filter (its Qt child).
+        surface->installEventFilter(new BackgroundPainter(surface));
+        surface->update();
+    }
+    return TRUE;
+}
+
+QImage CPropertyDock::RenderBackground(int width, int height, bool rightToLeft)
+{
+    CBitmap bitmap;
+    if (width <= 0 || height <= 0 || !vx::LoadBitmapResource(bitmap, VX_IDB_PROPDOCK_BACKGROUND))
+        return QImage();
+    const QImage picture = bitmap.ToImage().convertToFormat(QImage::Format_RGB32);
+    const int bw = picture.width();
+    const int bh = picture.height();
+    if (bw < 1 || bh < 2)
+        return QImage();
+    QImage out(width, height, QImage::Format_RGB32);
+    // The picture's first column at the bottom, its pixel (0, 1) above, across the whole bar.
+    for (int y = 0; y < height; ++y) {
+        const int row = y - (height - bh);
+        const QRgb c = row >= 0 ? picture.pixel(0, row) : picture.pixel(0, 1);
+        auto* line = reinterpret_cast<QRgb*>(out.scanLine(y));
+        std::fill(line, line + width, c);
+    }
+    const int left = width - bw - 2;
+    {
+        QPainter p(&out);
+        p.drawImage(left, height - bh, picture);
+    }
+    // Row 1 continued up to the top above the picture.
+    for (int y = 0; y <= height - bh && y < height; ++y)
+        for (int i = 0; i < bw; ++i)
+            if (left + i >= 0 && left + i < width)
+                out.setPixel(left + i, y, picture.pixel(i, 1));
+    if (height > 1)
+        for (int x = 0; x < width; ++x)
+            out.setPixel(x, 1, picture.pixel(0, 0));
+    return rightToLeft ? out.mirrored(true, false) : out;
 }
 
 int CPropertyDock::PaneRow(int pane)

@@ -207,6 +207,23 @@ BOOL CloseDroppedCombo(CComboBox* combo)
 }
 
 namespace {
+// The title's surface: each paint copies what the title renders in one block.
+class TitleWidget : public QWidget {
+public:
+    TitleWidget(CExpressPropTitle* owner, QWidget* parent) : QWidget(parent), m_owner(owner) {}
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QImage image;
+        m_owner->Render(image);
+        QPainter(this).drawImage(0, 0, image);
+    }
+
+private:
+    CExpressPropTitle* m_owner;
+};
+
 BOOL IsComboDropped(CComboBox* combo)
 {
     auto* box = combo ? qobject_cast<QComboBox*>(combo->GetWidget()) : nullptr;
@@ -227,6 +244,17 @@ void CExpressPropTitle::SetTitle(const CString& title)
 void CExpressPropTitle::SetDescription(const CString& description)
 {
     m_description = description;
+    Invalidate(FALSE);
+}
+
+QWidget* CExpressPropTitle::CreateWidget(const CREATESTRUCT&, QWidget* parentWidget)
+{
+    return new TitleWidget(this, parentWidget);
+}
+
+void CExpressPropTitle::ApplyText(const CString&)
+{
+    // The two lines are set apart (SetTitle, SetDescription); the window text only keeps them.
     Invalidate(FALSE);
 }
 

@@ -1,13 +1,26 @@
 #include "vx/frame/ruler.h"
 
+#include "vx/document/layoutpage.h"
+#include "vx/base/profile.h"
+#include "vx/document/layoutsheet.h"
+#include "vx/document/optionservices.h"
+#include "vx/document/unitconv.h"
+#include "vx/document/vxdoc.h"
 #include "vx/gdi/dc.h"
+#include "vx/ui/app.h"
 #include "vx/ui/capture.h"
+#include "vx/launcher/userprofile.h"
+#include "vx/view/preview.h"
+#include "vx/view/viewrulers.h"
+#include "vx/view/vxview.h"
 
 #include <QtGui/QFont>
 #include <QtGui/QImage>
 #include <QtGui/QPainter>
 
 #include <algorithm>
+#include <memory>
+#include <set>
 
 namespace {
 
@@ -32,6 +45,13 @@ constexpr UINT kUnitCommand = 756;
 constexpr UINT kPreviewUnitCommand = 5650;
 
 int g_unit = 0;
+
+// Every ruler window, so that a change of the shared unit repaints them all.
+std::set<CRulerWnd*>& LiveRulers()
+{
+    static std::set<CRulerWnd*> rulers;
+    return rulers;
+}
 
 const QColor kFace(240, 240, 240);
 const QColor kWindow(255, 255, 255);
@@ -102,9 +122,19 @@ std::vector<vx::RulerTick> vx::RulerTicks(bool horizontal, int unit, int dpi, in
     return ticks;
 }
 
-CRulerWnd::CRulerWnd() = default;
+CRulerWnd::CRulerWnd() { LiveRulers().insert(this); }
 
-void CRulerWnd::SetUnit(int unit) { g_unit = unit; }
+CRulerWnd::~CRulerWnd() { LiveRulers().erase(this); }
+
+void CRulerWnd::SetUnit(int unit)
+{
+    if (unit == g_unit)
+        return;
+    g_unit = unit;
+    for (CRulerWnd* ruler : LiveRulers())
+        if (ruler->m_hWnd)
+            ruler->Invalidate(FALSE);
+}
 int CRulerWnd::GetUnit() { return g_unit; }
 
 void CRulerWnd::SetCornerSize(int width, int height)
@@ -115,8 +145,25 @@ void CRulerWnd::SetCornerSize(int width, int height)
 
 void CRulerWnd::UpdateOrigin(int offset)
 {
-    // The view's page corner arrives as the offset until the view hands its page over.
     m_nOrigin = offset;
+    CVxDoc* doc = m_pView ? m_pView->GetVxDoc() : nullptr;
+    if (CLayoutPage* page = doc ? doc->GetActivePage() : nullptr) {
+        // The zero is the page's corner, inside the margins on media kind 10.
+        const CLayoutSheet& sheet = page->m_sheet;
+        CPoint zero = sheet.GetPaperRect().TopLeft();
+        if (sheet.IsMediaKind10()) {
+            zero.x += sheet.GetMargin(0);
+            zero.y += sheet.GetMargin(1);
+        }
+        m_pView->DocToClientPoint(zero);
+        m_nOrigin = m_nOrientation == 1 ? -zero.x : -zero.y;
+        CRect paper;
+        doc->CalcSheetRect(&paper, nullptr, TRUE);
+        m_pView->DocToClientRect(paper);
+        paper.NormalizeRect();
+        m_nPaperStart = m_nOrientation == 1 ? paper.left : paper.top;
+        m_nPaperLength = m_nOrientation == 1 ? paper.Width() : paper.Height();
+    }
     if (m_hWnd) {
         InvalidateRect(nullptr, FALSE);
         UpdateWindow();
@@ -226,7 +273,11 @@ LRESULT CRulerWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         return 0;
     case WM_LBUTTONUP:
         if (inCorner) {
-            if (CWnd* main = GetOwner())
+            // The main window cycles the unit; a ruler's parent is a splitter or the preview.
+            CWnd* main = AfxGetMainWnd();
+            if (!main)
+                main = GetOwner();
+            if (main)
                 main->PostMessage(WM_COMMAND, kUnitCommand, reinterpret_cast<LPARAM>(m_hWnd));
             if (m_pNotify)
                 m_pNotify->PostMessage(WM_COMMAND, kPreviewUnitCommand, reinterpret_cast<LPARAM>(m_hWnd));
@@ -236,4 +287,71 @@ LRESULT CRulerWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         break;
     }
     return CWnd::WindowProc(message, wParam, lParam);
+}
+
+void vx::UpdateViewRuler(CVxView* view, CWnd* ruler, int zoom)
+{
+    auto* r = dynamic_cast<CRulerWnd*>(ruler);
+    if (!r || r->m_pView != view)
+        return;
+    r->m_nScale = std::max(3, zoom);
+    r->UpdateOrigin(0);
+}
+
+void vx::InstallViewRulers() { vx::SetViewRulerUpdate(&UpdateViewRuler); }
+
+namespace {
+
+constexpr const char16_t* kLayoutSection = u"Layout Settings";
+constexpr const char16_t* kShowRuler = u"ShowRuler";
+// The preview's rulers are as deep as the room it keeps for them.
+constexpr int kPreviewRulerRoom = 17;
+
+// The print preview's rulers: no view, the preview told of a unit switch, the zero where the
+// preview puts it.
+class CPreviewRulerMaker : public vx::IVxPreviewRulers {
+public:
+    CWnd* CreateRuler(CWnd* parent, BOOL horizontal) override
+    {
+        if (!parent || !parent->GetSafeHwnd())
+            return nullptr;
+        auto ruler = std::make_unique<CRulerWnd>();
+        ruler->m_nOrientation = horizontal ? 1 : 2;
+        ruler->m_pNotify = parent;
+        ruler->SetCornerSize(kPreviewRulerRoom, kPreviewRulerRoom);
+        if (!ruler->Create(nullptr, nullptr, WS_CHILD | WS_VISIBLE, CRect(0, 0, 0, 0), parent, 0))
+            return nullptr;
+        return ruler.release();
+    }
+    void SetRuler(CWnd* ruler, int zoom, int offset) override
+    {
+        if (auto* r = dynamic_cast<CRulerWnd*>(ruler)) {
+            r->m_nScale = std::max(3, zoom);
+            r->UpdateOrigin(offset);
+        }
+    }
+    void ReadDisplayUnit() override { CRulerWnd::SetUnit(::GetDisplayUnit(TRUE)); }
+};
+
+} // namespace
+
+void vx::InstallRulers()
+{
+    static CPreviewRulerMaker maker;
+    InstallViewRulers();
+    vx::SetPreviewRulers(&maker);
+    CRulerWnd::SetUnit(::GetDisplayUnit(TRUE));
+    vx::PreviewShowsRulers() = ProfileShowsRulers();
+}
+
+BOOL vx::ProfileShowsRulers()
+{
+    return vx::CurrentProfile().GetProfileIntW(kLayoutSection, kShowRuler, 1) != 0;
+}
+
+void vx::StoreRulersShown(BOOL shown)
+{
+    vx::CurrentProfile().WriteProfileInt(kLayoutSection, kShowRuler, shown ? 1 : 0);
+    vx::AppUserProfile().m_settings[vx::launcher::kShowRuler] = shown ? 1 : 0;
+    vx::PreviewShowsRulers() = shown;
 }

@@ -5,6 +5,9 @@
 #include <QtGui/QLinearGradient>
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QProxyStyle>
+#include <QtWidgets/QStyleOption>
 #include <QtWidgets/QWidget>
 
 #include <algorithm>
@@ -34,6 +37,27 @@ bool LogicalTabRect(const CSheetTab& tabs, int index, CRect& rect)
     }
     return true;
 }
+
+// Measures the tabs as the control lays them out: the text, the padding on both sides and the
+// slanted edge; the height stays the style's.
+class SheetTabStyle : public QProxyStyle {
+public:
+    explicit SheetTabStyle(const CSheetTab* tabs) : m_tabs(tabs) {}
+    QSize sizeFromContents(ContentsType type, const QStyleOption* option, const QSize& size,
+                           const QWidget* widget) const override
+    {
+        QSize result = QProxyStyle::sizeFromContents(type, option, size, widget);
+        const auto* tab = qstyleoption_cast<const QStyleOptionTab*>(option);
+        if (type != CT_TabBarTab || !tab || !widget)
+            return result;
+        const int text = widget->fontMetrics().size(Qt::TextShowMnemonic, tab->text).width();
+        result.setWidth(text + 2 * int(m_tabs->GetPadding().cx) + kPadding);
+        return result;
+    }
+
+private:
+    const CSheetTab* m_tabs;
+};
 
 // Paints the control's own picture in place of the tab bar's, in one block.
 class SheetTabPainter : public QObject {
@@ -90,12 +114,37 @@ BOOL CSheetTab::CreateEdit()
         return FALSE;
     m_edit.ShowWindow(SW_HIDE);
     m_edit.SetLimitText(kMaxText);
+    SetPadding(CSize(0, 0));
     return TRUE;
 }
 
 int CSheetTab::InsertTab(int index, const CString& text)
 {
     return int(InsertItem(index, text.Left(kMaxText).GetString()));
+}
+
+void CSheetTab::SetPadding(CSize padding)
+{
+    m_padding = CSize(padding.cx + kPadding, padding.cy);
+    Relayout();
+}
+
+void CSheetTab::Relayout()
+{
+    // Setting a tab's text makes the tab bar measure every tab again.
+    for (int i = 0; i < GetItemCount(); ++i)
+        SetTabText(i, GetTabText(i));
+}
+
+int CSheetTab::GetTabsWidth() const
+{
+    int width = 0;
+    for (int i = 0; i < GetItemCount(); ++i) {
+        CRect r;
+        if (GetItemRect(i, &r))
+            width += r.Width();
+    }
+    return width;
 }
 
 void CSheetTab::SetTabText(int index, const CString& text)
@@ -149,6 +198,8 @@ void CSheetTab::BeginRename()
         m_strBefore = text;
     CRect r;
     GetItemRect(m_nRenamed, &r);
+    if (QWidget* edit = m_edit.GetWidget(); edit && GetWidget())
+        edit->setFont(GetWidget()->font());
     m_edit.MoveWindow(&r);
     m_edit.SetWindowText(m_strBefore.GetString());
     m_edit.ShowWindow(SW_SHOW);
@@ -186,7 +237,14 @@ LRESULT CSheetTab::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
             SetCurSel(m_nRenamed);
             CRect r;
             GetItemRect(m_nRenamed, &r);
-            r.right = std::max(r.left, r.right - 10);
+            r.right = std::max(r.left, r.right - kPadding);
+            if (GetItemCount() >= 2) {
+                // Room is left for the scroll arrows of the tabs.
+                CRect client;
+                GetClientRect(&client);
+                const int scroll = QApplication::style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+                r.right = std::max(r.left, std::min(r.right, r.left + client.Width() - 2 * scroll));
+            }
             m_edit.MoveWindow(&r);
             NotifyParent(VXM_SHEETTAB_TYPING);
             return 0;
@@ -219,8 +277,12 @@ LRESULT CSheetTab::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 QWidget* CSheetTab::CreateWidget(const CREATESTRUCT& cs, QWidget* parentWidget)
 {
     QWidget* w = CTabCtrl::CreateWidget(cs, parentWidget);
-    if (w)
+    if (w) {
         w->installEventFilter(new SheetTabPainter(this, w));
+        auto* style = new SheetTabStyle(this);
+        style->setParent(w);
+        w->setStyle(style);
+    }
     return w;
 }
 

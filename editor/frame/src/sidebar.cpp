@@ -1,6 +1,7 @@
 #include "vx/frame/sidebar.h"
 
 #include "vx/document/frameservices.h"
+#include "vx/document/layoutpage.h"
 #include "vx/document/vxdoc.h"
 #include "vx/document/vxobj.h"
 #include "vx/gdi/dc.h"
@@ -14,6 +15,7 @@ namespace {
 constexpr UINT kNameFlags = 0x0010 /*word break*/ | 0x0800 /*no prefix*/ | 0x40000 /*word ellipsis*/;
 constexpr COLORREF kSelectedCell = RGB(220, 220, 255);
 constexpr BYTE kUndoKindOrder = 3;
+constexpr UINT kDrawMono = 0x40;
 
 } // namespace
 
@@ -115,6 +117,34 @@ void CObjectDock::OnOrderCellMoved(int oldIndex, int newIndex)
     FillOrder(doc);
 }
 
+void CObjectDock::DrawCellObject(CDC* dc, const RECT& cell, CVxObj* obj)
+{
+    // Only an object that is still on the current page is drawn; a removed one keeps its name.
+    CVxView* view = vx::DynamicDowncast<CVxView>(CommandTarget());
+    CVxDoc* doc = view ? view->GetVxDoc() : nullptr;
+    CVxObjList* page = doc ? doc->GetObjectList() : nullptr;
+    if (!page || !page->Find(obj))
+        return;
+    CRect area(cell);
+    area.right = area.left + area.Width() / 2;
+    area.DeflateRect(5, 5);
+    const CRect r(obj->m_rect);
+    if (area.Width() <= 0 || area.Height() <= 0 || r.Width() <= 0 || r.Height() <= 0)
+        return;
+    // A whole-number reduction that fits the object into the area, centred there.
+    const int scale = 1 + std::max(r.Width() / area.Width(), r.Height() / area.Height());
+    const int saved = dc->SaveDC();
+    dc->SetMapMode(MM_ANISOTROPIC);
+    dc->SetWindowExt(scale, scale);
+    dc->SetViewportExt(1, 1);
+    dc->SetWindowOrg(r.left, r.top);
+    dc->SetViewportOrg(area.left + (area.Width() - r.Width() / scale) / 2,
+                       area.top + (area.Height() - r.Height() / scale) / 2);
+    CLayoutPage* active = doc->GetActivePage();
+    obj->Draw(dc, active && active->m_sheet.m_monochrome ? kDrawMono : 0);
+    dc->RestoreDC(saved);
+}
+
 void CObjectDock::DrawOrderCell(VXDRAWITEM* item)
 {
     CDC* dc = item->pDC;
@@ -122,6 +152,7 @@ void CObjectDock::DrawOrderCell(VXDRAWITEM* item)
     auto* obj = reinterpret_cast<CVxObj*>(item->itemData);
     if (!obj)
         return;
+    DrawCellObject(dc, item->rcItem, obj);
     CRect name(item->rcItem);
     name.left = name.left + name.Width() / 2 + 5;
     name.DeflateRect(0, 5, 5, 5);
@@ -137,7 +168,9 @@ void CObjectDock::OnSelectionChanged(BOOL force, BOOL direction)
     CVxObj* first = view && !view->m_selection.IsEmpty() ? static_cast<CVxObj*>(view->m_selection.GetHead()) : nullptr;
     for (int i = 0; first && i < m_orderGrid.GetCellCount(); ++i)
         if (m_orderGrid.GetCellData(i) == reinterpret_cast<std::uintptr_t>(first)) {
-            m_orderGrid.SelectCell(i);
+            // The frame sends this at every idle: only a change repaints the grid.
+            if (m_orderGrid.GetSelectedCell() != i)
+                m_orderGrid.SelectCell(i);
             break;
         }
     CVxObj* one = view && view->m_selection.GetCount() == 1 ? first : nullptr;
@@ -148,7 +181,7 @@ void CObjectDock::OnSelectionChanged(BOOL force, BOOL direction)
     if (one == m_extras.GetObject() && !force) {
         // The same object: the page and the object exchange their values.
         if (direction)
-            one->InitExtraPage(&m_extras.m_page, TRUE);
+            m_extras.ExchangeWithObject();
         else
             m_extras.ShowObject(one);
         return;

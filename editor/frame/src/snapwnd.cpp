@@ -1,7 +1,16 @@
 #include "vx/frame/snapwnd.h"
 
 #include "vx/base/profile.h"
+#include "vx/document/frameservices.h"
+#include "vx/document/layoutpage.h"
+#include "vx/document/propsheetobj.h"
+#include "vx/document/vxdoc.h"
+#include "vx/document/doctemplate.h"
 #include "vx/frame/mainfrm.h"
+#include "vx/frame/vxapp.h"
+#include "vx/textobj/textobj.h"
+#include "vx/ui/res.h"
+#include "vx/view/vxview.h"
 #include "vx/gdi/dc.h"
 #include "vx/ui/app.h"
 #include "vx/ui/doc.h"
@@ -27,6 +36,18 @@ constexpr int kNoPosition = INT_MAX;
 constexpr int kBlinkTicks = 7;
 constexpr UINT kIdAppExit = 57665;
 constexpr int kCornerRadius = 3;
+constexpr UINT kIdFilePrint = 57607;
+constexpr UINT kIdInsertText = 6012;
+constexpr UINT kIdInsertTypedText = 6017;
+
+CString SecondPart(UINT id)
+{
+    CString s;
+    if (!vx::LoadString(s, id))
+        return CString();
+    const int nl = s.Find(u'\n');
+    return nl >= 0 ? s.Mid(nl + 1) : s;
+}
 
 bool AnyDocumentModified()
 {
@@ -76,10 +97,104 @@ BOOL CAsstDlg::Create(CWnd* mainFrame)
         w->setMask(QRegion(face.toFillPolygon().toPolygon()));
         w->hide();
     }
+    // The buttons and the text box, placed in pixels.
+    if (!m_return.CreateEx(0, nullptr, u"&B", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, CRect(3, 5, 30, 31), this, VX_IDC_SNAP_RETURN) ||
+        !m_action.CreateEx(0, nullptr, u"&A", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, CRect(201, 8, 222, 31), this, VX_IDC_SNAP_ACTION) ||
+        !m_close.CreateEx(0, nullptr, u"&X", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, CRect(224, 8, 236, 21), this, VX_IDC_SNAP_CLOSE) ||
+        !m_text.CreateEx(0, nullptr, u"", WS_CHILD | WS_VISIBLE | ES_AUTOHSCROLL, CRect(74, 8, 174, 28), this, VX_IDC_SNAP_TEXT))
+        return FALSE;
+    UpdateActionButton();
+    UpdateReturnButton();
+    // The close button's string has no tooltip part: the whole text is the tip.
+    if (QWidget* w = m_close.GetWidget()) {
+        CString tip;
+        vx::LoadString(tip, VX_IDS_SNAP_CLOSE);
+        w->setToolTip(QString::fromUtf16(static_cast<LPCTSTR>(tip), tip.GetLength()));
+    }
     if (!m_tray.Create(this))
         return FALSE;
     m_tray.AddSnapIcon();
     return TRUE;
+}
+
+CString CAsstDlg::GetTypedText() const
+{
+    CString text;
+    if (m_text.GetSafeHwnd())
+        m_text.GetWindowText(text);
+    return text;
+}
+
+UINT CAsstDlg::GetActionTipId() const { return GetTypedText().IsEmpty() ? VX_IDS_SNAP_CAPTURE : VX_IDS_SNAP_PRINT; }
+
+void CAsstDlg::UpdateActionButton()
+{
+    if (QWidget* w = m_action.GetWidget()) {
+        const CString tip = SecondPart(GetActionTipId());
+        w->setToolTip(QString::fromUtf16(static_cast<LPCTSTR>(tip), tip.GetLength()));
+    }
+}
+
+UINT CAsstDlg::GetReturnTipId() const
+{
+    auto* frame = vx::DynamicDowncast<CMainFrame>(m_pMainFrame);
+    return frame && frame->GetPreviousMode() == VX_MODE_PROFESSIONAL ? VX_IDS_SNAP_TO_PROFESSIONAL : VX_IDS_SNAP_TO_EXPRESS;
+}
+
+void CAsstDlg::UpdateReturnButton()
+{
+    if (QWidget* w = m_return.GetWidget()) {
+        const CString tip = SecondPart(GetReturnTipId());
+        w->setToolTip(QString::fromUtf16(static_cast<LPCTSTR>(tip), tip.GetLength()));
+    }
+}
+
+void CAsstDlg::PrintTypedText()
+{
+    if (m_pPrintDoc || GetTypedText().IsEmpty())
+        return;
+    auto* app = vx::DynamicDowncast<CVxApp>(AfxGetApp());
+    CVxDocTemplate* docTemplate = app ? app->GetDocTemplate() : nullptr;
+    if (!docTemplate || !docTemplate->OpenDocumentFile(nullptr, TRUE))
+        return;
+    CVxDoc* doc = vx::GetActiveVxDoc();
+    if (!doc)
+        return;
+    if (CLayoutPage* page = doc->GetActivePage())
+        page->m_sheet.UpdateFromPrinter(0);
+    m_pPrintDoc = doc;
+    // The new label's view is made by now; the text follows once the messages of its opening
+    // have run.
+    PostMessage(VXM_SNAP_VIEW_READY, 0, 0);
+}
+
+CVxObj* CAsstDlg::AddTypedText(CVxView* view)
+{
+    CVxDoc* doc = view ? view->GetVxDoc() : nullptr;
+    if (!doc || !doc->GetActivePage())
+        return nullptr;
+    RECT rect{};
+    view->GetInsertRect(rect, kIdInsertText);
+    auto* text = new CTextObj(rect);
+    doc->AddObject(text, FALSE, 0);
+    text->InitForInsert(doc, kIdInsertTypedText, FALSE);
+    text->SetText(GetTypedText());
+    view->FitObjectInPage(text, nullptr);
+    text->RecalcLayout(0, 1, 0);
+    return text;
+}
+
+void CAsstDlg::OnViewReady()
+{
+    CVxDoc* doc = m_pPrintDoc;
+    if (!doc)
+        return;
+    if (CVxView* view = doc->GetFirstLabelView()) {
+        AddTypedText(view);
+        view->SendMessage(WM_COMMAND, kIdFilePrint, 0);
+    }
+    doc->OnCloseDocument();
+    m_pPrintDoc = nullptr;
 }
 
 CRect CAsstDlg::GetWorkArea() const
@@ -132,6 +247,7 @@ void CAsstDlg::SetSnapMode(BOOL on)
     m_bSnapOn = on ? TRUE : FALSE;
     if (on) {
         Place();
+        UpdateReturnButton();
     } else {
         if (m_pMainFrame)
             m_pMainFrame->SetWindowPos(nullptr, m_rcMainFrame.left, m_rcMainFrame.top, m_rcMainFrame.Width(),
@@ -213,8 +329,19 @@ LRESULT CAsstDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         if (m_pMainFrame)
             m_pMainFrame->PostMessage(WM_COMMAND, kIdAppExit, 0);
         return 0;
+    case VXM_SNAP_VIEW_READY:
+        OnViewReady();
+        return 0;
     case WM_COMMAND:
         switch (LOWORD(DWORD(wParam))) {
+        case VX_IDC_SNAP_TEXT:
+            if (HIWORD(DWORD(wParam)) == EN_CHANGE)
+                UpdateActionButton();
+            return 0;
+        case VX_IDC_SNAP_ACTION:
+            // The screen capture from here is not built; typed text is printed.
+            PrintTypedText();
+            return 0;
         case VX_IDC_SNAP_RETURN:
             ReturnToEditor();
             return 0;

@@ -297,14 +297,10 @@ void CAutoText::Step(bool before)
 
 LRESULT CAutoText::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
-    if (message == kRefreshMessage) {
+    // The label view reports every selection change with its text status (arranged text too).
+    if (message == kRefreshMessage || message == VXM_ARRANGED_STYLE) {
         Refresh();
         return 1;
-    }
-    // The label view reports every selection change with its text status.
-    if (message == VXM_TEXT_STATUS) {
-        Refresh();
-        return 0;
     }
     if (message == WM_COMMAND) {
         const UINT id = LOWORD(DWORD(wParam)), code = HIWORD(DWORD(wParam));

@@ -24,11 +24,14 @@
 #include "vx/view/mediamonitor.h"
 #include "vx/view/vxview.h"
 
+#include <QtCore/QDir>
 #include <QtCore/QFileInfo>
 #include <QtCore/QUrl>
 #include <QtGui/QDesktopServices>
 
+#include <algorithm>
 #include <memory>
+#include <vector>
 
 #include <unistd.h>
 
@@ -53,6 +56,9 @@ constexpr UINT kIdAppAbout = 57664;
 constexpr UINT kIdAppExit = 57665;
 constexpr UINT kIdPrintDirect = 57608;
 constexpr UINT kIdMruFirst = 57616;
+// The recent-file list: the options bound its length ("MaxMRU") to 16.
+constexpr LPCWSTR kRecentFileSection = u"Recent File List";
+constexpr int kMaxRecentFiles = 16;
 constexpr UINT kIdAutoFormat = 650;
 // The document types registered with the desktop: labels, labels 4.2 and layout parts.
 constexpr UINT kDocTypes[][2] = {{2001, UINT(-1)}, {2011, UINT(-1)}, {2003, 2}};
@@ -80,6 +86,8 @@ BEGIN_MESSAGE_MAP(CVxApp, CWinApp)
     ON_COMMAND(kIdAppAbout, OnAppAbout)
     ON_COMMAND(kIdLibrary, OnLabelLibrary)
     ON_COMMAND_RANGE(kIdLessonHelp, kIdAboutHelp, OnHelpTopic)
+    ON_COMMAND_RANGE(kIdMruFirst, kIdMruFirst + kMaxRecentFiles - 1, OnOpenRecentFile)
+    ON_UPDATE_COMMAND_UI(kIdMruFirst, OnUpdateRecentFileMenu)
     ON_UPDATE_COMMAND_UI(kIdProductPage, OnUpdateProductPage)
     ON_COMMAND(vx::launcher::kIdOpenSupportSite, OnSupportSite)
     ON_COMMAND(vx::launcher::kIdCheckForUpdates, OnCheckForUpdates)
@@ -351,6 +359,126 @@ void CVxApp::DispatchThreadMessage(MSG* pMsg)
 CDocument* CVxApp::OpenDocumentFile(LPCTSTR lpszFileName)
 {
     return m_pDocManager ? GetVxDocManager()->OpenDocumentFile(lpszFileName) : nullptr;
+}
+
+void CVxApp::AddToRecentFileList(LPCTSTR lpszPathName)
+{
+    const int length = std::clamp(int(vx::AppUserProfile().m_settings[vx::launcher::kMaxMRU]), 0, kMaxRecentFiles);
+    if (m_bAutomation || !lpszPathName || !*lpszPathName || length == 0)
+        return;
+    QString full = QString::fromUtf16(lpszPathName);
+    if (QFileInfo(full).isRelative())
+        full = QFileInfo(full).absoluteFilePath();
+    const CString path(reinterpret_cast<const char16_t*>(full.utf16()));
+    // The list lives in the profile only, so the launcher and a second editor read what this
+    // one last wrote. Paths differing only in case are different files here.
+    std::vector<CString> files{path};
+    for (int i = 1; i <= kMaxRecentFiles && int(files.size()) < length; ++i) {
+        CString entry;
+        entry.Format(u"File%d", i);
+        const CString old(vx::CurrentProfile().GetProfileStringW(kRecentFileSection, entry, u""));
+        if (!old.IsEmpty() && old != path)
+            files.push_back(old);
+    }
+    for (int i = 1; i <= kMaxRecentFiles; ++i) {
+        CString entry;
+        entry.Format(u"File%d", i);
+        vx::CurrentProfile().WriteProfileStringW(kRecentFileSection, entry, i <= int(files.size()) ? files[i - 1].GetString() : nullptr);
+    }
+}
+
+void CVxApp::OnOpenRecentFile(UINT nID)
+{
+    const int place = int(nID - kIdMruFirst) + 1;
+    if (place < 1 || place > kMaxRecentFiles)
+        return;
+    CString entry;
+    entry.Format(u"File%d", place);
+    const CString path(vx::CurrentProfile().GetProfileStringW(kRecentFileSection, entry, u""));
+    if (path.IsEmpty() || OpenDocumentFile(path))
+        return;
+    // The rest move up into its place.
+    for (int i = place; i <= kMaxRecentFiles; ++i) {
+        CString from, to;
+        to.Format(u"File%d", i);
+        from.Format(u"File%d", i + 1);
+        const CString next(i < kMaxRecentFiles ? CString(vx::CurrentProfile().GetProfileStringW(kRecentFileSection, from, u""))
+                                               : CString());
+        vx::CurrentProfile().WriteProfileStringW(kRecentFileSection, to, next.IsEmpty() ? nullptr : next.GetString());
+    }
+}
+
+CString vx::frame::RecentFileMenuText(int place, const CString& path, const CString& currentFolder)
+{
+    constexpr int kShown = 30;
+    const int slash = path.ReverseFind(u'/');
+    const CString name = slash >= 0 ? path.Mid(slash + 1) : path;
+    CString shown = path;
+    if (slash >= 0 && !currentFolder.IsEmpty() && path.Left(slash) == currentFolder) {
+        shown = name;
+    } else if (path.GetLength() > kShown) {
+        // The root stays, then as many of the last folders as fit after "...".
+        const CString root = path.Left(1) == u"/" ? CString(u"/") : CString();
+        shown = name;
+        for (int at = root.GetLength(); at >= 0 && at <= slash; ++at) {
+            if (path[at] != u'/')
+                continue;
+            const CString tail = path.Mid(at);
+            if (root.GetLength() + 3 + tail.GetLength() <= kShown) {
+                shown = root + u"..." + tail;
+                break;
+            }
+        }
+    }
+    shown.Replace(u"&", u"&&");
+    CString text;
+    if (place < 10)
+        text.Format(u"&%d %s", place, shown.GetString());
+    else if (place == 10)
+        text.Format(u"1&0 %s", shown.GetString());
+    else
+        text.Format(u"%d %s", place, shown.GetString());
+    return text;
+}
+
+void CVxApp::OnUpdateRecentFileMenu(CCmdUI* pCmdUI)
+{
+    const int length = std::clamp(int(vx::AppUserProfile().m_settings[vx::launcher::kMaxMRU]), 0, kMaxRecentFiles);
+    std::vector<CString> files;
+    for (int i = 1; i <= length; ++i) {
+        CString entry;
+        entry.Format(u"File%d", i);
+        const CString path(vx::CurrentProfile().GetProfileStringW(kRecentFileSection, entry, u""));
+        if (path.IsEmpty())
+            break;
+        files.push_back(path);
+    }
+    auto* item = dynamic_cast<CMenuCmdUI*>(pCmdUI);
+    CMenu* menu = item ? CMenu::FromHandle(item->GetMenuHandle()) : nullptr;
+    if (!menu) {
+        pCmdUI->Enable(!files.empty());
+        return;
+    }
+    // The placeholder's own text, kept from the first update, comes back when the list empties.
+    static CString placeholder;
+    static bool kept = false;
+    if (!kept) {
+        menu->GetMenuString(pCmdUI->m_nIndex, placeholder, MF_BYPOSITION);
+        kept = true;
+    }
+    for (UINT id = kIdMruFirst; id < kIdMruFirst + kMaxRecentFiles; ++id)
+        menu->DeleteMenu(id, MF_BYCOMMAND);
+    if (files.empty()) {
+        menu->InsertMenu(pCmdUI->m_nIndex, MF_BYPOSITION | MF_STRING | MF_GRAYED, kIdMruFirst, placeholder);
+        return;
+    }
+    const QString current = QDir::currentPath();
+    const CString folder(reinterpret_cast<const char16_t*>(current.utf16()));
+    for (size_t i = 0; i < files.size(); ++i)
+        menu->InsertMenu(pCmdUI->m_nIndex + UINT(i), MF_BYPOSITION | MF_STRING, kIdMruFirst + UINT(i),
+                         vx::frame::RecentFileMenuText(int(i) + 1, files[i], folder));
+    pCmdUI->m_nIndexMax = menu->GetMenuItemCount();
+    pCmdUI->m_bEnableChanged = TRUE;
 }
 
 void CVxApp::OnFileNew()

@@ -447,6 +447,8 @@ TEST(Ruler, NothingBeforeTheZeroOrTheCorner)
 TEST(Ruler, LooksAsItsReference)
 {
     vx::EnsureTestApplication();
+    // Millimetres, whatever unit an earlier window started with.
+    CRulerWnd::SetUnit(0);
     CRulerWnd ruler;
     ruler.SetCornerSize(17, 17);
     ruler.m_nPaperStart = 20;

@@ -8,6 +8,7 @@
 #include "vx/dbwindow/dbdoc.h"
 #include "vx/dbwindow/dbfiles.h"
 #include "vx/dbwindow/dbpane.h"
+#include "vx/dbwindow/dbgrid.h"
 #include "vx/dbwindow/dbview.h"
 #include "vx/base/registry.h"
 #include "vx/document/vxdoc.h"
@@ -17,6 +18,7 @@
 #include "vx/testing/sqlfile.h"
 #include "vx/testing/testapp.h"
 #include "vx/testing/testsupport.h"
+#include "vx/ui/cmdui.h"
 #include "vx/ui/propsheet.h"
 #include "vx/view/vxview.h"
 
@@ -94,24 +96,30 @@ constexpr const char* kTwoTables = "CREATE TABLE People (Name TEXT); INSERT INTO
                                    "CREATE TABLE Towns (Town TEXT, Code INTEGER);"
                                    "INSERT INTO Towns VALUES ('Pécs', 7), ('Eger', 3);";
 
+// Chooses the table on the sheet's table page and finishes.
+void ChooseTableAndFinish(vx::launcher::CDBOpenSheet& sheet, const char16_t* name)
+{
+    ASSERT_EQ(sheet.GetActivePage(), &sheet.m_tablePage);
+    CTreeCtrl& tree = sheet.m_tablePage.m_tree;
+    HTREEITEM item = nullptr;
+    for (HTREEITEM h = tree.GetChildItem(sheet.m_tablePage.m_group1); h; h = tree.GetNextSiblingItem(h))
+        if (tree.GetItemText(h) == CString(name))
+            item = h;
+    ASSERT_NE(item, nullptr);
+    tree.SelectItem(item);
+    sheet.SendMessage(WM_COMMAND, ID_WIZNEXT, 0);
+    for (int i = 0; i < 20; ++i)
+        vx::PumpMessages();
+    if (sheet.GetSafeHwnd() && sheet.GetResult() < 0)
+        sheet.SendMessage(PSM_PRESSBUTTON, PSBTN_FINISH, 0);
+}
+
 TEST_F(DBOpenSheet, TheChosenTableOfSeveralIsBound)
 {
     const std::string db = Database("two.mdb", kTwoTables);
     OnSheet([](vx::launcher::CDBOpenSheet& sheet) {
         EXPECT_EQ(sheet.m_mode, 1);
-        ASSERT_EQ(sheet.GetActivePage(), &sheet.m_tablePage);
-        CTreeCtrl& tree = sheet.m_tablePage.m_tree;
-        HTREEITEM towns = nullptr;
-        for (HTREEITEM h = tree.GetChildItem(sheet.m_tablePage.m_group1); h; h = tree.GetNextSiblingItem(h))
-            if (tree.GetItemText(h) == CString(u"Towns"))
-                towns = h;
-        ASSERT_NE(towns, nullptr);
-        tree.SelectItem(towns);
-        sheet.SendMessage(WM_COMMAND, ID_WIZNEXT, 0);
-        for (int i = 0; i < 20; ++i)
-            vx::PumpMessages();
-        if (sheet.GetSafeHwnd() && sheet.GetResult() < 0)
-            sheet.SendMessage(PSM_PRESSBUTTON, PSBTN_FINISH, 0);
+        ChooseTableAndFinish(sheet, u"Towns");
     });
     ASSERT_TRUE(child->OpenDatabase(Wide(db), 0));
     EXPECT_EQ(sheets, 1);
@@ -208,6 +216,143 @@ TEST_F(DBOpenSheet, ThePaneImportsThroughTheWizard)
     ASSERT_NE(pane->GetGridView()->GetGrid(), nullptr);
     // The header row and the three records.
     EXPECT_EQ(pane->GetGridView()->GetGrid()->GetRows(), 4);
+}
+
+TEST_F(DBOpenSheet, ChangeTableShowsTheChosenTableInThePane)
+{
+    const std::string db = Database("two.mdb", kTwoTables);
+    OnSheet([](vx::launcher::CDBOpenSheet& sheet) { ChooseTableAndFinish(sheet, u"Towns"); });
+    ASSERT_TRUE(child->OpenDatabase(Wide(db), 0));
+    CStateCmdUI ui;
+    ui.m_nID = 11904;
+    child->OnUpdateChangeTable(&ui);
+    EXPECT_TRUE(ui.m_bEnabled);
+    int mode = -1;
+    OnSheet([&mode](vx::launcher::CDBOpenSheet& sheet) {
+        mode = sheet.m_mode;
+        ChooseTableAndFinish(sheet, u"People");
+    });
+    child->SendMessage(WM_COMMAND, 11904, 0);
+    EXPECT_EQ(sheets, 2);
+    EXPECT_EQ(mode, 1);
+    CDBDocEx* doc = child->GetDBDocument();
+    ASSERT_NE(doc, nullptr);
+    EXPECT_EQ(doc->m_strTableName, CString(u"People"));
+    CDBGrid* grid = child->GetDBPane()->GetGridView()->GetGrid();
+    ASSERT_NE(grid, nullptr);
+    EXPECT_EQ(grid->GetRows(), 2);
+    EXPECT_EQ(grid->GetTextMatrix(1, 2), CString(u"Anna"));
+}
+
+TEST_F(DBOpenSheet, ChangeDatabaseStartsTheFivePagesFromTheOpenDatabase)
+{
+    const std::string db = Database("two.mdb", kTwoTables);
+    OnSheet([](vx::launcher::CDBOpenSheet& sheet) { ChooseTableAndFinish(sheet, u"Towns"); });
+    ASSERT_TRUE(child->OpenDatabase(Wide(db), 0));
+    struct Seen {
+        int mode = -1, pages = 0;
+        CString path;
+    } seen;
+    OnSheet([&seen](vx::launcher::CDBOpenSheet& sheet) {
+        seen.mode = sheet.m_mode;
+        seen.pages = sheet.GetPageCount();
+        seen.path = sheet.m_filePage.m_path;
+        sheet.PostMessage(WM_COMMAND, IDCANCEL, 0);
+    });
+    child->SendMessage(WM_COMMAND, 11903, 0);
+    EXPECT_EQ(seen.mode, 2);
+    EXPECT_EQ(seen.pages, 5);
+    EXPECT_EQ(seen.path, CString(Wide(db)));
+    // Cancel leaves the label without a database.
+    EXPECT_EQ(child->GetDBDocument(), nullptr);
+    EXPECT_EQ(child->GetDBPane(), nullptr);
+    // Going on from the preset file to another table binds that one.
+    OnSheet([](vx::launcher::CDBOpenSheet& sheet) { ChooseTableAndFinish(sheet, u"Towns"); });
+    ASSERT_TRUE(child->OpenDatabase(Wide(db), 0));
+    OnSheet([](vx::launcher::CDBOpenSheet& sheet) {
+        sheet.SendMessage(WM_COMMAND, ID_WIZNEXT, 0);
+        for (int i = 0; i < 40; ++i)
+            vx::PumpMessages();
+        ChooseTableAndFinish(sheet, u"People");
+    });
+    child->SendMessage(WM_COMMAND, 11903, 0);
+    CDBDocEx* doc = child->GetDBDocument();
+    ASSERT_NE(doc, nullptr);
+    EXPECT_EQ(doc->m_strTableName, CString(u"People"));
+    EXPECT_NE(child->GetDBPane(), nullptr);
+}
+
+TEST_F(DBOpenSheet, TheFirstConnectGoesThroughTheFivePages)
+{
+    const std::string db = Database("two.mdb", kTwoTables);
+    struct Seen {
+        int mode = -1, pages = 0;
+        CString path = u"unset";
+    } seen;
+    // Cancel leaves the window unbound; a file typed on the first page then binds its table.
+    OnSheet([&seen](vx::launcher::CDBOpenSheet& sheet) {
+        seen.mode = sheet.m_mode;
+        seen.pages = sheet.GetPageCount();
+        seen.path = sheet.m_filePage.m_path;
+        sheet.PostMessage(WM_COMMAND, IDCANCEL, 0);
+    });
+    child->SendMessage(WM_COMMAND, 11901, 0);
+    EXPECT_EQ(sheets, 1);
+    EXPECT_EQ(seen.mode, 2);
+    EXPECT_EQ(seen.pages, 5);
+    EXPECT_EQ(seen.path, CString());
+    EXPECT_EQ(child->GetDBDocument(), nullptr);
+    EXPECT_EQ(child->GetDBPane(), nullptr);
+
+    const CString path(Wide(db));
+    OnSheet([path](vx::launcher::CDBOpenSheet& sheet) {
+        sheet.m_filePage.SetDlgItemText(10160, path);
+        // The page enables Next once it has seen the path.
+        for (int i = 0; i < 20; ++i)
+            vx::PumpMessages();
+        sheet.SendMessage(WM_COMMAND, ID_WIZNEXT, 0);
+        for (int i = 0; i < 40; ++i)
+            vx::PumpMessages();
+        ChooseTableAndFinish(sheet, u"Towns");
+    });
+    child->SendMessage(WM_COMMAND, 11901, 0);
+    EXPECT_EQ(sheets, 2);
+    CDBDocEx* doc = child->GetDBDocument();
+    ASSERT_NE(doc, nullptr);
+    EXPECT_EQ(doc->m_strTableName, CString(u"Towns"));
+    EXPECT_EQ(doc->GetRecordCount(), 2);
+    EXPECT_NE(child->GetDBPane(), nullptr);
+    const std::vector<CString> recent = vx::dbwindow::ReadRecentDatabases();
+    ASSERT_FALSE(recent.empty());
+    EXPECT_EQ(recent.front(), path);
+}
+
+TEST_F(DBOpenSheet, MergeFieldsShowOnlyTheFieldPage)
+{
+    const std::string db = Database("two.mdb", kTwoTables);
+    OnSheet([](vx::launcher::CDBOpenSheet& sheet) { ChooseTableAndFinish(sheet, u"Towns"); });
+    ASSERT_TRUE(child->OpenDatabase(Wide(db), 0));
+    // A label without objects that take a field offers no merge-field command.
+    CStateCmdUI ui;
+    ui.m_nID = 706;
+    child->OnUpdateMergeFields(&ui);
+    EXPECT_FALSE(ui.m_bEnabled);
+    struct Seen {
+        int mode = -1, pages = 0;
+    } seen;
+    OnSheet([&seen](vx::launcher::CDBOpenSheet& sheet) {
+        seen.mode = sheet.m_mode;
+        seen.pages = sheet.GetPageCount();
+        if (sheet.GetSafeHwnd() && sheet.GetResult() < 0)
+            sheet.PostMessage(WM_COMMAND, IDCANCEL, 0);
+    });
+    child->OnMergeFields();
+    // With nothing to bind the field page may finish before the sheet is seen.
+    if (sheets == 2) {
+        EXPECT_EQ(seen.mode, 0);
+        EXPECT_EQ(seen.pages, 1);
+    }
+    EXPECT_NE(child->GetDBDocument(), nullptr);
 }
 
 } // namespace

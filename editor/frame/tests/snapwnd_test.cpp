@@ -2,8 +2,13 @@
 // Snap mode.
 #include "vx/base/profile.h"
 #include "vx/frame/snapwnd.h"
+#include "vx/ui/res.h"
+
+#include "editorwindows.h"
 #include "vx/testing/privatesettings.h"
 #include "vx/testing/testapp.h"
+
+#include <QtWidgets/QWidget>
 
 #include <gtest/gtest.h>
 
@@ -113,6 +118,41 @@ TEST_F(SnapWindow, BlinksSevenTimesOrUntilLookedAt)
     vx::PumpMessages();
     EXPECT_EQ(snap.GetBlinkAlpha(), 0);
     EXPECT_FALSE(snap.IsBlinking());
+}
+
+TEST(SnapButtons, EachButtonHasItsTooltip)
+{
+    vx::EnsureTestApplication();
+    // Later tests expect no library when none was loaded before.
+    struct KeepResources {
+        bool had = vx::CurrentResourceLibrary() != nullptr;
+        ~KeepResources()
+        {
+            if (!had)
+                vx::SetResourceLibrary(nullptr);
+        }
+    } keep;
+    frametest::LoadPack();
+    CWnd main;
+    ASSERT_TRUE(main.CreateEx(0, nullptr, u"main", WS_POPUP, CRect(10, 10, 300, 200), nullptr, 0));
+    CAsstDlg snap;
+    ASSERT_TRUE(snap.Create(&main));
+    snap.SetWorkAreaForTests(CRect(0, 0, 800, 600));
+    snap.SetSnapMode(TRUE);
+    auto tip = [&](UINT id) {
+        CWnd* button = snap.GetDlgItem(int(id));
+        if (!button || !button->GetWidget())
+            return std::u16string(u"(no button)");
+        return button->GetWidget()->toolTip().toStdU16String();
+    };
+    // Without a main frame's mode the return button goes back to Express.
+    EXPECT_EQ(snap.GetReturnTipId(), VX_IDS_SNAP_TO_EXPRESS);
+    EXPECT_EQ(tip(7552), u"Express mód");
+    EXPECT_EQ(tip(7553), u"Képernyőrögzítés");
+    EXPECT_EQ(tip(7554), u"Bezár");
+    snap.SetSnapMode(FALSE);
+    snap.DestroyWindow();
+    main.DestroyWindow();
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "vx/document/vxdoc.h"
 #include "vx/frame/textboxbar.h"
 #include "vx/objects/tableobj.h"
+#include "vx/textobj/arrange.h"
 #include "vx/textobj/textobj.h"
 #include "vx/ui/ctl.h"
 #include "vx/view/vxview.h"
@@ -135,6 +136,33 @@ TEST_F(TextBoxBar, ShowsTheSelectedTextAndItsId)
     EXPECT_FALSE(bar.GetEdit()->IsWindowEnabled());
     EXPECT_TRUE(bar.GetIdList()->IsWindowEnabled());
     EXPECT_EQ(ChosenId(), 0u);
+}
+
+TEST_F(TextBoxBar, ArrangedTextRequestShowsTheSelectionAgain)
+{
+    // The view follows each selection change with the text request and then the arranged-text
+    // one; an arranged text changed in between shows on the second.
+    auto* arranged = new CArrangeObj(RECT{10, 400, 300, 480});
+    doc->AddObject(arranged, FALSE, 0);
+    arranged->SetText(u"Ív");
+    view->m_selection.RemoveAll();
+    view->m_selection.AddTail(arranged);
+    EXPECT_EQ(bar.SendMessage(CAutoText::kRefreshMessage), 1);
+    EXPECT_EQ(U(Shown()), u"Ív");
+    arranged->SetText(u"Íves szöveg");
+    EXPECT_EQ(bar.SendMessage(VXM_ARRANGED_STYLE, WPARAM(-1), 0), 1);
+    EXPECT_EQ(U(Shown()), u"Íves szöveg");
+    EXPECT_TRUE(bar.GetEdit()->IsWindowEnabled());
+    // Nothing selected: the bar empties.
+    view->m_selection.RemoveAll();
+    bar.SendMessage(VXM_ARRANGED_STYLE, WPARAM(-1), 0);
+    EXPECT_EQ(U(Shown()), u"");
+    EXPECT_FALSE(bar.GetEdit()->IsWindowEnabled());
+    // A hidden bar leaves its edit as it was.
+    view->m_selection.AddTail(second);
+    frame->ShowControlBar(&bar, FALSE, FALSE);
+    bar.SendMessage(VXM_ARRANGED_STYLE, WPARAM(-1), 0);
+    EXPECT_EQ(U(Shown()), u"");
 }
 
 TEST_F(TextBoxBar, TypingChangesTheTextAsOneUndoStepEach)

@@ -6,6 +6,7 @@
 #include "vx/dbwindow/textimport.h"
 #include "vx/merge/dbctl.h"
 #include "vx/merge/dbmerge.h"
+#include "vx/merge/sqlsheet.h"
 #include "vx/ui/msgbox.h"
 #include "vx/ui/propsheet.h"
 #include "vx/ui/res.h"
@@ -376,6 +377,33 @@ bool RunDBImportWizard(CDBDocEx* doc, const CString& path, vx::dbwindow::ImportC
     return true;
 }
 
-void InstallDBSheets() { vx::dbwindow::SetImportWizardRunner(&RunDBImportWizard); }
+INT_PTR RunDBOpenSheet(CDBDocEx* doc, int mode)
+{
+    CDBMerge* merge = doc ? doc->GetMergeBinding() : nullptr;
+    if (!merge || !merge->m_document)
+        return IDCANCEL;
+    CDBOpenSheet sheet(merge->m_document, mode);
+    return sheet.DoModal();
+}
+
+INT_PTR RunDBSqlSheet(CVxDoc* label, VxSqlSheetRequest& request)
+{
+    CDBSqlSheet sheet(label);
+    sheet.SetServerName(request.serverName);
+    sheet.SetUseIntegratedSecurity(request.integratedSecurity ? 1 : 0);
+    sheet.SetDatabaseName(request.databaseName);
+    if (request.presetKeepServerName)
+        sheet.SetSaveServerName(request.keepServerName);
+    const INT_PTR result = sheet.DoModal();
+    request.keepServerName = sheet.GetSaveServerName();
+    return result;
+}
+
+void InstallDBSheets()
+{
+    vx::dbwindow::SetImportWizardRunner(&RunDBImportWizard);
+    vx::dbwindow::SetOpenSheetRunner(&RunDBOpenSheet);
+    SetSqlSheetRunner(&RunDBSqlSheet);
+}
 
 } // namespace vx::launcher

@@ -5,6 +5,7 @@
 #include "vx/document/thumbview.h"
 #include "vx/launcher/folders.h"
 #include "vx/document/vxdoc.h"
+#include "vx/document/vxhelpers.h"
 #include "vx/document/vxobj.h"
 #include "vx/merge/dbdocument.h"
 #include "vx/merge/dbmerge.h"
@@ -72,6 +73,7 @@ constexpr UINT kIdsTables = 11704;
 constexpr UINT kIdsQueries = 11705;
 constexpr UINT kIdsSheets = 11706;
 constexpr UINT kIdsRanges = 11707;
+constexpr UINT kIdbTableTree = 11000;
 
 // Masks of the field types an object can show.
 constexpr DWORD kAllFieldTypes = 0x40EFF;
@@ -174,13 +176,8 @@ IVxDatabaseDocument* WizardDatabase(CVxDoc* doc)
 
 void DisconnectWizardDatabase(CVxDoc* doc)
 {
-    if (IVxDatabaseDocument* db = WizardDatabase(doc))
-        if (CDBCtl* ctl = db->GetDBCtl()) {
-            if (ctl->HasWorkRecordset())
-                ctl->CloseWorkRecordset();
-            ctl->CloseRecordset();
-            ctl->CloseConnection();
-        }
+    if (CDBMerge* merge = Binding(doc))
+        merge->Disconnect();
 }
 
 CString LowerExtension(const CString& path)
@@ -247,7 +244,7 @@ TableTreeGroups BuildTableGroups(const CString& kind, const std::vector<CString>
         CString shown = name;
         if (g.workbook)
             shown = name[0] == u'\'' ? name.Mid(1, name.GetLength() - 3) : name.Left(name.GetLength() - 1);
-        g.first.push_back({name, shown});
+        g.first.push_back({name, shown, g.workbook ? kTreeSheet : kTreeTable});
     }
     g.hasSecond = k == u"mdb" || k == u"accdb" || g.workbook || hasSourceFileName;
     if (!g.hasSecond)
@@ -257,15 +254,15 @@ TableTreeGroups BuildTableGroups(const CString& kind, const std::vector<CString>
             if (!name.IsEmpty() && !IsWorksheetName(name)) {
                 CString shown = name;
                 shown.Replace(u"$", u"!");
-                g.second.push_back({name, shown});
+                g.second.push_back({name, shown, kTreeSheet});
             }
     } else {
         for (const CString& name : queries)
             if (!name.IsEmpty())
-                g.second.push_back({name, name});
+                g.second.push_back({name, name, kTreeQuery});
         for (const CString& name : views)
             if (!name.IsEmpty())
-                g.second.push_back({name, name});
+                g.second.push_back({name, name, kTreeSheet});
     }
     return g;
 }
@@ -899,6 +896,8 @@ BOOL CDBSelectTableDlg::OnInitDialog()
 {
     CLaunchPropertyPage::OnInitDialog();
     m_tree.SubclassDlgItem(IDC_TABLE_TREE, this);
+    if (!m_images.GetSafeHandle())
+        LoadImageListFromBitmap(m_images, kIdbTableTree, (GetExStyle() & WS_EX_LAYOUTRTL) != 0, 8);
     return TRUE;
 }
 
@@ -932,12 +931,14 @@ void CDBSelectTableDlg::FillTableTree()
     }
     m_items.clear();
     m_group1 = m_group2 = nullptr;
-    if (m_tree.GetSafeHwnd())
+    if (m_tree.GetSafeHwnd()) {
+        m_tree.SetImageList(m_images.GetSafeHandle() ? &m_images : nullptr, TVSIL_NORMAL);
         m_tree.DeleteAllItems();
+    }
     CDBCtl* ctl = db->GetDBCtl();
     if (!ctl || !ctl->m_bConnected) {
         if (m_tree.GetSafeHwnd())
-            m_tree.InsertItem(u"No Database loaded!");
+            m_tree.InsertItem(u"No Database loaded!", kTreeDatabase, kTreeDatabase);
         PostSheet(PSM_SETWIZBUTTONS, 0, PSWIZB_BACK);
         return;
     }
@@ -954,13 +955,15 @@ void CDBSelectTableDlg::FillTableTree()
     m_groups = BuildTableGroups(kind, tables, queries, views, hasSourceName);
     if (!m_tree.GetSafeHwnd())
         return;
-    HTREEITEM root = m_tree.InsertItem(path);
-    m_group1 = m_tree.InsertItem(StringOr(m_groups.workbook ? kIdsSheets : kIdsTables, m_groups.workbook ? u"Munkalapok" : u"Táblák"), root);
+    HTREEITEM root = m_tree.InsertItem(path, kTreeDatabase, kTreeDatabase);
+    const int image1 = m_groups.workbook ? kTreeSheets : kTreeTables;
+    m_group1 = m_tree.InsertItem(StringOr(m_groups.workbook ? kIdsSheets : kIdsTables, m_groups.workbook ? u"Munkalapok" : u"Táblák"),
+                                 image1, image1, root);
     HTREEITEM first = nullptr, preferred = nullptr;
     const CString current = db->GetTableName();
     auto add = [&](HTREEITEM group, int groupNo, const std::vector<TableTreeItem>& items) {
         for (size_t i = 0; i < items.size(); ++i) {
-            HTREEITEM h = m_tree.InsertItem(items[i].display, group);
+            HTREEITEM h = m_tree.InsertItem(items[i].display, items[i].image, items[i].image, group);
             m_tree.SetItemData(h, DWORD_PTR(m_items.size()));
             m_items.emplace_back(groupNo, int(i));
             if (!first)
@@ -972,7 +975,9 @@ void CDBSelectTableDlg::FillTableTree()
     };
     add(m_group1, 1, m_groups.first);
     if (m_groups.hasSecond) {
-        m_group2 = m_tree.InsertItem(StringOr(m_groups.workbook ? kIdsRanges : kIdsQueries, m_groups.workbook ? u"Névvel ellátott tartományok" : u"Lekérdezések"), root);
+        const int image2 = m_groups.workbook ? kTreeSheets : kTreeQueries;
+        m_group2 = m_tree.InsertItem(StringOr(m_groups.workbook ? kIdsRanges : kIdsQueries, m_groups.workbook ? u"Névvel ellátott tartományok" : u"Lekérdezések"),
+                                     image2, image2, root);
         add(m_group2, 2, m_groups.second);
     }
     if (HTREEITEM select = preferred ? preferred : first) {

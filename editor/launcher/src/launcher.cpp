@@ -17,6 +17,7 @@ void StartLauncher()
     InstallOptionPages();
     RefreshLayoutStyleFolders(nullptr);
     LoadTemplateCache(TemplateCachePath());
+    WatchDisplayChanges();
 }
 
 void StopLauncher()

@@ -2,18 +2,28 @@
 
 #include "vx/base/fsutil.h"
 #include "vx/base/profile.h"
+#include "vx/document/frameservices.h"
 #include "vx/document/layoutsheet.h"
 #include "vx/document/propsheetobj.h"
 #include "vx/document/vedoc.h"
+#include "vx/gdi/dc.h"
+#include "vx/gdi/gdiobj.h"
 #include "vx/launcher/dbwiz.h"
 #include "vx/launcher/launchfirst.h"
 #include "vx/launcher/templates.h"
 #include "vx/launcher/userprofile.h"
+#include "vx/objects/grpobj.h"
+#include "vx/objects/tableobj.h"
 #include "vx/printer/vxprinter.h"
+#include "vx/textobj/textobj.h"
 #include "vx/ui/app.h"
 #include "vx/ui/doc.h"
+#include "vx/ui/imagelist.h"
 #include "vx/ui/propsheet.h"
 #include "vx/ui/res.h"
+
+#include <QtGui/QImage>
+#include <QtWidgets/QWidget>
 
 #include <algorithm>
 #include <filesystem>
@@ -25,10 +35,11 @@ namespace {
 
 constexpr UINT kIdsFinishText = 322;
 constexpr UINT kIdStartTextEntry = 6017;
+constexpr UINT kIdbHeader = 593;
 
 DWORD g_settings = 0;
 
-void DefaultAdopt(CVeDoc* doc)
+CVeDoc* DefaultAdopt(CVeDoc* doc)
 {
     CWinApp* app = AfxGetApp();
     CDocTemplate* tmpl = app && app->m_pDocManager && !app->m_pDocManager->GetTemplates().empty()
@@ -36,20 +47,39 @@ void DefaultAdopt(CVeDoc* doc)
                              : nullptr;
     if (!tmpl) {
         delete doc;
-        return;
+        return nullptr;
     }
     tmpl->AddDocument(doc);
     CFrameWnd* frame = tmpl->CreateNewFrame(doc, nullptr);
     tmpl->SetDefaultTitle(doc);
     if (frame)
         tmpl->InitialUpdateFrame(frame, doc, TRUE);
+    return doc;
 }
 
 bool HasText(CVxObj* obj) { return obj && obj->QueryState(4) != 0; }
 
+// The sender fields of a template, inside groups and table cells too, take the sender text of
+// now rather than the one stored with the template.
+void RefillInsertionFields(CVxObjList& list)
+{
+    for (POSITION pos = list.GetHeadPosition(); pos;) {
+        CVxObj* obj = list.GetNextObj(pos);
+        if (auto* group = DYNAMIC_DOWNCAST(CGrpObj, obj)) {
+            RefillInsertionFields(group->m_objects);
+        } else if (auto* table = DYNAMIC_DOWNCAST(CTableObj, obj)) {
+            CVxObjList cells;
+            table->GetRangeRect(cells, nullptr);
+            RefillInsertionFields(cells);
+        } else if (obj->IsInsertionField()) {
+            obj->CanBeInsertionField(FALSE);
+        }
+    }
+}
+
 } // namespace
 
-void (*CLaunchPropertySheet::s_adoptDocument)(CVeDoc* doc) = DefaultAdopt;
+CVeDoc* (*CLaunchPropertySheet::s_adoptDocument)(CVeDoc* doc) = DefaultAdopt;
 
 IMPLEMENT_DYNAMIC(CVxWizardSheet, CVxPropertySheet)
 IMPLEMENT_DYNAMIC(CLaunchPropertyPage, CPropertyPageHelp)
@@ -57,8 +87,65 @@ IMPLEMENT_DYNAMIC(CLaunchPropertySheet, CVxWizardSheet)
 
 // ---- the page base ----
 
-CLaunchPropertyPage::CLaunchPropertyPage(UINT nIDTemplate) : CPropertyPageHelp(nIDTemplate) {}
+CLaunchPropertyPage::CLaunchPropertyPage(UINT nIDTemplate) : CPropertyPageHelp(nIDTemplate), m_templateId(nIDTemplate) {}
 CLaunchPropertyPage::CLaunchPropertyPage() = default;
+CLaunchPropertyPage::~CLaunchPropertyPage() = default;
+
+int CLaunchPropertyPage::HeaderPlaceholder(UINT templateId)
+{
+    switch (templateId) {
+    case kIddLaunchSample: return 10140;
+    case kIddDbFile: return 10175;
+    case kIddDbCsv: return 11294;
+    case kIddDbSql: return 10209;
+    case kIddDbTable: return 10180;
+    default: return 0;
+    }
+}
+
+BOOL CLaunchPropertyPage::DrawHeaderPicture(CDC& dc)
+{
+    const int placeholder = HeaderPlaceholder(m_templateId);
+    CWnd* at = placeholder ? GetDlgItem(placeholder) : nullptr;
+    if (!at)
+        return FALSE;
+    if (!m_headerLoaded) {
+        m_headerLoaded = true;
+        CBitmap bitmap;
+        if (vx::LoadBitmapResource(bitmap, kIdbHeader)) {
+            m_header = std::make_unique<QImage>(bitmap.ToImage().convertToFormat(QImage::Format_RGB32));
+            if (m_header->isNull())
+                m_header.reset();
+        }
+    }
+    if (!m_header)
+        return FALSE;
+    CRect r;
+    at->GetWindowRect(&r);
+    ScreenToClient(&r);
+    const int dpiX = std::max(1, GetWidget() ? GetWidget()->logicalDpiX() : 96);
+    const int dpiY = std::max(1, GetWidget() ? GetWidget()->logicalDpiY() : 96);
+    // The painting is not mirrored in a right-to-left page, so the picture needs no turning
+    // back: it reads as drawn in either direction.
+    CDC from;
+    if (!from.AttachImage(m_header.get()))
+        return FALSE;
+    dc.SetStretchBltMode(HALFTONE);
+    dc.StretchBlt(r.left, r.top, m_header->width() * dpiX / 96, m_header->height() * dpiY / 96, &from, 0, 0,
+                  m_header->width(), m_header->height(), SRCCOPY);
+    from.DeleteDC();
+    return TRUE;
+}
+
+void CLaunchPropertyPage::OnPaint()
+{
+    if (!HeaderPlaceholder(m_templateId)) {
+        CPropertyPageHelp::OnPaint();
+        return;
+    }
+    CPaintDC dc(GetWidget());
+    DrawHeaderPicture(dc);
+}
 
 CLaunchPropertySheet* CLaunchPropertyPage::GetLaunchSheet() const
 {
@@ -179,6 +266,8 @@ int CLaunchPropertySheet::LoadPreview(const CString& path)
     if (CDBMerge* merge = m_preview->GetMergeBinding())
         merge->Clear();
     m_preview->RefreshTextObjects();
+    if (CLayoutPage* page = m_preview->GetActivePage())
+        RefillInsertionFields(page->m_objects);
     m_preview->SetTitle(CString(vx::WidePath(std::filesystem::path(vx::NativePath(path.View())).stem().string())));
     m_previewPath = path;
     return 1;
@@ -307,10 +396,10 @@ void CLaunchPropertySheet::FinishLayout(INT_PTR)
         m_preview->InitNewDocument(FALSE);
         if (CLayoutPage* page = m_preview->GetActivePage()) {
             page->m_sheet.m_orientation = m_first->m_cells.GetSelectedCell() == 0 ? 0 : 1;
-            if (media) {
-                page->m_sheet.m_format = media;
-                page->m_sheet.UpdateFromPrinter(0xC000061E);
-            }
+            // The chosen size goes through the sheet's own media selection, which also sets the
+            // margins and the length of a continuous tape and says which parts to re-read.
+            if (media)
+                page->m_sheet.UpdateFromPrinter(page->m_sheet.ApplySetting(VX_SHEET_TAPE_FORMAT, INT_PTR(media), TRUE));
         }
         s &= ~(kLaunchBit1 | kLaunchTabMask);
         if (vx::AppUserProfile().m_settings[kEditTextNew])
@@ -322,9 +411,27 @@ void CLaunchPropertySheet::FinishLayout(INT_PTR)
         m_preview->SetModifiedFlag(TRUE);
     }
     CVeDoc* doc = TakePreviewDocument();
-    if (s_adoptDocument)
-        s_adoptDocument(doc);
+    doc = s_adoptDocument ? s_adoptDocument(doc) : doc;
+    // A printer's template is mostly texts to fill in: the first free one takes the typing.
+    if (doc && tab == 1)
+        StartTextEdit(doc);
+    if (IVxFrameServices* frame = vx::FrameServices())
+        frame->RefreshPropertyBars();
     SaveLaunchSettings();
+}
+
+BOOL CLaunchPropertySheet::StartTextEdit(CVxDoc* doc)
+{
+    CVxView* view = doc ? doc->GetFirstLabelView() : nullptr;
+    CLayoutPage* page = doc ? doc->GetActivePage() : nullptr;
+    if (!view || !page)
+        return FALSE;
+    for (POSITION pos = page->m_objects.GetHeadPosition(); pos;) {
+        auto* text = vx::DynamicDowncast<CTextObj>(page->m_objects.GetNextObj(pos));
+        if (text && text->QueryState(15) == 0)
+            return text->StartInPlaceEdit(view);
+    }
+    return FALSE;
 }
 
 void RunLauncher(BOOL openedAtStart)

@@ -3,6 +3,7 @@
 #include "vx/base/codepage.h"
 #include "vx/base/locale.h"
 #include "vx/base/profile.h"
+#include "vx/dbwindow/dbgrid.h"
 #include "vx/document/frameservices.h"
 #include "vx/document/layoutsheet.h"
 #include "vx/document/layoutstyle.h"
@@ -19,9 +20,13 @@
 #include "vx/ui/commdlg.h"
 #include "vx/ui/ctl.h"
 #include "vx/ui/dlg.h"
+#include "vx/ui/fontdlg.h"
 #include "vx/ui/msg.h"
 #include "vx/ui/msgbox.h"
 #include "vx/ui/res.h"
+
+#include <QtGui/QFont>
+#include <QtWidgets/QWidget>
 
 #include <algorithm>
 #include <climits>
@@ -83,6 +88,30 @@ int ParseClampedPoints(LPCTSTR text, int current, int low, int high)
 CString FormatPoints(int tenths) { return PointConv().Format(tenths, TRUE, TRUE); }
 
 namespace {
+// An up-down step of a length the edit shows in points: through the length stepper, kept to
+// the range; the edit and the up-down show the new value. The control's own move is refused,
+// the value being a length and not the control's count.
+int StepPoints(CWnd& page, int edit, int spin, int value, NMHDR* note, LRESULT* result, int low, int high)
+{
+    *result = 1;
+    const auto* change = reinterpret_cast<const NMUPDOWN*>(note);
+    if (!change)
+        return value;
+    int delta = change->iDelta;
+    const int next = PointConv().StepSpinValue(value, delta, low, high);
+    if (CWnd* box = page.GetDlgItem(edit))
+        box->SetWindowText(FormatPoints(next));
+    if (auto* updown = static_cast<CSpinButtonCtrl*>(page.GetDlgItem(spin)))
+        updown->SetPos32(next);
+    return next;
+}
+
+void SetSpinPos(CWnd& page, int spin, int value)
+{
+    if (auto* updown = static_cast<CSpinButtonCtrl*>(page.GetDlgItem(spin)))
+        updown->SetPos32(value);
+}
+
 constexpr int kCorrectionLimit = 200;
 
 CString LocaleDecimal()
@@ -318,6 +347,7 @@ IMPLEMENT_DYNCREATE(COptionEdit, CVxOptionPage)
 BEGIN_MESSAGE_MAP(COptionEdit, CVxOptionPage)
     ON_BN_CLICKED(1048, OnGridClicked)
     ON_EN_KILLFOCUS(1050, OnGridWidthKillFocus)
+    ON_NOTIFY(UDN_DELTAPOS, 1051, OnGridWidthDelta)
 END_MESSAGE_MAP()
 
 void COptionEdit::SetProfile(CUserProfile* profile)
@@ -336,8 +366,14 @@ BOOL COptionEdit::OnInitDialog()
         spin->SetRange32(kGridWidthMin, kGridWidthMax);
     const BOOL result = CVxOptionPage::OnInitDialog();
     SetDlgItemText(1050, FormatPoints(m_gridWidth));
+    SetSpinPos(*this, 1051, m_gridWidth);
     OnGridClicked();
     return result;
+}
+
+void COptionEdit::OnGridWidthDelta(NMHDR* note, LRESULT* result)
+{
+    m_gridWidth = StepPoints(*this, 1050, 1051, m_gridWidth, note, result, kGridWidthMin, kGridWidthMax);
 }
 
 void COptionEdit::OnGridClicked()
@@ -355,6 +391,7 @@ void COptionEdit::OnGridWidthKillFocus()
         return;
     m_gridWidth = ParseClampedPoints(text, m_gridWidth);
     SetDlgItemText(1050, FormatPoints(m_gridWidth));
+    SetSpinPos(*this, 1051, m_gridWidth);
 }
 
 void COptionEdit::DoDataExchange(CDataExchange* pDX)
@@ -483,6 +520,7 @@ BEGIN_MESSAGE_MAP(COptionImport, CVxOptionPage)
     ON_BN_CLICKED(1083, OnOneFontClicked)
     ON_BN_CLICKED(1084, OnImportFont)
     ON_EN_KILLFOCUS(1081, OnMinimumSizeKillFocus)
+    ON_NOTIFY(UDN_DELTAPOS, 1082, OnMinimumSizeDelta)
     ON_BN_CLICKED(1088, OnFormatOrder)
 END_MESSAGE_MAP()
 
@@ -502,6 +540,7 @@ void COptionImport::OnMinimumSizeKillFocus()
         return;
     m_minimumPoint = ParseClampedPoints(text, m_minimumPoint);
     SetDlgItemText(1081, FormatPoints(m_minimumPoint));
+    SetSpinPos(*this, 1082, m_minimumPoint);
 }
 
 void COptionImport::OnFormatOrder()
@@ -538,8 +577,14 @@ BOOL COptionImport::OnInitDialog()
         spin->SetRange32(5, 360);
     const BOOL result = CVxOptionPage::OnInitDialog();
     SetDlgItemText(1081, FormatPoints(m_minimumPoint));
+    SetSpinPos(*this, 1082, m_minimumPoint);
     OnOneFontClicked();
     return result;
+}
+
+void COptionImport::OnMinimumSizeDelta(NMHDR* note, LRESULT* result)
+{
+    m_minimumPoint = StepPoints(*this, 1081, 1082, m_minimumPoint, note, result, 5, 360);
 }
 
 void COptionImport::DoDataExchange(CDataExchange* pDX)
@@ -570,8 +615,18 @@ void COptionImport::Apply(CUserProfile& profile)
 
 IMPLEMENT_DYNCREATE(COptionDatabase, CVxOptionPage)
 
+BEGIN_MESSAGE_MAP(COptionDatabase, CVxOptionPage)
+    ON_BN_CLICKED(1107, OnChooseFont)
+END_MESSAGE_MAP()
+
+namespace {
+// The font dialog's heights are pixels of the screen.
+constexpr int kScreenDpi = 96;
+} // namespace
+
 void COptionDatabase::SetProfile(CUserProfile* profile)
 {
+    LoadDatabaseGridFont(m_font);
     CVxOptionPage::SetProfile(profile);
     const DWORD format = DWORD(Setting(kDBFormat));
     m_fieldNames = (Setting(kDrawObject) & 0x10) ? 0 : 1;
@@ -599,7 +654,42 @@ BOOL COptionDatabase::OnInitDialog()
                 combo->SendMessage(CB_ADDSTRING, 0, LPARAM(GetDateTimeFormatCaption(ids[i]).GetString()));
         }
     }
-    return CVxOptionPage::OnInitDialog();
+    const BOOL result = CVxOptionPage::OnInitDialog();
+    ShowFontSample();
+    return result;
+}
+
+void COptionDatabase::ShowFontSample()
+{
+    CWnd* sample = GetDlgItem(1106);
+    if (!sample)
+        return;
+    const int points = std::abs(int(m_font.lfHeight));
+    CString text;
+    text.Format(u"%s  %d pt.", m_font.lfFaceName, points);
+    sample->SetWindowText(text);
+    // In the font itself, at most 12 points high so that it fits the box.
+    if (QWidget* w = sample->GetWidget()) {
+        QFont font(QString::fromUtf16(m_font.lfFaceName));
+        font.setPointSizeF(std::min(points * 10, 120) / 10.0);
+        font.setBold(m_font.lfWeight >= FW_BOLD);
+        font.setItalic(m_font.lfItalic != 0);
+        font.setUnderline(m_font.lfUnderline != 0);
+        font.setStrikeOut(m_font.lfStrikeOut != 0);
+        w->setFont(font);
+    }
+}
+
+void COptionDatabase::OnChooseFont()
+{
+    LOGFONTW copy = m_font;
+    copy.lfHeight = -MulDiv(std::abs(int(m_font.lfHeight)), kScreenDpi, 72);
+    CFontDialog dialog(&copy, CF_SCREENFONTS | CF_NOVERTFONTS, this);
+    if (dialog.DoModal() != IDOK)
+        return;
+    m_font = dialog.m_lf;
+    m_font.lfHeight = MulDiv(std::abs(int(dialog.m_lf.lfHeight)), 72, kScreenDpi);
+    ShowFontSample();
 }
 
 void COptionDatabase::DoDataExchange(CDataExchange* pDX)
@@ -618,6 +708,7 @@ void COptionDatabase::Apply(CUserProfile& profile)
     flags = m_fieldNames ? (flags & ~DWORD(0x10)) : (flags | 0x10);
     profile.m_settings[kDBFormat] = DWORD(m_dateFormat & 0xFF) | DWORD(m_timeFormat & 0xFF) << 8 |
                                     DWORD(m_yesNoFormat & 0xFF) << 16 | DWORD(m_thousands ? 1 : 0) << 24;
+    SaveDatabaseGridFont(m_font);
 }
 
 // ---- label list ------------------------------------------------------------------------

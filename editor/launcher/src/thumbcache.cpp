@@ -280,6 +280,26 @@ void SaveTemplateCache(const CString& path) { AppTemplateCache().Save(path, Scre
 
 void ClearTemplateCache() { AppTemplateCache().Clear(); }
 
+void WatchDisplayChanges()
+{
+    auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
+    if (!app || app->property("vxWatchesDisplay").toBool())
+        return;
+    app->setProperty("vxWatchesDisplay", true);
+    auto watch = [app](QScreen* screen) {
+        QObject::connect(screen, &QScreen::geometryChanged, app, [] { ClearTemplateCache(); });
+        QObject::connect(screen, &QScreen::logicalDotsPerInchChanged, app, [] { ClearTemplateCache(); });
+    };
+    for (QScreen* screen : QGuiApplication::screens())
+        watch(screen);
+    QObject::connect(app, &QGuiApplication::screenAdded, app, [watch](QScreen* screen) {
+        watch(screen);
+        ClearTemplateCache();
+    });
+    QObject::connect(app, &QGuiApplication::screenRemoved, app, [] { ClearTemplateCache(); });
+    QObject::connect(app, &QGuiApplication::primaryScreenChanged, app, [] { ClearTemplateCache(); });
+}
+
 CString TemplateCachePath() { return GetAppDataFolder(u"VxTemplate.tmp", nullptr); }
 
 } // namespace vx::launcher

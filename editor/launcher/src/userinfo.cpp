@@ -2,10 +2,13 @@
 
 #include "vx/base/profile.h"
 #include "vx/document/pictobj.h"
+#include "vx/document/vxdoc.h"
 #include "vx/gdi/dc.h"
 #include "vx/launcher/folders.h"
 #include "vx/merge/joindlg.h"
+#include "vx/ui/app.h"
 #include "vx/ui/commdlg.h"
+#include "vx/ui/doc.h"
 #include "vx/ui/msg.h"
 #include "vx/ui/res.h"
 
@@ -183,10 +186,26 @@ void CUserInfoDlg::OnOK()
     EndDialog(IDOK);
 }
 
+namespace {
+// Every open label's sender fields take the current sender.
+void RefreshOpenDocumentsUserFields()
+{
+    CWinApp* app = AfxGetApp();
+    if (!app || !app->m_pDocManager)
+        return;
+    for (CDocTemplate* docTemplate : app->m_pDocManager->GetTemplates())
+        for (POSITION pos = docTemplate->GetFirstDocPosition(); pos;)
+            if (auto* doc = dynamic_cast<CVxDoc*>(docTemplate->GetNextDoc(pos)))
+                doc->RefreshInsertionFields();
+}
+} // namespace
+
 void OpenUserInfoDialog(CWnd* pParent)
 {
     CUserInfoDlg dialog(pParent && pParent->GetSafeHwnd() ? pParent : nullptr);
-    dialog.DoModal();
+    // The labels' sender fields show the sender chosen now.
+    if (dialog.DoModal() == IDOK)
+        RefreshOpenDocumentsUserFields();
 }
 
 } // namespace vx::launcher

@@ -7,9 +7,13 @@
 #include "vx/document/vedoc.h"
 #include "vx/launcher/dbsheets.h"
 #include "vx/merge/dbctl.h"
+#include "vx/merge/dbmerge.h"
+#include "vx/merge/sqlsheet.h"
+#include "vx/document/doctemplate.h"
 #include "vx/testing/sqlfile.h"
 #include "vx/ui/propsheet.h"
 
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QTableWidget>
 
 using namespace vx::launcher;
@@ -111,6 +115,140 @@ TEST_F(DBSheets, CancelOnEitherSheetAnswersCancel)
     EXPECT_EQ(N(sql.m_sqlPage.m_server), "srv2");
     EXPECT_EQ(N(sql.m_sqlPage.m_database), "Stock");
     EXPECT_EQ(sql.m_sqlPage.m_integrated, 0);
+}
+
+TEST_F(DBSheets, TheSqlSheetRunnerPresetsThePageAndReturnsTheKeepAnswer)
+{
+    struct Case {
+        bool presetKeep;
+        int keep;
+        int expectedKeep; // the page's box when it is shown
+    };
+    for (const Case& c : {Case{true, 1, 1}, Case{false, 1, 0}}) {
+        VxSqlSheetRequest request;
+        request.serverName = u"srv3";
+        request.databaseName = u"Orders";
+        request.integratedSecurity = TRUE;
+        request.presetKeepServerName = c.presetKeep;
+        request.keepServerName = c.keep;
+        struct Seen {
+            CString server, database;
+            int integrated = -1, keep = -1;
+        } seen;
+        launchertest::WhenModal([&] {
+            auto* sheet = dynamic_cast<CDBSqlSheet*>(CWnd::FromWidget(QApplication::activeModalWidget()));
+            ASSERT_NE(sheet, nullptr);
+            seen = {sheet->m_sqlPage.m_server, sheet->m_sqlPage.m_database, sheet->m_sqlPage.m_integrated,
+                    sheet->m_sqlPage.m_keepServer};
+            // The user ticks the keep box before cancelling.
+            sheet->m_sqlPage.CheckDlgButton(10205, BST_CHECKED);
+            sheet->m_sqlPage.UpdateData(TRUE);
+            sheet->PostMessage(WM_COMMAND, IDCANCEL, 0);
+        });
+        EXPECT_EQ(RunDBSqlSheet(&doc, request), IDCANCEL);
+        EXPECT_EQ(N(seen.server), "srv3");
+        EXPECT_EQ(N(seen.database), "Orders");
+        EXPECT_EQ(seen.integrated, 1);
+        EXPECT_EQ(seen.keep, c.expectedKeep) << c.presetKeep;
+        EXPECT_EQ(request.keepServerName, 1);
+    }
+}
+
+// A label whose stored binding names a server: reopening it goes to the connection sheet.
+class ServerReconnect : public DBSheets {
+protected:
+    void SetUp() override
+    {
+        DBSheets::SetUp();
+        tmpl.AddDocument(&doc);
+        merge = doc.GetMergeBinding() ? doc.GetMergeBinding() : doc.CreateMergeBinding();
+        ASSERT_NE(merge, nullptr);
+        Bind();
+    }
+    // The stored binding as a label read from a file holds it.
+    void Bind()
+    {
+        merge->Clear();
+        auto list = std::make_unique<CDBMergeList>();
+        list->m_path = u"Shop";
+        list->m_table = u"People";
+        CDBMergeField f(u"Name", 202);
+        f.m_name = u"Name";
+        list->AddField(f);
+        merge->m_store.m_lists.push_back(std::move(list));
+        merge->m_store.m_bSqlServer = TRUE;
+        merge->m_store.m_strDatabasePath = u"Shop";
+        merge->m_store.m_strMergeTable = u"People";
+        g_requests.clear();
+    }
+    void TearDown() override
+    {
+        SetSqlSheetRunner(nullptr);
+        tmpl.RemoveDocument(&doc);
+        DBSheets::TearDown();
+    }
+    static INT_PTR Answer(CVxDoc*, VxSqlSheetRequest& request)
+    {
+        g_requests.push_back(request);
+        request.keepServerName = 1;
+        return g_answer;
+    }
+    static inline std::vector<VxSqlSheetRequest> g_requests;
+    static inline INT_PTR g_answer = IDCANCEL;
+    CVxDocTemplate tmpl{1, RUNTIME_CLASS(CVeDoc), nullptr, nullptr};
+    CDBMerge* merge = nullptr;
+};
+
+TEST_F(ServerReconnect, AnIncompleteOrFailingServerAsksTheSheet)
+{
+    struct Case {
+        const char* what;
+        const char16_t* server;
+        BOOL integrated;
+        BOOL storedKeep;
+        INT_PTR answer;
+        bool presetKeep; // only after an open that failed
+        bool modified;
+    };
+    const Case cases[] = {
+        {"no integrated security, Cancel", u"srv", FALSE, TRUE, IDCANCEL, false, false},
+        {"no server name, OK", u"", TRUE, FALSE, IDOK, false, false},
+        {"a server that does not answer, OK", u"127.0.0.1,1", TRUE, TRUE, IDOK, true, true},
+    };
+    for (const Case& c : cases) {
+        Bind();
+        merge->m_store.m_strServerName = c.server;
+        merge->m_store.m_bUseSSPI = c.integrated;
+        merge->m_store.m_bServerNameSet = c.storedKeep;
+        doc.SetModifiedFlag(FALSE);
+        g_answer = c.answer;
+        SetSqlSheetRunner(&Answer);
+        doc.ReconnectDatabase(nullptr, u"/nowhere/label.lbx");
+        ASSERT_EQ(g_requests.size(), 1u) << c.what;
+        const VxSqlSheetRequest& r = g_requests[0];
+        EXPECT_EQ(r.serverName, CString(c.server)) << c.what;
+        EXPECT_EQ(N(r.databaseName), "Shop") << c.what;
+        EXPECT_EQ(r.integratedSecurity, c.integrated) << c.what;
+        EXPECT_EQ(r.presetKeepServerName, c.presetKeep) << c.what;
+        if (c.presetKeep)
+            EXPECT_EQ(r.keepServerName, c.storedKeep ? 1 : 0) << c.what;
+        if (c.answer == IDCANCEL) {
+            // Cancel leaves the label without its binding.
+            EXPECT_TRUE(merge->IsFieldListEmpty()) << c.what;
+        } else {
+            EXPECT_FALSE(merge->IsFieldListEmpty()) << c.what;
+            EXPECT_TRUE(merge->m_store.m_bServerNameSet) << c.what;
+        }
+        EXPECT_EQ(bool(doc.IsModified()), c.modified) << c.what;
+    }
+}
+
+TEST_F(ServerReconnect, WithoutASheetTheBindingIsCleared)
+{
+    merge->m_store.m_strServerName = u"srv";
+    doc.ReconnectDatabase(nullptr, u"/nowhere/label.lbx");
+    EXPECT_TRUE(g_requests.empty());
+    EXPECT_TRUE(merge->IsFieldListEmpty());
 }
 
 class ImportWizard : public DBSheets {
@@ -229,6 +367,29 @@ TEST_F(ImportWizard, AnEmptyFileKeepsTheImportPageShut)
     Start("");
     Next();
     EXPECT_NE(sheet->GetActivePage(), &sheet->m_importPage);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ImportWizard, TheImportPageGetsTheSourceAndTheDelimiterChosenOnTheConversionPage)
+{
+    Start("Name;Qty\nAnna;3\n");
+    CDBCsvConvDlg& csv = sheet->m_csvPage;
+    CWnd* combo = csv.GetDlgItem(11290);
+    ASSERT_TRUE(combo);
+    combo->SetWindowText(u";");
+    csv.SendMessage(WM_COMMAND, WPARAM(MAKELPARAM(11290, CBN_EDITCHANGE)), LPARAM(combo->GetSafeHwnd()));
+    Next();
+    CDBImportPage& page = sheet->m_importPage;
+    ASSERT_EQ(sheet->GetActivePage(), &page);
+    // The file itself, not a converted copy, with the delimiter chosen and its header row.
+    EXPECT_EQ(N(page.m_convertedPath), Path("in.csv"));
+    EXPECT_EQ(page.m_delimiter, u';');
+    EXPECT_EQ(page.m_hasNames, 1);
+    ASSERT_GE(page.m_choices.size(), 1u);
+    EXPECT_EQ(N(page.m_choices[0]), "(Nincs)|Name|Qty");
 }
 
 } // namespace

@@ -11,11 +11,15 @@
 #include "vx/merge/dbmerge.h"
 #include "vx/textobj/textobj.h"
 #include "vx/ui/commdlg.h"
+#include "vx/testing/testpaths.h"
 #include "vx/ui/propsheet.h"
 
 #include <QtWidgets/QTableWidget>
 
 #include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
 
 using namespace vx::launcher;
 using launchertest::N;
@@ -310,6 +314,64 @@ TEST_F(WizardPages, CancelledBrowseKeepsThePath)
     vx::ScriptCommonDialogs({}, false);
     EXPECT_EQ(N(file.m_path), Path("kept.csv"));
     EXPECT_TRUE(file.GetDlgItem(10163)->IsWindowEnabled());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(WizardPages, TheTableTreeShowsThePicturesOfItsRoles)
+{
+    const std::string book = Path("book.xlsx");
+    std::filesystem::copy_file(std::string(VxTestPath("VX_SOURCE_DIR")) + "/editor/launcher/tests/fixtures/book.xlsx", book);
+    file.m_path = W(book);
+    Start();
+    Press(PSBTN_NEXT);
+    ASSERT_EQ(sheet.GetActivePage(), &table);
+    CTreeCtrl& tree = table.m_tree;
+    ASSERT_NE(tree.GetImageList(TVSIL_NORMAL), nullptr);
+    EXPECT_EQ(tree.GetImageList(TVSIL_NORMAL)->GetImageCount(), 8);
+    struct Shown {
+        std::string text;
+        int image;
+        bool operator==(const Shown&) const = default;
+    };
+    std::vector<Shown> shown;
+    auto print = [](const std::vector<Shown>& v) {
+        std::string out;
+        for (const Shown& s : v)
+            out += s.text + ":" + std::to_string(s.image) + " ";
+        return out;
+    };
+    std::function<void(HTREEITEM)> walk = [&](HTREEITEM h) {
+        for (; h; h = tree.GetNextSiblingItem(h)) {
+            int image = -1, selected = -1;
+            tree.GetItemImage(h, image, selected);
+            EXPECT_EQ(image, selected);
+            shown.push_back({N(tree.GetItemText(h)), image});
+            walk(tree.GetChildItem(h));
+        }
+    };
+    walk(tree.GetRootItem());
+    // The workbook, its worksheets and the (empty) named ranges.
+    EXPECT_EQ(print(shown), print({{book, kTreeDatabase},
+                                   {"Munkalapok", kTreeSheets},
+                                   {"My Data", kTreeSheet},
+                                   {"People", kTreeSheet},
+                                   {"Névvel ellátott tartományok", kTreeSheets}}));
+}
+
+TEST(TableTree, TablesQueriesAndViewsHaveTheirPictures)
+{
+    const TableTreeGroups access = BuildTableGroups(u"mdb", {u"People"}, {u"Adults"}, {u"Old"}, false);
+    ASSERT_EQ(access.first.size(), 1u);
+    EXPECT_EQ(access.first[0].image, kTreeTable);
+    ASSERT_EQ(access.second.size(), 2u);
+    EXPECT_EQ(access.second[0].image, kTreeQuery);
+    EXPECT_EQ(access.second[1].image, kTreeSheet);
+    const TableTreeGroups book = BuildTableGroups(u"xlsx", {u"Sheet1$", u"Prices"}, {}, {}, false);
+    EXPECT_EQ(book.first[0].image, kTreeSheet);
+    EXPECT_EQ(book.second[0].image, kTreeSheet);
 }
 
 } // namespace

@@ -14,7 +14,7 @@ namespace launchertest {
 inline std::shared_ptr<vx::ResourceLibrary> WizardStrings()
 {
     static std::shared_ptr<vx::ResourceLibrary> lib =
-        ShippedScripts({"launcher.vxrc", "wizard.vxrc"},
+        ShippedScripts({"launcher.vxrc", "wizard.vxrc", "launch4.vxrc"},
                        "STRINGTABLE\nBEGIN\n    309 \"(Nincs)\"\n    602 \"A fájlt nem lehet megnyitni!\"\n"
                        "    11705 \"lekérdezés\"\n    11716 \"Igen/Nem\\nBe/Ki\\nIgaz/Hamis\"\n"
                        "    22851 \"Mind\"\nEND\n");

@@ -4,16 +4,21 @@
 #include "launchsheet_fixture.h"
 
 #include "vx/base/registry.h"
+#include "vx/document/frameservices.h"
 #include "vx/document/layoutsheet.h"
 #include "vx/document/vedoc.h"
 #include "vx/launcher/launchfirst.h"
 #include "vx/launcher/launchsheet.h"
 #include "vx/launcher/templates.h"
 #include "vx/launcher/userprofile.h"
+#include "vx/merge/dbmerge.h"
+#include "vx/objects/grpobj.h"
 #include "vx/print/models.h"
 #include "vx/printer/vxprinter.h"
+#include "vx/textobj/textobj.h"
 #include "vx/testing/privatecups.h"
 #include "vx/ui/propsheet.h"
+#include "vx/view/vxview.h"
 
 #include "vx/launcher/launcher.h"
 
@@ -23,12 +28,38 @@
 #include <filesystem>
 
 using namespace vx::launcher;
+using launchertest::N;
 using launchertest::W;
 
 namespace {
 
 std::vector<CVeDoc*> g_adopted;
-void Adopt(CVeDoc* doc) { g_adopted.push_back(doc); }
+CVeDoc* Adopt(CVeDoc* doc)
+{
+    g_adopted.push_back(doc);
+    return doc;
+}
+
+// The main frame as far as the launcher speaks to it: how often the property bars refreshed.
+class RefreshCounter : public IVxFrameServices {
+public:
+    RefreshCounter() { vx::SetFrameServices(this); }
+    ~RefreshCounter() override { vx::SetFrameServices(nullptr); }
+    int GetEditorMode() override { return 0; }
+    bool AreBarsCreated() override { return true; }
+    BOOL PostToPropertyBars(UINT, WPARAM, LPARAM) override { return TRUE; }
+    LRESULT SendToPropertyBars(UINT, WPARAM, LPARAM) override { return 0; }
+    BOOL PostToTextBoxBar(UINT, WPARAM, LPARAM) override { return TRUE; }
+    void RefreshPropertyBars() override { ++refreshes; }
+    bool HasObjectDock() override { return false; }
+    BOOL PostToObjectDock(UINT, WPARAM, LPARAM) override { return FALSE; }
+    LRESULT SendToObjectDock(UINT, WPARAM, LPARAM) override { return 0; }
+    int GetObjectDockTab() override { return 0; }
+    void RefreshObjectDockTab(int, BOOL) override {}
+    void SelectPageTab(LPCTSTR) override {}
+    void RemovePageTab(LPCTSTR) override {}
+    int refreshes = 0;
+};
 
 void SetMachineValue(const char16_t* key, const char16_t* name, const std::u16string& value)
 {
@@ -85,6 +116,7 @@ TEST_F(LaunchSheet, FinishOnTheNewTabWithAllSizesMakesABlankLayoutOnTheDefaultMe
     UseLabelPrinter();
     // Earlier runs chose a size and finished from tab 1.
     StoreSettings(0x0100 | kLaunchMediaChosen | kLaunchUseActiveText);
+    RefreshCounter frame;
     CLaunchPropertySheet sheet(FALSE);
     launchertest::WhenModal([&] {
         CLaunchDlg& first = sheet.First();
@@ -100,6 +132,8 @@ TEST_F(LaunchSheet, FinishOnTheNewTabWithAllSizesMakesABlankLayoutOnTheDefaultMe
     });
     EXPECT_EQ(sheet.DoModal(), kIdWizFinish);
     ASSERT_EQ(g_adopted.size(), 1u);
+    // The property bars show the new layout.
+    EXPECT_EQ(frame.refreshes, 1);
     CLayoutPage* page = g_adopted[0]->GetActivePage();
     ASSERT_TRUE(page);
     EXPECT_EQ(page->m_sheet.GetPrinterName(), CString(u"label"));
@@ -111,6 +145,93 @@ TEST_F(LaunchSheet, FinishOnTheNewTabWithAllSizesMakesABlankLayoutOnTheDefaultMe
     // Bit 0 cleared, tab 0, the other bits as they were (no active document).
     EXPECT_EQ(StoredSettings(), kLaunchUseActiveText);
     EXPECT_EQ(sheet.m_preview, nullptr);
+}
+
+TEST_F(LaunchSheet, AChosenSizeMakesTheBlankLayoutOnThatMedia)
+{
+    UseLabelPrinter();
+    CLayoutSheet fresh;
+    fresh.SetPrinter(GetPrinterList().FindOrAddPrinter(u"label", 0));
+    fresh.UpdateFromPrinter(0);
+    CLaunchPropertySheet sheet(FALSE);
+    DWORD chosen = 0;
+    launchertest::WhenModal([&] {
+        CLaunchDlg& first = sheet.First();
+        EXPECT_EQ(first.m_tab, 0);
+        // A size other than the printer's default one.
+        for (int i = first.m_sizes.GetCount() - 1; i > 0 && !chosen; --i)
+            if (first.m_sizes.GetItemData(i) != fresh.m_format) {
+                first.m_sizes.SetCurSel(i);
+                chosen = DWORD(first.m_sizes.GetItemData(i));
+            }
+        first.SendMessage(WM_COMMAND, WPARAM(MAKELPARAM(kIdcSizeList, CBN_SELCHANGE)), 0);
+        EXPECT_EQ(first.m_media, chosen);
+        vx::PumpMessages();
+        sheet.SendMessage(PSM_PRESSBUTTON, PSBTN_FINISH, 0);
+    });
+    EXPECT_EQ(sheet.DoModal(), kIdWizFinish);
+    ASSERT_NE(chosen, 0u);
+    ASSERT_EQ(g_adopted.size(), 1u);
+    const CLayoutSheet& made = g_adopted[0]->GetActivePage()->m_sheet;
+    EXPECT_EQ(made.m_format, chosen);
+    // The paper is the chosen medium's as the printer gives it, not the default's.
+    CLayoutSheet expected;
+    expected.SetPrinter(fresh.GetPrinter());
+    expected.UpdateFromPrinter(expected.ApplySetting(VX_SHEET_TAPE_FORMAT, INT_PTR(chosen), TRUE));
+    ASSERT_EQ(expected.m_format, chosen);
+    EXPECT_TRUE(expected.m_width != fresh.m_width || expected.m_height != fresh.m_height);
+    EXPECT_EQ(made.m_width, expected.m_width);
+    EXPECT_EQ(made.m_height, expected.m_height);
+    EXPECT_EQ(StoredSettings() & kLaunchMediaChosen, kLaunchMediaChosen);
+}
+
+TEST_F(LaunchSheet, ALoadedTemplateFillsItsSenderFieldsWithTheCurrentSender)
+{
+    const std::string path = Path("sender.lbx");
+    {
+        CVeDoc doc;
+        doc.m_bAutoDelete = FALSE;
+        ASSERT_TRUE(doc.InitNewDocument(FALSE));
+        struct Made {
+            const char16_t* name;
+            const char16_t* text;
+            bool grouped;
+        };
+        const Made made[] = {{u"[@INS_1]", u"Stored sender", false},
+                             {u"", u"Plain text", false},
+                             {u"[@INS_1]", u"Grouped sender", true}};
+        auto* group = new CGrpObj;
+        for (const Made& m : made) {
+            auto* text = new CTextObj(RECT{0, 0, 600, 120});
+            text->SetText(m.text);
+            if (m.grouped)
+                group->AddMember(text);
+            else
+                doc.AddObject(text, FALSE, 0);
+            // Adding names the object; a sender field is known by its name.
+            text->m_objectName = m.name;
+        }
+        doc.AddObject(group, FALSE, 0);
+        ASSERT_TRUE(doc.OnSaveDocument(W(path)));
+    }
+    vx::CurrentProfile().WriteProfileStringW(u"Settings\\ReturnAddress", u"TextData", u"Sender of now");
+    CLaunchPropertySheet sheet(FALSE);
+    ASSERT_EQ(sheet.LoadPreview(W(path)), 1);
+    std::vector<std::string> texts;
+    const auto collect = [&texts](CVxObjList& list, auto& self) -> void {
+        for (POSITION pos = list.GetHeadPosition(); pos;) {
+            CVxObj* obj = list.GetNextObj(pos);
+            if (auto* group = DYNAMIC_DOWNCAST(CGrpObj, obj)) {
+                self(group->m_objects, self);
+                continue;
+            }
+            CString text;
+            obj->GetText(text);
+            texts.push_back(N(text));
+        }
+    };
+    collect(sheet.m_preview->GetActivePage()->m_objects, collect);
+    EXPECT_EQ(texts, (std::vector<std::string>{"Sender of now", "Plain text", "Sender of now"}));
 }
 
 TEST_F(LaunchSheet, CancellingAtStartWithTheBoxOnStillSetsStartActionOne)
@@ -288,6 +409,44 @@ TEST_F(LaunchSheet, AnArrowKeyInThePrinterListFillsItFirst)
         sheet.PostMessage(WM_COMMAND, IDCANCEL, 0);
     });
     EXPECT_EQ(sheet.DoModal(), IDCANCEL);
+}
+
+TEST_F(LaunchSheet, TextEditStartsOnTheFirstTextWithoutAField)
+{
+    std::vector<CTextObj*> edited;
+    const vx::TextEditViewHooks kept = vx::GetTextEditViewHooks();
+    vx::TextEditViewHooks hooks;
+    hooks.beginEdit = [&](CVxView*, CTextObj* text) { edited.push_back(text); };
+    vx::SetTextEditViewHooks(hooks);
+    CVeDoc doc;
+    // The view goes before the document does.
+    doc.m_bAutoDelete = FALSE;
+    ASSERT_TRUE(doc.InitNewDocument(FALSE));
+    CDBMergeField field(u"Name", 202);
+    // In list order: a bound text, then two free ones.
+    auto* bound = new CTextObj(RECT{0, 0, 300, 60});
+    auto* free1 = new CTextObj(RECT{0, 100, 300, 160});
+    auto* free2 = new CTextObj(RECT{0, 200, 300, 260});
+    doc.AddObject(bound, FALSE, 0);
+    doc.AddObject(free1, FALSE, 0);
+    doc.AddObject(free2, FALSE, 0);
+    bound->m_mergeField = &field;
+    // Without a label view nothing starts.
+    EXPECT_FALSE(CLaunchPropertySheet::StartTextEdit(&doc));
+    CVxView view;
+    view.m_bActive = TRUE;
+    doc.AddView(&view);
+    // A label whose texts are all bound has nothing to type into.
+    free1->m_mergeField = &field;
+    free2->m_mergeField = &field;
+    EXPECT_FALSE(CLaunchPropertySheet::StartTextEdit(&doc));
+    free1->m_mergeField = nullptr;
+    free2->m_mergeField = nullptr;
+    EXPECT_TRUE(CLaunchPropertySheet::StartTextEdit(&doc));
+    EXPECT_EQ(edited, std::vector<CTextObj*>{free1});
+    doc.RemoveView(&view);
+    bound->m_mergeField = nullptr;
+    vx::SetTextEditViewHooks(kept);
 }
 
 } // namespace

@@ -1,6 +1,12 @@
 // The option pages on a sheet run offscreen: what OK stores, and that a page never shown keeps
 // every value.
 #include "fixture.h"
+#include "optionsheet.h"
+
+#include "vx/dbwindow/dbgrid.h"
+#include "vx/gdi/gdiobj.h"
+#include "vx/ui/commctl.h"
+#include "vx/ui/fontdlg.h"
 
 #include "vx/document/layoutsheet.h"
 #include "vx/launcher/optionpages.h"
@@ -10,9 +16,16 @@
 #include "vx/ui/propsheet.h"
 
 #include <QtCore/QTimer>
+#include <QtGui/QFont>
+#include <QtWidgets/QToolButton>
+#include <QtWidgets/QWidget>
 
+#include <algorithm>
+#include <cstdlib>
 #include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 using namespace vx::launcher;
 using launchertest::LauncherTest;
@@ -206,4 +219,174 @@ TEST(OptionRegistration, RowsGiveTheRegStackerBits)
     EXPECT_EQ(RegStackerFromRows({false, false, true}), 4u);
     EXPECT_EQ(RegStackerFromRows({true, true, false}), 3u);
     EXPECT_EQ(RegStackerFromRows({false, false, false}), 0u);
+}
+
+namespace {
+
+// Presses an arrow of the up-down: +1 the upper, -1 the lower.
+void Press(CWnd& page, int spin, int arrow)
+{
+    QWidget* w = page.GetDlgItem(spin)->GetWidget();
+    auto* button = w->findChild<QToolButton*>(arrow > 0 ? QStringLiteral("up") : QStringLiteral("down"));
+    ASSERT_NE(button, nullptr);
+    button->click();
+}
+
+} // namespace
+
+TEST_F(OptionPagesTest, UpDownsStepTheLengthsByWholePointsWithinTheirRange)
+{
+    struct Case {
+        int start;
+        std::vector<int> presses;
+        int stepped;
+    } cases[] = {
+        {20, {+1}, 30}, {25, {+1}, 30}, {20, {-1}, 10}, {5, {-1}, 5}, {355, {+1}, 360}, {20, {+1, +1, -1}, 30},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.start);
+        // The grid width of the editing page and the smallest text size of the import page.
+        CUserProfile copy;
+        copy.m_settings[kGrid] = 1;
+        copy.m_settings[kGridWidth] = DWORD(c.start);
+        COptionEdit edit;
+        edit.SetProfile(&copy);
+        ASSERT_NO_FATAL_FAILURE(launchertest::ShowPageAndOk(edit, [&](CPropertySheet&) {
+            for (int arrow : c.presses)
+                Press(edit, 1051, arrow);
+            CString shown;
+            edit.GetDlgItemText(1050, shown);
+            EXPECT_EQ(N(shown), N(FormatPoints(c.stepped)));
+            EXPECT_EQ(static_cast<CSpinButtonCtrl*>(edit.GetDlgItem(1051))->GetPos32(), c.stepped);
+        }));
+        edit.ApplyToProfile(copy);
+        EXPECT_EQ(copy.m_settings[kGridWidth], DWORD(c.stepped));
+
+        COptionImport import;
+        import.SetProfile(&copy);
+        import.m_minimumPoint = c.start;
+        ASSERT_NO_FATAL_FAILURE(launchertest::ShowPageAndOk(import, [&](CPropertySheet&) {
+            for (int arrow : c.presses)
+                Press(import, 1082, arrow);
+            CString shown;
+            import.GetDlgItemText(1081, shown);
+            EXPECT_EQ(N(shown), N(FormatPoints(c.stepped)));
+        }));
+        EXPECT_EQ(import.m_minimumPoint, c.stepped);
+    }
+}
+
+TEST_F(OptionPagesTest, DatabasePageChoosesTheGridFontAndTheGridTakesIt)
+{
+    auto& profile = vx::CurrentProfile();
+    profile.WriteProfileStringW(u"Database\\Font", u"Name", u"DejaVu Sans");
+    profile.WriteProfileInt(u"Database\\Font", u"Size", 10);
+    profile.WriteProfileInt(u"Database\\Font", u"Weight", FW_NORMAL);
+    LOGFONTW chosen{};
+    const std::u16string face = u"Liberation Serif";
+    std::copy(face.begin(), face.end(), chosen.lfFaceName);
+    chosen.lfHeight = -16; // 12 points on the screen
+    chosen.lfWeight = FW_BOLD;
+    chosen.lfItalic = 1;
+    vx::ScriptFontDialogs({vx::FontDialogAnswer{IDCANCEL, chosen}, vx::FontDialogAnswer{IDOK, chosen}});
+    CUserProfile copy;
+    RunSheet(copy, 6, [](CPropertySheet& sheet) {
+        CPropertyPage* page = sheet.GetActivePage();
+        auto sample = [page] {
+            CString text;
+            page->GetDlgItemText(1106, text);
+            return N(text);
+        };
+        const QFont before = page->GetDlgItem(1106)->GetWidget()->font();
+        EXPECT_EQ(sample(), "DejaVu Sans  10 pt.");
+        EXPECT_EQ(before.family(), QStringLiteral("DejaVu Sans"));
+        EXPECT_EQ(before.pointSize(), 10);
+        // Cancel keeps the font; OK takes the dialog's, back in points.
+        for (int press = 0; press < 2; ++press)
+            page->SendMessage(WM_COMMAND, WPARAM(1107 | (BN_CLICKED << 16)), LPARAM(page->GetDlgItem(1107)));
+        EXPECT_EQ(sample(), "Liberation Serif  12 pt.");
+        const QFont after = page->GetDlgItem(1106)->GetWidget()->font();
+        EXPECT_EQ(after.family(), QStringLiteral("Liberation Serif"));
+        EXPECT_EQ(after.pointSize(), 12);
+        EXPECT_TRUE(after.bold());
+        EXPECT_TRUE(after.italic());
+    });
+    vx::ScriptFontDialogs({}, false);
+    EXPECT_EQ(N(CString(profile.GetProfileStringW(u"Database\\Font", u"Name", u""))), "Liberation Serif");
+    EXPECT_EQ(profile.GetProfileIntW(u"Database\\Font", u"Size", 0), 12u);
+    EXPECT_EQ(profile.GetProfileIntW(u"Database\\Font", u"Weight", 0), UINT(FW_BOLD));
+    EXPECT_EQ(profile.GetProfileIntW(u"Database\\Font", u"Italic", 0), 1u);
+
+    // A grid made now shows its cells in that font.
+    CWnd parent;
+    ASSERT_TRUE(parent.CreateEx(0, nullptr, u"parent", WS_POPUP, CRect(0, 0, 300, 200), nullptr, 0));
+    CDBGrid grid;
+    ASSERT_TRUE(grid.Create(nullptr, nullptr, WS_CHILD | WS_VISIBLE, CRect(0, 0, 300, 200), &parent, IDC_DB_GRID));
+    const QFont cells = grid.GetWidget()->font();
+    EXPECT_EQ(cells.family(), QStringLiteral("Liberation Serif"));
+    EXPECT_EQ(cells.pointSize(), 12);
+    EXPECT_TRUE(cells.bold());
+    EXPECT_TRUE(cells.italic());
+    EXPECT_EQ(grid.GetGridFont().lfHeight, 12);
+    grid.DestroyWindow();
+    parent.DestroyWindow();
+}
+
+TEST_F(OptionPagesTest, DatabaseFontDialogStartsFromThePagesFont)
+{
+    auto& profile = vx::CurrentProfile();
+    profile.WriteProfileStringW(u"Database\\Font", u"Name", u"DejaVu Serif");
+    profile.WriteProfileInt(u"Database\\Font", u"Size", 18);
+    vx::ScriptFontDialogs({vx::FontDialogAnswer{IDCANCEL, {}}});
+    CUserProfile copy;
+    RunSheet(copy, 6, [](CPropertySheet& sheet) {
+        CPropertyPage* page = sheet.GetActivePage();
+        CString text;
+        page->GetDlgItemText(1106, text);
+        EXPECT_EQ(N(text), "DejaVu Serif  18 pt.");
+        // A large font shows at 12 points so that it fits the box.
+        EXPECT_EQ(page->GetDlgItem(1106)->GetWidget()->font().pointSize(), 12);
+        page->SendMessage(WM_COMMAND, WPARAM(1107 | (BN_CLICKED << 16)), LPARAM(page->GetDlgItem(1107)));
+    });
+    const auto record = vx::FontDialogRecord();
+    vx::ScriptFontDialogs({}, false);
+    ASSERT_EQ(record.size(), 1u);
+    EXPECT_EQ(std::u16string(record[0].font.lfFaceName), u"DejaVu Serif");
+    EXPECT_EQ(record[0].font.lfHeight, -24); // 18 points at 96 pixels per inch
+    EXPECT_EQ(record[0].flags, CF_SCREENFONTS | CF_NOVERTFONTS | CF_INITTOLOGFONTSTRUCT);
+    // Cancelled: the font written back is the one read.
+    EXPECT_EQ(profile.GetProfileIntW(u"Database\\Font", u"Size", 0), 18u);
+}
+
+TEST_F(OptionPagesTest, DatabaseGridFontWithoutANameIsTheStockFontInPoints)
+{
+    LOGFONTW stock{};
+    CGdiObject::GetStockObject(DEFAULT_GUI_FONT)->GetObject(sizeof(LOGFONTW), &stock);
+    LOGFONTW font{};
+    LoadDatabaseGridFont(font);
+    EXPECT_EQ(std::u16string(font.lfFaceName), std::u16string(stock.lfFaceName));
+    EXPECT_EQ(font.lfHeight, MulDiv(std::abs(int(stock.lfHeight)), 72, 96));
+    EXPECT_GT(font.lfHeight, 0);
+    // Written and read back field by field.
+    LOGFONTW saved{};
+    const std::u16string face = u"DejaVu Sans Mono";
+    std::copy(face.begin(), face.end(), saved.lfFaceName);
+    saved.lfHeight = 11;
+    saved.lfWidth = 3;
+    saved.lfWeight = FW_BOLD;
+    saved.lfItalic = 1;
+    saved.lfUnderline = 1;
+    saved.lfStrikeOut = 1;
+    saved.lfCharSet = 238;
+    SaveDatabaseGridFont(saved);
+    LOGFONTW read{};
+    LoadDatabaseGridFont(read);
+    EXPECT_EQ(std::u16string(read.lfFaceName), face);
+    EXPECT_EQ(read.lfHeight, 11);
+    EXPECT_EQ(read.lfWidth, 3);
+    EXPECT_EQ(read.lfWeight, FW_BOLD);
+    EXPECT_EQ(read.lfItalic, 1);
+    EXPECT_EQ(read.lfUnderline, 1);
+    EXPECT_EQ(read.lfStrikeOut, 1);
+    EXPECT_EQ(read.lfCharSet, 238);
 }

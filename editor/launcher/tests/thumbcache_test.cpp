@@ -6,9 +6,14 @@
 #include "vx/object/archive.h"
 #include "vx/object/memfile.h"
 
+#include "vx/testing/testapp.h"
+
+#include <QtGui/QGuiApplication>
 #include <QtGui/QImage>
+#include <QtGui/QScreen>
 
 #include <filesystem>
+#include <functional>
 
 using namespace vx::launcher;
 using launchertest::W;
@@ -245,3 +250,28 @@ TEST_F(TemplateCacheOnDisk, TouchingTheFileMissesTheCacheAfterARestart)
 }
 
 } // namespace
+
+TEST(TemplateCacheDisplay, EveryKindOfDisplayChangeEmptiesTheCache)
+{
+    vx::EnsureTestApplication();
+    WatchDisplayChanges();
+    // Start-up may watch again; it changes nothing.
+    WatchDisplayChanges();
+    QScreen* screen = QGuiApplication::primaryScreen();
+    ASSERT_NE(screen, nullptr);
+    const std::function<void()> changes[] = {
+        [&] { Q_EMIT screen->geometryChanged(screen->geometry()); },
+        [&] { Q_EMIT screen->logicalDotsPerInchChanged(screen->logicalDotsPerInch()); },
+        [&] { Q_EMIT qGuiApp->primaryScreenChanged(screen); },
+    };
+    CString caption;
+    QImage image;
+    for (size_t i = 0; i < std::size(changes); ++i) {
+        SCOPED_TRACE(i);
+        AppTemplateCache().Store(u"/t/a.lbx", Key(), u"cap", Picture(2, 2, qRgb(1, 1, 1)));
+        ASSERT_TRUE(AppTemplateCache().Find(u"/t/a.lbx", Key(), caption, image));
+        changes[i]();
+        EXPECT_FALSE(AppTemplateCache().Find(u"/t/a.lbx", Key(), caption, image));
+        EXPECT_EQ(AppTemplateCache().BitmapCount(), 0u);
+    }
+}

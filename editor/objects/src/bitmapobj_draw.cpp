@@ -671,9 +671,31 @@ void CBitmapObj::DrawTrimOutline(CDC* dc, const RECT& target, UINT flags)
 
 void CBitmapObj::DrawTracker(CDC* dc, int mode, UINT flags)
 {
-    // The view's crop mode is tracker mode 2; the handles themselves are the base's.
+    // The view's crop mode is tracker mode 2: its handles are the light marks of the handle
+    // strip, told apart from the plain handles; without the strip the base's handles are drawn.
     m_cropMode = mode == 2;
-    CImageObj::DrawTracker(dc, mode, flags);
+    constexpr UINT kHandleMarks = 19030;
+    constexpr int kMark = 10, kCropMark = 5;
+    CBitmap marks;
+    CDC source;
+    if (!dc || mode != 2 || !LoadResourceBitmap(marks, kHandleMarks) || !source.CreateCompatibleDC(dc)) {
+        CImageObj::DrawTracker(dc, mode, flags);
+        return;
+    }
+    CBitmap* old = source.SelectObject(&marks);
+    const int n = GetHandleCount(mode);
+    for (int i = 1; i <= n; ++i) {
+        CPoint p = GetHandle(i, mode);
+        dc->LPtoDP(&p);
+        const int save = dc->SaveDC();
+        dc->SetMapMode(MM_TEXT);
+        dc->SetWindowOrg(0, 0);
+        dc->SetViewportOrg(0, 0);
+        dc->TransparentBlt(p.x - kMark / 2, p.y - kMark / 2, kMark, kMark, &source, kCropMark * kMark, 0, kMark, kMark,
+                           RGB(255, 0, 255));
+        dc->RestoreDC(save);
+    }
+    source.SelectObject(old);
 }
 
 int CBitmapObj::GetHandleCursor(int n)

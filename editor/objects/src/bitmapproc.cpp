@@ -153,7 +153,7 @@ Bytes ImportBytes(const BYTE* data, std::size_t size)
     return FlattenOverWhite(dib);
 }
 
-Bytes ImportFile(LPCTSTR path)
+Bytes ImportFile(LPCTSTR path, bool progress)
 {
     if (!path || !*path)
         return {};
@@ -162,9 +162,9 @@ Bytes ImportFile(LPCTSTR path)
     if (ReadWholeFile(std::u16string_view(path), head, 256u * 1024 * 1024) &&
         DetectType(reinterpret_cast<const BYTE*>(head.data()), head.size()) == 0)
         return ImportBytes(reinterpret_cast<const BYTE*>(head.data()), head.size());
-    CImageImportJob job(path, false);
+    CImageImportJob job(path, progress);
     std::size_t n = 0;
-    BYTE* image = job.Load(false, &n);
+    BYTE* image = job.Load(progress, &n);
     return Take(image, n);
 }
 

@@ -30,7 +30,9 @@ Bytes PhotoCorrection(const Bytes& bmp, const RECT& region, int preset);
 // or a metafile's own bytes; empty when it is no picture. Decoded rows are charged to the
 // picture budget of the label being read.
 Bytes ImportBytes(const BYTE* data, std::size_t size);
-Bytes ImportFile(LPCTSTR path);
+// With progress, a JPEG shows the progress window while it is decoded (and the metafile
+// readers may speak).
+Bytes ImportFile(LPCTSTR path, bool progress = false);
 // A pasted DIB made plain (RLE, bit fields), 16 bits made 24; a 32-bit picture refused.
 Bytes NormalizeClipboard(Bytes bmp);
 // The picture type of bytes (0 BMP ... 10, -1) and its extension ("bmp" ...; empty for -1).

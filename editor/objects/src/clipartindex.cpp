@@ -5,6 +5,7 @@
 #include "vx/base/profile.h"
 #include "vx/document/filehelpers.h"
 #include "vx/document/frameservices.h"
+#include "vx/document/metafileload.h"
 #include "vx/document/vxhelpers.h"
 #include "vx/objects/emfdraw.h"
 #include "vx/objects/imgimport.h"
@@ -723,24 +724,54 @@ BOOL CClipArtCategory::AddThumbnail(const CString& path)
     std::unique_ptr<BYTE[]> data(job.Load(false, &size));
     if (!data || size < 2)
         return FALSE;
+    // The longer side of a metafile becomes the cell's, the other keeps the proportion.
+    auto fitted = [](int w, int h, int* pw, int* ph) {
+        if (w < 1 || h < 1)
+            w = h = 1;
+        *pw = *ph = kClipArtThumbnailSize;
+        if (w >= h)
+            *ph = std::max(1, int(std::int64_t(kClipArtThumbnailSize) * h / w));
+        else
+            *pw = std::max(1, int(std::int64_t(kClipArtThumbnailSize) * w / h));
+    };
     QImage picture;
     if (data[0] == 'B' && data[1] == 'M') {
         picture = QImage::fromData(data.get(), int(size), "BMP");
+    } else if (IsPlaceableMetafile(data.get(), size)) {
+        // Played through our own record player over the window colour.
+        const std::unique_ptr<CVxMetafile> wmf = PlaceableMetafileToEnhanced(data.get(), size);
+        if (wmf) {
+            const RECT b = wmf->Bounds();
+            int pw = 0, ph = 0;
+            fitted(b.right - b.left, b.bottom - b.top, &pw, &ph);
+            QImage image(pw, ph, QImage::Format_RGB32);
+            const COLORREF window = VxGetSysColor(VX_COLOR_WINDOW);
+            image.fill(QColor(GetRValue(window), GetGValue(window), GetBValue(window)));
+            CDC dc;
+            dc.AttachImage(&image);
+            const BOOL played = wmf->Play(&dc, RECT{0, 0, pw, ph});
+            dc.DeleteDC();
+            if (played)
+                picture = image;
+        }
     } else if (const std::size_t emf = vx::CheckEnhancedMetafile(data.get(), size)) {
         // The frame rectangle (hundredths of a millimetre) gives the proportions.
         auto i32 = [&](std::size_t at) {
             return std::int32_t(std::uint32_t(data[at]) | std::uint32_t(data[at + 1]) << 8 |
                                 std::uint32_t(data[at + 2]) << 16 | std::uint32_t(data[at + 3]) << 24);
         };
-        int w = emf >= 40 ? i32(24) - i32(16) : 1, h = emf >= 40 ? i32(32) - i32(20) : 1;
-        if (w < 1 || h < 1)
-            w = h = 1;
-        int pw = kClipArtThumbnailSize, ph = kClipArtThumbnailSize;
-        if (w >= h)
-            ph = std::max(1, int(std::int64_t(kClipArtThumbnailSize) * h / w));
-        else
-            pw = std::max(1, int(std::int64_t(kClipArtThumbnailSize) * w / h));
-        vx::RenderEnhancedMetafile(data.get(), emf, pw, ph, &picture);
+        int pw = 0, ph = 0;
+        fitted(emf >= 40 ? i32(32) - i32(24) : 1, emf >= 40 ? i32(36) - i32(28) : 1, &pw, &ph);
+        // Over the window colour, as the placeable ones: the cell shows through its blanks.
+        QImage image(pw, ph, QImage::Format_RGB32);
+        const COLORREF window = VxGetSysColor(VX_COLOR_WINDOW);
+        image.fill(QColor(GetRValue(window), GetGValue(window), GetBValue(window)));
+        CDC dc;
+        dc.AttachImage(&image);
+        const BOOL played = vx::DrawEnhancedMetafile(&dc, RECT{0, 0, pw, ph}, data.get(), emf);
+        dc.DeleteDC();
+        if (played)
+            picture = image;
     }
     if (picture.isNull())
         return FALSE;

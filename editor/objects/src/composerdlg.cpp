@@ -2,11 +2,14 @@
 #include "vx/objects/composerdlg.h"
 
 #include "celldraw.h"
+#include "vx/document/propsheetobj.h"
 #include "vx/gdi/dc.h"
 #include "vx/gdi/gdiobj.h"
 #include "vx/ui/commctl.h"
 #include "vx/ui/ctl.h"
 #include "vx/ui/res.h"
+
+#include <QtGui/QImage>
 
 #include <algorithm>
 
@@ -29,6 +32,7 @@ IMPLEMENT_DYNAMIC(CPictDlg, CPropertyPageHelp)
 
 BEGIN_MESSAGE_MAP(CPictDlg, CPropertyPageHelp)
     ON_WM_HSCROLL()
+    ON_WM_LBUTTONDBLCLK()
     ON_WM_PAINT()
 END_MESSAGE_MAP()
 
@@ -49,7 +53,10 @@ BOOL CPictDlg::OnInitDialog()
     }
     m_pict.m_rect = RECT{0, 0, m_preview.right - m_preview.left, m_preview.bottom - m_preview.top};
     m_pict.m_category = std::clamp(m_pict.m_category, 0, VX_PICT_CATEGORIES - 1);
+    MakeCategoryIcons();
     if (auto* list = DYNAMIC_DOWNCAST(CListCtrl, GetDlgItem(kCategories))) {
+        if (m_icons.GetSafeHandle())
+            list->SetImageList(&m_icons, LVSIL_SMALL);
         for (int c = 0; c < VX_PICT_CATEGORIES; ++c)
             list->InsertItem(c, vx::LoadStringOrEmpty(PictCategory(c).nameId), c);
     }
@@ -59,6 +66,72 @@ BOOL CPictDlg::OnInitDialog()
         list->EnsureVisible(m_pict.m_category, FALSE);
     }
     return TRUE;
+}
+
+void CPictDlg::MakeCategoryIcons()
+{
+    // Each category shows its own first designs, drawn large and scaled down smoothly.
+    constexpr int kIcon = 16, kDrawn = 64;
+    if (m_icons.GetSafeHandle() || !m_icons.Create(kIcon, kIcon, ILC_COLOR24 | ILC_MASK, 0, VX_PICT_CATEGORIES))
+        return;
+    const bool mirrored = (GetExStyle() & WS_EX_LAYOUTRTL) != 0;
+    for (int c = 0; c < VX_PICT_CATEGORIES; ++c) {
+        CPictObj sample(RECT{0, 0, kDrawn, kDrawn});
+        sample.m_category = c;
+        const PictCategoryInfo& info = PictCategory(c);
+        for (int part = 0; part < info.partCount; ++part)
+            sample.m_values[part] = std::max<int>(1, PictPart(info.parts[part]).lowest);
+        sample.m_logBrush.lbColor = RGB(0, 0, 0);
+        QImage drawn(kDrawn, kDrawn, QImage::Format_RGB32);
+        drawn.fill(Qt::white);
+        {
+            CDC dc;
+            dc.AttachImage(&drawn);
+            sample.Draw(&dc, 0x8000);
+            dc.DeleteDC();
+        }
+        QImage icon = drawn.scaled(kIcon, kIcon, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        if (mirrored)
+            icon = icon.mirrored(true, false);
+        HICON handle = vx::CreateIconFromImage(icon);
+        if (handle) {
+            m_icons.Add(handle);
+            DestroyIcon(handle);
+        }
+    }
+}
+
+int CPictDlg::PartAt(POINT point) const
+{
+    const CRect preview(m_preview);
+    if (preview.IsRectEmpty())
+        return -1;
+    const PictCategoryInfo& c = PictCategory(m_pict.m_category);
+    for (int part = c.partCount - 1; part >= 0; --part) {
+        const std::int32_t* g = PictPart(c.parts[part]).placement;
+        const CRect box(preview.left + MulDiv(g[0], preview.Width(), 55), preview.top + MulDiv(g[1], preview.Height(), 55),
+                        preview.left + MulDiv(g[2], preview.Width(), 55), preview.top + MulDiv(g[3], preview.Height(), 55));
+        if (box.PtInRect(point))
+            return part;
+    }
+    return -1;
+}
+
+void CPictDlg::OnLButtonDblClk(UINT, CPoint point)
+{
+    const int part = PartAt(point);
+    if (part >= 0)
+        ChoosePart(part);
+}
+
+BOOL CPictDlg::OnSetActive()
+{
+    const BOOL ok = CPropertyPageHelp::OnSetActive();
+    if (auto* sheet = DYNAMIC_DOWNCAST(CVxObjProperty, GetSheet() ? GetSheet() : GetParent())) {
+        m_pict.InitColorPage(&sheet->m_colorPage, TRUE);
+        Redraw();
+    }
+    return ok;
 }
 
 void CPictDlg::SetCategory(int category)

@@ -12,6 +12,7 @@
 #include "vx/objects/calendarobj.h"
 #include "vx/objects/datetimedlg.h"
 #include "vx/textobj/textobj.h"
+#include "vx/textobj/textpages.h"
 #include "vx/textobj/vxstring.h"
 #include "vx/ui/res.h"
 
@@ -445,14 +446,34 @@ BOOL CDateTimeObj::EditProperties()
     if (m_owner) {
         m_settings.fixedFrame = 0;
         m_settings.aspectNormal = 0;
+        // Inside a text the field writes as its owner does.
+        m_settings.vertical = m_owner->m_vertical;
     }
     CString title;
     GetTypeName(title);
     CVxObjProperty sheet(title.GetString());
     CDateTimeDlg page;
     page.m_settings = m_settings;
-    if (m_settings.mode != 2)
+    // The reduced text page: frame, aspect, alignments, direction, rotation and spacing.
+    CSimpleTextDlg textPage;
+    textPage.m_fixedFrameSize = m_settings.fixedFrame;
+    textPage.m_keepAspect = m_settings.aspectNormal;
+    textPage.m_charAlignment = m_settings.horizontalAlignment;
+    textPage.m_lineAlignment = m_settings.verticalAlignment;
+    textPage.m_vertical = m_settings.vertical;
+    textPage.m_angle = m_angle;
+    textPage.m_charSpace = m_settings.charSpace;
+    // The rotation is shared with the position page, which a text's inner object has not.
+    textPage.m_pPositionPage = m_owner ? nullptr : &sheet.m_posPage;
+    if (m_owner) {
+        textPage.EnableFixedFrameSize(FALSE);
+        textPage.EnableKeepAspect(FALSE);
+        textPage.EnableDirectionButtons(FALSE);
+    }
+    if (m_settings.mode != 2) {
         sheet.AddPage(&page);
+        sheet.AddPage(&textPage);
+    }
     if (sheet.SetupPages(this, m_owner ? (VX_PAGE_DRAW | VX_PAGE_COLOR) : (VX_PAGE_DRAW | VX_PAGE_COLOR | VX_PAGE_POSITION)) !=
         IDOK)
         return FALSE;
@@ -461,10 +482,20 @@ BOOL CDateTimeObj::EditProperties()
     m_rect = r;
     if (m_settings.mode != 2)
         m_settings = page.m_settings;
+    if (m_settings.mode != 2 && textPage.m_modified) {
+        m_settings.fixedFrame = textPage.m_fixedFrameSize;
+        m_settings.aspectNormal = textPage.m_keepAspect;
+        m_settings.horizontalAlignment = textPage.m_charAlignment;
+        m_settings.verticalAlignment = textPage.m_lineAlignment;
+        m_settings.vertical = textPage.m_vertical;
+        m_settings.charSpace = textPage.m_charSpace;
+        if (textPage.m_angle != m_angle)
+            SetAngle(textPage.m_angle);
+    }
     m_font.SetPoint(m_font.m_size, m_font.m_size);
     if (!m_document)
         SaveStyleToPanel(UINT(-1), 0, nullptr);
-    if (!m_document || page.m_modified || (sheet.m_changedStyle & 0x53))
+    if (!m_document || page.m_modified || textPage.m_modified || (sheet.m_changedStyle & 0x53))
         RecalcFrame();
     Invalidate(nullptr);
     return TRUE;

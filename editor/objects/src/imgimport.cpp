@@ -7,6 +7,10 @@
 #include "vx/gdi/metafile.h"
 #include "vx/objects/dibutil.h"
 #include "vx/objects/emfdraw.h"
+#include "vx/ui/app.h"
+#include "vx/ui/commctl.h"
+#include "vx/ui/cursor.h"
+#include "vx/ui/res.h"
 
 #include <QtCore/QBuffer>
 #include <QtCore/QByteArray>
@@ -14,6 +18,7 @@
 #include <QtGui/QImageReader>
 #include <QtGui/QPainter>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -133,6 +138,98 @@ BYTE* DecodeRasterToBmp(const BYTE* data, std::size_t size, std::size_t* outSize
     return file.empty() ? nullptr : CopyOut(file.data(), file.size(), outSize);
 }
 
+IMPLEMENT_DYNAMIC(CImageExchangingProgress, CDialog)
+
+CImageExchangingProgress::CImageExchangingProgress(CWnd* parent) : CDialog(vx::kImageProgressTemplate, parent)
+{
+}
+
+BOOL CImageExchangingProgress::OnInitDialog()
+{
+    CDialog::OnInitDialog();
+    CWnd* over = m_pParentWnd ? m_pParentWnd : AfxGetMainWnd();
+    if (over && over != this && over->GetSafeHwnd()) {
+        RECT outer{}, own{};
+        over->GetWindowRect(&outer);
+        GetWindowRect(&own);
+        const int w = own.right - own.left, h = own.bottom - own.top;
+        MoveWindow(outer.left + (outer.right - outer.left - w) / 2, outer.top + (outer.bottom - outer.top - h) / 2, w,
+                   h, FALSE);
+    }
+    return TRUE;
+}
+
+void CImageExchangingProgress::SetProgress(int percent)
+{
+    m_percent = percent;
+    if (!GetSafeHwnd())
+        return;
+    if (auto* bar = dynamic_cast<CProgressCtrl*>(GetDlgItem(vx::kImageProgressBar))) {
+        bar->SetRange(0, 100);
+        bar->SetPos(percent);
+        bar->UpdateWindow();
+    }
+}
+
+namespace {
+
+// The file's name after its last folder separator.
+CString FileNamePart(const CString& path)
+{
+    const int slash = std::max(path.ReverseFind(u'/'), path.ReverseFind(u'\\'));
+    return slash < 0 ? path : path.Mid(slash + 1);
+}
+
+BYTE* LoadByType(CImageImportJob& job, std::size_t* size)
+{
+    if (!PathExists(job.m_path))
+        return nullptr;
+    switch (job.m_type) {
+    case VX_IMAGE_WMF: {
+        CMetafileLoader loader(job.m_path, &job);
+        DWORD n = 0;
+        BYTE* copy = loader.GetPlaceableCopy(&n);
+        if (copy && size)
+            *size = n;
+        return copy;
+    }
+    case VX_IMAGE_EMF: {
+        CMetafileLoader loader(job.m_path, &job);
+        if (!loader.GetData()) {
+            job.ShowError(IDS_VX_IMAGE_CANNOT_OPEN);
+            return nullptr;
+        }
+        const std::size_t n = vx::CheckEnhancedMetafile(loader.GetData(), loader.GetSize());
+        if (!n)
+            return nullptr;
+        BYTE* copy = CopyOut(loader.GetData(), n, size);
+        if (!copy)
+            job.ShowError(IDS_VX_LOW_MEMORY);
+        else
+            job.SetProgress(100);
+        return copy;
+    }
+    case -1:
+        return nullptr;
+    default: {
+        if (job.m_type > VX_IMAGE_TIFF_LONG)
+            return nullptr;
+        DWORD n = 0;
+        std::unique_ptr<BYTE[]> data(CFileLoader(job.m_path).ReadAll(&n));
+        if (!data)
+            return nullptr;
+        // The decoder reports no steps of its own: the bar shows the start and the end.
+        job.SetProgress(0);
+        BYTE* bmp = DecodeRasterToBmp(data.get(), n, size);
+        if (bmp)
+            job.SetProgress(100);
+        return bmp;
+    }
+    }
+}
+
+} // namespace
+
 CImageImportJob::CImageImportJob(LPCTSTR path, bool interactive) : m_path(path ? path : u""), m_interactive(interactive)
 {
 }
@@ -148,7 +245,10 @@ void CImageImportJob::ShowError(UINT stringId)
 void CImageImportJob::SetProgress(int percent)
 {
     CImageJobSink::SetProgress(percent);
-    if (m_progress && (m_type == VX_IMAGE_JPEG || m_type == VX_IMAGE_JPEG_LONG))
+    if (m_type != VX_IMAGE_JPEG && m_type != VX_IMAGE_JPEG_LONG)
+        return;
+    m_progressWnd.SetProgress(percent);
+    if (m_progress)
         m_progress->SetProgress(percent);
 }
 
@@ -156,48 +256,20 @@ BYTE* CImageImportJob::Load(bool interactive, std::size_t* size)
 {
     m_interactive = interactive;
     m_type = GetImageFileType(m_path);
-    if (!PathExists(m_path))
-        return nullptr;
-    switch (m_type) {
-    case VX_IMAGE_WMF: {
-        CMetafileLoader loader(m_path, this);
-        DWORD n = 0;
-        BYTE* copy = loader.GetPlaceableCopy(&n);
-        if (copy && size)
-            *size = n;
-        return copy;
+    if (!interactive || (m_type != VX_IMAGE_JPEG && m_type != VX_IMAGE_JPEG_LONG))
+        return LoadByType(*this, size);
+    // A JPEG may take a while: the wait cursor and the progress window while it is decoded.
+    CWaitCursor wait;
+    if (m_progressWnd.Create(vx::kImageProgressTemplate, AfxGetMainWnd())) {
+        m_progressWnd.SetDlgItemText(vx::kImageProgressWhat, vx::LoadStringOrEmpty(vx::kImageProgressString));
+        m_progressWnd.SetDlgItemText(vx::kImageProgressFile, FileNamePart(m_path));
+        m_progressWnd.ShowWindow(SW_SHOW);
+        m_progressWnd.UpdateWindow();
     }
-    case VX_IMAGE_EMF: {
-        CMetafileLoader loader(m_path, this);
-        if (!loader.GetData()) {
-            ShowError(IDS_VX_IMAGE_CANNOT_OPEN);
-            return nullptr;
-        }
-        const std::size_t n = vx::CheckEnhancedMetafile(loader.GetData(), loader.GetSize());
-        if (!n)
-            return nullptr;
-        BYTE* copy = CopyOut(loader.GetData(), n, size);
-        if (!copy)
-            ShowError(IDS_VX_LOW_MEMORY);
-        else
-            SetProgress(100);
-        return copy;
-    }
-    case -1:
-        return nullptr;
-    default: {
-        if (m_type > VX_IMAGE_TIFF_LONG)
-            return nullptr;
-        DWORD n = 0;
-        std::unique_ptr<BYTE[]> data(CFileLoader(m_path).ReadAll(&n));
-        if (!data)
-            return nullptr;
-        BYTE* bmp = DecodeRasterToBmp(data.get(), n, size);
-        if (bmp)
-            SetProgress(100);
-        return bmp;
-    }
-    }
+    BYTE* result = LoadByType(*this, size);
+    if (m_progressWnd.GetSafeHwnd())
+        m_progressWnd.DestroyWindow();
+    return result;
 }
 
 BYTE* NormalizeDib(BYTE* bmp, std::size_t size, std::size_t* outSize)

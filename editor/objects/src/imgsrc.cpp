@@ -13,6 +13,7 @@
 #include "vx/gdi/gdiobj.h"
 #include "vx/gdi/metafile.h"
 #include "vx/objects/imagepage.h"
+#include "vx/objects/imgimport.h"
 #include "vx/objects/piccolumn.h"
 #include "vx/ui/clipboard.h"
 #include "vx/ui/commdlg.h"
@@ -62,6 +63,12 @@ bool IsJpegFile(const CString& path)
     return vx::pic::DetectType(head.data(), got) == 4;
 }
 
+vx::PictureUrlLoader& UrlLoader()
+{
+    static vx::PictureUrlLoader loader;
+    return loader;
+}
+
 } // namespace
 
 namespace vx {
@@ -69,6 +76,8 @@ void SetPictureFileDialog(PictureFileDialog dialog)
 {
     FileDialog() = dialog;
 }
+
+void SetPictureUrlLoader(PictureUrlLoader loader) { UrlLoader() = std::move(loader); }
 } // namespace vx
 
 BOOL CBitmapObj::TakeNewImage(std::vector<BYTE> image)
@@ -99,13 +108,13 @@ BOOL CBitmapObj::FinishImageLoad(BOOL resize)
     return TRUE;
 }
 
-BOOL CBitmapObj::LoadFromFile(LPCTSTR path, BOOL showErrors, BOOL)
+BOOL CBitmapObj::LoadFromFile(LPCTSTR path, BOOL showErrors, BOOL progress)
 {
     CString chosen = path ? CString(path) : AskForPicture();
     if (chosen.IsEmpty())
         return FALSE;
     m_originalName = chosen;
-    std::vector<BYTE> image = vx::pic::ImportFile(chosen);
+    std::vector<BYTE> image = vx::pic::ImportFile(chosen, progress != FALSE);
     if (image.empty()) {
         if (showErrors)
             ShowUnsuitable(chosen);
@@ -118,7 +127,8 @@ BOOL CBitmapObj::LoadFromFile(LPCTSTR path, BOOL showErrors, BOOL)
 BOOL CBitmapObj::ReplaceImageFromFile(LPCTSTR path, UINT flags)
 {
     m_originalName = path ? CString(path) : CString();
-    std::vector<BYTE> image = vx::pic::ImportFile(m_originalName);
+    // Bit 1: no progress window.
+    std::vector<BYTE> image = vx::pic::ImportFile(m_originalName, !(flags & 2));
     if (image.empty()) {
         ShowUnsuitable(m_originalName);
         return FALSE;
@@ -146,6 +156,47 @@ BOOL CBitmapObj::ReplaceImageFromFile(LPCTSTR path, UINT flags)
     m_trimRect = GetNaturalRect();
     SetImageRect(m_rect, 1);
     return TRUE;
+}
+
+BOOL CBitmapObj::LoadFromUrl(LPCTSTR address, int, SIZE* size)
+{
+    const CString url = address ? CString(address) : CString();
+    std::vector<BYTE> bytes;
+    if (!url.IsEmpty() && UrlLoader())
+        UrlLoader()(url, bytes);
+    if (bytes.empty() && !size) {
+        m_image.clear();
+        FreeEffectImage();
+        return TRUE;
+    }
+    // Decoded in memory: no temporary file whose name others could guess.
+    const int type = vx::pic::DetectType(bytes.data(), bytes.size());
+    std::vector<BYTE> image = vx::pic::ImportBytes(bytes.data(), bytes.size());
+    if (!image.empty()) {
+        TakeNewImage(std::move(image));
+        const BOOL done = FinishImageLoad(TRUE);
+        // A JPEG is kept as it came, as one loaded from a file is.
+        if (type == VX_IMAGE_JPEG)
+            m_sourceBytes = bytes;
+        if (size)
+            m_originalName = url;
+        return done;
+    }
+    m_image.clear();
+    FreeEffectImage();
+    if (vx::CurrentProfile().GetProfileIntW(u"Layout Settings", u"UnsupportedImage", 0) == 1)
+        m_originalName = url;
+    if (!size)
+        return FALSE;
+    *size = SIZE{48, 48};
+    // The logical screen of a GIF the decoder refused still tells the room it wants.
+    if (type == VX_IMAGE_GIF && bytes.size() >= 10) {
+        const int w = bytes[6] | bytes[7] << 8, h = bytes[8] | bytes[9] << 8;
+        if (w > 0 && h > 0)
+            *size = SIZE{w, h};
+    }
+    m_originalName = url;
+    return FALSE;
 }
 
 BOOL CBitmapObj::ReplaceImageFromDialog(BOOL keep)

@@ -2,6 +2,7 @@
 #include "vx/objects/montagedlg.h"
 
 #include "celldraw.h"
+#include "vx/document/propsheetobj.h"
 #include "vx/gdi/dc.h"
 #include "vx/gdi/gdiobj.h"
 #include "vx/ui/capture.h"
@@ -132,6 +133,16 @@ void CMontageDlg::SetVariant(int variant)
     m_montage.SetVariant(m_part, variant, vx::MontageRightAndLeftTogether());
     ShowVariant();
     Redraw();
+}
+
+BOOL CMontageDlg::OnSetActive()
+{
+    const BOOL ok = CPropertyPageHelp::OnSetActive();
+    if (auto* sheet = DYNAMIC_DOWNCAST(CVxObjProperty, GetSheet() ? GetSheet() : GetParent())) {
+        m_montage.InitColorPage(&sheet->m_colorPage, TRUE);
+        Redraw();
+    }
+    return ok;
 }
 
 void CMontageDlg::Redraw()

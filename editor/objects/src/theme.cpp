@@ -250,6 +250,15 @@ CString CBkgrTheme::GetThemeName(int theme, BOOL metric) const
     return name;
 }
 
+BOOL GetBkgrThemeInsideRect(int theme, RECT& inside)
+{
+    RECT r{};
+    if (!ThemeRect(theme, r, true) || r.right <= r.left || r.bottom <= r.top)
+        return FALSE;
+    inside = r;
+    return TRUE;
+}
+
 CSize CBkgrTheme::GetThemeSize(int theme) const
 {
     RECT r{};
@@ -276,6 +285,15 @@ CPoint CBkgrTheme::GetThemeOffset(int theme, const RECT& sheet) const
         y = std::max(y, int(draw.top));
     }
     return CPoint(x, y);
+}
+
+BOOL CBkgrTheme::GetThemeDrawRect(int theme, const RECT& sheet, RECT& draw) const
+{
+    if (!ThemeRect(theme, draw, false))
+        return FALSE;
+    const CPoint offset = GetThemeOffset(theme, sheet);
+    OffsetRect(&draw, offset.x, offset.y);
+    return TRUE;
 }
 
 void CBkgrTheme::DrawTheme(CDC* dc, int theme, const RECT* sheet, const RECT& clip, COLORREF transparent) const

@@ -6,6 +6,7 @@
 #include "vx/objects/bitmapobj.h"
 #include "vx/objects/shapeset.h"
 #include "vx/testing/testpaths.h"
+#include "vx/ui/res.h"
 
 #include <QtGui/QImage>
 
@@ -80,6 +81,39 @@ TEST_F(PictureTest, CropModeHandlesShowTheCropCursor)
     EXPECT_EQ(p->GetHandleCursor(1), VX_IDC_SIZENWSE);
 }
 
+TEST_F(PictureTest, CropModeHandlesAreTheLightMarks)
+{
+    static auto pack = vx::ResourceLibrary::Load(std::string(VxTestPath("VX_UIPACK_FOLDER")) + "/libVxUiPack.so");
+    ASSERT_TRUE(pack);
+    vx::SetResourceLibrary(pack);
+    const auto drawn = [](int mode) {
+        QImage image(100, 100, QImage::Format_RGB32);
+        image.fill(QColor(0, 0, 255));
+        CDC dc;
+        dc.AttachImage(&image);
+        auto p = Picture(4, 4, RECT{20, 20, 80, 60});
+        p->DrawTracker(&dc, mode, 0);
+        dc.DeleteDC();
+        return image;
+    };
+    const auto rgb = [](const QImage& image, int x, int y) { return image.pixel(x, y) & 0xFFFFFF; };
+    // Crop mode: a white square framed in black on every handle, the rest of the cell see-through.
+    const QImage crop = drawn(2);
+    for (const CPoint at : {CPoint(20, 20), CPoint(50, 20), CPoint(80, 60), CPoint(20, 40)}) {
+        SCOPED_TRACE(testing::Message() << at.x << "," << at.y);
+        EXPECT_EQ(rgb(crop, at.x, at.y), 0xFFFFFFu);
+        EXPECT_EQ(rgb(crop, at.x - 4, at.y), 0x000000u);
+        EXPECT_EQ(rgb(crop, at.x + 3, at.y + 3), 0x000000u);
+        EXPECT_EQ(rgb(crop, at.x - 5, at.y - 5), 0x0000FFu);
+        EXPECT_EQ(rgb(crop, at.x + 4, at.y), 0x0000FFu);
+    }
+    EXPECT_EQ(rgb(crop, 50, 40), 0x0000FFu);
+    // The plain handles stay solid.
+    const QImage plain = drawn(1);
+    EXPECT_EQ(rgb(plain, 20, 20), 0x000000u);
+    EXPECT_EQ(rgb(plain, 80, 60), 0x000000u);
+}
+
 TEST_F(PictureTest, ResizingATrimmedPictureScalesTheWholePicture)
 {
     auto p = Picture(40, 20, RECT{0, 0, 400, 200});
@@ -100,6 +134,28 @@ TEST_F(PictureTest, ResizingATrimmedPictureScalesTheWholePicture)
     p->SetImageRect(RECT{5, 5, 50, 50}, 1);
     ExpectRect(p->m_orgRect, 5, 5, 50, 50);
     ExpectRect(p->GetCropSourceRect(), 0, 0, 40, 20);
+}
+
+TEST_F(PictureTest, FittingKeepsThePicturesAspect)
+{
+    // A 2:1 picture fitted into squares and bands: the largest rectangle of its aspect, at the
+    // anchor, numbered as the handles (9 the middle, 8 the bottom right, 0 the top left).
+    const struct {
+        RECT target;
+        int anchor;
+        RECT frame;
+    } cases[] = {
+        {{0, 0, 300, 300}, 9, {0, 75, 300, 225}},
+        {{0, 0, 300, 300}, 8, {0, 150, 300, 300}},
+        {{100, 100, 1000, 250}, 9, {400, 100, 700, 250}},
+        {{0, 0, 300, 300}, 0, {0, 0, 300, 150}},
+    };
+    for (const auto& c : cases) {
+        auto p = Picture(40, 20, RECT{0, 0, 400, 200});
+        EXPECT_TRUE(p->FitToRect(c.target, 1, c.anchor, 0));
+        ExpectRect(p->m_rect, c.frame.left, c.frame.top, c.frame.right, c.frame.bottom, "frame");
+        ExpectRect(p->m_orgRect, c.frame.left, c.frame.top, c.frame.right, c.frame.bottom, "image");
+    }
 }
 
 TEST_F(PictureTest, TurningABitmapTurnsItsPixelsAndItsCrop)

@@ -9,6 +9,7 @@
 #include "vx/gdi/dib.h"
 #include "vx/gdi/gdiobj.h"
 #include "vx/objects/bitmapobj.h"
+#include "vx/objects/imgimport.h"
 #include "vx/document/propsheetobj.h"
 #include "vx/document/vxdoc.h"
 #include "vx/testing/testpaths.h"
@@ -18,6 +19,7 @@
 #include <QtCore/QMimeData>
 #include <QtCore/QTimer>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QWidget>
 #include <QtGui/QImage>
 
 #include <cstdlib>
@@ -71,6 +73,55 @@ TEST_F(PictureTest, FilesKeepTheirJpegBytesAndSizeTheFrame)
     const std::vector<BYTE> before = fromPng.m_image;
     EXPECT_FALSE(fromPng.LoadFromFile(PathOf(dir / "b.png"), FALSE, FALSE));
     EXPECT_EQ(fromPng.m_image, before);
+}
+
+// The file names the picture progress windows showed while a filter of the application is in.
+class ProgressWindowsShown : public QObject {
+public:
+    ProgressWindowsShown() { qApp->installEventFilter(this); }
+    ~ProgressWindowsShown() override { qApp->removeEventFilter(this); }
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show && watched->isWidgetType()) {
+            auto* wnd = dynamic_cast<CImageExchangingProgress*>(CWnd::FromWidget(static_cast<QWidget*>(watched)));
+            if (wnd) {
+                CString file;
+                wnd->GetDlgItemText(vx::kImageProgressFile, file);
+                files.push_back(file);
+            }
+        }
+        return false;
+    }
+    std::vector<CString> files;
+};
+
+TEST_F(PictureTest, LoadingAJpegShowsTheProgressWindowWhenAsked)
+{
+    static auto pack = vx::ResourceLibrary::Load(std::string(VxTestPath("VX_UIPACK_FOLDER")) + "/libVxUiPack.so");
+    ASSERT_TRUE(pack);
+    vx::SetResourceLibrary(pack);
+    bmptest::WriteFile(dir / "photo.jpg", Encoded(36, 18, vx::ImageFormat::Jpeg));
+    bmptest::WriteFile(dir / "photo.png", Encoded(36, 18, vx::ImageFormat::Png));
+    const struct {
+        const char* file;
+        int call; // 0: LoadFromFile with the progress flag; 1: ReplaceImageFromFile with flags
+        UINT arg;
+        bool shown;
+    } cases[] = {
+        {"photo.jpg", 0, TRUE, true},  {"photo.jpg", 0, FALSE, false}, {"photo.jpg", 1, 0, true},
+        {"photo.jpg", 1, 1, true},     {"photo.jpg", 1, 2, false},     {"photo.jpg", 1, 3, false},
+        {"photo.png", 0, TRUE, false}, {"photo.png", 1, 0, false},
+    };
+    for (const auto& c : cases) {
+        CBitmapObj picture(RECT{0, 0, 100, 100});
+        ProgressWindowsShown watch;
+        const CString path = PathOf(dir / c.file);
+        ASSERT_TRUE(c.call == 0 ? picture.LoadFromFile(path, FALSE, BOOL(c.arg)) : picture.ReplaceImageFromFile(path, c.arg))
+            << c.file << " " << c.call << " " << c.arg;
+        ASSERT_EQ(watch.files.size(), c.shown ? 1u : 0u) << c.file << " " << c.call << " " << c.arg;
+        if (c.shown)
+            EXPECT_EQ(watch.files[0], CString(vx::FromUtf8(c.file).c_str()));
+    }
 }
 
 TEST_F(PictureTest, ReplacingKeepsTheEffectOnlyForColourBitmaps)

@@ -1,5 +1,6 @@
 #include "clipart_testenv.h"
 #include "vx/objects/clipartindex.h"
+#include "vx/gdi/metafile.h"
 #include "vx/ui/msgbox.h"
 
 #include <gtest/gtest.h>
@@ -205,6 +206,122 @@ TEST_F(ClipArtTest, PicturesAddedAreWrittenWithTheirThumbnailsAndReadBack)
     EXPECT_EQ(QColor(cell.pixel(32, 32)).blue(), 0);
     EXPECT_FALSE(QColor(cell.pixel(32, 4)).red() == 255 && QColor(cell.pixel(32, 4)).green() == 0);
     back.m_type = 2; // leaves the profile alone
+}
+
+// A placeable metafile of 200 x 100 units: red on the left half, blue on the right, no outline.
+std::string HalvesWmf()
+{
+    std::string rec;
+    auto p16 = [&](unsigned v) { rec.push_back(char(v & 0xFF)); rec.push_back(char((v >> 8) & 0xFF)); };
+    auto r = [&](unsigned function, std::initializer_list<unsigned> words) {
+        p16(unsigned(3 + words.size()));
+        p16(0);
+        p16(function);
+        for (unsigned w : words)
+            p16(w);
+    };
+    r(0x020B, {0, 0});                // window origin
+    r(0x020C, {100, 200});            // window extent (y, x)
+    r(0x02FA, {5, 0, 0, 0, 0});       // pen slot 0: none
+    r(0x012D, {0});
+    r(0x02FC, {0, 0x00FF, 0x0000, 0}); // brush slot 1: red
+    r(0x012D, {1});
+    r(0x041B, {100, 100, 0, 0});      // rectangle bottom, right, top, left
+    r(0x01F0, {1});
+    r(0x02FC, {0, 0x0000, 0x00FF, 0}); // brush slot 1 again: blue
+    r(0x012D, {1});
+    r(0x041B, {100, 200, 0, 100});
+    r(0, {});
+    std::string out;
+    auto o16 = [&](unsigned v) { out.push_back(char(v & 0xFF)); out.push_back(char((v >> 8) & 0xFF)); };
+    PLACEABLEMETAHEADER ph;
+    BuildPlaceableHeader(&ph, 200, 100);
+    out.resize(22);
+    vx::StorePlaceableHeader(ph, reinterpret_cast<BYTE*>(out.data()));
+    const unsigned words = unsigned(9 + rec.size() / 2);
+    for (unsigned w : {1u, 9u, 0x300u, words & 0xFFFF, words >> 16, 2u, 0u, 0u, 0u})
+        o16(w);
+    return out + rec;
+}
+
+TEST_F(ClipArtTest, PlaceableMetafilesArePlayedIntoTheirThumbnails)
+{
+    cliptest::WriteFile(Path("halves.wmf"), HalvesWmf());
+    vx::ScriptMessageBoxes({IDOK});
+    CClipArtCategory c;
+    c.m_indexPath = W(Path("wmf.xml"));
+    c.m_title = u"Metafajl";
+    c.m_type = 2; // written nowhere
+    ASSERT_TRUE(c.Prepare(FALSE));
+    std::vector<CString> paths = {W(Path("halves.wmf"))};
+    ASSERT_TRUE(c.AddFiles(paths, 1));
+    EXPECT_TRUE(vx::MessageBoxRecord().empty());
+    ASSERT_EQ(c.m_count, 1);
+    ASSERT_EQ(c.m_thumbnails->GetImageCount(), 1);
+    // Twice as wide as high: 64 x 32 from row 16, the rest in the window colour.
+    const QImage cell = vx::ImageListImage(c.m_thumbnails->GetSafeHandle(), 0);
+    const COLORREF window = VxGetSysColor(VX_COLOR_WINDOW);
+    const QRgb windowRgb = qRgb(GetRValue(window), GetGValue(window), GetBValue(window)) & 0xFFFFFF;
+    const struct {
+        int x, y;
+        QRgb rgb;
+    } cases[] = {
+        {16, 32, 0xFF0000}, {4, 20, 0xFF0000}, {48, 32, 0x0000FF}, {60, 44, 0x0000FF},
+        {32, 4, windowRgb}, {32, 60, windowRgb},
+    };
+    for (const auto& k : cases)
+        EXPECT_EQ(cell.pixel(k.x, k.y) & 0xFFFFFF, k.rgb) << k.x << "," << k.y;
+}
+
+// An enhanced metafile of a 200 x 100 frame with a black rectangle over its middle half.
+std::string BarEmf()
+{
+    std::string b;
+    auto o32 = [&](unsigned v) {
+        for (int i = 0; i < 4; ++i)
+            b.push_back(char((v >> (8 * i)) & 0xFF));
+    };
+    o32(1), o32(88);
+    for (unsigned v : {0u, 0u, 199u, 99u}) // bounds
+        o32(v);
+    for (unsigned v : {0u, 0u, 5292u, 2646u}) // frame, 0.01 mm
+        o32(v);
+    o32(0x464D4520), o32(0x10000), o32(0), o32(4);
+    o32(0), o32(0), o32(0), o32(0);
+    o32(1000), o32(1000), o32(264), o32(264);
+    o32(37), o32(12), o32(0x80000004); // the stock black brush
+    o32(43), o32(24);
+    for (unsigned v : {50u, 25u, 150u, 75u})
+        o32(v);
+    o32(14), o32(20), o32(0), o32(16), o32(20);
+    const unsigned n = unsigned(b.size());
+    for (int i = 0; i < 4; ++i)
+        b[size_t(48 + i)] = char((n >> (8 * i)) & 0xFF);
+    return b;
+}
+
+TEST_F(ClipArtTest, EnhancedMetafilesAreDrawnOverTheWindowColour)
+{
+    cliptest::WriteFile(Path("bar.emf"), BarEmf());
+    vx::ScriptMessageBoxes({IDOK});
+    CClipArtCategory c;
+    c.m_indexPath = W(Path("emf.xml"));
+    c.m_title = u"Emf";
+    ASSERT_TRUE(c.Prepare(FALSE));
+    std::vector<CString> paths = {W(Path("bar.emf"))};
+    ASSERT_TRUE(c.AddFiles(paths, 1));
+    ASSERT_EQ(c.m_thumbnails->GetImageCount(), 1);
+    // 64 x 32 from row 16: black in the middle half, the window colour around it.
+    const QImage cell = vx::ImageListImage(c.m_thumbnails->GetSafeHandle(), 0);
+    const COLORREF window = VxGetSysColor(VX_COLOR_WINDOW);
+    const QRgb windowRgb = qRgb(GetRValue(window), GetGValue(window), GetBValue(window)) & 0xFFFFFF;
+    const struct {
+        int x, y;
+        QRgb rgb;
+    } cases[] = {{32, 32, 0x000000}, {24, 28, 0x000000}, {4, 32, windowRgb}, {60, 32, windowRgb},
+                 {32, 20, windowRgb}, {32, 4, windowRgb}, {32, 60, windowRgb}};
+    for (const auto& k : cases)
+        EXPECT_EQ(cell.pixel(k.x, k.y) & 0xFFFFFF, k.rgb) << k.x << "," << k.y;
 }
 
 TEST_F(ClipArtTest, DeletingTheLastPictureDeletesTheThumbnailFile)

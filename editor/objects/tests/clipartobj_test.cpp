@@ -1,5 +1,7 @@
 #include "clipart_testenv.h"
 #include "vx/objects/clipartobj.h"
+#include "vx/objects/shapeset.h"
+#include "vx/testing/testpaths.h"
 #include "vx/ui/clipboard.h"
 
 #include <gtest/gtest.h>
@@ -162,6 +164,42 @@ TEST_F(ClipArtTest, ANarrowObjectDrawsNoContentAndAnEmptyOneShowsNothingOnPaper)
     o.Draw(m_dc.get(), 0);
     EXPECT_EQ(InkCount(), 0);
     EXPECT_EQ(o.m_rect.left, 50);
+}
+
+TEST_F(ClipArtTest, BuiltInItemsOfTheCategorySetsDrawInTheBrushColour)
+{
+    vx::SetShapeLibraryPathForTests(VxTestPath("SHAPE_LIBRARY"));
+    const struct {
+        const char16_t* id;
+        bool drawn;
+    } cases[] = {
+        {u"ZRB,DIRECTION,1,Nyil", true}, {u"ZRB,STARMONOCHROME,4", true}, {u"ZRB,HUMAN,6", true},
+        {u"ZRB,PARTSVM300,3", true},     {u"ZRB,AUDIOVISUAL,2", true},    {u"ZRB,STAR,7", false},
+        {u"ZRB,STAR,0", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(vx::ToUtf8(c.id));
+        NewImage(120, 120);
+        CClipartObj o(RECT{10, 10, 110, 110}, 0);
+        o.m_originalName = c.id;
+        o.m_logBrush.lbColor = 0x0000FF;
+        o.m_backColor = 0x00FF00;
+        o.Draw(m_dc.get(), 0);
+        int brush = 0, outside = 0;
+        for (int y = 0; y < 120; ++y)
+            for (int x = 0; x < 120; ++x) {
+                const QRgb p = m_image.pixel(x, y) & 0xFFFFFF;
+                brush += p == 0xFF0000 ? 1 : 0;
+                const bool inside = x >= 10 && x < 110 && y >= 10 && y < 110;
+                outside += !inside && p != 0xFFFFFF ? 1 : 0;
+            }
+        if (c.drawn)
+            EXPECT_GT(brush, 1000);
+        else
+            EXPECT_EQ(InkCount(), 0);
+        EXPECT_EQ(outside, 0);
+    }
+    vx::SetShapeLibraryPathForTests("");
 }
 
 } // namespace

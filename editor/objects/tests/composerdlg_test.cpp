@@ -3,12 +3,17 @@
 // generator, and the sheet hands the result back to the picture.
 #include "dlgkit.h"
 #include "montage_testenv.h"
+#include "vx/document/propsheetobj.h"
 #include "vx/objects/composerdlg.h"
 #include "vx/ui/commctl.h"
 #include "vx/ui/ctl.h"
+#include "vx/ui/imagelist.h"
 #include "vx/ui/propsheet.h"
 
+#include <QtGui/QImage>
+
 #include <functional>
+#include <vector>
 
 namespace {
 
@@ -98,6 +103,95 @@ TEST_F(ComposerPage, ThePictureTakesCategoryAndValuesBackAfterOk)
     EXPECT_EQ(picture.m_logBrush.lbColor, RGB(1, 2, 3));
     // The defaults object saved its settings.
     EXPECT_EQ(vx::CurrentProfile().GetProfileIntW(u"Objects\\MakePicture", u"Category", -1), 7u);
+}
+
+TEST_F(ComposerPage, TheColourPagesChoiceShowsWhenThePageIsActiveAgain)
+{
+    CPictObj picture(RECT{0, 0, 1000, 1000});
+    picture.m_logBrush.lbColor = RGB(1, 2, 3);
+    CVxObjProperty sheet(u"Kép készítése");
+    sheet.m_monochrome = 0; // a colour paper: the sheet has its colour page
+    CPictDlg page;
+    page.m_pict.m_logBrush.lbColor = RGB(1, 2, 3);
+    sheet.AddPage(&page);
+    COLORREF before = 0, shown = 0;
+    dlgtest::OkWhenSheetOpen<CPictDlg>([&](CPictDlg& open) {
+        before = open.m_pict.m_logBrush.lbColor;
+        ASSERT_TRUE(sheet.SetActivePage(&sheet.m_colorPage));
+        CColorSelectButton& fore = sheet.m_colorPage.m_foreButton;
+        fore.SetCurSel(fore.AddColor(RGB(200, 0, 0)));
+        sheet.m_colorPage.OnColorChanged();
+        sheet.SetActivePage(&open);
+        shown = open.m_pict.m_logBrush.lbColor;
+    });
+    ASSERT_EQ(sheet.SetupPages(&picture, VX_PAGE_COLOR), IDOK);
+    EXPECT_EQ(before, RGB(1, 2, 3));
+    EXPECT_EQ(shown, RGB(200, 0, 0));
+}
+
+TEST_F(ComposerPage, EachCategoryHasAnIconOfItsOwnDesigns)
+{
+    CPictDlg page;
+    Run(page, [&](CPictDlg& p) {
+        CImageList* icons = List(p)->GetImageList(LVSIL_SMALL);
+        ASSERT_EQ(icons, &p.m_icons);
+        ASSERT_EQ(icons->GetImageCount(), 14);
+        std::vector<QImage> images;
+        for (int c = 0; c < 14; ++c) {
+            images.push_back(vx::ImageListImage(icons->GetSafeHandle(), c));
+            int dark = 0;
+            for (int y = 0; y < images.back().height(); ++y)
+                for (int x = 0; x < images.back().width(); ++x)
+                    dark += qGray(images.back().pixel(x, y)) < 128 ? 1 : 0;
+            EXPECT_GT(dark, 0) << c;
+            EXPECT_LT(dark, 16 * 16) << c;
+        }
+        EXPECT_NE(images[0], images[5]); // a child's face, an animal
+        EXPECT_NE(images[5], images[9]);
+    });
+}
+
+TEST_F(ComposerPage, ADoubleClickInThePreviewOpensTheChooserOfThePartUnderIt)
+{
+    CPictDlg page;
+    page.m_pict.m_category = 0;
+    page.m_pict.m_values[1] = 3;
+    Run(page, [&](CPictDlg& p) {
+        CRect preview;
+        p.GetDlgItem(23122)->GetWindowRect(&preview);
+        p.ScreenToClient(&preview);
+        // A point of the 55 x 55 design grid in the preview.
+        auto at = [&](int gx, int gy) {
+            return CPoint(preview.left + MulDiv(gx, preview.Width(), 55) + 1, preview.top + MulDiv(gy, preview.Height(), 55) + 1);
+        };
+        const struct {
+            int category, gx, gy, part;
+        } cases[] = {
+            {0, 28, 40, 1}, // the face lies over the hair: the last part wins
+            {0, 28, 10, 0}, // above the face only the hair
+            {0, 3, 50, 0},
+            {3, 20, 40, 1}, // a profile's face
+            {3, 40, 40, 0},
+            {5, 28, 40, 0}, // one part
+        };
+        for (const auto& c : cases) {
+            p.SetCategory(c.category);
+            EXPECT_EQ(p.PartAt(at(c.gx, c.gy)), c.part) << c.category << " " << c.gx << "," << c.gy;
+        }
+        EXPECT_EQ(p.PartAt(CPoint(preview.left - 2, preview.top + 5)), -1);
+
+        p.SetCategory(0);
+        int opened = -1;
+        dlgtest::OkWhenOpen<CPictView>([&](CPictView& open) {
+            opened = open.m_part;
+            open.m_grid.SelectCell(9);
+        });
+        const CPoint face = at(28, 40);
+        p.SendMessage(WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(face.x, face.y));
+        EXPECT_EQ(opened, 1);
+        EXPECT_EQ(p.m_pict.m_values[1], 9);
+        EXPECT_EQ(Text(p, 23129), "9/133");
+    });
 }
 
 } // namespace

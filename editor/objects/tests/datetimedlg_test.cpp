@@ -10,6 +10,8 @@
 #include "vx/ui/commctl.h"
 #include "vx/gdi/dc.h"
 #include "vx/textobj/fontinfo.h"
+#include "vx/textobj/textobj.h"
+#include "vx/textobj/textpages.h"
 #include "vx/ui/ctl.h"
 
 #include <gtest/gtest.h>
@@ -174,6 +176,90 @@ TEST_F(DateTimePageTest, ModesFormatsDaysAndTheOffsetSwitch)
     EXPECT_EQ(obj.m_settings.format, 18899);
     EXPECT_EQ(obj.m_settings.month, 2);
     EXPECT_EQ(obj.m_settings.day, 29);
+}
+
+// The sheet carries the reduced text page after the date/time page: filled from the settings,
+// its fixed-frame, aspect and direction controls disabled inside a text, taken back when changed.
+TEST_F(DateTimePageTest, SimpleTextPageCarriesTheTextSettings)
+{
+    for (bool owned : {false, true}) {
+        SCOPED_TRACE(owned);
+        CTextObj owner(RECT{0, 0, 4000, 1000});
+        CDateTimeObj obj(RECT{0, 0, 1200, 300});
+        obj.m_settings.charSpace = 20;
+        obj.m_settings.horizontalAlignment = 2;
+        if (owned)
+            obj.m_owner = &owner;
+        bool ran = false, fixedOn = false, directionOn = false;
+        int shownAlignment = -1;
+        QTimer::singleShot(0, [&] {
+            CVxObjProperty* sheet = RunningSheet();
+            if (!sheet)
+                return;
+            for (int i = 0; i < sheet->GetPageCount(); ++i)
+                if (auto* p = DYNAMIC_DOWNCAST(CSimpleTextDlg, sheet->GetPage(i))) {
+                    sheet->SetActivePage(p);
+                    if (!p->m_hWnd)
+                        break;
+                    ran = true;
+                    EXPECT_EQ(i, 1);
+                    fixedOn = p->GetDlgItem(IDC_TEXT_FIXEDSIZE)->IsWindowEnabled();
+                    directionOn = p->GetDlgItem(IDC_TEXT_VERTICAL)->IsWindowEnabled();
+                    shownAlignment = DYNAMIC_DOWNCAST(CComboBox, p->GetDlgItem(IDC_TEXT_HALIGN))->GetCurSel();
+                    CWnd* edit = p->GetDlgItem(IDC_TEXT_CHARSPACE);
+                    edit->SetWindowText(u"50");
+                    p->SendMessage(WM_COMMAND, WPARAM(MAKELONG(IDC_TEXT_CHARSPACE, EN_CHANGE)), reinterpret_cast<LPARAM>(edit->m_hWnd));
+                }
+            sheet->SendMessage(WM_COMMAND, IDOK);
+        });
+        EXPECT_TRUE(obj.EditProperties());
+        EXPECT_TRUE(ran);
+        EXPECT_EQ(fixedOn, !owned);
+        EXPECT_EQ(directionOn, !owned);
+        EXPECT_EQ(shownAlignment, 2);
+        EXPECT_EQ(obj.m_settings.charSpace, 50);
+        obj.m_owner = nullptr;
+    }
+}
+
+// Inside a text the field writes as its owner does, whatever it held before: the page's
+// direction check shows the owner's writing and the field keeps it after OK.
+TEST_F(DateTimePageTest, SimpleTextPageTakesTheOwnersWriting)
+{
+    struct Case {
+        BOOL ownerVertical;
+        int fieldVertical;
+    };
+    for (const Case c : {Case{TRUE, 0}, Case{FALSE, 1}, Case{TRUE, 1}}) {
+        SCOPED_TRACE(c.ownerVertical);
+        SCOPED_TRACE(c.fieldVertical);
+        CTextObj owner(RECT{0, 0, 4000, 1000});
+        owner.m_vertical = c.ownerVertical;
+        CDateTimeObj obj(RECT{0, 0, 1200, 300});
+        obj.m_settings.vertical = c.fieldVertical;
+        obj.m_owner = &owner;
+        bool ran = false;
+        UINT shown = 2;
+        QTimer::singleShot(0, [&] {
+            CVxObjProperty* sheet = RunningSheet();
+            if (!sheet)
+                return;
+            for (int i = 0; i < sheet->GetPageCount(); ++i)
+                if (auto* p = DYNAMIC_DOWNCAST(CSimpleTextDlg, sheet->GetPage(i))) {
+                    sheet->SetActivePage(p);
+                    if (!p->m_hWnd)
+                        break;
+                    ran = true;
+                    shown = p->IsDlgButtonChecked(IDC_TEXT_VERTICAL);
+                }
+            sheet->SendMessage(WM_COMMAND, IDOK);
+        });
+        EXPECT_TRUE(obj.EditProperties());
+        EXPECT_TRUE(ran);
+        EXPECT_EQ(shown, c.ownerVertical ? 1u : 0u);
+        EXPECT_EQ(obj.m_settings.vertical, c.ownerVertical ? 1 : 0);
+        obj.m_owner = nullptr;
+    }
 }
 
 } // namespace

@@ -1,6 +1,8 @@
 #include "vx/objects/imgimport.h"
 
 #include "vx/objects/emfdraw.h"
+#include "objprofile.h"
+#include "vx/ui/commctl.h"
 #include "vx/gdi/dc.h"
 #include "vx/testing/testapp.h"
 #include "vx/testing/testsupport.h"
@@ -13,6 +15,7 @@
 #include <QtGui/QImage>
 #include <QtGui/QPainter>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -240,6 +243,118 @@ TEST(ImageImport, ProgressOnlyWhileAJpegIsDecoded)
         ASSERT_TRUE(bmp) << format;
         EXPECT_EQ(progress.seen.empty(), std::string(format) == "png") << format;
     }
+}
+
+// What the progress window showed at each step of a load.
+struct WindowAtStep {
+    bool open = false, visible = false;
+    std::u16string what, file;
+    int pos = -1, lower = -1, upper = -1;
+};
+
+class WindowWatch : public CImageExchangingProgress {
+public:
+    explicit WindowWatch(const CImageImportJob& job) : m_job(job) {}
+    void SetProgress(int percent) override
+    {
+        WindowAtStep s;
+        const CImageExchangingProgress& wnd = m_job.m_progressWnd;
+        s.open = wnd.GetSafeHwnd() != nullptr;
+        if (s.open) {
+            s.visible = wnd.IsWindowVisible();
+            CString text;
+            wnd.GetDlgItemText(vx::kImageProgressWhat, text);
+            s.what = text.GetString();
+            wnd.GetDlgItemText(vx::kImageProgressFile, text);
+            s.file = text.GetString();
+            if (auto* bar = dynamic_cast<CProgressCtrl*>(wnd.GetDlgItem(vx::kImageProgressBar))) {
+                s.pos = bar->GetPos();
+                bar->GetRange(s.lower, s.upper);
+            }
+        }
+        steps.push_back(s);
+        seen.push_back(percent);
+    }
+    const CImageImportJob& m_job;
+    std::vector<WindowAtStep> steps;
+    std::vector<int> seen;
+};
+
+TEST(ImageImport, ProgressWindowWhileAnInteractiveJpegIsDecoded)
+{
+    vx::EnsureTestApplication();
+    objtest::UseTestProfileAndResources();
+    vx::test::TempDir dir;
+    const Bytes bytes = Encode(Picture(), "jpeg");
+    const std::string path = dir / "holiday photo.jpeg";
+    vx::test::WriteAll(path, std::string(bytes.begin(), bytes.end()));
+    const std::u16string decoding = vx::LoadStringOrEmpty(vx::kImageProgressString).GetString();
+    EXPECT_EQ(decoding, u"Adatok kitömörítése.");
+
+    for (bool interactive : {true, false}) {
+        CImageImportJob job(Wide(path).c_str(), interactive);
+        WindowWatch watch(job);
+        job.m_progress = &watch;
+        std::unique_ptr<BYTE[]> bmp(job.Load(interactive));
+        ASSERT_TRUE(bmp) << interactive;
+        // The start and the end of the decoding, and the window gone afterwards.
+        EXPECT_EQ(watch.seen, (std::vector<int>{0, 100})) << interactive;
+        EXPECT_EQ(job.m_progressWnd.GetSafeHwnd(), nullptr) << interactive;
+        ASSERT_EQ(watch.steps.size(), 2u);
+        for (std::size_t i = 0; i < 2; ++i) {
+            const WindowAtStep& s = watch.steps[i];
+            EXPECT_EQ(s.open, interactive) << i;
+            if (!interactive)
+                continue;
+            EXPECT_TRUE(s.visible) << i;
+            EXPECT_EQ(s.what, decoding) << i;
+            EXPECT_EQ(s.file, u"holiday photo.jpeg") << i;
+            EXPECT_EQ(s.pos, watch.seen[i]) << i;
+            EXPECT_EQ(s.lower, 0) << i;
+            EXPECT_EQ(s.upper, 100) << i;
+        }
+    }
+    vx::SetResourceLibrary(nullptr);
+}
+
+TEST(ImageImport, ProgressWindowTemplate)
+{
+    vx::EnsureTestApplication();
+    objtest::UseTestProfileAndResources();
+    CImageExchangingProgress wnd;
+    ASSERT_TRUE(wnd.Create(vx::kImageProgressTemplate, nullptr));
+    const vx::DialogTemplate* t = wnd.GetTemplate();
+    ASSERT_TRUE(t);
+    // A tool window without a caption holding the bar and the two texts, nothing else.
+    EXPECT_NE(t->style & WS_CAPTION, DWORD(WS_CAPTION));
+    EXPECT_TRUE(t->caption.IsEmpty());
+    EXPECT_EQ(t->exStyle & WS_EX_TOOLWINDOW, DWORD(WS_EX_TOOLWINDOW));
+    std::vector<int> ids;
+    for (const vx::DialogControl& c : t->controls)
+        ids.push_back(c.id);
+    std::sort(ids.begin(), ids.end());
+    EXPECT_EQ(ids, (std::vector<int>{vx::kImageProgressBar, vx::kImageProgressWhat, vx::kImageProgressFile}));
+    EXPECT_TRUE(dynamic_cast<CProgressCtrl*>(wnd.GetDlgItem(vx::kImageProgressBar)));
+    // Hidden, the bar still follows the receiver's calls.
+    wnd.SetProgress(42);
+    EXPECT_EQ(dynamic_cast<CProgressCtrl*>(wnd.GetDlgItem(vx::kImageProgressBar))->GetPos(), 42);
+    EXPECT_EQ(wnd.m_percent, 42);
+    wnd.DestroyWindow();
+
+    // Opened over a window, it stands in that window's middle.
+    CWnd owner;
+    ASSERT_TRUE(owner.CreateEx(0, nullptr, u"", WS_POPUP | WS_VISIBLE, RECT{100, 120, 700, 520}, nullptr, 0));
+    CImageExchangingProgress over(&owner);
+    ASSERT_TRUE(over.Create(vx::kImageProgressTemplate, &owner));
+    RECT outer{}, own{};
+    owner.GetWindowRect(&outer);
+    over.GetWindowRect(&own);
+    EXPECT_LT(own.right - own.left, outer.right - outer.left);
+    EXPECT_NEAR((own.left + own.right) / 2, (outer.left + outer.right) / 2, 1);
+    EXPECT_NEAR((own.top + own.bottom) / 2, (outer.top + outer.bottom) / 2, 1);
+    over.DestroyWindow();
+    owner.DestroyWindow();
+    vx::SetResourceLibrary(nullptr);
 }
 
 TEST(ImageImport, PastedBitmaps)

@@ -2,6 +2,7 @@
 // states and commands, and dragging parts in the sample with their constraints.
 #include "dlgkit.h"
 #include "montage_testenv.h"
+#include "vx/document/propsheetobj.h"
 #include "vx/objects/montagedlg.h"
 #include "vx/ui/commctl.h"
 #include "vx/ui/ctl.h"
@@ -163,6 +164,36 @@ TEST_F(MontagePage, TheObjectTakesTheFaceBackAfterOk)
     EXPECT_EQ(m.m_face.variants[VX_PART_MOUTH], 5);
     EXPECT_EQ(m.m_logBrush.lbColor, RGB(9, 8, 7));
     EXPECT_EQ(GetMontagePanel()->m_face.variants[VX_PART_MOUTH], 5);
+}
+
+TEST_F(MontagePage, TheColourPagesChoiceShowsWhenThePageIsActiveAgain)
+{
+    CMontageObj m(RECT{0, 0, 1000, 1000});
+    m.m_logBrush.lbColor = RGB(1, 2, 3);
+    m.m_backColor = RGB(4, 5, 6);
+    CVxObjProperty sheet(u"Portré");
+    sheet.m_monochrome = 0; // a colour paper: the sheet has its colour page
+    CMontageDlg page;
+    page.m_montage.m_logBrush.lbColor = m.m_logBrush.lbColor;
+    page.m_montage.m_backColor = m.m_backColor;
+    sheet.AddPage(&page);
+    COLORREF hairBefore = 0, hair = 0, face = 0;
+    dlgtest::OkWhenSheetOpen<CMontageDlg>([&](CMontageDlg& open) {
+        hairBefore = open.m_montage.m_logBrush.lbColor;
+        ASSERT_TRUE(sheet.SetActivePage(&sheet.m_colorPage));
+        CColorSelectButton& fore = sheet.m_colorPage.m_foreButton;
+        fore.SetCurSel(fore.AddColor(RGB(200, 0, 0)));
+        CColorSelectButton& back = sheet.m_colorPage.m_backButton;
+        back.SetCurSel(back.AddColor(RGB(0, 0, 210)));
+        sheet.m_colorPage.OnColorChanged();
+        sheet.SetActivePage(&open);
+        hair = open.m_montage.m_logBrush.lbColor;
+        face = open.m_montage.m_backColor;
+    });
+    ASSERT_EQ(sheet.SetupPages(&m, VX_PAGE_COLOR), IDOK);
+    EXPECT_EQ(hairBefore, RGB(1, 2, 3));
+    EXPECT_EQ(hair, RGB(200, 0, 0));
+    EXPECT_EQ(face, RGB(0, 0, 210));
 }
 
 } // namespace

@@ -54,7 +54,7 @@ TEST_F(ShapeSet, TheLibraryHasTheTrimmingAndFrameSets)
     EXPECT_TRUE(vx::ShapeLibraryIsSetAvailable(VX_SHAPES_TRIMMING));
     EXPECT_TRUE(vx::ShapeLibraryIsSetAvailable(VX_SHAPES_FRAME_DECORATION));
     EXPECT_TRUE(vx::ShapeLibraryIsSetAvailable(300));
-    EXPECT_FALSE(vx::ShapeLibraryIsSetAvailable(VX_SHAPES_CLIPART));
+    EXPECT_TRUE(vx::ShapeLibraryIsSetAvailable(VX_SHAPES_CLIPART));
     const RECT target{100, 200, 400, 350};
     for (int shape = VX_TRIM_ZIGZAG; shape <= VX_TRIM_HEART; ++shape) {
         SCOPED_TRACE(shape);

@@ -4,6 +4,7 @@
 #include "vx/objects/symbolpick.h"
 #include "vx/print/models.h"
 #include "vx/text/textdraw.h"
+#include "vx/textobj/textobj.h"
 
 #include <gtest/gtest.h>
 
@@ -234,6 +235,35 @@ TEST_F(SymbolTest, ANewSymbolTakesThePageAndStoresItAsTheDefaults)
     CSymbolObj other;
     s.ExchangeWithPage(&next, FALSE); // no document: the page loads the defaults
     EXPECT_EQ(next.m_code, 174u);
+}
+
+// The sheet's page mask and the symbol's owner as the sheet saw them; the sheet is cancelled.
+int g_shownMask = -1;
+CVxObj* g_shownOwner = nullptr;
+INT_PTR RecordSheet(CSymbolObj& symbol, CSymbolDlg&, int pageMask)
+{
+    g_shownMask = pageMask;
+    g_shownOwner = symbol.m_owner;
+    return IDCANCEL;
+}
+
+TEST_F(SymbolTest, ASymbolInsideATextGetsOnlyTheColourPage)
+{
+    vx::SetSymbolSheetRunner(RecordSheet);
+    vx::SetTextInnerObjectDialog({}); // the symbol's own sheet
+    CTextObj text(RECT{0, 0, 2000, 400});
+    text.SetText(u"ab");
+    text.m_editing = TRUE;
+    text.m_caretPos = 1;
+    g_shownMask = -1;
+    EXPECT_FALSE(text.InsertSpecialContent(nullptr, 6011));
+    EXPECT_EQ(g_shownOwner, &text);
+    EXPECT_EQ(g_shownMask, 2);
+    // On a page: colour, position and extras.
+    CSymbolObj onPage(RECT{0, 0, 400, 200});
+    EXPECT_FALSE(onPage.EditProperties());
+    EXPECT_EQ(g_shownOwner, nullptr);
+    EXPECT_EQ(g_shownMask, 14);
 }
 
 TEST_F(SymbolTest, ASymbolIsDrawnInItsBrushColour)

@@ -121,6 +121,60 @@ def bmp_24bit(pixels):
     return header + info + bytes(rows)
 
 
+def save_24bit(path, width, height, pixel):
+    """Writes path as a 24-bit BMP of pixel(x, y), an (r, g, b) triple."""
+    with open(path, 'wb') as f:
+        f.write(bmp_24bit([[pixel(x, y) for x in range(width)] for y in range(height)]))
+
+
+def save_24bit_rows(path, width, height, rows):
+    """The same for a picture held as rows[y][x]."""
+    save_24bit(path, width, height, lambda x, y: rows[y][x])
+
+
+# The mask grey of the button strips: shown as clear.
+MASK = (192, 192, 192)
+
+
+class Cell:
+    """A square button picture on the mask grey; drawing outside it is dropped."""
+
+    def __init__(self, size=16):
+        self.size = size
+        self.px = [[MASK] * size for _ in range(size)]
+
+    def dot(self, x, y, c):
+        if 0 <= x < self.size and 0 <= y < self.size:
+            self.px[y][x] = c
+
+    def hline(self, x0, x1, y, c):
+        for x in range(min(x0, x1), max(x0, x1) + 1):
+            self.dot(x, y, c)
+
+    def vline(self, x, y0, y1, c):
+        for y in range(min(y0, y1), max(y0, y1) + 1):
+            self.dot(x, y, c)
+
+    def box(self, x0, y0, x1, y1, edge, fill=None):
+        for y in range(y0, y1 + 1):
+            for x in range(x0, x1 + 1):
+                if x in (x0, x1) or y in (y0, y1):
+                    self.dot(x, y, edge)
+                elif fill:
+                    self.dot(x, y, fill)
+
+
+def strip(path, cells):
+    """Writes the cells side by side, all of the first one's size."""
+    size = cells[0].size
+    w = size * len(cells)
+    px = [[MASK] * w for _ in range(size)]
+    for i, cell in enumerate(cells):
+        for y in range(size):
+            for x in range(size):
+                px[y][i * size + x] = cell.px[y][x]
+    save_24bit_rows(path, w, size, px)
+
 def field_mark():
     """A small index card with a tab: the sign of an object bound to a database field."""
     art = [

@@ -4,11 +4,14 @@
 #include <algorithm>
 #include <cmath>
 
+#include "vx/document/propsheetobj.h"
 #include "vx/document/vxdoc.h"
 #include "vx/objects/polyobj.h"
 #include "vx/objects/rectobj.h"
 #include "vx/objects/waveobj.h"
+#include "vx/textobj/arrangepanel.h"
 #include "vx/textobj/arttext.h"
+#include "vx/textobj/textobj.h"
 #include "vx/ui/res.h"
 
 IMPLEMENT_SERIAL(CArrangeObj, CFontObj, 0)
@@ -654,10 +657,54 @@ BOOL CArrangeObj::SetText(LPCTSTR text, int)
     s.Replace(u"\n", u" ");
     s.Replace(u"\r", u" ");
     m_strText = s;
-    ShapeText();
+    if (m_font.GetMultiByteKind() == 0 && HasFarEastText())
+        UseFarEastFont();
+    else
+        ShapeText();
     if ((m_linkStatus & VX_LINK_PARENT) && m_document)
         m_document->PropagateLinkedText(this);
     return TRUE;
+}
+
+void CArrangeObj::UseFarEastFont()
+{
+    // The face's installed form of any character set, which brings the multi-byte set of a
+    // face that has one.
+    const int bits = (m_font.IsItalic() ? 1 : 0) | (m_font.IsBold() ? 2 : 0);
+    const CString face = m_font.GetFaceName();
+    m_font.SetFace(face.GetString(), bits, -1);
+    ShapeText();
+}
+
+void CArrangeObj::SetFontSettings(const CVxFontInfo& font)
+{
+    // Far-east characters keep a font that can show them.
+    if (HasFarEastText() && font.GetMultiByteKind() == 0)
+        return;
+    CFontObj::SetFontSettings(font);
+}
+
+BOOL CArrangeObj::IsRightToLeftReading() const
+{
+    if (m_document)
+        return m_document->m_textDirection == 1;
+    if (CVxDoc* active = vx::GetActiveVxDoc())
+        return active->m_textDirection == 1;
+    return CTextObj::DefaultRightToLeft();
+}
+
+void CArrangeObj::SetReadingDirection(BOOL rightToLeft)
+{
+    ShapeText();
+    int alignment = m_nAlignment;
+    if (alignment == LEFT && rightToLeft)
+        alignment = RIGHT;
+    else if (alignment == RIGHT && !rightToLeft)
+        alignment = LEFT;
+    CArrangeTxtStatus status;
+    status.m_alignment = alignment;
+    LoadStyleFromPanel(0x200, VX_ARRANGE_ALIGNMENT, &status);
+    Invalidate(nullptr);
 }
 
 BOOL CArrangeObj::HasFarEastText() const

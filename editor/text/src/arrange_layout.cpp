@@ -4,7 +4,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <vector>
 
+#include "vx/base/locale.h"
 #include "vx/gdi/dc.h"
 #include "vx/objects/polyobj.h"
 #include "vx/objects/rectobj.h"
@@ -45,16 +48,61 @@ void CArrangeObj::ShapeText()
     m_advance.RemoveAll();
     m_glyphOffset.RemoveAll();
     m_bGlyphIndex = TRUE;
-    CVxString run(m_font);
-    if (!m_strText.IsEmpty())
-        run.Insert(0, m_strText.GetString(), m_strText.GetLength());
-    run.CalcMetrics();
-    m_nAveCharWidth = run.m_nAveCharWidth;
-    const INT_PTR n = run.m_glyphs.GetSize();
-    for (INT_PTR i = 0; i < n; ++i) {
-        m_glyphs.Add(run.m_glyphs[i]);
-        m_advance.Add(i < run.m_advance.GetSize() ? run.m_advance[i] : 0);
-        m_glyphOffset.Add(i < run.m_glyphOffset.GetSize() ? run.m_glyphOffset[i] : GOFFSET{});
+    const int n = m_strText.GetLength();
+    {
+        CVxString whole(m_font);
+        if (n > 0)
+            whole.Insert(0, m_strText.GetString(), n);
+        whole.CalcMetrics();
+        m_nAveCharWidth = whole.m_nAveCharWidth;
+    }
+    if (n == 0)
+        return;
+    // Items in the reading direction's bidi order, each shaped as a run of its own and its
+    // glyphs appended in visual order.
+    SCRIPT_CONTROL control{};
+    SCRIPT_STATE state{};
+    state.fGcpClusters = 1;
+    state.uBidiLevel = IsRightToLeftReading() ? 1 : 0;
+    static SCRIPT_DIGITSUBSTITUTE digits{};
+    static LCID digitsLocale = LCID(-1);
+    const LCID locale = GetUserDefaultLCID();
+    if (locale != digitsLocale) {
+        ScriptRecordDigitSubstitution(locale, &digits);
+        digitsLocale = locale;
+    }
+    ScriptApplyDigitSubstitution(&digits, &control, &state);
+    std::vector<SCRIPT_ITEM> items(size_t(n) + 1);
+    int count = 0;
+    if (FAILED(ScriptItemize(m_strText.GetString(), n, n + 1, &control, &state, items.data(), &count)) || count <= 0) {
+        items.assign(2, SCRIPT_ITEM{});
+        items[1].iCharPos = n;
+        count = 1;
+    }
+    std::vector<BYTE> levels(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i)
+        levels[size_t(i)] = BYTE(items[size_t(i)].a.s.uBidiLevel);
+    std::vector<int> visualToLogical(static_cast<size_t>(count)), logicalToVisual(static_cast<size_t>(count));
+    if (count > 1)
+        ScriptLayout(count, levels.data(), visualToLogical.data(), logicalToVisual.data());
+    else
+        visualToLogical[0] = 0;
+    for (int v = 0; v < count; ++v) {
+        const int i = std::clamp(visualToLogical[size_t(v)], 0, count - 1);
+        const int from = items[size_t(i)].iCharPos;
+        const int to = i + 1 < count ? items[size_t(i) + 1].iCharPos : n;
+        if (to <= from)
+            continue;
+        CVxString run(m_font);
+        run.Insert(0, m_strText.GetString() + from, to - from);
+        run.SetScriptItem(items[size_t(i)]);
+        run.CalcMetrics();
+        const INT_PTR glyphs = run.m_glyphs.GetSize();
+        for (INT_PTR g = 0; g < glyphs; ++g) {
+            m_glyphs.Add(run.m_glyphs[g]);
+            m_advance.Add(g < run.m_advance.GetSize() ? run.m_advance[g] : 0);
+            m_glyphOffset.Add(g < run.m_glyphOffset.GetSize() ? run.m_glyphOffset[g] : GOFFSET{});
+        }
     }
 }
 
@@ -391,10 +439,74 @@ int CArrangeObj::HitTestText(CPoint point)
 
 // ---- drawing ----------------------------------------------------------------------------
 
+namespace {
+
+constexpr UINT kMemoryFlag = 0x200;
+
+// One glyph of g_outlinePoints painted at the device pixel (x, y) with the font's effect: c the
+// text colour, b the background colour, t the effect's stroke and u the smallest stroke, both
+// in device pixels; stripe and period the rows of the horizontal stripes.
+void PaintGlyphEffect(CDC* dc, int effect, int x, int y, const INT* counts, int polygons, COLORREF c, COLORREF b,
+                      int t, int u, int stripe, int period)
+{
+    const auto fill = [&](int dx, int dy, int pen, COLORREF colour) {
+        FillGlyphPolygons(dc, x + dx, y + dy, counts, polygons, pen, colour);
+    };
+    const auto even = [](int v) { return std::max(v + (v & 1), 2); };
+    switch (effect) {
+    case VX_SHADOWLIGHT: {
+        const int m = t < 3 ? t + 1 : std::max(u, MulDiv(t, 2, 3) + 1);
+        for (int i = 0; i <= m; ++i)
+            fill(i, i, 0, c);
+        fill(0, 0, 0, b);
+        break;
+    }
+    case VX_SHADOW: {
+        const int pen = even(std::max(u, MulDiv(t, 2, 3)));
+        const int m = t <= 2 ? t : std::max(u, MulDiv(t, 2, 3));
+        for (int i = 0; i <= m; ++i)
+            fill(i, i, pen, c);
+        fill(0, 0, 0, b);
+        break;
+    }
+    case VX_HORIZONTAL: {
+        // The face shows in bands: the rows of the gaps, counted from the clip box's top, get
+        // the pixels they had back.
+        const RECT box = GlyphPolygonBounds(counts, polygons);
+        const RECT area{x + box.left - 1, y + box.top - 1, x + box.right + 2, y + box.bottom + 2};
+        FillGlyphPolygonsInBands(dc, x, y, counts, polygons, c, area, false,
+                                 [&](int, int fromClip) { return fromClip % period < stripe; });
+        break;
+    }
+    case VX_OUTLINE:
+        fill(0, 0, even(std::max(u, t)), c);
+        fill(0, 0, 0, b);
+        break;
+    case VX_SURROUND: {
+        const int e = t <= u ? u : t + (t & 1);
+        fill(0, 0, 2 * e, c);
+        fill(0, 0, e, b);
+        fill(0, 0, 0, c);
+        break;
+    }
+    case VX_REVERSAL:
+        fill(0, 0, 0, RGB(255 - GetRValue(c), 255 - GetGValue(c), 255 - GetBValue(c)));
+        break;
+    default:
+        fill(0, 0, 0, c);
+        break;
+    }
+}
+
+} // namespace
+
+
 void CArrangeObj::Draw(CDC* dc, UINT flags)
 {
     if (!dc)
         return;
+    if (m_font.GetMultiByteKind() == 0 && HasFarEastText())
+        UseFarEastFont();
     const int saved = dc->SaveDC();
     m_rect = Normal(m_rect);
     const UINT penStyle = m_logPen.lopnStyle;
@@ -447,6 +559,17 @@ void CArrangeObj::DrawArrangedText(CDC* dc, UINT flags)
     const int saved = dc->SaveDC();
     dc->SetBkMode(TRANSPARENT);
     const COLORREF colour = (flags & kMaskFlag) ? dc->GetTextColor() : m_font.m_textColor;
+    const COLORREF back = (flags & kMaskFlag) ? dc->GetBkColor() : GetColor(3);
+    // The effect's strokes: a thirtieth of the font size and the 6-unit minimum, in pixels.
+    SIZE stroke{m_font.m_size / 30, m_font.m_size / 30}, least{6, 6};
+    dc->LPtoDP(&stroke);
+    dc->LPtoDP(&least);
+    const int effectStroke = std::max((flags & kMemoryFlag) ? std::abs(int(stroke.cx)) : std::abs(int(stroke.cy)), 1);
+    const int leastStroke = std::max(std::min(std::abs(int(least.cx)), std::abs(int(least.cy))), 1);
+    // Gaps of 0.6 point every 1.8 points.
+    const CSize win = dc->GetWindowExt(), vp = dc->GetViewportExt();
+    const int stripe = win.cy != 0 ? std::max(std::abs(MulDiv(vp.cy, 6, win.cy)), 1) : 1;
+    const int period = win.cy != 0 ? std::max(std::abs(MulDiv(vp.cy, 18, win.cy)), stripe + 1) : 2;
 
     // Proportions of the font's cell.
     TEXTMETRICW tm{};
@@ -468,6 +591,14 @@ void CArrangeObj::DrawArrangedText(CDC* dc, UINT flags)
     const double cellRatio = H > 0 ? double(tm.tmInternalLeading) / H + double(tm.tmDescent) / H + 1 : 1.0;
     const double ascentRatio =
         H > 0 ? double(tm.tmAscent - tm.tmInternalLeading - tm.tmExternalLeading) / H : 1.0;
+    // A view whose x and y scales differ: each glyph is shaped and turned at the y scale, then
+    // stretched along the device's x, so that turned glyphs follow the view as the guides do.
+    // Memory pictures are drawn at the device's own proportions. The scales are compared, not
+    // the viewport's sides, so that unequal window sides are not taken for a stretch.
+    const long long scaleX = std::llabs((long long)vp.cx * win.cy), scaleY = std::llabs((long long)vp.cy * win.cx);
+    const int ratio = scaleY != 0 ? int(scaleX * 100 / scaleY) : 100;
+    const bool stretch = !(flags & kMemoryFlag) && scaleX != scaleY && ratio != 0;
+    const int stretchX = stretch ? int(scaleX * 1000 / scaleY) : 1000;
 
     int placement = 0;
     // A mark stands where shaping put it: at the pen after its base, moved by its offset.
@@ -487,6 +618,9 @@ void CArrangeObj::DrawArrangedText(CDC* dc, UINT flags)
         lf.lfWidth = m_nAveCharWidth > 0 ? std::max(1, int((long long)m_nAveCharWidth * width / 100 * height /
                                                            std::max(1, m_font.m_size) / cellRatio))
                                          : 0;
+        // A width of 0 is the font's own proportion, which the stretch keeps.
+        if (stretch && lf.lfWidth != 0)
+            lf.lfWidth = std::max(1, int(lf.lfWidth) * 100 / ratio);
         lf.lfEscapement = lf.lfOrientation = angle;
         const double theta = angle * kPi / 1800;
         const int o = m_nBaselineOffset * m_nCharHeight / 100;
@@ -513,6 +647,13 @@ void CArrangeObj::DrawArrangedText(CDC* dc, UINT flags)
         dc->SelectObject(old);
         if (polygons <= 0)
             continue;
+        if (stretch) {
+            int points = 0;
+            for (int i = 0; i < polygons; ++i)
+                points += counts[i];
+            for (int i = 0; i < points; ++i)
+                g_outlinePoints[i].x = MulDiv(g_outlinePoints[i].x, stretchX, 1000);
+        }
         // The glyph centred on its half advance, along the character's direction; a glyph
         // offset from shaping (tenths of a point at the font's size) scales with the glyph.
         const GOFFSET off = k < m_glyphOffset.GetSize() ? m_glyphOffset[k] : GOFFSET{};
@@ -530,8 +671,10 @@ void CArrangeObj::DrawArrangedText(CDC* dc, UINT flags)
             baseAdvance = adv;
         // The pen of a mark is the end of its base.
         const int shift = mark ? -baseAdvance : adv;
-        const int hx = int(std::cos(theta) * shift / 2), hy = int(std::sin(theta) * shift / 2);
-        FillGlyphPolygons(dc, origin.x - hx, origin.y + hy, counts, polygons, 0, colour);
+        const int hx = MulDiv(int(std::cos(theta) * shift / 2), stretchX, 1000);
+        const int hy = int(std::sin(theta) * shift / 2);
+        PaintGlyphEffect(dc, m_font.m_effect, origin.x - hx, origin.y + hy, counts, polygons, colour, back, effectStroke,
+                         leastStroke, stripe, period);
     }
     dc->RestoreDC(saved);
 }

@@ -7,13 +7,23 @@
 #include "vx/text/textdraw.h"
 #include "vx/textobj/arrange.h"
 #include "vx/textobj/fontpage.h"
+#include "vx/textobj/textobj.h"
+#include "vx/document/vxdoc.h"
+#include "vx/ui/app.h"
+#include "vx/ui/imagelist.h"
 #include "vx/ui/ctl.h"
 #include "vx/ui/msg.h"
 #include "vx/ui/res.h"
 
 #include "pagepreview.h"
 
+#include <QtGui/QIcon>
+#include <QtGui/QPixmap>
+#include <QtWidgets/QAbstractButton>
+#include <QtWidgets/QLabel>
+
 #include <algorithm>
+#include <initializer_list>
 #include <cmath>
 #include <cwchar>
 #include <string>
@@ -102,6 +112,44 @@ CString DegreeText()
     return vx::LoadStringOrEmpty(13801);
 }
 
+// Reading-order notifications of an edit (EN_ALIGN_LTR_EC, EN_ALIGN_RTL_EC), the right-aligned
+// extended style and the main window's reading-direction message.
+constexpr UINT kAlignLtr = 0x0700;
+constexpr UINT kAlignRtl = 0x0701;
+constexpr DWORD kExRight = 0x00001000;
+constexpr UINT kReadingDirectionMessage = 1170;
+constexpr UINT kCategoryIcons = 13000;
+constexpr UINT kSettingIcons = 13001;
+constexpr UINT kSmallPictures = 13005;
+
+// The icon sets of the settings page: the pictures of a strip of 16 x 16 cells on its buttons
+// (beside their text) and static pictures, by control id and cell.
+constexpr int kIconCell = 16;
+struct IconUse {
+    int id;
+    int image;
+};
+
+void AttachIcons(CWnd* page, UINT bitmap, std::initializer_list<IconUse> uses)
+{
+    CImageList strip;
+    if (!strip.Create(bitmap, kIconCell, 0, RGB(255, 255, 255)))
+        return;
+    for (const IconUse& use : uses) {
+        CWnd* control = page->GetDlgItem(use.id);
+        QWidget* widget = control ? control->GetWidget() : nullptr;
+        const QImage image = vx::ImageListImage(strip.GetSafeHandle(), use.image);
+        if (!widget || image.isNull())
+            continue;
+        if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
+            button->setIcon(QIcon(QPixmap::fromImage(image)));
+            button->setIconSize(image.size());
+        } else if (auto* label = qobject_cast<QLabel*>(widget)) {
+            label->setPixmap(QPixmap::fromImage(image));
+        }
+    }
+}
+
 } // namespace
 
 int ArrangeFieldNumber(const CString& text)
@@ -143,11 +191,23 @@ void CArrangeInputDlg::UpdateOkButton()
     ok->EnableWindow(!text.IsEmpty() || TextFixed());
 }
 
+BOOL CArrangeInputDlg::ReadsRightToLeft() const
+{
+    if (m_pArrangedObject)
+        return m_pArrangedObject->IsRightToLeftReading();
+    if (CVxDoc* active = vx::GetActiveVxDoc())
+        return active->m_textDirection == 1;
+    return CTextObj::DefaultRightToLeft();
+}
+
 BOOL CArrangeInputDlg::OnInitDialog()
 {
     CPropertyPageHelp::OnInitDialog();
     CWnd* edit = GetDlgItem(IDC_ARRANGE_TEXT);
     if (edit) {
+        const DWORD bits = kExRight | WS_EX_RTLREADING;
+        const BOOL rtl = ReadsRightToLeft();
+        edit->ModifyStyleEx(rtl ? 0 : bits, rtl ? bits : 0);
         bool notEditable = false;
         if (auto* sheet = DYNAMIC_DOWNCAST(CVxObjProperty, m_pSheet ? m_pSheet : GetParent()))
             notEditable = sheet->m_extraPage.m_hWnd && sheet->m_extraPage.m_bNotEditable;
@@ -186,6 +246,10 @@ BOOL CArrangeInputDlg::OnCommand(WPARAM wParam, LPARAM lParam)
             InvalidateRect(nullptr);
         } else if (id == IDC_ARRANGE_SHOWGUIDES && code == BN_CLICKED) {
             InvalidateRect(nullptr);
+        } else if (id == IDC_ARRANGE_TEXT && (code == kAlignRtl || code == kAlignLtr)) {
+            // The user switched the edit's reading order: the main window follows it.
+            if (CWnd* main = AfxGetMainWnd())
+                main->SendMessage(kReadingDirectionMessage, code == kAlignRtl ? 1 : 0);
         }
     }
     return CPropertyPageHelp::OnCommand(wParam, lParam);
@@ -338,6 +402,12 @@ BOOL CArrangeSetupDlg::OnInitDialog()
     m_rangeBegin = std::clamp(m_rangeBegin, m_rangeMin, m_rangeMax);
     m_rangeEnd = std::clamp(m_rangeEnd, m_rangeMin, m_rangeMax);
     CPropertyPageHelp::OnInitDialog();
+    AttachIcons(this, kCategoryIcons, {{13170, 0}, {13171, 1}, {13172, 2}, {13173, 3}, {13174, 4}, {13175, 5}});
+    AttachIcons(this, kSettingIcons,
+                {{13176, 0}, {13177, 1}, {13178, 2}, {13179, 3}, {13180, 4}, {13181, 5}, {13182, 6}, {13183, 7},
+                 {13184, 8}, {13185, 9}, {13198, 10}, {13199, 11}, {13200, 12}, {13186, 13}, {13187, 14},
+                 {IDC_ARRANGE_SYMMETRIC, 15}});
+    AttachIcons(this, kSmallPictures, {{13202, 0}, {13203, 1}});
     for (int i = 0; i < kFieldCount; ++i) {
         const Field f = FieldAt(i);
         m_spins[i].SetRange32(f.low, f.high);

@@ -86,12 +86,8 @@ void CArtObj::Serialize(CArchive& ar)
         default: break;
         }
     }
-    m_text.Empty();
-    const DWORD lock = m_lock;
-    m_lock = 0;
-    SetText(text);
-    m_lock = lock;
-    m_layoutDirty = 3;
+    // The stored frame stays: a loaded text is not given the default size.
+    AssignText(text);
 }
 
 void CArtObj::GetTypeName(CString& text)
@@ -140,15 +136,32 @@ void CArtObj::GetText(CString& text, int)
     text = m_text;
 }
 
-BOOL CArtObj::SetText(LPCTSTR text, int)
+void CArtObj::AssignText(LPCTSTR text)
 {
     CString s(text ? text : u"");
     // The character cells hold 100 characters: a longer text (a damaged file) is cut.
     if (s.GetLength() > kMaxChars)
         s = s.Left(kMaxChars);
     m_text = s;
-    m_resizeOnTextChange = 0;
     m_layoutDirty = 3;
+}
+
+BOOL CArtObj::SetText(LPCTSTR text, int)
+{
+    const bool wasEmpty = m_text.IsEmpty();
+    AssignText(text);
+    const bool locked = m_lock != 0;
+    if ((wasEmpty && !locked) || (m_resizeOnTextChange == 1 && locked)) {
+        // A first text (or the first after locking) gives the frame its default size, the
+        // top-left corner kept.
+        const CSize size = GetDefaultSize();
+        if (size.cx > 0 && size.cy > 0) {
+            CRect r(m_rect);
+            r.NormalizeRect();
+            CFontObj::SetRect(RECT{r.left, r.top, r.left + int(size.cx), r.top + int(size.cy)});
+        }
+        m_resizeOnTextChange = 0;
+    }
     return TRUE;
 }
 

@@ -1,6 +1,7 @@
 // Art text drawn on its own: the characters measured, laid out between the two guides and drawn
 // one by one as outlines.
 #include "vx/gdi/dc.h"
+#include "vx/textobj/arrangepanel.h"
 #include "vx/textobj/arttext.h"
 #include "vx/textobj/vxstring.h"
 
@@ -354,24 +355,103 @@ void CArtObj::BuildCharacterStrings(const RECT& frame)
     }
 }
 
+CSize CArtObj::DefaultLayoutSize()
+{
+    if (m_text.IsEmpty())
+        return CSize(0, 0);
+    // The extent at 50 points, in units of a font 50 high (measured ten times larger for
+    // whole units), against the size of the kind's default font.
+    CVxString run(m_font);
+    run.SetFontSize(0, 500);
+    run.Insert(0, m_text.GetString(), std::min(m_text.GetLength(), kMaxChars));
+    run.CalcMetrics();
+    const double cx = run.m_cx / 10, cy = run.m_cy / 10;
+    CVxFontInfo font;
+    GetArrangePanel()->GetDefaultFont(font);
+    const double size = font.m_size;
+    if (m_guideStyle == 2 || m_guideStyle == 3) {
+        const int side = int(size * cx / 62.83185577392578);
+        return CSize(side, side);
+    }
+    return CSize(int(size * cx / 60), int(size * cy / 30));
+}
+
+CSize CArtObj::GetDefaultSize()
+{
+    const CSize size = DefaultLayoutSize();
+    const int a = m_angle;
+    return a == 90 || a == 270 || a == -90 || a == -270 ? CSize(size.cy, size.cx) : size;
+}
+
+namespace {
+
+// The factor a layout size takes to reach a frame size, on a viewport extent: at least one
+// unit, keeping the extent's sign.
+int ScaleExtent(int extent, int frame, int layout)
+{
+    const int scaled = MulDiv(extent, frame, layout);
+    return scaled != 0 ? scaled : (extent < 0 ? -1 : 1);
+}
+
+} // namespace
+
 void CArtObj::Draw(CDC* dc, UINT flags)
 {
     if (!dc || m_text.IsEmpty())
         return;
     // The layout is made in the frame as it was before turning; the anchors are turned after.
     const CRect frame = UnrotatedFrame();
-    if (m_layoutDirty || m_strings.size() != m_cells.size() || m_cells.empty()) {
+    // Stretched into the frame: laid out at the default size grown until it covers the frame,
+    // then drawn with the viewport scaled from that size to the frame's on each side.
+    CRect layout = frame;
+    if (m_fitFont) {
+        const CSize def = DefaultLayoutSize();
+        if (def.cx > 0 && def.cy > 0 && frame.Width() > 0 && frame.Height() > 0) {
+            const double k = std::max(double(frame.Width()) / def.cx, double(frame.Height()) / def.cy);
+            const CRect grown(0, 0, int(k * def.cx), int(k * def.cy));
+            if (grown.Width() > 0 && grown.Height() > 0)
+                layout = grown;
+        }
+    }
+    if (m_layoutDirty || m_strings.size() != m_cells.size() || m_cells.empty() || m_layoutFrame != layout) {
         m_strings.clear();
         const int sum = MeasureCharacters();
-        if (!LayoutGuide(frame, sum))
+        if (!LayoutGuide(layout, sum))
             return;
-        BuildCharacterStrings(frame);
+        BuildCharacterStrings(layout);
         m_layoutDirty = 0;
+        m_layoutFrame = layout;
     }
+    const bool stretched = layout != frame;
+    // The sides of the frame lie across the page's axes after a quarter turn.
+    const int turn = ((m_angle % 180) + 180) % 180;
+    const bool across = turn > 45 && turn < 135;
     const int saved = dc->SaveDC();
+    if (stretched && dc->GetMapMode() != MM_ANISOTROPIC) {
+        const CSize win = dc->GetWindowExt(), vp = dc->GetViewportExt();
+        dc->SetMapMode(MM_ANISOTROPIC);
+        dc->SetWindowExt(win);
+        dc->SetViewportExt(vp);
+    }
+    POINT centre{frame.left + frame.Width() / 2, frame.top + frame.Height() / 2};
+    const CPoint layoutCentre(layout.left + layout.Width() / 2, layout.top + layout.Height() / 2);
+    dc->LPtoDP(&centre, 1);
+    const CSize vp = dc->GetViewportExt();
+    const int fx = across ? frame.Height() : frame.Width(), lx = across ? layout.Height() : layout.Width();
+    const int fy = across ? frame.Width() : frame.Height(), ly = across ? layout.Width() : layout.Height();
     for (const auto& run : m_strings) {
         run->m_font.m_textColor = m_font.m_textColor;
+        if (!stretched) {
+            run->DrawArtChar(dc, flags);
+            continue;
+        }
+        // The layout's centre on the frame's: the characters keep their place in the frame.
+        const int one = dc->SaveDC();
+        dc->SetViewportExt(ScaleExtent(int(vp.cx), fx, lx), ScaleExtent(int(vp.cy), fy, ly));
+        dc->SetWindowOrg(layoutCentre.x, layoutCentre.y);
+        dc->SetViewportOrg(int(centre.x), int(centre.y));
         run->DrawArtChar(dc, flags);
+        dc->RestoreDC(one);
     }
     dc->RestoreDC(saved);
 }

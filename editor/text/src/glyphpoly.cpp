@@ -248,3 +248,58 @@ void FillGlyphPolygons(CDC* dc, int x, int y, const INT* counts, int polyCount, 
     dc->PolyPolygon(g_outlinePoints, counts, polyCount);
     dc->RestoreDC(saved);
 }
+
+RECT GlyphPolygonBounds(const INT* counts, int polyCount)
+{
+    int l = 1 << 30, top = 1 << 30, r = -(1 << 30), bottom = -(1 << 30);
+    int at = 0;
+    for (int k = 0; k < polyCount; ++k)
+        for (int j = 0; j < counts[k]; ++j, ++at) {
+            l = std::min(l, int(g_outlinePoints[at].x));
+            r = std::max(r, int(g_outlinePoints[at].x));
+            top = std::min(top, -int(g_outlinePoints[at].y));
+            bottom = std::max(bottom, -int(g_outlinePoints[at].y));
+        }
+    return RECT{l, top, r, bottom};
+}
+
+RECT DeviceClipBox(CDC* dc)
+{
+    RECT box{};
+    const int saved = dc->SaveDC();
+    dc->SetMapMode(MM_TEXT);
+    dc->SetWindowOrg(0, 0);
+    dc->SetViewportOrg(0, 0);
+    dc->GetClipBox(&box);
+    dc->RestoreDC(saved);
+    return box;
+}
+
+void FillGlyphPolygonsInBands(CDC* dc, int x, int y, const INT* counts, int polyCount, COLORREF color,
+                              const RECT& area, bool whiteFirst,
+                              const std::function<bool(int fromCut, int fromClip)>& restoreRow)
+{
+    const RECT clip = DeviceClipBox(dc);
+    RECT cut{};
+    if (!IntersectRect(&cut, &area, &clip))
+        return;
+    const int cw = int(cut.right - cut.left), ch = int(cut.bottom - cut.top);
+    const int inner = dc->SaveDC();
+    dc->SetMapMode(MM_TEXT);
+    dc->SetWindowOrg(0, 0);
+    dc->SetViewportOrg(0, 0);
+    CDC keep;
+    keep.CreateCompatibleDC(dc);
+    CBitmap pixels;
+    pixels.CreateBitmap(cw, ch, 1, 32, nullptr);
+    CBitmap* oldBitmap = keep.SelectObject(&pixels);
+    if (whiteFirst)
+        keep.PatBlt(0, 0, cw, ch, WHITENESS);
+    keep.BitBlt(0, 0, cw, ch, dc, cut.left, cut.top, SRCCOPY);
+    FillGlyphPolygons(dc, x, y, counts, polyCount, 0, color);
+    for (int i = 0; i < ch; ++i)
+        if (restoreRow(i, int(cut.top) + i - int(clip.top)))
+            dc->BitBlt(cut.left, cut.top + i, cw, 1, &keep, 0, i, SRCCOPY);
+    keep.SelectObject(oldBitmap);
+    dc->RestoreDC(inner);
+}

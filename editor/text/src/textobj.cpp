@@ -627,8 +627,8 @@ void CTextObj::SetRightToLeft(BOOL on, CVxView* context) { ApplyTextDirection(on
 INT_PTR CTextObj::QueryState(int code, LPARAM arg, void* out)
 {
     switch (code) {
-    case 23: // kind code of text objects
-        return 1;
+    case 23: // a layout-style placeholder shows no text
+        return m_nullBlock ? 1 : 0;
     case 38: // can be a link parent
         return 1;
     case 30: { // tdx kind

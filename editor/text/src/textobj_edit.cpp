@@ -14,6 +14,7 @@
 #include "vx/document/frameservices.h"
 #include "vx/textobj/textobj.h"
 #include "vx/ui/clipboard.h"
+#include "vx/ui/inputlocale.h"
 
 #include <algorithm>
 #include <memory>
@@ -52,6 +53,43 @@ bool IsArabicOrHebrew(WCHAR c)
 {
     return (c >= 0x0590 && c <= 0x06FF) || (c >= 0x0750 && c <= 0x077F) || (c >= 0xFB50 && c <= 0xFDFF) ||
            (c >= 0xFE70 && c <= 0xFEFF);
+}
+
+// Far-east text set while the user types Japanese, Chinese or Korean takes the far-east
+// counterpart of the current font as a whole, Latin characters with it. Only the object's own
+// font blocks change: the runs already there keep theirs.
+void ChooseFontFromKeyboard(CTextObj& text, LPCTSTR string)
+{
+    const int language = vx::InputLanguage();
+    if (language != 0x11 && language != 0x04 && language != 0x12)
+        return;
+    bool farEast = false;
+    for (const WCHAR* p = string ? string : u""; *p && !farEast; ++p)
+        farEast = IsFarEast(*p) || (*p >= 0xFF00 && *p <= 0xFFEF);
+    if (!farEast)
+        return;
+    CVxFontInfo far;
+    text.GetFarEastFontSettings(far);
+    text.CFontObj::SetFontSettings(far);
+}
+
+// The object's font settings passed on to its runs: only combined characters and bound texts
+// follow the object's font; a bound text keeps the multi-byte font of a far-east run when the
+// object's font is single-byte, so that the run can still be shown. Other texts keep each run's
+// own font.
+void PassFontSettingsOn(CTextObj& text)
+{
+    text.CFontObj::SetFontSettings(text.m_font);
+    if (!text.m_combinedChars && !text.m_mergeField)
+        return;
+    const bool singleByte = text.m_font.GetMultiByteKind() == 0;
+    for (POSITION pos = text.m_runs.GetHeadPosition(); pos;) {
+        CVxString* run = RunOf(text.m_runs, pos);
+        text.m_runs.GetNext(pos);
+        if (text.m_mergeField && singleByte && run->m_font.GetMultiByteKind() != 0 && run->HasFarEastChars())
+            continue;
+        run->SetFont(text.m_font, -1);
+    }
 }
 
 // Line ends from outside become one CR; a tab a space.
@@ -278,9 +316,11 @@ BOOL CTextObj::ReplaceSelection(LPCTSTR text)
         DeleteChars(0, FALSE);
     m_nullBlock = FALSE;
     m_draggedFrame = FALSE;
+    ChooseFontFromKeyboard(*this, text);
     InsertText(text);
     m_font = saved;
     ItemizeText();
+    PassFontSettingsOn(*this);
     {
         Restore<BOOL> fit(m_fitAlongOnly);
         m_fitAlongOnly = TRUE;
@@ -522,6 +562,9 @@ BOOL CTextObj::PasteNative(const BYTE* data, std::size_t size, int version)
         Restore<BOOL> batch(m_batchInsert);
         m_batchInsert = TRUE;
         for (NativeChar& c : chars) {
+            // A NUL is no character of a label: it is dropped.
+            if (c.ch == 0 && !c.inner)
+                continue;
             CFontObj::SetFontSettings(c.font);
             const int previous = m_caretPos > 0 ? GetCharAtChecked(m_caretPos - 1) : -1;
             CVxObj* inner = c.ch == VX_INNER_OBJECT_CHAR ? c.inner.release() : nullptr;
@@ -579,13 +622,12 @@ BOOL CTextObj::PasteUnicodeText(COleDataObject* data)
     std::vector<BYTE> bytes;
     if (!data || !data->GetBytes(CF_UNICODETEXT, bytes))
         return FALSE;
+    // Text from other programs may hold NULs before its end; they are dropped, not taken as
+    // the end of the text.
     std::u16string text;
-    for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
-        const char16_t c = char16_t(bytes[i] | bytes[i + 1] << 8);
-        if (!c)
-            break;
-        text.push_back(c);
-    }
+    for (std::size_t i = 0; i + 1 < bytes.size(); i += 2)
+        if (const char16_t c = char16_t(bytes[i] | bytes[i + 1] << 8))
+            text.push_back(c);
     return InsertText(text.c_str());
 }
 
@@ -594,7 +636,10 @@ BOOL CTextObj::PasteAnsiText(COleDataObject* data)
     std::vector<BYTE> bytes;
     if (!data || !data->GetBytes(CF_TEXT, bytes))
         return FALSE;
-    std::string text(bytes.begin(), std::find(bytes.begin(), bytes.end(), BYTE(0)));
+    std::string text;
+    for (BYTE b : bytes)
+        if (b)
+            text.push_back(char(b));
     return InsertText(vx::FromAnsi(text).c_str());
 }
 
@@ -611,7 +656,9 @@ BOOL CTextObj::InsertSpecialContent(CVxView* view, UINT command)
         field->SetFontSettings(m_font);
         inner = field;
     } else if (command == 6011) {
-        inner = new CSymbolObj;
+        auto* symbol = new CSymbolObj;
+        symbol->m_owner = this; // its sheet then shows only the colour page
+        inner = symbol;
     } else if (command == 6018) {
         return InsertDatabaseField(view);
     } else {

@@ -3,8 +3,14 @@
 #include "vx/document/proppages.h"
 #include "vx/textobj/textpanel.h"
 #include "vx/ui/ctl.h"
+#include "vx/ui/imagelist.h"
 #include "vx/ui/msg.h"
 #include "vx/ui/res.h"
+
+#include <QtGui/QIcon>
+#include <QtGui/QPixmap>
+#include <QtWidgets/QAbstractButton>
+#include <QtWidgets/QLabel>
 
 #include <algorithm>
 #include <cwchar>
@@ -133,14 +139,61 @@ void TakePositionAngle(const CPosDlg* position, int& angle)
         angle = position->m_angleIndex * 90;
 }
 
+// The strips of the pages: the rotate and vertical buttons (16 x 16 cells), the writing
+// directions by rotation (eight, horizontal then vertical) and the fitting modes (five), both
+// 32 x 32.
+constexpr UINT kButtonStrip = 14004;
+constexpr UINT kOrientationStrip = 14005;
+constexpr UINT kModeStrip = 14006;
+
+QImage StripPicture(UINT bitmap, int cell, int index)
+{
+    CImageList strip;
+    if (index < 0 || !strip.Create(bitmap, cell, 0, RGB(255, 255, 255)))
+        return QImage();
+    return vx::ImageListImage(strip.GetSafeHandle(), index);
+}
+
+// Rotate left, rotate right and vertical carry pictures 0, 1 and 2 of their strip.
+void AttachDirectionIcons(CWnd* page)
+{
+    const int ids[] = {IDC_TEXT_ROTLEFT, IDC_TEXT_ROTRIGHT, IDC_TEXT_VERTICAL};
+    for (int i = 0; i < 3; ++i) {
+        CWnd* control = page->GetDlgItem(ids[i]);
+        auto* button = control ? qobject_cast<QAbstractButton*>(control->GetWidget()) : nullptr;
+        const QImage image = StripPicture(kButtonStrip, 16, i);
+        if (!button || image.isNull())
+            continue;
+        button->setIcon(QIcon(QPixmap::fromImage(image)));
+        button->setIconSize(image.size());
+    }
+}
+
+// A preview shows one picture of a strip, scaled to the control's width.
+void ShowStripPicture(CWnd* page, int id, UINT bitmap, int index)
+{
+    CWnd* control = page->GetDlgItem(id);
+    auto* label = control ? qobject_cast<QLabel*>(control->GetWidget()) : nullptr;
+    if (!label)
+        return;
+    const QImage image = StripPicture(bitmap, 32, index);
+    CRect r;
+    control->GetClientRect(&r);
+    if (image.isNull() || r.Width() <= 0) {
+        label->clear();
+        return;
+    }
+    label->setAlignment(Qt::AlignCenter);
+    label->setPixmap(QPixmap::fromImage(image.scaledToWidth(r.Width(), Qt::SmoothTransformation)));
+}
+
 // Hands the rotation to the position page and redraws the direction preview.
 void ShowOrientation(CWnd* page, CPosDlg* position, BOOL vertical, int angle, int& picture)
 {
     if (position)
         position->m_angleIndex = angle / 90;
     picture = OrientationPicture(vertical, angle);
-    if (CWnd* w = page->GetDlgItem(IDC_TEXT_ORIENTPIC))
-        w->InvalidateRect(nullptr);
+    ShowStripPicture(page, IDC_TEXT_ORIENTPIC, kOrientationStrip, picture);
 }
 
 } // namespace
@@ -231,14 +284,15 @@ BOOL CTextDlg::OnInitDialog()
     m_modified = FALSE;
     RefreshLayoutPreview();
     m_orientationPicture = OrientationPicture(m_vertical, m_angle);
+    AttachDirectionIcons(this);
+    ShowStripPicture(this, IDC_TEXT_ORIENTPIC, kOrientationStrip, m_orientationPicture);
     return TRUE;
 }
 
 void CTextDlg::RefreshLayoutPreview()
 {
     m_layoutPicture = std::clamp(m_control, 0, kModeCount - 1);
-    if (CWnd* w = GetDlgItem(IDC_TEXT_LAYOUTPIC))
-        w->InvalidateRect(nullptr);
+    ShowStripPicture(this, IDC_TEXT_LAYOUTPIC, kModeStrip, m_layoutPicture);
 }
 
 void CTextDlg::RefreshOrientation()
@@ -481,6 +535,8 @@ BOOL CSimpleTextDlg::OnInitDialog()
     m_bFilling = FALSE;
     m_modified = FALSE;
     m_orientationPicture = OrientationPicture(m_vertical, m_angle);
+    AttachDirectionIcons(this);
+    ShowStripPicture(this, IDC_TEXT_ORIENTPIC, kOrientationStrip, m_orientationPicture);
     return TRUE;
 }
 

@@ -76,18 +76,6 @@ SIZE PixelSize(CDC* dc)
     return SIZE{std::abs(s.cx), std::abs(s.cy)};
 }
 
-RECT DeviceClipBox(CDC* dc)
-{
-    RECT box{};
-    const int saved = dc->SaveDC();
-    dc->SetMapMode(MM_TEXT);
-    dc->SetWindowOrg(0, 0);
-    dc->SetViewportOrg(0, 0);
-    dc->GetClipBox(&box);
-    dc->RestoreDC(saved);
-    return box;
-}
-
 COLORREF Complement(COLORREF c) { return RGB(255 - GetRValue(c), 255 - GetGValue(c), 255 - GetBValue(c)); }
 
 // The glyphs a shaped run draws: as many as every per-glyph array holds. A run edited since it
@@ -640,38 +628,11 @@ void CVxString::DrawArtChar(CDC* dc, UINT flags)
             // The glyph shows only in bands: rows outside them get the target's pixels back.
             const int t = std::max(DevY(dc, 6), 1);
             const int p = std::max(DevY(dc, 18), t + 1);
-            int l = 1 << 30, tp = 1 << 30, r = -(1 << 30), b = -(1 << 30);
-            int at = 0;
-            for (int k = 0; k < polygons; ++k)
-                for (int j = 0; j < counts[k]; ++j, ++at) {
-                    l = std::min(l, int(g_outlinePoints[at].x));
-                    r = std::max(r, int(g_outlinePoints[at].x));
-                    tp = std::min(tp, -int(g_outlinePoints[at].y));
-                    b = std::max(b, -int(g_outlinePoints[at].y));
-                }
-            const RECT clip = DeviceClipBox(dc);
-            const RECT area{origin.x + l, origin.y + tp, origin.x + r + 1, origin.y + b + 1};
-            RECT cut{};
-            if (!IntersectRect(&cut, &area, &clip))
-                break;
-            const int cw = int(cut.right - cut.left), chh = int(cut.bottom - cut.top);
-            const int inner = dc->SaveDC();
-            dc->SetMapMode(MM_TEXT);
-            dc->SetWindowOrg(0, 0);
-            dc->SetViewportOrg(0, 0);
-            CDC keep;
-            keep.CreateCompatibleDC(dc);
-            CBitmap pixels;
-            pixels.CreateBitmap(cw, chh, 1, 32, nullptr);
-            CBitmap* oldBitmap = keep.SelectObject(&pixels);
-            keep.PatBlt(0, 0, cw, chh, WHITENESS);
-            keep.BitBlt(0, 0, cw, chh, dc, cut.left, cut.top, SRCCOPY);
-            FillGlyphPolygons(dc, origin.x, origin.y, counts, polygons, 0, fg);
-            for (int i = 0; i < chh; ++i)
-                if (i % p >= t)
-                    dc->BitBlt(cut.left, cut.top + i, cw, 1, &keep, 0, i, SRCCOPY);
-            keep.SelectObject(oldBitmap);
-            dc->RestoreDC(inner);
+            const RECT box = GlyphPolygonBounds(counts, polygons);
+            const RECT area{origin.x + box.left, origin.y + box.top, origin.x + box.right + 1,
+                            origin.y + box.bottom + 1};
+            FillGlyphPolygonsInBands(dc, origin.x, origin.y, counts, polygons, fg, area, true,
+                                     [&](int fromCut, int) { return fromCut % p >= t; });
             break;
         }
         case VX_OUTLINE:

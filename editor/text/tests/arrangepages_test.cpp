@@ -10,8 +10,11 @@
 #include "vx/document/vxdoc.h"
 #include "vx/textobj/arrange.h"
 #include "vx/textobj/arrangepages.h"
+#include "vx/textobj/textobj.h"
+#include "vx/ui/app.h"
 #include "vx/text/textdraw.h"
 #include "vx/ui/commctl.h"
+#include "vx/ui/imagelist.h"
 #include "vx/ui/msgbox.h"
 #include "vx/ui/res.h"
 
@@ -19,8 +22,13 @@
 
 #include <QtCore/QTimer>
 #include <QtGui/QImage>
+#include <QtGui/QPixmap>
+#include <QtWidgets/QAbstractButton>
+#include <QtWidgets/QLabel>
 
 #include <functional>
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -309,6 +317,125 @@ TEST_F(ArrangePagesTest, ObjectSheetTakesBothPagesBack)
     EXPECT_EQ(obj.m_nRangeEnd, 80);
     EXPECT_TRUE(obj.m_pGuide);
     EXPECT_EQ(obj.m_font.m_underline, 0);
+}
+
+// The main window as the input page tells it of a switched reading order.
+class ReadingOrderWindow : public CWnd {
+public:
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        if (message == 1170)
+            told.push_back(int(wParam));
+        return CWnd::WindowProc(message, wParam, lParam);
+    }
+    std::vector<int> told;
+};
+
+// The input page's edit reads right to left, right-aligned, when the object's direction is
+// right to left; switching the edit's order tells the main window (1 right to left, 0 left
+// to right).
+TEST_F(ArrangePagesTest, InputEditFollowsTheReadingDirection)
+{
+    constexpr DWORD bits = 0x00001000 /* WS_EX_RIGHT */ | WS_EX_RTLREADING;
+    ReadingOrderWindow main;
+    ASSERT_TRUE(main.CreateEx(0, nullptr, u"main", WS_POPUP, RECT{0, 0, 10, 10}, nullptr, 0));
+    std::unique_ptr<CWinApp> own;
+    if (!AfxGetApp())
+        own = std::make_unique<CWinApp>(u"VxArrangePagesTest");
+    CWinApp* app = AfxGetApp();
+    ASSERT_TRUE(app);
+    CWnd* oldMain = app->m_pMainWnd;
+    app->m_pMainWnd = &main;
+    for (BOOL rtl : {TRUE, FALSE}) {
+        SCOPED_TRACE(rtl);
+        CTextObj::DefaultRightToLeft() = rtl;
+        CArrangeObj obj(RECT{0, 0, 2000, 500});
+        obj.SetText(u"abc");
+        CArrangeInputDlg page;
+        obj.ExchangePageText(page, FALSE);
+        DWORD styles = 0;
+        Show<CArrangeInputDlg>(page, [&](CArrangeInputDlg& p, CPropertySheet&) {
+            CWnd* edit = p.GetDlgItem(IDC_ARRANGE_TEXT);
+            ASSERT_TRUE(edit);
+            styles = edit->GetExStyle() & bits;
+            p.SendMessage(WM_COMMAND, WPARAM(MAKELONG(WORD(IDC_ARRANGE_TEXT), 0x0701)), reinterpret_cast<LPARAM>(edit->m_hWnd));
+            p.SendMessage(WM_COMMAND, WPARAM(MAKELONG(WORD(IDC_ARRANGE_TEXT), 0x0700)), reinterpret_cast<LPARAM>(edit->m_hWnd));
+        });
+        EXPECT_EQ(styles, rtl ? bits : 0u);
+    }
+    CTextObj::DefaultRightToLeft() = FALSE;
+    app->m_pMainWnd = oldMain;
+    main.DestroyWindow();
+    EXPECT_EQ(main.told, (std::vector<int>{1, 0, 1, 0}));
+}
+
+// The picture strips of the text and arranged-text pages: cells of 16 (32 for the previews)
+// side by side, as many as their controls use.
+TEST_F(ArrangePagesTest, PictureStripsHoldTheirCells)
+{
+    struct Case {
+        UINT id;
+        int cell, count;
+    };
+    const Case cases[] = {{13000, 16, 6}, {13001, 16, 16}, {13005, 16, 2}, {14004, 16, 3}, {14005, 32, 8}, {14006, 32, 5}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        CImageList strip;
+        ASSERT_TRUE(strip.Create(c.id, c.cell, 0, RGB(255, 255, 255)));
+        EXPECT_EQ(strip.GetImageCount(), c.count);
+        int cx = 0, cy = 0;
+        ASSERT_TRUE(strip.GetIconSize(&cx, &cy));
+        EXPECT_EQ(cx, c.cell);
+        EXPECT_EQ(cy, c.cell);
+        // Every cell has a drawing.
+        for (int i = 0; i < c.count; ++i) {
+            const QImage image = vx::ImageListImage(strip.GetSafeHandle(), i);
+            ASSERT_FALSE(image.isNull()) << i;
+            int ink = 0;
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x)
+                    ink += qAlpha(image.pixel(x, y)) > 0;
+            EXPECT_GT(ink, 4) << i;
+        }
+    }
+}
+
+// The settings page shows the strips' pictures on its radios, the symmetric button and the
+// two small pictures, each the cell its control stands for.
+TEST_F(ArrangePagesTest, SettingsPageShowsItsIcons)
+{
+    CImageList categories, settings, small;
+    ASSERT_TRUE(categories.Create(13000, 16, 0, RGB(255, 255, 255)));
+    ASSERT_TRUE(settings.Create(13001, 16, 0, RGB(255, 255, 255)));
+    ASSERT_TRUE(small.Create(13005, 16, 0, RGB(255, 255, 255)));
+    struct Case {
+        int id;
+        const CImageList* strip;
+        int image;
+    };
+    const Case cases[] = {{13170, &categories, 0}, {13175, &categories, 5}, {13176, &settings, 0}, {13185, &settings, 9},
+                          {13200, &settings, 12},  {13187, &settings, 14},  {13201, &settings, 15}, {13202, &small, 0},
+                          {13203, &small, 1}};
+    CArrangeSetupDlg page;
+    std::vector<QImage> shown;
+    Show<CArrangeSetupDlg>(page, [&](CArrangeSetupDlg& p, CPropertySheet&) {
+        for (const Case& c : cases) {
+            QWidget* w = p.GetDlgItem(c.id) ? p.GetDlgItem(c.id)->GetWidget() : nullptr;
+            QImage image;
+            if (auto* b = qobject_cast<QAbstractButton*>(w))
+                image = b->icon().pixmap(16, 16).toImage();
+            else if (auto* l = qobject_cast<QLabel*>(w))
+                image = l->pixmap().toImage();
+            shown.push_back(image);
+        }
+    });
+    ASSERT_EQ(shown.size(), std::size(cases));
+    for (size_t i = 0; i < shown.size(); ++i) {
+        SCOPED_TRACE(cases[i].id);
+        ASSERT_FALSE(shown[i].isNull());
+        const QImage want = vx::ImageListImage(cases[i].strip->GetSafeHandle(), cases[i].image).convertToFormat(QImage::Format_ARGB32);
+        EXPECT_EQ(shown[i].convertToFormat(QImage::Format_ARGB32), want);
+    }
 }
 
 } // namespace

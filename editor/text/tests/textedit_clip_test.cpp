@@ -420,4 +420,42 @@ TEST_F(ClipTest, APasteIntoAnEditedTextIsOneUndoStepTakenBeforeIt)
     }
 }
 
+TEST_F(ClipTest, PastedNulCharactersAreDropped)
+{
+    // Text with a NUL inside, in both text forms: both sides of it arrive, the NUL does not.
+    const std::u16string wide(u"x\0y", 3);
+    const std::string narrow("x\0y", 3);
+    struct Case {
+        UINT format;
+        const void* bytes;
+        std::size_t size;
+    } cases[] = {
+        {CF_UNICODETEXT, wide.c_str(), (wide.size() + 1) * 2},
+        {CF_TEXT, narrow.c_str(), narrow.size() + 1},
+    };
+    for (const Case& c : cases) {
+        auto t = Text(u"");
+        COleDataSource source;
+        source.CacheData(c.format, c.bytes, c.size);
+        COleDataObject data;
+        data.Attach(&source);
+        ASSERT_TRUE(t->Paste(&data, c.format)) << c.format;
+        EXPECT_EQ(Plain(*t), u"xy") << c.format;
+    }
+    // A native stream with a NUL record between its two characters.
+    auto source = TwoFonts();
+    std::vector<BYTE> stream = Native(*source, 0, 2);
+    const std::size_t record = (stream.size() - 4) / 2;
+    std::vector<BYTE> nul(stream.begin() + 4, stream.begin() + 4 + std::ptrdiff_t(record));
+    // The character's two bytes come before the four of the inner-object flag.
+    nul[record - 6] = 0;
+    nul[record - 5] = 0;
+    stream.insert(stream.begin() + 4 + std::ptrdiff_t(record), nul.begin(), nul.end());
+    stream[0] = 3;
+    auto t = Text(u"");
+    ASSERT_TRUE(t->PasteNative(stream.data(), stream.size(), VX_NATIVE_TEXT_VERSION));
+    EXPECT_EQ(Plain(*t), u"AB");
+    EXPECT_EQ(t->m_textLength, 2);
+}
+
 } // namespace

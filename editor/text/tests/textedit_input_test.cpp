@@ -2,6 +2,9 @@
 // selection, and combined characters.
 #include "textedit_env.h"
 
+#include "vx/base/codepage.h"
+#include "vx/ui/inputlocale.h"
+
 namespace {
 
 using InputTest = TextEditTest;
@@ -258,6 +261,87 @@ TEST_F(InputTest, SetTextWithTheKeepFlagReplacesOnlyTheSelection)
     Select(*t, 0, 1);
     EXPECT_FALSE(t->SetText(u"R", 1));
     EXPECT_EQ(Plain(*t), u"Q");
+}
+
+// Keep-flag replacement with a Japanese font among the text's script fonts.
+class KeepFlagFonts : public TextEditTest {
+protected:
+    void SetUp() override
+    {
+        ASSERT_NO_FATAL_FAILURE(TextEditTest::SetUp());
+        ASSERT_TRUE(vx::SetAnsiCodePage(932));
+        vx::MultiByteFontSetting() = TRUE;
+        m_panel = std::make_unique<CFontPanel>();
+        m_panel->BuildInstalledFontList();
+        jp = Font(u"IPAGothic");
+        jp.m_logFont.lfCharSet = 128;
+        ASSERT_NE(jp.GetMultiByteKind(), 0);
+    }
+    void TearDown() override
+    {
+        vx::SetInputLanguageForTests(-1);
+        TextEditTest::TearDown();
+    }
+    CVxFontInfo jp;
+};
+
+TEST_F(KeepFlagFonts, TheKeyboardsLanguageChoosesTheFontOfFarEastText)
+{
+    struct Case {
+        int language;
+        const char16_t* text;
+        const char16_t* face; // of the "a" that comes in
+    } cases[] = {
+        {0x11, u"a\u65E5", u"IPAGothic"},       // Japanese: the whole string in the far-east font
+        {0x12, u"a\u65E5", u"IPAGothic"},       // Korean alike
+        {0x09, u"a\u65E5", u"Liberation Mono"}, // English: only the far-east character switches
+        {0x11, u"ab", u"Liberation Mono"},      // nothing far-east: no switch
+    };
+    for (const Case& c : cases) {
+        vx::SetInputLanguageForTests(c.language);
+        auto t = Text(u"xyz");
+        t->m_fontMultiByte = jp;
+        Runs(*t).front()->SetFont(Font(u"DejaVu Sans", 100), -1);
+        Select(*t, 1, 2);
+        ASSERT_TRUE(t->SetText(c.text, 1)) << c.language;
+        ASSERT_EQ(Plain(*t).substr(0, 2), u"xa") << c.language;
+        EXPECT_EQ(t->GetRunAt(1)->m_font.GetFaceName(), CString(c.face)) << c.language;
+        // The untouched characters keep their run's font, the object its own.
+        EXPECT_EQ(t->GetRunAt(0)->m_font.GetFaceName(), CString(u"DejaVu Sans")) << c.language;
+        EXPECT_EQ(t->GetRunAt(t->m_textLength - 1)->m_font.GetFaceName(), CString(u"DejaVu Sans")) << c.language;
+        EXPECT_EQ(t->m_font.GetFaceName(), CString(u"Liberation Mono")) << c.language;
+    }
+}
+
+TEST_F(KeepFlagFonts, OnlyCombinedAndBoundTextsPassTheirFontToTheRuns)
+{
+    vx::SetInputLanguageForTests(0x09);
+    CDBMergeField field(u"Name", 202);
+    struct Case {
+        const char* what;
+        bool combined, bound;
+        const char16_t* latin; // the face of the run that was DejaVu Sans
+        const char16_t* farEast; // the face of the Japanese run
+    } cases[] = {
+        {"plain", false, false, u"DejaVu Sans", u"IPAGothic"},
+        {"combined", true, false, u"Liberation Mono", u"Liberation Mono"},
+        {"bound", false, true, u"Liberation Mono", u"IPAGothic"},
+    };
+    for (const Case& c : cases) {
+        auto t = Text(u"x");
+        t->m_fontMultiByte = jp;
+        Runs(*t).front()->SetFont(Font(u"DejaVu Sans", 100), -1);
+        Select(*t, 1, 1);
+        ASSERT_TRUE(t->SetText(u"\u65E5", 1)) << c.what;
+        ASSERT_EQ(t->GetRunAt(1)->m_font.GetFaceName(), CString(u"IPAGothic")) << c.what;
+        t->m_combinedChars = c.combined;
+        t->m_mergeField = c.bound ? &field : nullptr;
+        Select(*t, 2, 2);
+        ASSERT_TRUE(t->SetText(u"", 1)) << c.what;
+        EXPECT_EQ(t->GetRunAt(0)->m_font.GetFaceName(), CString(c.latin)) << c.what;
+        EXPECT_EQ(t->GetRunAt(1)->m_font.GetFaceName(), CString(c.farEast)) << c.what;
+        t->m_mergeField = nullptr;
+    }
 }
 
 } // namespace

@@ -77,8 +77,11 @@ TEST_F(StateTest, StateQueriesByEditingState)
     numbered->m_mergeField = &field;
     EXPECT_EQ(numbered->QueryState(13), 0) << "no numbering for a bound text";
     numbered->m_mergeField = nullptr;
-    // The text kind and link answers stay what the document relies on.
-    EXPECT_EQ(make(kPlain)->QueryState(23), 1);
+    // Only a placeholder text (no text shown) answers as a layout-style placeholder.
+    EXPECT_EQ(make(kPlain)->QueryState(23), 0);
+    auto placeholder = make(kPlain);
+    placeholder->m_nullBlock = TRUE;
+    EXPECT_EQ(placeholder->QueryState(23), 1);
 }
 
 TEST_F(StateTest, LockingTurnsAnEmbeddedFieldIntoItsText)

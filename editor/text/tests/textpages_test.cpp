@@ -12,13 +12,20 @@
 #include "vx/textobj/textobj.h"
 #include "vx/textobj/textpages.h"
 #include "vx/textobj/textpanel.h"
+#include "vx/gdi/gdiobj.h"
 #include "vx/ui/dlg.h"
+#include "vx/ui/imagelist.h"
 #include "vx/ui/res.h"
 
 #include <gtest/gtest.h>
 
 #include <QtCore/QTimer>
+#include <QtGui/QImage>
+#include <QtGui/QPainter>
+#include <QtGui/QPixmap>
+#include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QLabel>
 
 #include <algorithm>
 #include <functional>
@@ -213,6 +220,79 @@ TEST_F(TextPagesTest, TurnButtonsAndOrientationPreview)
     EXPECT_FALSE(rotateOn);
     EXPECT_FALSE(verticalOn);
     EXPECT_EQ(alone.m_angle, 270);
+}
+
+// The cell of a strip (32 x 32 cells) a control's picture shows: the nearest one once the
+// picture is brought back to the cell's size over white; -1 without a picture.
+int ShownCell(CWnd* page, int id, UINT bitmap)
+{
+    CWnd* control = page->GetDlgItem(id);
+    QPixmap shown;
+    if (auto* label = control ? qobject_cast<QLabel*>(control->GetWidget()) : nullptr)
+        shown = label->pixmap(Qt::ReturnByValue);
+    else if (auto* button = control ? qobject_cast<QAbstractButton*>(control->GetWidget()) : nullptr)
+        shown = button->icon().pixmap(button->iconSize());
+    CBitmap strip;
+    if (shown.isNull() || !vx::LoadBitmapResource(strip, bitmap))
+        return -1;
+    const QImage all = strip.ToImage().convertToFormat(QImage::Format_RGB32);
+    const int cell = all.height();
+    QImage picture(cell, cell, QImage::Format_RGB32);
+    picture.fill(Qt::white);
+    {
+        QPainter p(&picture);
+        p.drawImage(QRect(0, 0, cell, cell), shown.toImage());
+    }
+    int best = -1;
+    long long bestDistance = 0;
+    for (int i = 0; i * cell < all.width(); ++i) {
+        long long d = 0;
+        for (int y = 0; y < cell; ++y)
+            for (int x = 0; x < cell; ++x) {
+                const QRgb a = picture.pixel(x, y), b = all.pixel(i * cell + x, y);
+                d += std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) + std::abs(qBlue(a) - qBlue(b));
+            }
+        if (best < 0 || d < bestDistance) {
+            best = i;
+            bestDistance = d;
+        }
+    }
+    return best;
+}
+
+TEST_F(TextPagesTest, PreviewsAndButtonsShowTheirPictures)
+{
+    CTextDlg page;
+    CPosDlg position;
+    page.m_pPositionPage = &position;
+    page.m_control = 2;
+    std::vector<int> orientation, layout;
+    bool buttonIcons = false;
+    Show<CTextDlg>(page, [&](CTextDlg& p) {
+        orientation.push_back(ShownCell(&p, IDC_TEXT_ORIENTPIC, 14005));
+        layout.push_back(ShownCell(&p, IDC_TEXT_LAYOUTPIC, 14006));
+        Click(&p, IDC_TEXT_ROTRIGHT);
+        orientation.push_back(ShownCell(&p, IDC_TEXT_ORIENTPIC, 14005));
+        Click(&p, IDC_TEXT_VERTICAL);
+        orientation.push_back(ShownCell(&p, IDC_TEXT_ORIENTPIC, 14005));
+        ChooseIndex(&p, IDC_TEXT_MODE, 0);
+        layout.push_back(p.m_layoutPicture == ShownCell(&p, IDC_TEXT_LAYOUTPIC, 14006) ? 1 : 0);
+        buttonIcons = true;
+        for (int id : {IDC_TEXT_ROTLEFT, IDC_TEXT_ROTRIGHT, IDC_TEXT_VERTICAL}) {
+            auto* button = qobject_cast<QAbstractButton*>(p.GetDlgItem(id)->GetWidget());
+            buttonIcons = buttonIcons && button && !button->icon().isNull();
+        }
+    });
+    // Turned right once: picture 1; vertical: 4 + 1.
+    EXPECT_EQ(orientation, (std::vector<int>{0, 1, 5}));
+    EXPECT_EQ(layout, (std::vector<int>{2, 1}));
+    EXPECT_TRUE(buttonIcons);
+    // The reduced page shows the direction too.
+    CSimpleTextDlg simple;
+    simple.m_angle = 180;
+    int shown = -1;
+    Show<CSimpleTextDlg>(simple, [&](CSimpleTextDlg& p) { shown = ShownCell(&p, IDC_TEXT_ORIENTPIC, 14005); });
+    EXPECT_EQ(shown, 2);
 }
 
 // The details dialog: clip and line break switch keep-aspect on; AUTOLEN disables the default

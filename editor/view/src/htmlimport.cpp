@@ -1,9 +1,8 @@
 // The import object and its reader: runs, tags, the tag log and the style of each run.
 #include "vx/view/htmlimport.h"
 #include "vx/net/fetch.h"
-#include "vx/ui/wnd.h"
-#include "vx/view/printjob.h"
 #include "vx/view/htmlelement.h"
+#include "vx/view/urlloader.h"
 #include "htmltext.h"
 
 #include <algorithm>
@@ -50,19 +49,19 @@ HtmlFetcher& Fetcher()
     return f;
 }
 
+// A linked sheet: its length from the cache, else from the network; then its data.
 bool DefaultFetch(const str& url, size_t cap, std::string& out)
 {
-    vx::net::FetchLimits limits;
-    limits.maxBytes = cap;
-    // The UI goes on while the data arrives (the paste itself is not re-entered); the cancel
-    // button of a progress dialog ends the wait.
-    const vx::net::FetchResult r = vx::net::Fetch(url, limits, [] {
-        vx::PumpMessages();
-        return !vx::PrintUserAbort();
-    });
-    if (r.code != vx::net::kFetchOk)
+    auto fetcher = std::make_unique<CUrlFetcher>(0, cap);
+    size_t length = fetcher->GetContentLength(url);
+    if (length == 0) {
+        fetcher = std::make_unique<CUrlFetcher>(1, cap);
+        length = fetcher->GetContentLength(url);
+    }
+    const std::vector<BYTE> data = fetcher->Fetch(url);
+    if (length == 0 || data.empty())
         return false;
-    out.assign(r.body.begin(), r.body.end());
+    out.assign(data.begin(), data.end());
     return true;
 }
 

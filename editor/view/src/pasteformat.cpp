@@ -20,7 +20,8 @@ constexpr UINT kNameHtml = 2500, kNameLayout = 2501, kNameCsv = 2502, kNameNativ
                kNameBitmap = 2504, kNameFile = 2506, kNameAttributes = 2507, kNameMetafile = 61582,
                kNameDib = 61583, kNameText = 61591;
 
-bool IsTextObject(CVxObj* obj) { return obj && obj->QueryState(23) == 1 && DYNAMIC_DOWNCAST(CTextObj, obj); }
+// Query 23 tells placeholders apart, not text objects.
+bool IsTextObject(CVxObj* obj) { return DYNAMIC_DOWNCAST(CTextObj, obj) != nullptr; }
 
 } // namespace
 

@@ -1,15 +1,25 @@
 #include "vx/view/previewstart.h"
 
+#include "vx/base/profile.h"
+#include "vx/document/doccmd.h"
+#include "vx/document/filehelpers.h"
 #include "vx/document/layoutpage.h"
+#include "vx/document/layoutstyle.h"
+#include "vx/document/layoutstyledlg.h"
 #include "vx/document/vxdoc.h"
 #include "vx/document/vxobj.h"
+#include "vx/objects/theme.h"
 #include "vx/printer/vxprinter.h"
 #include "vx/ui/app.h"
 #include "vx/ui/bars.h"
 #include "vx/ui/cmdui.h"
+#include "vx/ui/ctl.h"
 #include "vx/ui/frame.h"
+#include "vx/ui/menu.h"
 #include "vx/ui/msgbox.h"
+#include "vx/ui/res.h"
 #include "vx/view/printcontext.h"
+#include "vx/view/printjob.h"
 #include "vx/view/vxview.h"
 
 IMPLEMENT_DYNAMIC(CVxPreviewWnd, CVxPreviewView)
@@ -20,6 +30,19 @@ BEGIN_MESSAGE_MAP(CVxPreviewWnd, CVxPreviewView)
     ON_COMMAND(VX_ID_PREVIEW_PRINT, OnPrintDirect)
     ON_COMMAND(VX_ID_PREVIEW_CLOSE, OnClosePreview)
     ON_COMMAND(VX_ID_PREVIEW_CLOSE_BAR, OnClosePreview)
+    ON_COMMAND_RANGE(VX_ID_PREVIEW_ZOOM_IN, VX_ID_PREVIEW_ZOOM_OUT, OnZoomStep)
+    ON_UPDATE_COMMAND_UI_RANGE(VX_ID_PREVIEW_ZOOM_IN, VX_ID_PREVIEW_ZOOM_OUT, OnUpdateZoomStep)
+    ON_CBN_SELCHANGE(VX_ID_PREVIEW_ZOOM_BOX, OnZoomBoxChange)
+    ON_COMMAND(VX_ID_PREVIEW_TRANSFER, OnTransfer)
+    ON_UPDATE_COMMAND_UI(VX_ID_PREVIEW_TRANSFER, OnUpdateTransfer)
+    ON_COMMAND(VX_ID_PREVIEW_MEDIA, OnMediaQuery)
+    ON_COMMAND(VX_ID_PREVIEW_HELP, OnHelp)
+    ON_COMMAND(VX_ID_PREVIEW_HIDE, OnHideProgram)
+    ON_COMMAND(VX_ID_PREVIEW_UNIT, OnRulerUnit)
+    ON_COMMAND(VX_ID_PREVIEW_BACKGROUND, OnBackground)
+    ON_UPDATE_COMMAND_UI(VX_ID_PREVIEW_BACKGROUND, OnUpdateBackground)
+    ON_COMMAND(VX_ID_PREVIEW_LAYOUT_STYLE, OnLayoutStyle)
+    ON_COMMAND(VX_ID_PREVIEW_REGISTER, OnRegisterFlag)
 END_MESSAGE_MAP()
 
 namespace {
@@ -30,6 +53,40 @@ constexpr UINT kSetMessageString = 866;
 constexpr UINT kIdleMessage = 57345;
 // The bar's initial state message.
 constexpr UINT kBarInit = 867;
+// Posted or sent to the label view: template transfer, the media query with its message; to
+// the main frame: help.
+constexpr UINT kTemplateTransfer = 659;
+constexpr UINT kMediaQuery = 993;
+constexpr UINT kHelp = 57667;
+// The zoom box's texts: the percentage, fit to the window, printer dots one to one.
+constexpr UINT kIdsZoomPercent = 304;
+constexpr UINT kIdsZoomFit = 8900;
+constexpr UINT kIdsZoomActual = 8901;
+constexpr int kZoomActual = 1;
+constexpr int kZoomFit = -1;
+// The database document's notice to the label window that holds its pane: the grid shows the
+// current record again.
+constexpr UINT kDatabaseChanged = 0x0C12;
+// The printed labels go into the label library ("Settings" "RegStacker", after a print).
+constexpr int kRegisterAfterPrint = 1;
+// The paper taken from the printer again after a cancelled layout style.
+constexpr DWORD kSyncAfterStyle = 0xC000061E;
+
+int RegisterFlag() { return int(vx::CurrentProfile().GetProfileIntW(u"Settings", u"RegStacker", 0)); }
+
+CString ZoomText(int value)
+{
+    if (value == kZoomActual)
+        return vx::LoadStringOrEmpty(kIdsZoomActual);
+    if (value == kZoomFit)
+        return vx::LoadStringOrEmpty(kIdsZoomFit);
+    CString format;
+    if (!vx::LoadString(format, kIdsZoomPercent))
+        format = u"%d %%";
+    CString text;
+    text.Format(format, value / 10);
+    return text;
+}
 
 CFrameWnd* FrameOf(CWnd* view)
 {
@@ -98,6 +155,161 @@ void CVxPreviewWnd::OnDraw(CDC* dc)
     ShowRecordPosition();
 }
 
+CComboBox* CVxPreviewWnd::ZoomBox() const
+{
+    CWnd* item = m_state && m_state->bar ? m_state->bar->GetDlgItem(int(VX_ID_PREVIEW_ZOOM_BOX)) : nullptr;
+    return vx::DynamicDowncast<CComboBox>(item);
+}
+
+void CVxPreviewWnd::SetUpZoomBox()
+{
+    CComboBox* box = ZoomBox();
+    if (!box)
+        return;
+    // Filled once; later only the selection follows the zoom.
+    if (box->GetCount() == 0) {
+        auto add = [box](int value) { box->SetItemData(box->AddString(ZoomText(value)), DWORD_PTR(LONG_PTR(value))); };
+        for (int step : vx::kPreviewZoomSteps)
+            add(step);
+        add(kZoomActual);
+        add(kZoomFit);
+    }
+    // Fit is any zoom at or below 0.
+    const int zoom = vx::PreviewZoom() <= 0 ? kZoomFit : vx::PreviewZoom();
+    int chosen = -1;
+    for (int i = 0; i < box->GetCount(); ++i)
+        if (int(LONG_PTR(box->GetItemData(i))) == zoom)
+            chosen = i;
+    box->SetCurSel(chosen);
+}
+
+void CVxPreviewWnd::SetZoom(int zoom)
+{
+    CVxPreviewView::SetZoom(zoom);
+    SetUpZoomBox();
+}
+
+void CVxPreviewWnd::OnZoomStep(UINT id)
+{
+    const int next = NextZoomStep(id == VX_ID_PREVIEW_ZOOM_IN);
+    if (next > 0)
+        SetZoom(next);
+}
+
+void CVxPreviewWnd::OnUpdateZoomStep(CCmdUI* cmd) { cmd->Enable(NextZoomStep(cmd->m_nID == VX_ID_PREVIEW_ZOOM_IN) > 0); }
+
+void CVxPreviewWnd::OnZoomBoxChange()
+{
+    CComboBox* box = ZoomBox();
+    const int sel = box ? box->GetCurSel() : -1;
+    if (sel >= 0)
+        SetZoom(int(LONG_PTR(box->GetItemData(sel))));
+}
+
+void CVxPreviewWnd::OnTransfer()
+{
+    if (m_printView)
+        m_printView->PostMessage(WM_COMMAND, kTemplateTransfer, 0);
+}
+
+void CVxPreviewWnd::OnUpdateTransfer(CCmdUI* cmd) { cmd->Enable(IsLibraryProgramInstalled()); }
+
+void CVxPreviewWnd::OnMediaQuery()
+{
+    if (m_printView)
+        m_printView->SendMessage(WM_COMMAND, kMediaQuery, 0);
+    // The answer may change the paper.
+    UpdateScrollSizes();
+    SyncRulers();
+}
+
+void CVxPreviewWnd::OnHelp()
+{
+    if (CWnd* main = AfxGetMainWnd())
+        main->PostMessage(WM_COMMAND, kHelp, 0);
+}
+
+void CVxPreviewWnd::OnHideProgram()
+{
+    if (CWnd* main = AfxGetMainWnd())
+        main->ShowWindow(SW_HIDE);
+    OnClosePreview();
+}
+
+void CVxPreviewWnd::OnRulerUnit()
+{
+    if (vx::IVxPreviewRulers* rulers = vx::PreviewRulers())
+        rulers->ReadDisplayUnit();
+    SyncRulers();
+}
+
+void CVxPreviewWnd::UpdateScrollSizes()
+{
+    CVxPreviewView::UpdateScrollSizes();
+    if (auto* check = vx::DynamicDowncast<CButton>(m_state && m_state->bar ? m_state->bar->GetDlgItem(int(VX_ID_PREVIEW_REGISTER)) : nullptr))
+        check->SetCheck((RegisterFlag() & kRegisterAfterPrint) ? BST_CHECKED : BST_UNCHECKED);
+}
+
+void CVxPreviewWnd::OnRegisterFlag()
+{
+    auto* check = vx::DynamicDowncast<CButton>(m_state && m_state->bar ? m_state->bar->GetDlgItem(int(VX_ID_PREVIEW_REGISTER)) : nullptr);
+    if (!check)
+        return;
+    int flags = RegisterFlag();
+    flags = check->GetCheck() == BST_CHECKED ? (flags | kRegisterAfterPrint) : (flags & ~kRegisterAfterPrint);
+    vx::CurrentProfile().WriteProfileInt(u"Settings", u"RegStacker", flags);
+}
+
+void CVxPreviewWnd::OnUpdateBackground(CCmdUI* cmd)
+{
+    CLayoutPage* page = m_doc ? m_doc->GetActivePage() : nullptr;
+    cmd->Enable(page && !page->m_sheet.IsMediaKind10());
+}
+
+void CVxPreviewWnd::OnBackground()
+{
+    CLayoutPage* page = m_doc ? m_doc->GetActivePage() : nullptr;
+    if (!page || page->m_sheet.IsMediaKind10())
+        return;
+    // One item, which the document's update turns into the sheet's theme list.
+    HMENU menu = CreatePopupMenu();
+    AppendMenu(menu, MF_STRING, VX_ID_THEME_ALT_FIRST, u"");
+    CMenuItemCmdUI item(menu, 0);
+    item.m_nID = VX_ID_THEME_ALT_FIRST;
+    item.m_nIndexMax = UINT(GetMenuItemCount(menu));
+    item.DoUpdate(m_doc, FALSE);
+    CRect under(0, 0, 0, 0);
+    if (CWnd* button = m_state && m_state->bar ? m_state->bar->GetDlgItem(int(VX_ID_PREVIEW_BACKGROUND)) : nullptr)
+        button->GetWindowRect(&under);
+    const UINT chosen = UINT(TrackPopupMenu(menu, TPM_LEFTALIGN | TPM_TOPALIGN | TPM_RETURNCMD | TPM_NONOTIFY,
+                                            int(under.left), int(under.bottom), 0, GetSafeHwnd(), nullptr));
+    DestroyMenu(menu);
+    if (chosen)
+        m_doc->OnCmdMsg(chosen, 0, nullptr, nullptr);
+    UpdateScrollSizes();
+    SyncRulers();
+    Invalidate(TRUE);
+}
+
+void CVxPreviewWnd::OnLayoutStyle()
+{
+    CLayoutPage* page = m_doc ? m_doc->GetActivePage() : nullptr;
+    if (!page)
+        return;
+    CString path;
+    const auto& choose = LayoutStyleEnv().chooseStyle;
+    if (choose ? choose(m_doc, path) : RunLayoutStyleDialog(m_doc, path)) {
+        // The style replaces the label: its steps cannot be undone from the preview.
+        if (m_doc->ApplyLayoutStyle(path, FALSE, TRUE))
+            m_doc->GetActivePage()->m_undo.Clear();
+    } else {
+        page->m_sheet.UpdateFromPrinter(kSyncAfterStyle);
+    }
+    UpdateScrollSizes();
+    SyncRulers();
+    Invalidate(TRUE);
+}
+
 namespace vx::preview {
 
 void OnUpdateFilePrintPreview(CVxView* view, CCmdUI* cmd)
@@ -125,6 +337,7 @@ void OnFilePrintPreview(CVxView* view, UINT command)
     context.ApplyDialogDefaults(doc);
     const BOOL recordNav = context.m_pMerge && MaxCopies(page->m_sheet) >= 2 && context.m_nRecordMax >= 2;
     if (DoPrintPreviewEx(view, VX_IDD_PREVIEW_BAR, state, recordNav, kind)) {
+        vx::PairLinkedObjects(doc);
         doc->UpdateAllViews(nullptr, VX_HINT_FIELDS);
         return;
     }
@@ -172,6 +385,11 @@ BOOL DoPrintPreviewEx(CVxView* view, UINT barTemplate, VxPreviewState* state, BO
                     VX_ID_PREVIEW_RECORD_TEXT})
         if (CWnd* item = bar->GetDlgItem(int(id)))
             item->ShowWindow(showRecords ? SW_SHOW : SW_HIDE);
+    // The template preview transfers the template where the print preview prints.
+    if (kind == 1)
+        if (CWnd* print = bar->GetDlgItem(int(VX_ID_PREVIEW_PRINT)))
+            print->SetDlgCtrlID(int(VX_ID_PREVIEW_TRANSFER));
+    preview->SetUpZoomBox();
     if (!preview->SetPrintView(view->GetVxDoc(), kind, recordNav)) {
         // The preview closes at once; the caller gets success, as the preview did start.
         OnEndPrintPreview(view, preview);
@@ -181,6 +399,8 @@ BOOL DoPrintPreviewEx(CVxView* view, UINT barTemplate, VxPreviewState* state, BO
     preview->SetFocus();
     bar->SendMessage(kBarInit, 1, 0);
     frame->RecalcLayout();
+    preview->UpdateScrollSizes();
+    preview->SyncRulers();
     preview->Invalidate();
     return TRUE;
 }
@@ -213,6 +433,10 @@ void OnEndPrintPreview(CVxView* view, CVxPreviewWnd* preview)
     if (CVxDoc* doc = view ? view->GetVxDoc() : nullptr) {
         ApplyCurrentRecord(doc, doc->IsFieldNameDisplay());
         doc->UpdateAllViews(nullptr, 0);
+        // The grid follows the record the binding stands on, as after the pane's own moves.
+        CDBMerge* merge = doc->GetMergeBinding();
+        if (merge && merge->GetDBDoc() && merge->m_frame && merge->m_frame->GetSafeHwnd())
+            merge->m_frame->SendMessage(kDatabaseChanged, 0, reinterpret_cast<LPARAM>(merge->GetDBDoc()));
     }
 }
 

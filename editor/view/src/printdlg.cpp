@@ -4,6 +4,7 @@
 #include "vx/document/frameservices.h"
 #include "vx/document/layoutpage.h"
 #include "vx/document/vxdoc.h"
+#include "vx/gdi/gdiobj.h"
 #include "vx/printer/vxprinter.h"
 #include "vx/ui/commctl.h"
 #include "vx/ui/ctl.h"
@@ -478,6 +479,8 @@ CPrintDlgLabel::CPrintDlgLabel(CVxDoc* doc, const CPrintContext& context, CWnd* 
 {
 }
 
+CPrintDlgLabel::~CPrintDlgLabel() = default;
+
 int CPrintDlgLabel::MaxCopies() const
 {
     const _MEDIARECORD* media = m_printer ? m_printer->GetMediaRecord() : nullptr;
@@ -610,6 +613,7 @@ void CPrintDlgLabel::OnOptionsChanged()
             list->SetSel(i, m_optionSel[size_t(i)]);
     }
     UpdateOptionDependencies();
+    ShowOutputPicture();
     if (m_hintItem >= 0)
         ShowOptionHint(m_hintItem, m_hintText);
 }
@@ -671,6 +675,7 @@ void CPrintDlgLabel::FillControls(CLayoutSheet* sheet)
         }
     }
     UpdateOptionDependencies();
+    ShowOutputPicture();
     const int max = MaxCopies();
     for (int spin : {kCopiesSpin, kCounterSpin})
         if (auto* s = static_cast<CSpinButtonCtrl*>(GetDlgItem(spin)))

@@ -364,7 +364,8 @@ int CVxPrintJob::Run()
     vx::SetPrintingDialog(m_dialog);
     vx::SetPrintAbortProc(vx::VxPrintAbortProc);
 
-    if (m_target.StartDoc(m_title) == SP_ERROR) {
+    // An embedded print runs inside its container's spooler job.
+    if (!m_embedded && m_target.StartDoc(m_title) == SP_ERROR) {
         finish();
         RtlAwareMessageBoxId(VX_IDS_START_DOC_FAILED, MB_OK | MB_ICONEXCLAMATION);
         return -1;
@@ -388,6 +389,7 @@ int CVxPrintJob::Run()
             m_doc->m_cachedSheetRect = RECT{};
         }
         CLayoutPage* page = m_doc->GetActivePage();
+        vx::PairLinkedObjects(m_doc);
         int records = 1, steps = 1, pieces = 1;
         const BOOL fromBinding = m_context.GetPrintCounts(page, records, steps, pieces);
         const int copies = m_context.m_nCopies > 0 ? m_context.m_nCopies : 1;
@@ -488,11 +490,13 @@ int CVxPrintJob::Run()
                 obj->ApplyMergeRecord(merge, m_doc->IsFieldNameDisplay());
         }
     }
-    if (!m_stopped) {
-        if (m_target.EndDoc() <= 0)
-            m_stopped = TRUE;
-    } else {
-        m_target.AbortDoc();
+    if (!m_embedded) {
+        if (!m_stopped) {
+            if (m_target.EndDoc() <= 0)
+                m_stopped = TRUE;
+        } else {
+            m_target.AbortDoc();
+        }
     }
     finish();
     m_doc->m_cachedSheetRect = RECT{};
@@ -505,6 +509,15 @@ int CVxPrintJob::Run()
             vx::DocCommandServices().RegisterInLabelLibrary(m_doc);
     }
     return m_stopped ? -1 : m_pages;
+}
+
+void vx::PairLinkedObjects(CVxDoc* doc)
+{
+    CVxObjList* list = doc ? doc->GetObjectList() : nullptr;
+    if (!list)
+        return;
+    doc->UpdateLinkStates(list, FALSE);
+    doc->PropagateAllLinkedText(list);
 }
 
 // ---- the commands ---------------------------------------------------------------------------

@@ -4,7 +4,9 @@
 #include "vx/base/profile.h"
 #include "vx/document/docprint.h"
 #include "vx/document/vxdoc.h"
+#include "vx/objects/theme.h"
 #include "vx/printer/vxprinter.h"
+#include "vx/ui/commctl.h"
 #include "vx/ui/ctl.h"
 #include "vx/ui/msgbox.h"
 #include "vx/ui/propsheet.h"
@@ -33,6 +35,7 @@ constexpr int kSaveDefault = 5126;
 constexpr int kLandscape = 5826;
 constexpr int kPortrait = 5827;
 constexpr int kMarginEdits[4] = {5828, 5832, 5830, 5834}; // left, top, right, bottom
+constexpr int kMarginSpins[4] = {5829, 5833, 5831, 5835};
 constexpr int kFormatCombo = 5820;
 constexpr int kLengthEdit = 5821;
 constexpr int kLengthSpin = 5822;
@@ -234,9 +237,17 @@ void CPrintSetupDriver::OnSaveDefault()
 BEGIN_MESSAGE_MAP(CPrintSetupSheet, CPropertyPageHelp)
     ON_BN_CLICKED(kLandscape, OnLandscape)
     ON_BN_CLICKED(kPortrait, OnPortrait)
+    ON_NOTIFY_RANGE(UDN_DELTAPOS, 5829, 5829, OnMarginSpin)
+    ON_NOTIFY_RANGE(UDN_DELTAPOS, 5831, 5831, OnMarginSpin)
+    ON_NOTIFY_RANGE(UDN_DELTAPOS, 5833, 5833, OnMarginSpin)
+    ON_NOTIFY_RANGE(UDN_DELTAPOS, 5835, 5835, OnMarginSpin)
+    ON_CONTROL_RANGE(EN_KILLFOCUS, 5828, 5828, OnMarginKillFocus)
+    ON_CONTROL_RANGE(EN_KILLFOCUS, 5830, 5830, OnMarginKillFocus)
+    ON_CONTROL_RANGE(EN_KILLFOCUS, 5832, 5832, OnMarginKillFocus)
+    ON_CONTROL_RANGE(EN_KILLFOCUS, 5834, 5834, OnMarginKillFocus)
 END_MESSAGE_MAP()
 
-CPrintSetupSheet::CPrintSetupSheet(UINT nIDTemplate) : CPropertyPageHelp(nIDTemplate) {}
+CPrintSetupSheet::CPrintSetupSheet(UINT nIDTemplate) : CPropertyPageHelp(nIDTemplate) { m_unit.InitDisplayUnit(); }
 
 CPrintSetupSheet::~CPrintSetupSheet() = default;
 
@@ -256,11 +267,68 @@ void CPrintSetupSheet::ShowMargins()
 {
     if (!m_pPaper)
         return;
-    for (int side = 0; side < 4; ++side) {
-        CString text;
-        text.Format(u"%.1f", m_pPaper->GetMargin(side) * 25.4 / 720.0);
-        SetDlgItemText(kMarginEdits[side], text);
+    m_unit.InitDisplayUnit();
+    for (int side = 0; side < 4; ++side)
+        ShowMargin(side);
+}
+
+void CPrintSetupSheet::ShowMargin(int side)
+{
+    const int margin = m_pPaper->GetMargin(side);
+    m_unit.SetWindowValue(GetDlgItem(kMarginEdits[side]), margin, TRUE);
+    if (auto* spin = static_cast<CSpinButtonCtrl*>(GetDlgItem(kMarginSpins[side]))) {
+        int low = 0, high = 0;
+        m_pPaper->GetMarginRange(side, low, high);
+        spin->SetBase(10);
+        spin->SetRange32(low, std::max(low, high));
+        spin->SetPos32(margin);
     }
+}
+
+void CPrintSetupSheet::StepMargin(int side, int delta)
+{
+    if (!m_pPaper || side < 0 || side > 3)
+        return;
+    int low = 0, high = 0;
+    m_pPaper->GetMarginRange(side, low, high);
+    const int next = m_unit.StepSpinValue(m_pPaper->GetMargin(side), delta, low, std::max(low, high));
+    m_pPaper->SetMargin(side, next);
+    ShowMargin(side);
+    Invalidate(FALSE);
+}
+
+BOOL CPrintSetupSheet::TakeTypedMargin(int side)
+{
+    if (!m_pPaper || side < 0 || side > 3)
+        return FALSE;
+    CString text;
+    GetDlgItemText(kMarginEdits[side], text);
+    const double nothing = -1e300;
+    if (m_unit.ParseDouble(text, nothing) == nothing)
+        return FALSE;
+    const int current = m_pPaper->GetMargin(side);
+    m_pPaper->SetMargin(side, std::max(0, m_unit.Parse(text, current)));
+    ShowMargin(side);
+    Invalidate(FALSE);
+    return TRUE;
+}
+
+void CPrintSetupSheet::OnMarginSpin(UINT id, NMHDR* notify, LRESULT* result)
+{
+    auto* ud = reinterpret_cast<NMUPDOWN*>(notify);
+    for (int side = 0; side < 4; ++side)
+        if (kMarginSpins[side] == int(id) && ud)
+            StepMargin(side, ud->iDelta);
+    // The box shows what the paper keeps; the control's own step is not taken.
+    if (result)
+        *result = 1;
+}
+
+void CPrintSetupSheet::OnMarginKillFocus(UINT id)
+{
+    for (int side = 0; side < 4; ++side)
+        if (kMarginEdits[side] == int(id))
+            TakeTypedMargin(side);
 }
 
 UINT CPrintSetupSheet::ApplyChange(int kind, INT_PTR value, const RECT* extent)
@@ -288,6 +356,7 @@ void CPrintSetupSheet::OnPortrait()
 // ---- the label page -------------------------------------------------------------------------
 
 BEGIN_MESSAGE_MAP(CPrintSetupLabel, CPrintSetupSheet)
+    ON_CBN_SELCHANGE(kFormatCombo, OnFormatChosen)
     ON_CBN_SELCHANGE(kTapeCombo, OnTapeChosen)
     ON_BN_CLICKED(kAutoLength, OnAutoLength)
     ON_BN_CLICKED(kMediaCheck, OnMediaCheck)
@@ -305,13 +374,7 @@ BOOL CPrintSetupLabel::OnSetActive()
     if (!m_pPaper)
         return TRUE;
     CVXPrinter* printer = m_pPaper->GetPrinter();
-    if (CComboBox* format = Combo(this, kFormatCombo)) {
-        format->ResetContent();
-        CString normal;
-        vx::LoadString(normal, kIdsNormalFormat);
-        format->SetItemData(format->AddString(normal), 0);
-        format->SetCurSel(0);
-    }
+    FillFormats();
     if (CComboBox* tapes = Combo(this, kTapeCombo)) {
         tapes->ResetContent();
         const _MEDIARECORD* media = printer ? printer->GetMediaRecord() : nullptr;
@@ -330,6 +393,54 @@ BOOL CPrintSetupLabel::OnSetActive()
     const BOOL ready = printer && GetMediaMonitor().BindPrinter(m_pPaper->GetPrinterName(), printer->GetDriverKind() == 0);
     Enable(this, kMediaCheck, ready);
     return TRUE;
+}
+
+void CPrintSetupLabel::FillFormats()
+{
+    CComboBox* format = Combo(this, kFormatCombo);
+    if (!format || !m_pPaper)
+        return;
+    if (m_pPaper->IsTapeMedia()) {
+        CBkgrTheme(*m_pPaper).FillThemeCombo(format, m_pPaper->m_theme, kIdsNormalFormat);
+    } else {
+        format->ResetContent();
+        format->SetItemData(format->AddString(vx::LoadStringOrEmpty(kIdsNormalFormat)), 0);
+        format->SetCurSel(0);
+        CVXPrinter* printer = m_pPaper->GetPrinter();
+        const _MEDIARECORD* media = printer ? printer->GetMediaRecord() : nullptr;
+        const bool inches = GetDisplayUnit(TRUE) == VX_UNIT_INCH;
+        for (INT_PTR i = 0; media && i < media->forms.GetSize(); ++i) {
+            const _FORM& form = media->forms[i];
+            const int at = format->AddString(inches && form.szName2[0] ? form.szName2 : form.szName);
+            format->SetItemData(at, form.wId);
+            if (form.wTapeId == WORD(m_pPaper->m_format))
+                format->SetCurSel(at);
+        }
+    }
+    FitComboDropWidth(format);
+}
+
+void CPrintSetupLabel::OnFormatChosen()
+{
+    CComboBox* format = Combo(this, kFormatCombo);
+    if (!format || format->GetCurSel() < 0 || !m_pPaper)
+        return;
+    const int value = int(format->GetItemData(format->GetCurSel()));
+    if (!m_pPaper->IsTapeMedia()) {
+        ApplyChange(VX_SHEET_TAPE_FORMAT, value);
+        ShowLength();
+        return;
+    }
+    // A theme with an area for the label makes that area the medium, from the printer's
+    // margins.
+    m_pPaper->m_theme = value;
+    VxSheetMedium medium;
+    medium.orientationMode = 2;
+    if (value != 0 && GetBkgrThemeInsideRect(value, medium.rect)) {
+        m_pPaper->ApplyDefaultMargins(TRUE, TRUE);
+        ApplyChange(VX_SHEET_MEDIUM, reinterpret_cast<INT_PTR>(&medium));
+    }
+    ShowLength();
 }
 
 void CPrintSetupLabel::ShowLength()
@@ -401,7 +512,14 @@ void CPrintSetupLabel::OnTapeChosen()
     CComboBox* tapes = Combo(this, kTapeCombo);
     if (!tapes || tapes->GetCurSel() < 0)
         return;
-    ApplyChange(VX_SHEET_TAPE_FORMAT, INT_PTR(tapes->GetItemData(tapes->GetCurSel())));
+    const int tape = int(tapes->GetItemData(tapes->GetCurSel()));
+    // A theme that is not drawn with a label goes with the tape it was chosen for.
+    if (m_pPaper && tape != int(WORD(m_pPaper->m_format)) && m_pPaper->m_theme &&
+        (CBkgrTheme(*m_pPaper).GetThemeFlags(m_pPaper->m_theme) & VX_THEME_NOT_WITH_LABEL)) {
+        m_pPaper->m_theme = 0;
+        FillFormats();
+    }
+    ApplyChange(VX_SHEET_TAPE_FORMAT, tape);
     ShowLength();
 }
 

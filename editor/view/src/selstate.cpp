@@ -6,6 +6,7 @@
 #include "vx/document/vxobj.h"
 #include "vx/gdi/dc.h"
 #include "vx/objects/grpobj.h"
+#include "vx/objects/tableobj.h"
 #include "vx/document/frameservices.h"
 #include "vx/textobj/textobj.h"
 #include "vx/view/vxview.h"
@@ -261,7 +262,13 @@ void CSelectTable::CollapseToAnchor(CVxView* view)
 
 void CSelectTable::Normalize()
 {
-    // The stand-in table has no spans: every cell covers itself.
+    // A cell id inside a spanning cell becomes the id of the spanning cell itself.
+    auto* table = dynamic_cast<CTableObj*>(m_pTable);
+    if (!table)
+        return;
+    for (int* id : {&m_nAnchor, &m_nEnd})
+        if (const CTableCell* cell = table->GetCellByIndex(*id))
+            *id = table->MakeCellId(cell->m_column, cell->m_row);
 }
 
 BOOL CSelectTable::IsRangeValid() const { return HasSelection(); }

@@ -1,6 +1,7 @@
 // The select tool: clicks and the rubber band select, a drag moves (Ctrl: copies) the selection
 // or drags a handle, the sheet end and the free cut lines.
 #include "vx/document/layoutpage.h"
+#include "vx/document/layoutstyle.h"
 #include "vx/document/undo.h"
 #include "vx/document/vxdoc.h"
 #include "vx/objects/tableobj.h"
@@ -14,6 +15,7 @@
 #include "vx/view/vxview.h"
 
 #include <algorithm>
+#include <map>
 
 namespace {
 
@@ -540,12 +542,110 @@ CTableObj* CSelectTool::FindCellDropTarget(CVxView* view, UINT flags, CPoint poi
     return nullptr;
 }
 
+// The topmost layout-style placeholder at the point (state query 23), not one of the selection.
+static CVxObj* PlaceholderAt(CVxView* view, CPoint point)
+{
+    CVxObjList& objs = view->GetVxDoc()->GetActivePage()->m_objects;
+    for (POSITION pos = objs.GetTailPosition(); pos;) {
+        CVxObj* obj = objs.GetPrevObj(pos);
+        if (view->IsSelected(obj) || !obj->QueryState(23))
+            continue;
+        CRect r(obj->m_rect);
+        r.NormalizeRect();
+        r.InflateRect(1, 1);
+        if (r.PtInRect(point) && obj->Intersects(CRect(point.x, point.y, point.x + 1, point.y + 1)))
+            return obj;
+    }
+    return nullptr;
+}
+
+// Fills a placeholder with the dragged objects, or puts them in its place.
+static BOOL DropOnPlaceholder(CVxView* view, UINT flags, CVxObj* target)
+{
+    CVxDoc* doc = view->GetVxDoc();
+    CVxObjList selected, dragged;
+    for (POSITION pos = view->m_selection.GetHeadPosition(); pos;)
+        selected.AddTail(view->m_selection.GetNext(pos));
+    CollectObjectsSortedByPosition(&selected, dragged, TRUE, target, FALSE);
+    if (dragged.IsEmpty())
+        return FALSE;
+    // Every record of a placeholder drop goes into one move step.
+    int code = VX_ACTION_MOVE;
+    const BOOL copy = (flags & MK_CONTROL) != 0;
+    if (auto* text = DYNAMIC_DOWNCAST(CTextObj, target)) {
+        const CRect before(text->m_rect);
+        BOOL merged = FALSE, refused = FALSE;
+        for (POSITION pos = dragged.GetHeadPosition(); pos;) {
+            CVxObj* obj = dragged.GetNextObj(pos);
+            if (!target->IsKindOf(obj->GetRuntimeClass())) {
+                refused = TRUE;
+                break;
+            }
+            if (obj->QueryState(15))
+                continue;
+            if (!merged)
+                doc->RecordUndoInPendingStep(text, VX_UNDO_CHANGED, &code);
+            text->InsertFromString(static_cast<CTextObj*>(obj), 2);
+            merged = TRUE;
+            if (!copy) {
+                doc->RecordUndoInPendingStep(obj, VX_UNDO_REMOVED, &code);
+                obj->Invalidate(view);
+                view->Deselect(obj);
+                doc->RemoveObject(obj, FALSE);
+            }
+        }
+        if (!merged)
+            return FALSE;
+        text->FitToRect(before, 3, 0);
+        text->Invalidate(view);
+        doc->SetModifiedFlag(TRUE);
+        // A refused object ends the drop; it and the rest then move as usual.
+        if (refused)
+            return FALSE;
+        view->Select(text, FALSE);
+        return TRUE;
+    }
+    const INT_PTR kind = target->QueryState(22);
+    if (kind != 85 && kind != 197)
+        return FALSE;
+    std::map<CVxObj*, RECT> placed;
+    FitObjectsToRect(&dragged, target->m_rect, placed, target->QueryState(26) ? TRUE : FALSE, target);
+    for (POSITION pos = dragged.GetHeadPosition(); pos;) {
+        CVxObj* obj = dragged.GetNextObj(pos);
+        auto it = placed.find(obj);
+        if (it == placed.end())
+            continue;
+        CVxObj* dest = obj;
+        if (copy) {
+            dest = obj->Clone();
+            if (!dest)
+                continue;
+            dest->m_rect = it->second;
+            doc->AddObject(dest, FALSE, obj);
+            doc->RecordUndoInPendingStep(dest, VX_UNDO_ADDED, &code);
+        } else {
+            doc->RecordUndoInPendingStep(obj, VX_UNDO_CHANGED, &code);
+            obj->Invalidate(view);
+            obj->m_rect = it->second;
+        }
+        dest->Invalidate(view);
+    }
+    doc->RecordUndoInPendingStep(target, VX_UNDO_REMOVED, &code);
+    target->Invalidate(view);
+    doc->RemoveObject(target, FALSE);
+    doc->SetModifiedFlag(TRUE);
+    return TRUE;
+}
+
 BOOL CSelectTool::DropOnTarget(CVxView* view, UINT flags, CPoint point, BOOL withUndo)
 {
-    // GAP: drops onto layout-style placeholders wait for the placeholder queries of the kinds.
-    CTableObj* table = FindCellDropTarget(view, flags, point);
     CVxDoc* doc = view->GetVxDoc();
-    if (!table || !doc)
+    if (!doc || !doc->GetActivePage())
+        return FALSE;
+    if (CVxObj* target = PlaceholderAt(view, point))
+        return DropOnPlaceholder(view, flags, target);
+    CTableObj* table = FindCellDropTarget(view, flags, point);
+    if (!table)
         return FALSE;
     auto* obj = static_cast<CVxObj*>(view->m_selection.GetHead());
     if (withUndo)

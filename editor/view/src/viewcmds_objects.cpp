@@ -21,6 +21,7 @@
 #include "vx/ui/clipboard.h"
 #include "vx/view/cutline.h"
 #include "vx/view/tool.h"
+#include "vx/view/viewcmds_rest.h"
 #include "vx/view/vxview.h"
 
 #include "viewselection.h"
@@ -45,6 +46,28 @@ LONG MapCoordinate(LONG v, LONG from0, LONG from1, LONG to0, LONG to1)
     if (from1 == from0)
         return LONG((int64_t(to0) + to1) / 2);
     return LONG(to0 + (int64_t(v) - from0) * (int64_t(to1) - to0) / (int64_t(from1) - from0));
+}
+
+// A rectangle mapped linearly from one rectangle into another, keeping its orientation.
+CRect MapRect(const RECT& r, const CRect& from, const CRect& to)
+{
+    return CRect(MapCoordinate(r.left, from.left, from.right, to.left, to.right),
+                 MapCoordinate(r.top, from.top, from.bottom, to.top, to.bottom),
+                 MapCoordinate(r.right, from.left, from.right, to.left, to.right),
+                 MapCoordinate(r.bottom, from.top, from.bottom, to.top, to.bottom));
+}
+
+// A text fits itself into the mapped rectangle; other objects take it as it is.
+void TakeMappedRect(CVxView* view, CVxObj* obj, const CRect& mapped)
+{
+    obj->Invalidate(view);
+    if (obj->IsKindOf(RUNTIME_CLASS(CTextObj)))
+        obj->FitToRect(mapped, 4, 0);
+    else
+        obj->SetRect(mapped);
+    obj->Invalidate(view);
+    if (CVxDoc* doc = view->GetVxDoc())
+        doc->SetModifiedFlag(TRUE);
 }
 
 // The step the next records go into. Records of a group's member list go there directly: the
@@ -200,19 +223,8 @@ void CVxView::OnFitToArea(UINT command)
         return;
     int code = kUndoSize;
     for (CVxObj* obj : vx::viewcmd::SelectionOf(this)) {
-        const RECT& r = obj->m_rect;
-        const CRect mapped(MapCoordinate(r.left, source.left, source.right, target.left, target.right),
-                           MapCoordinate(r.top, source.top, source.bottom, target.top, target.bottom),
-                           MapCoordinate(r.right, source.left, source.right, target.left, target.right),
-                           MapCoordinate(r.bottom, source.top, source.bottom, target.top, target.bottom));
         doc->RecordUndoInPendingStep(obj, VX_UNDO_CHANGED, &code);
-        obj->Invalidate(this);
-        if (obj->IsKindOf(RUNTIME_CLASS(CTextObj)))
-            obj->FitToRect(mapped, 4, 0);
-        else
-            obj->SetRect(mapped);
-        obj->Invalidate(this);
-        doc->SetModifiedFlag(TRUE);
+        TakeMappedRect(this, obj, MapRect(obj->m_rect, source, target));
     }
     NotifyFontBars(this);
 }
@@ -351,6 +363,7 @@ CVxObj* MakeObjectOfKind(UINT command, const RECT& rect)
     case 6007: return new CFrameObj(rect);
     case 6008: return new CBitmapObj(rect);
     case 6012:
+    case 6014:
     case 6016:
     case 6017: return new CTextObj(rect);
     case 6013: return new CTableObj(rect);
@@ -373,6 +386,38 @@ BOOL InsertScreenCapture(CVxView* view)
     const BOOL done = view->DropDataObject(data, format, 0);
     data.Release();
     return done;
+}
+
+// What lies under a new pattern frame's border moves into its hole: every object of the page
+// that meets the frame and is not inside the hole already is mapped linearly from the frame's
+// rectangle into the hole, in one step 413. TRUE when anything moved.
+BOOL MapObjectsIntoFrame(CVxView* view, CFrameObj* frame)
+{
+    CVxDoc* doc = view->GetVxDoc();
+    RECT inner{};
+    if (!doc || !frame || !frame->GetHole(inner))
+        return FALSE;
+    const CRect hole(inner);
+    if (hole.IsRectEmpty())
+        return FALSE;
+    CRect outer(frame->m_rect);
+    outer.NormalizeRect();
+    std::vector<CVxObj*> under;
+    CVxObjList* list = doc->GetObjectList();
+    for (POSITION pos = list ? list->GetHeadPosition() : nullptr; pos;) {
+        CVxObj* obj = list->GetNextObj(pos);
+        CRect r(obj->m_rect);
+        r.NormalizeRect();
+        const bool inside = r.left >= hole.left && r.top >= hole.top && r.right <= hole.right && r.bottom <= hole.bottom;
+        if (!inside && obj->Intersects(outer))
+            under.push_back(obj);
+    }
+    int code = kUndoSize;
+    for (CVxObj* obj : under) {
+        doc->RecordUndoInPendingStep(obj, VX_UNDO_CHANGED, &code);
+        TakeMappedRect(view, obj, MapRect(obj->m_rect, outer, hole));
+    }
+    return under.empty() ? FALSE : TRUE;
 }
 
 } // namespace
@@ -403,6 +448,15 @@ BOOL CVxView::InsertObjectOfKind(UINT command, const RECT& rect, BOOL noDialog)
     CVxObj* obj = fromGallery ? MakeObjectInGallery(command, rect) : MakeObjectOfKind(command, rect);
     if (!obj)
         return FALSE;
+    // The address text is what the postal-code conversion gives; without an answer it goes.
+    if (command == 6014) {
+        CString address;
+        if (!vx::viewcmd::ConvertPostalCode(address)) {
+            obj->Delete();
+            return FALSE;
+        }
+        obj->SetText(address, 0);
+    }
     // The gallery's sheet was the object's dialog.
     if (fromGallery)
         noDialog = TRUE;
@@ -431,8 +485,13 @@ BOOL CVxView::InsertObjectOfKind(UINT command, const RECT& rect, BOOL noDialog)
     obj->SetDocument(doc);
     FitObjectInPage(obj, nullptr);
     const BOOL wasModified = doc->IsModified();
-    // A pattern frame goes behind everything.
-    doc->AddObject(obj, TRUE, command == 6007 ? -1 : 0);
+    if (command == 6007) {
+        // A pattern frame goes behind everything, into the step of the objects it moved.
+        const BOOL moved = MapObjectsIntoFrame(this, DYNAMIC_DOWNCAST(CFrameObj, obj));
+        doc->AddObject(obj, !moved, -1);
+    } else {
+        doc->AddObject(obj, TRUE, 0);
+    }
     obj->Invalidate(this);
     auto* text = DYNAMIC_DOWNCAST(CTextObj, obj);
     if (text)

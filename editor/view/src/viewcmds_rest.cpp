@@ -142,25 +142,40 @@ void OnChangeImage(CVxView* view)
 
 void SetPostalLookup(PostalLookup lookup) { Lookup() = std::move(lookup); }
 
+bool ConvertPostalCode(CString& text)
+{
+    return CVxView::IsConversionAvailable(VX_ID_POSTAL_CONVERT) && Lookup() && Lookup()(text);
+}
+
+namespace {
+
+// The selection of the text edited in place replaced by its conversion, one text step 405.
+void ConvertEditedText(CVxView* view, CTextObj* edited)
+{
+    CVxDoc* doc = view->GetVxDoc();
+    if (!doc || !view->m_selectText.HasSelection())
+        return;
+    CString text;
+    edited->GetText(text, 1);
+    if (!ConvertPostalCode(text))
+        return;
+    doc->RecordUndo(edited, VX_UNDO_TEXT, VX_ACTION_CHANGE_TEXT);
+    edited->Invalidate(view);
+    edited->ReplaceSelection(text);
+    edited->Invalidate(view);
+    doc->SetModifiedFlag(TRUE);
+    view->m_selectText.ActivateEdit(view, TRUE);
+}
+
+} // namespace
+
 void OnPostalConvert(CVxView* view)
 {
     CVxDoc* doc = view->GetVxDoc();
     if (!doc || !CVxView::IsConversionAvailable(VX_ID_POSTAL_CONVERT) || !Lookup())
         return;
-    // The text edited in place: its selection is replaced, one text step 405.
     if (auto* edited = DYNAMIC_DOWNCAST(CTextObj, view->m_selectText.m_pTextObj)) {
-        if (!view->m_selectText.HasSelection())
-            return;
-        CString text;
-        edited->GetText(text, 1);
-        if (!Lookup()(text))
-            return;
-        doc->RecordUndo(edited, VX_UNDO_TEXT, VX_ACTION_CHANGE_TEXT);
-        edited->Invalidate(view);
-        edited->ReplaceSelection(text);
-        edited->Invalidate(view);
-        doc->SetModifiedFlag(TRUE);
-        view->m_selectText.ActivateEdit(view, TRUE);
+        ConvertEditedText(view, edited);
         return;
     }
     // Else every selected text converts its whole text, one step 404 for all.
@@ -178,6 +193,26 @@ void OnPostalConvert(CVxView* view)
         obj->Invalidate(view);
         doc->SetModifiedFlag(TRUE);
     }
+}
+
+// ---- 6014 address text ------------------------------------------------------------------------
+
+void OnInsertAddress(CVxView* view)
+{
+    if (!CVxView::IsConversionAvailable(VX_ID_POSTAL_CONVERT))
+        return;
+    if (auto* edited = DYNAMIC_DOWNCAST(CTextObj, view->m_selectText.m_pTextObj)) {
+        ConvertEditedText(view, edited);
+        return;
+    }
+    RECT rect{};
+    view->GetInsertRect(rect, 6012);
+    view->InsertObjectOfKind(VX_ID_INSERT_ADDRESS, rect, TRUE);
+}
+
+void OnUpdateInsertAddress(CVxView*, CCmdUI* cmd)
+{
+    cmd->Enable(CVxView::IsConversionAvailable(VX_ID_POSTAL_CONVERT));
 }
 
 // ---- 707, 658, 718 -------------------------------------------------------------------------------

@@ -1,6 +1,7 @@
 // The label view's input: mouse, keys and the auto-scroll timer go to the current editing tool;
 // the tool commands, the properties commands, select all, the web page and the OLE insert that
 // this platform does not have.
+#include "vx/document/frameservices.h"
 #include "vx/document/layoutpage.h"
 #include "vx/document/summaryinfo.h"
 #include "vx/document/vedoc.h"
@@ -17,11 +18,14 @@
 #include <QtCore/QRectF>
 #include <QtCore/QString>
 #include <QtCore/QVariant>
+#include <QtGui/QFont>
 #include <QtGui/QInputMethodEvent>
 #include <QtCore/QUrl>
 #include <QtGui/QDesktopServices>
 #include <QtWidgets/QWidget>
 
+#include <algorithm>
+#include <cstdlib>
 #include <functional>
 
 namespace {
@@ -192,10 +196,24 @@ BOOL CVxView::TranslateWidgetEvent(QObject* watched, void* qevent)
                 const QRectF box = text->InputMethodQuery(Qt::ImCursorRectangle).toRectF();
                 CRect r(int(box.left()), int(box.top()), int(box.right()), int(box.bottom()));
                 DocToClientRect(r);
-                q->setValue(Qt::ImCursorRectangle, QRect(int(r.left), int(r.top), int(r.Width()), int(r.Height())));
+                r.NormalizeRect();
+                // The composition window keeps 5 pixels from the client area's edges.
+                CRect client;
+                GetClientRect(&client);
+                const CSize size = r.Size();
+                CPoint at = r.TopLeft();
+                at.x = std::max(std::min(at.x, client.right - 5 - size.cx), client.left + 5);
+                at.y = std::max(std::min(at.y, client.bottom - 5 - size.cy), client.top + 5);
+                q->setValue(Qt::ImCursorRectangle, QRect(int(at.x), int(at.y), int(size.cx), int(size.cy)));
             }
-            if (text && (q->queries() & Qt::ImFont))
-                q->setValue(Qt::ImFont, text->InputMethodQuery(Qt::ImFont));
+            if (text && (q->queries() & Qt::ImFont)) {
+                // The object sizes its font in document units; the composition is in pixels.
+                QFont font = text->InputMethodQuery(Qt::ImFont).value<QFont>();
+                CRect height(0, 0, 0, std::max(1, font.pixelSize()));
+                DocToClientRect(height);
+                font.setPixelSize(std::max(1, int(std::abs(height.Height()))));
+                q->setValue(Qt::ImFont, font);
+            }
             q->accept();
             return TRUE;
         }
@@ -315,10 +333,24 @@ LRESULT CVxView::OnInsertOleClass(WPARAM, LPARAM) { return 0; }
 
 LRESULT CVxView::OnFontStatus(WPARAM parts, LPARAM status)
 {
+    // -1 is the bars' own "read the selection" notice, never a change.
+    if (parts == WPARAM(-1) || !status)
+        return 0;
     auto* panel = reinterpret_cast<CVxPanel*>(status);
+    // The bars' choice becomes the default of new texts.
+    {
+        CTextObj sample;
+        sample.LoadStyleFromPanel(VX_TEXT_PART_FONT, 0, nullptr);
+        sample.LoadStyleFromPanel(VX_TEXT_PART_FONT, int(parts), panel);
+        sample.SaveStyleToPanel(VX_TEXT_PART_FONT, 0, GetFontPanel());
+        GetFontPanel()->SetFontInfo(sample.m_font);
+    }
     // The edited text first, else the selection.
     if (!ApplyTextStyleToEditedText(0x108, int(parts), panel))
         ApplyTextStyleToSelection(0x108, int(parts), panel);
+    // Both bars read the result back.
+    if (IVxFrameServices* frame = vx::FrameServices())
+        frame->SendToPropertyBars(VXM_FONT_STATUS, WPARAM(-1), 0);
     return 0;
 }
 

@@ -41,10 +41,6 @@ LRESULT CVxView::OnSheetChange(WPARAM what, LPARAM value)
         return 0;
     CLayoutSheet& sheet = page->m_sheet;
     const int code = int(INT_PTR(what));
-    // 0x800 comes with a theme's inside rectangle for the objects to fit into, not with a
-    // medium record: the sheet must not read it as one.
-    if (code == VX_SHEET_MEDIUM)
-        return 0;
 
     // 1: the old settings, the undo step with the sheet in it, the old drawing area.
     const CLayoutSheet before(sheet);
@@ -123,9 +119,11 @@ LRESULT CVxView::OnSheetChange(WPARAM what, LPARAM value)
         m_selectText.ActivateEdit(this, FALSE);
     }
 
-    // 9: the bars show the sheet as it now is.
+    // 9: the bars show the sheet as it now is; the mode bar follows a new paper or a turn.
     page->m_cutlines.CollectCuts();
     if (IVxFrameServices* frame = vx::FrameServices())
         frame->SendToPropertyBars(VXM_PAPER_CHANGED, WPARAM(-1), reinterpret_cast<LPARAM>(&sheet));
+    if (code == VX_SHEET_COPY || sheet.m_orientation != before.m_orientation)
+        doc->UpdateModeBarState();
     return took ? 1 : 0;
 }

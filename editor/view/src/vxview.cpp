@@ -17,6 +17,8 @@
 #include "vx/view/textedithooks.h"
 #include "vx/view/tool.h"
 #include "vx/view/viewcmds_rest.h"
+#include "vx/view/viewrulers.h"
+#include "vx/view/viewtheme.h"
 
 #include <QtCore/QString>
 #include "vx/ui/clipboard.h"
@@ -158,6 +160,8 @@ BEGIN_MESSAGE_MAP(CVxView, CScrollView)
     VX_ON_VIEW_COMMAND(704, 704, vx::viewcmd::OnChangeImage)
     VX_ON_VIEW_UPDATE(704, 704, vx::viewcmd::OnUpdateChangeImage)
     VX_ON_VIEW_COMMAND(705, 705, vx::viewcmd::OnPostalConvert)
+    VX_ON_VIEW_COMMAND(6014, 6014, vx::viewcmd::OnInsertAddress)
+    VX_ON_VIEW_UPDATE(6014, 6014, vx::viewcmd::OnUpdateInsertAddress)
     VX_ON_VIEW_COMMAND(707, 707, vx::viewcmd::OnOpenFieldPanel)
     VX_ON_VIEW_COMMAND(658, 658, vx::viewcmd::OnAddToFavourites)
     VX_ON_VIEW_UPDATE(658, 658, vx::viewcmd::OnUpdateAddToFavourites)
@@ -247,6 +251,7 @@ int CVxView::OnCreate(LPCREATESTRUCT cs)
     CVxTool::FindTool(VX_TOOL_SELECT);
     // In-place text editing shows its caret and selection through the views.
     vx::RegisterTextEditHooks();
+    vx::InstallViewThemeDrawing();
     m_dropTarget = std::make_unique<COleDropTarget>();
     return m_dropTarget->Register(this) ? 0 : -1;
 }
@@ -268,6 +273,22 @@ BOOL CVxView::IsSelected(const CVxObj* obj) const
 
 // ---- mapping ---------------------------------------------------------------------------
 
+namespace {
+
+// What fit mode fits into the window: the sheet, or the theme's picture where it is larger.
+CSize FitExtent(CVxDoc* doc, const RECT& sheet)
+{
+    int w = int(sheet.right - sheet.left), h = int(sheet.bottom - sheet.top);
+    RECT draw{};
+    if (vx::GetViewThemeRect(doc, draw)) {
+        w = std::max(w, int(draw.right - draw.left));
+        h = std::max(h, int(draw.bottom - draw.top));
+    }
+    return CSize(std::max(w, 1), std::max(h, 1));
+}
+
+} // namespace
+
 int CVxView::GetEffectiveZoom(int zoom)
 {
     if (zoom > 1)
@@ -281,14 +302,15 @@ int CVxView::GetEffectiveZoom(int zoom)
     doc->CalcSheetRect(&sheet, nullptr, TRUE);
     CRect client;
     GetClientRect(&client);
-    const int w = std::max(sheet.Width(), LONG(1)), h = std::max(sheet.Height(), LONG(1));
+    const CSize fit = FitExtent(doc, sheet);
+    const int w = int(fit.cx), h = int(fit.cy);
     CViewInfoDC dc(this);
     const int zx = MulDiv(int(int64_t(client.Width()) * 720 / w), 1000, dc.GetDeviceCaps(LOGPIXELSX));
     const int zy = MulDiv(int(int64_t(client.Height()) * 720 / h), 1000, dc.GetDeviceCaps(LOGPIXELSY));
     return std::min(zx, zy);
 }
 
-void CVxView::PrepareScreenDC(CDC* dc, int zoom, BOOL /*theme*/)
+void CVxView::PrepareScreenDC(CDC* dc, int zoom, BOOL theme)
 {
     CRect client;
     GetClientRect(&client);
@@ -304,15 +326,24 @@ void CVxView::PrepareScreenDC(CDC* dc, int zoom, BOOL /*theme*/)
         dc->SetViewportExt(MulDiv(dc->GetDeviceCaps(LOGPIXELSX), zoom, 1000),
                            MulDiv(dc->GetDeviceCaps(LOGPIXELSY), zoom, 1000));
     } else {
-        const int w = std::max(sheet.Width(), LONG(1)), h = std::max(sheet.Height(), LONG(1));
-        const int ext = int(std::min(int64_t(client.Width()) * 720 / w, int64_t(client.Height()) * 720 / h));
+        const CSize fit = FitExtent(doc, sheet);
+        const int ext = int(std::min(int64_t(client.Width()) * 720 / fit.cx, int64_t(client.Height()) * 720 / fit.cy));
         dc->SetViewportExt(ext, ext);
     }
     dc->SetViewportOrg(0, 0);
     CSize px(sheet.Width(), sheet.Height());
     dc->LPtoDP(&px);
-    // No background theme component is installed: its offset is 0.
+    // A theme reaching beyond the sheet moves the sheet in so that the picture starts 2 pixels
+    // from the corner.
     int tx = 0, ty = 0;
+    RECT draw{};
+    if (theme && vx::GetViewThemeRect(doc, draw)) {
+        // As a point: a size converts to its magnitude.
+        CPoint d(draw.left - sheet.left, draw.top - sheet.top);
+        dc->LPtoDP(&d);
+        tx = 2 - int(d.x);
+        ty = 2 - int(d.y);
+    }
     if (m_nZoom > 0) {
         tx = std::max(tx, VX_VIEW_MARGIN_X);
         ty = std::max(ty, VX_VIEW_MARGIN_Y);
@@ -339,7 +370,7 @@ void CVxView::OnPrepareDC(CDC* dc, CPrintInfo* info)
         dc->SetViewportExt(dc->GetDeviceCaps(LOGPIXELSX), dc->GetDeviceCaps(LOGPIXELSY));
         return;
     }
-    PrepareScreenDC(dc, GetEffectiveZoom(m_nZoom), FALSE);
+    PrepareScreenDC(dc, GetEffectiveZoom(m_nZoom), TRUE);
 }
 
 void CVxView::ClientToDocPoint(POINT& point)
@@ -413,6 +444,11 @@ void CVxView::UpdateScrollSizes(const POINT* keepPoint)
         marginX = VX_VIEW_MARGIN_X;
         marginY = VX_VIEW_MARGIN_Y;
     }
+    RECT draw{};
+    if (vx::GetViewThemeRect(doc, draw)) {
+        w = std::max(int(draw.right - draw.left), w - int(draw.left));
+        h = std::max(int(draw.bottom - draw.top), h - int(draw.top));
+    }
     const CSize total(MulDiv(MulDiv(w, dpiX, 720), z, 1000) + marginX, MulDiv(MulDiv(h, dpiY, 720), z, 1000) + marginY);
     CRect client;
     GetClientRect(&client);
@@ -464,12 +500,20 @@ CWnd* CVxView::SetRuler(int which, CWnd* ruler)
 
 void CVxView::SyncRulers(BOOL horz, BOOL vert)
 {
-    // The rulers read the view's zoom and scroll position when they draw (no ruler window
-    // of the frame exists to be told).
-    if (horz && m_pRulerHorz)
-        m_pRulerHorz->Invalidate(FALSE);
-    if (vert && m_pRulerVert)
-        m_pRulerVert->Invalidate(FALSE);
+    // The rulers are the frame's: its handler stores the zoom and moves their zero.
+    CWnd* rulers[2] = {horz ? m_pRulerHorz : nullptr, vert ? m_pRulerVert : nullptr};
+    if (!rulers[0] && !rulers[1])
+        return;
+    vx::ViewRulerUpdate update = vx::GetViewRulerUpdate();
+    const int zoom = update ? std::max(3, GetEffectiveZoom(m_nZoom)) : 0;
+    for (CWnd* ruler : rulers) {
+        if (!ruler)
+            continue;
+        if (update)
+            update(this, ruler, zoom);
+        else
+            ruler->Invalidate(FALSE);
+    }
 }
 
 BOOL CVxView::OnScrollBy(CSize size, BOOL doScroll)
@@ -585,6 +629,8 @@ void CVxView::OnActivateView(BOOL activate, CView* activated, CView* deactivated
     m_selectTable.OnActivateView(activate, activated, deactivated);
     IVxFrameServices* frame = vx::FrameServices();
     if (activate) {
+        if (frame)
+            frame->ShowZoom(m_nZoom);
         if (CVxDoc* doc = GetVxDoc()) {
             doc->NotifyPropertyBarsPageChanged();
             if (frame) {
@@ -871,6 +917,7 @@ void CVxView::NotifySelectionChangedToBars()
     frame->PostToPropertyBars(VXM_OBJECT_CHANGED, 0, 0);
     frame->PostToTextBoxBar(VXM_TEXT_STATUS, 0, 0);
     frame->PostToTextBoxBar(VXM_ARRANGED_STYLE, 0, 0);
+    frame->PostToObjectDock(0x471 /* the side bar follows the selection */, 0, 0);
 }
 
 void CVxView::Select(CVxObj* obj, BOOL add)

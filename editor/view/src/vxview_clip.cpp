@@ -1,8 +1,12 @@
 // Paste and drop into the label view: choosing the format, the object, text, picture, HTML
 // and file imports, and the objects built from pasted HTML.
+#include "vx/barcode/bcdobj.h"
+#include "vx/barcode/bcdpanel.h"
 #include "vx/base/codepage.h"
 #include "vx/base/file.h"
 #include "vx/document/lblfile.h"
+#include "vx/document/libreg.h"
+#include "vx/document/vedoc.h"
 #include "vx/document/vxdoc.h"
 #include "vx/document/undo.h"
 #include "vx/document/vxobj.h"
@@ -18,7 +22,9 @@
 #include "vx/objects/imgimport.h"
 #include "vx/objects/tableobj.h"
 #include "vx/textobj/textobj.h"
+#include "vx/ui/app.h"
 #include "vx/ui/clipboard.h"
+#include "vx/ui/menu.h"
 #include "vx/ui/msgbox.h"
 #include "vx/ui/res.h"
 #include "vx/view/clipformats.h"
@@ -27,12 +33,16 @@
 #include "vx/view/pasteformat.h"
 #include "vx/ui/cmdui.h"
 #include "vx/view/tool.h"
+#include "vx/view/toolfeedback.h"
+#include "vx/view/urlloader.h"
 #include "vx/view/vxview.h"
+#include "vx/view/vxview_clip.h"
 
 #include <QtGui/QImage>
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -41,6 +51,10 @@ namespace {
 // An import pumps messages while pictures and style sheets arrive: a second paste or drop
 // meanwhile must not start another one.
 bool g_importRunning = false;
+// Whether Ctrl was held when the data being imported was dropped (not for a paste).
+bool g_ctrlAtDrop = false;
+// The keys of the last drag over a view: the drop itself is told only the effect.
+DWORD g_dragKeys = 0;
 
 struct ImportScope {
     ImportScope() { g_importRunning = true; }
@@ -48,6 +62,9 @@ struct ImportScope {
 };
 
 constexpr UINT kIdUnknownFile = 20612;
+// The commands of the menu that asks what dropped fields become.
+constexpr UINT kFieldAsText = 6018;
+constexpr UINT kFieldAsBarcode = 6019;
 
 void DeleteAll(CVxObjList& list)
 {
@@ -56,7 +73,8 @@ void DeleteAll(CVxObjList& list)
     list.RemoveAll();
 }
 
-bool IsText(CVxObj* obj) { return obj && obj->QueryState(23) == 1 && DYNAMIC_DOWNCAST(CTextObj, obj); }
+// Query 23 tells placeholders apart, not text objects.
+bool IsText(CVxObj* obj) { return DYNAMIC_DOWNCAST(CTextObj, obj) != nullptr; }
 
 CString Lower(const CString& s)
 {
@@ -88,6 +106,20 @@ CHtmlTextElement ReadTextElement(const CHtmlText& element, const std::u16string&
     std::u16string all;
     bool font = false;
     for (int guard = 0; imp.Next() > 0 && guard < 1000000; ++guard) {
+        // The pictures and the link target come with the text; the pictures keep their places.
+        auto tagged = [&] {
+            const int code = imp.GetTagCode();
+            if (code == VX_TAG_IMG) {
+                CUrlLoader picture;
+                picture.ReadImgTag(imp);
+                if (!picture.m_address.empty())
+                    out.pictures.push_back(CHtmlPicture{CString(picture.m_address.c_str()),
+                                                        int(all.size()), picture.m_align});
+            } else if (code == VX_TAG_A && out.href.IsEmpty()) {
+                if (const std::u16string href = imp.Attribute(u"HREF"); !href.empty())
+                    out.href = CString(ResolveRelativeUrl(href, imp.GetSourceUrl()).c_str());
+            }
+        };
         if (!imp.Run().empty()) {
             all += imp.Run();
             if (!font) {
@@ -105,6 +137,7 @@ CHtmlTextElement ReadTextElement(const CHtmlText& element, const std::u16string&
         }
         if (imp.TagText() == u"Dummy")
             break;
+        tagged();
     }
     while (!all.empty() && (all.back() == u' ' || all.back() == u'\r' || all.back() == u'\n'))
         all.pop_back();
@@ -125,10 +158,38 @@ int CountWork(CHtmlElement* e)
     return n;
 }
 
-// Fields dragged from the database grid: a text object for each, bound to its field and
-// stacked downwards from the point (the default insert place without one), in one undo step.
-// The fields must come from the label's database and its bound table.
-BOOL DropMergeFields(CVxView& view, const COleDataObject& data, const POINT* docPoint)
+// The kind of object a dropped field list becomes: the menu at the drop point offers a text
+// and a barcode while barcodes can be used. 0: dismissed; otherwise 6018 (text) or 6019.
+UINT ChooseFieldObjectKind(CVxView& view, const POINT* docPoint)
+{
+    if (!CanUseBarcodes())
+        return kFieldAsText;
+    HMENU menu = CreatePopupMenu();
+    if (!menu)
+        return kFieldAsText;
+    CString text, barcode;
+    CTextObj().GetTypeName(text);
+    CBcdObj().GetTypeName(barcode);
+    AppendMenuW(menu, MF_STRING, kFieldAsText, text.GetString());
+    AppendMenuW(menu, MF_STRING, kFieldAsBarcode, barcode.GetString());
+    CPoint at(0, 0);
+    if (docPoint) {
+        at = *docPoint;
+        view.DocToClientPoint(at);
+    }
+    view.ClientToScreen(&at);
+    const UINT chosen =
+        UINT(TrackPopupMenu(menu, TPM_LEFTALIGN | TPM_RETURNCMD | TPM_NONOTIFY, at.x, at.y, 0, view.GetSafeHwnd(), nullptr));
+    DestroyMenu(menu);
+    return chosen;
+}
+
+// Fields dragged from the database grid: an object of the chosen kind for each, bound to its
+// field and stacked downwards from the point (the default insert place without one), in one
+// undo step. With Ctrl held at the drop each field gets a caption text with its name, the field
+// object to the caption's right. The fields must come from the label's database and its bound
+// table.
+BOOL DropMergeFields(CVxView& view, const COleDataObject& data, const POINT* docPoint, bool captions)
 {
     CVxDoc* doc = view.GetVxDoc();
     CDBMerge* merge = doc ? doc->GetMergeBinding() : nullptr;
@@ -147,7 +208,10 @@ BOOL DropMergeFields(CVxView& view, const COleDataObject& data, const POINT* doc
     list.m_dbDoc = dbDoc;
     if (!merge->ApplyMergeList(list, dbDoc))
         return FALSE;
-    // Each text takes the size of a new text's default place (a line, not the whole label).
+    const UINT kind = ChooseFieldObjectKind(view, docPoint);
+    if (kind != kFieldAsText && kind != kFieldAsBarcode)
+        return FALSE;
+    // Each object takes the size of a new text's default place (a line, not the whole label).
     RECT r{};
     view.GetInsertRect(r, 6012);
     CRect at(r);
@@ -155,17 +219,36 @@ BOOL DropMergeFields(CVxView& view, const COleDataObject& data, const POINT* doc
         at.OffsetRect(docPoint->x - at.left, docPoint->y - at.top);
     std::vector<CVxObj*> made;
     for (CDBMergeField* field : list.m_fields) {
-        auto* text = new CTextObj(at);
-        text->SetDocument(doc);
-        if (!merge->BindObjectToField(text, field) || !text->m_mergeField) {
-            delete text;
+        CVxObj* obj = nullptr;
+        if (kind == kFieldAsBarcode)
+            obj = new CBcdObj(at);
+        else
+            obj = new CTextObj(at);
+        obj->SetDocument(doc);
+        if (!merge->BindObjectToField(obj, field) || !obj->m_mergeField) {
+            delete obj;
             continue;
         }
-        text->ApplyMergeRecord(merge, doc->IsFieldNameDisplay());
-        // The text lays itself out around its value; its top-left stays where it was dropped.
-        const CRect laid(text->m_rect);
-        text->MoveBy(at.left - laid.left, at.top - laid.top);
-        made.push_back(text);
+        CTextObj* caption = nullptr;
+        int indent = 0;
+        if (captions) {
+            caption = new CTextObj(at);
+            caption->SetDocument(doc);
+            std::u16string name(GetMergeFieldName(field).GetString());
+            for (size_t n = name.find(u"\\n"); n != std::u16string::npos; n = name.find(u"\\n", n + 2))
+                name.replace(n, 2, u"\r\n");
+            caption->SetText(name.c_str());
+            const CRect laid(caption->m_rect);
+            caption->MoveBy(at.left - laid.left, at.top - laid.top);
+            indent = std::max<int>(laid.Width(), 360);
+        }
+        obj->ApplyMergeRecord(merge, doc->IsFieldNameDisplay());
+        // The object lays itself out around its value; its top-left stays where it was dropped.
+        const CRect laid(obj->m_rect);
+        obj->MoveBy(at.left + indent - laid.left, at.top - laid.top);
+        if (caption)
+            made.push_back(caption);
+        made.push_back(obj);
         at.OffsetRect(0, std::max<LONG>(laid.Height(), 1));
     }
     if (made.empty())
@@ -245,6 +328,70 @@ BOOL CVxView::LoadLayoutObjects(const COleDataObject& data, CVxObjList& list)
     return !list.IsEmpty();
 }
 
+namespace {
+
+// The heading text of a label is its text with the object ID 30.
+constexpr WORD kHeadingTextId = 30;
+
+std::u16string TrimBlanks(const std::u16string& s)
+{
+    auto blank = [](char16_t c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n' || c == 0x3000; };
+    size_t b = 0, e = s.size();
+    while (b < e && blank(s[b]))
+        ++b;
+    while (e > b && blank(s[e - 1]))
+        --e;
+    return s.substr(b, e - b);
+}
+
+// The heading of the HTML into the label's heading text and its body into the label's first
+// other text; false when the label has no such pair or the HTML does not split.
+BOOL PasteHtmlHeadingAndBody(CVxView& view, const COleDataObject& data)
+{
+    CVxDoc* doc = view.GetVxDoc();
+    CVxObjList* page = doc ? doc->GetObjectList() : nullptr;
+    if (!page)
+        return FALSE;
+    CVxObj* headingText = nullptr;
+    CVxObj* bodyText = nullptr;
+    for (POSITION pos = page->GetHeadPosition(); pos;) {
+        CVxObj* obj = page->GetNextObj(pos);
+        if (!IsText(obj))
+            continue;
+        if (!headingText && obj->m_attributeId == kHeadingTextId)
+            headingText = obj;
+        else if (!bodyText)
+            bodyText = obj;
+    }
+    std::vector<BYTE> bytes;
+    if (!headingText || !bodyText || !data.GetBytes(vx::clip::Html(), bytes))
+        return FALSE;
+    while (!bytes.empty() && bytes.back() == 0)
+        bytes.pop_back();
+    std::u16string heading, body;
+    if (!SplitHtmlHeadingAndBody(DecodeHtmlBytes(bytes.data(), bytes.size()), heading, body))
+        return FALSE;
+    BOOL any = FALSE;
+    const std::pair<CVxObj*, std::u16string> fills[] = {{headingText, TrimBlanks(heading)},
+                                                        {bodyText, TrimBlanks(body)}};
+    for (const auto& [obj, text] : fills) {
+        if (text.empty())
+            continue;
+        RECT placed{};
+        view.GetPlacedObjectRect(placed, obj);
+        int code = 405;
+        doc->RecordUndoInPendingStep(obj, 0, &code);
+        obj->Invalidate(&view);
+        obj->SetText(text.c_str());
+        view.FitObjectInPage(obj, &placed);
+        view.m_selection.AddTail(obj);
+        any = TRUE;
+    }
+    return any;
+}
+
+} // namespace
+
 BOOL CVxView::DropDataObjectAt(const COleDataObject& data, UINT format, const POINT* clientPoint, DWORD registration)
 {
     CVxDoc* doc = GetVxDoc();
@@ -317,7 +464,9 @@ BOOL CVxView::DropDataObjectAt(const COleDataObject& data, UINT format, const PO
         if (data.IsDataAvailable(CF_DIB) && TestSingleHtmlImage(data, url)) {
             done = PastePicture(data, CF_DIB, point, previous);
         } else if (CVxObj* target = HtmlTextTarget(point, previous); target && data.IsDataAvailable(CF_TEXT)) {
-            // HTML over a label that has text goes into that text, as plain text.
+            // HTML over a label that has text goes into that text, as plain text; a label with
+            // a heading text (ID 30) takes the heading there and the body in its other text.
+            done = PasteHtmlHeadingAndBody(*this, data);
             for (UINT f : {UINT(CF_UNICODETEXT), UINT(CF_TEXT)})
                 if (!done && data.IsDataAvailable(f))
                     done = PasteText(data, f, point, previous);
@@ -329,6 +478,10 @@ BOOL CVxView::DropDataObjectAt(const COleDataObject& data, UINT format, const PO
             CString title;
             const int result = ImportHtml(CString(text.c_str()), objects, title);
             if (result > 0) {
+                // The label's subject names where the HTML came from.
+                if (auto* designer = dynamic_cast<CVeDoc*>(doc))
+                    if (CSummaryInfo* summary = designer->GetSummaryInfo())
+                        summary->SetSubject(title);
                 doc->AddUndoStep(418);
                 for (POSITION pos = objects.GetHeadPosition(); pos;) {
                     CVxObj* obj = objects.GetNextObj(pos);
@@ -364,7 +517,7 @@ BOOL CVxView::DropDataObjectAt(const COleDataObject& data, UINT format, const PO
         if (done)
             SendMessage(WM_COMMAND, 821);
     } else if (format == vx::clip::Merge()) {
-        done = DropMergeFields(*this, data, point);
+        done = DropMergeFields(*this, data, point, g_ctrlAtDrop);
     } else if (format == CF_HDROP || format == vx::clip::ContentsExport()) {
         std::vector<BYTE> bytes;
         if (data.GetBytes(format, bytes) && bytes.size() >= sizeof(DROPFILES)) {
@@ -386,6 +539,15 @@ BOOL CVxView::DropDataObjectAt(const COleDataObject& data, UINT format, const PO
                     SendMessage(WM_COMMAND, 821);
             }
         }
+    }
+    // Handed over by the document's automation: what came in is filed in the label library
+    // too (dropped files each by themselves, above).
+    if (done && registration && format != CF_HDROP && format != vx::clip::ContentsExport()) {
+        CVxObjList pasted;
+        for (POSITION pos = m_selection.GetHeadPosition(); pos;)
+            pasted.AddTail(static_cast<CVxObj*>(m_selection.GetNext(pos)));
+        vx::RegisterInLabelLibrary(doc, &pasted, FALSE);
+        pasted.RemoveAll();
     }
     if (done) {
         doc->SetModifiedFlag(TRUE);
@@ -529,6 +691,8 @@ int CVxView::ImportHtml(const CString& text, CVxObjList& list, CString& title)
     if (!doc)
         return 0;
     m_pImportProgress = nullptr;
+    // The pictures of the texts are fetched through the view's loader.
+    vx::RegisterUrlLoader();
     CHtmlImport imp{std::u16string(text.GetString())};
     imp.GetBodyElements();
     const std::u16string source = imp.GetSourceUrl(true);
@@ -541,9 +705,32 @@ int CVxView::ImportHtml(const CString& text, CVxObjList& list, CString& title)
     CRect drawing;
     doc->CalcSheetRect(nullptr, &drawing, TRUE);
     NormalizeTree(root);
-    (void)CountWork(root);
+    const int work = CountWork(root);
+    // A long import shows its progress and can be cancelled; the program waits meanwhile.
+    CWnd* main = AfxGetMainWnd();
+    std::unique_ptr<CImporProgressDlg> progress;
+    if (work > 10) {
+        if (main)
+            main->EnableWindow(FALSE);
+        progress = std::make_unique<CImporProgressDlg>(this);
+        if (progress->GetSafeHwnd()) {
+            progress->Start(work, title);
+            progress->ShowWindow(SW_SHOW);
+            progress->UpdateWindow();
+            m_pImportProgress = progress.get();
+        } else {
+            progress.reset();
+        }
+    }
     CPoint position(insert.left, insert.top);
     const int made = BuildHtmlObjects(list, root, imp, position, drawing.Width(), drawing.Height(), nullptr);
+    if (work > 10 && main)
+        main->EnableWindow(TRUE);
+    m_pImportProgress = nullptr;
+    if (progress) {
+        progress->DestroyWindow();
+        progress.reset();
+    }
     if (made < 0) {
         DeleteAll(list);
         return -1;
@@ -571,6 +758,11 @@ int CVxView::BuildHtmlObjects(CVxObjList& list, CHtmlElement* e, CHtmlImport& im
     if (!e || !doc)
         return 0;
     const std::u16string source = imp.GetSourceUrl();
+    // Each text element is one unit of the work counted before the build.
+    auto StepProgress = [&] {
+        auto* progress = dynamic_cast<CImporProgressDlg*>(m_pImportProgress);
+        return !progress || progress->Step(1);
+    };
     auto place = [&](CVxObj* obj) {
         if (cell) {
             cell->AddObject(obj);
@@ -590,13 +782,31 @@ int CVxView::BuildHtmlObjects(CVxObjList& list, CHtmlElement* e, CHtmlImport& im
         if (element->PlainText().empty())
             return 0;
         const CHtmlTextElement te = ReadTextElement(*element, source);
-        if (te.text.IsEmpty())
+        if (te.text.IsEmpty() && te.pictures.empty() && te.href.IsEmpty())
             return 0;
         auto* text = new CTextObj(CRect(position, CSize(width, height)));
         text->SetDocument(doc);
-        text->ImportHtmlElement(te);
-        place(text);
-        return 1;
+        if (text->ImportHtmlElement(te)) {
+            place(text);
+            return StepProgress() ? 1 : -2;
+        }
+        // No text: the element's first picture stands in its place.
+        CVxObjList pictures;
+        text->CollectEmbeddedObjects(pictures);
+        delete text;
+        CVxObj* first = nullptr;
+        for (POSITION pos = pictures.GetHeadPosition(); pos;) {
+            CVxObj* obj = pictures.GetNextObj(pos);
+            if (!first)
+                first = obj;
+            else
+                delete obj;
+        }
+        if (!first)
+            return 0;
+        first->SetDocument(doc);
+        place(first);
+        return StepProgress() ? 1 : -2;
     }
     case VX_HTML_TABLE:
     case VX_HTML_LIST:
@@ -653,8 +863,13 @@ BOOL CVxView::DropFiles(const CStringList& files, const POINT* clientPoint, BOOL
     CVxDoc* doc = GetVxDoc();
     if (!doc)
         return FALSE;
-    (void)registration;
     BOOL any = FALSE;
+    // A file taken is filed in the label library when the files were handed over to be.
+    auto taken = [&](const CString& path) {
+        any = TRUE;
+        if (registration)
+            vx::RegisterFileInLibrary(path.GetString());
+    };
     CPoint point;
     const bool hasPoint = clientPoint != nullptr;
     if (hasPoint) {
@@ -716,7 +931,7 @@ BOOL CVxView::DropFiles(const CStringList& files, const POINT* clientPoint, BOOL
                 }
             }
             if (placed) {
-                any = TRUE;
+                taken(path);
                 firstPicture = false;
                 next = CPoint(placedAt.x + 30, placedAt.y + 30);
                 haveNext = true;
@@ -724,12 +939,28 @@ BOOL CVxView::DropFiles(const CStringList& files, const POINT* clientPoint, BOOL
             }
         }
         const CString ext = ExtensionOf(path);
+        if (ext == u"mbl" || ext == u"lbl" || ext == u"lbx" || ext == u"lbi" || ext == u"ldb") {
+            // Labels and label databases open as documents of their own.
+            CWinApp* app = AfxGetApp();
+            if (app && app->OpenDocumentFile(path.GetString()))
+                taken(path);
+            continue;
+        }
         if (ext == u"html" || ext == u"htm" || ext == u"txt") {
-            any |= ImportFileAsData(path.GetString(), clientPoint);
+            if (ImportFileAsData(path.GetString(), clientPoint))
+                taken(path);
             continue;
         }
         if (ext == u"lbp" && InsertPartsFileAt(path.GetString(), clientPoint)) {
-            any = TRUE;
+            taken(path);
+            continue;
+        }
+        // A database file becomes the label's database; once one opened the rest are left.
+        if (const int opened = vx::OpenDroppedDatabase(this, path); opened >= 0) {
+            if (opened > 0) {
+                taken(path);
+                break;
+            }
             continue;
         }
         CString text = vx::LoadStringOrEmpty(kIdUnknownFile);
@@ -782,6 +1013,21 @@ BOOL CVxView::InsertPictureFile(LPCTSTR path)
     return DropFiles(files, nullptr, FALSE);
 }
 
+namespace {
+vx::DroppedDatabaseOpener& DatabaseOpener()
+{
+    static vx::DroppedDatabaseOpener opener;
+    return opener;
+}
+} // namespace
+
+void vx::SetDroppedDatabaseOpener(DroppedDatabaseOpener opener) { DatabaseOpener() = std::move(opener); }
+
+int vx::OpenDroppedDatabase(CVxView* view, const CString& path)
+{
+    return DatabaseOpener() ? DatabaseOpener()(view, path) : -1;
+}
+
 // ---- drag and drop ------------------------------------------------------------------------
 
 namespace {
@@ -808,6 +1054,7 @@ void ReadDescriptor(const COleDataObject& data, CSize ppi, CSize& size, CSize& o
 
 DWORD CVxView::OnDragEnter(COleDataObject* data, DWORD keyState, CPoint point)
 {
+    g_dragKeys = keyState;
     m_bDragDataAcceptable = FALSE;
     m_ptDragLast = CPoint(-1, -1);
     if (!data || !GetDataObjectKind(*data))
@@ -821,6 +1068,7 @@ DWORD CVxView::OnDragEnter(COleDataObject* data, DWORD keyState, CPoint point)
 
 DWORD CVxView::OnDragOver(COleDataObject*, DWORD keyState, CPoint point)
 {
+    g_dragKeys = keyState;
     if (!m_bDragDataAcceptable)
         return DROPEFFECT_NONE;
     const CRect feedback(CPoint(point.x - m_sizeDragOffset.cx, point.y - m_sizeDragOffset.cy), m_sizeDrag);
@@ -834,16 +1082,26 @@ DWORD CVxView::OnDragOver(COleDataObject*, DWORD keyState, CPoint point)
         effect = DROPEFFECT_MOVE;
     if (feedback.TopLeft() == m_ptDragLast)
         return effect;
-    // The focus rectangle follows the cursor; none is shown where the drop is refused.
+    // The focus rectangle follows the cursor on the overlay (drawn by inversion, so drawing
+    // the old one again erases it); none is shown where the drop is refused.
+    CFeedbackDC dc(this, FALSE);
+    if (m_bFeedbackShown)
+        dc.FocusRect(m_rectFocus);
     m_bFeedbackShown = effect != DROPEFFECT_NONE;
     m_ptDragLast = m_bFeedbackShown ? feedback.TopLeft() : CPoint(-1, -1);
-    if (m_bFeedbackShown)
+    if (m_bFeedbackShown) {
         m_rectFocus = feedback;
+        dc.FocusRect(m_rectFocus);
+    }
     return effect;
 }
 
 void CVxView::OnDragLeave()
 {
+    if (m_bFeedbackShown) {
+        CFeedbackDC dc(this, FALSE);
+        dc.FocusRect(m_rectFocus);
+    }
     m_bFeedbackShown = FALSE;
     m_ptDragLast = CPoint(-1, -1);
 }
@@ -858,8 +1116,11 @@ BOOL CVxView::OnDrop(COleDataObject* data, DWORD, CPoint point)
         return TRUE;
     ReadDescriptor(*data, GetPixelsPerInch(), m_sizeDrag, m_sizeDragOffset);
     const POINT at{point.x - m_sizeDragOffset.cx, point.y - m_sizeDragOffset.cy};
-    if (m_bDragDataAcceptable)
+    if (m_bDragDataAcceptable) {
+        g_ctrlAtDrop = (g_dragKeys & MK_CONTROL) != 0;
         DropDataObjectAt(*data, format, &at, 0);
+        g_ctrlAtDrop = false;
+    }
     return TRUE;
 }
 

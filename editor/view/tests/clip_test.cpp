@@ -6,7 +6,9 @@
 #include "vx/document/frameservices.h"
 #include "vx/document/layoutpage.h"
 #include "vx/document/lblfile.h"
+#include "vx/document/libreg.h"
 #include "vx/document/partsfile.h"
+#include "vx/document/vedoc.h"
 #include "vx/document/vxdoc.h"
 #include "vx/document/vxobj.h"
 #include "vx/gdi/dib.h"
@@ -19,11 +21,13 @@
 #include "vx/textobj/textobj.h"
 #include "vx/ui/app.h"
 #include "vx/ui/clipboard.h"
+#include "vx/ui/commctl.h"
 #include "vx/ui/msgbox.h"
 #include "vx/view/clipformats.h"
 #include "vx/view/htmlimport.h"
 #include "vx/view/selstate.h"
 #include "vx/view/vxview.h"
+#include "vx/view/vxview_clip.h"
 
 #include "viewkit.h"
 
@@ -33,6 +37,7 @@
 
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -432,6 +437,371 @@ TEST_F(PasteAndDrop, DropEffectsFollowTheKeys)
     COleDataSource nothing;
     nothing.CacheData(CF_LOCALE, "\0\0\0\0", 4);
     EXPECT_EQ(vx::DropOn(view.get(), nothing, 0, POINT{100, 100}), DROPEFFECT_NONE);
+}
+
+TEST_F(PasteAndDrop, TheDragFocusRectangleFollowsTheCursorAndGoesWithTheDrag)
+{
+    QImage image(16, 8, QImage::Format_RGB32);
+    image.fill(Qt::green);
+    const std::vector<BYTE> dib = vx::Dib::FromImage(image, 24).ToPacked();
+    // An object descriptor: one inch by half an inch (HIMETRIC), the cursor at its corner.
+    std::vector<BYTE> descriptor(52, 0);
+    const LONG size[] = {2540, 1270, 0, 0};
+    std::memcpy(descriptor.data() + 24, size, sizeof size);
+    COleDataSource source;
+    source.CacheData(CF_DIB, dib.data(), dib.size());
+    source.CacheData(vx::clip::ObjectDescriptor(), descriptor.data(), descriptor.size());
+    COleDataObject data;
+    data.Attach(&source);
+    auto at = [&](int x, int y) { return view->GetFeedbackLayer()->pixel(x, y) & 0xFFFFFFu; };
+    const int w = MulDiv(2540, view->GetPixelsPerInch().cx, 2540);
+
+    EXPECT_EQ(view->OnDragEnter(&data, 0, CPoint(100, 100)), DROPEFFECT_COPY);
+    // The dotted outline starts at the corner; its right edge lies one inch on.
+    EXPECT_EQ(at(100, 100), 0xFFFFFFu);
+    EXPECT_TRUE(view->m_bFeedbackShown);
+    const bool rightEdge = at(100 + w - 1, 101) || at(100 + w - 1, 102);
+    EXPECT_TRUE(rightEdge);
+    // Moving erases the old outline and draws the new one.
+    EXPECT_EQ(view->OnDragOver(&data, 0, CPoint(200, 150)), DROPEFFECT_COPY);
+    EXPECT_EQ(at(100, 100), 0u);
+    EXPECT_EQ(at(200, 150), 0xFFFFFFu);
+    // The same place again draws nothing (a second drawing would erase it).
+    EXPECT_EQ(view->OnDragOver(&data, 0, CPoint(200, 150)), DROPEFFECT_COPY);
+    EXPECT_EQ(at(200, 150), 0xFFFFFFu);
+    // Ctrl and Shift refuse the drop: no outline.
+    EXPECT_EQ(view->OnDragOver(&data, MK_CONTROL | MK_SHIFT, CPoint(210, 150)), DROPEFFECT_NONE);
+    EXPECT_FALSE(view->HasFeedback());
+    EXPECT_EQ(view->OnDragOver(&data, 0, CPoint(220, 150)), DROPEFFECT_COPY);
+    EXPECT_TRUE(view->HasFeedback());
+    view->OnDragLeave();
+    EXPECT_FALSE(view->HasFeedback());
+    EXPECT_FALSE(view->m_bFeedbackShown);
+    // A drop ends with no outline left either.
+    EXPECT_EQ(vx::DropOn(view.get(), source, 0, POINT{100, 100}), DROPEFFECT_COPY);
+    EXPECT_FALSE(view->HasFeedback());
+}
+
+// ---- heading and body, the label library, dropped documents ----------------------------------
+
+TEST(HtmlHeadingAndBody, TheFirstShortRunIsTheHeadingUnlessAPlainOneIsNoLarger)
+{
+    vx::EnsureTestApplication();
+    const std::string long90(90, 'x');
+    struct Case {
+        const char* what;
+        std::string html;
+        bool split;
+        std::u16string heading, body;
+    } cases[] = {
+        {"a bold heading and its text", "<h1>Title</h1><p>Some text</p>", true, u"Title", u"Some text"},
+        {"a plain heading no larger than the text is text", "<p>First</p><p>Second</p>", false, u"", u"FirstSecond"},
+        {"a long first run is text", "<p>" + long90 + "</p><p>more</p>", false, u"", u""},
+        {"a first run of punctuation is dropped", "<p>--</p><h2>Title</h2><p>text</p>", true, u"Title", u"text"},
+        {"a heading alone", "<h1>Title</h1>", false, u"Title", u""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::u16string heading, body;
+        const std::u16string html = vx::FromUtf8("<html><body>" + c.html + "</body></html>");
+        EXPECT_EQ(SplitHtmlHeadingAndBody(html, heading, body), c.split);
+        auto trim = [](std::u16string t) {
+            while (!t.empty() && (t.back() == u'\r' || t.back() == u'\n' || t.back() == u' '))
+                t.pop_back();
+            std::u16string out;
+            for (char16_t ch : t)
+                if (ch != u'\r' && ch != u'\n')
+                    out += ch;
+            return out;
+        };
+        EXPECT_EQ(vx::ToUtf8(trim(heading)), vx::ToUtf8(c.heading));
+        if (!c.body.empty())
+            EXPECT_EQ(vx::ToUtf8(trim(body)), vx::ToUtf8(c.body));
+    }
+}
+
+TEST_F(PasteAndDrop, HtmlOverALabelWithAHeadingTextSplitsIntoHeadingAndBody)
+{
+    auto* body = new CTextObj(CRect(100, 600, 3000, 900));
+    doc->AddObject(body, FALSE, 0);
+    body->SetText(u"old body");
+    auto* heading = new CTextObj(CRect(100, 100, 3000, 400));
+    heading->m_attributeId = 30;
+    doc->AddObject(heading, FALSE, 0);
+    heading->SetText(u"old heading");
+    const std::string html = "<html><body><h1>  News  </h1><p>The text of it.</p></body></html>";
+    const std::string plain = "News The text of it.";
+    COleDataSource source;
+    source.CacheData(vx::clip::Html(), html.data(), html.size());
+    source.CacheData(CF_TEXT, plain.c_str(), plain.size() + 1);
+    COleDataObject data;
+    data.Attach(&source);
+    ASSERT_TRUE(view->DropDataObject(data, vx::clip::Html(), 0));
+    EXPECT_EQ(Objects().size(), 2u);
+    CString text;
+    heading->GetText(text);
+    EXPECT_EQ(vx::ToUtf8(text.GetString()), "News");
+    body->GetText(text);
+    std::u16string b(text.GetString());
+    EXPECT_EQ(b.find(u"old"), std::u16string::npos);
+    EXPECT_NE(b.find(u"The text of it."), std::u16string::npos);
+    EXPECT_EQ(view->m_selection.GetCount(), 2);
+
+    // Without the heading text the HTML goes into the label's first text as plain text.
+    heading->m_attributeId = 0;
+    view->m_selection.RemoveAll();
+    ASSERT_TRUE(view->DropDataObject(data, vx::clip::Html(), 0));
+    body->GetText(text);
+    EXPECT_NE(std::u16string(text.GetString()).find(vx::FromUtf8(plain)), std::u16string::npos);
+    heading->GetText(text);
+    EXPECT_EQ(vx::ToUtf8(text.GetString()), "News");
+}
+
+TEST_F(PasteAndDrop, ImportedHtmlGivesTheLabelItsSubject)
+{
+    view.reset();
+    doc.reset();
+    auto designer = std::make_unique<CVeDoc>();
+    designer->m_bAutoDelete = FALSE;
+    viewtest::FixSheet(*designer, 7200, 3600);
+    ClipView designerView(designer.get());
+    ASSERT_NE(designer->GetSummaryInfo(), nullptr);
+    SetHtmlFetcher([](const std::u16string&, size_t, std::string&) { return false; });
+    const std::string html = "Version:0.9\r\nSourceURL:http://127.0.0.1:1/news/page.html\r\n"
+                             "<html><body><table border=1><tr><td>a</td></tr></table></body></html>";
+    COleDataSource source;
+    source.CacheData(vx::clip::Html(), html.data(), html.size());
+    COleDataObject data;
+    data.Attach(&source);
+    ASSERT_TRUE(designerView.DropDataObject(data, vx::clip::Html(), 0));
+    EXPECT_EQ(vx::ToUtf8(designer->GetSummaryInfo()->GetSubject().GetString()), "http://127.0.0.1:1/news/");
+    SetHtmlFetcher({});
+    designer->RemoveView(&designerView);
+}
+
+// The label library's double: what is filed in it.
+class FilingLibrary : public IVxLabelLibrary {
+public:
+    explicit FilingLibrary(std::string folder) : folder_(std::move(folder)) {}
+    bool IsAvailable() override { return true; }
+    CString GetNewContentsFolder() override { return CString(vx::FromUtf8(folder_).c_str()); }
+    bool FindRecordByPath(LPCTSTR) override { return false; }
+    BOOL AddLabelToLibrary(LPCTSTR path, int, LPCTSTR, LPCTSTR, LPCTSTR, LPCTSTR, double, int, CBitmap*) override
+    {
+        filed.push_back(vx::ToUtf8(path));
+        return TRUE;
+    }
+    void NotifyLibraryChanged() override {}
+    CString GetLibraryProgramPath() override { return CString(); }
+    CString GetKnownFolder(int) override { return CString(); }
+    void PauseBeforeNotify() override {}
+    std::vector<std::string> filed;
+
+private:
+    std::string folder_;
+};
+
+TEST_F(PasteAndDrop, HandedOverDataIsFiledInTheLabelLibrary)
+{
+    FilingLibrary library(tmp.path());
+    vx::SetLabelLibrary(&library);
+    CVxObj* original = Add(RECT{200, 200, 600, 400});
+    CVxObjList one;
+    one.AddTail(original);
+    const std::vector<BYTE> copy = Stream(one, false);
+    one.RemoveAll();
+    COleDataSource objects;
+    objects.CacheData(vx::clip::Layout40(), copy.data(), copy.size());
+    const std::vector<std::string> pictures = {Picture("a.bmp"), Picture("b.bmp")};
+    const std::vector<BYTE> list = FileList(pictures);
+    COleDataSource files;
+    files.CacheData(CF_HDROP, list.data(), list.size());
+    for (DWORD registration : {0u, 1u}) {
+        SCOPED_TRACE(registration);
+        library.filed.clear();
+        {
+            COleDataObject data;
+            data.Attach(&objects);
+            ASSERT_TRUE(view->DropDataObject(data, vx::clip::Layout40(), registration));
+        }
+        // The pasted objects as a parts file of the library's folder.
+        ASSERT_EQ(library.filed.size(), registration ? 1u : 0u);
+        if (registration) {
+            EXPECT_EQ(library.filed[0].rfind(tmp.path(), 0), 0u) << library.filed[0];
+            EXPECT_EQ(library.filed[0].substr(library.filed[0].size() - 4), ".lbp");
+        }
+        library.filed.clear();
+        {
+            COleDataObject data;
+            data.Attach(&files);
+            ASSERT_TRUE(view->DropDataObject(data, CF_HDROP, registration));
+        }
+        // Each dropped file by itself.
+        EXPECT_EQ(library.filed, registration ? pictures : std::vector<std::string>{});
+    }
+    vx::SetLabelLibrary(nullptr);
+}
+
+// An application that notes the documents it is asked to open.
+class OpeningApp : public CWinApp {
+public:
+    OpeningApp() : CWinApp(u"VxClipTest") {}
+    CDocument* OpenDocumentFile(LPCTSTR path) override
+    {
+        opened.push_back(vx::ToUtf8(path));
+        return reinterpret_cast<CDocument*>(this);
+    }
+    std::vector<std::string> opened;
+};
+
+TEST_F(PasteAndDrop, DroppedLabelsOpenAndADroppedDatabaseEndsTheList)
+{
+    OpeningApp app;
+    std::vector<std::string> asked;
+    int answer = 1;
+    vx::SetDroppedDatabaseOpener([&](CVxView* v, const CString& path) {
+        EXPECT_EQ(v, view.get());
+        const std::string p = vx::ToUtf8(path.GetString());
+        if (p.size() < 4 || p.substr(p.size() - 4) != ".mdb")
+            return -1;
+        asked.push_back(p);
+        return answer;
+    });
+    const std::string label = tmp / "a.lbx", older = tmp / "b.LBL", db = tmp / "people.mdb", unknown = tmp / "c.xyz";
+    for (const std::string& f : {label, older, db, unknown}) {
+        FILE* out = std::fopen(f.c_str(), "w");
+        ASSERT_NE(out, nullptr);
+        std::fputs("x", out);
+        std::fclose(out);
+    }
+    const std::string picture = Picture("d.bmp");
+    const std::vector<BYTE> list = FileList({label, older, db, picture, unknown});
+    COleDataSource source;
+    source.CacheData(CF_HDROP, list.data(), list.size());
+    struct Case {
+        const char* what;
+        int answer;
+        size_t objects;
+        size_t boxes;
+    } cases[] = {
+        {"the database opens: the rest is left", 1, 0, 0},
+        {"the database does not open: the rest arrives", 0, 1, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (CVxObj* obj : Objects())
+            doc->RemoveObject(obj, TRUE);
+        app.opened.clear();
+        asked.clear();
+        vx::ScriptMessageBoxes({}, true);
+        answer = c.answer;
+        ASSERT_TRUE(Paste(source));
+        EXPECT_EQ(app.opened, (std::vector<std::string>{label, older}));
+        EXPECT_EQ(asked, std::vector<std::string>{db});
+        EXPECT_EQ(Objects().size(), c.objects);
+        EXPECT_EQ(vx::MessageBoxRecord().size(), c.boxes);
+    }
+    vx::SetDroppedDatabaseOpener({});
+}
+
+// A window whose posted message arrives while a paste pumps messages: it looks at the view's
+// import progress dialog then, and may press its Cancel.
+class ImportWatcher : public CWnd {
+public:
+    static constexpr UINT kLook = WM_USER + 77;
+    explicit ImportWatcher(CVxView* view) : view_(view)
+    {
+        CreateEx(0, nullptr, u"watcher", WS_POPUP, CRect(0, 0, 10, 10), nullptr, 0);
+    }
+    LRESULT WindowProc(UINT message, WPARAM w, LPARAM l) override
+    {
+        if (message != kLook)
+            return CWnd::WindowProc(message, w, l);
+        looked = true;
+        CWnd* dialog = view_->m_pImportProgress;
+        if (!dialog)
+            return 0;
+        shown = dialog->IsWindowVisible();
+        dialog->GetWindowText(title);
+        if (CWnd* item = dialog->GetDlgItem(160))
+            item->GetWindowText(text);
+        if (auto* bar = dynamic_cast<CProgressCtrl*>(dialog->GetDlgItem(161))) {
+            bar->GetRange(low, high);
+            pos = bar->GetPos();
+        }
+        if (CWnd* main = AfxGetMainWnd())
+            mainEnabled = main->IsWindowEnabled();
+        if (cancel)
+            dialog->SendMessage(WM_COMMAND, IDCANCEL);
+        return 0;
+    }
+    CVxView* view_;
+    bool cancel = false, looked = false, shown = false, mainEnabled = true;
+    CString title, text;
+    int low = -1, high = -1, pos = -1;
+};
+
+TEST_F(PasteAndDrop, ALongHtmlImportShowsItsProgressAndItsCancelKeepsNothing)
+{
+    const auto lib = viewtest::UiPack();
+    ASSERT_TRUE(lib);
+    vx::SetResourceLibrary(lib);
+    CWinApp app(u"VxClipTest");
+    CWnd mainWindow;
+    ASSERT_TRUE(mainWindow.CreateEx(0, nullptr, u"main", WS_POPUP, CRect(0, 0, 50, 50), nullptr, 0));
+    app.m_pMainWnd = &mainWindow;
+    SetHtmlFetcher([](const std::u16string&, size_t, std::string&) { return false; });
+    // A framed table of one text a row: each text is a unit of work, the table one object.
+    auto html = [](int rows) {
+        std::string h = "Version:0.9\r\nSourceURL:http://127.0.0.1:1/list.html\r\n<html><body><table border=1>";
+        for (int i = 0; i < rows; ++i)
+            h += "<tr><td>line " + std::to_string(i) + "</td></tr>";
+        return h + "</table></body></html>";
+    };
+    struct Case {
+        const char* what;
+        int rows;
+        bool cancel;
+        bool dialog;
+        size_t objects;
+    } cases[] = {
+        {"ten texts: no dialog", 10, false, false, 1},
+        {"eleven texts: the dialog", 11, false, true, 1},
+        {"cancelled: nothing kept", 11, true, true, 0},
+    };
+    for (const Case& c : cases) {
+        for (CVxObj* obj : Objects())
+            doc->RemoveObject(obj, TRUE);
+        view->m_selection.RemoveAll();
+        ImportWatcher watcher(view.get());
+        watcher.cancel = c.cancel;
+        watcher.PostMessage(ImportWatcher::kLook);
+        const std::string data = html(c.rows);
+        COleDataSource source;
+        source.CacheData(vx::clip::Html(), data.data(), data.size());
+        EXPECT_EQ(Paste(source), c.objects > 0) << c.what;
+        EXPECT_EQ(Objects().size(), c.objects) << c.what;
+        // Without a dialog nothing pumps during the import.
+        EXPECT_EQ(watcher.looked, c.dialog) << c.what;
+        vx::PumpMessages();
+        EXPECT_EQ(watcher.shown, c.dialog) << c.what;
+        EXPECT_EQ(view->m_pImportProgress, nullptr) << c.what;
+        EXPECT_TRUE(mainWindow.IsWindowEnabled()) << c.what;
+        if (!c.dialog)
+            continue;
+        // Seen after the first text was made: the bar counts the texts, the main window waits,
+        // the text names the source (as a base address).
+        EXPECT_EQ(watcher.low, 0) << c.what;
+        EXPECT_EQ(watcher.high, c.rows) << c.what;
+        EXPECT_EQ(watcher.pos, 1) << c.what;
+        EXPECT_FALSE(watcher.mainEnabled) << c.what;
+        EXPECT_EQ(vx::ToUtf8(watcher.title.GetString()), "VxClipTest") << c.what;
+        EXPECT_EQ(vx::ToUtf8(watcher.text.GetString()), "http://127.0.0.1:1/ \nImportálása folyik...") << c.what;
+    }
+    app.m_pMainWnd = nullptr;
+    mainWindow.DestroyWindow();
+    SetHtmlFetcher({});
+    vx::SetResourceLibrary(nullptr);
 }
 
 } // namespace

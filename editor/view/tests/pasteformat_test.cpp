@@ -1,5 +1,6 @@
 // Paste with a chosen format (the entries offered, the dialog and the import of the chosen entry) and
 // merge fields dropped from the database grid becoming bound text objects.
+#include "vx/barcode/bcdobj.h"
 #include "vx/base/codepage.h"
 #include "vx/base/registry.h"
 #include "vx/document/undo.h"
@@ -18,6 +19,7 @@
 #include "vx/textobj/textobj.h"
 #include "vx/ui/clipboard.h"
 #include "vx/ui/ctl.h"
+#include "vx/ui/menu.h"
 #include "vx/ui/msgbox.h"
 #include "vx/ui/res.h"
 #include "vx/view/clipformats.h"
@@ -30,8 +32,10 @@
 
 #include <QtGui/QImage>
 
+#include <algorithm>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -281,9 +285,23 @@ protected:
         binding->SetDBDoc(dbDoc.get());
         binding->m_store.m_strDatabasePath = vx::FromUtf8(db).c_str();
         binding->m_store.m_strMergeTable = u"People";
+        // The menu that asks what the fields become answers `choice` and keeps what it showed.
+        vx::SetPopupMenuHandler([this](HMENU menu, UINT, POINT pt, HWND) {
+            ++menus;
+            menuPoint = pt;
+            menuItems.clear();
+            for (int i = 0; i < GetMenuItemCount(menu); ++i) {
+                const UINT id = GetMenuItemID(menu, i);
+                WCHAR text[64] = {};
+                GetMenuStringW(menu, id, text, 64, MF_BYCOMMAND);
+                menuItems.emplace_back(id, N(CString(text)));
+            }
+            return choice;
+        });
     }
     void TearDown() override
     {
+        vx::SetPopupMenuHandler({});
         view.reset();
         doc.reset();
         dbDoc.reset();
@@ -313,6 +331,10 @@ protected:
     std::string db;
     CDBMerge* binding = nullptr;
     std::unique_ptr<CDocument> dbDoc;
+    UINT choice = 6018;
+    int menus = 0;
+    POINT menuPoint{};
+    std::vector<std::pair<UINT, std::string>> menuItems;
 };
 
 TEST_F(MergeDrop, DroppedFieldsBecomeBoundTextsAtThePoint)
@@ -359,6 +381,84 @@ TEST_F(MergeDrop, FieldsOfAnotherTableOrAPayloadCutShortInsertNothing)
     EXPECT_FALSE(Drop(cut, POINT{80, 80}));
     EXPECT_EQ(Objects().size(), 1u);
     EXPECT_EQ(N(binding->GetMergeTable()), "People");
+}
+
+TEST_F(MergeDrop, TheMenuAtTheDropPointChoosesTextsOrBarcodesAndDismissingInsertsNothing)
+{
+    CString text, barcode;
+    CTextObj().GetTypeName(text);
+    CBcdObj().GetTypeName(barcode);
+    struct Case {
+        const char* what;
+        UINT choice;
+        size_t objects;
+        bool barcodes;
+    } cases[] = {
+        {"dismissed", 0, 0, false},
+        {"texts", 6018, 2, false},
+        {"barcodes", 6019, 2, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (CVxObj* obj : Objects())
+            doc->RemoveObject(obj, TRUE);
+        choice = c.choice;
+        menus = 0;
+        EXPECT_EQ(Drop(Payload(u"People", {u"Name", u"City"}), POINT{200, 150}), c.objects > 0);
+        EXPECT_EQ(menus, 1);
+        CPoint screen(200, 150);
+        view->ClientToScreen(&screen);
+        EXPECT_EQ(CPoint(menuPoint), screen);
+        ASSERT_EQ(menuItems.size(), 2u);
+        EXPECT_EQ(menuItems[0], std::make_pair(6018u, N(text)));
+        EXPECT_EQ(menuItems[1], std::make_pair(6019u, N(barcode)));
+        const std::vector<CVxObj*> objects = Objects();
+        ASSERT_EQ(objects.size(), c.objects);
+        const char* names[] = {"Name", "City"};
+        for (size_t i = 0; i < objects.size(); ++i) {
+            EXPECT_EQ(DYNAMIC_DOWNCAST(CBcdObj, objects[i]) != nullptr, c.barcodes) << i;
+            EXPECT_EQ(DYNAMIC_DOWNCAST(CTextObj, objects[i]) != nullptr, !c.barcodes) << i;
+            ASSERT_TRUE(objects[i]->m_mergeField);
+            EXPECT_EQ(N(GetMergeFieldName(objects[i]->m_mergeField)), names[i]);
+        }
+    }
+}
+
+TEST_F(MergeDrop, CtrlAtTheDropPutsACaptionBeforeEachField)
+{
+    COleDataSource source;
+    const std::string payload = Payload(u"People", {u"Name", u"City"});
+    source.CacheData(vx::clip::Merge(), payload.data(), payload.size());
+    EXPECT_EQ(vx::DropOn(view.get(), source, MK_CONTROL, POINT{200, 150}), DROPEFFECT_COPY);
+    const std::vector<CVxObj*> objects = Objects();
+    ASSERT_EQ(objects.size(), 4u);
+    CPoint at(200, 150);
+    view->ClientToDocPoint(at);
+    const char* names[] = {"Name", "City"};
+    const char* values[] = {"Anna", "Pécs"};
+    for (size_t i = 0; i < 2; ++i) {
+        SCOPED_TRACE(names[i]);
+        CVxObj* caption = objects[2 * i];
+        CVxObj* field = objects[2 * i + 1];
+        CString t;
+        caption->GetText(t);
+        EXPECT_EQ(N(t), names[i]);
+        EXPECT_EQ(caption->m_mergeField, nullptr);
+        ASSERT_TRUE(field->m_mergeField);
+        field->GetText(t);
+        EXPECT_EQ(N(t), values[i]);
+        // The field stands to the caption's right, on its line, at least half an inch on.
+        const CRect c(caption->m_rect), f(field->m_rect);
+        EXPECT_EQ(c.left, at.x);
+        EXPECT_EQ(f.top, c.top);
+        EXPECT_EQ(f.left - c.left, std::max<int>(c.Width(), 360));
+    }
+    EXPECT_GE(CRect(objects[2]->m_rect).top, CRect(objects[1]->m_rect).bottom);
+    // Without Ctrl: fields alone.
+    for (CVxObj* obj : Objects())
+        doc->RemoveObject(obj, TRUE);
+    EXPECT_EQ(vx::DropOn(view.get(), source, 0, POINT{200, 150}), DROPEFFECT_COPY);
+    EXPECT_EQ(Objects().size(), 2u);
 }
 
 } // namespace

@@ -9,9 +9,30 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <vector>
 
 namespace {
+
+// The frame's rulers as the preview sees them: windows it makes and the settings each got.
+class RulerDouble : public vx::IVxPreviewRulers {
+public:
+    struct Setting {
+        int zoom;
+        int offset;
+        bool operator==(const Setting&) const = default;
+    };
+    CWnd* CreateRuler(CWnd* parent, BOOL horizontal) override
+    {
+        auto* ruler = new CWnd;
+        ruler->Create(nullptr, nullptr, WS_CHILD | WS_VISIBLE, CRect(0, 0, 1, 1), parent, horizontal ? 1 : 2);
+        ++made;
+        return ruler;
+    }
+    void SetRuler(CWnd* ruler, int zoom, int offset) override { last[ruler->GetDlgCtrlID()] = {zoom, offset}; }
+    int made = 0;
+    std::map<int, Setting> last;
+};
 
 // A preview in a window of its own.
 class TestPreview : public CVxPreviewView {
@@ -142,6 +163,136 @@ TEST_F(Preview, StepsTheRecordsOffscreen)
     EXPECT_EQ(templ.m_pTemplateObjects->GetCount(), 1);
     doc.GetActivePage()->m_objects.RemoveAll();
     delete shown;
+}
+
+TEST_F(Preview, ZoomStepsStartFromTheEffectiveZoom)
+{
+    TestPreview view;
+    ASSERT_TRUE(view.SetPrintView(&doc, 0, FALSE));
+    struct Case {
+        const char* what;
+        int zoom;
+        BOOL larger;
+        int next;
+    } cases[] = {
+        {"in from real size", 1000, TRUE, 1250},
+        {"out from real size", 1000, FALSE, 750},
+        {"in from between two steps", 1100, TRUE, 1250},
+        {"in from the largest", 4000, TRUE, 0},
+        {"out from the smallest", 250, FALSE, 0},
+        // Fit shows 720 units in 400 pixels: 4166 per mille at 96 dpi.
+        {"out from fit", 0, FALSE, 4000},
+        {"in from fit", 0, TRUE, 0},
+    };
+    for (const auto& c : cases) {
+        vx::PreviewZoom() = c.zoom;
+        EXPECT_EQ(view.NextZoomStep(c.larger), c.next) << c.what;
+    }
+}
+
+TEST_F(Preview, ScrollSizesFollowTheZoomAndScrollingStaysInRange)
+{
+    // Ten inches by half an inch: 960 by 48 pixels at real size in a 400 by 300 window.
+    doc.GetActivePage()->m_sheet.m_width = 7200;
+    TestPreview view;
+    ASSERT_TRUE(view.SetPrintView(&doc, 0, FALSE));
+    view.SetZoom(1000);
+    SCROLLINFO h{sizeof(SCROLLINFO), SIF_ALL, 0, 0, 0, 0, 0};
+    ASSERT_TRUE(view.GetScrollInfo(SB_HORZ, &h, SIF_ALL));
+    EXPECT_EQ(h.nMin, 0);
+    EXPECT_EQ(h.nMax, 960 + 4 + 3);
+    EXPECT_EQ(h.nPage, 400u);
+    EXPECT_TRUE(view.IsScrollBarShown(SB_HORZ));
+    // The height fits: no vertical bar.
+    EXPECT_FALSE(view.IsScrollBarShown(SB_VERT));
+
+    struct Step {
+        UINT code;
+        int track;
+        int pos;
+    } steps[] = {
+        {SB_LINEDOWN, 0, 80}, // a line is a fifth of the page
+        {SB_PAGEDOWN, 0, 480},
+        {SB_BOTTOM, 0, 967 - 400 + 1},
+        {SB_PAGEDOWN, 0, 568},
+        {SB_TOP, 0, 0},
+        {SB_LINEUP, 0, 0},
+        {SB_THUMBPOSITION, 300, 300},
+        {SB_THUMBTRACK, 900, 568},
+    };
+    for (const auto& s : steps) {
+        view.ScrollAxis(SB_HORZ, s.code, s.track);
+        EXPECT_EQ(view.GetScrollPos(SB_HORZ), s.pos) << s.code;
+    }
+    // The label moves with the scroll position; it starts at the left edge, being wider.
+    EXPECT_EQ(Origin(view).x, -568);
+    // The wheel scrolls vertically only, where nothing is left to scroll.
+    view.SendMessage(WM_MOUSEWHEEL, WPARAM(MAKELONG(0, WORD(-120))), 0);
+    EXPECT_EQ(view.GetScrollPos(SB_VERT), 0);
+    EXPECT_EQ(view.GetScrollPos(SB_HORZ), 568);
+
+    // Fit has nothing to scroll.
+    view.SetZoom(0);
+    int low = -1, high = -1;
+    view.GetScrollRange(SB_HORZ, &low, &high);
+    EXPECT_EQ(high, 0);
+    EXPECT_FALSE(view.IsScrollBarShown(SB_HORZ));
+    EXPECT_EQ(Origin(view).x, 0);
+}
+
+TEST_F(Preview, RulersLieAlongTheTopAndLeftWithTheLabelsZoomAndZero)
+{
+    RulerDouble rulers;
+    vx::SetPreviewRulers(&rulers);
+    TestPreview view;
+    ASSERT_TRUE(view.SetPrintView(&doc, 0, FALSE));
+    // Without rulers shown none is made.
+    view.SetZoom(1000);
+    EXPECT_EQ(rulers.made, 0);
+
+    vx::PreviewShowsRulers() = TRUE;
+    struct Case {
+        const char* what;
+        int width;
+        int zoom;
+        int scroll;
+        RulerDouble::Setting horz;
+        RulerDouble::Setting vert;
+    } cases[] = {
+        // The label at (160, 134): both zeros more than twice the ruler's room in.
+        {"centred", 720, 1000, 0, {1000, -(160 / 2 - 17)}, {1000, -(134 / 2 - 17)}},
+        // 355 pixels wide: the label 31 pixels in, within twice the room.
+        {"near the edge", 720, 3700, 0, {3700, 0}, {3700, -(((283 - 178) / 2 + 17) / 2 - 17)}},
+        // Scrolled 80 pixels: the zero lies left of the ruler's room (the vertical one as the
+        // scroll bar leaves the height).
+        {"scrolled", 7200, 1000, 80, {1000, -((17 - 80) - 17)}, {1000, 0}},
+    };
+    for (const auto& c : cases) {
+        doc.GetActivePage()->m_sheet.m_width = c.width;
+        view.SetZoom(c.zoom);
+        view.ScrollAxis(SB_HORZ, SB_THUMBPOSITION, c.scroll);
+        EXPECT_EQ(rulers.last[1], c.horz) << c.what;
+        RulerDouble::Setting vert = c.vert;
+        if (c.scroll) {
+            CRect client;
+            view.GetClientRect(&client);
+            vert.offset = -(((client.Height() - 17 - 48) / 2 + 17) / 2 - 17);
+        }
+        EXPECT_EQ(rulers.last[2], vert) << c.what;
+    }
+    // Made once; placed along the top and the left, 17 pixels deep.
+    EXPECT_EQ(rulers.made, 2);
+    CRect client, horz, vert;
+    view.GetClientRect(&client);
+    ASSERT_NE(view.m_pRulerHorz, nullptr);
+    ASSERT_NE(view.m_pRulerVert, nullptr);
+    view.m_pRulerHorz->GetWindowRect(&horz);
+    view.m_pRulerVert->GetWindowRect(&vert);
+    view.ScreenToClient(&horz);
+    view.ScreenToClient(&vert);
+    EXPECT_EQ(horz, CRect(0, 0, client.Width(), 17));
+    EXPECT_EQ(vert, CRect(0, 17, 17, client.Height()));
+    vx::SetPreviewRulers(nullptr);
 }
 
 } // namespace

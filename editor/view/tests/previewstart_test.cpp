@@ -5,13 +5,23 @@
 #include "vx/document/vxdoc.h"
 #include "vx/ui/bars.h"
 #include "vx/ui/cmdui.h"
+#include "vx/ui/ctl.h"
 #include "vx/ui/frame.h"
 #include "vx/view/previewstart.h"
 #include "vx/view/vxview.h"
 
 #include <gtest/gtest.h>
 
+#include "vx/base/profile.h"
+#include "vx/document/doccmd.h"
+#include "vx/document/layoutstyle.h"
+#include "vx/objects/theme.h"
+#include "vx/testing/testpaths.h"
+#include "vx/ui/menu.h"
+
 #include <QtWidgets/QWidget>
+
+#include <vector>
 
 namespace {
 
@@ -131,14 +141,15 @@ TEST_F(FramedView, PreviewTakesTheViewsPlaceStepsRecordsAndGivesItBack)
     frame->SendMessage(WM_COMMAND, VX_ID_PREVIEW_PREV, 0);
     EXPECT_EQ(shown->record, 1);
 
-    // Closing: the label view back in its place, the current record shown again.
+    // Closing: the label view back in its place, on the record it stood on before the preview.
     shown->record = -1;
     frame->SendMessage(WM_COMMAND, VX_ID_PREVIEW_CLOSE, 0);
     EXPECT_EQ(vx::preview::ActivePreview(frame), nullptr);
     EXPECT_EQ(frame->GetActiveView(), view);
     EXPECT_TRUE(view->IsWindowVisible());
     EXPECT_EQ(frame->GetControlBar(VX_ID_PREVIEW_BAR), nullptr);
-    EXPECT_EQ(shown->record, 1);
+    EXPECT_EQ(merge->GetCurrentRecord(), 0);
+    EXPECT_EQ(shown->record, 0);
 
     // A second preview starts again after the first closed.
     view->SendMessage(WM_COMMAND, VX_ID_FILE_PRINT_PREVIEW, 0);
@@ -205,6 +216,67 @@ TEST_F(FramedView, PreviewCommandsAreEnabledByTheMediaFlags)
     EXPECT_EQ(vx::preview::ActivePreview(frame), nullptr);
 }
 
+TEST_F(FramedView, TheBarsZoomBoxAndButtonsSetThePreviewZoom)
+{
+    view->SendMessage(WM_COMMAND, VX_ID_FILE_PRINT_PREVIEW, 0);
+    CVxPreviewWnd* preview = vx::preview::ActivePreview(frame);
+    ASSERT_NE(preview, nullptr);
+    auto* box = vx::DynamicDowncast<CComboBox>(BarItem(VX_ID_PREVIEW_ZOOM_BOX));
+    ASSERT_NE(box, nullptr);
+    // Ten steps, actual size and fit; the box shows the preview's zoom.
+    ASSERT_EQ(box->GetCount(), 12);
+    auto shownZoom = [&] { return box->GetCurSel() < 0 ? -100 : int(LONG_PTR(box->GetItemData(box->GetCurSel()))); };
+    EXPECT_EQ(shownZoom(), 1000);
+
+    frame->SendMessage(WM_COMMAND, VX_ID_PREVIEW_ZOOM_IN, 0);
+    EXPECT_EQ(vx::PreviewZoom(), 1250);
+    EXPECT_EQ(shownZoom(), 1250);
+    frame->SendMessage(WM_COMMAND, VX_ID_PREVIEW_ZOOM_OUT, 0);
+    frame->SendMessage(WM_COMMAND, VX_ID_PREVIEW_ZOOM_OUT, 0);
+    EXPECT_EQ(vx::PreviewZoom(), 750);
+
+    // The box's choice reaches the preview through the frame.
+    struct Case {
+        int item;
+        int zoom;
+        BOOL in;
+        BOOL out;
+    } cases[] = {
+        {9, 4000, FALSE, TRUE},
+        {0, 250, TRUE, FALSE},
+        {3, 1000, TRUE, TRUE},
+        {11, -1, FALSE, TRUE}, // fit: the label fills the window, beyond the largest step
+    };
+    for (const auto& c : cases) {
+        box->SetCurSel(c.item);
+        frame->SendMessage(WM_COMMAND, WPARAM(MAKELONG(WORD(VX_ID_PREVIEW_ZOOM_BOX), WORD(CBN_SELCHANGE))),
+                           LPARAM(box->GetSafeHwnd()));
+        EXPECT_EQ(vx::PreviewZoom(), c.zoom) << c.item;
+        EXPECT_EQ(Enabled(VX_ID_PREVIEW_ZOOM_IN), c.in) << c.item;
+        EXPECT_EQ(Enabled(VX_ID_PREVIEW_ZOOM_OUT), c.out) << c.item;
+    }
+    // The zoom is kept for the next preview.
+    vx::preview::OnEndPrintPreview(view, preview);
+    view->SendMessage(WM_COMMAND, VX_ID_FILE_PRINT_PREVIEW, 0);
+    box = vx::DynamicDowncast<CComboBox>(BarItem(VX_ID_PREVIEW_ZOOM_BOX));
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(shownZoom(), -1);
+}
+
+TEST_F(FramedView, TemplatePreviewTransfersWhereThePrintPreviewPrints)
+{
+    CVXPrinterAccess::Media(printer).dwMediaFlags = 0x4000;
+    for (UINT command : {VX_ID_FILE_PRINT_PREVIEW, VX_ID_TEMPLATE_PREVIEW}) {
+        view->SendMessage(WM_COMMAND, command, 0);
+        CVxPreviewWnd* preview = vx::preview::ActivePreview(frame);
+        ASSERT_NE(preview, nullptr) << command;
+        const bool templ = command == VX_ID_TEMPLATE_PREVIEW;
+        EXPECT_EQ(BarItem(VX_ID_PREVIEW_PRINT) != nullptr, !templ) << command;
+        EXPECT_EQ(BarItem(VX_ID_PREVIEW_TRANSFER) != nullptr, templ) << command;
+        vx::preview::OnEndPrintPreview(view, preview);
+    }
+}
+
 TEST_F(FramedView, PreviewThatCannotStartLeavesTheViewInPlace)
 {
     // A bar template the resources lack: nothing of the preview stays behind.
@@ -242,6 +314,193 @@ TEST_F(FramedView, StampSheetPreviewShowsPrinterDotsOneToOne)
         ASSERT_NE(preview, nullptr) << c.what;
         vx::preview::OnEndPrintPreview(view, preview);
     }
+}
+
+// The label window that holds the database pane: it hears the database document's notices.
+class PaneHolder : public CFrameWnd {
+public:
+    struct Notice {
+        LPARAM document;
+        int record;
+    };
+    LRESULT WindowProc(UINT message, WPARAM w, LPARAM l) override
+    {
+        if (message == 0x0C12) {
+            notices.push_back({l, merge ? merge->GetCurrentRecord() : -2});
+            return 0;
+        }
+        return CFrameWnd::WindowProc(message, w, l);
+    }
+    CDBMerge* merge = nullptr;
+    std::vector<Notice> notices;
+};
+
+TEST_F(FramedView, ClosingTellsTheDatabaseGridTheRestoredRecord)
+{
+    CShown* shown = Bind(4);
+    CDBMerge* merge = doc.GetMergeBinding();
+    merge->m_currentRecord = 2;
+    // A frame deletes itself with its window.
+    auto* holderWnd = new PaneHolder;
+    PaneHolder& holder = *holderWnd;
+    ASSERT_TRUE(holder.Create(nullptr, u"pane", WS_OVERLAPPEDWINDOW, CRect(0, 0, 100, 100), nullptr, 0));
+    holder.merge = merge;
+    CDocument database;
+    database.m_bAutoDelete = FALSE;
+    merge->m_frame = holderWnd;
+
+    struct Case {
+        const char* what;
+        CDocument* database;
+        size_t notices;
+    } cases[] = {
+        {"an open database", &database, 1},
+        {"no database", nullptr, 0},
+    };
+    for (const auto& c : cases) {
+        holder.notices.clear();
+        merge->SetDBDoc(c.database);
+        view->SendMessage(WM_COMMAND, VX_ID_FILE_PRINT_PREVIEW, 0);
+        ASSERT_NE(vx::preview::ActivePreview(frame), nullptr) << c.what;
+        frame->SendMessage(WM_COMMAND, VX_ID_PREVIEW_FIRST, 0);
+        EXPECT_EQ(shown->record, 0) << c.what;
+        frame->SendMessage(WM_COMMAND, VX_ID_PREVIEW_CLOSE, 0);
+        // Back on the record of before the preview, which the grid is told of once it stands there.
+        EXPECT_EQ(merge->GetCurrentRecord(), 2) << c.what;
+        EXPECT_EQ(shown->record, 2) << c.what;
+        ASSERT_EQ(holder.notices.size(), c.notices) << c.what;
+        if (c.notices) {
+            EXPECT_EQ(holder.notices[0].document, reinterpret_cast<LPARAM>(&database));
+            EXPECT_EQ(holder.notices[0].record, 2);
+        }
+    }
+    merge->SetDBDoc(nullptr);
+    merge->m_frame = nullptr;
+    holder.DestroyWindow();
+}
+
+TEST_F(FramedView, BackgroundButtonOffersTheSheetsThemes)
+{
+    VxBkgrThemeEntry waves{71, u"Hullámok", 0, {}};
+    VxBkgrThemeEntry stars{72, u"Csillagok", 0, {}};
+    vx::BackgroundThemeSet(0) = {waves, stars};
+    vx::BackgroundThemeSet(1) = {waves, stars};
+    CLayoutSheet& sheet = doc.GetActivePage()->m_sheet;
+    sheet.m_theme = 0;
+    std::vector<std::u16string> offered;
+    UINT choice = 0;
+    vx::SetPopupMenuHandler([&](HMENU menu, UINT, POINT, HWND) {
+        offered.clear();
+        for (int i = 0; i < GetMenuItemCount(menu); ++i) {
+            WCHAR text[64] = {};
+            GetMenuString(menu, UINT(i), text, 64, MF_BYPOSITION);
+            offered.emplace_back(text);
+        }
+        return choice;
+    });
+    view->SendMessage(WM_COMMAND, VX_ID_FILE_PRINT_PREVIEW, 0);
+    ASSERT_NE(vx::preview::ActivePreview(frame), nullptr);
+    ASSERT_NE(BarItem(VX_ID_PREVIEW_BACKGROUND), nullptr);
+
+    // The second theme of the list (the first item is "normal").
+    choice = VX_ID_THEME_ALT_FIRST + 2;
+    EXPECT_TRUE(Enabled(VX_ID_PREVIEW_BACKGROUND));
+    frame->SendMessage(WM_COMMAND, VX_ID_PREVIEW_BACKGROUND, 0);
+    ASSERT_EQ(offered.size(), 3u);
+    EXPECT_EQ(offered[1], u"Hullámok");
+    EXPECT_EQ(offered[2], u"Csillagok");
+    EXPECT_EQ(sheet.m_theme, 72);
+    // Dismissed: nothing changes.
+    choice = 0;
+    frame->SendMessage(WM_COMMAND, VX_ID_PREVIEW_BACKGROUND, 0);
+    EXPECT_EQ(sheet.m_theme, 72);
+    // Stamp sheets have no background.
+    sheet.m_mediaKind = 10;
+    EXPECT_FALSE(Enabled(VX_ID_PREVIEW_BACKGROUND));
+    sheet.m_mediaKind = 0;
+
+    vx::SetPopupMenuHandler({});
+    vx::BackgroundThemeSet(0).clear();
+    vx::BackgroundThemeSet(1).clear();
+    sheet.m_theme = 0;
+}
+
+TEST_F(FramedView, LayoutStyleButtonAppliesTheChosenStyle)
+{
+    const CString sample(QString::fromUtf8(VxTestPath("VX_SOURCE_DIR")).append("/data/samples/sample.lbx").toStdU16String().c_str());
+    struct Case {
+        const char* what;
+        BOOL chosen;
+        CString path;
+        bool stepsKept;
+    } cases[] = {
+        {"a style", TRUE, sample, false},
+        {"a style that cannot be read", TRUE, u"/nonexistent/style.lbx", true},
+        {"cancelled", FALSE, sample, true},
+    };
+    for (const auto& c : cases) {
+        CVxDoc* asked = nullptr;
+        LayoutStyleEnv().chooseStyle = [&](CVxDoc* d, CString& path) {
+            asked = d;
+            path = c.path;
+            return c.chosen;
+        };
+        CUndoManager& undo = doc.GetActivePage()->m_undo;
+        doc.AddUndoStep(404);
+        undo.AddToCurrentStep(&doc, &doc.GetActivePage()->m_sheet, VX_UNDO_PAPER);
+        const int steps = undo.CountUndoable();
+        ASSERT_GT(steps, 0) << c.what;
+        view->SendMessage(WM_COMMAND, VX_ID_FILE_PRINT_PREVIEW, 0);
+        ASSERT_NE(vx::preview::ActivePreview(frame), nullptr) << c.what;
+        frame->SendMessage(WM_COMMAND, VX_ID_PREVIEW_LAYOUT_STYLE, 0);
+        EXPECT_EQ(asked, &doc) << c.what;
+        EXPECT_EQ(undo.CountUndoable() >= steps, c.stepsKept) << c.what;
+        if (!c.stepsKept)
+            EXPECT_EQ(undo.CountUndoable(), 0) << c.what;
+        vx::preview::OnEndPrintPreview(view, vx::preview::ActivePreview(frame));
+    }
+    LayoutStyleEnv().chooseStyle = nullptr;
+}
+
+// The profile in the private registry for one test.
+class ProfileScope {
+public:
+    ProfileScope() : company_(vx::CurrentProfile().RegistryKey()), name_(vx::CurrentProfile().ProfileName())
+    {
+        vx::CurrentProfile().SetRegistryKey(u"VxPreviewBarTest");
+        vx::CurrentProfile().SetProfileName(u"VxPreviewBarTest");
+    }
+    ~ProfileScope()
+    {
+        vx::CurrentProfile().SetRegistryKey(company_);
+        vx::CurrentProfile().SetProfileName(name_);
+    }
+
+private:
+    std::u16string company_, name_;
+};
+
+TEST_F(FramedView, RegisterBoxShowsAndSetsTheAfterPrintFlag)
+{
+    ProfileScope profile;
+    vx::CurrentProfile().WriteProfileInt(u"Settings", u"RegStacker", 2);
+    view->SendMessage(WM_COMMAND, VX_ID_FILE_PRINT_PREVIEW, 0);
+    ASSERT_NE(vx::preview::ActivePreview(frame), nullptr);
+    auto* check = vx::DynamicDowncast<CButton>(BarItem(VX_ID_PREVIEW_REGISTER));
+    ASSERT_NE(check, nullptr);
+    EXPECT_EQ(check->GetCheck(), BST_UNCHECKED);
+    // Other bits of the setting stay as they are.
+    check->SetCheck(BST_CHECKED);
+    frame->SendMessage(WM_COMMAND, VX_ID_PREVIEW_REGISTER, 0);
+    EXPECT_EQ(vx::CurrentProfile().GetProfileIntW(u"Settings", u"RegStacker", 0), 3);
+    check->SetCheck(BST_UNCHECKED);
+    frame->SendMessage(WM_COMMAND, VX_ID_PREVIEW_REGISTER, 0);
+    EXPECT_EQ(vx::CurrentProfile().GetProfileIntW(u"Settings", u"RegStacker", 0), 2);
+    // Set elsewhere: the box follows with the next scroll sizes (a zoom change).
+    vx::CurrentProfile().WriteProfileInt(u"Settings", u"RegStacker", 1);
+    frame->SendMessage(WM_COMMAND, VX_ID_PREVIEW_ZOOM_IN, 0);
+    EXPECT_EQ(check->GetCheck(), BST_CHECKED);
+    vx::CurrentProfile().WriteProfileInt(u"Settings", u"RegStacker", 0);
 }
 
 } // namespace

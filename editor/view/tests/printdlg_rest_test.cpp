@@ -17,8 +17,12 @@
 #include "vx/view/cutlinedlg.h"
 #include "vx/view/printdlg.h"
 #include "vx/view/printjob.h"
+#include "vx/gdi/gdiobj.h"
+#include "vx/testing/testpaths.h"
 
 #include <gtest/gtest.h>
+
+#include <QtGui/QImage>
 
 #include <string>
 #include <utility>
@@ -282,6 +286,96 @@ TEST_F(LabelDialogRest, SpecialTapeDisablesTheCutOptionsAndKeepsTheirChecks)
     ASSERT_TRUE(again.Create(VX_IDD_PRINT_LABEL, nullptr));
     EXPECT_FALSE(again.IsOptionEnabled(1));
     again.DestroyWindow();
+}
+
+// The picture control's area of the dialog as the dialog draws it, on white.
+QImage DrawnPicture(CPrintDlgLabel& dlg, BOOL* drawn)
+{
+    const CRect at = dlg.OutputPictureRect();
+    CDC screen;
+    screen.CreateCompatibleDC(nullptr);
+    CBitmap bitmap;
+    bitmap.CreateBitmap(int(at.right), int(at.bottom), 1, 32, nullptr);
+    CDC dc;
+    dc.CreateCompatibleDC(&screen);
+    CBitmap* old = dc.SelectObject(&bitmap);
+    dc.PatBlt(0, 0, int(at.right), int(at.bottom), WHITENESS);
+    *drawn = dlg.DrawOutputPicture(&dc);
+    dc.SelectObject(old);
+    return bitmap.ToImage().convertToFormat(QImage::Format_RGB32).copy(at.left, at.top, at.Width(), at.Height());
+}
+
+// Cell n of a strip file of the source tree, enlarged to w x h by pixel centres.
+QImage ExpectedPicture(const char* file, int n, int w, int h)
+{
+    const QImage strip = QImage(QString::fromUtf8(VxTestPath("VX_SOURCE_DIR")) + "/editor/resources/bitmaps/" + file)
+                             .convertToFormat(QImage::Format_RGB32);
+    QImage out(w, h, QImage::Format_RGB32);
+    const int cw = VX_CUT_PICTURE_CELL, ch = strip.height();
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            out.setPixel(x, y, strip.pixel(n * cw + (2 * x + 1) * cw / (2 * w), (2 * y + 1) * ch / (2 * h)));
+    return out;
+}
+
+TEST_F(LabelDialogRest, CutPictureShowsHowTheCheckedOptionsCut)
+{
+    // Series '0', model 'F': pictures 4 none, 2 auto cut, 3 half cut, 1 both, 6 chained.
+    CVXPrinterAccess::Media(printer).dwPrinterId = 0x4630;
+    struct Case {
+        const char* what;
+        DWORD flags;
+        int picture;
+        const char* strip;
+    } cases[] = {
+        {"no cut", 0, 4, "cutpictures.bmp"},
+        {"auto cut", 1, 2, "cutpictures.bmp"},
+        {"half cut", 0x200, 3, "cutpictures.bmp"},
+        {"auto and half cut", 0x201, 1, "cutpictures.bmp"},
+        {"chained", 0x401, 6, "cutpictures.bmp"},
+        {"mirrored", 4 | 1, 2, "cutpictures_mirror.bmp"},
+        // Special tape drops the cuts; this printer has no picture for it, nor for cut marks.
+        {"special tape", 0x80000 | 1, 0, nullptr},
+        {"cut mark", 2, 0, nullptr},
+    };
+    CPrintContext context(&doc);
+    for (const auto& c : cases) {
+        printer.SetPrintModeFlags(c.flags);
+        CPrintDlgLabel dlg(&doc, context);
+        ASSERT_TRUE(dlg.Create(VX_IDD_PRINT_LABEL, nullptr)) << c.what;
+        EXPECT_EQ(dlg.m_cutPicture, c.picture) << c.what;
+        CWnd* control = dlg.GetDlgItem(5145);
+        ASSERT_NE(control, nullptr);
+        EXPECT_EQ(control->GetWidget()->isHidden(), c.picture == 0) << c.what;
+        BOOL drawn = FALSE;
+        const QImage shown = DrawnPicture(dlg, &drawn);
+        EXPECT_EQ(drawn, c.picture != 0) << c.what;
+        if (c.picture) {
+            // The control's width, 100 pixels high.
+            CRect control5145;
+            control->GetWindowRect(&control5145);
+            ASSERT_EQ(shown.width(), control5145.Width()) << c.what;
+            ASSERT_EQ(shown.height(), 100) << c.what;
+            EXPECT_TRUE(shown == ExpectedPicture(c.strip, c.picture, shown.width(), 100)) << c.what;
+        }
+        dlg.DestroyWindow();
+    }
+    // A click on an option changes the picture at once.
+    printer.SetPrintModeFlags(0);
+    CPrintDlgLabel dlg(&doc, context);
+    ASSERT_TRUE(dlg.Create(VX_IDD_PRINT_LABEL, nullptr));
+    Toggle(dlg, 1);
+    EXPECT_EQ(dlg.m_cutPicture, 2);
+    Toggle(dlg, 0x80000);
+    EXPECT_EQ(dlg.m_cutPicture, 0);
+    EXPECT_TRUE(dlg.GetDlgItem(5145)->GetWidget()->isHidden());
+    dlg.DestroyWindow();
+    // Not on die-cut sheets of other media.
+    doc.GetActivePage()->m_sheet.m_mediaKind = 2;
+    CPrintDlgLabel sheet(&doc, context);
+    ASSERT_TRUE(sheet.Create(VX_IDD_PRINT_LABEL, nullptr));
+    EXPECT_EQ(sheet.m_cutPicture, 0);
+    sheet.DestroyWindow();
 }
 
 TEST_F(LabelDialogRest, CutHintFollowsTheFirstOption)

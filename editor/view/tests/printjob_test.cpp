@@ -13,6 +13,7 @@
 #include "vx/printer/vxprinter.h"
 #include "vx/testing/privatecups.h"
 #include "vx/testing/testsupport.h"
+#include "vx/textobj/textobj.h"
 #include "vx/view/printcontext.h"
 #include "vx/view/printjob.h"
 
@@ -291,6 +292,60 @@ TEST_F(PrintJob, TitleKeepsItsFirst31Characters)
 }
 
 // ---- through the spooler
+
+TEST_F(PrintJob, LinkedTextsArePairedBeforeThePagePrints)
+{
+    auto text = [&](int status, int id, const char16_t* value) {
+        auto* t = new CTextObj(RECT{0, 0, 100, 100});
+        t->m_linkStatus = status;
+        t->m_linkId = id;
+        t->SetText(value);
+        doc.AddObject(t, FALSE, 0);
+        return t;
+    };
+    CTextObj* parent = text(VX_LINK_PARENT, 1, u"Budapest");
+    CTextObj* child = text(VX_LINK_CHILD, 1, u"old");
+    // A child whose parent is gone.
+    CTextObj* orphan = text(VX_LINK_CHILD, 2, u"left alone");
+    CPrintContext context(&doc);
+    RecordingTarget target;
+    CVxPrintJob job(&doc, context, target);
+    job.m_showProgress = FALSE;
+    CString printed;
+    job.m_onPrint = [&](CDC*, CPrintContext&) { child->GetText(printed); };
+    EXPECT_EQ(job.Run(), 1);
+    EXPECT_EQ(printtest::Utf8(printed), "Budapest");
+    EXPECT_EQ(orphan->m_linkId, 0);
+    EXPECT_EQ(orphan->m_linkStatus & VX_LINK_CHILD, 0);
+    EXPECT_EQ(parent->m_linkStatus, VX_LINK_PARENT);
+}
+
+TEST_F(PrintJob, EmbeddedPrintLeavesTheSpoolerJobToItsContainer)
+{
+    struct Case {
+        const char* what;
+        BOOL embedded;
+        int failAtPage;
+        std::vector<std::string> calls;
+        int result;
+    } cases[] = {
+        {"own job", FALSE, -1, {"start ", "end"}, 1},
+        {"embedded", TRUE, -1, {}, 1},
+        {"own job that fails", FALSE, 1, {"start ", "abort"}, -1},
+        {"embedded that fails", TRUE, 1, {}, -1},
+    };
+    for (const auto& c : cases) {
+        CPrintContext context(&doc);
+        RecordingTarget target;
+        target.failAtPage = c.failAtPage;
+        CVxPrintJob job(&doc, context, target);
+        job.m_showProgress = FALSE;
+        job.m_embedded = c.embedded;
+        EXPECT_EQ(job.Run(), c.result) << c.what;
+        EXPECT_EQ(Starts(target), c.calls) << c.what;
+        EXPECT_EQ(target.pages, 1) << c.what;
+    }
+}
 
 class PrintJobCups : public PrintJob {
 protected:

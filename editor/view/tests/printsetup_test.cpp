@@ -3,12 +3,17 @@
 
 #include "vx/document/layoutpage.h"
 #include "vx/document/vxdoc.h"
+#include "vx/ui/commctl.h"
 #include "vx/ui/propsheet.h"
 #include "vx/ui/wnd.h"
+#include "vx/objects/theme.h"
+#include "vx/ui/ctl.h"
 #include "vx/view/mediamonitor.h"
 #include "vx/view/printsetup.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -90,6 +95,155 @@ TEST(PrintSetup, TypedLengthIsTakenOnLeavingTheField)
     EXPECT_EQ(paper.m_height, 1417);
     label.DestroyWindow();
     host.DestroyWindow();
+}
+
+TEST(PrintSetup, MarginsStepAndTakeTypedValuesWithinTheirRange)
+{
+    printtest::Prepare();
+    const int unitBefore = GetDisplayUnit(TRUE);
+    SetDisplayUnit(VX_UNIT_MM);
+    CLayoutSheet paper;
+    paper.SetPrinter(nullptr);
+    paper.m_mediaKind = 0;
+    paper.m_width = 1440;
+    paper.m_height = 1440;
+    paper.m_margins = RECT{};
+    CPrintSetupLabel label;
+    label.m_pPaper = &paper;
+    CWnd host;
+    ASSERT_TRUE(host.Create(nullptr, nullptr, WS_POPUP, CRect(0, 0, 400, 300), nullptr, 0));
+    ASSERT_TRUE(label.Create(VX_IDD_PRINTSETUP_LABEL, &host));
+    label.OnSetActive();
+    CUnitConv mm;
+    mm.Set(VX_UNIT_MM, 720);
+    auto shown = [&](int edit) {
+        CString text;
+        label.GetDlgItemText(edit, text);
+        return printtest::Utf8(text);
+    };
+    auto spin = [&](int id, int delta) {
+        NMUPDOWN ud{{label.GetDlgItem(id)->m_hWnd, UINT_PTR(id), UDN_DELTAPOS}, 0, delta};
+        label.SendMessage(WM_NOTIFY, WPARAM(id), LPARAM(&ud));
+    };
+    auto type = [&](int edit, const char16_t* text) {
+        label.SetDlgItemText(edit, text);
+        label.SendMessage(WM_COMMAND, WPARAM(MAKELONG(edit, EN_KILLFOCUS)), LPARAM(label.GetDlgItem(edit)->m_hWnd));
+    };
+    // Each side's range goes to its spin control: up to half the paper's extent.
+    auto* topSpin = static_cast<CSpinButtonCtrl*>(label.GetDlgItem(5833));
+    ASSERT_NE(topSpin, nullptr);
+    int low = -1, high = -1;
+    topSpin->GetRange32(low, high);
+    EXPECT_EQ(low, 0);
+    EXPECT_EQ(high, 720);
+
+    // A spin step moves a millimetre, on the side its control belongs to.
+    spin(5829, 1);
+    EXPECT_EQ(paper.GetMargin(0), mm.FromUnitValue(1.0));
+    EXPECT_EQ(shown(5828), printtest::Utf8(mm.Format(paper.GetMargin(0), TRUE, TRUE)));
+    spin(5833, 2);
+    EXPECT_EQ(paper.GetMargin(1), mm.FromUnitValue(2.0));
+    spin(5835, 1);
+    spin(5835, -1);
+    EXPECT_EQ(paper.GetMargin(3), 0);
+    // Typed values: taken in millimetres, kept in range; a text that is no length changes
+    // nothing, not even the box.
+    struct Case {
+        int edit;
+        int side;
+        const char16_t* text;
+        int margin;
+        bool rewritten;
+    } cases[] = {
+        {5830, 2, u"5", mm.FromUnitValue(5.0), true},
+        {5832, 1, u"100", 720, true},
+        {5832, 1, u"abc", 720, false},
+    };
+    for (const auto& c : cases) {
+        type(c.edit, c.text);
+        EXPECT_EQ(paper.GetMargin(c.side), c.margin) << c.edit;
+        EXPECT_EQ(shown(c.edit) == printtest::Utf8(mm.Format(c.margin, TRUE, TRUE)), c.rewritten) << c.edit;
+    }
+    // At the end of the range a step goes no further.
+    spin(5833, 1);
+    EXPECT_EQ(paper.GetMargin(1), 720);
+    label.DestroyWindow();
+    host.DestroyWindow();
+    SetDisplayUnit(unitBefore);
+}
+
+TEST(PrintSetup, LabelFormatsAreTheThemesOnTapeAndTheFormsElsewhere)
+{
+    printtest::Prepare();
+    auto& themes = vx::BackgroundThemeSet(0);
+    themes.clear();
+    VxBkgrThemeEntry ribbon(5, u"Ribbon", VX_THEME_NOT_WITH_LABEL, {});
+    ribbon.hasRects = true;
+    ribbon.drawRect = RECT{0, 0, 3000, 1500};
+    ribbon.insideRect = RECT{500, 300, 2500, 1300};
+    themes.push_back(ribbon);
+    themes.emplace_back(6, u"Frame", 0, std::vector<DWORD>{});
+    CVXPrinter printer;
+    CVXPrinterAccess::Name(printer, u"tape");
+    _TAPELIST tape;
+    tape.wId = 0x101;
+    tape.sWidthMm = 120;
+    CVXPrinterAccess::Media(printer).tapes.Add(tape);
+    tape.wId = 0x102;
+    CVXPrinterAccess::Media(printer).tapes.Add(tape);
+    _FORM a4;
+    a4.wId = 9;
+    a4.wTapeId = 0x102;
+    std::u16string(u"A4").copy(a4.szName, 2);
+    CVXPrinterAccess::Media(printer).forms.Add(a4);
+
+    CLayoutSheet paper;
+    paper.SetPrinter(&printer);
+    paper.m_mediaKind = 0;
+    paper.m_theme = 6;
+    paper.m_format = 0x101;
+    CPrintSetupLabel label;
+    label.m_pPaper = &paper;
+    CWnd host;
+    ASSERT_TRUE(host.Create(nullptr, nullptr, WS_POPUP, CRect(0, 0, 400, 300), nullptr, 0));
+    ASSERT_TRUE(label.Create(VX_IDD_PRINTSETUP_LABEL, &host));
+    label.OnSetActive();
+    auto* formats = static_cast<CComboBox*>(label.GetDlgItem(5820));
+    ASSERT_NE(formats, nullptr);
+    auto items = [&] {
+        std::vector<int> out;
+        for (int i = 0; i < formats->GetCount(); ++i)
+            out.push_back(int(formats->GetItemData(i)));
+        return out;
+    };
+    auto choose = [&](int control, int item) {
+        auto* combo = static_cast<CComboBox*>(label.GetDlgItem(control));
+        combo->SetCurSel(item);
+        label.SendMessage(WM_COMMAND, WPARAM(MAKELONG(control, CBN_SELCHANGE)), LPARAM(combo->m_hWnd));
+    };
+    // Tape: the normal format and the themes, the paper's own chosen.
+    EXPECT_EQ(items(), (std::vector<int>{0, 5, 6}));
+    EXPECT_EQ(formats->GetCurSel(), 2);
+    // A theme with an area for the label makes that area the paper (across and along the
+    // tape as the paper keeps them).
+    choose(5820, 1);
+    EXPECT_EQ(paper.m_theme, 5);
+    EXPECT_EQ(std::minmax(paper.m_width, paper.m_height), std::minmax(1000, 2000));
+    // Another tape drops a theme that is not drawn with a label.
+    choose(5824, 1);
+    EXPECT_EQ(paper.m_theme, 0);
+    EXPECT_EQ(formats->GetCurSel(), 0);
+
+    // Other media: the printer's forms, the one of the paper's tape chosen; choosing one takes
+    // its id.
+    paper.m_mediaKind = 2;
+    label.FillFormats();
+    EXPECT_EQ(items(), (std::vector<int>{0, 9}));
+    EXPECT_EQ(formats->GetCurSel(), 1);
+    label.DestroyWindow();
+    host.DestroyWindow();
+    paper.SetPrinter(nullptr);
+    themes.clear();
 }
 
 TEST(PrintSetup, MediaCheckWithoutAnAnswerSaysSo)

@@ -5,6 +5,7 @@
 #include "vx/document/vxdoc.h"
 #include "vx/document/vxobj.h"
 #include "vx/document/frameservices.h"
+#include "vx/objects/tableobj.h"
 #include "vx/testing/testapp.h"
 #include "vx/view/vxview.h"
 
@@ -86,6 +87,39 @@ TEST_F(SelectionStates, SelectingCellZeroClearsTheTable)
     CVxObj plain(RECT{0, 0, 10, 10});
     state.SetTable(&plain);
     EXPECT_EQ(state.m_pTable, nullptr);
+}
+
+TEST_F(SelectionStates, NormalizingNamesTheCellsThatCoverTheRangesEnds)
+{
+    // Three columns, two rows; the first cell spans two columns and both rows.
+    CTableObj table(RECT{100, 100, 700, 400});
+    table.SetGridSize(3, 2);
+    table.DeleteAllCells();
+    table.AddCell(1, 1, 2, 2);
+    table.AddCell(3, 1);
+    table.AddCell(3, 2);
+    const int spanned = CTableObj::MakeCellId(2, 2, 3);
+    struct Case {
+        int anchor;
+        int end;
+        int normalAnchor;
+        int normalEnd;
+    } cases[] = {
+        {spanned, CTableObj::MakeCellId(3, 2, 3), CTableObj::MakeCellId(1, 1, 3), CTableObj::MakeCellId(3, 2, 3)},
+        {CTableObj::MakeCellId(3, 1, 3), CTableObj::MakeCellId(2, 1, 3), CTableObj::MakeCellId(3, 1, 3),
+         CTableObj::MakeCellId(1, 1, 3)},
+        {CTableObj::MakeCellId(1, 1, 3), CTableObj::MakeCellId(1, 2, 3), CTableObj::MakeCellId(1, 1, 3),
+         CTableObj::MakeCellId(1, 1, 3)},
+    };
+    CSelectTable state;
+    for (const auto& c : cases) {
+        state.Select(&table, c.anchor);
+        state.SetEnd(c.end);
+        state.Normalize();
+        EXPECT_EQ(state.m_nAnchor, c.normalAnchor) << c.anchor;
+        EXPECT_EQ(state.m_nEnd, c.normalEnd) << c.end;
+    }
+    state.Select(&table, 0);
 }
 
 TEST_F(SelectionStates, ActivationHandsTheCellModeToTheNewView)

@@ -36,6 +36,7 @@
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QWidget>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -607,8 +608,10 @@ TEST_F(Tools, CtrlTabLeavesTheUnderlineAloneAndCtrlUToggles)
     QTest::keyClick(W(), 'U', Qt::ControlModifier);
     ASSERT_EQ(bars.underline.size(), 1u);
     EXPECT_EQ(bars.underline[0], 1);
-    ASSERT_FALSE(bars.sent.empty());
-    EXPECT_EQ(bars.sent.back(), std::make_pair(VXM_FONT_STATUS, WPARAM(0x20)));
+    // The key's record goes to the bars, and once the view has applied it they read it back.
+    const auto record = std::find(bars.sent.begin(), bars.sent.end(), std::make_pair(VXM_FONT_STATUS, WPARAM(0x20)));
+    ASSERT_NE(record, bars.sent.end());
+    EXPECT_NE(std::find(record, bars.sent.end(), std::make_pair(VXM_FONT_STATUS, WPARAM(-1))), bars.sent.end());
 }
 
 TEST_F(Tools, DraggingSelectedTextCopiesWithCtrlAndMovesWithout)

@@ -10,6 +10,7 @@
 #include "vx/objects/capture.h"
 #include "vx/objects/clipartobj.h"
 #include "vx/objects/composer.h"
+#include "vx/objects/frameobj.h"
 #include "vx/objects/gallery.h"
 #include "vx/objects/grpobj.h"
 #include "vx/objects/montage.h"
@@ -511,6 +512,51 @@ TEST_F(InsertKinds, TheSymbolCommandWaitsForALockedTextWithoutACaret)
         EXPECT_TRUE(Enabled(6002));
         EXPECT_TRUE(Enabled(6015));
     }
+}
+
+TEST_F(InsertKinds, APatternFrameMovesWhatLiesUnderItsBorderIntoItsHoleInItsOwnStep)
+{
+    vx::SetFramePropertiesDialog([](CFrameObj&) { return TRUE; });
+    // An empty page: the frame alone, one step 400.
+    Command(6007);
+    std::vector<CVxObj*> order = Order();
+    ASSERT_EQ(order.size(), 1u);
+    EXPECT_EQ(Steps(), 1);
+    EXPECT_EQ(Undo()->GetCurrentActionCode(), 400);
+    doc->RemoveObject(order[0], TRUE);
+    view->m_selection.RemoveAll();
+
+    CRectObj* corner = Add(CRect(0, 0, 720, 360));
+    CRectObj* inside = Add(CRect(1000, 1000, 2000, 1500));
+    CRectObj* beyond = Add(CRect(8000, 0, 8500, 300));
+    // Stored right to left and bottom to top: it keeps that orientation.
+    CRectObj* reversed = Add(CRect(7200, 3600, 6480, 3240));
+    const int steps = Steps();
+    Command(6007);
+    vx::SetFramePropertiesDialog(nullptr);
+    order = Order();
+    ASSERT_EQ(order.size(), 5u);
+    auto* frame = dynamic_cast<CFrameObj*>(order[0]);
+    ASSERT_TRUE(frame);
+    // The frame covers the sheet; its thin border leaves the hole (32, 40) - (7168, 3560).
+    ASSERT_EQ(CRect(frame->m_rect), CRect(0, 0, 7200, 3600));
+    RECT hole{};
+    ASSERT_TRUE(frame->GetHole(hole));
+    ASSERT_EQ(CRect(hole), CRect(32, 40, 7168, 3560));
+    EXPECT_EQ(CRect(corner->m_rect), CRect(32, 40, 745, 392));
+    EXPECT_EQ(CRect(reversed->m_rect), CRect(7168, 3560, 6454, 3208));
+    EXPECT_EQ(CRect(inside->m_rect), CRect(1000, 1000, 2000, 1500));
+    EXPECT_EQ(CRect(beyond->m_rect), CRect(8000, 0, 8500, 300));
+    EXPECT_EQ(view->m_selection.GetHead(), frame);
+    // One step: the moves and the frame undo together.
+    ASSERT_EQ(Steps(), steps + 1);
+    EXPECT_EQ(Undo()->GetCurrentActionCode(), 413);
+    view->m_selection.RemoveAll();
+    Undo()->Undo(1);
+    order = Order();
+    ASSERT_EQ(order.size(), 4u);
+    EXPECT_EQ(CRect(order[0]->m_rect), CRect(0, 0, 720, 360));
+    EXPECT_EQ(CRect(order[3]->m_rect), CRect(7200, 3600, 6480, 3240));
 }
 
 // A 40 x 30 desktop whose pixel (x, y) is (x, y, 7).

@@ -221,6 +221,7 @@ TEST_F(RestCommands, LockInvertsEachSelectedObjectAndChecksByTheFirst)
     EXPECT_TRUE(frame.dock.empty());
 
     SelectOnly({open, locked});
+    frame.dock.clear(); // the selection's own notice is not the command's
     State s = Update(VX_ID_TOGGLE_LOCK);
     EXPECT_TRUE(s.enabled);
     EXPECT_EQ(s.check, 0);
@@ -300,6 +301,46 @@ TEST_F(RestCommands, PostalConversionNeedsItsLibrary)
     CString now;
     text->GetText(now, 0);
     EXPECT_EQ(now, CString(u"1234567"));
+    EXPECT_EQ(Steps(), 0);
+}
+
+TEST_F(RestCommands, AddressTextNeedsThePostalLibrary)
+{
+    // No postal-code library here: the command is disabled by its own update, and neither it
+    // nor the side bar's insert of its kind asks the lookup, makes an object or leaves a step.
+    ASSERT_FALSE(CVxView::IsConversionAvailable(VX_ID_POSTAL_CONVERT));
+    int asked = 0;
+    vx::viewcmd::SetPostalLookup([&](CString& text) {
+        ++asked;
+        text = u"1051 Budapest";
+        return true;
+    });
+    struct Probe : CCmdUI {
+        int enabled = -1;
+        void Enable(BOOL on) override { enabled = on ? 1 : 0; }
+    } probe;
+    probe.m_nID = VX_ID_INSERT_ADDRESS;
+    EXPECT_TRUE(view->OnCmdMsg(VX_ID_INSERT_ADDRESS, CN_UPDATE_COMMAND_UI, &probe, nullptr));
+    EXPECT_EQ(probe.enabled, 0);
+    vx::CurrentTool() = VX_TOOL_RECT;
+    Command(VX_ID_INSERT_ADDRESS);
+    view->SendMessage(0x46E, VX_ID_INSERT_ADDRESS, 0);
+    EXPECT_TRUE(Order().empty());
+    // With a text edited in place its selection stays as it was.
+    auto* text = Add<CTextObj>(CRect(0, 0, 1000, 500));
+    text->SetText(u"1051", 0);
+    view->m_selectText.m_pTextObj = text;
+    text->m_selStart = 0;
+    text->m_selEnd = 4;
+    Command(VX_ID_INSERT_ADDRESS);
+    view->m_selectText.m_pTextObj = nullptr;
+    vx::viewcmd::SetPostalLookup(nullptr);
+    EXPECT_EQ(asked, 0);
+    CString now;
+    text->GetText(now, 0);
+    EXPECT_EQ(now, CString(u"1051"));
+    EXPECT_EQ(Order().size(), 1u);
+    EXPECT_EQ(vx::CurrentTool(), VX_TOOL_RECT);
     EXPECT_EQ(Steps(), 0);
 }
 

@@ -147,12 +147,16 @@ TEST_F(ViewPaper, RefusedChangeLeavesNoStepAndRestoresTheEditedText)
         EXPECT_EQ(Sheet().m_width, before.m_width);
     }
 
-    // A theme's inside rectangle is no medium: the sheet keeps its size and no step is left.
-    RECT inside{100, 100, 2000, 900};
-    EXPECT_EQ(Send(VX_SHEET_MEDIUM, reinterpret_cast<LPARAM>(&inside)), 0);
-    EXPECT_EQ(Undo()->GetStepCount(), 1);
-    EXPECT_EQ(Sheet().m_height, before.m_height);
-    EXPECT_EQ(Sheet().m_width, before.m_width);
+    // A theme's inside area comes as a medium record that keeps the orientation: the sheet
+    // takes its size (portrait: width across, height along) in one step of its own.
+    VxSheetMedium inside;
+    inside.rect = RECT{100, 100, 2000, 900};
+    inside.orientationMode = 2;
+    Send(VX_SHEET_MEDIUM, reinterpret_cast<LPARAM>(&inside));
+    EXPECT_EQ(Undo()->GetStepCount(), 2);
+    EXPECT_EQ(Undo()->GetCurrentActionCode(), 416);
+    EXPECT_EQ(Sheet().m_width, 1900);
+    EXPECT_EQ(Sheet().m_height, 800);
     EXPECT_EQ(Sheet().m_orientation, before.m_orientation);
 }
 

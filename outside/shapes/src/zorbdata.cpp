@@ -6,6 +6,7 @@
 //   204  frame decorations 1..45 (ring borders with end ornaments, for the SPECIAL frames)
 //   300  frame decorations 1..30 (the SPECIAL2 frames)
 //   201..203  the picture composer's parts (composer_sets.cpp)
+//   206..234  the clip-art categories' pictures (clipart_sets.cpp)
 // A shape is made in a 1000 x 1000 design square, turned by the angle about its centre and
 // stretched onto the target rectangle.
 #include <cmath>
@@ -19,6 +20,8 @@
 
 bool ZorbIsComposerSet(int set);
 bool ZorbComposerDesign(int set, int index, std::vector<std::vector<std::pair<double, double>>>& out);
+bool ZorbIsClipArtSet(int set);
+bool ZorbClipArtDesign(int set, int index, std::vector<std::vector<std::pair<double, double>>>& out);
 
 namespace {
 
@@ -176,7 +179,7 @@ Piece Design(int set, int index)
     if (set == 300 && index >= 1 && index <= kDecorationCount300)
         return Decoration(index, kDecorationCount300);
     std::vector<std::vector<std::pair<double, double>>> composed;
-    if (ZorbComposerDesign(set, index, composed)) {
+    if (ZorbComposerDesign(set, index, composed) || ZorbClipArtDesign(set, index, composed)) {
         Piece piece;
         for (const auto& poly : composed) {
             Poly p;
@@ -223,7 +226,7 @@ void FreePieces(ZShape* shape)
 
 ZORB_EXPORT int Zorbdata_IsSetAvailable(int set)
 {
-    return set == 204 || set == 205 || set == 300 || ZorbIsComposerSet(set);
+    return set == 204 || set == 205 || set == 300 || ZorbIsComposerSet(set) || ZorbIsClipArtSet(set);
 }
 
 ZORB_EXPORT ZShape* Zorbdata_GetShape(int set, int index, const ZRect* rect, int angle)

@@ -2,6 +2,7 @@
 #include "vx/ui/commctl.h"
 
 #include "vx/base/locale.h"
+#include "tabpad_internal.h"
 
 #include <QtWidgets/QBoxLayout>
 #include <QtCore/QItemSelectionModel>
@@ -131,6 +132,8 @@ QWidget* CListCtrl::CreateWidget(const CREATESTRUCT& cs, QWidget* parentWidget)
         }));
     QObject::connect(t, &QTreeWidget::itemSelectionChanged, t, [this] { WidgetSelectionChanged(); });
     QObject::connect(t, &QTreeWidget::currentItemChanged, t, [this] { WidgetSelectionChanged(); });
+    QObject::connect(t, &QTreeWidget::itemChanged, t,
+                     [this, t](QTreeWidgetItem* item, int) { WidgetCheckChanged(t->indexOfTopLevelItem(item)); });
     auto activate = [this, t](UINT code, QTreeWidgetItem* item, int column) {
         NMITEMACTIVATE nm{};
         nm.iItem = item ? t->indexOfTopLevelItem(item) : -1;
@@ -245,6 +248,7 @@ void CListCtrl::ShowItem(int i)
     const Item& it = m_items[size_t(i)];
     for (int c = 0; c < std::max(1, m_nColumns); ++c)
         w->setText(c, size_t(c) < it.texts.size() ? ToQ(it.texts[size_t(c)]) : QString());
+    ShowCheck(i);
     t->viewport()->update();
 }
 
@@ -280,6 +284,7 @@ void CListCtrl::ShowState(int i)
         t->setCurrentItem(w, 0, QItemSelectionModel::NoUpdate);
     else if (t->currentItem() == w)
         t->selectionModel()->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
+    ShowCheck(i);
 }
 
 void CListCtrl::NotifyItem(UINT code, int i, UINT oldState, UINT newState, UINT changed)
@@ -374,7 +379,13 @@ LRESULT CListCtrl::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     if (!t)
         return CWnd::DefWindowProc(message, wParam, lParam);
     const int count = int(m_items.size());
+    // The items under an edit go away: the edit is cancelled first.
+    if ((message == LVM_DELETEITEM || message == LVM_DELETEALLITEMS) && m_nEditItem >= 0)
+        EndLabelEdit(true);
     switch (message) {
+    case LVM_EDITLABELW:
+    case LVM_GETEDITCONTROL:
+    case LVM_CANCELEDITLABEL: return LabelEditProc(message, wParam, lParam);
     case LVM_SETIMAGELIST: {
         if (wParam > WPARAM(LVSIL_STATE))
             return 0;
@@ -488,6 +499,9 @@ LRESULT CListCtrl::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam)
             it.data = p->lParam;
         if (p->mask & LVIF_IMAGE)
             it.image = p->iImage;
+        // A new item of a list with check boxes starts unchecked.
+        if (m_dwExStyle & LVS_EX_CHECKBOXES)
+            it.state = INDEXTOSTATEIMAGEMASK(1);
         int at = std::min(p->iItem, count);
         const DWORD style = GetStyle();
         if (style & (LVS_SORTASCENDING | LVS_SORTDESCENDING)) {
@@ -621,6 +635,8 @@ LRESULT CListCtrl::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         DWORD mask = wParam ? DWORD(wParam) : 0xFFFFFFFF;
         m_dwExStyle = (m_dwExStyle & ~mask) | (DWORD(lParam) & mask);
         t->setAllColumnsShowFocus(m_dwExStyle & LVS_EX_FULLROWSELECT);
+        if ((old ^ m_dwExStyle) & LVS_EX_CHECKBOXES)
+            ApplyCheckBoxes();
         return old;
     }
     case LVM_GETEXTENDEDLISTVIEWSTYLE:
@@ -1259,6 +1275,16 @@ LRESULT CTabCtrl::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         *r = RECT{q.left(), q.top(), q.left() + q.width(), q.top() + q.height()};
         return TRUE;
     }
+    case TCM_SETPADDING:
+        vx::tabpad::SetPadding(b, LOWORD(DWORD_PTR(lParam)), HIWORD(DWORD_PTR(lParam)));
+        return 0;
+    case TCM_SETITEMSIZE:
+        return vx::tabpad::SetItemSize(b, LOWORD(DWORD_PTR(lParam)), HIWORD(DWORD_PTR(lParam)),
+                                       (GetStyle() & TCS_FIXEDWIDTH) != 0);
+    case TCM_ADJUSTRECT:
+        if (auto* r = reinterpret_cast<RECT*>(lParam))
+            vx::tabpad::AdjustRect(b, wParam != 0, (GetStyle() & TCS_BOTTOM) != 0, *r);
+        return 0;
     case TCM_HITTEST: {
         auto* h = reinterpret_cast<TCHITTESTINFO*>(lParam);
         if (!h)

@@ -443,9 +443,11 @@ LRESULT CEdit::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 QWidget* CStatic::CreateWidget(const CREATESTRUCT& cs, QWidget* parentWidget)
 {
     auto* l = new QLabel(parentWidget);
-    const DWORD kind = DWORD(cs.style) & 0x1F;
+    const DWORD kind = DWORD(cs.style) & SS_TYPEMASK;
     l->setAlignment((kind == SS_CENTER ? Qt::AlignHCenter : kind == SS_RIGHT ? Qt::AlignRight : Qt::AlignLeft) |
                     Qt::AlignTop);
+    if ((kind == SS_ICON || kind == SS_BITMAP) && (cs.style & SS_CENTERIMAGE))
+        l->setAlignment(Qt::AlignCenter);
     l->setWordWrap(kind <= SS_RIGHT);
     l->setTextFormat(Qt::PlainText);
     return l;
@@ -454,7 +456,8 @@ QWidget* CStatic::CreateWidget(const CREATESTRUCT& cs, QWidget* parentWidget)
 void CStatic::ApplyText(const CString& text)
 {
     auto* l = qobject_cast<QLabel*>(m_pWidget);
-    if (!l)
+    // A picture static shows its picture, never its text.
+    if (!l || IsPictureKind())
         return;
     // "&x" underlines x in the classic control; the label shows the letter without the mark.
     QString in = ToQ(text), out;
@@ -470,7 +473,9 @@ void CStatic::ApplyText(const CString& text)
 
 QWidget* CComboBox::CreateWidget(const CREATESTRUCT& cs, QWidget* parentWidget)
 {
-    auto* c = new QComboBox(parentWidget);
+    auto* c = static_cast<QComboBox*>((DWORD(cs.style) & (CBS_OWNERDRAWFIXED | CBS_OWNERDRAWVARIABLE))
+                                          ? CreateOwnerDrawWidget(parentWidget)
+                                          : new QComboBox(parentWidget));
     const DWORD kind = DWORD(cs.style) & 0x3;
     c->setEditable(kind != CBS_DROPDOWNLIST);
     c->setInsertPolicy(QComboBox::NoInsert);
@@ -564,6 +569,7 @@ LRESULT CComboBox::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         if (count == 0 && !c->isEditable())
             c->setCurrentIndex(-1);
         m_bSilent = false;
+        MeasureNewItem(at);
         return at;
     }
     case CB_DELETESTRING:

@@ -52,12 +52,15 @@ CDocument::~CDocument()
 
 void CDocument::SetTitle(LPCTSTR lpszTitle) { m_strTitle = lpszTitle ? lpszTitle : u""; }
 
-void CDocument::SetPathName(LPCTSTR lpszPathName, BOOL)
+void CDocument::SetPathName(LPCTSTR lpszPathName, BOOL bAddToMRU)
 {
     m_strPathName = lpszPathName ? lpszPathName : u"";
     std::u16string_view p = m_strPathName.View();
     size_t slash = p.find_last_of(u"/\\");
     SetTitle(CString(p.substr(slash == std::u16string_view::npos ? 0 : slash + 1)));
+    if (bAddToMRU && !m_strPathName.IsEmpty())
+        if (CWinApp* app = AfxGetApp())
+            app->AddToRecentFileList(m_strPathName);
 }
 
 void CDocument::AddView(CView* pView)
@@ -165,6 +168,9 @@ void CDocument::OnCloseDocument()
     m_bAutoDelete = FALSE; // closing the frames must not close the document twice
     std::vector<CView*> views = m_views;
     for (CView* v : views) {
+        // A frame holding several views (split panes) takes them all with it.
+        if (std::find(m_views.begin(), m_views.end(), v) == m_views.end())
+            continue;
         if (CFrameWnd* f = v->GetParentFrame(); f && f->GetSafeHwnd())
             f->DestroyWindow();
         else if (v->GetSafeHwnd())

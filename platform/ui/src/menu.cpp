@@ -2,6 +2,9 @@
 
 #include <QtGui/QAction>
 #include <QtGui/QCursor>
+#include <QtGui/QIcon>
+#include <QtGui/QImage>
+#include <QtGui/QPixmap>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QMenuBar>
 
@@ -15,6 +18,8 @@ struct Item {
     UINT id = 0;
     CString text;
     HMENU sub = nullptr;
+    std::uintptr_t data = 0;
+    QImage image;
 };
 
 // Flags that belong to the item's kind and state; MF_BYPOSITION is only an addressing flag.
@@ -430,6 +435,8 @@ void AddItems(QWidget* widget, HMENU menu, HWND owner, bool notify, QAction** ch
         }
         auto* action = new QAction(text, widget);
         action->setData(it.id);
+        if (!it.image.isNull())
+            action->setIcon(QIcon(QPixmap::fromImage(it.image)));
         action->setEnabled(enabled);
         if (it.flags & MF_CHECKED) {
             action->setCheckable(true);
@@ -470,6 +477,33 @@ void FillMenuWidget(QWidget* widget, HMENU menu, HWND owner)
     }
     if (Valid(menu))
         AddItems(widget, menu, owner, true, nullptr);
+}
+
+BOOL SetMenuItemData(HMENU menu, UINT item, UINT flags, std::uintptr_t data)
+{
+    HMENU owner = nullptr;
+    size_t index = 0;
+    if (!Locate(menu, item, flags, &owner, &index))
+        return FALSE;
+    owner->items[index].data = data;
+    return TRUE;
+}
+
+std::uintptr_t GetMenuItemData(HMENU menu, UINT item, UINT flags)
+{
+    HMENU owner = nullptr;
+    size_t index = 0;
+    return Locate(menu, item, flags, &owner, &index) ? owner->items[index].data : 0;
+}
+
+BOOL SetMenuItemImage(HMENU menu, UINT item, UINT flags, const QImage& image)
+{
+    HMENU owner = nullptr;
+    size_t index = 0;
+    if (!Locate(menu, item, flags, &owner, &index))
+        return FALSE;
+    owner->items[index].image = image;
+    return TRUE;
 }
 
 } // namespace vx

@@ -17,7 +17,7 @@
 
 namespace {
 
-constexpr UINT IDD_SAMPLE = 100;
+constexpr UINT IDD_SAMPLE = 199;
 constexpr int IDC_NAME = 1000;
 constexpr int IDC_COPIES = 1001;
 constexpr int IDC_PREVIEW = 1002;

@@ -232,7 +232,7 @@ TEST_F(ResLibrary, EditorPackLoadsAndBecomesCurrent)
     s = u"kept";
     EXPECT_FALSE(vx::LoadString(s, 325));
     EXPECT_EQ(s, CString(u"kept"));
-    const vx::DialogTemplate* d = lib->FindDialog(100);
+    const vx::DialogTemplate* d = lib->FindDialog(199);
     ASSERT_TRUE(d);
     EXPECT_EQ(d->caption, CString(u"Minta"));
 

@@ -240,6 +240,18 @@ BOOL CDBMerge::IsTableOpen() const
     return m_tableOpen;
 }
 
+void CDBMerge::Disconnect()
+{
+    IVxDatabaseDocument* doc = GetDatabaseDocument();
+    CDBCtl* ctl = doc ? doc->GetDBCtl() : nullptr;
+    if (!ctl)
+        return;
+    if (ctl->HasWorkRecordset())
+        ctl->CloseWorkRecordset();
+    ctl->CloseRecordset();
+    ctl->CloseConnection();
+}
+
 int CDBMerge::GetRecordCount() const
 {
     if (const CDBAddressBufferW* records = RecordBuffer())

@@ -255,6 +255,33 @@ TEST_F(OpenSourceTest, WithoutOpenTableItConnectsAndKeepsTheKindOnly)
     EXPECT_EQ(merge.GetSourceKind(), 0);
 }
 
+TEST_F(OpenSourceTest, DisconnectClosesTheTableAndConnectionButKeepsTheDocument)
+{
+    // Without a database document there is nothing to close.
+    CDBMergeEx bare;
+    bare.Disconnect();
+    EXPECT_EQ(bare.GetDBDoc(), nullptr);
+
+    CDBMergeEx merge;
+    Stored(merge, "people.csv", kPeople, 2);
+    ASSERT_TRUE(merge.OpenDatabase(nullptr, 1, 0, u"", u"", u"", TRUE));
+    CDocument* doc = merge.GetDBDoc();
+    ASSERT_NE(doc, nullptr);
+    CDBCtl* ctl = merge.GetDatabaseDocument()->GetDBCtl();
+    ASSERT_NE(ctl, nullptr);
+    ASSERT_TRUE(ctl->OpenWorkRecordset(TRUE));
+    merge.Disconnect();
+    EXPECT_EQ(merge.GetDBDoc(), doc);
+    EXPECT_FALSE(merge.IsTableOpen());
+    EXPECT_FALSE(ctl->HasWorkRecordset());
+    EXPECT_FALSE(ctl->m_bConnected);
+    EXPECT_FALSE(merge.IsFieldListEmpty());
+    // The same document opens the source again.
+    ASSERT_TRUE(merge.OpenDatabase(nullptr, 1, 0, u"", u"", u"", TRUE));
+    EXPECT_EQ(merge.GetDBDoc(), doc);
+    EXPECT_EQ(merge.GetRecordCount(), 3);
+}
+
 TEST_F(OpenSourceTest, FailedOpensUndoWhatTheyMade)
 {
     struct Case {

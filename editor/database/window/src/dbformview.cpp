@@ -712,36 +712,44 @@ void CDBFormView::ShowContextMenu(POINT screen)
     menu.DestroyMenu();
 }
 
+namespace vx::dbwindow {
+
+void SwapDatabaseMenu(CView* view, BOOL activate, CView* deactivated, UINT checkedView)
+{
+    auto* doc = dynamic_cast<CDBDocEx*>(view->GetDocument());
+    if (activate) {
+        // An object active in place in the label view is closed before the menu changes.
+        // The label view is the one that gave way, or the label window's active view.
+        CMDIChildWnd* child = LabelChildFrame(view);
+        for (CView* label : {deactivated, child ? child->GetActiveView() : nullptr}) {
+            if (label && label != view && !dynamic_cast<CDBView*>(label) && !dynamic_cast<CDBFormView*>(label)) {
+                label->SendMessage(WM_COMMAND, ID_CLOSE_IN_PLACE_ITEM);
+                break;
+            }
+        }
+        if (doc && doc->m_dbMenu.GetSafeHmenu()) {
+            doc->m_dbMenu.CheckMenuRadioItem(ID_DB_SHOW_GRID, ID_DB_SHOW_FORM, checkedView, MF_BYCOMMAND);
+            ShowFrameMenu(view, doc->m_dbMenu.GetSafeHmenu());
+        }
+        if (CFrameWnd* frame = view->GetParentFrame())
+            frame->SetActiveView(view);
+    } else {
+        ShowFrameMenu(view, LabelMenu());
+    }
+    if (CFrameWnd* main = MainFrame())
+        main->DrawMenuBar();
+}
+
+} // namespace vx::dbwindow
+
 void CDBFormView::OnActivateView(BOOL bActivate, CView* pActivateView, CView* pDeactiveView)
 {
     CView* other = bActivate ? pDeactiveView : pActivateView;
     const BOOL changed = (bActivate ? TRUE : FALSE) != m_bActive;
     m_bActive = bActivate ? TRUE : FALSE;
     // Between the two views of the pane the database menu stays.
-    if (changed && !dynamic_cast<CDBViewEx*>(other)) {
-        auto* doc = dynamic_cast<CDBDocEx*>(GetDBDocument());
-        if (bActivate) {
-            // An object active in place in the label view is closed before the menu changes.
-            // The label view is the one that gave way, or the label window's active view.
-            CMDIChildWnd* child = LabelChildFrame(this);
-            for (CView* label : {pDeactiveView, child ? child->GetActiveView() : nullptr}) {
-                if (label && label != this && !dynamic_cast<CDBView*>(label) && !dynamic_cast<CDBFormView*>(label)) {
-                    label->SendMessage(WM_COMMAND, ID_CLOSE_IN_PLACE_ITEM);
-                    break;
-                }
-            }
-            if (doc && doc->m_dbMenu.GetSafeHmenu()) {
-                doc->m_dbMenu.CheckMenuRadioItem(ID_DB_SHOW_GRID, ID_DB_SHOW_FORM, ID_DB_SHOW_FORM, MF_BYCOMMAND);
-                ShowFrameMenu(this, doc->m_dbMenu.GetSafeHmenu());
-            }
-            if (CFrameWnd* frame = GetParentFrame())
-                frame->SetActiveView(this);
-        } else {
-            ShowFrameMenu(this, LabelMenu());
-        }
-        if (CFrameWnd* main = MainFrame())
-            main->DrawMenuBar();
-    }
+    if (changed && !dynamic_cast<CDBViewEx*>(other))
+        vx::dbwindow::SwapDatabaseMenu(this, bActivate, pDeactiveView, ID_DB_SHOW_FORM);
     CScrollView::OnActivateView(bActivate, pActivateView, pDeactiveView);
 }
 

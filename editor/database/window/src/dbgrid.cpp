@@ -2,18 +2,31 @@
 // that shows it.
 #include "vx/dbwindow/dbgrid.h"
 
+#include "vx/base/profile.h"
 #include "vx/data/adodefs.h"
 #include "vx/data/error.h"
+#include "vx/gdi/gdiobj.h"
+#include "vx/print/printdc.h"
 
 #include <QtCore/QAbstractTableModel>
 #include <QtGui/QBrush>
 #include <QtGui/QColor>
+#include <QtGui/QCursor>
+#include <QtGui/QFont>
+#include <QtGui/QKeyEvent>
 #include <QtGui/QMouseEvent>
+#include <QtGui/QPainter>
+#include <QtGui/QPalette>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QComboBox>
+#include <QtWidgets/QScrollBar>
+#include <QtWidgets/QToolTip>
 #include <QtWidgets/QHeaderView>
+#include <QtWidgets/QStyledItemDelegate>
 #include <QtWidgets/QTableView>
 
 #include <algorithm>
+#include <cstdlib>
 
 using vx::data::Variant;
 
@@ -51,6 +64,8 @@ public:
                 return QBrush(FromColorRef(back));
             if (r < grid_.m_nFixedRows || c < grid_.m_nFixedCols)
                 return QBrush(QColor(0xF0, 0xF0, 0xF0));
+            // The cells keep the window colour; the empty area shows the grid's background.
+            return QBrush(Qt::white);
         }
         if (role == Qt::ForegroundRole) {
             const long fore = grid_.GetCell(flexcpForeColor, r, c);
@@ -93,6 +108,45 @@ public:
 private:
     CDBGrid& grid_;
 };
+
+namespace {
+// A column with a value list edits in a drop-down list; a list that starts with "|" takes
+// other typed values too.
+class ComboListDelegate : public QStyledItemDelegate {
+public:
+    ComboListDelegate(CDBGrid& grid, QObject* parent) : QStyledItemDelegate(parent), grid_(grid) {}
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        const CString list = grid_.GetColComboList(index.column());
+        if (list.IsEmpty())
+            return QStyledItemDelegate::createEditor(parent, option, index);
+        auto* combo = new QComboBox(parent);
+        QStringList items = QString::fromStdU16String(std::u16string(list.View())).split(u'|');
+        combo->setEditable(list[0] == u'|');
+        if (list[0] == u'|')
+            items.removeFirst();
+        combo->addItems(items);
+        return combo;
+    }
+    void setEditorData(QWidget* editor, const QModelIndex& index) const override
+    {
+        if (auto* combo = qobject_cast<QComboBox*>(editor))
+            combo->setCurrentText(index.data(Qt::EditRole).toString());
+        else
+            QStyledItemDelegate::setEditorData(editor, index);
+    }
+    void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override
+    {
+        if (auto* combo = qobject_cast<QComboBox*>(editor))
+            model->setData(index, combo->currentText(), Qt::EditRole);
+        else
+            QStyledItemDelegate::setModelData(editor, model, index);
+    }
+
+private:
+    CDBGrid& grid_;
+};
+} // namespace
 
 namespace {
 // Presses on the header row of the table view: a release reports how far the mouse moved, a
@@ -146,10 +200,110 @@ private:
 };
 } // namespace
 
+namespace {
+// The keys of the table the grid's owner is told of: Shift and Ctrl, which together switch the
+// reading direction.
+UINT GridVirtualKey(int key)
+{
+    switch (key) {
+    case Qt::Key_Shift: return VK_SHIFT;
+    case Qt::Key_Control: return VK_CONTROL;
+    default: return 0;
+    }
+}
+
+// Key presses on the table go to the grid's owner first; the table still handles them.
+class GridKeys : public QObject {
+public:
+    GridKeys(CDBGrid& grid, QObject* parent) : QObject(parent), grid_(grid) {}
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        auto* k = static_cast<QKeyEvent*>(event);
+        // The right Shift key: X11 key code 62, key symbol Shift_R.
+        if (k->key() == Qt::Key_Shift)
+            grid_.SetRightShiftDown(k->nativeScanCode() == 62 || k->nativeVirtualKey() == 0xFFE2);
+        const UINT vk = GridVirtualKey(k->key());
+        if (!vk)
+            return false;
+        // The key going down is held as well, whatever state the event reports with it.
+        Qt::KeyboardModifiers m = k->modifiers();
+        m |= vk == VK_SHIFT ? Qt::ShiftModifier : Qt::ControlModifier;
+        grid_.UserKeyDown(vk, (m & Qt::ShiftModifier ? 1 : 0) | (m & Qt::ControlModifier ? 2 : 0) |
+                                  (m & Qt::AltModifier ? 4 : 0));
+        return false;
+    }
+
+private:
+    CDBGrid& grid_;
+};
+} // namespace
+
 struct CDBGrid::ViewLink {
     QTableView* view = nullptr;
     DBGridModel* model = nullptr;
 };
+
+namespace {
+constexpr LPCWSTR kFontSection = u"Database\\Font";
+
+void SetFace(LOGFONTW& font, const std::u16string& face)
+{
+    size_t i = 0;
+    for (; i < face.size() && i + 1 < size_t(LF_FACESIZE); ++i)
+        font.lfFaceName[i] = face[i];
+    for (; i < size_t(LF_FACESIZE); ++i)
+        font.lfFaceName[i] = 0;
+}
+
+QFont ToQFont(const LOGFONTW& font)
+{
+    QFont f(QString::fromUtf16(font.lfFaceName));
+    // A size edited into the profile by hand stays within what a grid can show.
+    if (font.lfHeight != 0)
+        f.setPointSize(std::min(std::abs(int(font.lfHeight)), 400));
+    f.setBold(font.lfWeight == FW_BOLD);
+    f.setItalic(font.lfItalic != 0);
+    f.setUnderline(font.lfUnderline != 0);
+    f.setStrikeOut(font.lfStrikeOut != 0);
+    return f;
+}
+} // namespace
+
+void LoadDatabaseGridFont(LOGFONTW& font)
+{
+    auto& profile = vx::CurrentProfile();
+    const std::u16string name = profile.GetProfileStringW(kFontSection, u"Name", u"");
+    if (name.empty()) {
+        // The stock GUI font, its height turned into points.
+        CGdiObject::GetStockObject(DEFAULT_GUI_FONT)->GetObject(sizeof(LOGFONTW), &font);
+        font.lfHeight = MulDiv(std::abs(int(font.lfHeight)), 72, 96);
+        return;
+    }
+    font = LOGFONTW{};
+    SetFace(font, name);
+    font.lfWidth = LONG(profile.GetProfileIntW(kFontSection, u"Width", 0));
+    font.lfWeight = LONG(profile.GetProfileIntW(kFontSection, u"Weight", FW_NORMAL));
+    font.lfItalic = BYTE(profile.GetProfileIntW(kFontSection, u"Italic", 0));
+    font.lfStrikeOut = BYTE(profile.GetProfileIntW(kFontSection, u"StrikeOut", 0));
+    font.lfUnderline = BYTE(profile.GetProfileIntW(kFontSection, u"Underline", 0));
+    font.lfHeight = LONG(profile.GetProfileIntW(kFontSection, u"Size", 9));
+    font.lfCharSet = BYTE(profile.GetProfileIntW(kFontSection, u"CharSet", DEFAULT_CHARSET));
+}
+
+void SaveDatabaseGridFont(const LOGFONTW& font)
+{
+    auto& profile = vx::CurrentProfile();
+    profile.WriteProfileStringW(kFontSection, u"Name", font.lfFaceName);
+    profile.WriteProfileInt(kFontSection, u"Width", int(font.lfWidth));
+    profile.WriteProfileInt(kFontSection, u"Weight", int(font.lfWeight));
+    profile.WriteProfileInt(kFontSection, u"Italic", font.lfItalic);
+    profile.WriteProfileInt(kFontSection, u"StrikeOut", font.lfStrikeOut);
+    profile.WriteProfileInt(kFontSection, u"Underline", font.lfUnderline);
+    profile.WriteProfileInt(kFontSection, u"Size", int(font.lfHeight));
+    profile.WriteProfileInt(kFontSection, u"CharSet", font.lfCharSet);
+}
 
 CDBGrid::CDBGrid() : m_columns(1)
 {
@@ -178,6 +332,16 @@ QWidget* CDBGrid::CreateWidget(const CREATESTRUCT&, QWidget* parentWidget)
     auto* model = new DBGridModel(*this);
     model->setParent(view);
     view->setModel(model);
+    view->setItemDelegate(new ComboListDelegate(*this, view));
+    // Dragging the scroll box tells which record the grid will show at its top.
+    // (The view scrolls by rows, and row r holds record r.)
+    QObject::connect(view->verticalScrollBar(), &QScrollBar::sliderMoved, view, [this, view](int value) {
+        const CString tip = ScrollTipFor(std::max(1L, long(value)));
+        if (!tip.IsEmpty())
+            QToolTip::showText(QCursor::pos(), QString::fromStdU16String(std::u16string(tip.View())), view);
+    });
+    LoadDatabaseGridFont(m_gridFont);
+    view->setFont(ToQFont(m_gridFont));
     view->horizontalHeader()->hide();
     view->verticalHeader()->hide();
     view->verticalHeader()->setDefaultSectionSize(int(kDefaultRowHeight / kTwipsPerPixel));
@@ -199,9 +363,21 @@ QWidget* CDBGrid::CreateWidget(const CREATESTRUCT&, QWidget* parentWidget)
                          }
                      });
     view->viewport()->installEventFilter(new HeaderMouse(*this, *view));
+    view->installEventFilter(new GridKeys(*this, view));
     m_view->view = view;
     m_view->model = model;
+    SetBackColorBkg(m_backColorBkg);
     return view;
+}
+
+void CDBGrid::SetBackColorBkg(COLORREF color)
+{
+    m_backColorBkg = color;
+    if (!m_view || !m_view->view)
+        return;
+    QPalette palette = m_view->view->palette();
+    palette.setColor(QPalette::Base, FromColorRef(long(color)));
+    m_view->view->setPalette(palette);
 }
 
 void CDBGrid::Changed(bool layout)
@@ -798,4 +974,114 @@ void CDBGrid::UserKeyDown(UINT key, int shift)
 {
     if (m_pEvents)
         m_pEvents->OnGridKeyDown(key, shift);
+}
+
+// ---- printing
+
+int CDBGrid::PrintGrid(CPrinterDC& dc, const CString& docName, LPCWSTR output) const
+{
+    DOCINFOW info;
+    info.lpszDocName = docName.GetString();
+    info.lpszOutput = output;
+    if (dc.StartDoc(&info) <= 0)
+        return 0;
+    const int dpiX = std::max(1, dc.GetDeviceCaps(LOGPIXELSX));
+    const int dpiY = std::max(1, dc.GetDeviceCaps(LOGPIXELSY));
+    const int pageW = dc.GetDeviceCaps(HORZRES);
+    const int pageH = dc.GetDeviceCaps(VERTRES);
+    auto across = [dpiX](long twips) { return int(std::max(1L, twips) * dpiX / 1440); };
+    auto down = [dpiY](long twips) { return int(std::max(1L, twips) * dpiY / 1440); };
+
+    // The shown columns in bands that fit the page's width (a wider column is cut at the edge).
+    std::vector<std::vector<long>> bands(1);
+    int used = 0;
+    for (long c = 0; c < m_nCols; ++c) {
+        if (GetColHidden(c))
+            continue;
+        const int w = across(GetColWidth(c));
+        if (!bands.back().empty() && used + w > pageW) {
+            bands.emplace_back();
+            used = 0;
+        }
+        bands.back().push_back(c);
+        used += w;
+    }
+    QFont font = ToQFont(m_gridFont);
+    font.setPixelSize(std::max(1, int(std::abs(m_gridFont.lfHeight ? m_gridFont.lfHeight : 9)) * dpiY / 72));
+    const int pad = std::max(1, dpiX / 48);
+    const int line = std::max(1, dpiX / 150);
+    const long fixed = std::min(m_nFixedRows, m_nRows);
+
+    int pages = 0;
+    bool failed = false;
+    for (const std::vector<long>& band : bands) {
+        if (band.empty())
+            continue;
+        long next = fixed;
+        do {
+            if (dc.StartPage() <= 0) {
+                failed = true;
+                break;
+            }
+            QPainter* p = dc.GetPainter();
+            if (!p) {
+                failed = true;
+                break;
+            }
+            p->save();
+            p->setFont(font);
+            p->setPen(QPen(Qt::black, line));
+            int y = 0;
+            auto drawRow = [&](long r) {
+                const int h = down(GetRowHeight(r));
+                int x = 0;
+                for (long c : band) {
+                    const int w = across(GetColWidth(c));
+                    const QRect cell(x, y, w, h);
+                    if (r < m_nFixedRows || c < m_nFixedCols)
+                        p->fillRect(cell, QColor(0xF0, 0xF0, 0xF0));
+                    p->drawRect(cell);
+                    if (c == 0 && r >= m_nFixedRows && GetColDataType(0) == flexDTBoolean) {
+                        const int box = std::min(w, h) / 2;
+                        const QRect mark(x + (w - box) / 2, y + (h - box) / 2, box, box);
+                        p->drawRect(mark);
+                        if (GetCell(flexcpChecked, r, 0) == flexChecked) {
+                            p->drawLine(mark.topLeft(), mark.bottomRight());
+                            p->drawLine(mark.topRight(), mark.bottomLeft());
+                        }
+                    } else {
+                        long a = GetCell(flexcpAlignment, r, c);
+                        if (a < 0)
+                            a = GetColAlignment(c);
+                        const int flags = (a == flexAlignRightCenter ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter;
+                        p->drawText(cell.adjusted(pad, 0, -pad, 0), flags,
+                                    QString::fromStdU16String(std::u16string(GetTextMatrix(r, c).View())));
+                    }
+                    x += w;
+                }
+                y += h;
+            };
+            for (long r = 0; r < fixed; ++r)
+                drawRow(r);
+            // At least one record row a page, so that a tall row cannot stop the job.
+            bool first = true;
+            while (next < m_nRows && (first || y + down(GetRowHeight(next)) <= pageH)) {
+                drawRow(next++);
+                first = false;
+            }
+            p->restore();
+            if (dc.EndPage() <= 0) {
+                failed = true;
+                break;
+            }
+            ++pages;
+        } while (next < m_nRows);
+        if (failed)
+            break;
+    }
+    if (failed) {
+        dc.AbortDoc();
+        return 0;
+    }
+    return dc.EndDoc() > 0 ? pages : 0;
 }

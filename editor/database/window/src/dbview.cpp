@@ -7,12 +7,19 @@
 #include "vx/dbwindow/dbdoc.h"
 #include "vx/dbwindow/dbfiles.h"
 #include "vx/dbwindow/dbfilter.h"
+#include "vx/dbwindow/dbformview.h"
 #include "vx/dbwindow/dbpane.h"
 #include "vx/dbwindow/dbsearch.h"
+#include "vx/dbwindow/dbsheets.h"
+#include "vx/dbwindow/dbvalue.h"
 #include "vx/merge/dbbinding.h"
 #include "vx/merge/dbctl.h"
 #include "vx/merge/dbmerge.h"
 #include "vx/merge/mergeclip.h"
+#include "vx/document/optionservices.h"
+#include "vx/print/printdc.h"
+#include "vx/print/printers.h"
+#include "vx/ui/app.h"
 #include "vx/ui/clipboard.h"
 #include "vx/ui/cmdui.h"
 #include "vx/ui/cursor.h"
@@ -41,9 +48,18 @@ constexpr long kWindowText = 0x000000;
 constexpr long kCheckWidth = 256;
 constexpr long kNumberWidth = 512;
 
+// The place of "BkgrColor" in the user settings record.
+constexpr size_t kBkgrColorSetting = 19;
+
 const char16_t kLayoutSection[] = u"Layout Settings";
 const char16_t kCellWidths[] = u"CellWidths";
 const char16_t kAutoWidth[] = u"LabelListAutoWidth";
+
+bool IsTextFieldType(long type)
+{
+    return type == adBSTR || type == adChar || type == adWChar || type == adVarChar || type == adVarWChar ||
+           type == adLongVarChar || type == adLongVarWChar;
+}
 
 BOOL AutoWidthOn() { return vx::CurrentProfile().GetProfileIntW(kLayoutSection, kAutoWidth, 1) != 0; }
 
@@ -188,6 +204,8 @@ CDBView::CDBView() = default;
 
 CDBView::~CDBView()
 {
+    // Copied fields name this view's document, which goes with it.
+    RemoveMergeFormatFromClipboard();
     if (m_pDropTarget)
         m_pDropTarget->Revoke();
     if (m_pGrid && m_pGrid->GetSafeHwnd())
@@ -237,6 +255,16 @@ void CDBView::OnInitialUpdate()
     }
 }
 
+void CDBView::OnActivateView(BOOL bActivate, CView* pActivateView, CView* pDeactiveView)
+{
+    CView* other = bActivate ? pDeactiveView : pActivateView;
+    const BOOL changed = (bActivate ? TRUE : FALSE) != m_bActive;
+    m_bActive = bActivate ? TRUE : FALSE;
+    if (changed && !dynamic_cast<CDBFormView*>(other))
+        vx::dbwindow::SwapDatabaseMenu(this, bActivate, pDeactiveView, ID_DB_SHOW_GRID);
+    CView::OnActivateView(bActivate, pActivateView, pDeactiveView);
+}
+
 LRESULT CDBView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (message == WM_SIZE && m_pGrid && m_pGrid->GetSafeHwnd()) {
@@ -245,6 +273,13 @@ LRESULT CDBView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         GetClientRect(&rc);
         m_pGrid->MoveWindow(0, 0, rc.Width(), rc.Height());
         return r;
+    }
+    if (message == WM_CONTEXTMENU) {
+        POINT pt{short(LOWORD(DWORD_PTR(lParam))), short(HIWORD(DWORD_PTR(lParam)))};
+        if (pt.x == -1 && pt.y == -1)
+            GetCursorPos(&pt);
+        ShowContextMenu(pt);
+        return 0;
     }
     return CView::WindowProc(message, wParam, lParam);
 }
@@ -260,12 +295,25 @@ BOOL CDBView::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pH
         case ID_DB_CHECK_ON: case ID_DB_CHECK_OFF: case ID_DB_CHECK_INVERT: case ID_DB_CHECK_ALL: case ID_DB_UNCHECK_ALL:
             ui->Enable(rows > 1);
             return TRUE;
+        case ID_DB_EDIT_SELECT_ALL: ui->Enable(rows > 1); return TRUE;
+        case ID_DB_EDIT_CUT: ui->Enable(CanCut()); return TRUE;
+        case ID_DB_EDIT_UNDO: ui->Enable(CanUndo()); return TRUE;
+        case ID_DB_NEW_RECORD: ui->Enable(CanNewRecord()); return TRUE;
+        case ID_DB_DELETE_RECORD: ui->Enable(CanDeleteRecord()); return TRUE;
+        case ID_DB_INSERT_INTO_LAYOUT: ui->Enable(GetDBDoc() && GetDBDoc()->IsTableOpen()); return TRUE;
         default: break;
         }
     } else if (nCode == CN_COMMAND) {
         switch (nID) {
         case ID_DB_EDIT_COPY: OnEditCopy(); return TRUE;
         case ID_DB_EDIT_PASTE: Paste(); return TRUE;
+        case ID_DB_EDIT_CUT: OnEditCut(); return TRUE;
+        case ID_DB_EDIT_SELECT_ALL: OnEditSelectAll(); return TRUE;
+        case ID_DB_EDIT_UNDO: OnEditUndo(); return TRUE;
+        case ID_DB_NEW_RECORD: NewRecord(); return TRUE;
+        case ID_DB_DELETE_RECORD: DeleteRecord(); return TRUE;
+        case ID_DB_EXPORT: OnExport(); return TRUE;
+        case ID_DB_INSERT_INTO_LAYOUT: OnInsertIntoLayout(); return TRUE;
         case ID_DB_CHECK_ON: OnCheckOn(); return TRUE;
         case ID_DB_CHECK_OFF: OnCheckOff(); return TRUE;
         case ID_DB_CHECK_INVERT: OnCheckInvert(); return TRUE;
@@ -359,7 +407,74 @@ BOOL CDBView::CreateGrid(BOOL testOnly)
     m_savedFore = kWindowText;
     g.SetTextMatrix(0, 0, u" ");
     m_bGridCreated = TRUE;
+    if (GetRightToLeftMode())
+        SetRightToLeft(TRUE, TRUE);
+    SetBackgroundColor(COLORREF(vx::AppUserProfile().m_settings[kBkgrColorSetting]));
     return TRUE;
+}
+
+void CDBView::SetBackgroundColor(COLORREF color)
+{
+    if (CDBGrid* g = GetGrid())
+        g->SetBackColorBkg(color);
+}
+
+BOOL CDBView::PrintGrid(const CString& name, BOOL, LPCWSTR printer, LPCWSTR output)
+{
+    CDBGrid* g = GetGrid();
+    if (!g)
+        return FALSE;
+    std::u16string device = printer ? std::u16string(printer) : std::u16string();
+    if (device.empty()) {
+        const std::vector<vx::print::PrinterInfo> printers = vx::print::ListPrinters();
+        for (const auto& p : printers)
+            if (p.isDefault || device.empty())
+                device = p.name;
+    }
+    CPrinterDC dc;
+    if (device.empty() || !dc.CreateDC(device.c_str(), nullptr))
+        return FALSE;
+    CWaitCursor wait;
+    return g->PrintGrid(dc, name.IsEmpty() ? CString(u"Vellix Database") : name, output) > 0;
+}
+
+namespace {
+const char16_t kDatabaseSection[] = u"Database";
+const char16_t kRtlMode[] = u"RTLMode";
+// -1 until read from the profile.
+int g_rightToLeft = -1;
+} // namespace
+
+BOOL CDBView::GetRightToLeftMode()
+{
+    if (g_rightToLeft < 0)
+        g_rightToLeft = vx::CurrentProfile().GetProfileIntW(kDatabaseSection, kRtlMode, 0) != 0 ? 1 : 0;
+    return g_rightToLeft != 0;
+}
+
+void CDBView::SetRightToLeft(BOOL rtl, BOOL force)
+{
+    CDBGrid* g = GetGrid();
+    if (!g || (bool(g->GetRightToLeft()) == bool(rtl) && !force))
+        return;
+    g_rightToLeft = rtl ? 1 : 0;
+    g->SetRightToLeft(rtl);
+    CDBCtl* ctl = Ctl();
+    for (long c = 2; c < g->GetCols(); ++c) {
+        if (!rtl) {
+            g->SetColAlignment(c, flexAlignGeneral);
+            continue;
+        }
+        const long field = GetColumnField(c);
+        const long type = field >= 0 && ctl ? ctl->GetFieldType(field) : 0;
+        if (IsTextFieldType(type))
+            g->SetColAlignment(c, flexAlignRightCenter);
+        else if ((type >= adSmallInt && type <= adDate) || type == adDecimal || type == adBigInt)
+            g->SetColAlignment(c, flexAlignLeftCenter);
+    }
+    if (g->GetRows() > 1 && g->GetCols() > 1)
+        g->SetCell(flexcpAlignment, 1, 1, g->GetRows() - 1, 1, rtl ? flexAlignRightCenter : flexAlignLeftCenter);
+    vx::CurrentProfile().WriteProfileInt(kDatabaseSection, kRtlMode, rtl ? 1 : 0);
 }
 
 void CDBView::FormatRecordColumn()
@@ -741,6 +856,12 @@ void CDBView::OnGridBeforeMouseDown(int button, int)
 void CDBView::OnGridMouseDown(int button, int)
 {
     CDBGrid* g = GetGrid();
+    if (g && button == 2) {
+        POINT pt{};
+        GetCursorPos(&pt);
+        ShowContextMenu(pt);
+        return;
+    }
     if (!g || button != 1)
         return;
     const long row = g->GetMouseRow(), col = g->GetMouseCol();
@@ -784,12 +905,19 @@ void CDBView::OnHeaderRelease(long col, int dx, int dy)
         PostMessage(WM_COMMAND, command, 0);
 }
 
-void CDBView::OnGridKeyDown(UINT key, int)
+void CDBView::OnGridKeyDown(UINT key, int shift)
 {
     CDBGrid* g = GetGrid();
     CDBCtl* ctl = Ctl();
     if (!g)
         return;
+    // Shift and Ctrl together set the reading direction of every grid: right to left with the
+    // right Shift key.
+    if ((shift & 3) == 3) {
+        if (CWnd* main = AfxGetMainWnd())
+            main->SendMessage(VXM_DB_READING_DIRECTION_CHANGE, g->IsRightShiftDown() ? 1 : 0, 0);
+        return;
+    }
     if (key == VK_TAB || (key >= VK_LEFT && key <= VK_DOWN)) {
         g->SetSelectionMode(flexSelectionFree);
         return;
@@ -871,6 +999,23 @@ void CDBView::OnEditCopy()
     }
     (void)doc;
     AddMergeFields(col1, col2, source);
+    source.SetClipboard();
+}
+
+void CDBView::RemoveMergeFormatFromClipboard()
+{
+    const UINT merge = GetMergeClipboardFormat();
+    if (!IsClipboardFormatAvailable(merge))
+        return;
+    COleDataObject data;
+    if (!data.AttachClipboard())
+        return;
+    COleDataSource source;
+    for (UINT format : GetClipboardFormats()) {
+        std::vector<BYTE> bytes;
+        if (format != merge && data.GetBytes(format, bytes))
+            source.CacheGlobalData(format, TextBlock(bytes.data(), bytes.size(), 0));
+    }
     source.SetClipboard();
 }
 
@@ -1268,7 +1413,44 @@ BOOL CDBViewEx::FillGrid()
             g->SetColHidden(g->GetCols() - 2, TRUE);
         }
     }
+    if (ok) {
+        FillValueLists();
+        if (GetRightToLeftMode())
+            SetRightToLeft(TRUE, TRUE);
+    }
     return ok;
+}
+
+void CDBViewEx::RefreshData()
+{
+    CDBView::RefreshData();
+    FillValueLists();
+}
+
+void CDBViewEx::FillValueLists()
+{
+    CDBDoc* doc = GetDBDoc();
+    CDBCtl* ctl = Ctl();
+    CDBGrid* g = GetGrid();
+    if (!doc || !ctl || !g)
+        return;
+    // A field that takes the values of another table's column offers them, in order, and
+    // still takes a typed value.
+    for (long c = 2; c < g->GetCols(); ++c) {
+        const long field = GetColumnField(c);
+        if (field < 0 || ctl->IsFieldUpdatable(field) != 2) {
+            g->SetColComboList(c, CString());
+            continue;
+        }
+        CStringArray values;
+        ctl->GetColumnValues(doc->m_strTableName, ctl->GetFieldName(field), values);
+        std::vector<CString> sorted(values.GetData(), values.GetData() + values.GetSize());
+        std::sort(sorted.begin(), sorted.end(), [](const CString& a, const CString& b) { return a.Compare(b.GetString()) < 0; });
+        CString list;
+        for (const CString& v : sorted)
+            list += u"|" + v;
+        g->SetColComboList(c, list);
+    }
 }
 
 void CDBViewEx::RestoreColumnWidths()
@@ -1393,4 +1575,498 @@ void CDBViewEx::OnGridBeforeEdit(long row, long col, BOOL& cancel)
         return;
     }
     CDBView::OnGridBeforeEdit(row, col, cancel);
+}
+
+// ---- records, cut, select all, undo, export and the context menu
+
+namespace {
+// The grid's selection with its corners in order.
+void OrderedSelection(const CDBGrid& g, long& row1, long& col1, long& row2, long& col2)
+{
+    g.GetSelection(row1, col1, row2, col2);
+    if (row1 > row2)
+        std::swap(row1, row2);
+    if (col1 > col2)
+        std::swap(col1, col2);
+}
+
+void EmptyTheClipboard()
+{
+    if (OpenClipboard(nullptr)) {
+        EmptyClipboard();
+        CloseClipboard();
+    }
+}
+} // namespace
+
+BOOL CDBView::CanNewRecord() const
+{
+    CDBDoc* doc = GetDBDoc();
+    CDBCtl* ctl = Ctl();
+    return doc && ctl && doc->IsTableOpen() && !m_bEditing && !ctl->IsReadOnly();
+}
+
+BOOL CDBView::CanDeleteRecord() const
+{
+    CDBDoc* doc = GetDBDoc();
+    CDBCtl* ctl = Ctl();
+    return doc && ctl && doc->IsTableOpen() && !m_bEditing && !ctl->IsReadOnly() && ctl->GetRecordCount() > 0;
+}
+
+void CDBView::NewRecord()
+{
+    CDBDoc* doc = GetDBDoc();
+    CDBCtl* ctl = Ctl();
+    CDBGrid* g = GetGrid();
+    if (!g || !CanNewRecord())
+        return;
+    SaveCheckMarks();
+    const auto saved = m_checkMarks;
+    vx::data::VariantArray fields, values;
+    const long count = ctl->GetFieldCount();
+    for (long i = 0; i < count; ++i) {
+        const CString name = ctl->GetFieldName(i);
+        const BOOL nullable = (ctl->GetFieldColumnAttributes(i) & adColNullable) != 0;
+        // Fields that may stay empty, and counters, are left to the engine.
+        if ((nullable && !ctl->IsPrimaryKeyField(doc->m_strTableName, name)) || ctl->IsAutoIncrementField(name))
+            continue;
+        const long type = ctl->GetFieldType(i);
+        Variant value;
+        if (type == adLongVarBinary) {
+            value = Variant::Bytes({0});
+        } else if (IsTextFieldType(type) && ctl->AllowsZeroLength(name)) {
+            // Our engine lets every column take an empty text; only text fields get one.
+            value = Variant(u"");
+        } else {
+            value = ctl->GetColumnDefault(doc->m_strTableName, name);
+            if (type == adBoolean && value.vt() != VT_BOOL) {
+                value = Variant(false);
+            } else if (value.IsEmpty() || value.IsNull()) {
+                CDBAddNewDlg ask(this);
+                ask.m_strFieldName = name;
+                if (ask.DoModal() != IDOK)
+                    return;
+                value = Variant(ask.m_strValue.Left(65535).GetString());
+            }
+        }
+        fields.push_back(Variant(std::int32_t(i)));
+        values.push_back(value);
+    }
+    const BOOL added = fields.empty() ? doc->AddEmptyRecord()
+                                      : doc->AddRecord(Variant::Array(std::move(fields)), Variant::Array(std::move(values)));
+    if (added) {
+        // Undo of a new record deletes it.
+        doc->RememberFieldEdit(CString());
+        doc->NotifyLabelListChanged(1);
+    }
+    g->SetSelectionMode(flexSelectionFree);
+    RefreshData();
+    m_checkMarks = saved;
+    RestoreCheckMarks();
+}
+
+BOOL CDBView::DeleteSelectedRecords(BOOL currentOnly)
+{
+    CDBDoc* doc = GetDBDoc();
+    CDBCtl* ctl = Ctl();
+    CDBGrid* g = GetGrid();
+    if (!doc || !ctl || !g)
+        return FALSE;
+    CWaitCursor wait;
+    CUIntArray rows;
+    if (!currentOnly && g->GetSelectionMode() == flexSelectionListBox) {
+        for (long r = 1; r < g->GetRows(); ++r)
+            if (g->GetIsSelected(r))
+                rows.Add(UINT(r));
+    }
+    BOOL deleted = FALSE;
+    if (rows.GetSize() > 0) {
+        deleted = ctl->DeleteRecords(rows);
+    } else if (g->GetRow() > 0 && g->GetCol() > 0) {
+        if (!currentOnly && g->GetRow() == 1 && g->GetCol() == 2 && g->GetRowSel() == g->GetRows() - 1 &&
+            g->GetColSel() == g->GetCols() - 1) {
+            for (long r = 1; r < g->GetRows(); ++r)
+                rows.Add(UINT(r));
+            deleted = ctl->DeleteRecords(rows);
+        } else {
+            deleted = ctl->DeleteCurrentRecord();
+        }
+    }
+    if (deleted)
+        doc->NotifyLabelListChanged(2);
+    return deleted;
+}
+
+void CDBView::DeleteRecord()
+{
+    CDBDoc* doc = GetDBDoc();
+    CDBCtl* ctl = Ctl();
+    CDBGrid* g = GetGrid();
+    if (!doc || !ctl || !g)
+        return;
+    if (RtlAwareMessageBoxId(IDS_DB_DELETE_RECORD, MB_YESNO) != IDYES)
+        return;
+    g->SetRedraw(0);
+    if (!ctl->IsReadOnly()) {
+        Variant bookmark;
+        ctl->GetBookmark(bookmark, FALSE);
+        if (DeleteSelectedRecords(FALSE)) {
+            doc->ForgetFieldEdit();
+            // The next record, or the previous one after the last.
+            if (ctl->GetRecordCount() > 0) {
+                ctl->MoveNext();
+                if (ctl->IsEOF())
+                    ctl->MovePrev();
+            }
+        } else if (!bookmark.IsEmpty()) {
+            ctl->GoToBookmark(bookmark, FALSE);
+        }
+    }
+    if (g->GetCol() > 1)
+        g->SetColSel(g->GetCol());
+    g->SetSelectionMode(flexSelectionFree);
+    RefreshData();
+    g->SetRedraw(2);
+}
+
+BOOL CDBView::CanCut() const
+{
+    CDBDoc* doc = GetDBDoc();
+    CDBCtl* ctl = Ctl();
+    CDBGrid* g = GetGrid();
+    if (!doc || !ctl || !g || ctl->IsReadOnly() || m_bEditing || g->GetRow() <= 0 || g->GetCol() <= 1)
+        return FALSE;
+    long row1, col1, row2, col2;
+    OrderedSelection(*g, row1, col1, row2, col2);
+    if (row1 != row2 || col1 != col2 || col1 < 2)
+        return FALSE;
+    const long field = GetColumnField(col1);
+    return field >= 0 && ctl->IsFieldUpdatable(field) == 1 && (ctl->GetFieldColumnAttributes(field) & adColNullable) != 0 &&
+           !ctl->IsPrimaryKeyField(doc->m_strTableName, ctl->GetFieldName(field)) &&
+           !g->GetTextMatrix(row1, col1).IsEmpty();
+}
+
+void CDBView::OnEditCut()
+{
+    EmptyTheClipboard();
+    CDBGrid* g = GetGrid();
+    CDBCtl* ctl = Ctl();
+    if (!g || !ctl || g->GetRow() <= 0 || g->GetCol() <= 0)
+        return;
+    CWaitCursor wait;
+    long row1, col1, row2, col2;
+    OrderedSelection(*g, row1, col1, row2, col2);
+    if (row1 != row2 || col1 != col2)
+        return;
+    const long field = GetColumnField(col1);
+    const CString text = g->GetTextMatrix(row1, col1);
+    if (field < 0 || ctl->IsFieldUpdatable(field) != 1 || text.IsEmpty())
+        return;
+    COleDataSource source;
+    const std::string ansi = vx::ToAnsi(text.View());
+    source.CacheGlobalData(CF_TEXT, TextBlock(ansi.data(), ansi.size(), 1));
+    source.CacheGlobalData(CF_UNICODETEXT, TextBlock(text.GetString(), std::size_t(text.GetLength()) * sizeof(char16_t), 2));
+    source.SetClipboard();
+    g->SetTextMatrix(row1, col1, u"");
+}
+
+void CDBView::OnEditSelectAll()
+{
+    CDBGrid* g = GetGrid();
+    if (!g || (g->GetRows() < 2 && g->GetCols() < 3))
+        return;
+    g->SetSelectionMode(flexSelectionListBox);
+    for (long r = 1; r < g->GetRows(); ++r)
+        g->SetIsSelected(r, TRUE);
+}
+
+BOOL CDBView::CanUndo() const
+{
+    CDBDoc* doc = GetDBDoc();
+    return doc && doc->HasPendingEdit();
+}
+
+void CDBView::OnEditUndo()
+{
+    CDBDoc* doc = GetDBDoc();
+    CDBGrid* g = GetGrid();
+    if (!doc || !doc->HasPendingEdit())
+        return;
+    const CString field = doc->m_strEditedField;
+    if (field.IsEmpty()) {
+        // A new record: the document has the label window delete it.
+        doc->UndoFieldEdit();
+        return;
+    }
+    if (g)
+        g->SetRedraw(0);
+    doc->UndoFieldEdit();
+    if (g) {
+        RefreshData();
+        SelectColumnByName(field);
+        g->SetRedraw(2);
+    }
+}
+
+void CDBView::OnExport()
+{
+    if (CWnd* main = AfxGetMainWnd())
+        main->PostMessage(WM_COMMAND, ID_DB_MAIN_EXPORT, 0);
+}
+
+BOOL CDBView::ExportRecords(const CString& path, BOOL selectionOnly, BOOL unicode)
+{
+    CDBDoc* doc = GetDBDoc();
+    CDBCtl* ctl = Ctl();
+    CDBGrid* g = GetGrid();
+    CDBMerge* merge = doc ? doc->GetMergeBinding() : nullptr;
+    if (!g || !ctl || !merge)
+        return FALSE;
+    long first = 2, last = g->GetCols() - 1;
+    if (selectionOnly && IsAllRowsSelected()) {
+        first = std::min(g->GetCol(), g->GetColSel());
+        last = std::max(g->GetCol(), g->GetColSel());
+    }
+    std::vector<std::unique_ptr<CDBMergeField>> owned;
+    std::vector<CDBMergeField*> fields;
+    for (long c = std::max(first, 2L); c <= last; ++c) {
+        if (!ExportsColumn(c))
+            continue;
+        const long field = GetColumnField(c);
+        if (field < 0)
+            continue;
+        owned.push_back(std::make_unique<CDBMergeField>(ctl->GetFieldName(field).GetString(), int(ctl->GetFieldType(field))));
+        fields.push_back(owned.back().get());
+    }
+    return merge->ExportRecords(path, &fields, FALSE, unicode);
+}
+
+void CDBView::OnInsertIntoLayout()
+{
+    CFrameWnd* pane = GetParentFrame();
+    CFrameWnd* child = pane ? pane->GetParentFrame() : nullptr;
+    if (child)
+        child->PostMessage(WM_COMMAND, ID_DB_INSERT_FIELD, 0);
+}
+
+CString CDBView::ScrollTipText(long row) const
+{
+    CDBCtl* ctl = Ctl();
+    const long count = ctl ? std::max(0L, ctl->GetRecordCount()) : 0;
+    CString text;
+    text.Format(u"%s:%d/%d", vx::LoadStringOrEmpty(IDS_DB_RECORD_WORD).GetString(), int(std::min(row, count)), int(count));
+    return text;
+}
+
+void CDBView::ShowContextMenu(POINT screen)
+{
+    CMenu menu;
+    if (!menu.LoadMenu(IDR_DB_CONTEXT_MENU))
+        return;
+    if (CMenu* popup = menu.GetSubMenu(0)) {
+        popup->CheckMenuRadioItem(ID_DB_SHOW_GRID, ID_DB_SHOW_FORM, ID_DB_SHOW_GRID, MF_BYCOMMAND);
+        CFrameWnd* owner = GetParentFrame();
+        popup->TrackPopupMenu(TPM_LEFTALIGN | TPM_RIGHTBUTTON, screen.x, screen.y,
+                              owner ? static_cast<CWnd*>(owner) : static_cast<CWnd*>(this));
+    }
+    menu.DestroyMenu();
+}
+
+// ---- CDBViewEx: the label list's and the spreadsheet's record rules
+
+BOOL CDBViewEx::CanNewRecord() const
+{
+    CDBDoc* doc = GetDBDoc();
+    return CDBView::CanNewRecord() && doc->m_nTableMode != 1;
+}
+
+BOOL CDBViewEx::CanDeleteRecord() const
+{
+    CDBDoc* doc = GetDBDoc();
+    if (!CDBView::CanDeleteRecord() || doc->m_nTableMode == 1)
+        return FALSE;
+    CString kind = doc->m_strKind;
+    kind.MakeLower();
+    return kind != u"xls" && kind != u"xlsx";
+}
+
+BOOL CDBViewEx::CanCut() const
+{
+    CDBGrid* g = GetGrid();
+    return CDBView::CanCut() && !(IsLabelListMode() && g && std::min(g->GetCol(), g->GetColSel()) < 3);
+}
+
+void CDBViewEx::NewRecord()
+{
+    CDBDoc* doc = GetDBDoc();
+    CDBCtl* ctl = Ctl();
+    CDBGrid* g = GetGrid();
+    if (!doc || !ctl || !g || !doc->IsTableOpen())
+        return;
+    if (!IsLabelListMode()) {
+        CDBView::NewRecord();
+        return;
+    }
+    // A label-list record starts with today's date and stays temporary until it is saved.
+    SaveCheckMarks();
+    SYSTEMTIME now{};
+    GetLocalTime(&now);
+    now.wHour = now.wMinute = now.wSecond = now.wMilliseconds = 0;
+    DATE today = 0;
+    SystemTimeToVariantTime(&now, &today);
+    if (doc->AddRecord(Variant::Array({Variant(std::int32_t(0))}), Variant::Array({Variant::Date(today)}))) {
+        ctl->SetFieldValueByName(u"Temporary", Variant(std::int32_t(1)));
+        doc->RememberFieldEdit(CString());
+        doc->NotifyLabelListChanged(1);
+    }
+    RefreshData();
+    g->SetSelectionMode(flexSelectionFree);
+    RestoreCheckMarks();
+}
+
+void CDBViewEx::DeleteRecord()
+{
+    // The refresh inside saves the marks again after the rows moved: keep the first ones.
+    SaveCheckMarks();
+    const auto saved = m_checkMarks;
+    CDBView::DeleteRecord();
+    m_checkMarks = saved;
+    RestoreCheckMarks();
+}
+
+BOOL CDBViewEx::ExportsColumn(long col) const
+{
+    CDBGrid* g = GetGrid();
+    return !(IsLabelListMode() && g && col >= g->GetCols() - 2);
+}
+
+// ---- the table choice
+
+namespace {
+// The file kinds whose databases hold tables to choose from.
+bool HoldsTables(CString kind)
+{
+    kind.MakeLower();
+    return kind == u"mdb" || kind == u"xls" || kind == u"accdb" || kind == u"xlsx" || kind == u"html" || kind == u"htm";
+}
+} // namespace
+
+BOOL CDBView::ChooseTable(BOOL) { return ChooseTableOf(FALSE); }
+
+BOOL CDBView::ChooseTableOf(BOOL serverToo)
+{
+    auto* doc = dynamic_cast<CDBDocEx*>(GetDBDoc());
+    CDBCtl* ctl = Ctl();
+    if (!doc || !ctl || !ctl->m_bConnected)
+        return FALSE;
+    if (!HoldsTables(doc->m_strKind) && !(serverToo && !doc->GetServerName().IsEmpty()))
+        return FALSE;
+    const CString table = doc->m_strTableName;
+    const int mode = doc->m_nTableMode;
+    CDBGrid* g = GetGrid();
+    if (vx::dbwindow::RunOpenSheet(doc, 1) == IDOK) {
+        // The table page opened the chosen table in the document.
+        if (!g || doc->m_strTableName != table || !g->GetDataSource()) {
+            ClearGrid();
+            if (doc->IsTableOpen())
+                FillGrid();
+            g = GetGrid();
+        }
+        if (g && g->GetCols() > 2)
+            g->SetCol(2);
+        RemoveMergeFormatFromClipboard();
+        RestoreColumnWidths();
+        return TRUE;
+    }
+    if (doc->m_strTableName != table || !doc->IsTableOpen()) {
+        ClearGrid();
+        doc->m_strTableName = table;
+        doc->m_nTableMode = mode;
+        if (doc->OpenCurrentTable())
+            FillGrid();
+    } else if (g && !g->GetDataSource()) {
+        FillGrid();
+    }
+    g = GetGrid();
+    if (g && g->GetCols() < 2)
+        g->SetCol(0);
+    return FALSE;
+}
+
+BOOL CDBViewEx::ChooseTable(BOOL) { return ChooseTableOf(TRUE); }
+
+// ---- reloading from the source
+
+namespace {
+bool IsTextSourceKind(CString kind)
+{
+    kind.MakeLower();
+    return kind == u"csv" || kind == u"txt" || kind == u"xml";
+}
+} // namespace
+
+void CDBView::ReloadFromSource()
+{
+    CDBDoc* doc = GetDBDoc();
+    if (!m_bInitialised || !doc || doc->IsTableOpen())
+        return;
+    ClearGrid();
+    CDBCtl* ctl = Ctl();
+    if (!ctl || !ctl->m_bConnected)
+        return;
+    if (HoldsTables(doc->m_strKind)) {
+        ChooseTable(TRUE);
+        return;
+    }
+    if (!IsTextSourceKind(doc->m_strKind))
+        return;
+    CString kind = doc->m_strKind;
+    kind.MakeLower();
+    if (kind == u"xml")
+        doc->m_strTableName = u"XMLfile";
+    RemoveMergeFormatFromClipboard();
+    doc->SetFilter(CString());
+    if (doc->OpenCurrentTable() && FillGrid())
+        RestoreColumnWidths();
+}
+
+void CDBViewEx::ReloadFromSource() { ReloadFromSource(IsLabelListMode()); }
+
+void CDBViewEx::ReloadFromSource(BOOL labelList)
+{
+    auto* doc = dynamic_cast<CDBDocEx*>(GetDBDoc());
+    if (!m_bInitialised || !doc || doc->IsTableOpen())
+        return;
+    ClearGrid();
+    CDBCtl* ctl = Ctl();
+    if (!ctl || !ctl->m_bConnected)
+        return;
+    if (!labelList && HoldsTables(doc->m_strKind)) {
+        ChooseTable(TRUE);
+        return;
+    }
+    if (!labelList && !IsTextSourceKind(doc->m_strKind))
+        return;
+    CString kind = doc->m_strKind;
+    kind.MakeLower();
+    if (kind == u"xml")
+        doc->m_strTableName = u"XMLfile";
+    RemoveMergeFormatFromClipboard();
+    doc->SetFilter(CString());
+    if (doc->OpenMergeTable(labelList))
+        FillGrid();
+}
+
+void CDBViewEx::ClearSortFilterAndReload(BOOL labelList)
+{
+    auto* doc = dynamic_cast<CDBDocEx*>(GetDBDoc());
+    CDBCtl* ctl = Ctl();
+    if (!doc || !ctl)
+        return;
+    ctl->CloseRecordset();
+    for (int i = 0; i < 3; ++i) {
+        doc->m_sortKey[i].Empty();
+        doc->m_sortDir[i] = 0;
+    }
+    ReloadFromSource(labelList);
 }

@@ -8,6 +8,8 @@
 #include "vx/dbwindow/dbformview.h"
 #include "vx/dbwindow/dbpane.h"
 #include "vx/dbwindow/dbsearch.h"
+#include "vx/dbwindow/dbsheets.h"
+#include "vx/dbwindow/dbvalue.h"
 #include "vx/dbwindow/dbview.h"
 #include "vx/base/codepage.h"
 #include "vx/merge/dbbinding.h"
@@ -17,6 +19,10 @@
 #include "vx/ui/clipboard.h"
 #include "vx/ui/cmdui.h"
 #include "vx/ui/ctl.h"
+#include "vx/ui/menu.h"
+
+#include <QtWidgets/QComboBox>
+#include <QtWidgets/QTableView>
 
 #include <cstring>
 
@@ -822,6 +828,390 @@ TEST(Counter, TextsOfTheBar)
     EXPECT_EQ(N(CDBToolBar::CounterText(1, 3, TRUE)), "3/1");
     EXPECT_EQ(N(CDBToolBar::CounterText(-1, 0, FALSE)), "0/0");
     EXPECT_EQ(N(CDBToolBar::CounterText(2, -5, FALSE)), "2/0");
+}
+
+} // namespace
+} // namespace dbwtest
+
+namespace dbwtest {
+namespace {
+
+// ---- new and deleted records, cut, select all, undo, the context menu
+
+const char kRequired[] = "CREATE TABLE T (id INTEGER PRIMARY KEY, note TEXT, n INTEGER NOT NULL DEFAULT 5,"
+                         " flag BOOLEAN NOT NULL, req INTEGER NOT NULL);"
+                         "INSERT INTO T (note, n, flag, req) VALUES ('a', 1, 0, 10);";
+
+TEST_F(GridTest, NewRecordGivesRequiredFieldsTheirValuesAndAsksForTheRest)
+{
+    OpenSql(kRequired, "T");
+    ASSERT_TRUE(view->CanNewRecord());
+    view->SetRecordChecked(1, TRUE);
+    // The field without a default is asked for; Cancel adds nothing.
+    WhenDialog<CDBAddNewDlg>([](CDBAddNewDlg& d) { d.SendMessage(WM_COMMAND, IDCANCEL, 0); });
+    view->NewRecord();
+    EXPECT_EQ(SqlText(db, "SELECT count(*) FROM T"), "1");
+    EXPECT_FALSE(doc.HasPendingEdit());
+    std::string asked;
+    WhenDialog<CDBAddNewDlg>([&](CDBAddNewDlg& d) {
+        asked = N(d.m_strFieldName);
+        d.SetDlgItemText(11371, u"42");
+        d.SendMessage(WM_COMMAND, MAKELONG(11371, EN_CHANGE), 0);
+        d.SendMessage(WM_COMMAND, IDOK, 0);
+    });
+    view->NewRecord();
+    EXPECT_EQ(asked, "req");
+    // The nullable text stays NULL, the default and the boolean's false are written.
+    EXPECT_EQ(SqlText(db, "SELECT id, coalesce(note, 'NULL'), n, flag, req FROM T WHERE id = 2"), "2|NULL|5|0|42");
+    EXPECT_EQ(G().GetRows(), 3);
+    EXPECT_TRUE(view->IsRecordChecked(1));
+    EXPECT_FALSE(view->IsRecordChecked(2));
+    // The new record is the document's edit to undo, with no field.
+    EXPECT_TRUE(view->CanUndo());
+    EXPECT_EQ(N(doc.m_strEditedField), "");
+}
+
+TEST_F(GridTest, NewAndDeleteAreRefusedWhereTheTableCannotChange)
+{
+    OpenSql(kPeople, "People");
+    EXPECT_TRUE(view->CanNewRecord());
+    EXPECT_TRUE(view->CanDeleteRecord());
+    // A query takes no new records.
+    doc.m_nTableMode = 1;
+    EXPECT_FALSE(view->CanNewRecord());
+    EXPECT_FALSE(view->CanDeleteRecord());
+    doc.m_nTableMode = 0;
+    doc.m_strKind = u"XLSX";
+    EXPECT_TRUE(view->CanNewRecord());
+    EXPECT_FALSE(view->CanDeleteRecord());
+    doc.m_strKind = u"mdb";
+    doc.GetDBCtl()->m_bReadOnly = TRUE;
+    EXPECT_FALSE(view->CanNewRecord());
+    EXPECT_FALSE(view->CanDeleteRecord());
+    doc.GetDBCtl()->m_bReadOnly = FALSE;
+    // The update handlers say the same through the command routing.
+    CStateCmdUI ui;
+    ui.m_nID = ID_DB_NEW_RECORD;
+    ui.m_bEnabled = FALSE;
+    EXPECT_TRUE(view->OnCmdMsg(ID_DB_NEW_RECORD, CN_UPDATE_COMMAND_UI, &ui, nullptr));
+    EXPECT_TRUE(ui.m_bEnabled);
+}
+
+TEST_F(GridTest, DeleteAsksThenDeletesTheCurrentTheSelectedOrAllRecords)
+{
+    OpenSql(kPeople, "People");
+    // No keeps everything.
+    ScriptBoxes({IDNO});
+    G().SetRow(2);
+    view->DeleteRecord();
+    EXPECT_EQ(Boxes().size(), 1u);
+    EXPECT_EQ(SqlText(db, "SELECT Name FROM People"), "Anna;Béla;Cili");
+    // Yes deletes the current record; the check mark of another record stays with it.
+    view->SetRecordChecked(3, TRUE);
+    ScriptBoxes({IDYES});
+    G().SetRow(2);
+    G().SetCol(3);
+    view->DeleteRecord();
+    EXPECT_EQ(SqlText(db, "SELECT Name FROM People"), "Anna;Cili");
+    EXPECT_EQ(G().GetRows(), 3);
+    EXPECT_EQ(Column(3), "Anna,Cili");
+    EXPECT_FALSE(view->IsRecordChecked(1));
+    EXPECT_TRUE(view->IsRecordChecked(2));
+    // Deleting the last record moves back to the one before.
+    ScriptBoxes({IDYES});
+    G().SetRow(2);
+    view->DeleteRecord();
+    EXPECT_EQ(SqlText(db, "SELECT Name FROM People"), "Anna");
+    EXPECT_EQ(doc.GetAbsolutePosition(), 1);
+}
+
+TEST_F(GridTest, DeleteTakesTheRowsOfAListSelection)
+{
+    OpenSql(kPeople, "People");
+    G().SetSelectionMode(flexSelectionListBox);
+    G().SetIsSelected(1, TRUE);
+    G().SetIsSelected(3, TRUE);
+    ScriptBoxes({IDYES});
+    view->DeleteRecord();
+    EXPECT_EQ(SqlText(db, "SELECT Name FROM People"), "Béla");
+    // Select all, then delete: nothing is left.
+    view->OnEditSelectAll();
+    EXPECT_EQ(G().GetSelectionMode(), flexSelectionListBox);
+    EXPECT_TRUE(G().GetIsSelected(1));
+    ScriptBoxes({IDYES});
+    view->DeleteRecord();
+    EXPECT_EQ(SqlText(db, "SELECT count(*) FROM People"), "0");
+    EXPECT_FALSE(view->CanDeleteRecord());
+}
+
+TEST_F(GridTest, CutTakesOneWritableNullableCell)
+{
+    OpenSql("CREATE TABLE T (a TEXT, id INTEGER PRIMARY KEY, b TEXT NOT NULL);"
+            "INSERT INTO T (a, b) VALUES ('Anna', 'Pécs');"
+            "INSERT INTO T (a, b) VALUES ('Béla', 'Győr');",
+            "T");
+    // Neither the key, nor a field that must hold a value, nor a range.
+    Select(1, 3, 1, 3);
+    EXPECT_FALSE(view->CanCut());
+    Select(1, 4, 1, 4);
+    EXPECT_FALSE(view->CanCut());
+    Select(1, 2, 2, 2);
+    EXPECT_FALSE(view->CanCut());
+    // The label list's first field is never cut.
+    doc.m_bLabelListMode = TRUE;
+    Select(2, 2, 2, 2);
+    EXPECT_FALSE(view->CanCut());
+    doc.m_bLabelListMode = FALSE;
+    ASSERT_TRUE(view->CanCut());
+    view->OnEditCut();
+    EXPECT_EQ(SqlText(db, "SELECT coalesce(a, 'NULL') FROM T WHERE id = 2"), "");
+    COleDataObject data;
+    ASSERT_TRUE(data.AttachClipboard());
+    std::vector<BYTE> bytes;
+    ASSERT_TRUE(data.GetBytes(CF_UNICODETEXT, bytes));
+    EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(bytes.data())), u"Béla");
+    // An empty cell: only the clipboard is emptied.
+    EXPECT_FALSE(view->CanCut());
+    view->OnEditCut();
+    EXPECT_FALSE(IsClipboardFormatAvailable(CF_UNICODETEXT));
+}
+
+TEST_F(GridTest, UndoPutsBackTheLastEditAndSelectsItsColumn)
+{
+    OpenSql(kPeople, "People");
+    EXPECT_FALSE(view->CanUndo());
+    ASSERT_TRUE(G().UserEdit(2, 4, u"Tata"));
+    EXPECT_EQ(SqlText(db, "SELECT City FROM People WHERE id = 2"), "Tata");
+    G().SetRow(3);
+    G().SetCol(2);
+    ASSERT_TRUE(view->CanUndo());
+    view->OnCmdMsg(ID_DB_EDIT_UNDO, CN_COMMAND, nullptr, nullptr);
+    EXPECT_EQ(SqlText(db, "SELECT City FROM People WHERE id = 2"), "Győr");
+    EXPECT_EQ(Cell(2, 4), "Győr");
+    EXPECT_EQ(G().GetCol(), 4);
+    EXPECT_FALSE(view->CanUndo());
+}
+
+TEST_F(GridTest, ContextMenuOffersTheGridCommands)
+{
+    OpenSql(kPeople, "People");
+    std::vector<UINT> ids;
+    vx::SetPopupMenuHandler([&](HMENU menu, UINT, POINT, HWND) -> UINT {
+        CMenu* m = CMenu::FromHandle(menu);
+        for (int i = 0; i < m->GetMenuItemCount(); ++i)
+            ids.push_back(m->GetMenuItemID(i));
+        return ID_DB_CHECK_ALL;
+    });
+    view->SendMessage(WM_CONTEXTMENU, 0, MAKELPARAM(10, 10));
+    vx::SetPopupMenuHandler(nullptr);
+    vx::PumpMessages();
+    ASSERT_GE(ids.size(), 6u);
+    EXPECT_EQ(ids[0], ID_DB_SHOW_GRID);
+    EXPECT_EQ(ids[3], ID_DB_NEW_RECORD);
+    EXPECT_EQ(ids[4], ID_DB_DELETE_RECORD);
+    // The chosen command reaches the view.
+    EXPECT_EQ(view->CountCheckedRows(), 3);
+}
+
+TEST_F(GridTest, ScrollTipNamesTheRecordWithinTheCount)
+{
+    OpenSql(kPeople, "People");
+    EXPECT_EQ(N(view->ScrollTipText(2)), "Rekord:2/3");
+    EXPECT_EQ(N(view->ScrollTipText(9)), "Rekord:3/3");
+    // The grid asks the view while its scroll box is dragged.
+    EXPECT_EQ(N(G().ScrollTipFor(1)), "Rekord:1/3");
+}
+
+} // namespace
+} // namespace dbwtest
+
+namespace dbwtest {
+namespace {
+
+// ---- the table choice through the open sheet's runner
+
+// What the scripted sheet does: the table it opens and its answer.
+struct SheetScript {
+    int calls = 0;
+    int mode = -1;
+    CString table;
+    INT_PTR answer = IDOK;
+} g_sheet;
+
+INT_PTR ScriptedSheet(CDBDocEx* doc, int mode)
+{
+    ++g_sheet.calls;
+    g_sheet.mode = mode;
+    doc->m_strTableName = g_sheet.table;
+    doc->OpenCurrentTable();
+    return g_sheet.answer;
+}
+
+class TableChoiceTest : public GridTest {
+protected:
+    void SetUp() override
+    {
+        GridTest::SetUp();
+        g_sheet = SheetScript();
+        vx::dbwindow::SetOpenSheetRunner(&ScriptedSheet);
+    }
+    void TearDown() override
+    {
+        vx::dbwindow::SetOpenSheetRunner(nullptr);
+        GridTest::TearDown();
+    }
+    void OpenTwoTables()
+    {
+        OpenSql("CREATE TABLE A (x TEXT); INSERT INTO A VALUES ('a1'), ('a2');"
+                "CREATE TABLE B (y TEXT, z TEXT); INSERT INTO B VALUES ('b1', 'c1');",
+                "A");
+        doc.m_strKind = u"mdb";
+        view->OnInitialUpdate();
+    }
+};
+
+TEST_F(TableChoiceTest, FinishShowsTheChosenTable)
+{
+    OpenTwoTables();
+    // The fields copied from the old table leave the clipboard; the text stays.
+    Select(1, 2, 1, 2);
+    view->OnEditCopy();
+    ASSERT_TRUE(IsClipboardFormatAvailable(GetMergeClipboardFormat()));
+    g_sheet.table = u"B";
+    EXPECT_TRUE(view->ChooseTable(TRUE));
+    EXPECT_FALSE(IsClipboardFormatAvailable(GetMergeClipboardFormat()));
+    COleDataObject data;
+    ASSERT_TRUE(data.AttachClipboard());
+    std::vector<BYTE> bytes;
+    ASSERT_TRUE(data.GetBytes(CF_UNICODETEXT, bytes));
+    EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(bytes.data())), u"a1");
+    EXPECT_EQ(g_sheet.mode, 1);
+    EXPECT_EQ(N(doc.m_strTableName), "B");
+    EXPECT_EQ(G().GetRows(), 2);
+    EXPECT_EQ(Cell(0, 3), "z");
+    EXPECT_EQ(Cell(1, 2), "b1");
+    EXPECT_EQ(G().GetCol(), 2);
+}
+
+TEST_F(TableChoiceTest, CancelPutsTheOldTableBack)
+{
+    OpenTwoTables();
+    g_sheet.table = u"B";
+    g_sheet.answer = IDCANCEL;
+    EXPECT_FALSE(view->ChooseTable(TRUE));
+    EXPECT_EQ(N(doc.m_strTableName), "A");
+    EXPECT_TRUE(doc.IsTableOpen());
+    EXPECT_EQ(Column(2), "a1,a2");
+}
+
+TEST_F(TableChoiceTest, OnlyDatabasesOfTablesOfferTheChoice)
+{
+    OpenTwoTables();
+    for (const char16_t* kind : {u"csv", u"txt", u"xml"}) {
+        doc.m_strKind = kind;
+        EXPECT_FALSE(view->ChooseTable(TRUE));
+    }
+    EXPECT_EQ(g_sheet.calls, 0);
+    // A server source is a database of tables to the pane's grid.
+    doc.m_strServerName = u"srv";
+    g_sheet.table = u"A";
+    EXPECT_TRUE(view->ChooseTable(TRUE));
+    EXPECT_EQ(g_sheet.calls, 1);
+}
+
+} // namespace
+} // namespace dbwtest
+
+namespace dbwtest {
+namespace {
+
+TEST_F(GridTest, AFieldOfAnotherTablesValuesEditsInADropDownList)
+{
+    OpenSql("CREATE TABLE Towns (Town TEXT PRIMARY KEY);"
+            "INSERT INTO Towns VALUES ('Pécs'), ('Eger'), ('Győr');"
+            "CREATE TABLE P (Name TEXT, Town TEXT REFERENCES Towns(Town));"
+            "INSERT INTO P VALUES ('Anna', 'Eger');",
+            "P");
+    EXPECT_EQ(N(G().GetColComboList(2)), "");
+    EXPECT_EQ(N(G().GetColComboList(3)), "|Eger|Győr|Pécs");
+    // The cell editor offers the values and takes a typed one.
+    auto* table = G().GetWidget() ? G().GetWidget()->findChild<QTableView*>() : nullptr;
+    if (!table)
+        table = qobject_cast<QTableView*>(G().GetWidget());
+    ASSERT_NE(table, nullptr);
+    QWidget parent;
+    const QModelIndex cell = table->model()->index(1, 3);
+    std::unique_ptr<QWidget> editor(table->itemDelegate()->createEditor(&parent, QStyleOptionViewItem(), cell));
+    auto* combo = qobject_cast<QComboBox*>(editor.get());
+    ASSERT_NE(combo, nullptr);
+    EXPECT_TRUE(combo->isEditable());
+    ASSERT_EQ(combo->count(), 3);
+    EXPECT_EQ(combo->itemText(0).toStdString(), "Eger");
+    combo->setCurrentText(QString::fromUtf8("Győr"));
+    table->itemDelegate()->setModelData(combo, table->model(), cell);
+    EXPECT_EQ(SqlText(db, "SELECT Town FROM P"), "Győr");
+    // A plain column keeps the line editor.
+    std::unique_ptr<QWidget> plain(table->itemDelegate()->createEditor(&parent, QStyleOptionViewItem(), table->model()->index(1, 2)));
+    EXPECT_EQ(qobject_cast<QComboBox*>(plain.get()), nullptr);
+}
+
+} // namespace
+} // namespace dbwtest
+
+namespace dbwtest {
+namespace {
+
+TEST_F(GridTest, RightToLeftAlignsByFieldTypeAndIsSharedByEveryGrid)
+{
+    OpenSql("CREATE TABLE T (Name TEXT, Age INTEGER); INSERT INTO T VALUES ('Anna', 31);", "T");
+    ASSERT_FALSE(CDBView::GetRightToLeftMode());
+    view->SetRightToLeft(TRUE, FALSE);
+    EXPECT_TRUE(G().GetRightToLeft());
+    EXPECT_EQ(G().GetColAlignment(2), flexAlignRightCenter);
+    EXPECT_EQ(G().GetColAlignment(3), flexAlignLeftCenter);
+    EXPECT_EQ(G().GetCell(flexcpAlignment, 1, 1), flexAlignRightCenter);
+    EXPECT_EQ(vx::CurrentProfile().GetProfileIntW(u"Database", u"RTLMode", 0), 1u);
+    // A grid made afterwards takes the setting.
+    // (The view deletes itself with its window.)
+    auto* second = new CDBViewEx;
+    ASSERT_TRUE(second->CreateForDocument(&doc, nullptr, CRect(0, 0, 300, 200)));
+    ASSERT_NE(second->GetGrid(), nullptr);
+    EXPECT_TRUE(second->GetGrid()->GetRightToLeft());
+    EXPECT_EQ(second->GetGrid()->GetColAlignment(2), flexAlignRightCenter);
+    second->DestroyWindow();
+    view->SetRightToLeft(FALSE, FALSE);
+    EXPECT_EQ(G().GetColAlignment(2), flexAlignGeneral);
+    EXPECT_EQ(G().GetCell(flexcpAlignment, 1, 1), flexAlignLeftCenter);
+    EXPECT_FALSE(CDBView::GetRightToLeftMode());
+    EXPECT_EQ(vx::CurrentProfile().GetProfileIntW(u"Database", u"RTLMode", 1), 0u);
+}
+
+} // namespace
+} // namespace dbwtest
+
+namespace dbwtest {
+namespace {
+
+TEST_F(GridTest, ExportWritesTheSelectedColumnsOrEveryColumn)
+{
+    OpenSql(kPeople, "People");
+    CDBMergeEx binding;
+    binding.SetDBDoc(&doc);
+    doc.SetMergeBinding(&binding);
+    const std::string all = Path("all.csv"), some = Path("some.csv");
+    // Without every record selected the selection does not count.
+    Select(1, 3, 2, 3);
+    ASSERT_TRUE(view->ExportRecords(U(all), TRUE, FALSE));
+    EXPECT_EQ(vx::test::ReadAll(all).substr(0, 18), "\"id\",\"Name\",\"City\"");
+    // All records over the Name and City columns: only those.
+    Select(1, 4, 3, 3);
+    ASSERT_TRUE(view->IsAllRowsSelected());
+    ASSERT_TRUE(view->ExportRecords(U(some), TRUE, FALSE));
+    const std::string text = vx::test::ReadAll(some);
+    EXPECT_EQ(text.substr(0, text.find('\r')), "\"Name\",\"City\"");
+    EXPECT_NE(text.find("Cili"), std::string::npos);
+    doc.SetMergeBinding(nullptr);
+    binding.SetDBDoc(nullptr);
 }
 
 } // namespace

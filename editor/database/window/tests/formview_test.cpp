@@ -418,6 +418,24 @@ TEST_F(FormFrameTest, TheActiveFormBringsTheDatabaseMenu)
     EXPECT_EQ(Shown(), dbMenu);
 }
 
+TEST_F(FormFrameTest, TheActiveGridBringsTheDatabaseMenuAndHandsItToTheForm)
+{
+    HMENU dbMenu = doc->m_dbMenu.GetSafeHmenu();
+    auto* grid = new CDBViewEx;
+    ASSERT_TRUE(grid->CreateForDocument(doc.get(), child, CRect(0, 300, 600, 400)));
+    child->SetActiveView(grid);
+    EXPECT_EQ(Shown(), dbMenu);
+    EXPECT_TRUE(::GetMenuState(dbMenu, ID_DB_SHOW_GRID, MF_BYCOMMAND) & MF_CHECKED);
+    EXPECT_EQ(label->commands, std::vector<UINT>{ID_CLOSE_IN_PLACE_ITEM});
+    // Between the pane's views the menu stays; the label view takes its own back.
+    child->SetActiveView(form);
+    EXPECT_EQ(Shown(), dbMenu);
+    child->SetActiveView(grid);
+    EXPECT_EQ(Shown(), dbMenu);
+    child->SetActiveView(label);
+    EXPECT_EQ(Shown(), labelMenu);
+}
+
 TEST_F(FormFrameTest, TheContextMenuLeavesOutCutAndPaste)
 {
     std::vector<UINT> ids;

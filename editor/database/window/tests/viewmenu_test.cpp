@@ -283,7 +283,8 @@ TEST_F(ViewMenu, ChoosingAFieldRebindsTheUnlockedObjectsInOneStep)
     ASSERT_TRUE(a->m_mergeField);
     EXPECT_EQ(N(GetMergeFieldName(a->m_mergeField)), "City");
     EXPECT_EQ(GetActiveUndoManager(doc.get())->GetStepCount(), 1);
-    EXPECT_EQ(frame.dock, std::vector<UINT>{VXM_SIDEBAR_RELOAD});
+    // The selection notice of Select, then the reload of the side bar.
+    EXPECT_EQ(frame.dock, (std::vector<UINT>{0x471, VXM_SIDEBAR_RELOAD}));
     // The same field again changes nothing.
     view->SendMessage(WM_COMMAND, 12002, 0);
     EXPECT_EQ(GetActiveUndoManager(doc.get())->GetStepCount(), 1);

@@ -9,7 +9,15 @@
 #include <memory>
 #include <string>
 
+class CAddressDlg;
 class CBcdSheet;
+class CFont;
+
+// The data field's notification that it was switched to right-to-left reading, and the
+// extended styles that switch gives it.
+inline constexpr UINT kEnAlignRtlEc = 0x0701;
+inline constexpr DWORD kWsExRight = 0x00001000;
+inline constexpr DWORD kWsExLeftScrollBar = 0x00004000;
 
 // 0 when Codabar text (markers U+00D5/U+00D6 allowed at its ends) begins and ends with a start/stop
 // letter A-D and holds none between them; 15854 when an end lacks one, 15855 for one inside. An
@@ -33,6 +41,10 @@ public:
     CBcdInputDlg* page = nullptr;
     // While 0 a change of the text leaves the caret state alone.
     int caretTracking = 1;
+
+    // The user's switch of the reading order (or a mirrored page handing it down) tells the
+    // page with kEnAlignRtlEc.
+    BOOL TranslateWidgetEvent(QObject* watched, void* qevent) override;
 
 protected:
     void OnKeyDown(UINT key, UINT repeat, UINT flags);
@@ -106,6 +118,24 @@ public:
     // each span on top, two less when Codabar's start/stop letters are fixed.
     void UpdateDataLimit(int protocol);
     void ApplyFieldLimit();
+    // dataLimit of the protocol, as the field's limit is worked out from it.
+    int DataLimitFor(int protocol) const;
+    // A stored text longer than the field takes, cut: the spans that fit in dataLimit are
+    // counted (spans) and the text is copied up to that limit with their markers, later
+    // opening markers dropped.
+    static CString CutToLimit(const CString& text, int dataLimit, const CString& open, const CString& close,
+                              int& spans);
+    // Cuts dataText and the field's text by CutToLimit and counts spanCount.
+    void CutStoredText();
+    // The OCR-B face for linear data that is typed; the field's own font for the others and
+    // for bound data.
+    void ApplyDataFont();
+    // The OCR-B font of linear data (height 18, unrotated, width 0).
+    void MakeOneDFont();
+    // editFont from the data field's font.
+    void CopyFieldFont();
+    // Keeps the data field left to right.
+    void OnDataAlignRtl();
 
     int add01 = 0;
     CString dataText;
@@ -131,6 +161,13 @@ public:
     // The postal customer code the last accepted postal data made.
     int postalCustomerCodeLength = 0;
     std::string postalCustomerCode;
+    // The data field's font as the template made it, and the linear codes' font.
+    std::unique_ptr<CFont> editFont;
+    std::unique_ptr<CFont> oneDFont;
+    // The postal address search, bound to the panel's postal-code library.
+    std::unique_ptr<CAddressDlg> addressDialog;
+    // Looks the typed address up (only offered with an open dictionary).
+    void OnSearchAddress();
 
 protected:
     DECLARE_MESSAGE_MAP()

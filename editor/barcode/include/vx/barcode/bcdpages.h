@@ -3,6 +3,7 @@
 #pragma once
 #include "vx/document/vxdlg.h"
 #include "vx/ui/ctl.h"
+#include "vx/ui/imagelist.h"
 
 class CBcdSheet;
 
@@ -92,6 +93,12 @@ public:
     int ConfirmDataLoss();
     // The item data of the list's selection; none: -1.
     int SelectedData() const;
+    // The sample area painted white and the selected entry's picture in it.
+    void OnPaint() override;
+    void DrawSample(CDC* dc, const RECT& sampleRect);
+    // Where picture n stands across the area: 0 left, 1 centred, 2 right.
+    static int SamplePlacement(int n);
+    void LoadSamples();
 
     CListBox protocolList;
     CString description;
@@ -100,6 +107,9 @@ public:
     int committedProtocol = 0;
     int pluginIndex = -1;
     int committedPluginIndex = -1;
+    // The sample pictures 0-9 and 10-19 (bitmaps 15000 and 15001).
+    CImageList samplesLow;
+    CImageList samplesHigh;
     // The QR model the list committed (2 Micro); -1 while it is the object's.
     int qrModel = -1;
     int CurrentQrModel() const;

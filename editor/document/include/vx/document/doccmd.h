@@ -97,7 +97,7 @@ public:
     virtual BOOL HasTheme(const CLayoutSheet& sheet, int theme);
     virtual int GetFormatTheme(const CLayoutSheet& sheet, DWORD format, int fallback);
     // The area a theme fits the objects into, already adjusted by the theme's flags.
-    virtual BOOL GetThemeInsideRect(int /*theme*/, RECT&) { return FALSE; }
+    virtual BOOL GetThemeInsideRect(int theme, RECT& inside);
 
     // The object property sheet on a temporary object: page set 1 line and fill, 2 colours.
     // TRUE after OK, with the style parts the user changed in mask.

@@ -15,11 +15,15 @@ constexpr int VX_DRAW_MIN_WIDTH = 1;
 constexpr int VX_DRAW_MAX_WIDTH = 24;
 
 // A combo box whose items stand for numbers (the item data). Each kind paints a sample of an
-// item (DrawItemContent); as the platform's combo boxes show texts, every item also carries a
-// label of its number (ItemLabel).
+// item (DrawItemContent) when the combo is owner-drawn (CBS_OWNERDRAWFIXED or VARIABLE) and its
+// parent leaves the item to it; every item also carries a label of its number (ItemLabel).
 class CVxComboBox : public CComboBox {
     DECLARE_DYNAMIC(CVxComboBox)
 public:
+    // The item's frame and colours around its sample; GetItemHeight as the height.
+    void DrawItem(LPDRAWITEMSTRUCT item) override;
+    void MeasureItem(LPMEASUREITEMSTRUCT item) override;
+
     // An item for the number, its data the number; the new index or the combo's error.
     int AddValueItem(int value);
     int InsertValueItem(int index, int value);
@@ -38,6 +42,8 @@ public:
 class CBrushComboBox : public CVxComboBox {
     DECLARE_DYNAMIC(CBrushComboBox)
 public:
+    // List items in a sunken edge, the selected one in highlight frames.
+    void DrawItem(LPDRAWITEMSTRUCT item) override;
     CString ItemLabel(int value) override;
     void DrawItemContent(CDC* dc, const RECT& rect, int data, BOOL greyed) override;
 };

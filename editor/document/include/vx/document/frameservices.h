@@ -33,6 +33,8 @@ public:
     virtual BOOL PostToTextBoxBar(UINT message, WPARAM w, LPARAM l) = 0;
     virtual LRESULT SendToTextBoxBar(UINT /*message*/, WPARAM /*w*/, LPARAM /*l*/) { return 0; }
     virtual void RefreshPropertyBars() = 0;
+    // The mode bar shows the active page's printer again.
+    virtual void UpdateModeBarState() {}
     // The side bar; false when it has no window.
     virtual bool HasObjectDock() = 0;
     virtual BOOL PostToObjectDock(UINT message, WPARAM w, LPARAM l) = 0;
@@ -59,6 +61,8 @@ public:
     // The page tabs beside a label view show the document's pages again (pageName: the tab
     // to select, null for the active page's).
     virtual void RefreshPageTabs(CVxView* /*view*/, LPCTSTR /*pageName*/) {}
+    // Both zoom boxes of the main frame show the zoom (an activated label view's).
+    virtual void ShowZoom(int /*zoom*/) {}
 };
 
 namespace vx {

@@ -27,6 +27,19 @@ constexpr UINT VX_ID_INSERT_TEXT_FRAME = 6017;
 // Posted to the property bars after a database was reconnected.
 constexpr WPARAM VX_DB_RECONNECTED = 0x8000;
 
+// Page commands of the label window, its page tabs and the page menu (the page entries are
+// VX_ID_PAGE_FIRST and on), and the command that shows the layout-style folder.
+constexpr UINT VX_ID_PAGE_DELETE = 2364;
+constexpr UINT VX_ID_PAGE_RENAME = 2365;
+constexpr UINT VX_ID_PAGE_ADD = 2366;
+constexpr UINT VX_ID_PAGE_COPY = 2367;
+constexpr UINT VX_ID_PAGE_NEXT = 2368;
+constexpr UINT VX_ID_PAGE_PREVIOUS = 2369;
+constexpr UINT VX_ID_PAGE_MOVE = 2370;
+constexpr UINT VX_ID_PAGE_IMPORT = 2371;
+constexpr UINT VX_ID_SHOW_LAYOUT_STYLE_FOLDER = 910;
+constexpr UINT VX_IDP_DELETE_PAGE = 2302;
+
 class CVeDoc : public CVxDoc, public IVxDesigner5 {
     DECLARE_DYNCREATE(CVeDoc)
 public:
@@ -114,7 +127,26 @@ public:
     int GetActivePageIndex() const;
     CString GetActivePageName() const;
 
+    // ---- page commands (vedoc_pages.cpp) ----
+    void OnPageAdd();
+    void OnPageCopy();
+    void OnPageImport();
+    void OnPageDelete();
+    void OnPageMove();
+    void OnPageRename();
+    void OnPageSelect(UINT id);
+    void OnPageNextPrev(UINT id);
+    void OnUpdatePageAdd(CCmdUI* cmd);
+    void OnUpdatePageDelete(CCmdUI* cmd);
+    void OnUpdatePageSelect(CCmdUI* cmd);
+    void OnShowLayoutStyleFolder();
+
 private:
+    // After a page command: the new active page's paper is checked against its printer and
+    // the views and page tabs show it.
+    void NotifyPageChange();
+    void UpdateFrameCounts();
+    BOOL IsInPlaceActive();
     BOOL WriteLabel(LPCTSTR path, DWORD flags, BOOL updateSummary, BOOL keepLock);
     BOOL AskAutoRegister(DWORD mask);
 
@@ -124,4 +156,5 @@ private:
     // Off while a copy is written: the document then keeps its modified flag.
     BOOL m_remember = TRUE;
     std::unique_ptr<vx::CompoundStorage> m_rootStorage;
+    DECLARE_MESSAGE_MAP()
 };

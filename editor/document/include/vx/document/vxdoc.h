@@ -106,6 +106,8 @@ public:
     CVxView* GetFirstLabelView();
     CVxView* GetFirstVxView();
     void NotifyPropertyBarsPageChanged();
+    // After a change of the whole paper or of its orientation: the mode bar follows.
+    void UpdateModeBarState();
     void NotifySideBarPageState();
     void RefreshViews();
     void RefreshSplitWindows(LPCTSTR pageName);

@@ -10,8 +10,8 @@
 class QFont;
 
 namespace vx {
-// The template of both windows (100 belongs to the window layer's sample dialog).
-constexpr UINT kAboutTemplate = 103;
+// The template of both windows.
+constexpr UINT kAboutTemplate = 100;
 // The face bitmap; magenta pixels lie outside the window.
 constexpr UINT kAboutFaceBitmap = 1;
 // The maker's web address, opened by the link.

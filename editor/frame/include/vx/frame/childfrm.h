@@ -91,6 +91,12 @@ public:
     void OnUpdateConnect(CCmdUI* pCmdUI);
     void OnDisconnect();
     void OnUpdateDisconnect(CCmdUI* pCmdUI);
+    void OnChangeDatabase();
+    void OnUpdateChangeDatabase(CCmdUI* pCmdUI);
+    void OnChangeTable();
+    void OnUpdateChangeTable(CCmdUI* pCmdUI);
+    void OnMergeFields();
+    void OnUpdateMergeFields(CCmdUI* pCmdUI);
     void OnLabelList();
     void OnUpdateLabelList(CCmdUI* pCmdUI);
     void OnRecentDatabase(UINT nID);

@@ -18,6 +18,8 @@ inline constexpr char16_t VX_FAVORITE_BAD_CHARS[] = u":<>\\/*?|\"";
 
 // Whether a name may be a favourite's: FALSE for one of the nine characters.
 BOOL VxIsFavoriteNameValid(const CString& name);
+// Message 14614 naming the nine characters.
+void VxShowBadNameMessage();
 
 class CFavoriteList {
 public:

@@ -17,6 +17,7 @@ class CChildFrame;
 class CChildFrmToolbar;
 class CExpPropertyBar;
 class CPropertyDock;
+class CSideBarDock;
 class CLayoutSplitWnd;
 class CMainSplitWnd;
 class CVxView;
@@ -159,11 +160,12 @@ public:
     BOOL PostToTextBoxBar(UINT message, WPARAM w, LPARAM l) override;
     LRESULT SendToTextBoxBar(UINT message, WPARAM w, LPARAM l) override;
     void RefreshPropertyBars() override;
+    void UpdateModeBarState() override;
     bool HasObjectDock() override { return m_pObjectDock && m_pObjectDock->GetSafeHwnd(); }
     BOOL PostToObjectDock(UINT message, WPARAM w, LPARAM l) override;
     LRESULT SendToObjectDock(UINT message, WPARAM w, LPARAM l) override;
-    int GetObjectDockTab() override { return 0; }
-    void RefreshObjectDockTab(int, BOOL) override {}
+    int GetObjectDockTab() override;
+    void RefreshObjectDockTab(int tab, BOOL force) override;
     void SelectPageTab(LPCTSTR name) override;
     void RemovePageTab(LPCTSTR name) override;
     BOOL SendCommandToMainFrame(UINT id) override;
@@ -173,6 +175,7 @@ public:
     bool IsInsertMode() override { return m_nInsertMode != 0; }
     bool IsMainWindowEnabled() override { return IsWindowEnabled() != FALSE; }
     void RefreshPageTabs(CVxView* view, LPCTSTR pageName) override;
+    void ShowZoom(int zoom) override;
 
     // Bars shown as the user left them; the child tool bar's flag is read by the label windows.
     BOOL m_bStdToolBarShown = TRUE;
@@ -207,6 +210,7 @@ protected:
     CControlBar* m_pTextBoxBar = nullptr;
     std::unique_ptr<CExpPropertyBar> m_expressBar;
     std::unique_ptr<CPropertyDock> m_propertyDock;
+    std::unique_ptr<CSideBarDock> m_sideBar;
     std::unique_ptr<CAutoText> m_textBoxBar;
     int m_nMode = VX_MODE_EXPRESS;
     int m_nPrevMode = VX_MODE_EXPRESS;

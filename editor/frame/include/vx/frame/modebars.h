@@ -36,6 +36,9 @@ public:
     // a box cannot be made.
     BOOL Setup();
     void SetZoomDisplay(int zoom);
+    // Selects the active page's printer in the printer box, adding its name when the box
+    // lacks it, and fits the drop width.
+    void ShowActivePrinter();
     // The button of the mode shows pressed, the others released.
     void SetModeButton(int mode);
     CZoomBox& GetZoomBox() { return m_zoomBox; }

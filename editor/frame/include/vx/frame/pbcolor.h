@@ -4,6 +4,7 @@
 #pragma once
 #include "vx/document/colorbtn.h"
 #include "vx/frame/proppage.h"
+#include "vx/gdi/gdiobj.h"
 #include "vx/textobj/fontpanel.h"
 
 constexpr UINT VX_IDD_DOCK_COLOR = 8208;
@@ -12,6 +13,10 @@ constexpr UINT VX_IDC_DOCK_COLOR_LINE = 3611;
 constexpr UINT VX_IDC_DOCK_COLOR_FILL = 3613;
 constexpr UINT VX_IDC_DOCK_COLOR_BACK = 3615;
 constexpr UINT VX_IDC_DOCK_COLOR_TEXT = 3618;
+// The pictures beside the four buttons: icons 0 to 3 of bitmap 8008 (line, fill, background,
+// text).
+constexpr UINT VX_IDB_DOCK_COLOR_ICONS = 8008;
+constexpr UINT VX_IDC_DOCK_COLOR_ICONS[4] = {3610, 3612, 3614, 3617};
 
 // Colour kinds of PBM_COLOR.
 constexpr int VX_COLOR_KIND_FILL = 1;
@@ -39,6 +44,7 @@ protected:
     void OnColorChosen(UINT id);
     void OnUpdateColorButton(CCmdUI* cmd);
     COLORREF* Stored(int kind);
+    void ShowIcons();
 
     CColorSelectButton m_line;
     CColorSelectButton m_fill;
@@ -49,5 +55,7 @@ protected:
     COLORREF m_backColor = 0xFFFFFF;
     COLORREF m_textColor = 0;
     CFontStatus m_font;
+    // The statics show copies; the pictures live as long as the pane.
+    CBitmap m_iconPictures[4];
     DECLARE_MESSAGE_MAP()
 };

@@ -2,6 +2,7 @@
 // into the label. The list and its editing belong to the side bar, which this page asks.
 #pragma once
 #include "vx/frame/proppage.h"
+#include "vx/frame/sidebardock.h"
 
 constexpr UINT VX_IDD_NAVI_FAVORITE = 8112;
 constexpr UINT VX_IDC_FAV_TITLE = 6570;
@@ -26,7 +27,24 @@ public:
     int GetViewStyle() const { return m_viewStyle; }
     UINT GetViewCommand() const { return m_viewCommand; }
 
+    // The side bar's favourites again, read from their folder when forced (or never read).
+    void ReloadList() override { FillList(FALSE); }
+    void FillList(BOOL force);
+    // Edits the name of the first selected favourite (the side bar's rename command).
+    void StartRename();
+    // Delete, F2 and F5 while no name is edited; then the page's own keys.
+    BOOL PreTranslateMessage(MSG* pMsg) override;
+
+    // The side bar the favourites come from: the main frame's unless set before the window.
+    CSideBarDock* m_pSideBar = nullptr;
+    // The favourites as the side bar lists them; item data = the index of the name.
+    CObjectDockListCtrl m_list;
+
 protected:
+    BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult) override;
+    void DeleteSelected();
+    // The side bar's own list follows when it shows the favourites.
+    void RefreshSideBar();
     void OnAddClicked();
     void OnSize(UINT type, int cx, int cy);
     LRESULT OnRefreshMsg(WPARAM wParam, LPARAM lParam);

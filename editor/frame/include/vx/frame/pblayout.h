@@ -10,6 +10,7 @@ constexpr UINT VX_IDD_NAVI_LAYOUT = 8106;
 constexpr UINT VX_IDD_DOCK_LAYOUT = 8206;
 constexpr UINT VX_IDC_LAYOUT_TITLE = 6590;
 constexpr UINT VX_IDC_LAYOUT_COLLAPSE = 8356;
+constexpr UINT VX_IDB_NAVI_LAYOUT = 6503;
 
 namespace vx {
 // Commands and command-state requests below 0xF000 go to the active label view first; a
@@ -23,6 +24,8 @@ public:
     BOOL OnInitDialog() override;
     BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override;
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+    // The page's buttons take the pictures of bitmap 6503 (20 cells).
+    void AttachIcons() override;
 };
 
 // The dock's layout pane (pane 3, collapse button 8356).
@@ -31,4 +34,6 @@ class CPropDockLayout : public CNaviLayout {
 public:
     int GetPaneSlot() const override { return VX_PANE_LAYOUT; }
     BOOL OnInitDialog() override;
+    // The pane's buttons take the pictures of bitmap 8004 (25 cells).
+    void AttachIcons() override;
 };

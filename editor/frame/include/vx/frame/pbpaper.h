@@ -58,6 +58,11 @@ constexpr UINT_PTR VX_TIMER_SHEET_LENGTH = 11;
 constexpr UINT_PTR VX_TIMER_SHEET_MARGIN = 12;
 constexpr UINT VX_PAGE_COMMIT_DELAY = 1500;
 
+// The paper pages' pictures: 11 cells (0 and 1 the label orientations, 2 automatic length,
+// 6 check media, 7 background theme, 8 and 9 the stamp orientations).
+constexpr UINT VX_IDB_SHEET_ICONS = 8005;
+constexpr int VX_SHEET_ICON_CELLS = 11;
+
 // Selects the entry whose item data is the value, searching from the last entry to the first
 // (the last match wins) unless it is selected already; its index. Without a match entry 0 is
 // selected (unless it already is) and -1 returned.
@@ -105,6 +110,8 @@ public:
 
     BOOL Rebuild() override;
     void UpdateControls() override;
+    // The check-media button as an image button of bitmap 8005.
+    void AttachIcons() override;
 
     // Commits what the length edit shows when it differs from the current length.
     void CommitLength();
@@ -160,6 +167,8 @@ class CPropDockSheetLabel : public CNaviSheetLabel {
 public:
     int GetPaneSlot() const override { return VX_PANE_PAPER; }
     BOOL OnInitDialog() override;
+    // Orientation, automatic length, check media and theme as icon buttons of bitmap 8005.
+    void AttachIcons() override;
 };
 
 class CPropDockSheetStamp : public CNaviSheetStamp {
@@ -167,4 +176,6 @@ class CPropDockSheetStamp : public CNaviSheetStamp {
 public:
     int GetPaneSlot() const override { return VX_PANE_PAPER; }
     BOOL OnInitDialog() override;
+    // The stamp orientation buttons as icon buttons of bitmap 8005.
+    void AttachIcons() override;
 };

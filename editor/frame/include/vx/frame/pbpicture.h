@@ -21,6 +21,8 @@ class CNaviImage : public CNaviDlg {
     DECLARE_DYNCREATE(CNaviImage)
 public:
     BOOL OnInitDialog() override;
+    // The six insert buttons take the large pictures of bitmap 6502.
+    void AttachIcons() override;
     BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override;
 };
 
@@ -28,6 +30,8 @@ class CNaviPropImage : public CNaviDlg {
     DECLARE_DYNCREATE(CNaviPropImage)
 public:
     BOOL OnInitDialog() override;
+    // Brightness, contrast and crop take the pictures of bitmap 2051 (6 cells).
+    void AttachIcons() override;
     BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override;
     // The effects for the selected pictures (only none and invert when all are one-bit
     // bitmaps), their common effect selected.

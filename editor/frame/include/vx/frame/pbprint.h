@@ -25,6 +25,7 @@ constexpr UINT VX_IDC_PRINT_COPIES_LABEL = 5353;
 constexpr UINT VX_IDC_PRINT_PREVIEW = 5354;
 constexpr UINT VX_IDC_PRINT_COLLAPSE = 8353;
 
+constexpr UINT VX_IDB_NAVI_PRINT = 6506;
 constexpr UINT VX_IDD_NAVI_PRINT_LABEL = 8107;
 constexpr UINT VX_IDD_NAVI_PRINT_STAMP = 8108;
 constexpr UINT VX_IDD_DOCK_PRINT_LABEL = 8201;
@@ -84,6 +85,8 @@ class CNaviPrintLabel : public CNaviPrint {
 public:
     CNaviPrintLabel();
 
+    // Print (the label picture) and preview take the pictures of bitmap 6506 (3 cells).
+    void AttachIcons() override;
     void UpdateControls() override;
     DWORD GetPrintMode(CVXPrinter* printer) override;
     BOOL SheetDiffers(const CLayoutSheet* paper) override;
@@ -111,6 +114,8 @@ public:
     CNaviPrintStamp();
 
     BOOL OnInitDialog() override;
+    // Print (the stamp picture) and preview take the pictures of bitmap 6506.
+    void AttachIcons() override;
     void UpdateControls() override;
     DWORD GetPrintMode(CVXPrinter* printer) override;
     // The checked print kind (5191 to 5193), 0 for none.
@@ -130,6 +135,8 @@ class CPropDockPrintLabel : public CNaviPrintLabel {
 public:
     int GetPaneSlot() const override { return VX_PANE_PRINT; }
     BOOL OnInitDialog() override;
+    // Print and details take the pictures of bitmap 8009 (3 cells).
+    void AttachIcons() override;
 };
 
 class CPropDockPrintStamp : public CNaviPrintStamp {
@@ -137,4 +144,5 @@ class CPropDockPrintStamp : public CNaviPrintStamp {
 public:
     int GetPaneSlot() const override { return VX_PANE_PRINT; }
     BOOL OnInitDialog() override;
+    void AttachIcons() override;
 };

@@ -16,6 +16,8 @@ class CNaviPropTable : public CNaviPropDraw {
     DECLARE_DYNCREATE(CNaviPropTable)
 public:
     BOOL OnInitDialog() override;
+    // The table buttons take the pictures of bitmap 2052 (10 cells).
+    void AttachIcons() override;
     BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override;
     // With exactly one table selected its selected cells take the page's fill; otherwise (or
     // when the cells refuse) as the drawing page.

@@ -4,6 +4,7 @@
 // goes to the active label view as a change record, committed as the user types.
 #pragma once
 #include "vx/frame/proppage.h"
+#include "vx/gdi/gdiobj.h"
 #include "vx/textobj/arrangepanel.h"
 #include "vx/textobj/fontpanel.h"
 #include "vx/textobj/textpanel.h"
@@ -37,6 +38,9 @@ constexpr UINT VX_IDC_TEXT_LINESPIN = 14127;
 constexpr UINT VX_IDC_TEXT_VERTICAL = 6651;
 constexpr UINT VX_IDC_TEXT_HORIZONTAL = 6652;
 constexpr UINT VX_IDC_TEXT_DIRECTION_ICON = 6653;
+// The dock's pictures beside the character and line spacing.
+constexpr UINT VX_IDC_TEXT_CHARSPACE_ICON = 14400;
+constexpr UINT VX_IDC_TEXT_LINESPACE_ICON = 14401;
 constexpr UINT VX_IDC_TEXT_NUMBERING = 713;
 constexpr UINT VX_IDC_TEXT_COMBINED = 714;
 constexpr UINT VX_IDC_TEXT_SEPARATOR = 8352;
@@ -55,6 +59,13 @@ constexpr UINT_PTR VX_TEXT_TIMER_SIZE_LEFT = 2;
 constexpr UINT_PTR VX_TEXT_TIMER_CHARSPACE = 3;
 constexpr UINT_PTR VX_TEXT_TIMER_LINESPACE = 4;
 constexpr UINT VX_TEXT_COMMIT_MS = 1500;
+// The pictures: the Express buttons, the dock's buttons, the sizing-mode button by mode.
+constexpr UINT VX_IDB_TEXT_PAGE = 6505;
+constexpr UINT VX_IDB_TEXT_PANE = 8006;
+constexpr UINT VX_IDB_TEXT_SIZING = 8010;
+// The direction pictures of VX_IDB_TEXT_PAGE.
+constexpr int VX_TEXT_IMAGE_VERTICAL = 8;
+constexpr int VX_TEXT_IMAGE_HORIZONTAL = 9;
 
 namespace vx {
 // The page's alignment value after a press (pressed) or release of an alignment button.
@@ -107,9 +118,16 @@ public:
     BOOL m_bDetails = FALSE;
     BOOL m_bMonochrome = FALSE;
     BOOL m_bSizeChosen = FALSE;
+    // The sizing-mode button's pictures (one per mode).
+    CIconButtonSet m_sizingIcons;
 
 protected:
     void SetupControls();
+    void AttachSizingIcon();
+    // The direction picture (Express) follows the writing direction.
+    void ShowDirectionIcon();
+    // Shows image of the list in the picture static id, through the bitmap that backs it.
+    void ShowStaticImage(UINT id, CImageList* list, int image, CBitmap& picture);
     void FillSizeList();
     void ShowAlignmentButtons();
     void ShowSizingLabel();
@@ -152,6 +170,7 @@ protected:
     BOOL m_bSizeTimer = FALSE;
     // The page writes a box itself: its change notices are not the user's.
     BOOL m_bSettingSize = FALSE;
+    CBitmap m_directionPicture;
     DECLARE_MESSAGE_MAP()
 };
 
@@ -192,5 +211,6 @@ protected:
     BOOL m_bApplyingInit = FALSE;
     int m_nCompactWidth = 0;
     int m_nExtendedWidth = 0;
+    CBitmap m_spacingPictures[2];
     DECLARE_MESSAGE_MAP()
 };

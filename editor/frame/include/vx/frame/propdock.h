@@ -21,6 +21,7 @@ constexpr UINT VX_IDB_PROPDOCK_BUTTONS = 7000;
 constexpr UINT VX_IDB_PROPDOCK_BACKGROUND = 7010;
 
 class CImageList;
+class QImage;
 
 class CPropertyDock : public CPropertyBar {
     DECLARE_DYNAMIC(CPropertyDock)
@@ -59,6 +60,10 @@ public:
     int GetPaneWidth(int pane) const { return m_widths[pane]; }
     CImageList* GetImageList() const { return m_pImageList.get(); }
     BOOL IsInitialised() const { return m_bInitialised; }
+    // The bar's background at a client size, from bitmap 7010: the picture in the lower right
+    // corner (2 pixels from the edge), its first column stretched over the rest, its row 1
+    // continued above it, its pixel (0, 0) as a line at y = 1. Null without the bitmap.
+    static QImage RenderBackground(int width, int height, bool rightToLeft);
 
     BOOL m_bAutoArrange = TRUE;
     BOOL m_bTextExtended = FALSE;

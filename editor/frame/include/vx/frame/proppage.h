@@ -153,6 +153,11 @@ public:
     void Render(QImage& image) const;
     void OnPaint() override;
 
+protected:
+    // A surface that shows Render, in place of the plain label.
+    QWidget* CreateWidget(const CREATESTRUCT& cs, QWidget* parentWidget) override;
+    void ApplyText(const CString& text) override;
+
 private:
     CString m_title;
     CString m_description;

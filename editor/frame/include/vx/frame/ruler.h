@@ -8,6 +8,7 @@
 
 class QImage;
 class CVxView;
+class CWnd;
 
 namespace vx {
 
@@ -36,12 +37,28 @@ std::vector<RulerTick> RulerTicks(bool horizontal, int unit, int dpi, int scale,
 // The unit's name shown in the corner box.
 const char16_t* RulerUnitName(int unit);
 
+// What the label view calls after a scroll or zoom (vx/view/viewrulers.h): the ruler takes the
+// zoom and follows the view's page. Installed by the layout splitter that makes the rulers.
+void UpdateViewRuler(CVxView* view, CWnd* ruler, int zoom);
+void InstallViewRulers();
+// The main frame's rulers once it exists: the label views' hook, the print preview's maker,
+// the shared unit from the display unit and whether the preview keeps room for rulers.
+void InstallRulers();
+
+// "ShowRuler" of the user profile ("Layout Settings"), shown unless set to 0.
+BOOL ProfileShowsRulers();
+// Stores it in the profile and the settings record (saved over it at exit) and tells the
+// print preview.
+void StoreRulersShown(BOOL shown);
+
 } // namespace vx
 
 class CRulerWnd : public CWnd {
 public:
     CRulerWnd();
+    ~CRulerWnd() override;
 
+    // The unit of every ruler (0 millimetres, 1 inches, 2 points); the rulers repaint.
     static void SetUnit(int unit);
     static int GetUnit();
 

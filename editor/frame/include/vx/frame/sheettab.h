@@ -35,9 +35,16 @@ public:
     static constexpr UINT kId = 2240;
     static constexpr UINT kEditId = 2242;
 
-    // Makes the hidden rename edit (256 characters at most).
+    // Makes the hidden rename edit (256 characters at most) and gives the tabs their padding.
     BOOL CreateEdit();
+    // A tab is as wide as its text, the horizontal padding on both sides and the 10 pixels of
+    // its slanted right edge.
     int InsertTab(int index, const CString& text);
+    // The padding around a tab's text: the horizontal one given plus 10, the vertical as given.
+    void SetPadding(CSize padding);
+    CSize GetPadding() const { return m_padding; }
+    // The sum of the tabs' widths.
+    int GetTabsWidth() const;
     void SetTabText(int index, const CString& text);
     CString GetTabText(int index) const;
     void SelectTabByText(const CString& text);
@@ -66,6 +73,9 @@ public:
     int m_bFrame = 0;
 
 protected:
+    // The system's padding until the edit is made.
+    CSize m_padding{6, 3};
+
     QWidget* CreateWidget(const CREATESTRUCT& cs, QWidget* parentWidget) override;
 
 private:
@@ -73,4 +83,6 @@ private:
     bool SkipsTab(const RECT& tab, int reserve) const;
     bool IsMirrored() const { return (GetExStyle() & WS_EX_LAYOUTRTL) != 0; }
     void NotifyParent(UINT message);
+    // The tab bar measures its tabs anew.
+    void Relayout();
 };

@@ -7,7 +7,9 @@
 #include "vx/frame/sidebarextras.h"
 #include "vx/ui/cellgrid.h"
 
+class CDC;
 class CVxDoc;
+class CVxObj;
 
 constexpr UINT VX_IDC_ORDER_GRID = 8574;
 constexpr UINT VX_ID_SEND_BACKWARD = 2352;
@@ -65,6 +67,8 @@ protected:
     // 0x4DE from the order grid: the grid has moved the cell already.
     void OnOrderCellMoved(int oldIndex, int newIndex);
     void DrawOrderCell(VXDRAWITEM* item);
+    // The object reduced into the left half of the cell, while it is on the current page.
+    void DrawCellObject(CDC* dc, const RECT& cell, CVxObj* obj);
     // 0x471: the order grid selects the view's first selected object; the extras page shows
     // the one selected object, or is disabled.
     void OnSelectionChanged(BOOL force, BOOL direction);

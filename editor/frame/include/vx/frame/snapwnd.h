@@ -3,7 +3,12 @@
 // notification-area icon. The main frame owns one for the whole run.
 #pragma once
 #include "vx/frame/trayicon.h"
+#include "vx/ui/ctl.h"
 #include "vx/ui/wnd.h"
+
+class CVxDoc;
+class CVxObj;
+class CVxView;
 
 constexpr UINT VX_IDC_SNAP_RETURN = 7552;
 constexpr UINT VX_IDC_SNAP_ACTION = 7553;
@@ -11,6 +16,15 @@ constexpr UINT VX_IDC_SNAP_CLOSE = 7554;
 constexpr UINT VX_IDC_SNAP_TEXT = 7555;
 constexpr UINT_PTR VX_SNAP_BLINK_TIMER = 1;
 constexpr UINT VX_SNAP_BLINK_MS = 300;
+// The label opened for typed text is ready: its text is made and printed.
+constexpr UINT VXM_SNAP_VIEW_READY = 0x4A1;
+// Tips of the action button: printing typed text, or the screen capture.
+constexpr UINT VX_IDS_SNAP_PRINT = 5350;
+constexpr UINT VX_IDS_SNAP_CAPTURE = 6015;
+// The return button's tip by the mode it returns to, and the close button's.
+constexpr UINT VX_IDS_SNAP_TO_EXPRESS = 6151;
+constexpr UINT VX_IDS_SNAP_TO_PROFESSIONAL = 6152;
+constexpr UINT VX_IDS_SNAP_CLOSE = 307;
 
 // Where the window goes: the stored position, or without one the work area's bottom right
 // less the window and two caption heights; then moved inside the work area on every side
@@ -36,6 +50,19 @@ public:
     BOOL IsBlinking() const { return m_bBlinking; }
     // Command 7552: Snap mode off and the main frame back in its editor mode.
     void ReturnToEditor();
+    // The text box's text.
+    CString GetTypedText() const;
+    // The string whose second part is the action button's tip: 5350 with typed text, else 6015.
+    UINT GetActionTipId() const;
+    // 6152 when the editor mode to return to is Professional, else 6151.
+    UINT GetReturnTipId() const;
+    // Command 7553 with typed text: a new label is opened and, once its view is ready
+    // (0x4A1), the text goes into it, is printed and the label closed. Nothing while such a
+    // print runs.
+    void PrintTypedText();
+    BOOL IsPrintingTypedText() const { return m_pPrintDoc != nullptr; }
+    // The typed text as a new text object of the view's label, placed as an inserted text.
+    CVxObj* AddTypedText(CVxView* view);
     // "SnapPosX" and "SnapPosY" of "Settings".
     void SavePosition();
     // The work area the window is kept in (the screen's, unless a test sets one).
@@ -53,6 +80,15 @@ protected:
     void Place();
     void OnPaint();
 
+    void OnViewReady();
+    void UpdateActionButton();
+    void UpdateReturnButton();
+
+    CButton m_return;
+    CButton m_action;
+    CButton m_close;
+    CEdit m_text;
+    CVxDoc* m_pPrintDoc = nullptr;
     CWnd* m_pMainFrame = nullptr;
     BOOL m_bShown = FALSE;
     BOOL m_bSnapOn = FALSE;

@@ -3,19 +3,53 @@
 // tabs.
 #pragma once
 #include "vx/base/cstring.h"
+#include "vx/frame/iconbtn.h"
+#include "vx/frame/sheettab.h"
 #include "vx/ui/splitter.h"
 
+#include <memory>
 #include <vector>
 
 class CVxView;
 class CDBDocEx;
+class CRulerWnd;
 
 constexpr UINT VX_ID_ADD_SHEET = 2366;
+constexpr UINT VX_ID_ADD_SHEET_BUTTON = 2241;
+constexpr UINT VX_ID_RENAME_SHEET = 2365;
+// The page tabs' context menu; its first popup is shown.
+constexpr UINT VX_IDR_SHEET_TAB_MENU = 2240;
+
+namespace vx {
+// The page tabs' width in the first column's bottom row of width w: the tabs and the add-page
+// button, at least half the row, but leaving the scroll bar beside them w / 4 (at least two
+// arrows) after the reserve of the ruler, one arrow and the split box.
+int SheetTabStripWidth(int w, int tabsWidth, int buttonWidth, int arrowWidth, int rulerWidth, int splitBoxWidth);
+} // namespace vx
 
 class CLayoutSplitWnd : public CSplitterWnd {
     DECLARE_DYNAMIC(CLayoutSplitWnd)
 public:
     CLayoutSplitWnd();
+    ~CLayoutSplitWnd() override;
+
+    // A label pane gets its horizontal (kind 1) and vertical (kind 2) ruler, attached to the
+    // view; without them the pane is not made.
+    BOOL CreateView(int row, int col, CRuntimeClass* pViewClass, SIZE sizeInit, CCreateContext* pContext) override;
+    void DeleteView(int row, int col) override;
+    // Each label pane gets its cell less the rulers when they are shown; the horizontal ruler
+    // runs along the cell's top (its corner box at the left), the vertical one down the left
+    // below it.
+    void RecalcLayout() override;
+    void OnDestroy();
+
+    // The add-page button and the page tabs in the first column's bottom row; the label
+    // area's splitter makes them after the first pane.
+    BOOL CreateBottomControls();
+    CIconButton& GetAddSheetButton() { return m_btnAddSheet; }
+    CSheetTab& GetSheetTabCtrl() { return m_wndTabs; }
+    // The height of that row (a horizontal scroll bar's), 0 before the controls exist.
+    int GetBottomRowHeight() const;
 
     // The active pane when it is a label view, else pane (0, 0); null without a window.
     CVxView* GetActiveLabelView();
@@ -39,12 +73,29 @@ public:
     // Ctrl with a whole wheel step zooms through the main window; else the active pane scrolls.
     BOOL OnMouseWheel(UINT nFlags, short zDelta, CPoint pt);
     void OnAddSheet();
+    // The rename edit over the selected tab.
+    void OnRenameSheet();
+    // Over the add-page button or the tabs: the page commands, sent to the main window.
+    void OnContextMenu(CWnd* pWnd, CPoint point);
+    // Where a label pane's two rulers meet, while they are shown: filled with the face colour.
+    void OnPaint() override;
+    // The tabs' background from the workspace colour ("BkgrColor").
+    void TakeTabColor();
 
     // Ruler thickness, at least 17 pixels each.
     int m_cxVertRuler = 17;
     int m_cyHorzRuler = 17;
 
 protected:
+    void DestroyRulers(CVxView* view);
+    void OnTabSelChange(NMHDR* hdr, LRESULT* result);
+    // The tab strip's rename ended: its current tab's text names the active page, or goes back.
+    LRESULT OnTabRenamed(WPARAM, LPARAM);
+    LRESULT OnTabTyping(WPARAM, LPARAM);
+    void PlaceBottomControls();
+    CIconButton m_btnAddSheet;
+    CSheetTab m_wndTabs;
+    std::vector<std::unique_ptr<CRulerWnd>> m_rulers;
     int m_nZoom = 1000;
     BOOL m_bHorzRuler = TRUE;
     BOOL m_bVertRuler = TRUE;

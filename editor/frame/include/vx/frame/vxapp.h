@@ -35,6 +35,9 @@ public:
     BOOL PreTranslateMessage(MSG* pMsg) override;
     void DispatchThreadMessage(MSG* pMsg) override;
     CDocument* OpenDocumentFile(LPCTSTR lpszFileName) override;
+    // Puts the path first in the profile's "Recent File List" ("File1" newest, as many as
+    // "MaxMRU"); nothing while serving automation.
+    void AddToRecentFileList(LPCTSTR lpszPathName) override;
 
     // Chooses the printer (the saved or default one without a name); message 311 and FALSE
     // when no printer of the family can be chosen.
@@ -51,6 +54,12 @@ public:
     void OnAppExit();
     void OnLabelLibrary();
     void OnHelpTopic(UINT nID);
+    // Commands 57616 to 57631: the recent file of that place ("File1" for 57616); one that no
+    // longer opens leaves the list.
+    void OnOpenRecentFile(UINT nID);
+    // In a menu the recent files take the place of item 57616 ("&1 " and the shortened path,
+    // newest first); without any the item keeps its first text, disabled.
+    void OnUpdateRecentFileMenu(CCmdUI* pCmdUI);
     void OnUpdateProductPage(CCmdUI* pCmdUI);
     // Command 800: the support site's download page for the active label's printer.
     void OnSupportSite();
@@ -79,6 +88,13 @@ protected:
     BOOL m_bPrinterReady = FALSE;
     DECLARE_MESSAGE_MAP()
 };
+
+namespace vx::frame {
+// A recent file's menu text: its number (1 to 9 and 10 with a mnemonic), then the path shortened
+// to 30 characters ("/.../folder/name", at least the name), only the name for a file of the
+// current folder; '&' doubled.
+CString RecentFileMenuText(int place, const CString& path, const CString& currentFolder);
+} // namespace vx::frame
 
 // The label list between editors, set up at start-up: the database window's notice that it
 // changed goes to the other running editors (1169), and the merge binding learns its file.

@@ -8,6 +8,7 @@
 #include "vx/dbwindow/dbsheets.h"
 #include "vx/launcher/dbwiz.h"
 #include "vx/launcher/launchsheet.h"
+#include "vx/merge/sqlsheet.h"
 
 #include <vector>
 
@@ -124,7 +125,13 @@ private:
 
 // The import wizard as the database pane runs it.
 bool RunDBImportWizard(CDBDocEx* doc, const CString& path, vx::dbwindow::ImportChoice& out);
-// Makes RunDBImportWizard the database pane's import wizard; the program does it at start.
+// The open sheet for the label of the document's binding, in a mode: IDOK or IDCANCEL.
+INT_PTR RunDBOpenSheet(CDBDocEx* doc, int mode);
+// The connection sheet for a label reopening its server binding, preset from the request; the
+// keep-server-name box goes back into it.
+INT_PTR RunDBSqlSheet(CVxDoc* label, VxSqlSheetRequest& request);
+// Makes RunDBImportWizard and RunDBOpenSheet the database pane's and RunDBSqlSheet the label
+// document's; the program does it at start.
 void InstallDBSheets();
 
 } // namespace vx::launcher

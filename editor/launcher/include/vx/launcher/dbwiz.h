@@ -30,7 +30,7 @@ namespace vx::launcher {
 
 // The binding's database document, or null.
 IVxDatabaseDocument* WizardDatabase(CVxDoc* doc);
-// Closes the attached database document's recordsets and connection; the document stays.
+// The document binding's Disconnect: its database document stays attached.
 void DisconnectWizardDatabase(CVxDoc* doc);
 // Opens a database file in the binding (a database document is made when there is none):
 // path, header row, edit mode (1 read-only) and, for csv/txt, the file name are kept in it.
@@ -42,9 +42,20 @@ CString LowerExtension(const CString& path);
 
 // ---- the table tree ----
 
+// Pictures of the table tree (bitmap 11000).
+enum TableTreeImage : int {
+    kTreeDatabase = 0,
+    kTreeTable = 2,
+    kTreeTables = 3,
+    kTreeQuery = 4,
+    kTreeQueries = 5,
+    kTreeSheet = 6, // also a view and a named range
+    kTreeSheets = 7, // also the named ranges
+};
 struct TableTreeItem {
     CString catalogName;
     CString display;
+    int image = kTreeTable;
 };
 struct TableTreeGroups {
     bool workbook = false;
@@ -184,6 +195,8 @@ public:
     bool ApplySelectedTable();
 
     CTreeCtrl m_tree;
+    // Cells mirrored on a right-to-left page.
+    CImageList m_images;
     TableTreeGroups m_groups;
     HTREEITEM m_group1 = nullptr;
     HTREEITEM m_group2 = nullptr;

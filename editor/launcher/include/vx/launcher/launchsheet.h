@@ -10,7 +10,9 @@
 
 #include <memory>
 
+class CDC;
 class CVxDoc;
+class QImage;
 class CVeDoc;
 
 namespace vx::launcher {
@@ -53,6 +55,7 @@ class CLaunchPropertyPage : public CPropertyPageHelp {
 public:
     explicit CLaunchPropertyPage(UINT nIDTemplate);
     CLaunchPropertyPage();
+    ~CLaunchPropertyPage() override;
 
     CLaunchPropertySheet* GetLaunchSheet() const;
     CPropertyPage* GetSheetPage(int index) const;
@@ -67,8 +70,23 @@ public:
     // Finish reads string 322 ("OK").
     void SetFinishButtonText() const;
 
+    // The placeholder under which the page shows the header picture (bitmap 593): the
+    // template page and the database pages; 0 for the other pages.
+    static int HeaderPlaceholder(UINT templateId);
+    // The header picture at the placeholder's top-left corner, at its size for 96 pixels an
+    // inch scaled to the screen's; never shown mirrored. FALSE when there is nothing to draw.
+    BOOL DrawHeaderPicture(CDC& dc);
+    const QImage* HeaderPicture() const { return m_header.get(); }
+    void OnPaint() override;
+
     // 1 Next, 0 Back.
     int m_passDirection = 1;
+
+private:
+    UINT m_templateId = 0;
+    // Loaded on the first paint.
+    std::unique_ptr<QImage> m_header;
+    bool m_headerLoaded = false;
 };
 
 class CLaunchDlg;
@@ -112,8 +130,12 @@ public:
 
     // Hands the preview document over (the caller owns it); tests and the frame.
     CVeDoc* TakePreviewDocument();
-    // Where a finished layout goes: the application's template by default.
-    static void (*s_adoptDocument)(CVeDoc* doc);
+    // Where a finished layout goes: the application's template by default. Answers the
+    // document when it lives on, null when it was dropped.
+    static CVeDoc* (*s_adoptDocument)(CVeDoc* doc);
+    // Starts in-place editing, in the document's first label view, of the first text of the
+    // active page that is not bound to a database field; FALSE when there is none or no view.
+    static BOOL StartTextEdit(CVxDoc* doc);
 
     CString m_previewPath;
     CVeDoc* m_preview = nullptr;

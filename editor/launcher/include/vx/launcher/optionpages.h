@@ -4,6 +4,7 @@
 #pragma once
 #include "vx/document/colorbtn.h"
 #include "vx/document/optionservices.h"
+#include "vx/gdi/gdidefs.h"
 #include "vx/launcher/folders.h"
 
 #include <array>
@@ -97,6 +98,8 @@ public:
     void Apply(CUserProfile& profile) override;
     void OnGridClicked();
     void OnGridWidthKillFocus();
+    // An up-down step: a display step of the length, kept to the range.
+    void OnGridWidthDelta(NMHDR* note, LRESULT* result);
 
     int m_newStartsText = 0;
     int m_clickStartsText = 0;
@@ -146,6 +149,7 @@ public:
     // Button 1084: the import font of the settings object.
     void OnImportFont();
     void OnMinimumSizeKillFocus();
+    void OnMinimumSizeDelta(NMHDR* note, LRESULT* result);
 
     // The paste-import settings (the application's font panel; null without one): the
     // smallest text size in tenths of a point and one font throughout in place of the
@@ -174,6 +178,14 @@ public:
     int m_timeFormat = 0;
     int m_yesNoFormat = 0;
     int m_thousands = 0;
+    // The database grid's font, its height member in points.
+    LOGFONTW m_font{};
+    // Button 1107: the font dialog on a copy of the font.
+    void OnChooseFont();
+
+private:
+    void ShowFontSample();
+    DECLARE_MESSAGE_MAP()
 };
 
 class COptionAddin : public CVxOptionPage {

@@ -78,6 +78,9 @@ void LoadTemplateCache(const CString& path);
 void SaveTemplateCache(const CString& path);
 // The display changed: the renderings no longer match the screen.
 void ClearTemplateCache();
+// Clears the cache whenever a screen is added, removed or made primary, or changes its size
+// or resolution (the window system's display change); once per application object.
+void WatchDisplayChanges();
 // "VxTemplate.tmp" in the per-user data folder.
 CString TemplateCachePath();
 

@@ -6,6 +6,7 @@
 #include "vx/objects/monoconv.h"
 
 #include <cstddef>
+#include <functional>
 #include <vector>
 
 class CBitmap;
@@ -151,6 +152,10 @@ public:
     // flags bit 0: keep the effect where it still applies; bit 1: no progress window.
     BOOL ReplaceImageFromFile(LPCTSTR path, UINT flags);
     BOOL ReplaceImageFromDialog(BOOL keep);
+    // A picture fetched by address (pictures named by pasted HTML). Nothing fetched and no
+    // size asked for: no picture, answer 1. With size, a picture that cannot be shown answers 0
+    // and the size to reserve for it.
+    BOOL LoadFromUrl(LPCTSTR address, int flag, SIZE* size);
     // Takes the bitmap's picture (the bitmap is deleted) and the frame; with oneBit the picture
     // is dithered to one bit.
     BOOL SetFromBitmap(CBitmap* bitmap, const RECT& rect, int oneBit);
@@ -204,4 +209,8 @@ void SetPictureFileDialog(PictureFileDialog dialog);
 // The photo-correction choice (the preset 0..8, -1 for Cancel). Tests install their own.
 using PhotoPresetDialog = int (*)(CBitmapObj* picture);
 void SetPhotoPresetDialog(PhotoPresetDialog dialog);
+// Fetches the bytes at an address; the label view registers it (the picture objects lie below
+// the view).
+using PictureUrlLoader = std::function<bool(const CString& address, std::vector<BYTE>& out)>;
+void SetPictureUrlLoader(PictureUrlLoader loader);
 } // namespace vx

@@ -6,6 +6,7 @@
 #include "vx/document/vxdlg.h"
 #include "vx/objects/composer.h"
 #include "vx/ui/cellgrid.h"
+#include "vx/ui/imagelist.h"
 
 namespace vx {
 // Whether the part chooser draws each design with the picture's other parts (program-wide,
@@ -51,17 +52,26 @@ public:
     void OnRandom(BOOL newCategory);
     // The part chooser for a part; on OK its value is applied as the bar's position.
     void ChoosePart(int part);
+    // The part whose placement, mapped from the design grid into the preview, holds the point
+    // (page client coordinates), the last part first; -1 for none.
+    int PartAt(POINT point) const;
+    // The colours chosen on the sheet's colour page show in the preview.
+    BOOL OnSetActive() override;
 
     // The page's picture: its rectangle is the preview area.
     CPictObj m_pict;
+    // The category list's icons, one a category in table order.
+    CImageList m_icons;
 
 protected:
     void OnHScroll(UINT code, UINT pos, CWnd* bar);
+    void OnLButtonDblClk(UINT flags, CPoint point);
     void OnPaint() override;
     DECLARE_MESSAGE_MAP()
 
 private:
     void ShowPart(int part);
     void Redraw();
+    void MakeCategoryIcons();
     RECT m_preview{};
 };

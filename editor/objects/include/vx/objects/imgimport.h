@@ -5,6 +5,7 @@
 #include "vx/base/cstring.h"
 #include "vx/base/types.h"
 #include "vx/document/metafileload.h"
+#include "vx/ui/dlg.h"
 
 #include <cstddef>
 
@@ -32,11 +33,26 @@ int DetectImageTypeInMemory(const BYTE* data, std::size_t size, CString* ext = n
 // when it cannot be decoded or is larger than the pictures we accept.
 BYTE* DecodeRasterToBmp(const BYTE* data, std::size_t size, std::size_t* outSize = nullptr);
 
-// The progress window of a JPEG decoding (template 20103).
-class CImageExchangingProgress {
+namespace vx {
+// The progress window's template, its bar, its two texts (what is done, the file's name) and
+// the first text's string.
+constexpr UINT kImageProgressTemplate = 20103;
+constexpr int kImageProgressBar = 20230;
+constexpr int kImageProgressWhat = 20231;
+constexpr int kImageProgressFile = 20232;
+constexpr UINT kImageProgressString = 20618;
+} // namespace vx
+
+// The progress window of a JPEG decoding (template 20103), and the progress receiver of the
+// monochrome converter. Without a window it only keeps the last percentage.
+class CImageExchangingProgress : public CDialog {
+    DECLARE_DYNAMIC(CImageExchangingProgress)
 public:
-    virtual ~CImageExchangingProgress() = default;
-    virtual void SetProgress(int percent) { m_percent = percent; }
+    explicit CImageExchangingProgress(CWnd* parent = nullptr);
+    // Centres the window on its parent's (the main window's when it has none).
+    BOOL OnInitDialog() override;
+    // The bar at percent of 0-100, painted at once when the window exists.
+    virtual void SetProgress(int percent);
     int m_percent = 0;
 };
 
@@ -57,6 +73,9 @@ public:
     CString m_path;
     int m_type = -1;
     bool m_interactive = false;
+    // Made only while an interactive load decodes a JPEG.
+    CImageExchangingProgress m_progressWnd;
+    // A further receiver of the JPEG progress, when set.
     CImageExchangingProgress* m_progress = nullptr;
 };
 

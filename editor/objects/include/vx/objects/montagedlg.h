@@ -50,6 +50,8 @@ public:
 
     BOOL OnInitDialog() override;
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+    // Takes the colours chosen meanwhile on the sheet's colour page, so that the sample shows them.
+    BOOL OnSetActive() override;
 
     // Makes the part current: the list and the bar follow.
     void SetCurrentPart(int part);

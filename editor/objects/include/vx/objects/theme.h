@@ -81,6 +81,8 @@ public:
     CSize GetThemeSize(int theme) const;
     // Where the label sits inside the picture, by the theme's alignment flags.
     CPoint GetThemeOffset(int theme, const RECT& sheet) const;
+    // The picture's rectangle where DrawTheme puts it around the sheet; FALSE when unknown.
+    BOOL GetThemeDrawRect(int theme, const RECT& sheet, RECT& draw) const;
     // Draws the picture (moved by the offset when a sheet rectangle is given) where it meets
     // the clip rectangle, the transparent colour keyed out.
     void DrawTheme(CDC* dc, int theme, const RECT* sheet, const RECT& clip, COLORREF transparent) const;
@@ -91,6 +93,9 @@ public:
 private:
     int m_set = -1;
 };
+
+// The area inside the theme's picture where the label goes; FALSE when the theme has none.
+BOOL GetBkgrThemeInsideRect(int theme, RECT& inside);
 
 // Kind (flags AND 0xF), "not drawn with the label" (0x1000) and "a medium's own theme"
 // (0x2000) of a theme.

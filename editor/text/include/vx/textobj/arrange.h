@@ -85,6 +85,17 @@ public:
     void ExchangePageSettings(CArrangeSetupDlg& page, BOOL toObject, BOOL toPanel = TRUE);
     void ApplyPropertyPages(int oldCategory, CArrangeInputDlg& input, CArrangeSetupDlg& setup, CFontDlg& font);
     BOOL HasFarEastText() const;
+    // The face in its installed form of any character set (a far-east text in a font of none),
+    // and the text shaped again.
+    void UseFarEastFont();
+    // Refused while the text holds far-east characters and the font has no multi-byte set.
+    void SetFontSettings(const CVxFontInfo& font) override;
+    // The reading direction of the object's document, else of the active one, else the
+    // program's default for texts of no document.
+    BOOL IsRightToLeftReading() const;
+    // Shapes again for the direction now in force; a LEFT text turns RIGHT for right to left,
+    // a RIGHT one LEFT for left to right.
+    void SetReadingDirection(BOOL rightToLeft);
 
     CVxObj* m_pGuide = nullptr;
     RECT m_rcGuide{};

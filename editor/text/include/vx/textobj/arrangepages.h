@@ -54,6 +54,9 @@ public:
     void DrawPreview(CDC* dc, const RECT& area);
     // OK is usable with a text, or always for a bound or locked object.
     void UpdateOkButton();
+    // The edited object's reading direction, else the active document's, else the default of
+    // texts of no document.
+    BOOL ReadsRightToLeft() const;
 
     CString m_text;
     CArrangeObj* m_pArrangedObject = nullptr;

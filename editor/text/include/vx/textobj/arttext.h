@@ -37,7 +37,10 @@ public:
     // 37: replaces the object held at *(CVxObj**)arg by an arranged text and deletes itself.
     INT_PTR QueryState(int code, LPARAM arg = 0, void* out = nullptr) override;
     void GetText(CString& text, int part = 0) override;
+    // A first text of an unlocked object gives the frame its default size (GetDefaultSize).
     BOOL SetText(LPCTSTR text, int flag = 0) override;
+    // The text cut to the cells' 100, without touching the frame.
+    void AssignText(LPCTSTR text);
 
     // An item of a kind-10 record of the oldest label format, read from the record's start.
     // Art text has no legacy record of its own: nothing is read and the answer is 0 (failed).
@@ -87,6 +90,12 @@ public:
     BOOL LayoutGuide(const RECT& frame, int sum);
     BOOL LayoutTwoLines(const RECT& frame, int sum);
     void BuildCharacterStrings(const RECT& frame);
+    // The frame a text of this style takes at the kind's default font size, from the text's
+    // extent at 50 points; sides exchanged for a quarter turn. Empty for an empty text.
+    CSize GetDefaultSize();
+    // The same before turning: the size the layout is made at when the text is stretched
+    // into its frame (FitFont).
+    CSize DefaultLayoutSize();
 
     std::vector<ArtCharCell> m_cells;
     std::vector<std::unique_ptr<CVxString>> m_strings;
@@ -102,6 +111,8 @@ public:
     int m_guideParams[6]{};
     int m_layoutDirty = 3;
     int m_resizeOnTextChange = 0;
+    // The frame the cells were laid out in (the stretched layout's with FitFont).
+    CRect m_layoutFrame;
 };
 
 // Record kind 10 of the oldest label format (record points at its 10-byte header, size is its

@@ -4,6 +4,8 @@
 #include "vx/base/types.h"
 #include "vx/text/font.h"
 
+#include <functional>
+
 class CDC;
 
 constexpr int VX_OUTLINE_POINTS = 10000;
@@ -38,3 +40,18 @@ int GetGlyphPolygons(CDC* dc, GLYPHMETRICS& gm, UINT key, UINT format, INT* coun
 // (x, y) and one point one device pixel; a pen width above 0 also strokes them with a pen of
 // that many pixels. The DC's state is kept.
 void FillGlyphPolygons(CDC* dc, int x, int y, const INT* counts, int polyCount, int penWidth, COLORREF color);
+
+// The box of the polygons of g_outlinePoints relative to their origin, y downwards; its right
+// and bottom are the last covered pixels, not past them.
+RECT GlyphPolygonBounds(const INT* counts, int polyCount);
+
+// The DC's clip box in device pixels.
+RECT DeviceClipBox(CDC* dc);
+
+// Fills the polygons like FillGlyphPolygons (no pen) and then gives back their former pixels to
+// the rows of area (device pixels) for which restoreRow holds; it gets the row counted from the
+// top of the drawn part of area and from the top of the clip box. whiteFirst clears the kept
+// copy before it is taken.
+void FillGlyphPolygonsInBands(CDC* dc, int x, int y, const INT* counts, int polyCount, COLORREF color,
+                              const RECT& area, bool whiteFirst,
+                              const std::function<bool(int fromCut, int fromClip)>& restoreRow);

@@ -100,6 +100,15 @@ struct CLineInterval {
 };
 using CIntervalArray = CArray<CLineInterval, const CLineInterval&>;
 
+// A picture that an element of pasted HTML names (an IMG tag), before the character of the
+// element's text at position.
+struct CHtmlPicture {
+    CString address;
+    int position = 0;
+    // The tag's ALIGN code (0 none).
+    int align = 0;
+};
+
 // One text element of pasted HTML as the HTML import hands it over: its text and the font
 // it asks for.
 struct CHtmlTextElement {
@@ -113,6 +122,9 @@ struct CHtmlTextElement {
     COLORREF color = 0;
     // The element's alignment kind (0 left, 1 right, 2 center, 3 justify; -1 none given).
     int alignment = -1;
+    // The target of the element's hyperlink (empty when it holds none).
+    CString href;
+    std::vector<CHtmlPicture> pictures;
 };
 
 class CTextObj : public CFontObj {
@@ -302,7 +314,8 @@ public:
     static CString GetHtmlElementText(const CHtmlTextElement& element) { return element.text; }
     BOOL TakeHtmlFont(const CHtmlTextElement& element);
     // Fills the object from one element of an HTML import: a wrapping text at the top of its
-    // frame, in the element's font and alignment; whether any text was produced.
+    // frame, in the element's font and alignment, its pictures fetched and held as inner
+    // pictures (CollectEmbeddedObjects hands them out); whether any text was produced.
     BOOL ImportHtmlElement(const CHtmlTextElement& element);
     void SetAllRunsFont(CDC* dc, const CVxFontInfo& font);
     BOOL MeasureSingleRun(CVxString& target, BOOL keepVertical);

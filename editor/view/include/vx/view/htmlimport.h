@@ -237,3 +237,8 @@ private:
     std::unique_ptr<CCssStyleSheet> m_ownSheet;
     std::vector<std::unique_ptr<CHtmlElement>> m_elements;
 };
+
+// A decoded HTML fragment split into a heading (its first short run that holds more than
+// blanks and punctuation, unless a plain heading is no larger than the text after it) and a
+// body (the rest, runs joined as they are). True only when both came out non-empty.
+bool SplitHtmlHeadingAndBody(const std::u16string& decoded, std::u16string& heading, std::u16string& body);

@@ -6,6 +6,7 @@
 #include "vx/view/viewcmds_rest.h"
 
 class CCmdUI;
+class CComboBox;
 class CDialogBar;
 class CFrameWnd;
 class CView;
@@ -23,6 +24,18 @@ constexpr UINT VX_ID_PREVIEW_PRINT = 5520;
 constexpr UINT VX_ID_PREVIEW_CLOSE = 58112;
 constexpr UINT VX_ID_PREVIEW_CLOSE_BAR = 5524;
 constexpr UINT VX_ID_PREVIEW_RECORD_TEXT = 11953;
+// Template transfer (the print button's id in the template preview), media query, help, hide
+// the program, the rulers' unit changed.
+constexpr UINT VX_ID_PREVIEW_TRANSFER = 5529;
+constexpr UINT VX_ID_PREVIEW_MEDIA = 5521;
+constexpr UINT VX_ID_PREVIEW_HELP = 5525;
+constexpr UINT VX_ID_PREVIEW_HIDE = 5526;
+constexpr UINT VX_ID_PREVIEW_UNIT = 5650;
+// The background menu, the layout style, the check box of registering printed labels in the
+// label library.
+constexpr UINT VX_ID_PREVIEW_BACKGROUND = 5522;
+constexpr UINT VX_ID_PREVIEW_LAYOUT_STYLE = 5523;
+constexpr UINT VX_ID_PREVIEW_REGISTER = 5527;
 constexpr UINT VX_IDS_PREVIEW_FAILED = 61705;
 
 // What a running preview must give back when it closes.
@@ -48,6 +61,26 @@ public:
     void OnDraw(CDC* dc) override;
     // The bar's record counter shows the binding's position.
     void ShowRecordPosition();
+
+    void SetZoom(int zoom) override;
+    void OnZoomStep(UINT id);
+    void OnUpdateZoomStep(CCmdUI* cmd);
+    void OnZoomBoxChange();
+    void OnTransfer();
+    void OnUpdateTransfer(CCmdUI* cmd);
+    void OnMediaQuery();
+    void OnHelp();
+    void OnHideProgram();
+    void OnRulerUnit();
+    void OnBackground();
+    void OnUpdateBackground(CCmdUI* cmd);
+    void OnLayoutStyle();
+    void OnRegisterFlag();
+    // The scroll ranges, and the check box shows the register flag again.
+    void UpdateScrollSizes() override;
+    // The bar's zoom box filled with the steps, actual size and fit, showing the preview zoom.
+    void SetUpZoomBox();
+    CComboBox* ZoomBox() const;
 
     CVxView* m_printView = nullptr;
     VxPreviewState* m_state = nullptr;

@@ -7,8 +7,11 @@
 #include "vx/ui/ctl.h"
 #include "vx/view/printcontext.h"
 
+#include <memory>
 #include <vector>
 
+class CBitmap;
+class CDC;
 class CVxDoc;
 class CLayoutSheet;
 class CVXPrinter;
@@ -55,6 +58,12 @@ struct VxOutputChoices {
     UINT highText = VX_IDS_OUTPUT_HIGH;
 };
 
+// The cut pictures' strips (5000, and 5001 as mirror printing shows them): cells of this width
+// side by side, cell n for picture n.
+constexpr UINT VX_IDB_CUT_PICTURES = 5000;
+constexpr UINT VX_IDB_CUT_PICTURES_MIRROR = 5001;
+constexpr int VX_CUT_PICTURE_CELL = 96;
+
 namespace vx {
 // The output items: the first row whose flag the printer offers (else "Standard"), then from the
 // printer's resolutions high resolution and "High Speed". tape: the sheet is tape media.
@@ -78,6 +87,8 @@ std::vector<VxPrintOption> PrintOptionRows(DWORD availableModes, BOOL option20, 
 const int* GetOutputPictureTable(DWORD printerId, BOOL tapeMedia, BOOL option20, int* tableNumber = nullptr);
 // The picture of the checked option flags: special tape drops the cut flags; 0 for none.
 int FindOutputPicture(const int* table, DWORD checkedFlags);
+// Draws cell index of the strip scaled into the rectangle; FALSE when the strip lacks it.
+BOOL DrawBitmapStripCell(CDC* dc, const CBitmap& strip, int index, int cellWidth, const RECT& target);
 // Copies x records x numbering steps x pieces of the active page, or of every page with the
 // active page's printer and paper.
 LONGLONG CountLabels(CVxDoc* doc, const CPrintContext& context, BOOL allPages);
@@ -142,6 +153,7 @@ class CPrintDlgLabel : public CPrintDlg {
     DECLARE_DYNAMIC(CPrintDlgLabel)
 public:
     CPrintDlgLabel(CVxDoc* doc, const CPrintContext& context, CWnd* parent = nullptr);
+    ~CPrintDlgLabel() override;
     BOOL OnInitDialog() override;
     void FillControls(CLayoutSheet* sheet) override;
     BOOL StoreToContext(CPrintContext& context) override;
@@ -161,6 +173,14 @@ public:
     // The hint beside the options list: shown with text while the item is checked.
     void ShowOptionHint(int item, UINT text);
     void HideOptionHint();
+    // The cut picture of the checked options (tape media only): shown in the picture control's
+    // place, the control's width and 100 pixels high; hidden when the printer has none for them.
+    void ShowOutputPicture();
+    // Draws it into the dialog's client area; FALSE when none is shown.
+    BOOL DrawOutputPicture(CDC* dc);
+    // Where it is drawn, in client coordinates.
+    CRect OutputPictureRect();
+    void OnPaint() override;
 
     std::vector<VxPrintOption> m_options;
     VxOutputChoices m_output;
@@ -171,6 +191,13 @@ public:
     // The list row the hint belongs to (-1: none).
     int m_hintItem = -1;
     UINT m_hintText = 0;
+    // The cut pictures' strips (null when the resources lack them) and the picture shown (0:
+    // none), with whether it comes from the mirror strip.
+    std::unique_ptr<CBitmap> m_cutStrip;
+    std::unique_ptr<CBitmap> m_cutStripMirror;
+    int m_cutPicture = 0;
+    BOOL m_cutPictureMirror = FALSE;
+    BOOL m_cutStripsLoaded = FALSE;
 
 protected:
     void OnOptionsChanged();

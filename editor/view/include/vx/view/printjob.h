@@ -76,6 +76,9 @@ BOOL& PrintUserAbort();
 BOOL VxPrintAbortProc(CDC* dc, int code);
 // The title the spooler gets: the first characters that it keeps.
 CString PrintJobTitle(const CString& title);
+// Before the active page prints or is previewed: links whose partner is gone are dropped and
+// each linked child takes its parent's text.
+void PairLinkedObjects(CVxDoc* doc);
 } // namespace vx
 
 // The modeless progress dialog of a job; cancel asks the job to stop.
@@ -114,6 +117,9 @@ public:
     // Whether a progress dialog is shown (parent: the main window, when there is one).
     BOOL m_showProgress = TRUE;
     BOOL m_preview = FALSE;
+    // A print inside a container's job (a document object printed by its container): the
+    // container starts and ends the spooler job, so the job only puts out its pages.
+    BOOL m_embedded = FALSE;
     // Every page of the document, whatever its printer and tape (the command line's print).
     BOOL m_everyPage = FALSE;
 

@@ -4,7 +4,10 @@
 // orientation. All work on one copy of the active page's paper, held by the printer page.
 #pragma once
 #include "vx/document/layoutsheet.h"
+#include "vx/document/unitconv.h"
 #include "vx/document/vxdlg.h"
+
+struct NMHDR;
 
 class CPropertySheet;
 class CVXPrinter;
@@ -65,12 +68,22 @@ public:
     // Applies a change of the paper; re-reads the printer's medium for what it reports.
     UINT ApplyChange(int kind, INT_PTR value, const RECT* extent = nullptr);
 
+    // The margin of a side (0 left, 1 top, 2 right, 3 bottom) one display step up or down
+    // (delta), or as typed in its box; the paper keeps it in its allowed range and the box
+    // shows what it keeps. A typed text that is no length changes nothing.
+    void StepMargin(int side, int delta);
+    BOOL TakeTypedMargin(int side);
+
     CLayoutSheet* m_pPaper = nullptr;
+    CUnitConv m_unit;
 
 protected:
     void OnLandscape();
     void OnPortrait();
     void ShowMargins();
+    void ShowMargin(int side);
+    void OnMarginSpin(UINT id, NMHDR* notify, LRESULT* result);
+    void OnMarginKillFocus(UINT id);
     DECLARE_MESSAGE_MAP()
 };
 
@@ -87,7 +100,12 @@ public:
     // not 0 ends the automatic length.
     BOOL TakeTypedLength();
 
+    // The label format combo: the normal format, then for tape the background themes (the
+    // paper's selected), for other media the printer's forms.
+    void FillFormats();
+
 protected:
+    void OnFormatChosen();
     void OnTapeChosen();
     void OnAutoLength();
     void OnMediaCheck();

@@ -20,6 +20,7 @@ constexpr UINT VX_ID_ADD_FAVOURITES = 658;
 constexpr UINT VX_ID_TOGGLE_LOCK = 718;
 constexpr UINT VX_ID_MEDIA_QUERY_NOW = 994;
 constexpr UINT VX_ID_FRAME_PICTURE_REFUSED = 20990;
+constexpr UINT VX_ID_INSERT_ADDRESS = 6014;
 constexpr UINT VX_IDS_FRAME_PICTURE_REFUSED = 20600;
 constexpr UINT VX_IDS_TAPE_LENGTH = 5821;
 // The tip's control id among the view's children.
@@ -33,6 +34,10 @@ void OnChangeImage(CVxView* view);
 void OnUpdateChangeImage(CVxView* view, CCmdUI* cmd);
 // 705: the postal-code conversion of the text, only with the postal-code library.
 void OnPostalConvert(CVxView* view);
+// 6014: a text filled by the postal-code conversion (none when it gives nothing), or the
+// conversion of the text edited in place; only with the postal-code library.
+void OnInsertAddress(CVxView* view);
+void OnUpdateInsertAddress(CVxView* view, CCmdUI* cmd);
 // 707: the property bars open the field panel of the object.
 void OnOpenFieldPanel(CVxView* view);
 // 658: the selection stored as favourites of the side bar.
@@ -55,6 +60,8 @@ void OnFramePictureRefused(CVxView* view);
 // has no answer. Without one set nothing is converted.
 using PostalLookup = std::function<bool(CString& text)>;
 void SetPostalLookup(PostalLookup lookup);
+// The text through the lookup, only while the postal-code library is there.
+bool ConvertPostalCode(CString& text);
 
 } // namespace vx::viewcmd
 

@@ -347,11 +347,11 @@ protected:
     void OnCloseInPlaceItem();
     void OnUpdateDisabled(CCmdUI* cmd);
     LRESULT OnInsertOleClass(WPARAM, LPARAM);
-    // 1146 from the bars or the text tool's font keys: the parts (wParam) of a font status.
+    // 1146 from the bars or the text tool's font keys: the parts (wParam) of a font status,
+    // kept as the text default and applied with its undo step; then the bars read it back.
     LRESULT OnFontStatus(WPARAM parts, LPARAM status);
     // The property bars' layout records (viewproprecords.cpp): applied with their undo step,
-    // then the bars are told to read the selection again. Font records go to OnFontStatus,
-    // whose texts tell the bars themselves.
+    // then the bars are told to read the selection again.
     LRESULT OnTextLayoutRecord(WPARAM items, LPARAM record);
     LRESULT OnArrangeTextRecord(WPARAM items, LPARAM record);
     // 1145 (viewpaper.cpp): the sheet setting what takes value in one undo step 416; a

@@ -87,6 +87,9 @@ public:
     // Document templates; the application owns them.
     void AddDocTemplate(CDocTemplate* pTemplate);
     virtual CDocument* OpenDocumentFile(LPCTSTR lpszFileName);
+    // A document took the path on open or save (SetPathName with its list flag). The platform
+    // keeps no recent-file list; an application that keeps one overrides this.
+    virtual void AddToRecentFileList(LPCTSTR) {}
     // Asks every document to save its changes; FALSE when one was cancelled.
     BOOL SaveAllModified();
     void CloseAllDocuments(BOOL bEndSession);

@@ -6,6 +6,7 @@
 // both build on it.
 #pragma once
 #include "vx/base/cstring.h"
+#include "vx/ui/ownerdraw.h"
 #include "vx/ui/wnd.h"
 
 #include <cstdint>
@@ -32,9 +33,7 @@ COLORREF MultiCellSysColor(int index);
 
 // The owner-draw message a grid sends its parent for every visible cell (the parent returns
 // non-zero when it drew the cell; otherwise the grid draws it itself through DrawItem).
-constexpr UINT VXM_DRAWITEM = 0x002B;
-constexpr UINT VX_ODS_SELECTED = 0x0001;
-constexpr UINT VX_ODS_FOCUS = 0x0010;
+constexpr UINT VXM_DRAWITEM = WM_DRAWITEM;
 
 // Messages of the grid to its parent: an OLE drop, a cell moved by dragging (lParam: old index
 // in the high word, new index in the low word), a mouse move during a drag (lParam: address
@@ -50,18 +49,6 @@ constexpr UINT VXM_CELL_DRAGLEAVE = 0x52F;
 // Option bits: register an OLE drop target at creation; allow dragging cells.
 constexpr UINT VX_CELLGRID_DROPTARGET = 0x1;
 constexpr UINT VX_CELLGRID_DRAGCELLS = 0x2;
-
-// The draw-item record of one cell.
-struct VXDRAWITEM {
-    UINT CtlID = 0;
-    UINT itemID = 0;
-    UINT itemState = 0;
-    CWnd* pWnd = nullptr;
-    CDC* pDC = nullptr;
-    RECT rcItem{};
-    // The cell's data word.
-    std::uintptr_t itemData = 0;
-};
 
 // What an OLE drop passes: drop effect, key state and point (-1 where it does not apply).
 struct VXCELLDROP {

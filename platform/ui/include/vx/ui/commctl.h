@@ -16,6 +16,7 @@
 #include "vx/ui/imagelist.h"
 #include "vx/ui/wnd.h"
 
+#include <memory>
 #include <set>
 #include <vector>
 
@@ -93,6 +94,11 @@ constexpr UINT LVM_SETCOLUMNW = LVM_FIRST + 96;
 constexpr UINT LVM_INSERTCOLUMNW = LVM_FIRST + 97;
 constexpr UINT LVM_GETITEMTEXTW = LVM_FIRST + 115;
 constexpr UINT LVM_SETITEMTEXTW = LVM_FIRST + 116;
+constexpr UINT LVM_GETEDITCONTROL = LVM_FIRST + 24;
+constexpr UINT LVM_EDITLABELW = LVM_FIRST + 118;
+constexpr UINT LVM_CANCELEDITLABEL = LVM_FIRST + 179;
+// State image i of an item (bits 12 to 15): with check boxes 1 unchecked, 2 checked.
+constexpr UINT INDEXTOSTATEIMAGEMASK(UINT i) { return i << 12; }
 // The number of columns (the classic asks the header control for it).
 constexpr UINT LVM_VX_GETCOLUMNCOUNT = LVM_FIRST + 0x7F0;
 
@@ -104,6 +110,11 @@ constexpr UINT LVN_DELETEITEM = LVN_FIRST - 3;
 constexpr UINT LVN_DELETEALLITEMS = LVN_FIRST - 4;
 constexpr UINT LVN_COLUMNCLICK = LVN_FIRST - 8;
 constexpr UINT LVN_ITEMACTIVATE = LVN_FIRST - 14;
+constexpr UINT LVN_KEYDOWN = LVN_FIRST - 55;
+constexpr UINT LVN_BEGINLABELEDITW = LVN_FIRST - 75;
+constexpr UINT LVN_ENDLABELEDITW = LVN_FIRST - 76;
+constexpr UINT LVN_BEGINLABELEDIT = LVN_BEGINLABELEDITW;
+constexpr UINT LVN_ENDLABELEDIT = LVN_ENDLABELEDITW;
 
 struct LVITEMW {
     UINT mask;
@@ -158,6 +169,19 @@ struct NMITEMACTIVATE {
     UINT uKeyFlags;
 };
 using LPNMITEMACTIVATE = NMITEMACTIVATE*;
+// LVN_BEGINLABELEDIT (non-zero answer: no editing) and LVN_ENDLABELEDIT (item.pszText null
+// when cancelled; non-zero answer: the item takes the text).
+struct NMLVDISPINFOW {
+    NMHDR hdr;
+    LVITEMW item;
+};
+using NMLVDISPINFO = NMLVDISPINFOW;
+// LVN_KEYDOWN: a key pressed while the list has the focus, before the list handles it.
+struct NMLVKEYDOWN {
+    NMHDR hdr;
+    WORD wVKey;
+    UINT flags;
+};
 
 // ---- tree view ----------------------------------------------------------------------------------
 
@@ -273,6 +297,11 @@ constexpr UINT TCM_GETITEMRECT = TCM_FIRST + 10;
 constexpr UINT TCM_GETCURSEL = TCM_FIRST + 11;
 constexpr UINT TCM_SETCURSEL = TCM_FIRST + 12;
 constexpr UINT TCM_HITTEST = TCM_FIRST + 13;
+constexpr UINT TCM_ADJUSTRECT = TCM_FIRST + 40;
+constexpr UINT TCM_SETITEMSIZE = TCM_FIRST + 41;
+constexpr UINT TCM_SETPADDING = TCM_FIRST + 43;
+constexpr DWORD TCS_BOTTOM = 0x0002;
+constexpr DWORD TCS_FIXEDWIDTH = 0x0400;
 constexpr UINT TCHT_NOWHERE = 0x0001;
 constexpr UINT TCHT_ONITEM = 0x0006;
 constexpr UINT TCM_GETITEMW = TCM_FIRST + 60;
@@ -384,6 +413,7 @@ protected:
     LRESULT SendNotify(NMHDR& hdr, UINT code);
     void ApplyText(const CString&) override {}
 };
+class ListLabelEditFilter;
 } // namespace vx
 
 class CListCtrl : public vx::CommonControlWnd {
@@ -430,13 +460,31 @@ public:
     // control does not own it. The previous one set through this call, or nullptr.
     CImageList* SetImageList(CImageList* pImageList, int nImageListType);
     CImageList* GetImageList(int nImageListType) const;
+    // Label editing (LVS_EDITLABELS): an edit over the item's text; Enter or losing the focus
+    // ends it, Escape cancels. Null when the parent refused or the item does not exist.
+    CEdit* EditLabel(int nItem);
+    // The edit while a label is edited, else null.
+    CEdit* GetEditControl() const;
+    BOOL CancelEditLabel() { return SendMessage(LVM_CANCELEDITLABEL) != 0; }
+    // Check boxes (LVS_EX_CHECKBOXES): state image 2 is checked.
+    BOOL GetCheck(int nItem) const;
+    BOOL SetCheck(int nItem, BOOL fCheck = TRUE);
     LRESULT DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+    // Keys pressed in the list are told to the parent first (LVN_KEYDOWN).
+    BOOL PreTranslateMessage(MSG* pMsg) override;
 
 protected:
     QWidget* CreateWidget(const CREATESTRUCT& cs, QWidget* parentWidget) override;
 
 private:
+    friend class vx::ListLabelEditFilter;
     LRESULT Send(UINT m, WPARAM w = 0, LPARAM l = 0) const { return const_cast<CListCtrl*>(this)->SendMessage(m, w, l); }
+    // listedit.cpp: the label edit, the key notification and the check boxes.
+    LRESULT LabelEditProc(UINT message, WPARAM wParam, LPARAM lParam);
+    void EndLabelEdit(bool cancel);
+    void ShowCheck(int i);
+    void WidgetCheckChanged(int i);
+    void ApplyCheckBoxes();
     struct Item {
         std::vector<CString> texts;
         LPARAM data = 0;
@@ -455,6 +503,8 @@ private:
     int m_nColumns = 0;
     DWORD m_dwExStyle = 0;
     bool m_bUpdating = false;
+    std::unique_ptr<CEdit> m_pLabelEdit;
+    int m_nEditItem = -1;
 };
 
 class CTreeCtrl : public vx::CommonControlWnd {
@@ -536,6 +586,17 @@ public:
     BOOL GetItemRect(int nItem, LPRECT lpRect) const { return Send(TCM_GETITEMRECT, WPARAM(nItem), LPARAM(lpRect)) != 0; }
     // The tab at the point, -1 for none.
     int HitTest(TCHITTESTINFO* pHitTestInfo) const { return int(Send(TCM_HITTEST, 0, LPARAM(pHitTestInfo))); }
+    // The room around each tab's text (until set, the style's own measure).
+    void SetPadding(CSize size) { SendMessage(TCM_SETPADDING, 0, MAKELPARAM(WORD(size.cx), WORD(size.cy))); }
+    // A height above 0 fixes the tabs' height; the width counts only with TCS_FIXEDWIDTH.
+    // Returns the size the tabs had.
+    CSize SetItemSize(CSize size)
+    {
+        const LRESULT old = SendMessage(TCM_SETITEMSIZE, 0, MAKELPARAM(WORD(size.cx), WORD(size.cy)));
+        return CSize(LOWORD(DWORD_PTR(old)), HIWORD(DWORD_PTR(old)));
+    }
+    // Window rectangle to display rectangle (the area below the tabs), or back with bLarger.
+    void AdjustRect(BOOL bLarger, LPRECT lpRect) { SendMessage(TCM_ADJUSTRECT, WPARAM(bLarger), LPARAM(lpRect)); }
     LRESULT DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
 protected:

@@ -8,7 +8,12 @@
 #pragma once
 #include "vx/base/cstring.h"
 #include "vx/base/types.h"
+#include "vx/ui/ownerdraw.h"
 #include "vx/ui/wnd.h"
+
+class CBitmap;
+struct HICON__;
+using HICON = HICON__*;
 
 // Button styles (the low four bits are the kind).
 constexpr DWORD BS_PUSHBUTTON = 0x0;
@@ -34,11 +39,23 @@ constexpr DWORD ES_NUMBER = 0x2000;
 constexpr DWORD SS_LEFT = 0x0;
 constexpr DWORD SS_CENTER = 0x1;
 constexpr DWORD SS_RIGHT = 0x2;
+// Picture statics: the kind (the low five bits) says which picture the static shows.
+constexpr DWORD SS_ICON = 0x3;
+constexpr DWORD SS_BITMAP = 0xE;
+constexpr DWORD SS_TYPEMASK = 0x1F;
+// The picture in the middle of the control instead of at its top left corner.
+constexpr DWORD SS_CENTERIMAGE = 0x200;
 // Combo box and list box styles.
 constexpr DWORD CBS_SIMPLE = 0x1;
 constexpr DWORD CBS_DROPDOWN = 0x2;
 constexpr DWORD CBS_DROPDOWNLIST = 0x3;
+// Owner-drawn combo boxes: every item is measured (WM_MEASUREITEM) and drawn (WM_DRAWITEM) by
+// the parent, or by the control's own MeasureItem / DrawItem when the parent does not answer;
+// fixed items are measured once, variable ones each as it is added.
+constexpr DWORD CBS_OWNERDRAWFIXED = 0x10;
+constexpr DWORD CBS_OWNERDRAWVARIABLE = 0x20;
 constexpr DWORD CBS_SORT = 0x100;
+constexpr DWORD CBS_HASSTRINGS = 0x200;
 constexpr DWORD LBS_NOTIFY = 0x1;
 constexpr DWORD LBS_SORT = 0x2;
 constexpr DWORD LBS_MULTIPLESEL = 0x8;
@@ -57,6 +74,14 @@ constexpr UINT EM_SETSEL = 0x00B1;
 constexpr UINT EM_REPLACESEL = 0x00C2;
 constexpr UINT EM_LIMITTEXT = 0x00C5;
 constexpr UINT EM_SETREADONLY = 0x00CF;
+// Static picture messages: wParam of STM_SETIMAGE / STM_GETIMAGE is the image type; a bitmap
+// travels as a CBitmap*, an icon as an HICON.
+constexpr UINT STM_SETICON = 0x0170;
+constexpr UINT STM_GETICON = 0x0171;
+constexpr UINT STM_SETIMAGE = 0x0172;
+constexpr UINT STM_GETIMAGE = 0x0173;
+constexpr UINT IMAGE_BITMAP = 0;
+constexpr UINT IMAGE_ICON = 1;
 // Combo box messages.
 constexpr UINT CB_ADDSTRING = 0x0143;
 constexpr UINT CB_DELETESTRING = 0x0144;
@@ -176,9 +201,25 @@ private:
 
 class CStatic : public vx::ControlWnd {
     DECLARE_DYNAMIC(CStatic)
+public:
+    // Picture statics: SS_BITMAP shows a bitmap, SS_ICON an icon; each returns the previous
+    // one, and a static of another kind refuses (null, nothing changes). The static shows the
+    // pixels the picture has when it is set; the caller keeps the picture.
+    CBitmap* SetBitmap(CBitmap* bitmap);
+    CBitmap* GetBitmap() const { return m_pBitmap; }
+    HICON SetIcon(HICON icon);
+    HICON GetIcon() const { return m_hIcon; }
+    LRESULT DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+
 protected:
     QWidget* CreateWidget(const CREATESTRUCT& cs, QWidget* parentWidget) override;
     void ApplyText(const CString& text) override;
+
+private:
+    bool IsPictureKind() const;
+    void ShowPicture();
+    CBitmap* m_pBitmap = nullptr;
+    HICON m_hIcon = nullptr;
 };
 
 class CComboBox : public vx::ControlWnd {
@@ -202,12 +243,25 @@ public:
     int SetDroppedWidth(UINT nWidth) { return int(SendMessage(CB_SETDROPPEDWIDTH, nWidth)); }
     LRESULT DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
+    // Owner drawing (CBS_OWNERDRAWFIXED, CBS_OWNERDRAWVARIABLE): what the control does when
+    // its parent leaves the item to it. The base draws and measures nothing.
+    virtual void DrawItem(LPDRAWITEMSTRUCT lpDrawItemStruct);
+    virtual void MeasureItem(LPMEASUREITEMSTRUCT lpMeasureItemStruct);
+    BOOL IsOwnerDrawn() const { return (m_dwStyle & (CBS_OWNERDRAWFIXED | CBS_OWNERDRAWVARIABLE)) != 0; }
+    // Item index (-1: none), in the control's pixels, through dc; the parent draws first.
+    void SendDrawItem(CDC* dc, int index, const RECT& rect, UINT state, UINT action = ODA_DRAWENTIRE);
+    // The height the parent (or MeasureItem) gives the item; 0 when nobody answers.
+    int SendMeasureItem(int index);
+
 protected:
     QWidget* CreateWidget(const CREATESTRUCT& cs, QWidget* parentWidget) override;
     void ApplyText(const CString& text) override;
 
 private:
     int Find(int start, const CString& s, bool exact) const;
+    QWidget* CreateOwnerDrawWidget(QWidget* parentWidget);
+    // A new item of a variable owner-drawn list is measured at once.
+    void MeasureNewItem(int index);
 };
 
 class CListBox : public vx::ControlWnd {

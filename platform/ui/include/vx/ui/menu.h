@@ -10,6 +10,7 @@
 #include "vx/ui/res.h"
 #include "vx/ui/wnd.h"
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 
@@ -133,6 +134,8 @@ public:
     void SetCheck(int nCheck = 1) override;
     void SetRadio(BOOL bOn = TRUE) override;
     void SetText(LPCTSTR lpszText) override;
+    // The popup being updated, for handlers that change its items.
+    HMENU GetMenuHandle() const { return m_hMenu; }
 
 private:
     HMENU m_hMenu;
@@ -142,6 +145,7 @@ private:
     VX_ON_WM(WM_INITMENUPOPUP, self->OnInitMenuPopup(CMenu::FromHandle(reinterpret_cast<HMENU>(a.wParam)), \
                                                       UINT(LOWORD(DWORD_PTR(a.lParam))), BOOL(HIWORD(DWORD_PTR(a.lParam)))))
 
+class QImage;
 class QMenu;
 class QMenuBar;
 
@@ -163,5 +167,12 @@ void FillMenuWidget(QWidget* widget, HMENU menu, HWND owner);
 // The menu's items with the command (first match, popups searched), for tests and callers that
 // keep their own state: true when found.
 bool FindMenuCommand(HMENU menu, UINT id, HMENU* owner, UINT* position);
+
+// The item's data word (owner-drawn menus keep a picture index and a mark there); 0 for none
+// or no such item.
+BOOL SetMenuItemData(HMENU menu, UINT item, UINT flags, std::uintptr_t data);
+std::uintptr_t GetMenuItemData(HMENU menu, UINT item, UINT flags);
+// A picture the shown menu puts beside the item's text (a null image takes it away).
+BOOL SetMenuItemImage(HMENU menu, UINT item, UINT flags, const QImage& image);
 
 } // namespace vx

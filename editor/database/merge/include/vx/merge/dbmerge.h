@@ -151,6 +151,9 @@ public:
     // records' cursor for those); -1 without one.
     int GetCurrentPosition() const;
     virtual BOOL IsTableOpen() const;
+    // Closes the attached database document's recordsets and connection; the document stays
+    // attached, so the next open reuses it.
+    void Disconnect();
     virtual CString GetColumnName(int index) const;
     virtual void GetFieldText(CString& out, const CDBMergeField* field, int, int) const;
     // The field's text in the ANSI code page, for objects that take 8-bit data: a plain value

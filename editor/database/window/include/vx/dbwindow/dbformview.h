@@ -38,6 +38,12 @@ constexpr UINT VXM_FORM_COMMIT_EDIT = 0x0C36;  // wParam field
 constexpr UINT VXM_FORM_COMMIT_CHECK = 0x0C37; // wParam field
 constexpr UINT VXM_FORM_COMMIT_COMBO = 0x0C38; // wParam field
 
+namespace vx::dbwindow {
+// The database menu of the pane's views (2004, the radio mark on checkedView) as the label
+// window's menu while one of them is active; the label menu again when activate is FALSE.
+void SwapDatabaseMenu(CView* view, BOOL activate, CView* deactivated, UINT checkedView);
+} // namespace vx::dbwindow
+
 class CDBFormView : public CScrollView {
     DECLARE_DYNCREATE(CDBFormView)
 public:

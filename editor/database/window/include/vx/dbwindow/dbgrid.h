@@ -8,6 +8,7 @@
 #include "vx/base/types.h"
 #include "vx/data/recordset.h"
 #include "vx/data/variant.h"
+#include "vx/gdi/gdidefs.h"
 #include "vx/ui/wnd.h"
 
 #include <functional>
@@ -15,6 +16,7 @@
 #include <unordered_map>
 #include <vector>
 
+class CPrinterDC;
 class QWidget;
 
 // Cell settings (the grid's Cell property).
@@ -56,7 +58,14 @@ public:
     virtual void OnGridStartDrag() {}
     // A write the recordset refused (130 a value of the wrong kind, else another error).
     virtual void OnGridError(long) {}
+    // The tip shown while the vertical scroll box is dragged to a row; empty shows none.
+    virtual CString OnGridScrollTip(long) { return CString(); }
 };
+
+// The grid font under "Database\Font" (Name, Width, Weight, Italic, StrikeOut, Underline, Size,
+// CharSet), its height member in points; the stock GUI font when no name is stored.
+void LoadDatabaseGridFont(LOGFONTW& font);
+void SaveDatabaseGridFont(const LOGFONTW& font);
 
 class CDBGrid : public CWnd {
 public:
@@ -109,8 +118,11 @@ public:
     long GetRedraw() const { return m_nRedraw; }
     BOOL GetRightToLeft() const { return m_bRightToLeft; }
     void SetRightToLeft(BOOL rtl);
-    void SetBackColorBkg(COLORREF color) { m_backColorBkg = color; }
+    // The colour of the area no cell covers; the cells keep their own.
+    void SetBackColorBkg(COLORREF color);
     COLORREF GetBackColorBkg() const { return m_backColorBkg; }
+    // The cells' font, its height member in points: the stored one, read when the window is made.
+    const LOGFONTW& GetGridFont() const { return m_gridFont; }
 
     // Binding: one row per record after the fixed row, one column per field (binary fields get
     // none) after the fixed columns. Null unbinds.
@@ -158,14 +170,26 @@ public:
     // Removes a row (a deleted record's).
     void RemoveItem(long row);
 
+    // Prints the grid as one document into a printer context no document was started on: the
+    // shown columns at their widths (in bands across as many pages as they need), every row,
+    // the fixed row heading each page. output names a file to write instead of the printer.
+    // The number of pages printed, 0 when the job failed.
+    int PrintGrid(CPrinterDC& dc, const CString& docName, LPCWSTR output = nullptr) const;
+
     // The user's actions, as the window passes them on (tests call them directly).
     void UserClick(long row, long col, int button = 1, int shift = 0);
     // An edit of the cell by the user: before-edit, validate, write, after-edit; FALSE when any
     // step refused.
     BOOL UserEdit(long row, long col, const CString& text);
+    // shift: 1 Shift, 2 Ctrl, 4 Alt held. The window passes the Shift and Ctrl keys on and
+    // notes which Shift key went down last.
     void UserKeyDown(UINT key, int shift);
+    BOOL IsRightShiftDown() const { return m_bRightShift; }
+    void SetRightShiftDown(BOOL right) { m_bRightShift = right; }
     void UserHeaderRelease(long col, int dx, int dy);
     void UserDragHeader();
+    // The tip of a drag of the vertical scroll box to the row (what the owner answers).
+    CString ScrollTipFor(long row) const { return m_pEvents ? m_pEvents->OnGridScrollTip(row) : CString(); }
     // The rows the view shows have been asked for (the model calls it as they are painted).
     void NoteRowsShown(long first, long last);
 
@@ -216,7 +240,9 @@ private:
     bool m_bPendingChange = false;
     bool m_bPendingLayout = false;
     BOOL m_bRightToLeft = FALSE;
+    BOOL m_bRightShift = FALSE;
     COLORREF m_backColorBkg = 0xFFFFFF;
+    LOGFONTW m_gridFont{};
     std::vector<Column> m_columns;
     std::unordered_map<unsigned long long, CString> m_texts;
     std::unordered_map<unsigned long long, CellFormat> m_formats;

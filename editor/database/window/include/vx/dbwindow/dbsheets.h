@@ -1,5 +1,5 @@
 // The database window's wizards are built on the wizard pages of a part above this one: the
-// import wizard is reached through the runner that part installs.
+// import wizard and the open sheet are reached through the runners that part installs.
 #pragma once
 #include "vx/base/cstring.h"
 #include "vx/base/types.h"
@@ -22,5 +22,11 @@ using ImportWizardRunner = bool (*)(CDBDocEx* doc, const CString& path, ImportCh
 void SetImportWizardRunner(ImportWizardRunner runner);
 // False without a runner.
 bool RunImportWizard(CDBDocEx* doc, const CString& path, ImportChoice& out);
+
+// The open sheet for the label the document's binding belongs to, in a mode (0 the merge-field
+// page, 1 table and merge fields): IDOK or IDCANCEL; IDCANCEL without a runner.
+using OpenSheetRunner = INT_PTR (*)(CDBDocEx* doc, int mode);
+void SetOpenSheetRunner(OpenSheetRunner runner);
+INT_PTR RunOpenSheet(CDBDocEx* doc, int mode);
 
 } // namespace vx::dbwindow

@@ -29,6 +29,8 @@ constexpr UINT IDS_DB_RECORD_WORD = 11708;
 constexpr UINT IDS_DB_UNSUPPORTED = 61473;
 constexpr UINT IDS_DB_DELETE_RECORD = 12806;
 constexpr UINT VXM_DB_OPEN_DROPPED = 0x0C15;
+// To the main frame: the reading direction of every grid (wParam 1 right to left, 0 left to right).
+constexpr UINT VXM_DB_READING_DIRECTION_CHANGE = 0x493;
 constexpr UINT_PTR IDT_DB_REFRESH = 1;
 constexpr UINT kDBRefreshMilliseconds = 50000;
 // A header press held at least this long without moving is a click that sorts.
@@ -44,7 +46,16 @@ constexpr UINT ID_DB_SORT_ASCENDING = 11950;
 constexpr UINT ID_DB_SORT_DESCENDING = 11951;
 constexpr UINT ID_DB_FILTER_SETTINGS = 11955;
 constexpr UINT ID_DB_FILTER_TOGGLE = 11957;
+constexpr UINT ID_DB_NEW_RECORD = 11958;
 constexpr UINT ID_DB_DELETE_RECORD = 11959;
+constexpr UINT ID_DB_EDIT_CUT = 57635;
+constexpr UINT ID_DB_EDIT_SELECT_ALL = 57642;
+constexpr UINT ID_DB_EDIT_UNDO = 57643;
+constexpr UINT ID_DB_EXPORT = 11968;
+constexpr UINT ID_DB_INSERT_INTO_LAYOUT = 11952;
+// Posted to the main frame (export) and to the label window (insert a database field).
+constexpr UINT ID_DB_MAIN_EXPORT = 653;
+constexpr UINT ID_DB_INSERT_FIELD = 6005;
 constexpr UINT ID_DB_CHECK_ON = 11963;
 constexpr UINT ID_DB_CHECK_OFF = 11964;
 constexpr UINT ID_DB_CHECK_INVERT = 11965;
@@ -76,6 +87,8 @@ public:
     CDBGrid* GetGrid() const { return m_bGridCreated ? m_pGrid.get() : nullptr; }
 
     void OnInitialUpdate() override;
+    // The database menu comes with the view and goes with it; the form view takes it over.
+    void OnActivateView(BOOL bActivate, CView* pActivateView, CView* pDeactiveView) override;
     void OnDraw(CDC*) override {}
     BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override;
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
@@ -102,8 +115,36 @@ public:
     virtual void RefreshData();
     virtual void FormatCurrencyColumns();
     virtual void HighlightCurrentCell();
+    // New and deleted records (11958, 11959) and their enabling.
+    virtual void NewRecord();
+    virtual void DeleteRecord();
+    virtual BOOL CanNewRecord() const;
+    virtual BOOL CanDeleteRecord() const;
+    // The selected rows' records (list-box selection), all of them (the whole grid selected),
+    // else the current one; TRUE when something was deleted.
+    BOOL DeleteSelectedRecords(BOOL currentOnly);
+    virtual BOOL CanCut() const;
+    // The context menu (11081's first popup) at a screen point.
+    virtual void ShowContextMenu(POINT screen);
+    // The open sheet's table choice for an open database of several tables: TRUE when the
+    // user finished it (the grid shows the chosen table); Cancel puts the old table back.
+    virtual BOOL ChooseTable(BOOL ask);
 
     BOOL CreateGrid(BOOL testOnly);
+    // The colour of the grid's empty area (the user's "BkgrColor" when the grid is made).
+    void SetBackgroundColor(COLORREF color);
+    // Prints the grid as a document of the name ("Vellix Database" when empty) on the printer
+    // (the spooler's default when null), into the file output instead when given; FALSE when
+    // nothing was printed. No printer dialog exists here, so showDialog asks nothing.
+    BOOL PrintGrid(const CString& name, BOOL showDialog, LPCWSTR printer = nullptr, LPCWSTR output = nullptr);
+    // With no table open after the source changed: the grid shows the source again (a table
+    // chosen again from a database of tables, a text or XML file's own table reopened).
+    virtual void ReloadFromSource();
+    // Right-to-left layout of the grid (one setting for every grid view, "Database" "RTLMode"):
+    // text columns right-aligned, number and date columns left-aligned, back to general
+    // alignment without it. Nothing when the grid has it already, unless forced.
+    void SetRightToLeft(BOOL rtl, BOOL force);
+    static BOOL GetRightToLeftMode();
     BOOL IsRecordChecked(long row) const;
     void SetRecordChecked(long row, BOOL checked);
     long CountCheckedRows() const;
@@ -121,6 +162,22 @@ public:
 
     // Commands.
     void OnEditCopy();
+    // Takes the merge fields off the clipboard and keeps its other formats: the copied fields
+    // name this view's table, which a table change replaces.
+    static void RemoveMergeFormatFromClipboard();
+    void OnEditCut();
+    void OnEditSelectAll();
+    void OnEditUndo();
+    BOOL CanUndo() const;
+    // Export (11968) is the main frame's (653); it asks ExportRecords for the grid's fields:
+    // those of the selected columns when every record is selected and selectionOnly is set,
+    // else of every column.
+    void OnExport();
+    BOOL ExportRecords(const CString& path, BOOL selectionOnly, BOOL unicode);
+    // 11952: the label window inserts a database field.
+    void OnInsertIntoLayout();
+    // "Rekord:row/count", the row no larger than the count.
+    CString ScrollTipText(long row) const;
     // The grid's paste of a given text (Paste reads the clipboard).
     virtual void PasteText(const CString& text);
     void OnCheckOn() { CheckRows(1); }
@@ -159,6 +216,7 @@ public:
     void OnGridMouseDown(int button, int shift) override;
     void OnGridKeyDown(UINT key, int shift) override;
     void OnGridError(long number) override;
+    CString OnGridScrollTip(long row) override { return ScrollTipText(row); }
     // The end of a press on a header cell: a click that sorts when held long enough without
     // moving (x, y in pixels).
     void OnHeaderRelease(long col, int dx, int dy);
@@ -180,12 +238,17 @@ protected:
     void Reopen();
     // Columns of clear and paste start here (3 in label-list mode).
     virtual long FirstEditableColumn() const { return 2; }
+    // The table choice itself; a server source counts as a database of tables when asked.
+    BOOL ChooseTableOf(BOOL serverToo);
+    // Whether the export of all columns writes the column.
+    virtual BOOL ExportsColumn(long) const { return TRUE; }
 
     std::unique_ptr<CDBGrid> m_pGrid;
     std::unique_ptr<COleDropTarget> m_pDropTarget;
     BOOL m_bGridCreated = FALSE;
     BOOL m_bInitialised = FALSE;
     BOOL m_bEditing = FALSE;
+    BOOL m_bActive = FALSE;
     std::map<double, short> m_checkMarks;
     long m_highlightRow = 0;
     long m_highlightCol = 0;
@@ -212,12 +275,28 @@ public:
     void ApplyFilter(const CString& expression) override;
     void Paste() override;
     void OnGridBeforeEdit(long row, long col, BOOL& cancel) override;
+    void NewRecord() override;
+    void DeleteRecord() override;
+    BOOL CanNewRecord() const override;
+    BOOL CanDeleteRecord() const override;
+    BOOL CanCut() const override;
+    BOOL ChooseTable(BOOL ask) override;
+    void RefreshData() override;
+    // The drop-down lists of the columns whose fields take another table's values.
+    void FillValueLists();
 
     // The check-mark warning before a re-query: TRUE to go on.
     BOOL ConfirmLosingCheckMarks();
     void PasteText(const CString& text) override;
     void OnRefreshTimer();
+    // The reload of the base, the label list (labelList) reopened as well.
+    void ReloadFromSource() override;
+    void ReloadFromSource(BOOL labelList);
+    // The source's sort and filter were dropped: the table is closed, the sort keys emptied,
+    // then the reload.
+    void ClearSortFilterAndReload(BOOL labelList);
 
 protected:
     long FirstEditableColumn() const override { return IsLabelListMode() ? 3 : 2; }
+    BOOL ExportsColumn(long col) const override;
 };

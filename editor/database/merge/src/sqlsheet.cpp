@@ -1,0 +1,14 @@
+#include "vx/merge/sqlsheet.h"
+
+#include "vx/ui/msgbox.h"
+
+namespace {
+VxSqlSheetRunner g_sqlSheetRunner = nullptr;
+} // namespace
+
+void SetSqlSheetRunner(VxSqlSheetRunner runner) { g_sqlSheetRunner = runner; }
+
+INT_PTR RunSqlSheet(CVxDoc* label, VxSqlSheetRequest& request)
+{
+    return g_sqlSheetRunner ? g_sqlSheetRunner(label, request) : IDCANCEL;
+}

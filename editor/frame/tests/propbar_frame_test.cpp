@@ -1,0 +1,294 @@
+// The property bars in the editor's own windows: the mode bar following a paper change, the
+// font records the label view sends back to both bars, a background theme's inside area
+// becoming the paper, and the paper page's printer in the mode bar.
+#include "editorwindows.h"
+#include "pbpagekit.h"
+
+#include "vx/document/layoutpage.h"
+#include "vx/document/undo.h"
+#include "vx/document/vxdoc.h"
+#include "vx/frame/exppropbar.h"
+#include "vx/frame/iconbtn.h"
+#include "vx/frame/modebars.h"
+#include "vx/frame/pbpaper.h"
+#include "vx/frame/pbpicture.h"
+#include "vx/frame/pbprint.h"
+#include "vx/frame/pbtable.h"
+#include "vx/frame/pbtext.h"
+#include "vx/frame/propdock.h"
+#include "vx/objects/theme.h"
+#include "vx/textobj/fontpanel.h"
+#include "vx/textobj/textobj.h"
+#include "vx/ui/wnd.h"
+
+#include <QtGui/QFontMetrics>
+#include <QtWidgets/QAbstractButton>
+#include <QtWidgets/QApplication>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+class BarsInFrame : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_NO_FATAL_FAILURE(frametest::OpenEditorWindows(app, frame));
+        ResetPageIndexVariants();
+        app->OnFileNew();
+        view = frame->GetActiveLabelView();
+        ASSERT_TRUE(view);
+        doc = view->GetVxDoc();
+        ASSERT_TRUE(doc);
+    }
+    void TearDown() override
+    {
+        vx::BackgroundThemeSet(0).clear();
+        if (doc && doc->GetActivePage())
+            Sheet().SetPrinter(nullptr);
+        frametest::CloseEditorWindows(app, frame);
+    }
+    CLayoutSheet& Sheet() { return doc->GetActivePage()->m_sheet; }
+    // A printer entry of tape media, known by name only (no spooler).
+    void BindPrinter()
+    {
+        CVXPrinterAccess::Name(printer, u"Sample VX-100");
+        _MEDIARECORD& m = CVXPrinterAccess::Media(printer);
+        m.wMediaKind = 0;
+        m.lResX = m.lResY = 180;
+        Sheet().SetPrinter(&printer);
+    }
+    CString ModeBarPrinter()
+    {
+        CComboBox& box = frame->GetModeBar().GetPrinterBox();
+        CString name;
+        if (box.GetCurSel() >= 0)
+            box.GetLBText(box.GetCurSel(), name);
+        return name;
+    }
+    // The Express bar's page of the row, shown.
+    CWnd* ShownPage(int row)
+    {
+        frame->GetExpressBar()->ShowPage(row);
+        return frame->GetExpressBar()->GetPageWnd(row);
+    }
+    static int Checked(CWnd& page, UINT id)
+    {
+        CWnd* w = page.GetDlgItem(int(id));
+        return w ? int(w->SendMessage(BM_GETCHECK, 0, 0)) : -1;
+    }
+
+    std::unique_ptr<CVxApp> app;
+    CMainFrame* frame = nullptr;
+    CVxView* view = nullptr;
+    CVxDoc* doc = nullptr;
+    CVXPrinter printer;
+};
+
+// Every row of both tables that names a template gets its page in the frame's bars: the
+// text rows among them.
+TEST_F(BarsInFrame, BothBarsHoldAPageForEveryRowWithATemplate)
+{
+    struct Case {
+        const char* bar;
+        CPropertyBar* pages;
+        const PropPageRow* table;
+    };
+    const Case cases[] = {
+        {"Express", frame->GetExpressBar(), vx::ExpressPageTable()},
+        {"dock", frame->GetPropertyDock(), vx::DockPageTable()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bar);
+        ASSERT_EQ(c.pages->GetPageCount(), VX_PROPBAR_ROWS);
+        for (int row = 0; row < VX_PROPBAR_ROWS; ++row)
+            EXPECT_EQ(c.pages->GetPage(row) != nullptr, c.table[row].templateId != 0) << "row " << row;
+    }
+    EXPECT_TRUE(vx::DynamicDowncast<CNaviText>(frame->GetExpressBar()->GetPage(VX_ROW_TEXT)));
+    EXPECT_TRUE(vx::DynamicDowncast<CPropDockText>(frame->GetPropertyDock()->GetPage(VX_ROW_TEXT)));
+}
+
+// A whole new paper or a turn shows the page's printer in the mode bar; a margin does not.
+TEST_F(BarsInFrame, TheModeBarFollowsANewPaperOrATurn)
+{
+    BindPrinter();
+    struct Case {
+        const char* what;
+        WPARAM code;
+        bool follows;
+    };
+    const Case cases[] = {
+        {"whole paper", WPARAM(VX_SHEET_COPY), true},
+        {"orientation", WPARAM(VX_SHEET_ORIENTATION), true},
+        {"typed margin", WPARAM(VX_SHEET_MARGINS_TB2), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        frame->GetModeBar().GetPrinterBox().ResetContent();
+        ASSERT_EQ(ModeBarPrinter(), CString());
+        CLayoutSheet copy(Sheet());
+        LPARAM value = 0;
+        if (c.code == WPARAM(VX_SHEET_COPY))
+            value = reinterpret_cast<LPARAM>(&copy);
+        else if (c.code == WPARAM(VX_SHEET_ORIENTATION))
+            value = Sheet().m_orientation ? 0 : 1;
+        else
+            value = Sheet().GetMargin(1) + 36;
+        view->SendMessage(PBM_PAPER, c.code, value);
+        EXPECT_EQ(ModeBarPrinter(), c.follows ? CString(u"Sample VX-100") : CString());
+    }
+}
+
+// A style chosen on the Express text page is applied by the view in one step, becomes the
+// default of new texts, and both bars read it back: the dock's text pane shows it at once.
+TEST_F(BarsInFrame, AFontRecordIsAppliedKeptAsDefaultAndEchoedToBothBars)
+{
+    auto* text = new CTextObj(RECT{100, 100, 1500, 500});
+    text->m_font.m_logFont.lfWeight = 400;
+    doc->AddObject(text, FALSE, 0);
+    view->m_selection.AddTail(text);
+    CFontPanel* defaults = GetFontPanel();
+    CVxFontInfo before;
+    defaults->GetFontInfo(before);
+    before.m_logFont.lfWeight = 400;
+    defaults->SetFontInfo(before);
+
+    CExpPropertyBar* express = frame->GetExpressBar();
+    CPropertyDock* dock = frame->GetPropertyDock();
+    express->ShowPage(VX_ROW_TEXT);
+    auto* page = vx::DynamicDowncast<CNaviText>(express->GetPageWnd(VX_ROW_TEXT));
+    ASSERT_TRUE(page);
+    dock->ShowShownPanes();
+    auto* pane = vx::DynamicDowncast<CNaviText>(dock->GetPageWnd(VX_ROW_TEXT));
+    ASSERT_TRUE(pane);
+    ASSERT_EQ(Checked(*pane, VX_IDC_TEXT_BOLD), 0);
+    const int steps = doc->GetActivePage()->m_undo.CountUndoable();
+
+    auto* bold = qobject_cast<QAbstractButton*>(page->GetDlgItem(int(VX_IDC_TEXT_BOLD))->GetWidget());
+    ASSERT_TRUE(bold);
+    bold->click();
+
+    EXPECT_EQ(text->m_font.m_logFont.lfWeight, 700);
+    EXPECT_EQ(doc->GetActivePage()->m_undo.CountUndoable(), steps + 1);
+    CVxFontInfo after;
+    defaults->GetFontInfo(after);
+    EXPECT_EQ(after.m_logFont.lfWeight, 700);
+    // Nothing posted is delivered yet: the pane learnt it from the view's answer.
+    EXPECT_EQ(Checked(*pane, VX_IDC_TEXT_BOLD), 1);
+}
+
+// The theme command hands the theme's inside area to the view as the paper's medium: the
+// paper takes its size in one undo step and keeps its orientation; a theme without one
+// leaves the paper's size alone.
+TEST_F(BarsInFrame, ABackgroundThemesInsideAreaBecomesThePaper)
+{
+    VxBkgrThemeEntry framed(105, u"Framed", 0, {});
+    framed.hasRects = true;
+    framed.drawRect = RECT{0, 0, 3000, 1600};
+    framed.insideRect = RECT{200, 150, 2600, 1350};
+    VxBkgrThemeEntry plain(106, u"Plain", 0, {});
+    const int savedTheme = SheetProfile().theme;
+    vx::BackgroundThemeSet(0) = {framed, plain};
+    Sheet().m_orientation = 1;
+    Sheet().m_autoLength = FALSE;
+
+    struct Case {
+        const char* what;
+        UINT command;
+        int theme;
+        int width;
+        int height;
+    };
+    const int oldWidth = Sheet().m_width, oldHeight = Sheet().m_height;
+    const Case cases[] = {
+        {"without an inside area", 17902, 106, oldWidth, oldHeight},
+        {"with one", 17901, 105, 2400, 1200},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CUndoManager& undo = doc->GetActivePage()->m_undo;
+        const int steps = undo.CountUndoable();
+        frame->SendMessage(WM_COMMAND, c.command, 0);
+        EXPECT_EQ(Sheet().m_theme, c.theme);
+        EXPECT_EQ(Sheet().m_width, c.width);
+        EXPECT_EQ(Sheet().m_height, c.height);
+        EXPECT_EQ(Sheet().m_orientation, 1);
+        EXPECT_EQ(undo.CountUndoable(), steps + (c.theme == 105 ? 1 : 0));
+    }
+    SheetProfile().theme = savedTheme;
+}
+
+// The paper page shows its printer in the mode bar and fits both lists to their texts.
+TEST_F(BarsInFrame, ThePaperPageChoosesItsPrinterInTheModeBarAndFitsItsLists)
+{
+    BindPrinter();
+    _MEDIARECORD& m = CVXPrinterAccess::Media(printer);
+    m.tapes.RemoveAll();
+    _TAPELIST t;
+    t.wId = 257;
+    std::char_traits<char16_t>::copy(t.szName, u"A rather long medium name of 62 mm", 35);
+    m.tapes.Add(t);
+    frame->GetModeBar().GetPrinterBox().ResetContent();
+
+    CPropertyDock* dock = frame->GetPropertyDock();
+    dock->ShowShownPanes();
+    auto* paper = vx::DynamicDowncast<CNaviSheetLabel>(dock->GetPageWnd(VX_ROW_PAPER_TAPE));
+    ASSERT_TRUE(paper);
+    paper->Rebuild();
+    EXPECT_EQ(ModeBarPrinter(), CString(u"Sample VX-100"));
+    auto* media = static_cast<CComboBox*>(paper->GetDlgItem(int(VX_IDC_SHEET_MEDIA)));
+    ASSERT_TRUE(media);
+    ASSERT_EQ(media->GetCount(), 1);
+    // Wider than the box itself would be for this text.
+    const QFontMetrics metrics(QApplication::font());
+    EXPECT_GT(media->GetDroppedWidth(), metrics.horizontalAdvance(QString::fromUtf16(u"A rather long medium name of 62 mm")));
+}
+
+// The buttons of the text, paper, print, table and picture pages show our pictures.
+TEST_F(BarsInFrame, PageButtonsShowTheirPictures)
+{
+    BindPrinter();
+    CExpPropertyBar* express = frame->GetExpressBar();
+    CPropertyDock* dock = frame->GetPropertyDock();
+    express->ShowPage(VX_ROW_TEXT);
+    dock->ShowShownPanes();
+    struct Case {
+        const char* what;
+        CWnd* page;
+        std::vector<UINT> buttons;
+    };
+    const Case cases[] = {
+        {"Express text", express->GetPageWnd(VX_ROW_TEXT),
+         {VX_IDC_TEXT_BOLD, VX_IDC_TEXT_ITALIC, VX_IDC_TEXT_UNDERLINE, VX_IDC_TEXT_CENTER}},
+        {"dock text", dock->GetPageWnd(VX_ROW_TEXT), {VX_IDC_TEXT_BOLD, VX_IDC_TEXT_LARGER, VX_IDC_TEXT_SMALLER}},
+        {"dock paper", dock->GetPageWnd(VX_ROW_PAPER_TAPE),
+         {VX_IDC_SHEET_LANDSCAPE, VX_IDC_SHEET_PORTRAIT, VX_IDC_SHEET_AUTOLENGTH, VX_IDC_SHEET_SHOW_THEME}},
+        {"dock print", dock->GetPageWnd(VX_ROW_PRINT), {VX_IDC_PRINT_NOW, VX_IDC_PRINT_DETAILS}},
+        {"dock layout", dock->GetPageWnd(VX_ROW_LAYOUT), {3800u, 3805u, 2357u, 2350u, 3830u, 3808u, 3807u}},
+        {"Express table", ShownPage(VX_ROW_PROP_TABLE), {VX_IDC_TABLE_FIRST_BUTTON, VX_IDC_TABLE_LAST_BUTTON}},
+        {"Express picture", ShownPage(VX_ROW_PROP_IMAGE), {36200u, 36203u, 36250u}},
+        {"Express insertion", ShownPage(VX_ROW_IMAGE), {6008u, 6015u, 6002u, 6011u, 6010u}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(c.page);
+        for (UINT id : c.buttons) {
+            auto* button = vx::DynamicDowncast<CIconButton>(c.page->GetDlgItem(int(id)));
+            ASSERT_TRUE(button) << id;
+            EXPECT_TRUE(button->m_hasImage) << id;
+        }
+    }
+    // A picture button still reports its click: the portrait button of the paper pane.
+    auto* paper = dock->GetPageWnd(VX_ROW_PAPER_TAPE);
+    auto* portrait = vx::DynamicDowncast<CIconButton>(paper->GetDlgItem(int(VX_IDC_SHEET_PORTRAIT)));
+    ASSERT_TRUE(portrait);
+    Sheet().m_orientation = 0;
+    portrait->Click();
+    vx::PumpMessages();
+    EXPECT_EQ(Sheet().m_orientation, 1);
+}
+
+} // namespace

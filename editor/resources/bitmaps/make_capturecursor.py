@@ -1,0 +1,37 @@
+#!/usr/bin/env python3
+"""Draws the screen capture's cursor (resource 67): a 32 x 32 RGBA PNG cross-hair, black with a
+white edge, open in the middle so the pixel under the hot spot (15, 15) stays visible. Run it
+from this folder; the PNG file is committed beside it."""
+import struct
+import zlib
+
+SIZE = 32
+HOT = 15
+
+
+def png(pixels):
+    raw = b''.join(b'\x00' + bytes(c for p in row for c in p) for row in pixels)
+
+    def chunk(kind, data):
+        return struct.pack('>I', len(data)) + kind + data + struct.pack('>I', zlib.crc32(kind + data) & 0xFFFFFFFF)
+
+    header = struct.pack('>IIBBBBB', SIZE, SIZE, 8, 6, 0, 0, 0)
+    return b'\x89PNG\r\n\x1a\n' + chunk(b'IHDR', header) + chunk(b'IDAT', zlib.compress(raw, 9)) + chunk(b'IEND', b'')
+
+
+def main():
+    px = [[(0, 0, 0, 0) for _ in range(SIZE)] for _ in range(SIZE)]
+    arm = [(x, HOT) for x in range(1, SIZE - 1) if abs(x - HOT) > 2] + \
+          [(HOT, y) for y in range(1, SIZE - 1) if abs(y - HOT) > 2]
+    for x, y in arm:  # the white edge first, the black line over it
+        for dx in (-1, 0, 1):
+            for dy in (-1, 0, 1):
+                px[y + dy][x + dx] = (255, 255, 255, 255)
+    for x, y in arm:
+        px[y][x] = (0, 0, 0, 255)
+    with open('capturecursor.png', 'wb') as f:
+        f.write(png(px))
+
+
+if __name__ == '__main__':
+    main()
