@@ -1,5 +1,5 @@
-// The database window's wizards are built on the wizard pages of a part above this one: the
-// import wizard and the open sheet are reached through the runners that part installs.
+// The database window's wizards are built on the wizard pages of a module above this one: the
+// import wizard and the open sheet are reached through the runners that module installs.
 #pragma once
 #include "vx/base/cstring.h"
 #include "vx/base/types.h"
