@@ -32,7 +32,7 @@ std::u16string RunsText(const CTextObj& t)
 void CheckInStep(const CTextObj& t)
 {
     const std::u16string runs = RunsText(t);
-    // By length: a pasted U+0000 is a character like any other here.
+    // By length, so a U+0000 that slipped in is not taken for the end.
     const std::u16string plain(t.m_plainText.GetString(), std::size_t(t.m_plainText.GetLength()));
     if (int(runs.size()) != t.m_textLength || int(plain.size()) != t.m_textLength || runs != plain)
         std::abort();

@@ -131,13 +131,26 @@ bool IsPlausibleFont(const CVxFontInfo& f)
 }
 
 // An inner object's frame becomes its character's advance: one far beyond any label would
-// overflow the line's sums.
-bool IsPlausibleFrame(const RECT& r)
+// overflow the line's sums. Where it stood does not matter, as the layout places it again, and
+// a long line of large characters copied out puts it far to the right: such a frame is taken
+// back to the origin rather than refused.
+bool TakePlausibleFrame(CVxObj& inner)
 {
-    constexpr LONG kMax = 1 << 20;
-    for (LONG v : {r.left, r.top, r.right, r.bottom})
-        if (v < -kMax || v > kMax)
+    constexpr long long kMax = 1 << 20;
+    const RECT r = inner.m_rect;
+    const long long w = (long long)r.right - r.left, h = (long long)r.bottom - r.top;
+    if (w < -kMax || w > kMax || h < -kMax || h > kMax)
+        return false;
+    // Past this no layout of ours reaches, and moving back could overflow.
+    constexpr LONG kFar = 1 << 30;
+    bool outside = false;
+    for (LONG v : {r.left, r.top, r.right, r.bottom}) {
+        if (v < -kFar || v > kFar)
             return false;
+        outside = outside || v < -kMax || v > kMax;
+    }
+    if (outside)
+        inner.MoveBy(-std::min(r.left, r.right), -std::min(r.top, r.bottom));
     return true;
 }
 
@@ -184,7 +197,7 @@ BOOL ReadNativeChars(const BYTE* data, std::size_t size, CVxDoc* doc, std::vecto
                 ar.MapObject(c.inner.get());
                 ar.SetObjectSchema(schema);
                 c.inner->Serialize(ar);
-                if (!IsPlausibleFrame(c.inner->m_rect))
+                if (!TakePlausibleFrame(*c.inner))
                     return FALSE;
             }
             out.push_back(std::move(c));
@@ -562,8 +575,9 @@ BOOL CTextObj::PasteNative(const BYTE* data, std::size_t size, int version)
         Restore<BOOL> batch(m_batchInsert);
         m_batchInsert = TRUE;
         for (NativeChar& c : chars) {
-            // A NUL is no character of a label: it is dropped.
-            if (c.ch == 0 && !c.inner)
+            // A NUL is no character of a label: it is dropped, and an object the stream tied to
+            // it with it (only the inner-object character carries one).
+            if (c.ch == 0)
                 continue;
             CFontObj::SetFontSettings(c.font);
             const int previous = m_caretPos > 0 ? GetCharAtChecked(m_caretPos - 1) : -1;

@@ -166,6 +166,34 @@ TEST_F(ClipTest, AnInnerObjectFollowsItsFlagAsAnArchiveObject)
     EXPECT_EQ(std::memcmp(b.data() + 4 + 338, classTag, sizeof classTag), 0);
 }
 
+TEST_F(ClipTest, AnInnerObjectCopiedFromFarAlongALineIsPlacedAgain)
+{
+    // A long line of large characters puts an inner object millions of units to the right;
+    // its copy must paste back, laid out where the new text puts it.
+    auto t = Text(u"ab");
+    t->m_caretPos = 1;
+    auto* inner = new CTextObj;
+    inner->m_font = Font();
+    inner->SetText(u"12");
+    ASSERT_TRUE(t->InsertChar(VX_INNER_OBJECT_CHAR, inner, TRUE, -1));
+    const CRect placed(inner->m_rect);
+    inner->MoveBy(5'000'000, 0);
+    const std::vector<BYTE> far = Native(*t, 1, 2);
+    auto u = Text(u"ab");
+    u->m_caretPos = 1;
+    ASSERT_TRUE(u->PasteNative(far.data(), far.size(), VX_NATIVE_TEXT_VERSION));
+    const std::vector<CVxString*> runs = Runs(*u);
+    ASSERT_EQ(runs.size(), 3u);
+    ASSERT_TRUE(runs[1]->m_pInner);
+    EXPECT_EQ(CRect(runs[1]->m_pInner->m_rect), placed);
+    // Far past any layout the stream is refused as before.
+    inner->MoveBy(1 << 30, 0);
+    const std::vector<BYTE> beyond = Native(*t, 1, 2);
+    auto v = Text(u"ab");
+    EXPECT_FALSE(v->PasteNative(beyond.data(), beyond.size(), VX_NATIVE_TEXT_VERSION));
+    EXPECT_EQ(Plain(*v), u"ab");
+}
+
 TEST_F(ClipTest, CopyAndPasteGiveTheSameRuns)
 {
     auto t = TwoFonts();
@@ -456,6 +484,19 @@ TEST_F(ClipTest, PastedNulCharactersAreDropped)
     ASSERT_TRUE(t->PasteNative(stream.data(), stream.size(), VX_NATIVE_TEXT_VERSION));
     EXPECT_EQ(Plain(*t), u"AB");
     EXPECT_EQ(t->m_textLength, 2);
+    // A NUL that the stream flags as carrying an inner object goes too, object and all, so
+    // that what is pasted copies out and pastes back alike.
+    auto withInner = Text(u"a");
+    withInner->m_caretPos = 1;
+    ASSERT_TRUE(withInner->InsertChar(VX_INNER_OBJECT_CHAR, new CTextObj, TRUE, -1));
+    std::vector<BYTE> flagged = Native(*withInner, 0, 2);
+    ASSERT_EQ(Word(flagged, 4 + 338 + 334), 1u) << "the flag";
+    flagged[4 + 338 + 332] = 0;
+    flagged[4 + 338 + 333] = 0;
+    auto u = Text(u"");
+    ASSERT_TRUE(u->PasteNative(flagged.data(), flagged.size(), VX_NATIVE_TEXT_VERSION));
+    EXPECT_EQ(Plain(*u), u"a");
+    EXPECT_EQ(u->m_textLength, 1);
 }
 
 } // namespace
