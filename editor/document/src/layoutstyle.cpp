@@ -592,11 +592,12 @@ int CLayoutStyle::Apply(CVxDoc* doc, BOOL copyPaper)
         page->m_sheet.ApplySetting(VX_SHEET_COPY, reinterpret_cast<INT_PTR>(&stylePage->m_sheet), FALSE);
     m_used.RemoveAll();
 
-    // Objects left by an earlier style and empty ones go; the rest are candidates.
+    // Empty placeholders, objects left by an earlier style and empty ones go; the rest are
+    // candidates.
     std::vector<CVxObj*> drop;
     for (POSITION pos = page->m_objects.GetHeadPosition(); pos;) {
         CVxObj* obj = page->m_objects.GetNextObj(pos);
-        if (obj->QueryState(16) || obj->m_insertMark)
+        if (obj->QueryState(23) || obj->QueryState(16) || obj->m_insertMark)
             drop.push_back(obj);
     }
     for (CVxObj* obj : drop) {

@@ -726,14 +726,50 @@ void CVxObjExDlg::CollectFields()
     const int kinds = int(m_pObject->QueryState(14));
     CDBMerge* merge = doc->GetMergeBinding();
     m_fields.clear();
-    if (kinds != 0)
-        m_fields = BindingFields(merge);
+    const std::vector<CDBMergeField*> used = BindingFields(merge);
+    m_builtFields.InitFromMerge(merge);
+    if (kinds != 0 && m_builtFields.BuildFields(DWORD(kinds), merge)) {
+        // A field the label already uses is offered as the binding's descriptor.
+        for (CDBMergeField* f : m_builtFields.m_fields) {
+            const CString name = GetMergeFieldName(f);
+            const auto own = std::find_if(used.begin(), used.end(), [&](const CDBMergeField* u) {
+                return u->m_joined == f->m_joined && GetMergeFieldName(u) == name;
+            });
+            m_fields.push_back(own != used.end() ? *own : f);
+        }
+    } else if (kinds != 0) {
+        // Without the bound table open only what the label holds can be offered, by the
+        // types stored with it.
+        for (CDBMergeField* f : used)
+            if (IsFieldTypeAllowed(DWORD(kinds), f->m_joined ? 202 : f->m_type))
+                m_fields.push_back(f);
+    }
     const CString bound = GetMergeFieldName(m_pObject->m_mergeField);
     for (CDBMergeField* f : m_fields)
         if (!bound.IsEmpty() && GetMergeFieldName(f) == bound)
             m_pField = f;
     m_databasePath = DatabasePath(merge);
     m_fieldKinds = kinds;
+}
+
+void CVxObjExDlg::OnOK()
+{
+    CPropertyPageHelp::OnOK();
+    ShareChosenField();
+}
+
+void CVxObjExDlg::ShareChosenField()
+{
+    CVxDoc* doc = Document();
+    CDBMerge* merge = doc ? doc->GetMergeBinding() : nullptr;
+    if (!merge || !m_pField || !m_pObject || GetMergeFieldName(m_pField) == GetMergeFieldName(m_pObject->m_mergeField))
+        return;
+    const auto& built = m_builtFields.m_fields;
+    if (std::find(built.begin(), built.end(), m_pField) == built.end())
+        return;
+    // A binding that cannot take it leaves the object with its own field, never the copy.
+    CDBMergeField* own = merge->AddMergeField(m_pField);
+    m_pField = own ? own : m_pObject->m_mergeField;
 }
 
 void CVxObjExDlg::RefreshFieldList()

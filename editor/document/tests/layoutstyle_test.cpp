@@ -8,6 +8,7 @@
 #include "vx/document/vedoc.h"
 #include "vx/document/vxdoc.h"
 #include "vx/document/vxhelpers.h"
+#include "vx/objects/bitmapobj.h"
 #include "vx/testing/testapp.h"
 #include "vx/testing/testsupport.h"
 #include "vx/textobj/textobj.h"
@@ -20,30 +21,17 @@
 
 namespace {
 
-// A text placeholder kind as the text module reports it.
-class StyleText : public CTextObj {
-public:
-    StyleText(const RECT& r, LPCTSTR text, DWORD lock) : CTextObj(r)
-    {
-        // A fixed frame: the layout leaves the placeholder where it is.
-        m_control = VX_FIXEDFRAME;
-        m_shrink = FALSE;
-        m_frameFollowsText = FALSE;
-        SetText(text);
-        m_lock = lock;
-    }
-    INT_PTR QueryState(int code, LPARAM arg, void* out) override
-    {
-        return code == 22 ? VX_STYLE_KIND_TEXT : CTextObj::QueryState(code, arg, out);
-    }
-    CVxObj* Clone() override
-    {
-        auto* c = new StyleText(m_rect, m_plainText, m_lock);
-        c->m_objectName = m_objectName;
-        c->m_attributeId = m_attributeId;
-        return c;
-    }
-};
+// A text with a fixed frame, so that the layout leaves it where it is placed.
+CTextObj* FixedText(const RECT& r, LPCTSTR text, DWORD lock)
+{
+    auto* t = new CTextObj(r);
+    t->m_control = VX_FIXEDFRAME;
+    t->m_shrink = FALSE;
+    t->m_frameFollowsText = FALSE;
+    t->SetText(text);
+    t->m_lock = lock;
+    return t;
+}
 
 class RecordingCmdUI : public CCmdUI {
 public:
@@ -195,10 +183,10 @@ protected:
         PlainPaper(*s);
         fixedObj = new CVxObj(RECT{0, 0, 720, 100});
         s->AddObject(fixedObj, FALSE, 0);
-        auto* first = new StyleText(RECT{0, 100, 720, 300}, u"", 0);
+        auto* first = FixedText(RECT{0, 100, 720, 300}, u"", 0);
         s->AddObject(first, FALSE, 0);
         first->m_objectName = u"Title"; // after AddObject, which names objects
-        s->AddObject(new StyleText(RECT{0, 300, 720, 720}, u"", 0), FALSE, 0);
+        s->AddObject(FixedText(RECT{0, 300, 720, 720}, u"", 0), FALSE, 0);
         style.SetStyleDocument(s);
     }
     CVxObj* fixedObj = nullptr;
@@ -208,9 +196,9 @@ TEST_F(ApplyStyle, PlaceholdersTakeTheLabelsTexts)
 {
     CVxDoc doc;
     PlainPaper(doc);
-    auto* body1 = new StyleText(RECT{0, 400, 100, 450}, u"second", 0);
-    auto* body0 = new StyleText(RECT{0, 300, 100, 350}, u"first", 0);
-    auto* title = new StyleText(RECT{0, 600, 100, 650}, u"heading", 0);
+    auto* body1 = FixedText(RECT{0, 400, 100, 450}, u"second", 0);
+    auto* body0 = FixedText(RECT{0, 300, 100, 350}, u"first", 0);
+    auto* title = FixedText(RECT{0, 600, 100, 650}, u"heading", 0);
     doc.AddObject(body1, FALSE, 0);
     doc.AddObject(body0, FALSE, 0);
     doc.AddObject(title, FALSE, 0);
@@ -247,6 +235,82 @@ TEST_F(ApplyStyle, PlaceholdersTakeTheLabelsTexts)
         marked += list->GetNextObj(p)->m_insertMark ? 1 : 0;
     EXPECT_EQ(marked, 1);
     EXPECT_EQ(list->GetCount(), 3);
+}
+
+// Texts as the text module makes them, in the style and in the label, with no stand-in for
+// their kind: texts once answered no kind, so the placeholder was copied in as a fixed object
+// beside the label's texts.
+TEST_F(ApplyStyle, OrdinaryTextsAreMatchedByTheirKind)
+{
+    auto* s = new CVxDoc;
+    PlainPaper(*s);
+    auto* placeholder = new CTextObj(RECT{0, 0, 720, 720});
+    placeholder->m_control = VX_FIXEDFRAME;
+    placeholder->m_shrink = FALSE;
+    placeholder->m_frameFollowsText = FALSE;
+    s->AddObject(placeholder, FALSE, 0);
+    placeholder->m_lock = 0;
+    CLayoutStyle style;
+    style.SetStyleDocument(s);
+
+    CVxDoc doc;
+    PlainPaper(doc);
+    auto* second = new CTextObj(RECT{0, 400, 100, 450});
+    second->SetText(u"second");
+    auto* first = new CTextObj(RECT{0, 300, 100, 350});
+    first->SetText(u"first");
+    doc.AddObject(second, FALSE, 0);
+    doc.AddObject(first, FALSE, 0);
+    ASSERT_EQ(style.Apply(&doc, FALSE), 1);
+    CVxObjList* list = doc.GetObjectList();
+    ASSERT_EQ(list->GetCount(), 1);
+    CVxObj* merged = list->GetObjAt(list->GetHeadPosition());
+    EXPECT_NE(merged, first);
+    EXPECT_NE(merged, second);
+    EXPECT_EQ(merged->m_insertMark, 0) << "a filled placeholder, not a fixed copy";
+    EXPECT_EQ(Text(merged), CString(u"first\r\nsecond"));
+}
+
+// Empty placeholders of the label (a text showing only its placeholder name, a picture
+// without a picture) go before matching: neither stays on the page nor lends its
+// placeholder text to the merged text, and the one undo step brings them back.
+TEST_F(ApplyStyle, EmptyPlaceholdersOfTheLabelAreRemoved)
+{
+    struct Case {
+        const char* what;
+        CVxObj* (*make)();
+    };
+    const Case cases[] = {
+        {"empty text placeholder",
+         [] {
+             CVxObj* t = FixedText(RECT{0, 100, 300, 200}, u"", 0);
+             t->PasteData(nullptr, 0, 0);
+             return t;
+         }},
+        {"picture without a picture", [] { return static_cast<CVxObj*>(new CBitmapObj(RECT{0, 500, 300, 700})); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto* s = new CVxDoc;
+        PlainPaper(*s);
+        s->AddObject(FixedText(RECT{0, 0, 720, 720}, u"", 0), FALSE, 0);
+        CLayoutStyle style;
+        style.SetStyleDocument(s);
+
+        CVxDoc doc;
+        PlainPaper(doc);
+        CVxObj* empty = c.make();
+        doc.AddObject(empty, FALSE, 0);
+        ASSERT_NE(empty->QueryState(23), 0);
+        doc.AddObject(FixedText(RECT{0, 300, 100, 350}, u"own", 0), FALSE, 0);
+        ASSERT_EQ(style.Apply(&doc, FALSE), 1);
+        CVxObjList* list = doc.GetObjectList();
+        EXPECT_EQ(list->FindObj(empty), nullptr);
+        ASSERT_EQ(list->GetCount(), 1);
+        EXPECT_EQ(Text(list->GetObjAt(list->GetHeadPosition())), CString(u"own"));
+        GetActiveUndoManager(&doc)->Undo(1);
+        EXPECT_NE(list->FindObj(empty), nullptr);
+    }
 }
 
 TEST_F(ApplyStyle, MissingOrUnreadableStyleChangesNothing)

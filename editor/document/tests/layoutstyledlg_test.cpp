@@ -41,6 +41,8 @@ void SaveStyle(const std::string& path, LPCTSTR text)
     fixed->m_shrink = FALSE;
     fixed->m_frameFollowsText = FALSE;
     fixed->SetText(text);
+    // A new text is no fixed object by itself: its lock word starts clear.
+    fixed->m_lock = VX_LOCK_STYLE;
     style.AddObject(fixed, FALSE, 0);
     ASSERT_TRUE(style.OnSaveDocument(Wide(path)));
 }
@@ -262,31 +264,19 @@ TEST_F(Y11StyleDialog, CloseChangesNothing)
 
 namespace {
 
-// A text placeholder kind as the text module reports it, with cells of 100 units.
-class CellText : public CTextObj {
-public:
-    CellText(const RECT& r, LPCTSTR text) : CTextObj(r)
-    {
-        // A fixed frame: the layout leaves the placeholder where it is.
-        m_control = VX_FIXEDFRAME;
-        m_shrink = FALSE;
-        m_frameFollowsText = FALSE;
-        SetText(text);
-        m_lock = 0;
-        m_font.m_size = 100;
-    }
-    INT_PTR QueryState(int code, LPARAM arg, void* out) override
-    {
-        return code == 22 ? VX_STYLE_KIND_TEXT : CTextObj::QueryState(code, arg, out);
-    }
-    CVxObj* Clone() override
-    {
-        auto* c = new CellText(m_rect, m_plainText);
-        c->m_lock = m_lock;
-        c->m_objectName = m_objectName;
-        return c;
-    }
-};
+// A text placeholder with a fixed frame, so that the layout leaves it where it is, and cells
+// of 100 units.
+CTextObj* CellText(const RECT& r, LPCTSTR text)
+{
+    auto* t = new CTextObj(r);
+    t->m_control = VX_FIXEDFRAME;
+    t->m_shrink = FALSE;
+    t->m_frameFollowsText = FALSE;
+    t->SetText(text);
+    t->m_lock = 0;
+    t->m_font.m_size = 100;
+    return t;
+}
 
 void SquarePaper(CVxDoc& d)
 {
@@ -322,13 +312,13 @@ TEST(Y11StyleMatch, ATextFarLargerThanAPlaceholderWaitsForTheLast)
         CVxDoc doc;
         doc.m_bAutoDelete = FALSE;
         SquarePaper(doc);
-        doc.AddObject(new CellText(c.big, u"big"), FALSE, 0);
-        doc.AddObject(new CellText(RECT{0, 400, 300, 500}, u"small"), FALSE, 0);
+        doc.AddObject(CellText(c.big, u"big"), FALSE, 0);
+        doc.AddObject(CellText(RECT{0, 400, 300, 500}, u"small"), FALSE, 0);
         auto* style = new CVxDoc;
         style->m_bAutoDelete = FALSE;
         SquarePaper(*style);
-        style->AddObject(new CellText(RECT{0, 0, 720, 100}, u""), FALSE, 0);
-        style->AddObject(new CellText(RECT{0, 100, 720, 720}, u""), FALSE, 0);
+        style->AddObject(CellText(RECT{0, 0, 720, 100}, u""), FALSE, 0);
+        style->AddObject(CellText(RECT{0, 100, 720, 720}, u""), FALSE, 0);
         // No names: AddObject names objects alike, and a name match would take precedence.
         for (CVxDoc* d : {&doc, style})
             for (POSITION p = d->GetObjectList()->GetHeadPosition(); p;)

@@ -982,6 +982,31 @@ TEST_F(E12OpenSheet, EditPropertiesOpensTheSheetTitledByTheKind)
     EXPECT_TRUE(obj->Activate(nullptr));
 }
 
+TEST_F(E12OpenSheet, TheCaptionIsTheKindsNameAndTheTitleBarItsPropertiesForm)
+{
+    CBkgrObj& back = doc.GetActivePage()->m_background;
+    struct Case {
+        CVxObj* object;
+        const char16_t* caption;
+    } cases[] = {{obj, u"Objektum"}, {&back, u"Háttér"}};
+    for (const Case& c : cases) {
+        CString caption, title;
+        DWORD flags = 0;
+        WhenModal([&] {
+            CVxObjProperty* sheet = RunningSheet();
+            ASSERT_TRUE(sheet);
+            caption = sheet->m_psh.pszCaption;
+            flags = sheet->m_psh.dwFlags;
+            sheet->GetWindowText(title);
+            sheet->SendMessage(WM_COMMAND, IDCANCEL);
+        });
+        EXPECT_FALSE(c.object->EditProperties());
+        EXPECT_EQ(U(caption), std::u16string(c.caption));
+        EXPECT_TRUE(flags & PSH_PROPTITLE);
+        EXPECT_EQ(U(title), std::u16string(c.caption) + u" Properties");
+    }
+}
+
 TEST_F(E12OpenSheet, TheBackgroundHasTheLineFillAndColourPages)
 {
     CBkgrObj& back = doc.GetActivePage()->m_background;

@@ -1,8 +1,13 @@
 #include "vx/frame/addinhandover.h"
 
+#include "vx/base/datetime.h"
+#include "vx/dbwindow/dbdoc.h"
+#include "vx/dbwindow/dbpane.h"
+#include "vx/dbwindow/dbview.h"
 #include "vx/document/doctemplate.h"
 #include "vx/document/frameservices.h"
 #include "vx/document/layoutpage.h"
+#include "vx/document/layoutstyle.h"
 #include "vx/document/propsheetobj.h"
 #include "vx/document/vxdoc.h"
 #include "vx/document/vxobj.h"
@@ -13,6 +18,8 @@
 #include "vx/frame/vxapp.h"
 #include "vx/ipc/sharedblock.h"
 #include "vx/launcher/userprofile.h"
+#include "vx/merge/dbmerge.h"
+#include "vx/objects/tableobj.h"
 #include "vx/view/printjob.h"
 #include "vx/ui/msgbox.h"
 #include "vx/ui/res.h"
@@ -27,6 +34,8 @@ constexpr char16_t kFieldEnd = 0x0001;
 constexpr UINT kIdFitPaperToTape = 994;
 constexpr UINT kIdApplyTemplate = 991;
 constexpr int kUpdateHintMerge = 5;
+// Object state: bound to a merge field.
+constexpr int kStateBoundToField = 15;
 
 char16_t CharAt(const std::uint8_t* block, std::size_t offset)
 {
@@ -134,17 +143,29 @@ int VxFillFromFieldMap(CVxDoc* doc, const std::vector<std::pair<CString, CString
     if (!list)
         return 0;
     int filled = 0;
+    auto fill = [&](CVxObj* obj) {
+        for (const auto& [name, text] : map)
+            if (!name.IsEmpty() && obj->m_objectName.CompareNoCase(name) == 0) {
+                if (obj->SetText(text, 0))
+                    ++filled;
+                return;
+            }
+    };
     POSITION pos = list->GetHeadPosition();
     while (pos) {
         auto* obj = reinterpret_cast<CVxObj*>(list->GetNext(pos));
         if (!obj)
             continue;
-        for (const auto& [name, text] : map)
-            if (!name.IsEmpty() && obj->m_objectName.CompareNoCase(name) == 0) {
-                if (obj->SetText(text, 0))
-                    ++filled;
-                break;
-            }
+        // A table is filled through its cells, which may name fields of their own.
+        if (auto* table = DYNAMIC_DOWNCAST(CTableObj, obj)) {
+            CVxObjList cells;
+            table->GetRangeRect(cells, nullptr);
+            for (POSITION c = cells.GetHeadPosition(); c;)
+                if (CVxObj* cell = cells.GetNextObj(c))
+                    fill(cell);
+            continue;
+        }
+        fill(obj);
     }
     return filled;
 }
@@ -158,6 +179,58 @@ void CMainFrame::SetAddinBlockStatus(DWORD status)
     if (!m_pAddinBlock->IsOpen() || !VxWriteAddinStatus(m_pAddinBlock->Data(), m_pAddinBlock->Size(), status))
         m_pAddinBlock.reset();
 }
+
+namespace {
+
+// The binding the records go through: the document's, when it is the editor's own.
+CDBMergeEx* AddinBinding(CVxDoc* doc)
+{
+    return doc ? dynamic_cast<CDBMergeEx*>(doc->GetMergeBinding()) : nullptr;
+}
+
+// Today at midnight, as the date of every handed-over record.
+double AddinRecordDate()
+{
+    const COleDateTime now = COleDateTime::GetCurrentTime();
+    COleDateTime day;
+    day.SetDate(now.GetYear(), now.GetMonth(), now.GetDay());
+    return double(DATE(day));
+}
+
+// The records leave the binding, which takes again the source it had before them.
+void DropAddinRecords(CDBMergeEx* merge, int kindBefore)
+{
+    if (!merge)
+        return;
+    merge->ClearAddinRecords();
+    if (merge->GetSourceKind() == 2)
+        merge->SetSourceKind(kindBefore == 2 ? 0 : kindBefore);
+}
+
+// The layout style kept for the paper of the active page; TRUE when one was applied.
+BOOL ApplyPaperLayoutStyle(CVxDoc* doc)
+{
+    CLayoutPage* page = doc ? doc->GetActivePage() : nullptr;
+    if (!page)
+        return FALSE;
+    CString path;
+    GetLayoutStyleFileForSheet(path, page->m_sheet);
+    return doc->ApplyLayoutStyle(path, FALSE, TRUE);
+}
+
+// The objects bound to a field show the binding's current record.
+void ApplyCurrentRecord(CVxDoc* doc)
+{
+    CDBMerge* merge = doc ? doc->GetMergeBinding() : nullptr;
+    CVxObjList* list = doc ? doc->GetObjectList() : nullptr;
+    if (!merge || !list)
+        return;
+    for (POSITION pos = list->GetHeadPosition(); pos;)
+        if (CVxObj* obj = list->GetNextObj(pos); obj && obj->QueryState(kStateBoundToField))
+            obj->ApplyMergeRecord(merge, doc->IsFieldNameDisplay());
+}
+
+} // namespace
 
 void CMainFrame::ReadAddinTransfer(int blockFd, std::uint64_t byteLength)
 {
@@ -197,15 +270,38 @@ void CMainFrame::ReadAddinTransfer(int blockFd, std::uint64_t byteLength)
             EnterProfessionalMode(1);
         ShowWindow(mode == VX_ADDIN_PRINT ? SW_HIDE : SW_SHOW);
     }
+    // 3. The records go through the document's binding, all dated today.
+    CDBMergeEx* merge = AddinBinding(doc);
+    const int kindBefore = merge ? merge->GetSourceKind() : 0;
+    if (merge)
+        merge->ClearAddinRecords();
+    const double date = AddinRecordDate();
     // 4. A block that cannot be mapped is dropped and forgotten.
     if (!mapped)
         return;
-    // 5-7. The records.
+    // 5-7. The records, and the binding's note that it holds handed-over ones.
     const std::vector<VxAddinRecord> records = VxReadAddinRecords(block->Data(), block->Size(), byteLength);
-    const int n = int(records.size());
+    if (merge) {
+        merge->ClearAddinRecords();
+        for (const VxAddinRecord& r : records) {
+            CStringArray memos;
+            for (int m = 3; m < VX_ADDIN_FIELD_COUNT; ++m)
+                memos.Add(r.fields[std::size_t(m)]);
+            merge->AddAddinRecord(date, r.fields[0], r.fields[1], r.fields[2], memos);
+        }
+        merge->SetSourceKind(2);
+    }
     // 8. Nothing handed over: no status.
-    if (n == 0)
+    const int n = merge ? merge->GetAddinRecordCount() : int(records.size());
+    if (n == 0) {
+        DropAddinRecords(merge, kindBefore);
         return;
+    }
+    // Every way out from here ends the add-in's mode; a failure drops the records unreported.
+    auto fail = [&](CDBMergeEx* binding, int kind) {
+        DropAddinRecords(binding, kind);
+        vx::AppState().addInMode = VX_ADDIN_NONE;
+    };
     CUserProfile& profile = vx::AppUserProfile();
     // 9. An editor started by an add-in asks once whether single records are registered.
     if (vx::AppState().addInMode > VX_ADDIN_NONE && n == 1 && !IsMsgSuppressed(VX_IDP_ADDIN_REGISTER)) {
@@ -218,9 +314,12 @@ void CMainFrame::ReadAddinTransfer(int blockFd, std::uint64_t byteLength)
         }
     }
     const bool regist = profile.m_settings[vx::launcher::kAddinRegist] != 0;
+    const bool fitPaper = profile.m_settings[vx::launcher::kNewSize] == 2;
     if (!regist && n == 1) {
         // 10. One record into the label.
-        const auto map = VxAddinFieldMap(records[0], vx::LoadStringOrEmpty(VX_IDS_LABEL_LIST_FIELDS));
+        const auto map = VxAddinFieldMap(records.empty() ? VxAddinRecord{} : records[0],
+                                         vx::LoadStringOrEmpty(VX_IDS_LABEL_LIST_FIELDS));
+        DropAddinRecords(merge, kindBefore);
         if (mode == VX_ADDIN_NONE) {
             doc = newDocument();
             if (!doc) {
@@ -228,19 +327,101 @@ void CMainFrame::ReadAddinTransfer(int blockFd, std::uint64_t byteLength)
                 return;
             }
         }
-        if (profile.m_settings[vx::launcher::kNewSize] == 2)
+        if (fitPaper)
             SendMessage(WM_COMMAND, kIdFitPaperToTape, 0);
         SendMessage(WM_COMMAND, kIdApplyTemplate, 0);
         doc = vx::GetActiveVxDoc() ? vx::GetActiveVxDoc() : doc;
         VxFillFromFieldMap(doc, map);
+    } else if (!regist && mode == VX_ADDIN_PRINT) {
+        // 11. Several records printed from memory: the pane shows them as the label's source.
+        CChildFrame* child = GetActiveChildFrame();
+        if (!child || !child->OpenDatabase(nullptr, 2)) {
+            fail(merge, kindBefore);
+            return;
+        }
+        doc = child->GetLabelDocument() ? child->GetLabelDocument() : doc;
+        const BOOL wasModified = doc->IsModified();
+        if (ApplyPaperLayoutStyle(doc)) {
+            if (CLayoutPage* page = doc->GetActivePage())
+                page->m_undo.Clear();
+            doc->SetModifiedFlag(wasModified);
+        }
     } else {
-        // 11, 12. Several records, or registration, go through the label list, which takes no
-        // handed-over records yet: they are dropped and the add-in gets no status.
-        vx::AppState().addInMode = VX_ADDIN_NONE;
-        return;
+        // 12. Registration in the label list.
+        CChildFrame* child = GetActiveChildFrame();
+        auto* db = child ? child->GetDBDocument() : nullptr;
+        bool openedHere = false;
+        if (db && db->IsTableOpen() && db->IsLabelListMode()) {
+            // 12.1. The list is open already: not while its grid is being edited.
+            CDBMainWnd* pane = child->GetDBPane();
+            CDBViewEx* grid = pane ? pane->GetGridView() : nullptr;
+            if (grid && grid->IsEditing()) {
+                fail(merge, kindBefore);
+                return;
+            }
+            db->GetDBCtl()->Requery();
+            if (grid)
+                grid->FillGrid();
+        } else {
+            // 12.2. A new label when the text came to a running editor; the list opens in its pane.
+            if (mode == VX_ADDIN_NONE) {
+                CVxDoc* fresh = newDocument();
+                CDBMergeEx* target = AddinBinding(fresh);
+                if (!target) {
+                    fail(merge, kindBefore);
+                    return;
+                }
+                if (merge) {
+                    merge->CopyAddinRecordsTo(target);
+                    DropAddinRecords(merge, kindBefore);
+                }
+                target->SetSourceKind(2);
+                doc = fresh;
+                merge = target;
+                child = GetActiveChildFrame();
+            }
+            if (!child || !child->OpenDatabase(nullptr, 1)) {
+                fail(merge, mode == VX_ADDIN_NONE ? 0 : kindBefore);
+                return;
+            }
+            doc = child->GetLabelDocument() ? child->GetLabelDocument() : doc;
+            merge = AddinBinding(doc);
+            openedHere = true;
+        }
+        // 12.3. The records become the list's newest, marked for printing.
+        db = child->GetDBDocument();
+        if (!merge || !db || !merge->StoreAddinRecords()) {
+            fail(merge, 1);
+            return;
+        }
+        CDBMainWnd* pane = child->GetDBPane();
+        CDBViewEx* grid = pane ? pane->GetGridView() : nullptr;
+        // Reading the grid again puts the table on its first row: the record the binding
+        // moved to comes back after it.
+        const int position = merge->GetCurrentPosition();
+        if (grid)
+            grid->FillGrid();
+        if (position > 0)
+            db->GetDBCtl()->MoveTo(position);
+        const int count = merge->GetRecordCount();
+        merge->m_checked.clear();
+        for (int r = std::max(1, count - n + 1); r <= count; ++r) {
+            merge->m_checked.push_back(r - 1);
+            if (grid)
+                grid->SetRecordChecked(r, TRUE);
+        }
+        if (pane)
+            pane->RefreshFromDocument();
+        // 12.4.
+        if (openedHere) {
+            if (fitPaper)
+                SendMessage(WM_COMMAND, kIdFitPaperToTape, 0);
+            SendMessage(WM_COMMAND, kIdApplyTemplate, 0);
+        }
     }
     // 13. Completion.
     doc->RefreshTextObjects();
+    ApplyCurrentRecord(doc);
     doc->UpdateAllViews(nullptr, kUpdateHintMerge, nullptr);
     if (mode == VX_ADDIN_PRINT) {
         if (GetActiveLabelView()) {
@@ -256,6 +437,8 @@ void CMainFrame::ReadAddinTransfer(int blockFd, std::uint64_t byteLength)
             ShowWindow(SW_SHOWNORMAL);
         ActivateMainFrame(-1);
     }
+    if (CDBMergeEx* binding = AddinBinding(doc))
+        binding->ClearAddinRecords();
     // 14.
     vx::AppState().addInMode = VX_ADDIN_NONE;
 }

@@ -5,6 +5,7 @@
 #include "vx/dbwindow/dbview.h"
 #include "vx/document/vxdoc.h"
 #include "vx/frame/mainfrm.h"
+#include "vx/frame/ownermenu.h"
 #include "vx/ui/app.h"
 #include "vx/ui/menu.h"
 #include "vx/ui/res.h"
@@ -190,15 +191,15 @@ void CChildFrmToolbar::ShowGroupMenu(UINT nGroupID)
         const UINT current = nGroupID == VX_ID_TEXT_GROUP ? m_nTextTool
                              : nGroupID == VX_ID_LINE_GROUP ? m_nLineTool
                                                             : m_nShapeTool;
-        CMenu menu;
+        // The tools with their pictures from the group's strip; the item data is the picture
+        // index, and the remembered tool carries the mark.
+        CEffectMenu menu(int(g.tools.size()), g.bitmap);
         if (!menu.CreatePopupMenu())
             return;
-        for (UINT tool : g.tools) {
-            CString text = vx::LoadStringOrEmpty(tool);
-            const int nl = text.Find(u'\n');
-            if (nl >= 0)
-                text = text.Mid(nl + 1);
-            menu.AppendMenu(MF_STRING | (tool == current ? MF_CHECKED : 0), tool, text);
+        for (size_t i = 0; i < g.tools.size(); ++i) {
+            const UINT tool = g.tools[i];
+            menu.AppendMenu(MF_OWNERDRAW, tool, CEffectMenu::ItemText(tool).GetString());
+            vx::SetMenuItemData(menu, tool, MF_BYCOMMAND, DWORD(i) | (tool == current ? VX_MENU_MARK : 0));
         }
         CRect rect;
         GetItemRect(CommandToIndex(nGroupID), &rect);
@@ -230,6 +231,8 @@ BEGIN_MESSAGE_MAP(CChildFrame, CMDIChildWnd)
     ON_UPDATE_COMMAND_UI(kIdLabelList, OnUpdateLabelList)
     ON_COMMAND_RANGE(kIdFirstRecent, kIdLastRecent, OnRecentDatabase)
     ON_UPDATE_COMMAND_UI_RANGE(kIdFirstRecent, kIdLastRecent, OnUpdateRecentDatabase)
+    ON_COMMAND(ID_DB_EDIT_UNDO, OnEditUndo)
+    ON_UPDATE_COMMAND_UI(ID_DB_EDIT_UNDO, OnUpdateEditUndo)
     ON_MESSAGE(VXM_DB_CHANGED, OnDatabaseChanged)
     ON_MESSAGE(VXM_DB_OPEN_DROPPED, OnDroppedDatabase)
 END_MESSAGE_MAP()
@@ -313,6 +316,8 @@ BOOL CChildFrame::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO
     if (nCode != CN_COMMAND && nCode != CN_UPDATE_COMMAND_UI)
         return CMDIChildWnd::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo);
     if (int(nID) >= kFirstDbCommand && int(nID) <= kLastDbCommand) {
+        if (OnAddinRecordCommand(nID, nCode, pExtra))
+            return TRUE;
         if (CWnd* pane = GetLowerPane(&m_wndSplitter)) {
             // A compaction whose reopen fails leaves the label without its database.
             if (nID == ID_DB_COMPACT && nCode == CN_COMMAND)

@@ -12,6 +12,7 @@
 #include "vx/document/vxdoc.h"
 #include "vx/document/vxobj.h"
 #include "vx/frame/docmanager.h"
+#include "vx/frame/mainfrm.h"
 #include "vx/launcher/dbsheets.h"
 #include "vx/merge/dbmerge.h"
 #include "vx/ui/app.h"
@@ -31,6 +32,8 @@ constexpr UINT kIdsLabelListName = 12803;
 // Object states: takes a merge field; bound to one through its parts.
 constexpr int kStateTakesMergeField = 14;
 constexpr int kStateBoundThroughParts = 15;
+// The same state read as "bound to a merge field".
+constexpr int kStateBoundToField = 15;
 
 // OK or Cancel to a question with the name in place of %s.
 BOOL AskCloses(const CString& name)
@@ -163,12 +166,55 @@ BOOL CChildFrame::OpenDatabase(LPCTSTR path, int kind)
         return FALSE;
     }
     merge->AttachToFrame(this);
+    // The binding reads its records from the source it was attached with: the table, or for
+    // kind 2 the handed-over records it holds, while the pane shows the label list.
+    if (auto* ex = dynamic_cast<CDBMergeEx*>(merge))
+        ex->SetSourceKind(std::clamp(kind, 0, 2));
     // From now on the document goes with the pane's views (the window closing takes it along).
     doc->m_bAutoDelete = TRUE;
     if (kind == 0 && doc->GetServerName().IsEmpty())
         vx::dbwindow::AddRecentDatabase(file);
-    if (CDBMainWnd* pane = GetDBPane())
+    if (CDBMainWnd* pane = GetDBPane()) {
         pane->SwitchView(0);
+        // The bar's record buttons come here, where handed-over records are walked.
+        if (kind >= 2) {
+            pane->GetToolBar().SetOwner(this);
+            SendMessage(VXM_DB_CHANGED, 0, reinterpret_cast<LPARAM>(static_cast<CDocument*>(doc)));
+        }
+    }
+    return TRUE;
+}
+
+BOOL CChildFrame::OnAddinRecordCommand(UINT nID, int nCode, void* pExtra)
+{
+    if (nID < ID_DB_FIRST_RECORD || nID > ID_DB_LAST_RECORD)
+        return FALSE;
+    CVxDoc* label = GetLabelDocument();
+    auto* merge = label ? dynamic_cast<CDBMergeEx*>(label->GetMergeBinding()) : nullptr;
+    CDBDocEx* doc = GetDBDocument();
+    if (!merge || merge->GetSourceKind() != 2 || !doc || !GetDBPane())
+        return FALSE;
+    CDBAddressBufferW& records = merge->m_records;
+    const int current = records.GetCount() > 0 ? records.GetIndex() + 1 : 0;
+    const BOOL back = nID == ID_DB_FIRST_RECORD || nID == ID_DB_PREV_RECORD;
+    const BOOL possible = back ? current > 1 : current < records.GetCount();
+    if (nCode == CN_UPDATE_COMMAND_UI) {
+        if (pExtra)
+            static_cast<CCmdUI*>(pExtra)->Enable(possible);
+        return TRUE;
+    }
+    if (nCode != CN_COMMAND)
+        return FALSE;
+    if (!possible)
+        return TRUE;
+    switch (nID) {
+    case ID_DB_FIRST_RECORD: records.MoveFirst(); break;
+    case ID_DB_PREV_RECORD: records.MovePrev(); break;
+    case ID_DB_NEXT_RECORD: records.MoveNext(); break;
+    default: records.MoveLast(); break;
+    }
+    // The label shows the record once the notice comes back.
+    PostMessage(VXM_DB_CHANGED, 1, reinterpret_cast<LPARAM>(static_cast<CDocument*>(doc)));
     return TRUE;
 }
 
@@ -182,6 +228,14 @@ void CChildFrame::CloseDatabase()
     // The pane's views leave the document as they go; the frame deletes the document itself.
     if (doc)
         doc->m_bAutoDelete = FALSE;
+    // The label view takes over before the pane goes, so the window's own menu comes back
+    // rather than the database menu staying shown until it is destroyed with the document.
+    if (doc && doc->m_dbMenu.GetSafeHmenu() && GetChildMenu() == doc->m_dbMenu.GetSafeHmenu()) {
+        if (CView* view = GetLabelView())
+            SetActiveView(view);
+        if (GetChildMenu() == doc->m_dbMenu.GetSafeHmenu() && label && label->GetDocTemplate())
+            SetChildMenu(static_cast<HMENU>(label->GetDocTemplate()->m_hMenuShared));
+    }
     m_wndSplitter.CloseDBPane();
     if (merge) {
         merge->SetDBDoc(nullptr);
@@ -343,17 +397,61 @@ void CChildFrame::OnUpdateRecentDatabase(CCmdUI* pCmdUI)
 
 LRESULT CChildFrame::OnDatabaseChanged(WPARAM, LPARAM lParam)
 {
+    // The Snap window shows no label of this frame: nothing follows the database meanwhile.
+    if (auto* main = vx::DynamicDowncast<CMainFrame>(AfxGetMainWnd()); main && main->GetMode() == VX_MODE_SNAP)
+        return 0;
     auto* changed = reinterpret_cast<CDocument*>(lParam);
     LRESULT refreshed = 0;
     CVxDoc* label = GetLabelDocument();
     CDBMerge* merge = label ? label->GetMergeBinding() : nullptr;
+    auto* handedOver = dynamic_cast<CDBMergeEx*>(merge);
+    if (handedOver && handedOver->GetSourceKind() != 2)
+        handedOver = nullptr;
     if (label && merge && (!changed || merge->GetDBDoc() == changed)) {
+        // Handed-over records are no table the objects follow: they take the record here.
+        if (handedOver)
+            if (CVxObjList* list = label->GetObjectList())
+                for (POSITION pos = list->GetHeadPosition(); pos;)
+                    if (CVxObj* obj = list->GetNextObj(pos); obj && obj->QueryState(kStateBoundToField))
+                        obj->ApplyMergeRecord(merge, label->IsFieldNameDisplay());
         label->UpdateAllViews(nullptr);
         ++refreshed;
     }
-    if (CDBMainWnd* pane = GetDBPane())
+    if (CDBMainWnd* pane = GetDBPane()) {
         pane->RefreshFromDocument();
+        // The counter counts the handed-over records, not the list's rows.
+        if (handedOver)
+            if (CWnd* counter = pane->GetToolBar().GetDlgItem(int(IDC_DB_PANE_COUNTER))) {
+                CDBToolBar& bar = pane->GetToolBar();
+                bar.m_nRecordCount = handedOver->GetRecordCount();
+                bar.m_nCurrentRecord = handedOver->GetCurrentPosition();
+                counter->SetWindowText(CDBToolBar::CounterText(bar.m_nCurrentRecord, bar.m_nRecordCount,
+                                                               (counter->GetExStyle() & WS_EX_LAYOUTRTL) != 0));
+            }
+    }
     return refreshed;
+}
+
+void CChildFrame::OnEditUndo()
+{
+    CDBDocEx* doc = GetDBDocument();
+    if (!doc || !doc->HasPendingEdit())
+        return;
+    // The grid also brings the edited cell back into view.
+    if (auto* grid = dynamic_cast<CDBView*>(doc->GetDBView()))
+        grid->OnEditUndo();
+    else
+        doc->UndoFieldEdit();
+}
+
+void CChildFrame::OnUpdateEditUndo(CCmdUI* pCmdUI)
+{
+    CDBDocEx* doc = GetDBDocument();
+    if (!doc) {
+        pCmdUI->ContinueRouting();
+        return;
+    }
+    pCmdUI->Enable(doc->HasPendingEdit());
 }
 
 LRESULT CChildFrame::OnDroppedDatabase(WPARAM wParam, LPARAM)

@@ -11,6 +11,7 @@
 #include "vx/frame/exppropbar.h"
 #include "vx/frame/propdock.h"
 #include "vx/frame/sidebardock.h"
+#include "vx/frame/snapexplain.h"
 #include "vx/frame/snapwnd.h"
 #include "vx/frame/ruler.h"
 #include "vx/frame/splitters.h"
@@ -68,6 +69,7 @@ BEGIN_MESSAGE_MAP(CMainFrame, CMDIFrameWnd)
     ON_WM_CLOSE()
     ON_MESSAGE(VXM_SET_ZOOM, OnSetZoomMessage)
     ON_MESSAGE(VXM_READING_DIRECTION, OnReadingDirection)
+    ON_MESSAGE(VXM_DB_READING_DIRECTION, OnDatabaseReadingDirection)
     ON_MESSAGE(VXM_REQUERY_DATABASES, OnRequeryDatabases)
     ON_COMMAND_RANGE(VX_ID_PRINT, VX_ID_PRINT_DIRECT, OnPrintCommand)
     ON_COMMAND_RANGE(VX_ID_ZOOM_TOGGLE, VX_ID_ZOOM_OUT, OnZoomCommand)
@@ -410,14 +412,24 @@ int CMainFrame::SetStartMode(int mode)
     return mode;
 }
 
-void CMainFrame::EnterSnapMode(int)
+void CMainFrame::EnterSnapMode(int argument)
 {
     if (m_bInPreview)
         return;
-    // The Snap window and its explanation belong to a later part: the answer counts as OK.
+    // The explanation first; when it is silenced or a capture from Snap runs it counts as OK.
+    INT_PTR answer = IDOK;
+    if (!IsSnapExplainSilenced() && !m_bCaptureFromSnap) {
+        CAsstExplainDlg explain(this);
+        explain.m_bNoCancel = argument;
+        answer = explain.DoModal();
+    }
     if (m_nMode == VX_MODE_SNAP) {
         m_nPrevMode = int(vx::CurrentProfile().GetProfileIntW(kSettings, kMode, VX_MODE_EXPRESS));
     } else {
+        if (answer != IDOK) {
+            m_wndModeBar.SetModeButton(m_nMode);
+            return;
+        }
         m_nPrevMode = m_nMode;
         SaveBarState(kBarSection);
     }

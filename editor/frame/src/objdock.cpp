@@ -49,6 +49,35 @@ bool ParseOrder(const std::u16string& text, std::vector<UINT>& out)
     return true;
 }
 
+// "left,top,right,bottom", each a whole number that may be negative.
+bool ParseRect(const std::u16string& text, int (&out)[4])
+{
+    int field = 0;
+    std::size_t i = 0;
+    while (field < 4) {
+        while (i < text.size() && text[i] == u' ')
+            ++i;
+        const bool negative = i < text.size() && text[i] == u'-';
+        if (negative)
+            ++i;
+        long long value = 0;
+        const std::size_t digits = i;
+        while (i < text.size() && text[i] >= u'0' && text[i] <= u'9' && i - digits < 9)
+            value = value * 10 + (text[i++] - u'0');
+        if (i == digits)
+            return false;
+        out[field++] = int(negative ? -value : value);
+        while (i < text.size() && text[i] == u' ')
+            ++i;
+        if (field < 4) {
+            if (i >= text.size() || text[i] != u',')
+                return false;
+            ++i;
+        }
+    }
+    return i == text.size();
+}
+
 } // namespace
 
 CString VxNormalizeClassId(const CString& text)
@@ -117,6 +146,10 @@ void CObjectDockSettings::Load(const vx::AppProfile& profile)
     m_direction = int(profile.GetProfileIntW(kSection, u"Direction", 0));
     m_autoArrange = int(profile.GetProfileIntW(kSection, u"AutoArrange", 1));
     m_oleRegst = int(profile.GetProfileIntW(kSection, u"OleRegst", 1));
+    const std::u16string floatText = profile.GetProfileStringW(kSection, u"FloatRect");
+    int r[4] = {};
+    if (ParseRect(floatText, r) && r[2] > r[0] && r[3] > r[1])
+        m_floatRect = CRect(r[0], r[1], r[2], r[3]);
     // The count is the stored one, read before anything is made of it: a class id per entry
     // beyond the built-in ones, each one read once.
     const int ole = std::clamp(stored - VX_DOCK_BUILTIN_COUNT, 0, 4096);
@@ -165,6 +198,9 @@ void CObjectDockSettings::Save(const vx::AppProfile& profile) const
     profile.WriteProfileInt(kSection, u"Direction", m_direction);
     profile.WriteProfileInt(kSection, u"AutoArrange", m_autoArrange);
     profile.WriteProfileInt(kSection, u"OleRegst", m_oleRegst);
+    CString floatRect;
+    floatRect.Format(u"%d,%d,%d,%d", m_floatRect.left, m_floatRect.top, m_floatRect.right, m_floatRect.bottom);
+    profile.WriteProfileStringW(kSection, u"FloatRect", floatRect);
     for (int i = VX_DOCK_BUILTIN_COUNT; i < count; ++i)
         profile.WriteProfileStringW(kSection, Entry(u"ClassID%d", i - VX_DOCK_BUILTIN_COUNT),
                                     m_entries[std::size_t(i)].classId);
@@ -206,6 +242,19 @@ BOOL CObjectDockSettings::DeleteEntry(int position)
     for (int p = 0; p < int(m_order.size()); ++p)
         m_entries[m_order[std::size_t(p)]].order = UINT(p);
     return TRUE;
+}
+
+void CObjectDockSettings::ApplyAvailability(bool barcodes, bool montage, bool postalCodes)
+{
+    for (VxObjectProfile& e : m_entries) {
+        switch (e.resourceId) {
+        case 6001: e.available = barcodes; break;
+        case 6009: e.available = montage; break;
+        case 6014: e.available = postalCodes; break;
+        case 6006: e.available = FALSE; break;
+        default: e.available = TRUE; break;
+        }
+    }
 }
 
 std::vector<int> CObjectDockSettings::ShownEntries() const

@@ -2,6 +2,7 @@
 
 #include "vx/document/vxhelpers.h"
 #include "vx/gdi/dc.h"
+#include "vx/ui/app.h"
 #include "vx/ui/imagelist.h"
 #include "vx/ui/res.h"
 
@@ -42,6 +43,35 @@ void Mark(QPainter& p, const QRect& rect, int shift)
     p.setBrush(p.pen().color());
     p.drawEllipse(square.adjusted(inset, inset, -inset, -inset));
     p.setBrush(Qt::NoBrush);
+}
+
+void Answer(LPMEASUREITEMSTRUCT item, SIZE size)
+{
+    if (!item)
+        return;
+    item->itemWidth = UINT(std::max<LONG>(size.cx, 0));
+    item->itemHeight = UINT(std::max<LONG>(size.cy, 0));
+}
+
+// The picture the record's DC paints into, and the item's rectangle in it.
+QImage* Target(LPDRAWITEMSTRUCT item, QRect* rect)
+{
+    QImage* image = item && item->pDC ? item->pDC->GetImage() : nullptr;
+    if (!image)
+        return nullptr;
+    const CPoint org = item->pDC->GetViewportOrg();
+    const RECT& r = item->rcItem;
+    *rect = QRect(r.left + org.x, r.top + org.y, r.right - r.left, r.bottom - r.top);
+    return rect->isEmpty() ? nullptr : image;
+}
+
+bool MainFrameRightToLeft()
+{
+    CWnd* main = AfxGetMainWnd();
+    CWnd* top = main ? main->GetTopLevelParent() : nullptr;
+    if (!top)
+        top = main;
+    return top && (top->GetExStyle() & WS_EX_LAYOUTRTL) != 0;
 }
 
 } // namespace
@@ -98,7 +128,34 @@ void CEffectMenu::DrawItem(QImage& image, const QRect& rect, UINT id, DWORD data
     }
 }
 
+void CEffectMenu::MeasureItem(LPMEASUREITEMSTRUCT item)
+{
+    if (item)
+        Answer(item, MeasureItem(item->itemID));
+}
+
+void CEffectMenu::DrawItem(LPDRAWITEMSTRUCT item)
+{
+    QRect rect;
+    if (QImage* image = Target(item, &rect))
+        DrawItem(*image, rect, item->itemID, DWORD(item->itemData), (item->itemState & VX_ODS_SELECTED) != 0,
+                 MainFrameRightToLeft());
+}
+
 CString CMenuEx::ItemText(UINT id) { return vx::LoadStringOrEmpty(id); }
+
+void CMenuEx::MeasureItem(LPMEASUREITEMSTRUCT item)
+{
+    if (item)
+        Answer(item, MeasureItem(item->itemID));
+}
+
+void CMenuEx::DrawItem(LPDRAWITEMSTRUCT item)
+{
+    QRect rect;
+    if (QImage* image = Target(item, &rect))
+        DrawItem(*image, rect, item->itemID, DWORD(item->itemData), (item->itemState & VX_ODS_SELECTED) != 0);
+}
 
 SIZE CMenuEx::MeasureItem(UINT id) const
 {

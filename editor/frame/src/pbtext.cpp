@@ -506,13 +506,11 @@ void CNaviText::OnEffectButton()
     CEffectMenu menu(kEffectCount, kIdbEffects);
     if (!menu.CreatePopupMenu())
         return;
-    HIMAGELIST pictures = menu.ImageList().GetSafeHandle();
     for (UINT id = VX_ID_TEXT_EFFECT_FIRST; id <= VX_ID_TEXT_EFFECT_LAST; ++id) {
         const int picture = int(id - VX_ID_TEXT_EFFECT_FIRST);
-        // The short text stays on the item so that the shown menu reads it beside the picture.
+        // The menu draws the picture of the data word's index beside the short text.
         menu.AppendMenu(MF_OWNERDRAW, id, CEffectMenu::ItemText(id).GetString());
         vx::SetMenuItemData(menu, id, MF_BYCOMMAND, DWORD(picture) | (picture == m_effect ? VX_MENU_MARK : 0));
-        vx::SetMenuItemImage(menu, id, MF_BYCOMMAND, vx::ImageListImage(pictures, picture));
     }
     menu.CheckMenuRadioItem(VX_ID_TEXT_EFFECT_FIRST, VX_ID_TEXT_EFFECT_LAST, VX_ID_TEXT_EFFECT_FIRST + UINT(m_effect),
                             MF_BYCOMMAND);

@@ -2,10 +2,19 @@
 
 #include "vx/document/frameservices.h"
 #include "vx/document/layoutpage.h"
+#include "vx/document/render.h"
 #include "vx/document/vxdoc.h"
 #include "vx/document/vxobj.h"
 #include "vx/gdi/dc.h"
+#include "vx/gdi/gdiobj.h"
+#include "vx/objects/grpobj.h"
+#include "vx/objects/tableobj.h"
+#include "vx/textobj/textobj.h"
+#include "vx/view/selstate.h"
+#include "vx/view/tool.h"
 #include "vx/view/vxview.h"
+
+#include <QtGui/QImage>
 
 #include <algorithm>
 
@@ -15,7 +24,10 @@ namespace {
 constexpr UINT kNameFlags = 0x0010 /*word break*/ | 0x0800 /*no prefix*/ | 0x40000 /*word ellipsis*/;
 constexpr COLORREF kSelectedCell = RGB(220, 220, 255);
 constexpr BYTE kUndoKindOrder = 3;
-constexpr UINT kDrawMono = 0x40;
+constexpr UINT kCalcRect = 0x0400;
+constexpr COLORREF kGroundNoView = RGB(240, 240, 240);
+// The ground of a cell's drag picture, left out of it.
+constexpr COLORREF kDragGround = RGB(128, 128, 128);
 
 } // namespace
 
@@ -61,7 +73,9 @@ void CObjectDock::FillOrder(CVxDoc* doc)
         POSITION pos = list->GetTailPosition();
         while (pos) {
             auto* obj = reinterpret_cast<CVxObj*>(list->GetPrev(pos));
-            if (obj)
+            // A text just placed and still empty is not an object of the page yet.
+            auto* text = vx::DynamicDowncast<CTextObj>(obj);
+            if (obj && !(text && text->IsBlankNew()))
                 objects.push_back(obj);
         }
     }
@@ -70,6 +84,7 @@ void CObjectDock::FillOrder(CVxDoc* doc)
         m_orderGrid.GetClientRect(&client);
     const int rows = std::max(1, client.Height() / 60);
     const int selected = m_orderGrid.GetSelectedCell();
+    m_pFilledDoc = doc;
     m_orderGrid.SetCellCount(int(objects.size()), 1, rows, TRUE);
     for (int i = 0; i < int(objects.size()); ++i)
         m_orderGrid.SetCellData(i, reinterpret_cast<std::uintptr_t>(objects[std::size_t(i)]));
@@ -80,22 +95,20 @@ void CObjectDock::FillOrder(CVxDoc* doc)
 void CObjectDock::OnOrderCellMoved(int oldIndex, int newIndex)
 {
     const int count = m_orderGrid.GetCellCount();
-    CWnd* target = CommandTarget();
-    if (oldIndex == newIndex || !target || count <= 0)
+    auto* view = vx::DynamicDowncast<CVxView>(CommandTarget());
+    CVxDoc* doc = view ? view->GetVxDoc() : nullptr;
+    if (oldIndex == newIndex || count <= 0 || !doc || view->m_selection.IsEmpty() || !doc->GetObjectList() ||
+        doc->GetObjectList()->IsEmpty())
         return;
     // To the top or the bottom the view's own commands do it, with their own undo step.
     if (newIndex == 0) {
-        target->SendMessage(WM_COMMAND, VX_ID_BRING_TO_FRONT, 0);
+        view->SendMessage(WM_COMMAND, VX_ID_BRING_TO_FRONT, 0);
         return;
     }
     if (newIndex == count - 1) {
-        target->SendMessage(WM_COMMAND, VX_ID_SEND_TO_BACK, 0);
+        view->SendMessage(WM_COMMAND, VX_ID_SEND_TO_BACK, 0);
         return;
     }
-    auto* view = vx::DynamicDowncast<CVxView>(target);
-    CVxDoc* doc = view ? view->GetVxDoc() : nullptr;
-    if (!doc || view->m_selection.IsEmpty() || !doc->GetObjectList() || doc->GetObjectList()->IsEmpty())
-        return;
     // The object the target cell showed before the move.
     const bool down = newIndex > oldIndex;
     auto* anchor = reinterpret_cast<CVxObj*>(m_orderGrid.GetCellData(down ? newIndex - 1 : newIndex + 1));
@@ -115,6 +128,24 @@ void CObjectDock::OnOrderCellMoved(int oldIndex, int newIndex)
         doc->InsertObjectsAfter(&moving, anchor, kUndoKindOrder);
     doc->SetModifiedFlag(TRUE);
     FillOrder(doc);
+}
+
+void CObjectDock::OnOrderCellPressed()
+{
+    auto* view = vx::DynamicDowncast<CVxView>(CommandTarget());
+    const int cell = m_orderGrid.GetSelectedCell();
+    if (!view || !view->GetSafeHwnd() || view->GetVxDoc() != m_pFilledDoc || cell < 0 ||
+        cell >= m_orderGrid.GetCellCount())
+        return;
+    auto* obj = reinterpret_cast<CVxObj*>(m_orderGrid.GetCellData(cell));
+    if (!obj)
+        return;
+    // What the view does next (a drag, the order menu) acts on the pressed cell's object.
+    view->CancelTool();
+    view->Select(nullptr, FALSE);
+    view->Select(obj, FALSE);
+    view->SetFocus();
+    view->SendMessage(WM_COMMAND, VX_ID_TOOL_SELECT_UNLOCK, 0);
 }
 
 void CObjectDock::DrawCellObject(CDC* dc, const RECT& cell, CVxObj* obj)
@@ -140,8 +171,15 @@ void CObjectDock::DrawCellObject(CDC* dc, const RECT& cell, CVxObj* obj)
     dc->SetWindowOrg(r.left, r.top);
     dc->SetViewportOrg(area.left + (area.Width() - r.Width() / scale) / 2,
                        area.top + (area.Height() - r.Height() / scale) / 2);
-    CLayoutPage* active = doc->GetActivePage();
-    obj->Draw(dc, active && active->m_sheet.m_monochrome ? kDrawMono : 0);
+    // The flags the page itself is drawn with: monochrome, field values, the media's shape.
+    UINT flags = RenderSettings().drawObject & VX_DRAW_FIELD_VALUES;
+    if (CLayoutPage* active = doc->GetActivePage()) {
+        if (active->m_sheet.m_monochrome)
+            flags |= VX_DRAW_MONO;
+        if (active->m_sheet.GetMediaFlags() & 0x400)
+            flags |= VX_DRAW_MEDIA_400;
+    }
+    obj->Draw(dc, flags);
     dc->RestoreDC(saved);
 }
 
@@ -149,31 +187,103 @@ void CObjectDock::DrawOrderCell(VXDRAWITEM* item)
 {
     CDC* dc = item->pDC;
     dc->FillSolidRect(&item->rcItem, (item->itemState & VX_ODS_SELECTED) ? kSelectedCell : RGB(255, 255, 255));
-    auto* obj = reinterpret_cast<CVxObj*>(item->itemData);
+    // Cells of a document that is no longer the view's may point at freed objects.
+    auto* view = vx::DynamicDowncast<CVxView>(CommandTarget());
+    if (!view || view->GetVxDoc() != m_pFilledDoc)
+        return;
+    if (auto* obj = reinterpret_cast<CVxObj*>(item->itemData))
+        DrawCellContent(dc, item->rcItem, obj);
+}
+
+void CObjectDock::DrawCellContent(CDC* dc, const RECT& cell, CVxObj* obj)
+{
     if (!obj)
         return;
-    DrawCellObject(dc, item->rcItem, obj);
-    CRect name(item->rcItem);
+    DrawCellObject(dc, cell, obj);
+    CRect name(cell);
     name.left = name.left + name.Width() / 2 + 5;
     name.DeflateRect(0, 5, 5, 5);
     const CString text = obj->GetDisplayName();
     dc->SetBkMode(TRANSPARENT);
     dc->SelectStockObject(DEFAULT_GUI_FONT);
+    // Centred vertically: measured first, at the width it will be drawn in.
+    CRect measured(name);
+    dc->DrawText(text, text.GetLength(), &measured, kNameFlags | kCalcRect);
+    if (measured.Height() < name.Height())
+        name.top += (name.Height() - measured.Height()) / 2;
     dc->DrawText(text, text.GetLength(), &name, kNameFlags);
+}
+
+LRESULT CSidebarCell::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    switch (message) {
+    case WM_RBUTTONDOWN: {
+        const UINT options = GetOptions();
+        SetOptions(options & ~VX_CELLGRID_DRAGCELLS);
+        OnLButtonDown(UINT(wParam), CPoint(vx::LoSigned(lParam), vx::HiSigned(lParam)));
+        SetOptions(options);
+        return 0;
+    }
+    case WM_CONTEXTMENU:
+        // The side bar's order menu, not the grid's own.
+        return CWnd::DefWindowProc(message, wParam, lParam);
+    case WM_PAINT:
+        m_bkColor = GetActiveVxView() ? RGB(255, 255, 255) : kGroundNoView;
+        break;
+    default: break;
+    }
+    return CMultiCell::WindowProc(message, wParam, lParam);
+}
+
+void CSidebarCell::PrepareDragImage()
+{
+    auto* pane = dynamic_cast<CObjectDock*>(GetParent());
+    auto* obj = reinterpret_cast<CVxObj*>(GetCellData(GetSelectedCell()));
+    const CRect cell = GetCellRect();
+    if (!pane || !obj || cell.IsRectEmpty())
+        return;
+    QImage picture(cell.Width(), cell.Height(), QImage::Format_RGB32);
+    picture.fill(QColor(GetRValue(kDragGround), GetGValue(kDragGround), GetBValue(kDragGround)));
+    {
+        CDC dc;
+        if (!dc.AttachImage(&picture))
+            return;
+        pane->DrawCellContent(&dc, cell, obj);
+    }
+    CBitmap bitmap;
+    if (!bitmap.FromImage(picture) || !m_dragImage.Create(cell.Width(), cell.Height(), ILC_COLOR24 | ILC_MASK, 0, 1))
+        return;
+    if (m_dragImage.Add(&bitmap, kDragGround) < 0)
+        m_dragImage.DeleteImageList();
 }
 
 void CObjectDock::OnSelectionChanged(BOOL force, BOOL direction)
 {
     auto* view = vx::DynamicDowncast<CVxView>(CommandTarget());
     CVxObj* first = view && !view->m_selection.IsEmpty() ? static_cast<CVxObj*>(view->m_selection.GetHead()) : nullptr;
-    for (int i = 0; first && i < m_orderGrid.GetCellCount(); ++i)
-        if (m_orderGrid.GetCellData(i) == reinterpret_cast<std::uintptr_t>(first)) {
+    // A text edited in place is not selected: its cell is that of the group around it.
+    CVxObj* edited = view ? vx::EditedText() : nullptr;
+    CVxObj* shown = first;
+    if (!shown && edited) {
+        CVxObj* group = edited->GetOutermostGroup();
+        shown = group ? group : edited;
+    }
+    for (int i = 0; shown && i < m_orderGrid.GetCellCount(); ++i)
+        if (m_orderGrid.GetCellData(i) == reinterpret_cast<std::uintptr_t>(shown)) {
             // The frame sends this at every idle: only a change repaints the grid.
             if (m_orderGrid.GetSelectedCell() != i)
                 m_orderGrid.SelectCell(i);
             break;
         }
     CVxObj* one = view && view->m_selection.GetCount() == 1 ? first : nullptr;
+    if (!one && view && view->m_selection.IsEmpty())
+        one = edited;
+    // Of a table the page shows the object of its current cell.
+    if (auto* table = vx::DynamicDowncast<CTableObj>(one)) {
+        CTableCell* cell = table->GetCurrentCell();
+        if (cell && cell->m_object)
+            one = cell->m_object;
+    }
     if (!one) {
         m_extras.Enable(FALSE);
         return;
@@ -205,6 +315,8 @@ LRESULT CObjectDock::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         return TRUE;
     }
     if (message == WM_COMMAND && LOWORD(DWORD(wParam)) == VX_IDC_ORDER_GRID) {
+        if (HIWORD(DWORD(wParam)) == LBN_SELCHANGE)
+            OnOrderCellPressed();
         // A double click on a cell opens the object's properties in the view.
         if (HIWORD(DWORD(wParam)) == LBN_DBLCLK)
             if (CWnd* target = CommandTarget())

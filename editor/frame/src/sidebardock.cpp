@@ -2,13 +2,19 @@
 
 #include "vx/frame/sidebarsetup.h"
 
+#include "vx/barcode/bcdpanel.h"
 #include "vx/base/profile.h"
 #include "vx/document/frameservices.h"
 #include "vx/document/thumb.h"
+#include "vx/document/vxdlg.h"
 #include "vx/document/vxdoc.h"
 #include "vx/document/vxhelpers.h"
+#include "vx/document/layoutpage.h"
 #include "vx/launcher/folders.h"
+#include "vx/objects/montage.h"
 #include "vx/gdi/dc.h"
+#include "vx/ui/cursor.h"
+#include "vx/ui/dragimage.h"
 #include "vx/ui/frame.h"
 #include "vx/ui/menu.h"
 #include "vx/ui/res.h"
@@ -24,7 +30,11 @@
 #include <QtGui/QMouseEvent>
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
+#include <QtGui/QPolygonF>
+#include <QtWidgets/QAbstractItemView>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QComboBox>
+#include <QtWidgets/QDockWidget>
 #include <QtWidgets/QTreeWidget>
 #include <QtWidgets/QWidget>
 
@@ -33,9 +43,15 @@
 namespace {
 
 constexpr UINT kIdPane = 8579;
+// The main frame's command that shows or hides the side bar.
+constexpr UINT kViewSideBar = 753;
+// Ctrl+Break.
+constexpr WPARAM kKeyCancel = 0x03;
+constexpr WPARAM kKeyInsert = 0x2D;
+// The cursor of a list item dragged over a label view.
+constexpr UINT kDropCursor = 53;
 // The settings command as the bar posts it to itself.
 constexpr UINT kRunSettings = 0x8760;
-constexpr UINT kKindShape = 6006;
 constexpr UINT kIconsLarge = 8500, kIconsSmall = 8501, kTabPictures = 8502;
 constexpr int kIconCount = 18;
 // The label view's object menu and its stacking sub-menu; the order menu's placeholder.
@@ -84,18 +100,37 @@ protected:
             }
             return false;
         }
+        case QEvent::Leave:
+            if (!m_bar->IsDragging())
+                m_bar->LeaveListStatus();
+            return false;
         case QEvent::MouseMove: {
             auto* mouse = static_cast<QMouseEvent*>(event);
+            const QPoint global = mouse->globalPosition().toPoint();
+            if (!m_bar->IsDragging() && !(mouse->buttons() & Qt::LeftButton))
+                m_bar->ShowListStatus(m_bar->ListItemAt(CPoint(global.x(), global.y())));
             if (!m_bar->IsDragging()) {
                 if (m_item < 0 || !(mouse->buttons() & Qt::LeftButton) ||
                     (mouse->position().toPoint() - m_press).manhattanLength() < QApplication::startDragDistance())
                     return false;
-                m_bar->BeginListDrag(m_item);
+                const QPoint press = m_tree->viewport()->mapToGlobal(m_press);
+                m_bar->BeginListDrag(m_item, CPoint(press.x(), press.y()), CPoint(global.x(), global.y()));
                 m_tree->viewport()->grabMouse();
             }
-            const QPoint global = mouse->globalPosition().toPoint();
-            const bool inList = m_tree->rect().contains(m_tree->mapFromGlobal(global));
-            m_tree->viewport()->setCursor(inList ? Qt::ArrowCursor : Qt::DragCopyCursor);
+            switch (m_bar->MoveListDrag(CPoint(global.x(), global.y()))) {
+            case CSideBarDock::kDragOverList:
+                m_tree->viewport()->setCursor(Qt::ArrowCursor);
+                break;
+            case CSideBarDock::kDragOverView:
+                if (const QCursor* shape = vx::CursorShape(LoadCursor(nullptr, kDropCursor)))
+                    m_tree->viewport()->setCursor(*shape);
+                else
+                    m_tree->viewport()->setCursor(Qt::DragCopyCursor);
+                break;
+            default:
+                m_tree->viewport()->setCursor(Qt::ForbiddenCursor);
+                break;
+            }
             return true;
         }
         case QEvent::MouseButtonRelease: {
@@ -119,6 +154,35 @@ private:
     int m_item = -1;
 };
 
+// A control's status half of its string while the pointer is over it; the idle text after.
+class StatusHintFilter : public QObject {
+public:
+    StatusHintFilter(QObject* parent, CString text) : QObject(parent), m_text(std::move(text)) {}
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Enter && !m_text.IsEmpty())
+            vx::SetMainFrameStatusText(m_text);
+        else if (event->type() == QEvent::Leave && !m_text.IsEmpty())
+            vx::SetMainFrameStatusText(vx::LoadStringOrEmpty(AFX_IDS_IDLEMESSAGE));
+        return false;
+    }
+
+private:
+    CString m_text;
+};
+
+// The part of a resource string before its line break (the whole string without one).
+CString StatusResourceText(UINT id)
+{
+    CString s;
+    if (!vx::LoadString(s, id))
+        return CString();
+    const int nl = s.Find(u'\n');
+    return nl >= 0 ? s.Left(nl) : s;
+}
+
 // The label view whose window lies under a screen point, if any.
 CVxView* ViewAt(CPoint screen)
 {
@@ -136,6 +200,32 @@ CVxView* ViewAt(CPoint screen)
 }
 
 } // namespace
+
+QImage VxSideBarPicture(int kind, int size)
+{
+    QImage picture(size, size, QImage::Format_RGB32);
+    picture.fill(QColor(GetRValue(VX_SIDEBAR_PICTURE_GROUND), GetGValue(VX_SIDEBAR_PICTURE_GROUND),
+                        GetBValue(VX_SIDEBAR_PICTURE_GROUND)));
+    QPainter p(&picture);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(64, 64, 64));
+    const double m = size / 4.0, c = size / 2.0, e = size - size / 4.0;
+    QPolygonF shape;
+    switch (kind) {
+    case 0: shape << QPointF(m, c) << QPointF(e, m) << QPointF(e, e); break;
+    case 1: shape << QPointF(e, c) << QPointF(m, m) << QPointF(m, e); break;
+    case 2: shape << QPointF(c, m) << QPointF(m, e) << QPointF(e, e); break;
+    case 3: shape << QPointF(c, e) << QPointF(m, m) << QPointF(e, m); break;
+    default: {
+        const int w = std::max(2, size / 6), at = (size - w) / 2;
+        p.drawRect(QRect(int(m), at, int(e - m), w));
+        p.drawRect(QRect(at, int(m), w, int(e - m)));
+        return picture;
+    }
+    }
+    p.drawPolygon(shape);
+    return picture;
+}
 
 CString VxShortResourceText(UINT id)
 {
@@ -226,6 +316,8 @@ CSideBarDock::CSideBarDock() = default;
 
 CSideBarDock::~CSideBarDock()
 {
+    if (m_bDragging && m_dragImage.GetSafeHandle())
+        ImageList_EndDrag();
     if (m_hWnd)
         DestroyWindow();
 }
@@ -266,10 +358,7 @@ BOOL CSideBarDock::Init()
         tree->viewport()->installEventFilter(new ListDragFilter(this, tree));
     CObjectDockSettings& settings = m_pane.m_settings;
     settings.Load(vx::CurrentProfile());
-    // No shape gallery is offered in the list.
-    for (VxObjectProfile& e : settings.m_entries)
-        if (e.resourceId == kKindShape)
-            e.available = FALSE;
+    ApplyAvailability();
     // Mirrored in a right-to-left bar.
     const bool mirrored = (GetExStyle() & WS_EX_LAYOUTRTL) != 0;
     LoadImageListFromBitmap(m_iconsLarge, kIconsLarge, mirrored, kIconCount);
@@ -281,14 +370,30 @@ BOOL CSideBarDock::Init()
     for (int i = 0; i < 4; ++i)
         m_tabs[i].Setup(VX_IDC_SIDEBAR_TAB0 + UINT(i), this, tabPictures ? &m_tabImages : nullptr, tabPictures ? i : -1,
                         tabPictures ? 0 : CIconButton::ShowCaption);
+    // The collapse and add-to-favourites buttons show pictures (the arrow is set by the side
+    // the bar is docked at).
+    if (m_collapse.Setup(VX_IDC_SIDEBAR_COLLAPSE, this, nullptr, -1, 0))
+        m_collapse.SetIconImage(VxSideBarPicture(1, 12), VX_SIDEBAR_PICTURE_GROUND);
+    if (m_addFavorite.Setup(VX_IDC_SIDEBAR_ADDFAV, this, nullptr, -1, 0))
+        m_addFavorite.SetIconImage(VxSideBarPicture(4, 12), VX_SIDEBAR_PICTURE_GROUND);
     // Tooltips: the part after the line break of the control's string.
     for (UINT id : {VX_IDC_SIDEBAR_TAB0, VX_IDC_SIDEBAR_TAB0 + 1, VX_IDC_SIDEBAR_TAB0 + 2, VX_IDC_SIDEBAR_TAB3,
                     VX_IDC_SIDEBAR_COLLAPSE, VX_IDC_SIDEBAR_ADDFAV})
-        if (CWnd* w = GetDlgItem(int(id)); w && w->GetWidget())
+        if (CWnd* w = GetDlgItem(int(id)); w && w->GetWidget()) {
             w->GetWidget()->setToolTip(ToQ(ShortText(id)));
+            // The part before the line break goes to the status bar.
+            w->GetWidget()->installEventFilter(new StatusHintFilter(w->GetWidget(), StatusResourceText(id)));
+        }
     m_list.SetViewStyle(VX_ID_SBLIST_LARGE + UINT(std::find(std::begin(kStyleOfCommand), std::end(kStyleOfCommand),
                                                             settings.m_listViewStyle) -
                                                   std::begin(kStyleOfCommand)) % 4);
+    if (CWnd* tab0 = GetDlgItem(int(VX_IDC_SIDEBAR_TAB0))) {
+        CRect tabs;
+        tab0->GetWindowRect(&tabs);
+        ScreenToClient(&tabs);
+        m_nTabLeft = tabs.left;
+        m_nFoldedWidth = std::max(0, int(m_sizeDefault.cx) - tabs.left) + 4;
+    }
     m_nTab = std::clamp(settings.m_tab, 0, int(VX_SBTAB_HISTORY));
     m_bPaneShown = settings.m_showSideBar != 0;
     m_bInitialised = TRUE;
@@ -401,6 +506,66 @@ void CSideBarDock::RefreshTab(int tab, BOOL force)
     Layout();
 }
 
+void CSideBarDock::ApplyAvailability()
+{
+    m_pane.m_settings.ApplyAvailability(CanUseBarcodes(), IsMontageAvailable(), IsPostalCodeDbAvailable());
+}
+
+void CSideBarDock::OnDocumentChanged()
+{
+    if (!m_bInitialised)
+        return;
+    CVxView* view = GetActiveVxView();
+    CVxDoc* doc = view ? view->GetVxDoc() : nullptr;
+    const void* page = doc ? doc->GetActivePage() : nullptr;
+    if (!view) {
+        // The last label has closed: its objects are gone with it.
+        if (m_pane.m_orderGrid.GetCellCount() > 0)
+            m_pane.FillOrder(nullptr);
+        m_pSeenDoc = nullptr;
+        m_pSeenPage = nullptr;
+        return;
+    }
+    if (doc == m_pSeenDoc && page == m_pSeenPage)
+        return;
+    m_pSeenDoc = doc;
+    m_pSeenPage = page;
+    ApplyAvailability();
+    RefreshTab(m_nTab, TRUE);
+}
+
+void CSideBarDock::ShowListStatus(int item)
+{
+    CString text;
+    if (item < 0 || item >= m_list.GetItemCount()) {
+        text = StatusResourceText(VX_IDC_SIDEBAR_LIST);
+    } else {
+        CString name;
+        if (m_nTab == VX_SBTAB_INSERT) {
+            const std::size_t e = std::size_t(m_list.GetItemData(item));
+            const auto& entries = m_pane.m_settings.m_entries;
+            if (e < entries.size())
+                name = entries[e].resourceId ? ShortText(entries[e].resourceId) : entries[e].name;
+        } else {
+            CString kinds;
+            vx::LoadString(kinds, VX_IDS_SBLIST_ITEM_KINDS);
+            name = Part(kinds, m_nTab == VX_SBTAB_HISTORY ? 1 : 0, u'|');
+        }
+        vx::LoadString(text, VX_IDS_SBLIST_INSERT_PROMPT);
+        text.Replace(u"%1", name);
+    }
+    vx::SetMainFrameStatusText(text);
+    m_bListStatus = TRUE;
+}
+
+void CSideBarDock::LeaveListStatus()
+{
+    if (!m_bListStatus)
+        return;
+    m_bListStatus = FALSE;
+    vx::SetMainFrameStatusText(vx::LoadStringOrEmpty(AFX_IDS_IDLEMESSAGE));
+}
+
 void CSideBarDock::UpdateHeadText()
 {
     if (CWnd* head = GetDlgItem(int(VX_IDC_SIDEBAR_HEAD)))
@@ -447,8 +612,43 @@ void CSideBarDock::ShowPanes()
         add->ShowWindow(pane && m_nTab == VX_SBTAB_FAVORITES ? SW_SHOW : SW_HIDE);
     if (CWnd* collapse = GetDlgItem(int(VX_IDC_SIDEBAR_COLLAPSE)))
         collapse->ShowWindow(IsFloating() ? SW_HIDE : SW_SHOW);
+    UpdateCollapseArrow();
     if (CWnd* head = GetDlgItem(int(VX_IDC_SIDEBAR_HEAD)))
         head->ShowWindow(pane ? SW_SHOW : SW_HIDE);
+    ApplyFolding();
+}
+
+void CSideBarDock::UpdateCollapseArrow()
+{
+    // Docked at the left the arrow points left, elsewhere right.
+    const UINT side = GetDockBarID() == AFX_IDW_DOCKBAR_LEFT ? AFX_IDW_DOCKBAR_LEFT : AFX_IDW_DOCKBAR_RIGHT;
+    if (side == m_nArrowSide || !m_collapse.GetSafeHwnd())
+        return;
+    m_nArrowSide = side;
+    m_collapse.SetIconImage(VxSideBarPicture(side == AFX_IDW_DOCKBAR_LEFT ? 0 : 1, 12), VX_SIDEBAR_PICTURE_GROUND);
+}
+
+void CSideBarDock::ApplyFolding()
+{
+    const BOOL folded = !m_bPaneShown && !IsFloating() && m_nFoldedWidth > 0;
+    if (folded == m_bFolded)
+        return;
+    m_bFolded = folded;
+    const int x = folded ? 4 : m_nTabLeft;
+    for (UINT id = VX_IDC_SIDEBAR_TAB0; id <= VX_IDC_SIDEBAR_TAB3; ++id)
+        if (CWnd* button = GetDlgItem(int(id))) {
+            CRect r;
+            button->GetWindowRect(&r);
+            ScreenToClient(&r);
+            button->SetWindowPos(nullptr, x, r.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        }
+    if (QDockWidget* dock = GetDockWidget(); dock && dock->widget()) {
+        QWidget* content = dock->widget();
+        content->setMinimumWidth(folded ? m_nFoldedWidth : int(m_sizeDefault.cx));
+        content->setMaximumWidth(folded ? m_nFoldedWidth : QWIDGETSIZE_MAX);
+        dock->setMaximumWidth(folded ? m_nFoldedWidth + (dock->width() - content->width()) : QWIDGETSIZE_MAX);
+    }
+    Layout();
 }
 
 void CSideBarDock::Layout()
@@ -523,14 +723,46 @@ int CSideBarDock::ListItemAt(CPoint screen) const
     return index.isValid() ? index.row() : -1;
 }
 
-void CSideBarDock::BeginListDrag(int item)
+void CSideBarDock::BeginListDrag(int item, CPoint press, CPoint pointer)
 {
     if (item < 0 || item >= m_list.GetItemCount())
         return;
     m_nDragItem = item;
     m_bDragging = TRUE;
+    m_nDragOver = kDragOverList;
     m_list.SetItemState(-1, 0, LVIS_SELECTED);
     m_list.SetItemState(item, LVIS_SELECTED, LVIS_SELECTED);
+    // The item's picture follows the pointer over the whole screen, held where it was pressed.
+    m_dragImage.DeleteImageList();
+    POINT corner{};
+    if (!m_dragImage.Attach(vx::CreateListDragImage(m_list, item, &corner)))
+        return;
+    CPoint at(press);
+    m_list.ScreenToClient(&at);
+    if (ImageList_BeginDrag(m_dragImage, 0, at.x - corner.x, at.y - corner.y))
+        ImageList_DragEnter(nullptr, pointer.x, pointer.y);
+    else
+        m_dragImage.DeleteImageList();
+}
+
+int CSideBarDock::MoveListDrag(CPoint screen)
+{
+    if (!m_bDragging)
+        return kDragElsewhere;
+    CRect list;
+    m_list.GetWindowRect(&list);
+    if (list.PtInRect(screen))
+        m_nDragOver = kDragOverList;
+    else if (m_nTab != VX_SBTAB_ORDER && ViewAt(screen))
+        m_nDragOver = kDragOverView;
+    else
+        m_nDragOver = kDragElsewhere;
+    if (m_dragImage.GetSafeHandle()) {
+        ImageList_DragMove(screen.x, screen.y);
+        // Where nothing can be dropped the picture goes.
+        ImageList_DragShowNolock(m_nDragOver != kDragElsewhere);
+    }
+    return m_nDragOver;
 }
 
 void CSideBarDock::EndListDrag(CPoint screen)
@@ -538,6 +770,11 @@ void CSideBarDock::EndListDrag(CPoint screen)
     if (!m_bDragging)
         return;
     m_bDragging = FALSE;
+    if (m_dragImage.GetSafeHandle()) {
+        ImageList_DragLeave(nullptr);
+        ImageList_EndDrag();
+        m_dragImage.DeleteImageList();
+    }
     CRect list;
     m_list.GetWindowRect(&list);
     if (list.PtInRect(screen)) {
@@ -597,12 +834,16 @@ void CSideBarDock::ToggleDocking()
     CFrameWnd* frame = GetDockingFrame();
     if (!frame)
         return;
+    CRect& floatRect = m_pane.m_settings.m_floatRect;
     if (IsFloating()) {
-        frame->DockControlBar(this, AFX_IDW_DOCKBAR_RIGHT);
-    } else {
+        // Where it floated is where it floats next time.
         CRect rc;
         GetWindowRect(&rc);
-        frame->FloatControlBar(this, rc.TopLeft());
+        if (!rc.IsRectEmpty())
+            floatRect = rc;
+        frame->DockControlBar(this, AFX_IDW_DOCKBAR_RIGHT);
+    } else {
+        frame->FloatControlBar(this, floatRect.TopLeft());
     }
     ShowPanes();
 }
@@ -676,7 +917,8 @@ void CSideBarDock::PrepareOrderMenu(CMenu& popup)
     }
     if (view) {
         const int tool = vx::CurrentTool();
-        enable(VX_ID_OBJECT_PROPERTIES, view->m_selection.GetCount() == 1 && (tool == 0 || tool == 10));
+        enable(VX_ID_OBJECT_PROPERTIES,
+               (view->m_selection.GetCount() == 1 && (tool == 0 || tool == 10)) || vx::EditedText() != nullptr);
     }
     enable(VX_ID_SBLIST_SETTINGS, view != nullptr);
 }
@@ -773,8 +1015,15 @@ BOOL CSideBarDock::OnCommand(WPARAM wParam, LPARAM lParam)
         RefreshTab(m_nTab, TRUE);
         return TRUE;
     case VX_ID_SBLIST_HIDE:
-        if (CFrameWnd* frame = GetDockingFrame())
-            frame->ShowControlBar(this, FALSE, FALSE);
+        if (CFrameWnd* frame = GetDockingFrame()) {
+            // In Professional mode the main frame keeps the bar's visibility: its own command
+            // hides the bar and records it.
+            IVxFrameServices* services = vx::FrameServices();
+            if (services && services->GetEditorMode() == 2 && frame->IsWindowVisible() && IsVisible())
+                frame->SendMessage(WM_COMMAND, kViewSideBar, 0);
+            else
+                frame->ShowControlBar(this, FALSE, FALSE);
+        }
         return TRUE;
     case VX_ID_SBLIST_DOCK: ToggleDocking(); return TRUE;
     case VX_ID_SBLIST_SETTINGS:
@@ -853,6 +1102,16 @@ LRESULT CSideBarDock::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
     case VXM_SIDEBAR_SELECTION: {
+        OnDocumentChanged();
+        // The pointer has left the list without saying so: the idle text again.
+        if (m_bListStatus && !m_bDragging) {
+            CRect list;
+            POINT at{};
+            m_list.GetWindowRect(&list);
+            GetCursorPos(&at);
+            if (!m_list.IsWindowVisible() || !list.PtInRect(at))
+                LeaveListStatus();
+        }
         const BOOL view = GetActiveVxView() != nullptr;
         m_list.EnableWindow(view);
         m_pane.m_orderGrid.EnableWindow(view);
@@ -870,6 +1129,7 @@ LRESULT CSideBarDock::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         break;
     case WM_SIZE: {
         const LRESULT r = CDialogBar::WindowProc(message, wParam, lParam);
+        UpdateCollapseArrow();
         Layout();
         return r;
     }
@@ -899,6 +1159,7 @@ void CSideBarDock::RunSettings()
         m_pane.m_history.Synchronize();
     CObjectDockSetup setup(GetTopLevelParent());
     setup.TakeOver(settings, !IsFloating(), m_pane.m_favorites.GetNames());
+    setup.SetIcons(&m_iconsSmall);
     if (setup.DoModal() != IDOK)
         return;
     settings.m_oleRegst = setup.m_bOleRegst ? 1 : 0;
@@ -909,11 +1170,36 @@ void CSideBarDock::RunSettings()
 
 BOOL CSideBarDock::PreTranslateMessage(MSG* pMsg)
 {
+    // Copy and Paste in the list do nothing: neither the list's text nor the label's
+    // selection is copied, nothing is pasted.
+    if (pMsg->message == WM_KEYDOWN && m_bInitialised && !m_list.GetEditControl() &&
+        (pMsg->hwnd == m_list.GetSafeHwnd() || m_list.IsChild(CWnd::FromHandle(pMsg->hwnd)))) {
+        const bool ctrl = (GetKeyState(VK_CONTROL) & 0x8000) != 0;
+        const bool shift = (GetKeyState(VK_SHIFT) & 0x8000) != 0;
+        const WPARAM key = pMsg->wParam;
+        if ((ctrl && (key == 'C' || key == 'V' || key == kKeyInsert)) || (shift && key == kKeyInsert))
+            return TRUE;
+    }
     // The bar's keys come before its controls see them, but not while a name is edited, a
     // list item dragged, or on the insert list.
     if (pMsg->message == WM_KEYDOWN && m_bInitialised && !m_list.GetEditControl() && !m_bDragging &&
         m_nTab != VX_SBTAB_INSERT) {
         switch (pMsg->wParam) {
+        case VK_ESCAPE:
+        case kKeyCancel:
+            // Escape and Ctrl+Break close the dropped list of the combo box with the focus.
+            if (pMsg->wParam == VK_ESCAPE || (GetKeyState(VK_CONTROL) & 0x8000)) {
+                // The focus is the combo's or, with its list dropped, in the list.
+                QComboBox* combo = nullptr;
+                for (QWidget* w = QApplication::focusWidget(); w && !combo; w = w->parentWidget())
+                    combo = qobject_cast<QComboBox*>(w);
+                CWnd* owner = combo ? CWnd::FromWidget(combo) : nullptr;
+                if (combo && owner && IsChild(owner) && combo->view() && combo->view()->isVisible()) {
+                    combo->hidePopup();
+                    return TRUE;
+                }
+            }
+            break;
         case VK_DELETE:
             if (m_nTab == VX_SBTAB_FAVORITES || m_nTab == VX_SBTAB_HISTORY) {
                 OnCommand(VX_ID_SBLIST_DELETE, 0);

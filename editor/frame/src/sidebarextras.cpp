@@ -1,9 +1,23 @@
 #include "vx/frame/sidebarextras.h"
 
+#include "vx/frame/sidebardock.h"
+#include "vx/frame/textboxbar.h"
+#include "vx/ui/bars.h"
+#include "vx/ui/frame.h"
+#include "vx/ui/menu.h"
+
+#include <QtGui/QFontMetrics>
+#include <QtGui/QImage>
+#include <QtGui/QPainter>
+#include <QtWidgets/QWidget>
+
 #include "vx/document/frameservices.h"
 #include "vx/document/proppages.h"
 #include "vx/document/vxdoc.h"
 #include "vx/document/vxobj.h"
+#include "vx/merge/dbmerge.h"
+#include "vx/merge/tmpldlg.h"
+#include "vx/ui/app.h"
 #include "vx/ui/ctl.h"
 #include "vx/view/vxview.h"
 
@@ -11,19 +25,122 @@ namespace {
 
 constexpr BYTE kUndoKindChange = 3;
 constexpr int kName = 3510, kAttribute = 3513, kNoEdit = 3514, kNoMove = 3515, kStyles = 3517;
-constexpr int kTarget = 3519, kEntry = 3521, kField = 3528;
+constexpr int kTarget = 3519, kEntry = 3521, kEditEntry = 3522, kRemoveEntry = 3523, kField = 3528;
+// What the list's menu holds that is not the bar's: the list's commands and view styles, the
+// order and property commands of the other menus.
+constexpr UINT kNotOnThePage[] = {VX_ID_SBLIST_INSERT, VX_ID_SBLIST_DELETE, VX_ID_SBLIST_RENAME,
+                                  VX_ID_SBLIST_CLEARHISTORY, 8750, 8751, 8752, 8753, 2374, 701};
 // What enabling the page enables (the head texts and the labels without a partner stay).
 constexpr int kEnabledWithPage[] = {3528, 3510, 3511, 3512, 3513, 3514, 3515, 3517, 3518, 3519, 3520, 3521, 3522, 3523};
-// The object answers this state query with bit 0x80 when it takes an attribute id.
-constexpr int kStateAttribute = 22;
+
+// The template dialog in the order the extras page hands it its data: the offered names, the
+// selected user template (empty for another entry), the label and whether a template is added.
+int RunJointDialog(const CStringArray& names, CString& text, CVxDoc* doc, BOOL newEntry)
+{
+    CJointDlg dlg(AfxGetMainWnd());
+    dlg.SetFieldNames(names);
+    dlg.SetTemplate(text);
+    dlg.SetContext(doc, newEntry);
+    const INT_PTR result = dlg.DoModal();
+    if (result == IDOK)
+        text = dlg.GetTemplate();
+    return int(result);
+}
+
+// The heading widget paints what the heading renders.
+class HeadSignWidget : public QWidget {
+public:
+    HeadSignWidget(const CHeadSignStaticText* owner, QWidget* parent) : QWidget(parent), m_owner(owner) {}
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QImage image;
+        m_owner->Render(image);
+        QPainter(this).drawImage(0, 0, image);
+    }
+
+private:
+    const CHeadSignStaticText* m_owner;
+};
+
+constexpr int kHeads[] = {3526, 3524, 3525};
+constexpr IconButtonEntry kLockButtons[] = {{kNoEdit, 0, CIconButton::GlossyOutline},
+                                            {kNoMove, 1, CIconButton::GlossyOutline}};
+constexpr int kEntryButtons[] = {kEditEntry, kRemoveEntry};
 
 } // namespace
 
+BOOL CHeadSignStaticText::SubclassOwnerDraw(UINT id, CWnd* parent)
+{
+    // The widget paints only the square and the text: what lies under it shows through.
+    return parent && vx::ReplaceDlgItem(*this, int(id), parent);
+}
+
+void CHeadSignStaticText::SetColor(DWORD argb)
+{
+    m_color = argb;
+    if (m_pWidget)
+        m_pWidget->update();
+}
+
+void CHeadSignStaticText::Render(QImage& image) const
+{
+    const int w = m_pWidget ? std::max(1, m_pWidget->width()) : 1;
+    const int h = m_pWidget ? std::max(1, m_pWidget->height()) : 1;
+    image = QImage(w, h, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    if (m_pWidget)
+        p.setFont(m_pWidget->font());
+    const QFontMetrics metrics(p.font());
+    const int side = metrics.height();
+    const int inset = side / 10;
+    p.fillRect(QRect(inset, inset, side - 2 * inset, side - 2 * inset),
+               QColor(int((m_color >> 16) & 0xFF), int((m_color >> 8) & 0xFF), int(m_color & 0xFF)));
+    CString text;
+    GetWindowText(text);
+    QString shown;
+    for (const char16_t c : text.View())
+        if (c != u'&')
+            shown += QChar(c);
+    p.setPen(Qt::black);
+    p.drawText(QRect(side + 5, 0, std::max(0, w - side - 5), h), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+               shown);
+}
+
+QWidget* CHeadSignStaticText::CreateWidget(const CREATESTRUCT&, QWidget* parentWidget)
+{
+    return new HeadSignWidget(this, parentWidget);
+}
+
+void CHeadSignStaticText::ApplyText(const CString&)
+{
+    if (m_pWidget)
+        m_pWidget->update();
+}
+
+void VxInstallJointDialog() { vx::SetJointDialogHandler(&RunJointDialog); }
+
+CSideBarExtraWnd::CSideBarExtraWnd(CSideBarExtraDlg& owner) : m_owner(owner)
+{
+    m_bInSheet = FALSE;
+}
+
 BOOL CSideBarExtraWnd::OnCommand(WPARAM wParam, LPARAM lParam)
 {
-    if (m_owner.OnControl(LOWORD(DWORD(wParam)), HIWORD(DWORD(wParam))))
+    if (m_owner.OnControl(wParam, lParam))
         return TRUE;
-    return CDialog::OnCommand(wParam, lParam);
+    return CVxObjExDlg::OnCommand(wParam, lParam);
+}
+
+LRESULT CSideBarExtraWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_CONTEXTMENU) {
+        m_owner.ShowMenu(CPoint(vx::LoSigned(lParam), vx::HiSigned(lParam)));
+        return 0;
+    }
+    return CVxObjExDlg::WindowProc(message, wParam, lParam);
 }
 
 CSideBarExtraDlg::CSideBarExtraDlg()
@@ -48,8 +165,34 @@ void CSideBarExtraDlg::ShowObject(CVxObj* obj)
     m_page.inSheet = FALSE;
     m_bEnabled = TRUE;
     m_bPending = FALSE;
+    // Filled anew from the object, the page holds no change of its own.
+    m_page.changed = FALSE;
     obj->InitExtraPage(&m_page, FALSE);
+    m_shown = TakeShown(obj, m_page);
     FillControls();
+}
+
+void CSideBarExtraDlg::RefreshPane()
+{
+    if (CVxObj* obj = m_page.object) {
+        m_bEnabled = TRUE;
+        m_bPending = FALSE;
+        m_shown = TakeShown(obj, m_page);
+    }
+    FillControls();
+}
+
+CSideBarExtraDlg::Shown CSideBarExtraDlg::TakeShown(CVxObj* obj, const CExtraPage& values) const
+{
+    Shown shown;
+    shown.values = values;
+    shown.fieldKinds = obj->QueryState(14);
+    if (CDBMerge* merge = obj->m_document ? obj->m_document->GetMergeBinding() : nullptr) {
+        merge->GetDatabasePath(shown.databasePath);
+        while (merge->GetFieldAt(shown.fieldCount))
+            ++shown.fieldCount;
+    }
+    return shown;
 }
 
 void CSideBarExtraDlg::Enable(BOOL enable)
@@ -70,6 +213,7 @@ void CSideBarExtraDlg::Enable(BOOL enable)
     m_page.noEdit = FALSE;
     m_page.noMove = FALSE;
     m_page.modifyDataInStyles = FALSE;
+    m_wnd.m_targets.SetObject(nullptr);
     if (!m_wnd.GetSafeHwnd())
         return;
     EnableControls(FALSE);
@@ -87,8 +231,15 @@ BOOL CSideBarExtraDlg::CreatePage(CWnd* parent, const RECT& rect)
         return TRUE;
     if (!m_wnd.Create(VX_IDD_SIDEBAR_EXTRAS, parent))
         return FALSE;
+    for (int i = 0; i < 3; ++i)
+        if (m_heads[i].SubclassOwnerDraw(UINT(kHeads[i]), &m_wnd))
+            m_heads[i].SetColor(VX_SIDEBAR_HEAD_COLOR);
+    m_lockButtons.Attach(&m_wnd, kLockButtons, 2, VX_IDB_SIDEBAR_EXTRAS_LOCKS, 2);
+    for (int i = 0; i < 2; ++i)
+        if (m_wnd.GetDlgItem(kEntryButtons[i]))
+            m_entryButtons[i].Setup(UINT(kEntryButtons[i]), &m_wnd, nullptr, -1,
+                                    CIconButton::ShowCaption | CIconButton::GlossyOutline);
     m_wnd.MoveWindow(&rect);
-    FillAttributeIdCombo(static_cast<CComboBox*>(m_wnd.GetDlgItem(kAttribute)));
     if (m_bEnabled && m_page.object)
         FillControls();
     else
@@ -109,59 +260,38 @@ void CSideBarExtraDlg::FillControls()
 {
     if (!m_wnd.GetSafeHwnd() || !m_page.object)
         return;
+    // The page was disabled while nothing was shown; the extras page's filling then disables
+    // what the object does not offer.
     EnableControls(TRUE);
-    m_wnd.SetDlgItemText(kName, m_page.name);
-    m_wnd.CheckDlgButton(kNoEdit, m_page.noEdit ? BST_CHECKED : BST_UNCHECKED);
-    m_wnd.CheckDlgButton(kNoMove, m_page.noMove ? BST_CHECKED : BST_UNCHECKED);
-    m_wnd.CheckDlgButton(kStyles, m_page.modifyDataInStyles ? BST_CHECKED : BST_UNCHECKED);
-    // Only objects that take an attribute id offer it; the first item when none matches.
-    const BOOL takesId = (m_page.object->QueryState(kStateAttribute) & 0x80) != 0;
-    for (int id : {3512, kAttribute})
-        if (CWnd* w = m_wnd.GetDlgItem(id))
-            w->EnableWindow(takesId);
-    if (auto* ids = static_cast<CComboBox*>(m_wnd.GetDlgItem(kAttribute))) {
-        int sel = 0;
-        for (int i = 0; takesId && i < ids->GetCount(); ++i)
-            if (ids->GetItemData(i) == DWORD_PTR(m_page.attributeId))
-                sel = i;
-        ids->SetCurSel(sel);
-    }
-    // Only an object with editable text can be locked against editing.
-    if (CWnd* w = m_wnd.GetDlgItem(kNoEdit))
-        w->EnableWindow(m_page.object->QueryState(4) != 0);
+    m_wnd.OnInitDialog();
 }
 
 void CSideBarExtraDlg::ReadControls()
 {
     if (!m_wnd.GetSafeHwnd() || !m_page.object)
         return;
-    m_wnd.GetDlgItemText(kName, m_page.name);
-    m_page.noEdit = m_wnd.IsDlgButtonChecked(kNoEdit) == BST_CHECKED;
-    m_page.noMove = m_wnd.IsDlgButtonChecked(kNoMove) == BST_CHECKED;
-    m_page.modifyDataInStyles = m_wnd.IsDlgButtonChecked(kStyles) == BST_CHECKED;
-    if (auto* ids = static_cast<CComboBox*>(m_wnd.GetDlgItem(kAttribute)); ids && ids->IsWindowEnabled()) {
-        const int sel = ids->GetCurSel();
-        if (sel >= 0)
-            m_page.attributeId = WORD(ids->GetItemData(sel));
-    }
+    m_wnd.UpdateData(TRUE);
 }
 
-BOOL CSideBarExtraDlg::OnControl(UINT id, UINT code)
+BOOL CSideBarExtraDlg::OnControl(WPARAM wParam, LPARAM lParam)
 {
-    const auto read = [this](CExtraPage&) { ReadControls(); };
+    const UINT id = LOWORD(DWORD(wParam));
+    const UINT code = HIWORD(DWORD(wParam));
+    // The extras page's own handler of this notification, inside the change's undo step.
+    const auto handler = [&](CExtraPage&) { m_wnd.RunPageHandler(wParam, lParam); };
     switch (id) {
     case kNoEdit:
     case kStyles:
         if (code != BN_CLICKED)
             return FALSE;
-        ApplyChange(read, FALSE);
+        ApplyChange(handler, FALSE);
         return TRUE;
     case kNoMove:
         if (code != BN_CLICKED)
             return FALSE;
-        if (CVxView* view = GetActiveVxView())
+        if (CVxView* view = m_page.object ? GetActiveVxView() : nullptr)
             view->SetFocus();
-        ApplyChange(read, FALSE);
+        ApplyChange(handler, FALSE);
         return TRUE;
     case kName: {
         // Typing changes nothing until the edit loses the focus; an unchanged name is no change.
@@ -171,23 +301,90 @@ BOOL CSideBarExtraDlg::OnControl(UINT id, UINT code)
         m_wnd.GetDlgItemText(kName, typed);
         if (typed == m_page.name)
             return TRUE;
-        ApplyChange(read, TRUE);
+        ApplyChange(
+            [this](CExtraPage&) {
+                m_wnd.MarkChanged();
+                ReadControls();
+            },
+            TRUE);
         return TRUE;
     }
     case kAttribute:
         if (code != CBN_SELCHANGE)
             return FALSE;
-        ApplyChange(read, TRUE);
+        if (ApplyChange(handler, TRUE))
+            ShowAttributeInTextBoxBar();
         return TRUE;
     case kField:
     case kTarget:
     case kEntry:
         if (code != CBN_SELCHANGE)
             return FALSE;
-        ApplyChange(read, FALSE);
+        ApplyChange(handler, FALSE);
+        return TRUE;
+    case kEditEntry:
+    case kRemoveEntry:
+        // The entry buttons change the label's own entries and the page, without a step of
+        // their own; the object takes the page at the next idle.
+        if (code != BN_CLICKED)
+            return FALSE;
+        if (!m_page.object || !m_page.object->m_document)
+            return TRUE;
+        m_wnd.RunPageHandler(wParam, lParam);
+        if (m_page.changed)
+            m_bPending = TRUE;
         return TRUE;
     default: return FALSE;
     }
+}
+
+void CSideBarExtraDlg::PrepareMenu(CMenu& popup)
+{
+    for (UINT id : kNotOnThePage)
+        popup.DeleteMenu(id, MF_BYCOMMAND);
+    // The first sub-menu that remains goes too.
+    for (UINT i = 0; i < popup.GetMenuItemCount(); ++i)
+        if (popup.GetSubMenu(int(i))) {
+            popup.DeleteMenu(i, MF_BYPOSITION);
+            break;
+        }
+    // Separators left at an end or next to each other go.
+    for (UINT i = 0; i < popup.GetMenuItemCount();) {
+        const bool separator = (popup.GetMenuState(i, MF_BYPOSITION) & MF_SEPARATOR) != 0;
+        const bool follows = i == 0 || (popup.GetMenuState(i - 1, MF_BYPOSITION) & MF_SEPARATOR);
+        if (separator && (follows || i + 1 == popup.GetMenuItemCount()))
+            popup.DeleteMenu(i, MF_BYPOSITION);
+        else
+            ++i;
+    }
+    auto* bar = m_wnd.GetSafeHwnd() ? dynamic_cast<CControlBar*>(m_wnd.GetParent()) : nullptr;
+    const bool docked = bar && !bar->IsFloating();
+    popup.CheckMenuItem(VX_ID_SBLIST_DOCK, MF_BYCOMMAND | (docked ? MF_CHECKED : MF_UNCHECKED));
+    popup.EnableMenuItem(VX_ID_SBLIST_SETTINGS, MF_BYCOMMAND | (GetActiveVxView() ? MF_ENABLED : MF_GRAYED));
+}
+
+void CSideBarExtraDlg::ShowMenu(CPoint screen)
+{
+    CWnd* bar = m_wnd.GetSafeHwnd() ? m_wnd.GetParent() : nullptr;
+    CMenu menu;
+    if (!bar || !menu.LoadMenu(VX_IDM_SIDEBAR_LIST))
+        return;
+    CMenu* popup = menu.GetSubMenu(0);
+    if (!popup)
+        return;
+    PrepareMenu(*popup);
+    popup->TrackPopupMenu(TPM_LEFTALIGN | TPM_RIGHTBUTTON, screen.x, screen.y, bar);
+}
+
+void CSideBarExtraDlg::ShowAttributeInTextBoxBar()
+{
+    auto* frame = dynamic_cast<CFrameWnd*>(AfxGetMainWnd());
+    auto* bar = frame ? dynamic_cast<CAutoText*>(frame->GetControlBar(CAutoText::kBarId)) : nullptr;
+    CComboBox* ids = bar && bar->GetSafeHwnd() ? bar->GetIdList() : nullptr;
+    if (!ids || !m_page.object)
+        return;
+    const int id = int(m_page.object->m_attributeId);
+    CAutoText::SelectId(ids, &id);
 }
 
 void CSideBarExtraDlg::ExchangeWithObject()
@@ -198,10 +395,24 @@ void CSideBarExtraDlg::ExchangeWithObject()
     if (m_bPending) {
         ReadControls();
         m_page.changed = TRUE;
+        m_wnd.ShareChosenField();
         obj->InitExtraPage(&m_page, TRUE);
         m_bPending = FALSE;
         return;
     }
+    // The frame asks at every idle: the lists are built again only after a change.
+    CExtraPage now;
+    now.inSheet = FALSE;
+    if (!obj->InitExtraPage(&now, FALSE))
+        return;
+    const Shown current = TakeShown(obj, now);
+    const CExtraPage& a = current.values;
+    const CExtraPage& b = m_shown.values;
+    if (a.name == b.name && a.noEdit == b.noEdit && a.noMove == b.noMove &&
+        a.modifyDataInStyles == b.modifyDataInStyles && a.templateMerge == b.templateMerge &&
+        a.attributeId == b.attributeId && a.field == b.field && current.fieldKinds == m_shown.fieldKinds &&
+        current.databasePath == m_shown.databasePath && current.fieldCount == m_shown.fieldCount)
+        return;
     ShowObject(obj);
 }
 
@@ -216,8 +427,10 @@ BOOL CSideBarExtraDlg::ApplyChange(const std::function<void(CExtraPage&)>& chang
         change(m_page);
     m_page.changed = TRUE;
     // Writing now takes along what the controls changed before.
-    if (writeNow)
+    if (writeNow) {
+        m_wnd.ShareChosenField();
         obj->InitExtraPage(&m_page, TRUE);
+    }
     m_bPending = !writeNow;
     doc->SetModifiedFlag(TRUE);
     return TRUE;

@@ -4,7 +4,10 @@
 #include "vx/frame/sidebardock.h"
 #include "vx/ui/ctl.h"
 
+#include <QtGui/QImage>
+
 #include <algorithm>
+#include <tuple>
 
 CObjectDockSetup::CObjectDockSetup(CWnd* pParent) : CDialogHelp(VX_IDD_SIDEBAR_SETUP, pParent) {}
 
@@ -25,8 +28,13 @@ BOOL CObjectDockSetup::OnInitDialog()
     if (!m_list.SubclassDlgItem(VX_IDC_SETUP_LIST, this))
         return TRUE;
     m_list.SetExtendedStyle(LVS_EX_CHECKBOXES);
+    if (m_pIcons && m_pIcons->GetSafeHandle())
+        m_list.SetImageList(m_pIcons, LVSIL_SMALL);
     m_list.InsertColumn(0, u"", LVCFMT_LEFT, 260);
     FillList();
+    for (auto [button, id, arrow] : {std::tuple{&m_up, VX_IDC_SETUP_UP, 2}, {&m_down, VX_IDC_SETUP_DOWN, 3}})
+        if (button->Setup(id, this, nullptr, -1, 0))
+            button->SetIconImage(VxSideBarPicture(arrow, 12), VX_SIDEBAR_PICTURE_GROUND);
     CheckDlgButton(VX_IDC_SETUP_OLE, m_bOleRegst ? BST_CHECKED : BST_UNCHECKED);
     CheckDlgButton(VX_IDC_SETUP_DOCKED, m_bDocked ? BST_CHECKED : BST_UNCHECKED);
     UpdateButtons();

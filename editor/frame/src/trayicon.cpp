@@ -1,7 +1,11 @@
 #include "vx/frame/trayicon.h"
 
+#include "mainfrmcapture.h"
+
 #include "vx/frame/mainfrm.h"
+#include "vx/frame/snapexplain.h"
 #include "vx/ui/app.h"
+#include "vx/ui/imagelist.h"
 #include "vx/ui/menu.h"
 #include "vx/ui/res.h"
 
@@ -27,13 +31,18 @@ constexpr UINT kIdAboutBox = 57664;
 constexpr UINT kIdExit = 57665;
 constexpr UINT kIdSnapReturn = 7552;
 constexpr UINT kIdSnapClose = 7554;
-constexpr UINT kIdScreenCapture = 6015;
-constexpr UINT kIdFileNew = 57600;
 constexpr WPARAM kKeyF4 = 0x73;
 
-// Icon 90: the program's own icon, else a plain mark of our own.
-QIcon SnapIcon()
+constexpr UINT kIdSnapIcon = 90;
+
+// The given icon's picture, else the program's own icon, else a plain mark of our own.
+QIcon SnapIcon(HICON given)
 {
+    if (given) {
+        const QImage picture = vx::IconImage(given);
+        if (!picture.isNull())
+            return QIcon(QPixmap::fromImage(picture));
+    }
     QIcon icon = QApplication::windowIcon();
     if (!icon.isNull())
         return icon;
@@ -66,14 +75,15 @@ BOOL CTrayWnd::CreateHidden(CWnd* owner)
     return CreateEx(WS_EX_TOOLWINDOW, nullptr, u"TrayIconHandler", WS_POPUP, CRect(0, 0, 0, 0), owner, 0);
 }
 
-BOOL CTrayWnd::AddIcon(LPCTSTR tip)
+BOOL CTrayWnd::AddIcon(HICON iconHandle, LPCTSTR tip)
 {
+    m_hIcon = iconHandle;
     m_tip = tip ? CString(tip).Left(VX_TRAY_TIP_MAX) : CString();
     m_bShown = FALSE;
     m_bAdded = TRUE;
     if (!QSystemTrayIcon::isSystemTrayAvailable())
         return FALSE;
-    m_icon = std::make_unique<QSystemTrayIcon>(SnapIcon());
+    m_icon = std::make_unique<QSystemTrayIcon>(SnapIcon(m_hIcon));
     if (!m_tip.IsEmpty())
         m_icon->setToolTip(QString::fromUtf16(m_tip.View().data(), qsizetype(m_tip.GetLength())));
     const HWND self = m_hWnd;
@@ -193,7 +203,7 @@ BOOL CVxTray::Create(CWnd* owner)
 
 BOOL CVxTray::AddSnapIcon()
 {
-    return AddIcon(vx::LoadStringOrEmpty(VX_IDS_SNAP_TIP));
+    return AddIcon(LoadIcon(nullptr, kIdSnapIcon), vx::LoadStringOrEmpty(VX_IDS_SNAP_TIP));
 }
 
 void CVxTray::ShowMenu(CPoint screenPoint)
@@ -221,20 +231,19 @@ BOOL CVxTray::OnSnapCommand(UINT id)
     auto* frame = vx::DynamicDowncast<CMainFrame>(main);
     switch (id) {
     case kIdCapture:
-        if (frame) {
-            if (!frame->GetActiveLabelView())
-                AfxGetApp()->OnCmdMsg(kIdFileNew, 0, nullptr, nullptr);
-            frame->m_bCaptureFromSnap = TRUE;
-            frame->SendMessage(WM_COMMAND, kIdScreenCapture, 0);
-        }
+        vx::frame::StartCaptureFromSnap(frame);
         return TRUE;
     case kIdBackToEditor:
         if (m_pOwner)
             m_pOwner->SendMessage(WM_COMMAND, kIdSnapReturn, 0);
         return TRUE;
-    case kIdExplainSnap:
-        // The explanation dialog is not built yet.
+    case kIdExplainSnap: {
+        // From the menu it always shows, and cannot be silenced there.
+        CAsstExplainDlg explain(m_pOwner);
+        explain.m_bFromMenu = TRUE;
+        explain.DoModal();
         return TRUE;
+    }
     case kIdHelp:
     case kIdUserGuide:
         if (main)

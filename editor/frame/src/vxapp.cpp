@@ -12,6 +12,7 @@
 #include "vx/frame/childfrm.h"
 #include "vx/frame/docmanager.h"
 #include "vx/frame/mainfrm.h"
+#include "vx/frame/sidebarextras.h"
 #include "vx/launcher/dbsheets.h"
 #include "vx/launcher/launcher.h"
 #include "vx/launcher/updatecheck.h"
@@ -50,6 +51,11 @@ constexpr UINT kIdLibrary = 836;
 constexpr UINT kIdProductPage = 801;
 constexpr UINT kIdLessonHelp = 803;
 constexpr UINT kIdAboutHelp = 804;
+// The framework's help commands: contents, F1 help and default help; 57668 and 57669
+// (context help) do nothing here.
+constexpr UINT kIdHelpFinder = 57667;
+constexpr UINT kIdHelp = 57670;
+constexpr UINT kIdDefaultHelp = 57671;
 constexpr UINT kIdFileNew = 57600;
 constexpr UINT kIdFileOpen = 57601;
 constexpr UINT kIdAppAbout = 57664;
@@ -86,6 +92,7 @@ BEGIN_MESSAGE_MAP(CVxApp, CWinApp)
     ON_COMMAND(kIdAppAbout, OnAppAbout)
     ON_COMMAND(kIdLibrary, OnLabelLibrary)
     ON_COMMAND_RANGE(kIdLessonHelp, kIdAboutHelp, OnHelpTopic)
+    ON_COMMAND_RANGE(kIdHelpFinder, kIdDefaultHelp, OnFrameworkHelp)
     ON_COMMAND_RANGE(kIdMruFirst, kIdMruFirst + kMaxRecentFiles - 1, OnOpenRecentFile)
     ON_UPDATE_COMMAND_UI(kIdMruFirst, OnUpdateRecentFileMenu)
     ON_UPDATE_COMMAND_UI(kIdProductPage, OnUpdateProductPage)
@@ -127,6 +134,7 @@ BOOL CVxApp::InitInstance()
     // The data layer asks its questions (query parameters, passwords) through these dialogs.
     vx::dbwindow::InstallDBPrompts();
     vx::launcher::InstallDBSheets();
+    VxInstallJointDialog();
     const bool server = m_cmdInfo.m_bRunEmbedded || m_cmdInfo.m_bRunAutomated;
     if (!server && m_cmdInfo.m_nShellCommand == CCommandLineInfo::FileOpen && !m_cmdInfo.m_strFileName.IsEmpty() &&
         VxSendFileToRunningEditor(m_cmdInfo.m_strFileName))
@@ -568,6 +576,13 @@ void CVxApp::OnHelpTopic(UINT nID)
                                           : u"opening.html";
     }
     ShowHelpTopic(topic);
+}
+
+void CVxApp::OnFrameworkHelp(UINT nID)
+{
+    // The help's opening page stands for its contents.
+    if (nID == kIdHelpFinder || nID == kIdHelp || nID == kIdDefaultHelp)
+        ShowHelpTopic(u"opening.html");
 }
 
 BOOL CVxApp::ShowHelpTopic(const CString& topic)

@@ -11,10 +11,12 @@
 #include "vx/ipc/runtime.h"
 #include "vx/ipc/sharedblock.h"
 #include "vx/launcher/userprofile.h"
+#include "vx/objects/tableobj.h"
 #include "vx/testing/privatecups.h"
 #include "vx/testing/privatesettings.h"
 #include "vx/testing/testsupport.h"
 #include "vx/textobj/textobj.h"
+#include "vx/view/vxview.h"
 
 #include "editorwindows.h"
 
@@ -289,15 +291,71 @@ TEST_F(AddinFrame, NothingHandedOverLeavesNoStatus)
     EXPECT_EQ(OpenCount(), before);
 }
 
-// The program started by the sender with /ad1 prints the one record's label to the private
-// spooler's file queue and ends with 0, leaving status 0 in the block.
-TEST(AddinProgram, PrintAndQuitLeavesStatusZero)
+// One record handed to the label an add-in started the editor for: named objects and named
+// table cells take their fields, the rest keeps its text.
+TEST_F(AddinFrame, OneRecordFillsNamedObjectsAndTableCells)
+{
+    CVxView* view = frame->GetActiveLabelView();
+    ASSERT_NE(view, nullptr);
+    CVxDoc* doc = view->GetVxDoc();
+    auto named = [](const char16_t* name, const char16_t* text) {
+        auto* obj = new CTextObj(RECT{0, 0, 100, 100});
+        obj->m_objectName = name;
+        obj->SetText(text, 0);
+        return obj;
+    };
+    CTextObj* title = named(u"c\u00edm", u"old");
+    auto* table = new CTableObj(RECT{0, 200, 400, 300});
+    table->SetGridSize(3, 1);
+    table->NormalizeCells();
+    CTextObj* code = named(u"K\u00f3d", u"old");
+    CTextObj* memo = named(u"Memo1", u"old");
+    CTextObj* plain = named(u"Other", u"kept");
+    table->FindCell(1, 1, FALSE)->AttachObject(code);
+    table->FindCell(2, 1, FALSE)->AttachObject(memo);
+    table->FindCell(3, 1, FALSE)->AttachObject(plain);
+    doc->AddObject(title, FALSE, 0);
+    doc->AddObject(table, FALSE, 0);
+    // Adding names an object anew.
+    title->m_objectName = u"c\u00edm";
+    // The question whether the record goes to the label list is answered No (the frame's
+    // tear-down stops the scripting).
+    vx::ScriptMessageBoxes({IDNO});
+    vx::AppState().addInMode = VX_ADDIN_EXPRESS;
+    EXPECT_EQ(HandOver(u"\u0002T\u0001B\u0001C\u0001M1"), (std::vector<std::uint8_t>{0x01, 0x00, 0x00, 0x00}));
+    ASSERT_EQ(frame->GetActiveLabelView(), view);
+    ASSERT_TRUE(doc->GetObjectList()->Find(title));
+    ASSERT_TRUE(doc->GetObjectList()->Find(table));
+    const struct {
+        const char* what;
+        CTextObj* obj;
+        std::u16string want;
+    } cases[] = {{"named object", title, u"T"},
+                 {"cell named like the code", code, u"C"},
+                 {"cell named like a memo", memo, u"M1"},
+                 {"cell named like no field", plain, u"kept"}};
+    for (const auto& c : cases) {
+        CString text;
+        c.obj->GetText(text, 0);
+        EXPECT_EQ(U(text), c.want) << c.what;
+    }
+}
+
+// The program started by the sender with /ad1 and the records, in a profile of its own that
+// answered "No" for good to whether a single record goes to the label list; it prints to the
+// private spooler's queue "tape". The sender's output, and the queue's file.
+struct AddinProgramRun {
+    std::string out;
+    std::string printed;
+    std::string labelList;
+};
+
+void RunAddinProgram(const std::string& records, AddinProgramRun& run)
 {
     namespace fs = std::filesystem;
-    KeepResources resources;
     ASSERT_NO_FATAL_FAILURE(frametest::LoadPack());
     vx::test::TempDir dir;
-    for (const char* sub : {"config", "hkcu", "hklm", "run"})
+    for (const char* sub : {"config", "data", "hkcu", "hklm", "run"})
         fs::create_directories(fs::path(dir.path()) / sub);
     fs::permissions(dir / "run", fs::perms::owner_all);
     // The spooler of the other tests comes back when this one's goes.
@@ -324,16 +382,45 @@ TEST(AddinProgram, PrintAndQuitLeavesStatusZero)
         const std::string config = std::getenv("XDG_CONFIG_HOME");
         vx::SetRegistryRoots(config + "/hkcu", (fs::path(config).parent_path() / "hklm").string());
     }
-    const std::string env = "QT_QPA_PLATFORM=offscreen XDG_CONFIG_HOME='" + (dir / "config") + "' XDG_RUNTIME_DIR='" +
-                            (dir / "run") + "' VX_REGISTRY_HKCU='" + (dir / "hkcu") + "' VX_REGISTRY_HKLM='" +
-                            (dir / "hklm") + "' VX_DATA_DIR='" + cups.RepoData() + "' CUPS_SERVER='" + cups.Socket() + "' ";
-    const std::string out = vx::test::PrivateCups::Run(env + "'" + VxTestPath("VX_ADDIN_SENDER") + "' --start '" +
-                                                      VxTestPath("VX_PROGRAM_FOLDER") + "/VxDesigner' /ad1 -- 'Title|Body|Code' 2>&1");
-    EXPECT_NE(out.find("exit 0\n"), std::string::npos) << out;
-    EXPECT_NE(out.find("status 00 00 00 00\n"), std::string::npos) << out;
-    ASSERT_TRUE(vx::test::WaitForFile(cups.Output("tape"))) << out;
-    const std::string info = vx::test::PrivateCups::Run("pdfinfo '" + cups.Output("tape") + "'");
-    EXPECT_TRUE(std::regex_search(info, std::regex("Pages: +1\n"))) << info;
+    const std::string env = "QT_QPA_PLATFORM=offscreen XDG_CONFIG_HOME='" + (dir / "config") + "' XDG_DATA_HOME='" +
+                            (dir / "data") + "' XDG_RUNTIME_DIR='" + (dir / "run") + "' VX_REGISTRY_HKCU='" +
+                            (dir / "hkcu") + "' VX_REGISTRY_HKLM='" + (dir / "hklm") + "' VX_DATA_DIR='" +
+                            cups.RepoData() + "' CUPS_SERVER='" + cups.Socket() + "' ";
+    run.out = vx::test::PrivateCups::Run(env + "'" + VxTestPath("VX_ADDIN_SENDER") + "' --start '" +
+                                         VxTestPath("VX_PROGRAM_FOLDER") + "/VxDesigner' /ad1 -- " + records + " 2>&1");
+    if (vx::test::WaitForFile(cups.Output("tape")))
+        run.printed = vx::test::PrivateCups::Run("pdfinfo '" + cups.Output("tape") + "'");
+    // Every label-list file the program made, with the number of its records.
+    for (const auto& entry : fs::recursive_directory_iterator(dir / "data"))
+        if (entry.path().extension() == ".idx")
+            run.labelList += vx::test::PrivateCups::Run("sqlite3 '" + entry.path().string() +
+                                                        "' 'SELECT count(*) FROM LabelList' 2>&1");
+}
+
+// One record: the label is printed to the spooler's file queue and the program ends with 0,
+// leaving status 0 in the block.
+TEST(AddinProgram, PrintAndQuitLeavesStatusZero)
+{
+    KeepResources resources;
+    AddinProgramRun run;
+    ASSERT_NO_FATAL_FAILURE(RunAddinProgram("'Title|Body|Code'", run));
+    EXPECT_NE(run.out.find("exit 0\n"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("status 00 00 00 00\n"), std::string::npos) << run.out;
+    EXPECT_TRUE(std::regex_search(run.printed, std::regex("Pages: +1\n"))) << run.printed;
+}
+
+// Three records are printed from memory: the program ends the same way and nothing is
+// written into the label list. (The blank label of a started editor binds no field, so it
+// prints once.)
+TEST(AddinProgram, SeveralRecordsPrintFromMemoryAndQuit)
+{
+    KeepResources resources;
+    AddinProgramRun run;
+    ASSERT_NO_FATAL_FAILURE(RunAddinProgram("'One|B' 'Two|B' 'Three|B'", run));
+    EXPECT_NE(run.out.find("exit 0\n"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("status 00 00 00 00\n"), std::string::npos) << run.out;
+    EXPECT_TRUE(std::regex_search(run.printed, std::regex("Pages: +1\n"))) << run.printed;
+    EXPECT_EQ(run.labelList, "0\n");
 }
 
 } // namespace

@@ -14,6 +14,7 @@
 #include "vx/ui/commdlg.h"
 #include "vx/ui/ctl.h"
 #include "vx/ui/dlg.h"
+#include "vx/gdi/dc.h"
 #include "vx/ui/imagelist.h"
 #include "vx/ui/res.h"
 
@@ -272,6 +273,53 @@ TEST_F(ControlDialogs, MenuItemsTakeTheirTextFromTheCommandString)
     plain.DrawItem(unmarked, QRect(0, 0, 120, 20), 2700, 0, false);
     EXPECT_NE(marked.pixelColor(9, 9), unmarked.pixelColor(9, 9));
     EXPECT_EQ(marked.copy(20, 0, 100, 20), unmarked.copy(20, 0, 100, 20));
+}
+
+TEST_F(ControlDialogs, TheMenusAnswerTheShownMenusRecordsAsTheyMeasureAndDraw)
+{
+    CMenuEx plain;
+    CEffectMenu effect(0, 0);
+    ASSERT_TRUE(effect.ImageList().Create(24, 40, ILC_COLOR, 1, 1));
+    struct Case {
+        CMenu* menu;
+        UINT id;
+        SIZE size;
+    } cases[] = {{&plain, 2700, plain.MeasureItem(2700)}, {&effect, 2701, effect.MeasureItem(2701)}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        MEASUREITEMSTRUCT m;
+        m.CtlType = ODT_MENU;
+        m.itemID = c.id;
+        c.menu->MeasureItem(&m);
+        EXPECT_EQ(m.itemWidth, UINT(c.size.cx));
+        EXPECT_EQ(m.itemHeight, UINT(c.size.cy));
+
+        // Drawn through the record, selected and marked, into a DC whose origin is moved: the
+        // same pixels as drawn straight into the item's place.
+        for (const bool selected : {false, true}) {
+            QImage expected(160, 80, QImage::Format_RGB32), drawn(160, 80, QImage::Format_RGB32);
+            expected.fill(Qt::black);
+            drawn.fill(Qt::black);
+            const QRect place(10, 30, c.size.cx, c.size.cy);
+            if (c.menu == &plain)
+                plain.DrawItem(expected, place, c.id, VX_MENU_MARK, selected);
+            else
+                effect.DrawItem(expected, place, c.id, VX_MENU_MARK, selected);
+            CDC dc;
+            ASSERT_TRUE(dc.AttachImage(&drawn));
+            dc.SetViewportOrg(10, 30);
+            VXDRAWITEM d;
+            d.CtlType = ODT_MENU;
+            d.itemID = c.id;
+            d.itemData = VX_MENU_MARK;
+            d.itemState = selected ? VX_ODS_SELECTED : 0;
+            d.pDC = &dc;
+            d.rcItem = RECT{0, 0, c.size.cx, c.size.cy};
+            c.menu->DrawItem(&d);
+            dc.DeleteDC();
+            EXPECT_EQ(drawn, expected) << selected;
+        }
+    }
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 // The database pane in the label window: shown under the label while a database is bound,
 // gone when it is not; the window's database commands and messages.
+#include "vx/ui/cmdui.h"
 #include "editorwindows.h"
 #include "vx/frame/childfrm.h"
 #include "vx/frame/mainfrm.h"
@@ -70,17 +71,10 @@ protected:
     }
     BOOL Enabled(UINT id)
     {
-        struct StateUI : CCmdUI {
-            BOOL on = FALSE;
-            void Enable(BOOL bOn) override
-            {
-                on = bOn;
-                m_bEnableChanged = TRUE;
-            }
-        } ui;
+        CStateCmdUI ui;
         ui.m_nID = id;
         child->OnCmdMsg(id, CN_UPDATE_COMMAND_UI, &ui, nullptr);
-        return ui.on;
+        return ui.m_bEnableChanged && ui.m_bEnabled;
     }
 
     vx::test::TempDir dir;

@@ -220,6 +220,8 @@ TEST_F(EditorFrame, ModeChangesAskAndCanBeDeclined)
     // Snap and back asks nothing and returns to the mode before it.
     vx::ScriptMessageBoxes({}, false);
     vx::ScriptMessageBoxes({});
+    // The Snap explanation is no message box; it is silenced here.
+    vx::CurrentProfile().WriteProfileInt(u"Settings", u"NoMsgSnapExplain", 1);
     frame->EnterSnapMode(0);
     EXPECT_EQ(frame->GetMode(), VX_MODE_SNAP);
     frame->ReturnFromSnap();

@@ -1,6 +1,7 @@
 // The main frame around a screen capture: hidden while the screen is read, back afterwards; in
 // Snap mode only the Snap window steps aside, and the frame comes back only with a result.
 #include "editorwindows.h"
+#include "vx/base/profile.h"
 #include "vx/frame/mainfrm.h"
 #include "vx/frame/snapwnd.h"
 #include "vx/objects/capture.h"
@@ -100,6 +101,7 @@ TEST_F(FrameCapture, TheFrameAndItsBarsHideWhileTheScreenIsRead)
 TEST_F(FrameCapture, FromSnapModeOnlyTheSnapWindowStepsAside)
 {
     frame->EnterProfessionalMode(1);
+    vx::CurrentProfile().WriteProfileInt(u"Settings", u"NoMsgSnapExplain", 1);
     frame->EnterSnapMode(0);
     ASSERT_EQ(frame->GetMode(), VX_MODE_SNAP);
     ASSERT_TRUE(frame->m_pSnapWnd && frame->m_pSnapWnd->IsShown());

@@ -1,6 +1,7 @@
 // The mode change bar as it is drawn: the mode tabs by state, the Snap mark, the hatched
 // background with its shaded panel, and what clicking the mode buttons leaves pressed.
 #include "editorwindows.h"
+#include "vx/base/profile.h"
 #include "vx/frame/mainfrm.h"
 #include "vx/frame/modebars.h"
 
@@ -94,6 +95,8 @@ TEST_F(ModeBar, ClickingSnapLeavesItUnpressedAndExpressReleasesProfessional)
     express.SendMessage(BM_CLICK);
     EXPECT_EQ(express.GetCheckState(), 1);
     EXPECT_EQ(pro.GetCheckState(), 0);
+    // Snap mode's explanation is silenced: it is a dialog of its own.
+    vx::CurrentProfile().WriteProfileInt(u"Settings", u"NoMsgSnapExplain", 1);
     snap.Click();
     EXPECT_EQ(snap.GetCheckState(), 0);
 }

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -135,6 +136,69 @@ TEST_F(DockProfile, SettingsTakeOrderShownFlagsAndDeletions)
     dock.ApplySettings(std::vector<UINT>(15, 0), std::vector<BOOL>(15, FALSE), {});
     EXPECT_EQ(dock.m_order, before);
     EXPECT_EQ(dock.ShownEntries().size(), 15u);
+}
+
+// Barcodes, the montage and postal codes leave the list when they cannot be used, the general
+// shape always; the positions behind them move up and an OLE entry stays.
+TEST(DockAvailability, KindsThatCannotBeUsedLeaveTheList)
+{
+    struct Case {
+        const char* what;
+        bool barcodes, montage, postal;
+        std::vector<UINT> missing;
+    } cases[] = {
+        {"everything usable", true, true, true, {6006}},
+        {"no barcodes", false, true, true, {6001, 6006}},
+        {"no montage", true, false, true, {6006, 6009}},
+        {"no postal codes", true, true, false, {6006, 6014}},
+        {"nothing", false, false, false, {6001, 6006, 6009, 6014}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CObjectDockSettings settings;
+        settings.m_oleRegst = 1;
+        ASSERT_TRUE(settings.RegisterOleClass(u"{00000000-0000-0000-C000-000000000046}"));
+        settings.ApplyAvailability(false, false, false);
+        settings.ApplyAvailability(c.barcodes, c.montage, c.postal);
+        std::vector<UINT> shown, missing;
+        for (int e : settings.ShownEntries())
+            shown.push_back(settings.m_entries[std::size_t(e)].resourceId);
+        for (const VxObjectProfile& e : settings.m_entries)
+            if (e.resourceId && std::find(shown.begin(), shown.end(), e.resourceId) == shown.end())
+                missing.push_back(e.resourceId);
+        std::sort(missing.begin(), missing.end());
+        EXPECT_EQ(missing, c.missing);
+        EXPECT_EQ(shown.size(), std::size_t(VX_DOCK_BUILTIN_COUNT + 1) - c.missing.size());
+        EXPECT_EQ(shown.back(), 0u); // the OLE entry
+    }
+}
+
+// "FloatRect" is read as four numbers and written back; anything else leaves the default.
+TEST_F(DockProfile, TheFloatingRectangleIsKept)
+{
+    struct Case {
+        const char16_t* stored;
+        CRect rect;
+    } cases[] = {
+        {u"10,20,530,200", CRect(10, 20, 530, 200)},
+        {u" -40, 5 ,480,185", CRect(-40, 5, 480, 185)},
+        {u"10,20,530", CRect(0, 0, 520, 180)},
+        {u"10,20,5,200", CRect(0, 0, 520, 180)},
+        {u"a,b,c,d", CRect(0, 0, 520, 180)},
+        {u"", CRect(0, 0, 520, 180)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rect.left);
+        profile.WriteProfileStringW(u"ObjectDock", nullptr, nullptr);
+        profile.WriteProfileStringW(u"ObjectDock", u"FloatRect", c.stored);
+        CObjectDockSettings settings;
+        settings.Load(profile);
+        EXPECT_EQ(settings.m_floatRect, c.rect);
+        settings.Save(profile);
+        CObjectDockSettings again;
+        again.Load(profile);
+        EXPECT_EQ(again.m_floatRect, c.rect);
+    }
 }
 
 } // namespace

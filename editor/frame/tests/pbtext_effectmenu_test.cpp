@@ -1,5 +1,5 @@
 // The text page's effect menu: owner-drawn items that carry the effect pictures, the current
-// effect marked, the picture beside each item when the menu shows.
+// effect marked, each item drawn by the menu with its picture when the menu shows.
 #include "propbar_kit.h"
 
 #include "vx/frame/ownermenu.h"
@@ -9,7 +9,6 @@
 #include "vx/ui/wnd.h"
 
 #include <QtGui/QAction>
-#include <QtGui/QIcon>
 #include <QtGui/QImage>
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QMenu>
@@ -24,7 +23,7 @@ struct ShownItem {
     UINT id;
     UINT state;
     std::uintptr_t data;
-    QImage icon; // the picture the shown menu puts beside the text
+    QImage drawn; // the item as the shown menu paints it
 };
 
 class EffectMenu : public propbartest::BarTest {
@@ -55,11 +54,11 @@ protected:
             const QList<QAction*> actions = shown.actions();
             for (int i = 0; i < ::GetMenuItemCount(menu); ++i) {
                 const UINT id = ::GetMenuItemID(menu, i);
-                QImage icon;
-                if (i < actions.size() && !actions[i]->icon().isNull())
-                    icon = actions[i]->icon().pixmap(16, 16).toImage();
+                QImage drawn;
+                if (i < actions.size())
+                    drawn = shown.grab(shown.actionGeometry(actions[i])).toImage();
                 items.push_back({id, ::GetMenuState(menu, UINT(i), MF_BYPOSITION),
-                                 vx::GetMenuItemData(menu, UINT(i), MF_BYPOSITION), icon});
+                                 vx::GetMenuItemData(menu, UINT(i), MF_BYPOSITION), drawn});
             }
             return choose;
         });
@@ -115,12 +114,15 @@ TEST_F(EffectMenu, EachItemCarriesItsEffectPictureAndTheCurrentOneIsMarked)
             EXPECT_EQ((it.state & MF_CHECKED) != 0, i == current);
 
             const QImage picture = vx::ImageListImage(reference.ImageList().GetSafeHandle(), i);
-            // The shown menu has the picture beside the text.
-            ASSERT_FALSE(it.icon.isNull());
-            EXPECT_TRUE(ShowsPicture(it.icon.scaled(pw, ph), 0, 0, picture));
+            // The shown menu item is as the menu measured it and has its picture after the
+            // mark's square.
+            const SIZE size = reference.MeasureItem(it.id);
+            ASSERT_FALSE(it.drawn.isNull());
+            EXPECT_EQ(it.drawn.height(), size.cy);
+            EXPECT_GE(it.drawn.width(), size.cx);
+            EXPECT_TRUE(ShowsPicture(it.drawn, size.cy, 0, picture));
 
             // Drawn by the owner-drawn menu, the item's data word puts its own picture in place.
-            const SIZE size = reference.MeasureItem(it.id);
             QImage drawn(size.cx, size.cy, QImage::Format_RGB32);
             drawn.fill(Qt::black);
             reference.DrawItem(drawn, QRect(0, 0, size.cx, size.cy), it.id, DWORD(it.data), false);

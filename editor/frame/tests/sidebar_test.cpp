@@ -42,7 +42,7 @@ public:
     std::vector<UINT> commands;
 };
 
-TEST(SideBarOrder, CellMovedToTheTopOrBottomSendsOneStackingCommand)
+TEST(SideBarOrder, CellsMovedWithoutALabelViewSendNothing)
 {
     vx::EnsureTestApplication();
     CommandSink view;
@@ -60,20 +60,20 @@ TEST(SideBarOrder, CellMovedToTheTopOrBottomSendsOneStackingCommand)
         grid.SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(10, to * 60 + 30));
         return view.commands;
     };
+    // Without a label view (and so without its selection) no move reaches anything.
     struct Case {
         const char* what;
         int from;
         int to;
-        std::vector<UINT> commands;
     } cases[] = {
-        {"to the top", 2, 0, {VX_ID_BRING_TO_FRONT}},
-        {"to the bottom", 1, 3, {VX_ID_SEND_TO_BACK}},
-        {"onto itself", 1, 1, {}},
-        {"between without a label view", 0, 2, {}},
+        {"to the top", 2, 0},
+        {"to the bottom", 1, 3},
+        {"onto itself", 1, 1},
+        {"between", 0, 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(drag(c.from, c.to), c.commands);
+        EXPECT_EQ(drag(c.from, c.to), std::vector<UINT>{});
     }
     // A double click on a cell asks for the object's properties.
     view.commands.clear();
@@ -148,6 +148,35 @@ TEST_F(SideBarWithLabel, CellMovedBetweenOthersIsOneOrderStep)
     EXPECT_EQ(doc->GetActivePage()->m_undo.GetStepCount(), steps + 1);
     EXPECT_TRUE(doc->IsModified());
     EXPECT_EQ(std::u16string(Cell(1)->m_objectName.View()), u"front");
+    view->m_selection.RemoveAll();
+}
+
+// A cell dragged to the top or the bottom is the view's own stacking command (one undo step,
+// its own); pressing the cell first made its object the view's selection.
+TEST_F(SideBarWithLabel, CellMovedToTheTopOrBottomIsOneStackingCommandOfThePressedObject)
+{
+    struct Case {
+        const char* what;
+        int from;
+        int to;
+        std::vector<std::u16string> order;
+    } cases[] = {
+        {"back to the top", 2, 0, {u"middle", u"front", u"back"}},
+        {"the new front to the bottom", 0, 2, {u"back", u"middle", u"front"}},
+        {"onto itself", 1, 1, {u"back", u"middle", u"front"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        view->m_selection.RemoveAll();
+        dock.FillOrder(doc);
+        const int steps = doc->GetActivePage()->m_undo.GetStepCount();
+        dock.m_orderGrid.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(10, c.from * 60 + 30));
+        ASSERT_EQ(view->m_selection.GetCount(), 1);
+        EXPECT_EQ(view->m_selection.GetHead(), Cell(c.from));
+        dock.m_orderGrid.SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(10, c.to * 60 + 30));
+        EXPECT_EQ(PageOrder(), c.order);
+        EXPECT_EQ(doc->GetActivePage()->m_undo.GetStepCount(), steps + (c.from == c.to ? 0 : 1));
+    }
     view->m_selection.RemoveAll();
 }
 

@@ -2,23 +2,35 @@
 // favourites list and the order grid, driven through messages and commands.
 #include "vx/base/profile.h"
 #include "vx/document/lblfile.h"
+#include "vx/document/vxdlg.h"
 #include "vx/document/vxdoc.h"
 #include "vx/document/vxobj.h"
 #include "vx/frame/sidebardock.h"
 #include "vx/frame/sidebarsetup.h"
 #include "vx/gdi/dc.h"
+#include "vx/objects/montage.h"
 #include "vx/objects/rectobj.h"
+#include "vx/objects/tableobj.h"
+#include "vx/textobj/textobj.h"
 #include "vx/testing/testsupport.h"
+#include "vx/text/textdraw.h"
+#include "vx/ui/cursor.h"
+#include "vx/ui/dragimage.h"
 #include "vx/ui/menu.h"
 #include "vx/ui/msgbox.h"
+#include "vx/view/selstate.h"
 #include "vx/view/vxview.h"
 
 #include "editorwindows.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QTimer>
+#include <QtGui/QClipboard>
+#include <QtGui/QGuiApplication>
 #include <QtGui/QKeyEvent>
+#include <QtWidgets/QAbstractItemView>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QComboBox>
 #include <QtWidgets/QLineEdit>
 #include <QtGui/QImage>
 #include <QtGui/QMouseEvent>
@@ -46,6 +58,8 @@ protected:
     void SetUp() override
     {
         vx::CurrentProfile().WriteProfileStringW(kSection, nullptr, nullptr);
+        // The montage's fonts may be missing here: the list is the same on every machine.
+        vx::SetMontageAvailableForTests(1);
         ASSERT_NO_FATAL_FAILURE(frametest::OpenEditorWindows(app, frame));
         app->OnFileNew();
         view = frame->GetActiveLabelView();
@@ -59,6 +73,7 @@ protected:
     {
         vx::SetPopupMenuHandler({});
         frametest::CloseEditorWindows(app, frame);
+        vx::SetMontageAvailableForTests(-1);
     }
     std::vector<std::u16string> Items()
     {
@@ -106,11 +121,11 @@ TEST_F(SideBarInFrame, DocksAtTheRightWithTheInsertListOfTheAvailableKinds)
     CString head;
     bar->GetDlgItem(int(VX_IDC_SIDEBAR_HEAD))->GetWindowText(head);
     EXPECT_EQ(Text(head), u"Objektumok");
-    // The fixed order, the general shape left out.
+    // The fixed order, the general shape left out, and the postal code too: its library is
+    // not installed here.
     EXPECT_EQ(Items(), (std::vector<std::u16string>{u"Szöveg", u"Elrendezett szöveg", u"Vonalkód", u"Keret",
                                                     u"Táblázat", u"Kép", u"Képernyőrögzítés", u"Clipart", u"Szimbólum",
-                                                    u"Kép készítése", u"Montázs", u"Dátum és idő", u"Naptár",
-                                                    u"Irányítószám"}));
+                                                    u"Kép készítése", u"Montázs", u"Dátum és idő", u"Naptár"}));
     EXPECT_EQ(bar->m_list.GetItemData(0), 0u);
     EXPECT_EQ(bar->m_list.GetItemData(2), 2u);
     // Tooltips and the columns of the details view.
@@ -193,7 +208,7 @@ TEST_F(SideBarInFrame, SettingsHideAndReorderTheInsertList)
     EXPECT_EQ(items[0], u"Vonalkód");
     EXPECT_EQ(items[1], u"Szöveg");
     EXPECT_EQ(items[2], u"Keret");
-    EXPECT_EQ(items.size(), 13u);
+    EXPECT_EQ(items.size(), 12u);
     // Kept at exit and read again by the next bar.
     bar->SaveSettings();
     EXPECT_EQ(vx::CurrentProfile().GetProfileStringW(kSection, u"ObjIcon").substr(0, 6), u"2,1,0,");
@@ -260,11 +275,13 @@ TEST_F(SideBarInFrame, AClickOnAnItemInsertsItsKind)
     ClickItem(0);
     ASSERT_GE(ObjectCount(), 1);
     EXPECT_NE(doc->GetObjectList()->GetTail(), first);
-    // The order tab lists the page's objects, front-most first.
+    // The order tab lists the page's objects, front-most first, but not the texts just
+    // placed that are still empty.
+    auto* rect = new CRectObj(RECT{10, 10, 110, 80});
+    doc->AddObject(rect, FALSE, 0);
     bar->SelectTab(VX_SBTAB_ORDER);
-    EXPECT_EQ(bar->m_pane.m_orderGrid.GetCellCount(), ObjectCount());
-    EXPECT_EQ(bar->m_pane.m_orderGrid.GetCellData(0),
-              reinterpret_cast<std::uintptr_t>(doc->GetObjectList()->GetTail()));
+    EXPECT_EQ(bar->m_pane.m_orderGrid.GetCellCount(), 1);
+    EXPECT_EQ(bar->m_pane.m_orderGrid.GetCellData(0), reinterpret_cast<std::uintptr_t>(rect));
 }
 
 // Presses on a list item, moves to a screen point and releases there, as the mouse does.
@@ -369,6 +386,97 @@ TEST_F(SideBarInFrame, FavouritesShowTheirFilesAndDeleteOne)
     ClickItem(0);
     EXPECT_EQ(ObjectCount(), before);
     EXPECT_EQ(Items(), (std::vector<std::u16string>{u"b"}));
+}
+
+// Opaque pixels darker than the grey ground, in columns from x0 to x1.
+int DarkOpaque(const QImage& image, int x0, int x1)
+{
+    int n = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = x0; x < x1 && x < image.width(); ++x)
+            n += qAlpha(image.pixel(x, y)) == 255 && qGray(image.pixel(x, y)) < 100;
+    return n;
+}
+
+// The dragged item's picture: held where the item was pressed, over the list and the label,
+// gone where nothing can be dropped; the cursor says which.
+TEST_F(SideBarInFrame, TheDraggedItemsPictureFollowsThePointerWhereItCanBeDropped)
+{
+    auto* tree = qobject_cast<QTreeWidget*>(bar->m_list.GetWidget());
+    ASSERT_TRUE(tree);
+    QWidget* port = tree->viewport();
+    const QRect item = tree->visualItemRect(tree->topLevelItem(0));
+    const QPoint press = item.center();
+    auto send = [&](QEvent::Type type, QPoint global, Qt::MouseButtons buttons) {
+        const QPoint local = port->mapFromGlobal(global);
+        QMouseEvent e(type, QPointF(local), QPointF(global), type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
+                      buttons, Qt::NoModifier);
+        QCoreApplication::sendEvent(port, &e);
+    };
+    send(QEvent::MouseButtonPress, port->mapToGlobal(press), Qt::LeftButton);
+    const QPoint inList = port->mapToGlobal(press + QPoint(0, 30));
+    send(QEvent::MouseMove, inList, Qt::LeftButton);
+    ASSERT_TRUE(bar->IsDragging());
+    QWidget* picture = vx::DragImageWidget();
+    ASSERT_TRUE(picture);
+    EXPECT_TRUE(picture->isWindow());
+    EXPECT_EQ(picture->pos(), inList - (press - item.topLeft()));
+    EXPECT_EQ(port->cursor().shape(), Qt::ArrowCursor);
+    // The item's text on a ground that is left out.
+    POINT hot{};
+    const QImage image = vx::ImageListImage(ImageList_GetDragImage(nullptr, &hot), 0);
+    ASSERT_FALSE(image.isNull());
+    EXPECT_EQ(qAlpha(image.pixel(image.width() - 1, 0)), 0);
+    EXPECT_GT(DarkOpaque(image, 0, image.width()), 5);
+    // Over the label the drop cursor.
+    CRect rc;
+    view->GetWindowRect(&rc);
+    const QPoint overView(rc.CenterPoint().x, rc.CenterPoint().y);
+    send(QEvent::MouseMove, overView, Qt::LeftButton);
+    ASSERT_TRUE(vx::DragImageWidget());
+    EXPECT_EQ(vx::DragImageWidget()->pos(), overView - QPoint(hot.x, hot.y));
+    ASSERT_TRUE(vx::CursorShape(LoadCursor(nullptr, 53)));
+    EXPECT_EQ(port->cursor().shape(), Qt::BitmapCursor);
+    // Nowhere: no picture, the no-entry cursor; the release there ends the drag.
+    send(QEvent::MouseMove, QPoint(-3000, -3000), Qt::LeftButton);
+    EXPECT_FALSE(vx::DragImageWidget());
+    EXPECT_EQ(port->cursor().shape(), Qt::ForbiddenCursor);
+    send(QEvent::MouseButtonRelease, QPoint(-3000, -3000), Qt::NoButton);
+    EXPECT_FALSE(bar->IsDragging());
+    EXPECT_FALSE(ImageList_GetDragImage(nullptr, nullptr));
+    vx::PumpMessages();
+    EXPECT_EQ(ObjectCount(), 0);
+}
+
+// A dragged order cell carries the object and its name; the grey ground is left out.
+TEST_F(SideBarInFrame, ADraggedOrderCellShowsItsObjectAndName)
+{
+    vx::InstallTextLayer();
+    auto* rect = new CRectObj(RECT{10, 10, 310, 210});
+    doc->AddObject(rect, FALSE, 0);
+    rect->m_objectName = u"Doboz";
+    bar->SelectTab(VX_SBTAB_ORDER);
+    CSidebarCell& grid = bar->m_pane.m_orderGrid;
+    ASSERT_EQ(grid.GetCellCount(), 1);
+    const CRect cell = grid.GetCellRect();
+    QWidget* widget = grid.GetWidget();
+    const QPoint at(cell.Width() / 4, cell.Height() / 2);
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(at), QPointF(widget->mapToGlobal(at)), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(widget, &press);
+    ASSERT_TRUE(grid.CanDrag());
+    ASSERT_TRUE(vx::DragImageWidget());
+    const QImage image = vx::ImageListImage(ImageList_GetDragImage(nullptr, nullptr), 0);
+    ASSERT_EQ(image.size(), QSize(cell.Width(), cell.Height()));
+    EXPECT_EQ(qAlpha(image.pixel(1, 1)), 0);
+    EXPECT_GT(DarkOpaque(image, 0, cell.Width() / 2), 10);
+    EXPECT_GT(DarkOpaque(image, cell.Width() / 2, cell.Width()), 5);
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(at), QPointF(widget->mapToGlobal(at)), Qt::LeftButton,
+                        Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(widget, &release);
+    EXPECT_FALSE(grid.CanDrag());
+    EXPECT_FALSE(vx::DragImageWidget());
+    EXPECT_FALSE(ImageList_GetDragImage(nullptr, nullptr));
 }
 
 // An order cell shows the object reduced in its left half while it is on the page, and only
@@ -485,9 +593,12 @@ TEST_F(SideBarExtrasInFrame, ThePageShowsOnTheExtrasTabFilledFromTheOneSelectedO
     SelectOnly({back});
     EXPECT_EQ(NameText(), u"hátsó");
     EXPECT_EQ(page->IsDlgButtonChecked(3515), UINT(BST_CHECKED));
-    EXPECT_EQ(page->IsDlgButtonChecked(3517), UINT(BST_CHECKED));
-    for (int id : {3510, 3515, 3517, 3519, 3521, 3528})
+    for (int id : {3510, 3515})
         EXPECT_TRUE(Enabled(id)) << id;
+    // A shape has no layout-style data and takes no field, in a label without a database.
+    EXPECT_EQ(page->IsDlgButtonChecked(3517), UINT(BST_UNCHECKED));
+    for (int id : {3517, 3519, 3521, 3528})
+        EXPECT_FALSE(Enabled(id)) << id;
 
     // Two objects: the page is cleared and disabled; one again fills it.
     SelectOnly({back, front});
@@ -788,11 +899,19 @@ std::vector<std::u16string> Rows(CListCtrl& list)
 
 TEST_F(SideBarInFrame, TheSettingsDialogHidesAndMovesEntries)
 {
-    WithSettings(bar, [](CObjectDockSetup& dlg) {
+    WithSettings(bar, [this](CObjectDockSetup& dlg) {
         CListCtrl& list = dlg.m_list;
         // Every available entry, checked as it shows; the general shape is not offered.
-        EXPECT_EQ(list.GetItemCount(), 14);
+        EXPECT_EQ(list.GetItemCount(), 13);
         EXPECT_EQ(Rows(list)[0], u"Szöveg");
+        // Each row with the entry's small icon ("Vonalkód" is icon 1).
+        ASSERT_TRUE(list.GetImageList(LVSIL_SMALL));
+        EXPECT_EQ(list.GetImageList(LVSIL_SMALL)->GetSafeHandle(), bar->m_iconsSmall.GetSafeHandle());
+        LVITEM barcode{};
+        barcode.mask = LVIF_IMAGE;
+        barcode.iItem = 2;
+        ASSERT_TRUE(list.GetItem(&barcode));
+        EXPECT_EQ(barcode.iImage, 1);
         EXPECT_TRUE(list.GetCheck(1));
         auto enabled = [&](UINT id) { return dlg.GetDlgItem(int(id))->IsWindowEnabled() != FALSE; };
         // Nothing selected: no moves; the first row: down only; a built-in entry is not deleted.
@@ -815,7 +934,7 @@ TEST_F(SideBarInFrame, TheSettingsDialogHidesAndMovesEntries)
     });
     // The hidden entry leaves the list; the others keep their order.
     const std::vector<std::u16string> items = Items();
-    ASSERT_EQ(items.size(), 13u);
+    ASSERT_EQ(items.size(), 12u);
     EXPECT_EQ(items[0], u"Szöveg");
     EXPECT_EQ(items[1], u"Vonalkód");
     EXPECT_EQ(bar->m_pane.m_settings.m_order[0], 1u);
@@ -827,7 +946,7 @@ TEST_F(SideBarInFrame, TheSettingsDialogDeletesOleClassesOnlyOnOk)
     const CString cls = u"{00000000-0000-0000-C000-000000000046}";
     ASSERT_TRUE(bar->m_pane.m_settings.RegisterOleClass(cls));
     bar->RefreshTab(VX_SBTAB_INSERT, TRUE);
-    ASSERT_EQ(Items().size(), 15u);
+    ASSERT_EQ(Items().size(), 14u);
     for (UINT answer : {UINT(IDCANCEL), UINT(IDOK)}) {
         SCOPED_TRACE(answer);
         WithSettings(bar, [answer](CObjectDockSetup& dlg) {
@@ -836,11 +955,11 @@ TEST_F(SideBarInFrame, TheSettingsDialogDeletesOleClassesOnlyOnOk)
             list.SetItemState(list.GetItemCount() - 1, LVIS_SELECTED, LVIS_SELECTED);
             EXPECT_TRUE(dlg.GetDlgItem(int(VX_IDC_SETUP_DELETE))->IsWindowEnabled());
             dlg.GetDlgItem(int(VX_IDC_SETUP_DELETE))->SendMessage(BM_CLICK, 0, 0);
-            EXPECT_EQ(list.GetItemCount(), 14);
+            EXPECT_EQ(list.GetItemCount(), 13);
             dlg.SendMessage(WM_COMMAND, answer, 0);
         });
         EXPECT_EQ(bar->m_pane.m_settings.m_entries.size(), answer == IDOK ? 15u : 16u);
-        EXPECT_EQ(Items().size(), answer == IDOK ? 14u : 15u);
+        EXPECT_EQ(Items().size(), answer == IDOK ? 13u : 14u);
     }
 }
 
@@ -884,6 +1003,376 @@ TEST_F(SideBarFavourites, ASettingsRowTakesNoFavouritesNameNorAnotherRowsName)
             EXPECT_EQ(Text(dlg.m_list.GetItemText(0, 0)), c.row);
             EXPECT_EQ(Boxes14614(), c.messages);
         }
+        dlg.SendMessage(WM_COMMAND, IDCANCEL, 0);
+    });
+}
+
+// Pressing an order cell makes its object the view's one selection with the select tool, so
+// that a drag of the cell moves that object; a right press selects too but never drags.
+TEST_F(SideBarInFrame, PressingAnOrderCellSelectsItsObjectInTheView)
+{
+    auto* back = new CRectObj(RECT{10, 10, 110, 80});
+    auto* front = new CRectObj(RECT{20, 20, 120, 90});
+    doc->AddObject(back, FALSE, 0);
+    doc->AddObject(front, FALSE, 0);
+    bar->SelectTab(VX_SBTAB_ORDER);
+    CSidebarCell& grid = bar->m_pane.m_orderGrid;
+    ASSERT_EQ(grid.GetCellCount(), 2);
+    const int height = grid.GetCellRect().Height();
+    view->Select(front, FALSE);
+    view->SendMessage(WM_COMMAND, 827 /* the rectangle tool */, 0);
+    ASSERT_NE(vx::CurrentTool(), 0);
+    // Press the back object's cell and let go on the top cell: the back object comes forward.
+    grid.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(10, height + height / 2));
+    ASSERT_EQ(view->m_selection.GetCount(), 1);
+    EXPECT_EQ(view->m_selection.GetHead(), back);
+    EXPECT_EQ(vx::CurrentTool(), 0);
+    grid.SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(10, height / 2));
+    EXPECT_EQ(doc->GetObjectList()->GetTail(), back);
+    // The grid now shows back first; a right press on the second cell selects front.
+    bar->RefreshTab(VX_SBTAB_ORDER, TRUE);
+    ASSERT_EQ(reinterpret_cast<CVxObj*>(grid.GetCellData(1)), front);
+    grid.SendMessage(WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(10, height + height / 2));
+    EXPECT_EQ(grid.GetSelectedCell(), 1);
+    EXPECT_FALSE(grid.CanDrag());
+    ASSERT_EQ(view->m_selection.GetCount(), 1);
+    EXPECT_EQ(view->m_selection.GetHead(), front);
+    // The menu that follows is the side bar's order menu, not the grid's own Copy.
+    int items = 0;
+    vx::SetPopupMenuHandler([&](HMENU menu, UINT, POINT, HWND) -> UINT {
+        items = GetMenuItemCount(menu);
+        return 0;
+    });
+    grid.SendMessage(WM_CONTEXTMENU, WPARAM(grid.GetSafeHwnd()), MAKELPARAM(-5000, -5000));
+    vx::PumpMessages();
+    EXPECT_GT(items, 1);
+    view->m_selection.RemoveAll();
+}
+
+// When the last label closes the order grid lets go of the cells, whose objects went with
+// it, and its ground turns to the button face.
+TEST_F(SideBarInFrame, TheOrderGridLetsGoOfItsCellsWhenTheLastLabelCloses)
+{
+    doc->AddObject(new CRectObj(RECT{10, 10, 110, 80}), FALSE, 0);
+    bar->SelectTab(VX_SBTAB_ORDER);
+    CSidebarCell& grid = bar->m_pane.m_orderGrid;
+    ASSERT_EQ(grid.GetCellCount(), 1);
+    grid.GetWidget()->grab();
+    EXPECT_EQ(grid.m_bkColor, RGB(255, 255, 255));
+    app->CloseAllDocuments(FALSE);
+    view = nullptr;
+    doc = nullptr;
+    vx::PumpMessages();
+    ASSERT_FALSE(GetActiveVxView());
+    app->RunIdle();
+    EXPECT_EQ(grid.GetCellCount(), 0);
+    grid.GetWidget()->grab();
+    EXPECT_EQ(grid.m_bkColor, RGB(240, 240, 240));
+}
+
+// The kinds that cannot be used are asked again when another label becomes active.
+TEST_F(SideBarInFrame, ANewLabelAsksAgainWhichKindsCanBeUsed)
+{
+    auto hasMontage = [&] {
+        const std::vector<std::u16string> items = Items();
+        return std::find(items.begin(), items.end(), u"Montázs") != items.end();
+    };
+    for (int available : {0, 1}) {
+        SCOPED_TRACE(available);
+        vx::SetMontageAvailableForTests(available);
+        app->OnFileNew();
+        app->RunIdle();
+        EXPECT_EQ(hasMontage(), available != 0);
+    }
+}
+
+// Properties in the order menu: one selected object with the select tool, or a text being
+// edited in place.
+TEST_F(SideBarInFrame, TheOrderMenuOffersPropertiesWhileATextIsEditedInPlace)
+{
+    auto* obj = new CRectObj(RECT{10, 10, 110, 80});
+    doc->AddObject(obj, FALSE, 0);
+    bar->SelectTab(VX_SBTAB_ORDER);
+    view->m_selection.RemoveAll();
+    auto propertiesEnabled = [&] {
+        CMenu menu;
+        EXPECT_TRUE(menu.LoadMenu(VX_IDM_SIDEBAR_ORDER));
+        CMenu* popup = menu.GetSubMenu(0);
+        bar->PrepareOrderMenu(*popup);
+        return !(popup->GetMenuState(VX_ID_OBJECT_PROPERTIES, MF_BYCOMMAND) & MF_GRAYED);
+    };
+    EXPECT_FALSE(propertiesEnabled());
+    vx::SetEditedText(obj);
+    EXPECT_TRUE(propertiesEnabled());
+    vx::SetEditedText(nullptr);
+}
+
+// An order cell's name stands in the middle of the cell's height.
+TEST_F(SideBarInFrame, AnOrderCellsNameIsCentredVertically)
+{
+    vx::InstallTextLayer();
+    auto* rect = new CRectObj(RECT{10, 10, 310, 210});
+    doc->AddObject(rect, FALSE, 0);
+    rect->m_objectName = u"Doboz";
+    bar->SelectTab(VX_SBTAB_ORDER);
+    QImage image(200, 120, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    {
+        CDC dc;
+        ASSERT_TRUE(dc.AttachImage(&image, 96, 96));
+        VXDRAWITEM item;
+        item.CtlID = VX_IDC_ORDER_GRID;
+        item.pDC = &dc;
+        item.rcItem = RECT{0, 0, 200, 120};
+        item.itemData = bar->m_pane.m_orderGrid.GetCellData(0);
+        bar->m_pane.SendMessage(VXM_DRAWITEM, VX_IDC_ORDER_GRID, reinterpret_cast<LPARAM>(&item));
+    }
+    int top = -1, bottom = -1;
+    for (int y = 0; y < 120; ++y)
+        for (int x = 100; x < 200; ++x)
+            if (qGray(image.pixel(x, y)) < 128) {
+                if (top < 0)
+                    top = y;
+                bottom = y;
+            }
+    ASSERT_GE(top, 0);
+    EXPECT_NEAR((top + bottom) / 2, 60, 8);
+}
+
+// A text just placed and still empty has no cell; one with text has.
+TEST_F(SideBarInFrame, ABlankNewTextHasNoOrderCell)
+{
+    auto* rect = new CRectObj(RECT{10, 10, 110, 80});
+    auto* text = new CTextObj(RECT{20, 20, 220, 90});
+    doc->AddObject(rect, FALSE, 0);
+    doc->AddObject(text, FALSE, 0);
+    ASSERT_TRUE(text->IsBlankNew());
+    bar->SelectTab(VX_SBTAB_ORDER);
+    CSidebarCell& grid = bar->m_pane.m_orderGrid;
+    ASSERT_EQ(grid.GetCellCount(), 1);
+    EXPECT_EQ(reinterpret_cast<CVxObj*>(grid.GetCellData(0)), rect);
+}
+
+// The selected cell and the extras page follow an object edited in place while nothing is
+// selected, and of a selected table the object of its current cell.
+class OneCellSelection : public ITableCellSelection {
+public:
+    explicit OneCellSelection(int id) : m_id(id) {}
+    int GetState() const override { return 1; }
+    void SetState(int) override {}
+    int GetAnchorId() const override { return m_id; }
+    int GetEndId() const override { return m_id; }
+    BOOL GetSelectionRect(RECT&) override { return FALSE; }
+    void CollapseToAnchor() override {}
+    int CountCellsInRange() override { return 1; }
+    void ReduceToTopLeft() override {}
+    void SetCells(int, int) override {}
+    int m_id;
+};
+
+TEST_F(SideBarInFrame, TheGridAndTheExtrasFollowInPlaceEditingAndATablesCurrentCell)
+{
+    auto* back = new CRectObj(RECT{10, 10, 110, 80});
+    auto* front = new CRectObj(RECT{20, 20, 120, 90});
+    doc->AddObject(back, FALSE, 0);
+    doc->AddObject(front, FALSE, 0);
+    bar->SelectTab(VX_SBTAB_ORDER);
+    CSidebarCell& grid = bar->m_pane.m_orderGrid;
+    ASSERT_EQ(grid.GetCellCount(), 2);
+    grid.SelectCell(0);
+    view->m_selection.RemoveAll();
+    vx::SetEditedText(back);
+    frame->SendToObjectDock(VXM_SIDEBAR_SELECTION, 0, 0);
+    EXPECT_EQ(grid.GetSelectedCell(), 1);
+    EXPECT_EQ(bar->m_pane.m_extras.GetObject(), back);
+    vx::SetEditedText(nullptr);
+
+    auto* table = new CTableObj(RECT{200, 200, 600, 400});
+    doc->AddObject(table, FALSE, 0);
+    CTableCell* cell = table->AddCell(1, 1);
+    ASSERT_TRUE(cell);
+    auto* inner = new CRectObj(RECT{210, 210, 300, 290});
+    cell->AttachObject(inner);
+    OneCellSelection selection(table->MakeCellId(cell->m_column, cell->m_row));
+    ASSERT_EQ(table->GetCurrentCell(), nullptr);
+    table->SetCellSelection(&selection);
+    ASSERT_EQ(table->GetCurrentCell(), cell);
+    view->m_selection.AddTail(table);
+    frame->SendToObjectDock(VXM_SIDEBAR_SELECTION, 0, 0);
+    EXPECT_EQ(bar->m_pane.m_extras.GetObject(), inner);
+    view->m_selection.RemoveAll();
+    frame->SendToObjectDock(VXM_SIDEBAR_SELECTION, 0, 0);
+    table->SetCellSelection(nullptr);
+}
+
+// The status bar over the list: the prompt to insert the item under the pointer, the list's
+// hint over empty space, the idle text once the pointer has left; over a tab button the part
+// of its string before the line break.
+TEST_F(SideBarInFrame, TheStatusBarTellsWhatThePointerIsOver)
+{
+    bar->SelectTab(VX_SBTAB_INSERT);
+    auto* tree = qobject_cast<QTreeWidget*>(bar->m_list.GetWidget());
+    ASSERT_TRUE(tree);
+    QWidget* port = tree->viewport();
+    auto move = [&](QPoint local) {
+        QMouseEvent e(QEvent::MouseMove, QPointF(local), QPointF(port->mapToGlobal(local)), Qt::NoButton,
+                      Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(port, &e);
+        return Text(vx::GetMainFrameStatusText());
+    };
+    const QRect first = tree->visualItemRect(tree->topLevelItem(0));
+    ASSERT_FALSE(first.isEmpty());
+    const CString idle = vx::LoadStringOrEmpty(AFX_IDS_IDLEMESSAGE);
+    vx::SetMainFrameStatusText(idle);
+    EXPECT_EQ(move(first.center()), u"Szöveg beillesztése az elrendezésbe");
+    EXPECT_EQ(move(QPoint(port->width() - 2, port->height() - 2)), u"Kattintson egy elemre a beillesztéshez");
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(port, &leave);
+    EXPECT_EQ(Text(vx::GetMainFrameStatusText()), Text(idle));
+
+    QWidget* tab = bar->GetDlgItem(int(VX_IDC_SIDEBAR_TAB0) + 2)->GetWidget();
+    QEvent enter(QEvent::Enter);
+    QCoreApplication::sendEvent(tab, &enter);
+    EXPECT_EQ(Text(vx::GetMainFrameStatusText()), u"Objektumok sorrendje");
+    QCoreApplication::sendEvent(tab, &leave);
+    EXPECT_EQ(Text(vx::GetMainFrameStatusText()), Text(idle));
+}
+
+// Escape on a combo box of the extras page with its list dropped closes the list and goes no
+// further; without a dropped list the key is not the bar's.
+TEST_F(SideBarInFrame, EscapeClosesTheDroppedListOfTheFocusedCombo)
+{
+    auto* obj = new CRectObj(RECT{10, 10, 110, 80});
+    doc->AddObject(obj, FALSE, 0);
+    bar->SelectTab(VX_SBTAB_EXTRAS);
+    CWnd* page = &bar->m_pane.m_extras.m_wnd;
+    CWnd* comboWnd = page->GetDlgItem(3519);
+    ASSERT_TRUE(comboWnd);
+    auto* combo = qobject_cast<QComboBox*>(comboWnd->GetWidget());
+    ASSERT_TRUE(combo);
+    combo->setEnabled(true);
+    combo->addItem(u"egy"_qs);
+    combo->window()->activateWindow();
+    QCoreApplication::processEvents();
+    combo->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), combo);
+    MSG msg{};
+    msg.hwnd = comboWnd->GetSafeHwnd();
+    msg.message = WM_KEYDOWN;
+    msg.wParam = VK_ESCAPE;
+    EXPECT_FALSE(bar->PreTranslateMessage(&msg));
+    combo->showPopup();
+    ASSERT_TRUE(combo->view()->isVisible());
+    EXPECT_TRUE(bar->PreTranslateMessage(&msg));
+    EXPECT_FALSE(combo->view()->isVisible());
+}
+
+// Hiding the bar from its menu in Professional mode is remembered by the main frame: going
+// to Express and back does not bring the bar back.
+TEST_F(SideBarInFrame, HidingTheBarFromItsMenuIsRememberedInProfessionalMode)
+{
+    frame->EnterProfessionalMode(1);
+    vx::PumpMessages();
+    ASSERT_TRUE(bar->IsVisible());
+    bar->SendMessage(WM_COMMAND, VX_ID_SBLIST_HIDE, 0);
+    vx::PumpMessages();
+    EXPECT_FALSE(bar->IsVisible());
+    frame->EnterExpressMode(1);
+    frame->EnterProfessionalMode(1);
+    vx::PumpMessages();
+    EXPECT_FALSE(bar->IsVisible());
+    // The next frames start as they did: the bar shown, in Express mode.
+    frame->SendMessage(WM_COMMAND, 753, 0);
+    EXPECT_TRUE(bar->IsVisible());
+    frame->EnterExpressMode(1);
+}
+
+// Folded while docked, the bar narrows to its tab column: the buttons move to x = 4 and the
+// bar is as wide as from the buttons' place to its right edge, plus 4; unfolded it is whole.
+TEST_F(SideBarInFrame, AFoldedBarNarrowsToItsTabColumn)
+{
+    CWnd* tab0 = bar->GetDlgItem(int(VX_IDC_SIDEBAR_TAB0));
+    auto left = [&] {
+        CRect r;
+        tab0->GetWindowRect(&r);
+        bar->ScreenToClient(&r);
+        return r.left;
+    };
+    auto width = [&] {
+        QCoreApplication::processEvents();
+        CRect client;
+        bar->GetClientRect(&client);
+        return client.Width();
+    };
+    const int home = left();
+    ASSERT_GT(home, 4);
+    EXPECT_EQ(bar->GetFoldedWidth(), bar->m_sizeDefault.cx - home + 4);
+    const int whole = width();
+    bar->SendMessage(WM_COMMAND, VX_IDC_SIDEBAR_COLLAPSE, 0);
+    EXPECT_EQ(left(), 4);
+    EXPECT_EQ(width(), bar->GetFoldedWidth());
+    vx::FakeTimerClock clock;
+    clock.Advance(10000);
+    ClickTab(VX_SBTAB_ORDER);
+    EXPECT_TRUE(bar->IsPaneShown());
+    EXPECT_EQ(left(), home);
+    EXPECT_EQ(width(), whole);
+}
+
+// Copy and Paste keys in the list do nothing: the clipboard keeps what it held and nothing
+// reaches the label.
+TEST_F(SideBarInFrame, CopyAndPasteKeysInTheListDoNothing)
+{
+    auto* obj = new CRectObj(RECT{10, 10, 110, 80});
+    doc->AddObject(obj, FALSE, 0);
+    view->Select(obj, FALSE);
+    bar->SelectTab(VX_SBTAB_INSERT);
+    auto* tree = qobject_cast<QTreeWidget*>(bar->m_list.GetWidget());
+    ASSERT_TRUE(tree);
+    tree->setCurrentItem(tree->topLevelItem(0));
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    clipboard->setText(u"előtte"_qs);
+    for (Qt::Key key : {Qt::Key_C, Qt::Key_V, Qt::Key_Insert}) {
+        SCOPED_TRACE(int(key));
+        QKeyEvent press(QEvent::KeyPress, key, Qt::ControlModifier);
+        QCoreApplication::sendEvent(tree, &press);
+        vx::PumpMessages();
+        EXPECT_EQ(clipboard->text().toStdString(), "előtte");
+        EXPECT_EQ(ObjectCount(), 1);
+    }
+    view->m_selection.RemoveAll();
+}
+
+// The collapse and add-to-favourites buttons and the settings' up and down buttons show
+// pictures; the collapse arrow points to the edge the bar is docked at.
+TEST_F(SideBarInFrame, TheSmallButtonsShowPicturesTheCollapseArrowTowardsTheEdge)
+{
+    // Where an arrow on a button's face points: an arrow has its broad end behind it, so the
+    // half with more dark pixels is the one it points away from; 0 for no picture.
+    auto pointing = [](CIconButton& button) {
+        QImage face;
+        button.Render(face, 0);
+        int left = 0, right = 0;
+        for (int y = 0; y < face.height(); ++y)
+            for (int x = 0; x < face.width(); ++x)
+                if (qGray(face.pixel(x, y)) < 100)
+                    ++(x < face.width() / 2 ? left : right);
+        return left == right ? 0 : left > right ? 1 : -1;
+    };
+    auto* collapse = vx::DynamicDowncast<CIconButton>(bar->GetDlgItem(int(VX_IDC_SIDEBAR_COLLAPSE)));
+    auto* add = vx::DynamicDowncast<CIconButton>(bar->GetDlgItem(int(VX_IDC_SIDEBAR_ADDFAV)));
+    ASSERT_TRUE(collapse);
+    ASSERT_TRUE(add);
+    EXPECT_EQ(pointing(*collapse), 1);
+    frame->DockControlBar(bar, AFX_IDW_DOCKBAR_LEFT);
+    bar->SendMessage(WM_SIZE, 0, 0);
+    EXPECT_EQ(pointing(*collapse), -1);
+    frame->DockControlBar(bar, AFX_IDW_DOCKBAR_RIGHT);
+    bar->SendMessage(WM_SIZE, 0, 0);
+    EXPECT_EQ(pointing(*collapse), 1);
+    WithSettings(bar, [](CObjectDockSetup& dlg) {
+        EXPECT_TRUE(vx::DynamicDowncast<CIconButton>(dlg.GetDlgItem(int(VX_IDC_SETUP_UP))));
+        EXPECT_TRUE(vx::DynamicDowncast<CIconButton>(dlg.GetDlgItem(int(VX_IDC_SETUP_DOWN))));
         dlg.SendMessage(WM_COMMAND, IDCANCEL, 0);
     });
 }

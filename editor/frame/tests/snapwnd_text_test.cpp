@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace {
 
 class SnapText : public ::testing::Test {
@@ -74,10 +76,8 @@ TEST_F(SnapText, TypedTextBecomesATextOfTheLabel)
 TEST_F(SnapText, PrintingTypedTextOpensALabelAndClosesItAgain)
 {
     const int before = DocumentCount();
-    // Without text the button does not print.
-    snap->SendMessage(WM_COMMAND, VX_IDC_SNAP_ACTION, 0);
+    // Without text the button captures the screen instead (snapwnd_drop_test.cpp).
     EXPECT_FALSE(snap->IsPrintingTypedText());
-    EXPECT_EQ(DocumentCount(), before);
     Type(u"Kovács Anna");
     snap->SendMessage(WM_COMMAND, VX_IDC_SNAP_ACTION, 0);
     EXPECT_TRUE(snap->IsPrintingTypedText());
@@ -88,6 +88,31 @@ TEST_F(SnapText, PrintingTypedTextOpensALabelAndClosesItAgain)
     vx::PumpMessages();
     EXPECT_FALSE(snap->IsPrintingTypedText());
     EXPECT_EQ(DocumentCount(), before);
+}
+
+// The printed label gives its number back: the next new label is numbered as if it had not been.
+TEST_F(SnapText, PrintingTypedTextLeavesTheNextLabelItsNumber)
+{
+    auto newTitle = [this] {
+        app->OnFileNew();
+        CVxView* view = frame->GetActiveLabelView();
+        return view ? std::u16string(view->GetVxDoc()->GetTitle().View()) : std::u16string();
+    };
+    auto number = [](const std::u16string& title) {
+        std::size_t i = title.size();
+        while (i > 0 && title[i - 1] >= u'0' && title[i - 1] <= u'9')
+            --i;
+        return std::stoi(std::string(title.begin() + std::ptrdiff_t(i), title.end()));
+    };
+    const std::u16string first = newTitle();
+    ASSERT_FALSE(first.empty());
+    Type(u"Kovács Anna");
+    snap->SendMessage(WM_COMMAND, VX_IDC_SNAP_ACTION, 0);
+    ASSERT_TRUE(snap->IsPrintingTypedText());
+    vx::PumpMessages();
+    ASSERT_FALSE(snap->IsPrintingTypedText());
+    const std::u16string next = newTitle();
+    EXPECT_EQ(number(next), number(first) + 1);
 }
 
 } // namespace

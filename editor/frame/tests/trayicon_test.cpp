@@ -1,6 +1,13 @@
 // The notification-area icon's clicks, on the fake timer clock and without a tray.
 #include "vx/frame/trayicon.h"
 #include "vx/testing/testapp.h"
+#include "vx/ui/imagelist.h"
+#include "vx/ui/msgbox.h"
+#include "vx/ui/res.h"
+
+#include "editorwindows.h"
+
+#include <QtGui/QImage>
 
 #include <gtest/gtest.h>
 
@@ -77,6 +84,40 @@ TEST(TrayIcon, IconIsAddedHiddenAndShownOnRequest)
     vx::PumpMessages();
     EXPECT_TRUE(tray.IsIconShown());
     tray.DestroyWindow();
+}
+
+// Snap mode's icon is the resources' icon 90 with the Snap tip.
+TEST(TrayIcon, TheSnapIconIsIcon90)
+{
+    ASSERT_NO_FATAL_FAILURE(frametest::LoadPack());
+    CVxTray tray;
+    ASSERT_TRUE(tray.Create(nullptr));
+    tray.AddSnapIcon();
+    ASSERT_TRUE(tray.GetIcon());
+    EXPECT_EQ(tray.GetIcon(), LoadIcon(nullptr, 90));
+    EXPECT_FALSE(vx::IconImage(tray.GetIcon()).isNull());
+    EXPECT_EQ(std::u16string(tray.GetTip().View()), u"Vellix Editor - Snap mód");
+    tray.DestroyWindow();
+}
+
+// The tray menu's help (57670) and the Snap window's F1 (57667) reach the application's help:
+// without a help folder here, its message that no help can be shown.
+TEST(TrayIcon, TheHelpCommandsReachTheApplicationsHelp)
+{
+    std::unique_ptr<CVxApp> app;
+    CMainFrame* frame = nullptr;
+    ASSERT_NO_FATAL_FAILURE(frametest::OpenEditorWindows(app, frame));
+    CString noHelp;
+    ASSERT_TRUE(vx::LoadString(noHelp, 61703));
+    for (UINT command : {57670u, 57667u}) {
+        SCOPED_TRACE(command);
+        const std::size_t before = vx::MessageBoxRecord().size();
+        frame->SendMessage(WM_COMMAND, command, 0);
+        const std::vector<vx::MessageBoxCall> boxes = vx::MessageBoxRecord();
+        ASSERT_EQ(boxes.size(), before + 1);
+        EXPECT_EQ(std::u16string(boxes.back().text.View()), std::u16string(noHelp.View()));
+    }
+    frametest::CloseEditorWindows(app, frame);
 }
 
 } // namespace

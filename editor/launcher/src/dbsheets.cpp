@@ -1,4 +1,5 @@
 #include "vx/launcher/dbsheets.h"
+#include "vx/launcher/folders.h"
 
 #include "vx/dbwindow/dbdoc.h"
 #include "vx/dbwindow/dbimport.h"
@@ -404,6 +405,9 @@ void InstallDBSheets()
     vx::dbwindow::SetImportWizardRunner(&RunDBImportWizard);
     vx::dbwindow::SetOpenSheetRunner(&RunDBOpenSheet);
     SetSqlSheetRunner(&RunDBSqlSheet);
+    vx::dbwindow::SetFileFolderMemory(
+        [](int kind, const CString& path) { return GetInitialFileFolder(kind, path.GetString()); },
+        [](int kind, const CString& path) { SetLastFileFolder(kind, path.GetString()); });
 }
 
 } // namespace vx::launcher

@@ -59,6 +59,8 @@ CVeDoc* DefaultAdopt(CVeDoc* doc)
 
 bool HasText(CVxObj* obj) { return obj && obj->QueryState(4) != 0; }
 
+} // namespace
+
 // The sender fields of a template, inside groups and table cells too, take the sender text of
 // now rather than the one stored with the template.
 void RefillInsertionFields(CVxObjList& list)
@@ -71,13 +73,11 @@ void RefillInsertionFields(CVxObjList& list)
             CVxObjList cells;
             table->GetRangeRect(cells, nullptr);
             RefillInsertionFields(cells);
-        } else if (obj->IsInsertionField()) {
+        } else if ((obj->QueryState(22) & 0x40) && obj->IsInsertionField()) {
             obj->CanBeInsertionField(FALSE);
         }
     }
 }
-
-} // namespace
 
 CVeDoc* (*CLaunchPropertySheet::s_adoptDocument)(CVeDoc* doc) = DefaultAdopt;
 

@@ -3,7 +3,10 @@
 #include "fixture.h"
 
 #include "vx/document/vxhelpers.h"
+#include "vx/dbwindow/dbsheets.h"
+#include "vx/launcher/dbsheets.h"
 #include "vx/launcher/folders.h"
+#include "vx/merge/sqlsheet.h"
 
 #include <filesystem>
 
@@ -75,6 +78,20 @@ TEST_F(FoldersTest, InitialFolderOfAFileDialog)
     EXPECT_EQ(N(GetInitialFileFolder(kFolderImage, u"/x/y.png")), "/x");
     SetLastFileFolder(kFolderImage, u"bare.png"); // no folder part: kept as it was
     EXPECT_EQ(N(GetInitialFileFolder(kFolderImage, u"")), "/home/u/shots");
+}
+
+TEST_F(FoldersTest, TheDatabaseWindowsDialogsShareTheDatabaseFolder)
+{
+    InstallDBSheets();
+    vx::dbwindow::RememberFileFolder(kFolderDatabase, u"/data/lists/import.csv");
+    EXPECT_EQ(N(GetInitialFileFolder(kFolderDatabase, u"")), "/data/lists");
+    SetLastFileFolder(kFolderDatabase, u"/data/other/people.mdb");
+    EXPECT_EQ(N(vx::dbwindow::InitialFileFolder(kFolderDatabase, u"")), "/data/other");
+    EXPECT_EQ(N(vx::dbwindow::InitialFileFolder(kFolderDatabase, u"/x/y.csv")), "/x");
+    vx::dbwindow::SetFileFolderMemory(nullptr, nullptr);
+    vx::dbwindow::SetImportWizardRunner(nullptr);
+    vx::dbwindow::SetOpenSheetRunner(nullptr);
+    SetSqlSheetRunner(nullptr);
 }
 
 TEST_F(FoldersTest, DownloadPageAddress)

@@ -234,6 +234,46 @@ TEST_F(LaunchSheet, ALoadedTemplateFillsItsSenderFieldsWithTheCurrentSender)
     EXPECT_EQ(texts, (std::vector<std::string>{"Sender of now", "Plain text", "Sender of now"}));
 }
 
+// A sender-field text of a kind that offers no layout-style switches (bit 0x40 of its kind).
+class SwitchlessText : public CTextObj {
+public:
+    using CTextObj::CTextObj;
+    INT_PTR QueryState(int code, LPARAM arg, void* out) override
+    {
+        return code == 22 ? (CTextObj::QueryState(22, arg, out) & ~INT_PTR(0x40)) : CTextObj::QueryState(code, arg, out);
+    }
+};
+
+class SenderFields : public launchertest::WizardTest {};
+
+TEST_F(SenderFields, OnlyKindsWithTheLayoutStyleSwitchesAreRefilled)
+{
+    vx::CurrentProfile().WriteProfileStringW(u"Settings\\ReturnAddress", u"TextData", u"Sender of now");
+    struct Case {
+        const char* what;
+        CTextObj* text;
+        const char16_t* expected;
+    };
+    const Case cases[] = {
+        {"a text", new CTextObj(RECT{0, 0, 600, 120}), u"Sender of now"},
+        {"a kind without the switches", new SwitchlessText(RECT{0, 0, 600, 120}), u"Stored sender"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::unique_ptr<CTextObj> text(c.text);
+        text->SetText(u"Stored sender");
+        text->m_objectName = u"[@INS_1]";
+        ASSERT_TRUE(text->IsInsertionField());
+        CVxObjList list;
+        list.AddTail(text.get());
+        RefillInsertionFields(list);
+        CString now;
+        text->GetText(now);
+        EXPECT_EQ(N(now), N(CString(c.expected)));
+        list.RemoveAll();
+    }
+}
+
 TEST_F(LaunchSheet, CancellingAtStartWithTheBoxOnStillSetsStartActionOne)
 {
     StoreSettings(0x0100);

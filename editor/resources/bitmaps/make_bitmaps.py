@@ -3,6 +3,7 @@
 3001: the same 60 cells at 16 x 16 for printers) and the field mark (11001, 13 x 11).
 Run it here after changing a drawing; the BMP files it writes are checked in."""
 import struct
+import zlib
 
 CELLS = 60
 
@@ -119,6 +120,18 @@ def bmp_24bit(pixels):
     header = struct.pack('<2sIHHI', b'BM', offset + len(rows), 0, 0, offset)
     info = struct.pack('<IiiHHIIiiII', 40, width, height, 1, 24, 0, len(rows), 2835, 2835, 0, 0)
     return header + info + bytes(rows)
+
+
+def png_rgba(pixels):
+    """An 8-bit RGBA PNG of pixels[y][x], each an (r, g, b, a) tuple."""
+    height, width = len(pixels), len(pixels[0])
+    raw = b''.join(b'\x00' + bytes(c for p in row for c in p) for row in pixels)
+
+    def chunk(kind, data):
+        return struct.pack('>I', len(data)) + kind + data + struct.pack('>I', zlib.crc32(kind + data) & 0xFFFFFFFF)
+
+    header = struct.pack('>IIBBBBB', width, height, 8, 6, 0, 0, 0)
+    return b'\x89PNG\r\n\x1a\n' + chunk(b'IHDR', header) + chunk(b'IDAT', zlib.compress(raw, 9)) + chunk(b'IEND', b'')
 
 
 def save_24bit(path, width, height, pixel):

@@ -2,21 +2,10 @@
 """Draws the screen capture's cursor (resource 67): a 32 x 32 RGBA PNG cross-hair, black with a
 white edge, open in the middle so the pixel under the hot spot (15, 15) stays visible. Run it
 from this folder; the PNG file is committed beside it."""
-import struct
-import zlib
+from make_bitmaps import png_rgba
 
 SIZE = 32
 HOT = 15
-
-
-def png(pixels):
-    raw = b''.join(b'\x00' + bytes(c for p in row for c in p) for row in pixels)
-
-    def chunk(kind, data):
-        return struct.pack('>I', len(data)) + kind + data + struct.pack('>I', zlib.crc32(kind + data) & 0xFFFFFFFF)
-
-    header = struct.pack('>IIBBBBB', SIZE, SIZE, 8, 6, 0, 0, 0)
-    return b'\x89PNG\r\n\x1a\n' + chunk(b'IHDR', header) + chunk(b'IDAT', zlib.compress(raw, 9)) + chunk(b'IEND', b'')
 
 
 def main():
@@ -30,7 +19,7 @@ def main():
     for x, y in arm:
         px[y][x] = (0, 0, 0, 255)
     with open('capturecursor.png', 'wb') as f:
-        f.write(png(px))
+        f.write(png_rgba(px))
 
 
 if __name__ == '__main__':

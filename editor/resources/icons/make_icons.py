@@ -1,20 +1,13 @@
 #!/usr/bin/env python3
 """Draws the program's icons (48 x 48 RGBA PNG): the editor, its label files and its layout-part
 files. Run it from this folder; the PNG files are committed beside it."""
-import struct
-import zlib
+import os
+import sys
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'bitmaps'))
+from make_bitmaps import png_rgba  # noqa: E402
 
 SIZE = 48
-
-
-def png(pixels):
-    raw = b''.join(b'\x00' + bytes(c for p in row for c in p) for row in pixels)
-
-    def chunk(kind, data):
-        return struct.pack('>I', len(data)) + kind + data + struct.pack('>I', zlib.crc32(kind + data) & 0xFFFFFFFF)
-
-    header = struct.pack('>IIBBBBB', SIZE, SIZE, 8, 6, 0, 0, 0)
-    return b'\x89PNG\r\n\x1a\n' + chunk(b'IHDR', header) + chunk(b'IDAT', zlib.compress(raw, 9)) + chunk(b'IEND', b'')
 
 
 def canvas():
@@ -96,4 +89,4 @@ def parts_icon():
 
 for name, draw in [('editor', editor_icon), ('label', label_icon), ('parts', parts_icon)]:
     with open(name + '.png', 'wb') as f:
-        f.write(png(draw()))
+        f.write(png_rgba(draw()))

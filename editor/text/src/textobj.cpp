@@ -627,6 +627,9 @@ void CTextObj::SetRightToLeft(BOOL on, CVxView* context) { ApplyTextDirection(on
 INT_PTR CTextObj::QueryState(int code, LPARAM arg, void* out)
 {
     switch (code) {
+    case 22: // the kind of texts: layout styles and placeholder drops match texts by it; its
+             // bits offer the attribute id (0x80) and the layout-style switches (0x40)
+        return 229;
     case 23: // a layout-style placeholder shows no text
         return m_nullBlock ? 1 : 0;
     case 38: // can be a link parent

@@ -38,8 +38,7 @@ CTextObj::CTextObj(CVxObj* source)
 
 // The codes of editing; 0 for the others, which the caller passes on. The blank-object codes
 // (16, 36, 41) keep the base answers that groups, lbl lists and layout styles prune by; the
-// text tool asks IsBlankNew itself. The style kind (22) is left to the layout-style code's
-// own reading of texts.
+// text tool asks IsBlankNew itself.
 INT_PTR CTextObj::QueryEditState(int code, LPARAM arg, void* out, BOOL& answered)
 {
     answered = TRUE;

@@ -421,7 +421,8 @@ TEST_F(EditRestTest, ANativeStreamWithAnImpossibleFontIsRefused)
 
 TEST_F(EditRestTest, ANativeStreamWithAnInnerObjectFarBeyondAnyLabelIsRefused)
 {
-    const RECT frames[] = {{0, 0, 2000000000, 100}, {-2000000000, 0, 100, 100}, {0, 0, 100, 1 << 21}};
+    // (A frame merely far along a line is placed again: see the clipboard tests.)
+    const RECT frames[] = {{0, 0, 2000000000, 100}, {-2000000000, 0, 100, 100}, {0, 1500000000, 100, 1500000100}};
     for (const RECT& frame : frames) {
         auto source = Text(u"");
         auto* inner = new CTextObj(RECT{0, 0, 100, 100});

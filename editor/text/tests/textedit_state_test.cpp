@@ -62,6 +62,8 @@ TEST_F(StateTest, StateQueriesByEditingState)
         auto t = make(r.kind);
         for (int i = 0; i < 10; ++i)
             EXPECT_EQ(t->QueryState(codes[i]), r.answers[i]) << "kind " << r.kind << " code " << codes[i];
+        // The kind layout styles and placeholder drops match texts by, whatever the state.
+        EXPECT_EQ(t->QueryState(22), 229) << "kind " << r.kind;
         t->m_mergeField = nullptr;
     }
     // A blank new text, unless a frame pen makes it worth keeping.

@@ -119,9 +119,39 @@ int MaxCopies(const CLayoutSheet& sheet)
     return media ? media->wMaxCopies : 0;
 }
 
+// The preview bar goes with its window, whichever way the window goes: with the preview, or
+// with the frame when the frame closes while the preview shows. The state then forgets it.
+class CPreviewBar : public CDialogBar {
+public:
+    VxPreviewState* m_state = nullptr;
+
+protected:
+    void PostNcDestroy() override
+    {
+        if (m_state && m_state->bar == this)
+            m_state->bar = nullptr;
+        delete this;
+    }
+};
+
+// A bar whose window is made deletes itself with it.
+void DiscardBar(CDialogBar* bar)
+{
+    if (bar && bar->GetSafeHwnd())
+        bar->DestroyWindow();
+    else
+        delete bar;
+}
+
 } // namespace
 
-CVxPreviewWnd::~CVxPreviewWnd() { delete m_state; }
+CVxPreviewWnd::~CVxPreviewWnd()
+{
+    // A bar still there goes with its frame, no longer knowing this state.
+    if (m_state && m_state->bar)
+        static_cast<CPreviewBar*>(m_state->bar)->m_state = nullptr;
+    delete m_state;
+}
 
 void CVxPreviewWnd::OnRecordCommand(UINT id)
 {
@@ -355,9 +385,9 @@ BOOL DoPrintPreviewEx(CVxView* view, UINT barTemplate, VxPreviewState* state, BO
     CFrameWnd* frame = FrameOf(view);
     if (!frame || !state || ActivePreview(frame))
         return FALSE;
-    auto* bar = new CDialogBar;
+    auto* bar = new CPreviewBar;
     if (!bar->Create(frame, barTemplate, CBRS_TOP, VX_ID_PREVIEW_BAR)) {
-        delete bar;
+        DiscardBar(bar);
         return FALSE;
     }
     auto* preview = new CVxPreviewWnd;
@@ -365,10 +395,11 @@ BOOL DoPrintPreviewEx(CVxView* view, UINT barTemplate, VxPreviewState* state, BO
     frame->GetClientRect(&client);
     if (!preview->Create(nullptr, nullptr, WS_CHILD | WS_VISIBLE, client, frame, VX_ID_PREVIEW_WINDOW)) {
         // A view that fails deletes itself.
-        delete bar;
+        DiscardBar(bar);
         return FALSE;
     }
     state->bar = bar;
+    bar->m_state = state;
     state->previousView = frame->GetActiveView();
     if (!state->previousView)
         state->previousView = view;
@@ -423,7 +454,7 @@ void OnEndPrintPreview(CVxView* view, CVxPreviewWnd* preview)
     // The view goes with its window.
     preview->DestroyWindow();
     if (state)
-        delete state->bar;
+        DiscardBar(state->bar);
     delete state;
     if (frame) {
         frame->RecalcLayout();

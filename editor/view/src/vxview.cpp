@@ -233,6 +233,9 @@ CVxView::~CVxView()
         m_selectText.SetTextObj(nullptr);
     m_selection.RemoveAll();
     vx::ForgetViewCaret(this);
+    // The last label window may go without another one becoming active.
+    if (GetActiveVxView() == this)
+        vx::SetActiveVxView(nullptr);
 }
 
 CVxDoc* CVxView::GetVxDoc() const { return DYNAMIC_DOWNCAST(CVxDoc, GetDocument()); }

@@ -4,6 +4,7 @@
 #include "vx/barcode/bcdpanel.h"
 #include "vx/base/codepage.h"
 #include "vx/base/file.h"
+#include "vx/document/layoutstyle.h"
 #include "vx/document/lblfile.h"
 #include "vx/document/libreg.h"
 #include "vx/document/vedoc.h"
@@ -42,6 +43,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -390,6 +392,69 @@ BOOL PasteHtmlHeadingAndBody(CVxView& view, const COleDataObject& data)
     return any;
 }
 
+// An object that stands empty for the imported objects (kind 4 of query 23, an empty
+// placeholder table): the topmost under the point, or without a point the first of the
+// previous selection, then of the page.
+constexpr WORD kImportSlotKind = 4;
+
+bool IsImportSlot(CVxObj* obj) { return obj && WORD(obj->QueryState(23)) == kImportSlotKind; }
+
+CVxObj* ImportSlot(CVxDoc& doc, const POINT* point, CObList& previous)
+{
+    if (point) {
+        CVxObj* hit = doc.HitTestObjects(CPoint(*point));
+        return IsImportSlot(hit) ? hit : nullptr;
+    }
+    for (POSITION pos = previous.GetHeadPosition(); pos;)
+        if (auto* obj = static_cast<CVxObj*>(previous.GetNext(pos)); IsImportSlot(obj))
+            return obj;
+    return doc.FindObjectByKind(kImportSlotKind);
+}
+
+// The imported objects of the slot's class take its place as one block fitted into its
+// rectangle, right after it in the page; the others are deleted and the slot goes, all in
+// one step 418. False, with nothing changed, when none is of that class: the caller then
+// adds them all, so that an import of no such object does not only remove the slot.
+BOOL ReplaceWithImportedObjects(CVxView& view, CVxObj* slot, CVxObjList& objects)
+{
+    CVxDoc* doc = view.GetVxDoc();
+    CVxObjList taken;
+    for (POSITION pos = objects.GetHeadPosition(); pos;)
+        if (CVxObj* obj = objects.GetNextObj(pos); obj->IsKindOf(slot->GetRuntimeClass()))
+            taken.AddTail(obj);
+    if (taken.IsEmpty())
+        return FALSE;
+    for (POSITION pos = objects.GetHeadPosition(); pos;)
+        if (CVxObj* obj = objects.GetNextObj(pos); !taken.FindObj(obj))
+            delete obj;
+    objects.RemoveAll();
+
+    std::map<CVxObj*, RECT> placed;
+    FitObjectsToRect(&taken, slot->m_rect, placed, slot->QueryState(26) ? TRUE : FALSE, slot);
+    CVxObjList* page = doc->GetObjectList();
+    POSITION after = page->FindObj(slot);
+    if (after)
+        page->GetNext(after);
+    CVxObj* next = after ? page->GetObjAt(after) : nullptr;
+    doc->AddUndoStep(418);
+    for (POSITION pos = taken.GetHeadPosition(); pos;) {
+        CVxObj* obj = taken.GetNextObj(pos);
+        if (next)
+            doc->AddObject(obj, FALSE, next);
+        else
+            doc->AddObject(obj, FALSE, 0);
+        if (auto it = placed.find(obj); it != placed.end())
+            obj->SetRect(it->second);
+        obj->Invalidate(&view);
+        view.m_selection.AddTail(obj);
+    }
+    taken.RemoveAll();
+    doc->RecordUndo(slot, VX_UNDO_REMOVED, 0);
+    slot->Invalidate(&view);
+    doc->RemoveObject(slot, FALSE);
+    return TRUE;
+}
+
 } // namespace
 
 BOOL CVxView::DropDataObjectAt(const COleDataObject& data, UINT format, const POINT* clientPoint, DWORD registration)
@@ -482,11 +547,15 @@ BOOL CVxView::DropDataObjectAt(const COleDataObject& data, UINT format, const PO
                 if (auto* designer = dynamic_cast<CVeDoc*>(doc))
                     if (CSummaryInfo* summary = designer->GetSummaryInfo())
                         summary->SetSubject(title);
-                doc->AddUndoStep(418);
-                for (POSITION pos = objects.GetHeadPosition(); pos;) {
-                    CVxObj* obj = objects.GetNextObj(pos);
-                    doc->AddObject(obj, FALSE, 0);
-                    m_selection.AddTail(obj);
+                CVxObj* slot = ImportSlot(*doc, point, previous);
+                if (!slot || !ReplaceWithImportedObjects(*this, slot, objects)) {
+                    clearAfter = true;
+                    doc->AddUndoStep(418);
+                    for (POSITION pos = objects.GetHeadPosition(); pos;) {
+                        CVxObj* obj = objects.GetNextObj(pos);
+                        doc->AddObject(obj, FALSE, 0);
+                        m_selection.AddTail(obj);
+                    }
                 }
                 objects.RemoveAll();
                 done = TRUE;
@@ -498,7 +567,6 @@ BOOL CVxView::DropDataObjectAt(const COleDataObject& data, UINT format, const PO
                         done = PasteText(data, f, point, previous);
             }
         }
-        (void)clearAfter;
     } else if (format == vx::clip::Csv()) {
         RECT r{};
         GetInsertRect(r, 6013);
@@ -551,8 +619,15 @@ BOOL CVxView::DropDataObjectAt(const COleDataObject& data, UINT format, const PO
     }
     if (done) {
         doc->SetModifiedFlag(TRUE);
-        NotifySelectionChangedToBars();
-        doc->UpdateAllViews(nullptr, VX_HINT_LIST, reinterpret_cast<CObject*>(&m_selection));
+        if (clearAfter) {
+            // Objects added one by one stay unselected: the views redraw them without handles.
+            doc->UpdateAllViews(nullptr, VX_HINT_LIST, reinterpret_cast<CObject*>(&m_selection));
+            m_selection.RemoveAll();
+            NotifySelectionChangedToBars();
+        } else {
+            NotifySelectionChangedToBars();
+            doc->UpdateAllViews(nullptr, VX_HINT_LIST, reinterpret_cast<CObject*>(&m_selection));
+        }
     }
     return done;
 }

@@ -8,6 +8,7 @@
 #include "vx/document/lblfile.h"
 #include "vx/document/libreg.h"
 #include "vx/document/partsfile.h"
+#include "vx/document/undo.h"
 #include "vx/document/vedoc.h"
 #include "vx/document/vxdoc.h"
 #include "vx/document/vxobj.h"
@@ -327,6 +328,88 @@ TEST_F(PasteAndDrop, AnHtmlTableBecomesATableObjectWithItsNestedTable)
     CTableCell* wide = table->FindCell(1, 2, FALSE);
     ASSERT_NE(wide, nullptr);
     EXPECT_EQ(wide->m_spanX, 2);
+    SetHtmlFetcher({});
+}
+
+// An empty placeholder table takes the imported tables in its place, pasted or dropped on it,
+// and they are selected; what is dropped beside it, or brings no table, is added as usual.
+TEST_F(PasteAndDrop, ImportedTablesTakeThePlaceOfAnEmptyPlaceholderTable)
+{
+    SetHtmlFetcher([](const std::u16string&, size_t, std::string&) { return false; });
+    const std::string withTable =
+        "<html><body><p>intro</p><table border=1><tr><td>a</td><td>b</td></tr></table></body></html>";
+    const std::string textsOnly = "<html><body><p>one</p><p>two</p></body></html>";
+    enum Road { kPasteCommand, kDropOnSlot, kDropBeside };
+    struct Case {
+        const char* what;
+        const std::string& html;
+        Road road;
+        bool replaced;
+    } cases[] = {
+        {"pasted", withTable, kPasteCommand, true},
+        {"dropped on it", withTable, kDropOnSlot, true},
+        {"dropped beside it", withTable, kDropBeside, false},
+        {"no table imported", textsOnly, kPasteCommand, false},
+    };
+    const CRect slotRect(2000, 1000, 4000, 2000);
+    CUndoManager* undo = GetActiveUndoManager(doc.get());
+    ASSERT_NE(undo, nullptr);
+    for (const Case& c : cases) {
+        CVxObj* before = Add(RECT{100, 100, 600, 400});
+        auto* slot = new CTableObj(slotRect);
+        doc->AddObject(slot, FALSE, 0);
+        slot->PasteData(nullptr, 0, 0);
+        ASSERT_EQ(slot->QueryState(23), 4) << c.what;
+        CVxObj* after = Add(RECT{5000, 100, 5600, 400});
+        const int steps = undo->CountUndoable();
+
+        if (c.road == kPasteCommand) {
+            auto* source = new COleDataSource;
+            source->CacheData(vx::clip::Html(), c.html.data(), c.html.size());
+            source->SetClipboard();
+            delete source;
+            view->SendMessage(WM_COMMAND, 57637);
+        } else {
+            COleDataSource source;
+            source.CacheData(vx::clip::Html(), c.html.data(), c.html.size());
+            COleDataObject data;
+            data.Attach(&source);
+            POINT at = c.road == kDropOnSlot ? POINT{3000, 1500} : POINT{1000, 3000};
+            view->DocToClientPoint(at);
+            ASSERT_TRUE(view->DropDataObjectAt(data, vx::clip::Html(), &at, 0)) << c.what;
+        }
+
+        std::vector<CVxObj*> objects = Objects();
+        EXPECT_EQ(undo->CountUndoable(), steps + 1) << c.what;
+        EXPECT_EQ(undo->GetCurrentActionCode(), 418) << c.what;
+        if (c.replaced) {
+            // The text of the import is dropped; the table lies in the slot's place and order.
+            ASSERT_EQ(objects.size(), 3u) << c.what;
+            EXPECT_EQ(objects[0], before);
+            EXPECT_EQ(objects[2], after);
+            auto* table = DYNAMIC_DOWNCAST(CTableObj, objects[1]);
+            ASSERT_NE(table, nullptr) << c.what;
+            EXPECT_NE(table, slot);
+            EXPECT_EQ(table->m_columns, 2);
+            EXPECT_EQ(CRect(table->m_rect), slotRect) << c.what;
+            ASSERT_EQ(view->m_selection.GetCount(), 1);
+            EXPECT_EQ(view->m_selection.GetHead(), table);
+            // One undo brings the slot back and takes the table away.
+            undo->Undo(1);
+            EXPECT_EQ(Objects(), (std::vector<CVxObj*>{before, slot, after})) << c.what;
+        } else {
+            EXPECT_GT(objects.size(), 3u) << c.what;
+            EXPECT_EQ(std::vector<CVxObj*>(objects.begin(), objects.begin() + 3),
+                      (std::vector<CVxObj*>{before, slot, after}))
+                << c.what;
+            // Added one by one, the imported objects are left unselected.
+            EXPECT_EQ(view->m_selection.GetCount(), 0) << c.what;
+        }
+        view->m_selection.RemoveAll();
+        for (CVxObj* obj : Objects())
+            doc->RemoveObject(obj, TRUE);
+        undo->Clear();
+    }
     SetHtmlFetcher({});
 }
 

@@ -93,6 +93,20 @@ TEST_F(DropOnPlaceholder, TextsDroppedOnATextPlaceholderAreMergedIntoItAsOneMove
     EXPECT_TRUE(doc->IsModified());
 }
 
+// Only objects of the placeholder's kind are taken: a shape dragged along stays on the page.
+// Texts once answered no kind, like shapes, so a shape first in reading order ended the drop.
+TEST_F(DropOnPlaceholder, AShapeDraggedWithTheTextsIsNotTakenByATextPlaceholder)
+{
+    CTextObj* slot = AddText(CRect(1500, 200, 2500, 1200), u"", TRUE);
+    auto* shape = new CRectObj(CRect(100, 50, 600, 80));
+    doc->AddObject(shape, FALSE, 0);
+    CTextObj* a = AddText(CRect(100, 100, 600, 300), u"first");
+    EXPECT_TRUE(DropSelection({shape, a}, CPoint(2000, 700)));
+    EXPECT_EQ(Order(), (std::vector<CVxObj*>{slot, shape}));
+    EXPECT_NE(TextOf(slot).Find(u"first"), -1);
+    EXPECT_EQ(Steps(), 1);
+}
+
 TEST_F(DropOnPlaceholder, CtrlKeepsTheDroppedTextsBesideTheFilledPlaceholder)
 {
     CTextObj* slot = AddText(CRect(1500, 200, 2500, 1200), u"", TRUE);

@@ -21,7 +21,51 @@
 
 #include <QtWidgets/QWidget>
 
+#include <atomic>
+#include <cstdlib>
+#include <new>
 #include <vector>
+
+// The test program's allocation functions note whether one watched object was freed, so that a
+// test can tell an object that went from one that leaked.
+namespace {
+std::atomic<void*> g_watched{nullptr};
+std::atomic<bool> g_watchedFreed{false};
+
+void NoteFreed(void* p)
+{
+    if (p && p == g_watched.load(std::memory_order_relaxed))
+        g_watchedFreed.store(true, std::memory_order_relaxed);
+}
+
+// Watches the object from now on: Freed() once it is deleted.
+class FreedWatch {
+public:
+    explicit FreedWatch(void* object)
+    {
+        g_watchedFreed = false;
+        g_watched = object;
+    }
+    ~FreedWatch() { g_watched = nullptr; }
+    bool Freed() const { return g_watchedFreed; }
+};
+} // namespace
+
+void* operator new(std::size_t n)
+{
+    if (void* p = std::malloc(n ? n : 1))
+        return p;
+    throw std::bad_alloc();
+}
+void* operator new[](std::size_t n) { return ::operator new(n); }
+void operator delete(void* p) noexcept
+{
+    NoteFreed(p);
+    std::free(p);
+}
+void operator delete[](void* p) noexcept { ::operator delete(p); }
+void operator delete(void* p, std::size_t) noexcept { ::operator delete(p); }
+void operator delete[](void* p, std::size_t) noexcept { ::operator delete(p); }
 
 namespace {
 
@@ -289,6 +333,28 @@ TEST_F(FramedView, PreviewThatCannotStartLeavesTheViewInPlace)
     // Without a frame there is no place for a preview.
     CVxView loose;
     EXPECT_FALSE(vx::preview::DoPrintPreviewEx(&loose, VX_IDD_PREVIEW_BAR, &state, FALSE, 0));
+}
+
+TEST_F(FramedView, ThePreviewBarIsFreedHoweverThePreviewEnds)
+{
+    for (const bool closeFrame : {false, true}) {
+        SCOPED_TRACE(closeFrame);
+        view->SendMessage(WM_COMMAND, VX_ID_FILE_PRINT_PREVIEW, 0);
+        CVxPreviewWnd* preview = vx::preview::ActivePreview(frame);
+        ASSERT_NE(preview, nullptr);
+        CControlBar* bar = frame->GetControlBar(VX_ID_PREVIEW_BAR);
+        ASSERT_NE(bar, nullptr);
+        FreedWatch watch(dynamic_cast<void*>(bar));
+        if (closeFrame) {
+            // The label window closes with its preview open.
+            frame->DestroyWindow();
+            frame = nullptr;
+        } else {
+            vx::preview::OnEndPrintPreview(view, preview);
+            EXPECT_EQ(frame->GetControlBar(VX_ID_PREVIEW_BAR), nullptr);
+        }
+        EXPECT_TRUE(watch.Freed());
+    }
 }
 
 TEST_F(FramedView, StampSheetPreviewShowsPrinterDotsOneToOne)

@@ -4,6 +4,8 @@
 #include "vx/gdi/dc.h"
 #include "vx/gdi/gdiobj.h"
 #include "vx/ui/capture.h"
+#include "vx/ui/clipboard.h"
+#include "vx/ui/dragimage.h"
 #include "vx/ui/menu.h"
 #include "vx/ui/res.h"
 
@@ -13,11 +15,17 @@
 #include <QtWidgets/QWidget>
 
 #include <algorithm>
+#include <cstdlib>
 #include <utility>
 
 namespace {
 
 constexpr UINT kIdCopy = 57634;
+constexpr UINT_PTR kHoverTimer = 0x4DF;
+// Moves within this many pixels of where the pointer came to rest still count as resting.
+constexpr int kHoverSlack = 2;
+// Paints below the window it lies over.
+constexpr DWORD kExTransparent = 0x00000020;
 constexpr UINT kIdsCopyList = 321;
 // The classic DrawText flags (the text layer, which defines them, lies above this one).
 constexpr UINT kDrawTextFlags = 0x0001 /*center*/ | 0x0004 /*vcenter*/ | 0x0020 /*single line*/ |
@@ -49,6 +57,52 @@ COLORREF MultiCellSysColor(int index)
     }
 }
 
+// Turns the four callbacks of a drop on the grid into its messages 0x52D, 0x52E, 0x52C and
+// 0x52F; the grid's handlers hand them on (OnCellDragEnter ...).
+class CVxDropTarget : public COleDropTarget {
+public:
+    DROPEFFECT OnDragEnter(CWnd* pWnd, COleDataObject* pDataObject, DWORD dwKeyState, CPoint point) override
+    {
+        VXCELLDROP record{-1, int(dwKeyState), point.x, point.y};
+        return DROPEFFECT(pWnd->SendMessage(VXM_CELL_DRAGENTER, reinterpret_cast<WPARAM>(pDataObject),
+                                            reinterpret_cast<LPARAM>(&record)));
+    }
+    DROPEFFECT OnDragOver(CWnd* pWnd, COleDataObject* pDataObject, DWORD dwKeyState, CPoint point) override
+    {
+        VXCELLDROP record{-1, int(dwKeyState), point.x, point.y};
+        return DROPEFFECT(pWnd->SendMessage(VXM_CELL_DRAGOVER, reinterpret_cast<WPARAM>(pDataObject),
+                                            reinterpret_cast<LPARAM>(&record)));
+    }
+    BOOL OnDrop(CWnd* pWnd, COleDataObject* pDataObject, DROPEFFECT dropEffect, CPoint point) override
+    {
+        VXCELLDROP record{int(dropEffect), -1, point.x, point.y};
+        return pWnd->SendMessage(VXM_CELL_OLE_DROP, reinterpret_cast<WPARAM>(pDataObject),
+                                 reinterpret_cast<LPARAM>(&record)) != 0;
+    }
+    void OnDragLeave(CWnd* pWnd) override { pWnd->SendMessage(VXM_CELL_DRAGLEAVE, 0, 0); }
+};
+
+BOOL CRTLDragWnd::Create(CWnd* parent, int width, int height)
+{
+    return CreateEx(kExTransparent | WS_EX_NOINHERITLAYOUT, nullptr, nullptr, WS_CHILD | WS_CLIPSIBLINGS,
+                    CRect(0, 0, width, height), parent, 0);
+}
+
+LRESULT CRTLDragWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_LBUTTONDOWN) {
+        if (CWnd* grid = GetParent()) {
+            // The same place of the screen in the grid's own (mirrored) coordinates.
+            CPoint at{int(short(LOWORD(DWORD(lParam)))), int(short(HIWORD(DWORD(lParam))))};
+            ClientToScreen(&at);
+            grid->ScreenToClient(&at);
+            grid->PostMessage(WM_LBUTTONDOWN, wParam, MAKELPARAM(WORD(at.x), WORD(at.y)));
+        }
+        return 0;
+    }
+    return CWnd::WindowProc(message, wParam, lParam);
+}
+
 IMPLEMENT_DYNAMIC(CMultiCell, CWnd)
 
 BEGIN_MESSAGE_MAP(CMultiCell, CWnd)
@@ -62,6 +116,8 @@ BEGIN_MESSAGE_MAP(CMultiCell, CWnd)
     ON_WM_MOUSEWHEEL()
     ON_WM_SIZE()
     ON_WM_CONTEXTMENU()
+    ON_WM_TIMER()
+    ON_WM_DESTROY()
 END_MESSAGE_MAP()
 
 CMultiCell::CMultiCell() : m_bkColor(MultiCellSysColor(MultiCellColor::kButtonFace)) {}
@@ -77,8 +133,29 @@ BOOL CMultiCell::Create(DWORD exStyle, DWORD style, const RECT& rect, CWnd* pare
 {
     if (!CreateEx(exStyle, nullptr, nullptr, style, rect, parent, id))
         return FALSE;
+    RegisterDropTarget();
     UpdateScrollBar();
     return TRUE;
+}
+
+void CMultiCell::RegisterDropTarget()
+{
+    if (!(m_options & VX_CELLGRID_DROPTARGET) || m_dropTarget)
+        return;
+    m_dropTarget = std::make_unique<CVxDropTarget>();
+    if (!m_dropTarget->Register(this))
+        m_dropTarget.reset();
+}
+
+void CMultiCell::OnDestroy()
+{
+    if (m_dragImageIn)
+        EndDragImage();
+    KillTimer(kHoverTimer);
+    m_dropTarget.reset();
+    if (m_dragWnd.GetSafeHwnd())
+        m_dragWnd.DestroyWindow();
+    Default();
 }
 
 BOOL CMultiCell::CreateFromDlgItem(CWnd* dialog, int placeholderId)
@@ -99,6 +176,7 @@ BOOL CMultiCell::CreateFromDlgItem(CWnd* dialog, int placeholderId)
     // The grid takes the placeholder's place in the tab order.
     SetWindowPos(placeholder, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     placeholder->DestroyWindow();
+    RegisterDropTarget();
     UpdateScrollBar();
     return TRUE;
 }
@@ -461,9 +539,58 @@ LRESULT CMultiCell::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         return OnCellDragOver(data, record);
     case VXM_CELL_DRAGLEAVE:
         return OnCellDragLeave();
+    case WM_CREATE:
+        if (const auto* cs = reinterpret_cast<const CREATESTRUCT*>(lParam))
+            TakeShapeFromText(cs->lpszName);
+        return CWnd::WindowProc(message, wParam, lParam);
+    case WM_SETFOCUS:
+    case WM_KILLFOCUS: {
+        // The selected cell shows whether the grid has the focus.
+        const LRESULT r = CWnd::WindowProc(message, wParam, lParam);
+        RedrawCell(m_selected);
+        return r;
+    }
+    case WM_COMMAND:
+        if (LOWORD(DWORD(wParam)) == kIdCopy && lParam == 0) {
+            if (m_cellCount > 0)
+                CopyAsImage();
+            return 0;
+        }
+        return CWnd::WindowProc(message, wParam, lParam);
     default:
         return CWnd::WindowProc(message, wParam, lParam);
     }
+}
+
+void CMultiCell::TakeShapeFromText(LPCTSTR text)
+{
+    // "columns,rows", each at least 1; any other text leaves the shape as it is.
+    if (!text)
+        return;
+    const CString s(text);
+    const int comma = s.Find(u',');
+    if (comma <= 0 || comma + 1 >= s.GetLength())
+        return;
+    auto number = [](CString part, int& out) {
+        part.Trim();
+        const bool negative = !part.IsEmpty() && part[0] == u'-';
+        const int from = negative ? 1 : 0;
+        if (part.GetLength() <= from || part.GetLength() > from + 6)
+            return false;
+        int value = 0;
+        for (int i = from; i < part.GetLength(); ++i) {
+            if (part[i] < u'0' || part[i] > u'9')
+                return false;
+            value = value * 10 + (part[i] - u'0');
+        }
+        out = negative ? -value : value;
+        return true;
+    };
+    int columns = 0, rows = 0;
+    if (!number(s.Left(comma), columns) || !number(s.Mid(comma + 1), rows))
+        return;
+    m_columns = std::max(1, columns);
+    m_visibleRows = std::max(1, rows);
 }
 
 void CMultiCell::NotifyParent(UINT code)
@@ -482,39 +609,145 @@ void CMultiCell::OnLButtonDown(UINT, CPoint point)
         SelectCell(hit);
     }
     if ((m_options & VX_CELLGRID_DRAGCELLS) && hit >= 0 && hit < m_cellCount) {
+        // A press whose release never came ends that drag first.
+        EndDragImage();
         m_dragging = TRUE;
         PrepareDragImage();
+        BeginDragImage(point);
         ::SetCapture(m_hWnd);
+        m_dragPoint = m_hoverFrom = point;
+        SetTimer(kHoverTimer, VX_CELLGRID_HOVER_MS);
     }
     // Every press reports, also one that hit no cell.
     NotifyParent(LBN_SELCHANGE);
+}
+
+CPoint CMultiCell::DragImagePoint(CPoint point) const
+{
+    if (!m_dragWnd.GetSafeHwnd() || (m_dragImageIn && m_dragImageIn != m_dragWnd.GetSafeHwnd()))
+        return point;
+    // The drag window keeps the left-to-right layout: the grid's point is mirrored into it
+    // wherever the grid's own coordinates are.
+    CPoint at(point);
+    ClientToScreen(&at);
+    m_dragWnd.ScreenToClient(&at);
+    return at;
+}
+
+void CMultiCell::BeginDragImage(CPoint point)
+{
+    if (!m_dragImage.GetSafeHandle() || m_dragImage.GetImageCount() < 1)
+        return;
+    const int rowHeight = std::max(1, GetCellRect().Height());
+    const int inRow = std::max(0, point.y) % rowHeight;
+    if (!(GetExStyle() & WS_EX_LAYOUTRTL)) {
+        CRect window;
+        GetWindowRect(&window);
+        CPoint origin(0, 0);
+        ClientToScreen(&origin);
+        if (!ImageList_BeginDrag(m_dragImage, 0, point.x + origin.x - window.left, inRow + origin.y - window.top))
+            return;
+        if (ImageList_DragEnter(m_hWnd, point.x, point.y))
+            m_dragImageIn = m_hWnd;
+        else
+            ImageList_EndDrag();
+        return;
+    }
+    CRect client;
+    GetClientRect(&client);
+    if (!m_dragWnd.GetSafeHwnd() && !m_dragWnd.Create(this, client.Width(), client.Height()))
+        return;
+    m_dragWnd.ModifyStyleEx(WS_EX_LAYOUTRTL, 0);
+    m_dragWnd.ShowWindow(SW_SHOWNA);
+    const CPoint at = DragImagePoint(point);
+    if (!ImageList_BeginDrag(m_dragImage, 0, at.x, inRow))
+        return;
+    Invalidate();
+    UpdateWindow();
+    if (ImageList_DragEnter(m_dragWnd.GetSafeHwnd(), at.x, at.y))
+        m_dragImageIn = m_dragWnd.GetSafeHwnd();
+    else
+        ImageList_EndDrag();
+}
+
+void CMultiCell::EndDragImage()
+{
+    if (m_dragImageIn) {
+        ImageList_DragLeave(m_dragImageIn);
+        ImageList_EndDrag();
+        m_dragImageIn = nullptr;
+    }
+    m_dragImage.DeleteImageList();
 }
 
 void CMultiCell::OnMouseMove(UINT flags, CPoint point)
 {
     if (!m_dragging || !(flags & MK_LBUTTON))
         return;
+    m_dragPoint = point;
+    if (m_dragImageIn) {
+        const CPoint at = DragImagePoint(point);
+        ImageList_DragShowNolock(FALSE);
+        ImageList_DragMove(at.x, at.y);
+        ImageList_DragShowNolock(TRUE);
+    }
+    // Leaving the place where the pointer rested starts the hover time again.
+    if (std::abs(point.x - m_hoverFrom.x) > kHoverSlack || std::abs(point.y - m_hoverFrom.y) > kHoverSlack) {
+        m_hoverFrom = point;
+        SetTimer(kHoverTimer, VX_CELLGRID_HOVER_MS);
+    }
     if (CWnd* parent = GetParent())
         parent->SendMessage(VXM_CELL_DRAGMOVE, WPARAM(flags), reinterpret_cast<LPARAM>(&point));
+}
+
+void CMultiCell::OnTimer(UINT_PTR id)
+{
+    if (id != kHoverTimer) {
+        Default();
+        return;
+    }
+    if (!m_dragging) {
+        KillTimer(kHoverTimer);
+        return;
+    }
+    // The timer runs on while the pointer rests: each period is another hover.
+    HoverScroll();
+}
+
+void CMultiCell::HoverScroll()
+{
+    CRect client;
+    GetClientRect(&client);
+    const int height = client.Height();
+    if (height <= 0 || !client.PtInRect(m_dragPoint))
+        return;
+    if (m_dragPoint.y * 10 < height)
+        ScrollToRow(m_topRow - 1);
+    else if (m_dragPoint.y * 10 >= height * 9)
+        ScrollToRow(m_topRow + 1);
 }
 
 void CMultiCell::OnLButtonUp(UINT flags, CPoint point)
 {
     if (!m_dragging)
         return;
-    m_dragging = FALSE;
+    KillTimer(kHoverTimer);
     if (::GetCapture() == m_hWnd)
         ::ReleaseCapture();
+    EndDragImage();
     int target = CellFromPoint(point);
-    if (target < 0 || m_selected < 0)
-        return;
-    target = std::min(target, m_cellCount - 1);
-    if (target == m_selected)
-        return;
-    const int old = m_selected;
-    MoveCell(target, old);
-    if (CWnd* parent = GetParent())
-        parent->SendMessage(VXM_CELL_MOVED, WPARAM(flags), LPARAM(MAKELONG(WORD(target), WORD(old))));
+    if (target >= 0 && m_selected >= 0) {
+        target = std::min(target, m_cellCount - 1);
+        if (target != m_selected) {
+            const int old = m_selected;
+            MoveCell(target, old);
+            if (CWnd* parent = GetParent())
+                parent->SendMessage(VXM_CELL_MOVED, WPARAM(flags), LPARAM(MAKELONG(WORD(target), WORD(old))));
+        }
+    }
+    if (m_dragWnd.GetSafeHwnd())
+        m_dragWnd.DestroyWindow();
+    m_dragging = FALSE;
 }
 
 void CMultiCell::OnLButtonDblClk(UINT, CPoint point)
@@ -591,8 +824,16 @@ void CMultiCell::ScrollToRow(int row)
         return;
     m_topRow = top;
     if (m_hWnd) {
+        // The drag image is taken off while the cells move under it.
+        const bool image = m_dragImageIn != nullptr;
+        if (image)
+            ImageList_DragShowNolock(FALSE);
         SetScrollPos(SB_VERT, m_topRow);
         Invalidate(FALSE);
+        if (image) {
+            UpdateWindow();
+            ImageList_DragShowNolock(TRUE);
+        }
     }
 }
 
@@ -661,6 +902,6 @@ void CMultiCell::OnContextMenu(CWnd*, CPoint point)
         return;
     menu.AppendMenu(MF_STRING | (m_cellCount > 0 ? 0 : MF_GRAYED), kIdCopy, text);
     const UINT chosen = UINT(menu.TrackPopupMenu(TPM_RIGHTBUTTON | TPM_RETURNCMD, point.x, point.y, this));
-    if (chosen == kIdCopy && m_cellCount > 0)
-        CopyAsImage();
+    if (chosen == kIdCopy)
+        SendMessage(WM_COMMAND, kIdCopy, 0);
 }

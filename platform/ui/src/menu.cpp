@@ -1,12 +1,17 @@
 #include "vx/ui/menu.h"
 
+#include "vx/gdi/dc.h"
+
 #include <QtGui/QAction>
 #include <QtGui/QCursor>
+#include <QtGui/QFontMetrics>
 #include <QtGui/QIcon>
 #include <QtGui/QImage>
+#include <QtGui/QPainter>
 #include <QtGui/QPixmap>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QMenuBar>
+#include <QtWidgets/QWidgetAction>
 
 #include <algorithm>
 #include <set>
@@ -38,6 +43,8 @@ struct HMENU__ {
     bool popup = false;
     std::vector<Item> items;
     std::unique_ptr<CMenu> wrapper;
+    // The CMenu that holds the menu (not a wrapper): it draws owner-drawn items nobody else draws.
+    CMenu* object = nullptr;
 };
 
 namespace {
@@ -389,6 +396,86 @@ namespace {
 
 void AddItems(QWidget* widget, HMENU menu, HWND owner, bool notify, QAction** chosenSlot);
 
+CMenu* HoldingObject(HMENU menu) { return Valid(menu) ? menu->object : nullptr; }
+
+// An owner-drawn item as a popup shows it: measured by the owner when the popup is made and
+// drawn by it each time the item paints. Mouse and keys stay with the menu, so the item
+// highlights, is chosen and closes the menu as any other item does.
+class OwnerDrawnItem : public QWidget {
+public:
+    OwnerDrawnItem(QAction* action, HMENU menu, const Item& it, HWND owner)
+        : m_action(action), m_menu(menu), m_id(it.id), m_data(it.data), m_flags(it.flags), m_owner(owner)
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setFocusPolicy(Qt::NoFocus);
+        MEASUREITEMSTRUCT mis;
+        mis.CtlType = ODT_MENU;
+        mis.itemID = m_id;
+        mis.itemData = m_data;
+        if (!(IsWindow(owner) && ::SendMessageW(owner, WM_MEASUREITEM, 0, reinterpret_cast<LPARAM>(&mis))))
+            if (CMenu* object = HoldingObject(menu))
+                object->MeasureItem(&mis);
+        if (mis.itemWidth == 0 && mis.itemHeight == 0) {
+            // Nobody measured it: the size of its text keeps it in reach.
+            const QFontMetrics fm(font());
+            mis.itemWidth = UINT(fm.horizontalAdvance(QString::fromUtf16(it.text.GetString(), it.text.GetLength())));
+            mis.itemHeight = UINT(fm.height());
+        }
+        m_size = QSize(int(std::min<UINT>(mis.itemWidth, 0x7FFF)), int(std::min<UINT>(mis.itemHeight, 0x7FFF)));
+    }
+    QSize sizeHint() const override { return m_size; }
+    QSize minimumSizeHint() const override { return m_size; }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QImage image(std::max(1, width()), std::max(1, height()), QImage::Format_RGB32);
+        image.fill(palette().color(QPalette::Window));
+        CDC dc;
+        if (dc.AttachImage(&image)) {
+            dc.SelectStockObject(DEFAULT_GUI_FONT);
+            VXDRAWITEM dis;
+            dis.CtlType = ODT_MENU;
+            dis.itemID = m_id;
+            dis.itemAction = ODA_DRAWENTIRE;
+            dis.itemState = State();
+            dis.pDC = &dc;
+            dis.rcItem = RECT{0, 0, image.width(), image.height()};
+            dis.itemData = m_data;
+            dis.hMenu = m_menu;
+            if (!(IsWindow(m_owner) && ::SendMessageW(m_owner, WM_DRAWITEM, 0, reinterpret_cast<LPARAM>(&dis))))
+                if (CMenu* object = HoldingObject(m_menu))
+                    object->DrawItem(&dis);
+            dc.DeleteDC();
+        }
+        QPainter(this).drawImage(0, 0, image);
+    }
+
+private:
+    UINT State() const
+    {
+        UINT state = 0;
+        auto* menu = qobject_cast<QMenu*>(parentWidget());
+        if (menu && menu->activeAction() == m_action)
+            state |= VX_ODS_SELECTED;
+        if (m_flags & MF_GRAYED)
+            state |= VX_ODS_GRAYED;
+        if (m_flags & MF_DISABLED)
+            state |= VX_ODS_DISABLED;
+        if (m_flags & MF_CHECKED)
+            state |= VX_ODS_CHECKED;
+        return state;
+    }
+
+    QAction* m_action;
+    HMENU m_menu;
+    UINT m_id;
+    std::uintptr_t m_data;
+    UINT m_flags;
+    HWND m_owner;
+    QSize m_size;
+};
+
 QMenu* MakePopup(QWidget* parent, const Item& it, HWND owner, bool notify, QAction** chosenSlot)
 {
     auto* sub = new QMenu(QString::fromUtf16(it.text.GetString(), it.text.GetLength()), parent);
@@ -433,10 +520,18 @@ void AddItems(QWidget* widget, HMENU menu, HWND owner, bool notify, QAction** ch
             a->setEnabled(enabled);
             continue;
         }
-        auto* action = new QAction(text, widget);
+        QAction* action = nullptr;
+        if (qmenu && (it.flags & MF_OWNERDRAW)) {
+            auto* drawn = new QWidgetAction(widget);
+            drawn->setText(text);
+            drawn->setDefaultWidget(new OwnerDrawnItem(drawn, menu, it, owner));
+            action = drawn;
+        } else {
+            action = new QAction(text, widget);
+            if (!it.image.isNull())
+                action->setIcon(QIcon(QPixmap::fromImage(it.image)));
+        }
         action->setData(it.id);
-        if (!it.image.isNull())
-            action->setIcon(QIcon(QPixmap::fromImage(it.image)));
         action->setEnabled(enabled);
         if (it.flags & MF_CHECKED) {
             action->setCheckable(true);
@@ -566,6 +661,8 @@ BOOL CMenu::Attach(HMENU hMenu)
     if (m_hMenu || !Valid(hMenu))
         return FALSE;
     m_hMenu = hMenu;
+    if (!m_bWrapper)
+        hMenu->object = this;
     return TRUE;
 }
 
@@ -573,8 +670,14 @@ HMENU CMenu::Detach()
 {
     HMENU h = m_hMenu;
     m_hMenu = nullptr;
+    if (Valid(h) && h->object == this)
+        h->object = nullptr;
     return h;
 }
+
+void CMenu::MeasureItem(LPMEASUREITEMSTRUCT) {}
+
+void CMenu::DrawItem(LPDRAWITEMSTRUCT) {}
 
 BOOL CMenu::CreateMenu() { return Attach(::CreateMenu()); }
 BOOL CMenu::CreatePopupMenu() { return Attach(::CreatePopupMenu()); }

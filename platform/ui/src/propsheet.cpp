@@ -283,18 +283,28 @@ BOOL CPropertySheet::SetActivePage(CPropertyPage* pPage) { return SetActivePage(
 
 CTabCtrl* CPropertySheet::GetTabControl() const { return m_pTab; }
 
+namespace {
+
+// The title bar's text: the caption, in its properties form when the header asks for it.
+CString ShownTitle(const CString& caption, DWORD headerFlags)
+{
+    if (!(headerFlags & PSH_PROPTITLE))
+        return caption;
+    CString t = vx::PropertySheetMessages().propertiesFor;
+    t.Replace(u"%1", caption.GetString());
+    return t;
+}
+
+} // namespace
+
 void CPropertySheet::SetTitle(LPCTSTR lpszText, UINT nStyle)
 {
-    CString text = lpszText ? lpszText : u"";
-    if (nStyle & PSH_PROPTITLE) {
-        CString t = vx::PropertySheetMessages().propertiesFor;
-        t.Replace(u"%1", text.GetString());
-        text = t;
-    }
-    m_strCaption = text;
+    // The caption stays as given; the header's style says how the title bar shows it.
+    m_psh.dwFlags = (m_psh.dwFlags & ~PSH_PROPTITLE) | (nStyle & PSH_PROPTITLE);
+    m_strCaption = lpszText ? lpszText : u"";
     m_psh.pszCaption = m_strCaption.GetString();
     if (m_hWnd)
-        SetWindowText(m_strCaption.GetString());
+        SetWindowText(ShownTitle(m_strCaption, m_psh.dwFlags).GetString());
 }
 
 CButton* CPropertySheet::Button(int id) const { return dynamic_cast<CButton*>(GetDlgItem(id)); }
@@ -330,7 +340,7 @@ BOOL CPropertySheet::CreateSheet(CWnd* pParentWnd, DWORD dwStyle, DWORD dwExStyl
     vx::DialogTemplate t;
     t.style = dwStyle == DWORD(-1) ? (WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME) : dwStyle;
     t.exStyle = dwExStyle;
-    t.caption = m_strCaption;
+    t.caption = ShownTitle(m_strCaption, m_psh.dwFlags);
     if ((m_psh.dwFlags & PSH_USECALLBACK) && m_psh.pfnCallback)
         m_psh.pfnCallback(nullptr, PSCB_PRECREATE, reinterpret_cast<LPARAM>(&t));
     CWnd* parent = pParentWnd ? pParentWnd : m_psh.pParent;

@@ -3,6 +3,7 @@
 #include "vx/ui/app.h"
 #include "vx/ui/cmdui.h"
 #include "vx/ui/cursor.h"
+#include "vx/ui/keyscan.h"
 #include "vx/ui/ui_core_internal.h"
 
 #include <QtCore/QCoreApplication>
@@ -422,6 +423,7 @@ UINT VirtualKey(int key)
     case Qt::Key_Down: return VK_DOWN;
     case Qt::Key_Insert: return VK_INSERT;
     case Qt::Key_Delete: return VK_DELETE;
+    case Qt::Key_Menu: return VK_APPS;
     default: return 0;
     }
 }
@@ -899,12 +901,16 @@ BOOL CWnd::TranslateWidgetEvent(QObject* watched, void* qevent)
         auto* k = static_cast<QKeyEvent*>(event);
         t_keyModifiers = k->modifiers();
         const bool down = event->type() == QEvent::KeyPress;
+        // A held key repeats its press only: the window system's release between repeats is
+        // no key-up.
+        if (!down && k->isAutoRepeat())
+            return FALSE;
         const bool alt = k->modifiers() & Qt::AltModifier;
         UINT vk = VirtualKey(k->key());
         if (vk == 0 && !k->text().isEmpty())
             vk = k->text().at(0).toUpper().unicode();
         UINT message = down ? (alt ? WM_SYSKEYDOWN : WM_KEYDOWN) : (alt ? WM_SYSKEYUP : WM_KEYUP);
-        LPARAM lp = LPARAM(k->isAutoRepeat() ? 0x40000001 : 1);
+        LPARAM lp = vx::KeyMessageLParam(down, alt, k->isAutoRepeat(), vx::KeyScanFlags(*k));
         MSG msg{m_hWnd, message, vk, lp, DWORD(vx::TimerClockNow()), {0, 0}};
         HWND self = m_hWnd;
         CWinThread* thread = CWinThread::GetCurrent();

@@ -4,12 +4,20 @@
 #include "vx/testing/testapp.h"
 #include "vx/testing/testsupport.h"
 #include "vx/ui/cellgrid.h"
+#include "vx/ui/clipboard.h"
+#include "vx/ui/dragimage.h"
 #include "vx/ui/msg.h"
 
 #include <gtest/gtest.h>
 
+#include <QtCore/QCoreApplication>
+#include <QtGui/QClipboard>
+#include <QtGui/QGuiApplication>
 #include <QtGui/QImage>
+#include <QtGui/QMouseEvent>
+#include <QtWidgets/QWidget>
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -28,10 +36,16 @@ public:
             moves.push_back(DWORD(l));
             return 0;
         }
+        if (message == VXM_CELL_DROP || message == VXM_CELL_DRAGENTER || message == VXM_CELL_DRAGOVER ||
+            message == VXM_CELL_DRAGLEAVE) {
+            const auto* record = reinterpret_cast<const VXCELLDROP*>(l);
+            drops.push_back({message, w != 0, record ? *record : VXCELLDROP{}});
+            return message == VXM_CELL_DROP ? dropAnswer : message == VXM_CELL_DRAGLEAVE ? 0 : dragAnswer;
+        }
         if (message == VXM_DRAWITEM) {
             auto* item = reinterpret_cast<VXDRAWITEM*>(l);
             drawn.push_back(int(item->itemID));
-            item->pDC->FillSolidRect(&item->rcItem, RGB(0, 0, 0));
+            item->pDC->FillSolidRect(&item->rcItem, cellColor);
             return TRUE;
         }
         return CWnd::WindowProc(message, w, l);
@@ -39,7 +53,45 @@ public:
     std::vector<UINT> notes;
     std::vector<DWORD> moves;
     std::vector<int> drawn;
+    COLORREF cellColor = RGB(0, 0, 0);
+    struct Drop {
+        UINT message;
+        bool hasData;
+        VXCELLDROP record;
+    };
+    std::vector<Drop> drops;
+    LRESULT dragAnswer = DROPEFFECT_COPY;
+    LRESULT dropAnswer = TRUE;
 };
+
+// A grid whose drag image is a red square at (10, 10) to (40, 40) on grey, which is left out.
+class PictureGrid : public CMultiCell {
+public:
+    void PrepareDragImage() override
+    {
+        const CRect cell = GetCellRect();
+        QImage picture(cell.Width(), cell.Height(), QImage::Format_RGB32);
+        picture.fill(QColor(128, 128, 128));
+        for (int y = 10; y < 40; ++y)
+            for (int x = 10; x < 40; ++x)
+                picture.setPixel(x, y, qRgb(255, 0, 0));
+        CBitmap bitmap;
+        bitmap.FromImage(picture);
+        if (m_dragImage.Create(cell.Width(), cell.Height(), ILC_COLOR24 | ILC_MASK, 0, 1))
+            m_dragImage.Add(&bitmap, RGB(128, 128, 128));
+    }
+};
+
+// A real mouse event on the grid's widget (client coordinates).
+void Mouse(CWnd& wnd, QEvent::Type type, QPoint at, Qt::MouseButtons buttons)
+{
+    QWidget* widget = wnd.GetWidget();
+    const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+    QMouseEvent e(type, QPointF(at), QPointF(widget->mapToGlobal(at)), button, buttons, Qt::NoModifier);
+    QCoreApplication::sendEvent(widget, &e);
+}
+
+QRgb Pixel(const QImage& image, int x, int y) { return image.pixel(x, y) & 0xFFFFFF; }
 
 LPARAM At(int x, int y) { return MAKELPARAM(WORD(x), WORD(y)); }
 
@@ -224,6 +276,211 @@ TEST_F(CellGrid, CopyZoomIsKeptWithinItsRange)
     EXPECT_EQ(picture.pixel(10, 10) & 0xFFFFFF, 0u);
     EXPECT_EQ(picture.pixel(300, 300) & 0xFFFFFF, 0xFFFFFFu);
     vx::CurrentProfile().SetRegistryKey(u"");
+}
+
+TEST_F(CellGrid, DragImageFollowsThePointerUnmirroredWithItsGroundLeftOut)
+{
+    // One column of four 100 x 100 cells, drawn blue by the owner.
+    owner.cellColor = RGB(0, 0, 255);
+    struct Case {
+        const char* what;
+        DWORD exStyle;
+    } cases[] = {{"left to right", 0}, {"right to left", WS_EX_LAYOUTRTL}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PictureGrid grid;
+        Make(grid, 100, 400, 4, 1, 4, VX_CELLGRID_DRAGCELLS);
+        grid.ModifyStyleEx(0, c.exStyle);
+        // Pressed 50 pixels into the third cell's row: the hot spot is the press in the cell,
+        // so the picture covers that cell.
+        Mouse(grid, QEvent::MouseButtonPress, QPoint(30, 250), Qt::LeftButton);
+        ASSERT_TRUE(vx::DragImageWidget());
+        POINT hot{};
+        ASSERT_TRUE(ImageList_GetDragImage(nullptr, &hot));
+        EXPECT_EQ(hot.x, 30);
+        EXPECT_EQ(hot.y, 50);
+        EXPECT_EQ(grid.m_dragWnd.GetSafeHwnd() != nullptr, c.exStyle != 0);
+        if (grid.m_dragWnd.GetSafeHwnd()) {
+            EXPECT_FALSE(grid.m_dragWnd.GetExStyle() & WS_EX_LAYOUTRTL);
+        }
+        QImage shot = grid.GetWidget()->grab().toImage();
+        EXPECT_EQ(Pixel(shot, 20, 220), 0xFF0000u);
+        EXPECT_EQ(Pixel(shot, 60, 260), 0x0000FFu); // the grey ground shows the cell under it
+        EXPECT_EQ(Pixel(shot, 20, 20), 0x0000FFu);
+        // 20 right and 20 up: the picture moves the same way.
+        Mouse(grid, QEvent::MouseMove, QPoint(50, 230), Qt::LeftButton);
+        shot = grid.GetWidget()->grab().toImage();
+        EXPECT_EQ(Pixel(shot, 45, 195), 0xFF0000u);
+        EXPECT_EQ(Pixel(shot, 15, 215), 0x0000FFu);
+        EXPECT_EQ(Pixel(shot, 60, 240), 0x0000FFu);
+        Mouse(grid, QEvent::MouseButtonRelease, QPoint(50, 230), Qt::NoButton);
+        EXPECT_FALSE(vx::DragImageWidget());
+        EXPECT_FALSE(ImageList_GetDragImage(nullptr, nullptr));
+        EXPECT_FALSE(grid.m_dragImage.GetSafeHandle());
+        EXPECT_FALSE(grid.m_dragWnd.GetSafeHwnd());
+        grid.DestroyWindow();
+    }
+    owner.cellColor = RGB(0, 0, 0);
+}
+
+TEST_F(CellGrid, APressOnTheDragWindowReachesTheGridAtTheSamePlace)
+{
+    CMultiCell grid;
+    Make(grid, 100, 400, 4, 1, 4);
+    grid.ModifyStyleEx(0, WS_EX_LAYOUTRTL);
+    CRTLDragWnd carrier;
+    ASSERT_TRUE(carrier.Create(&grid, 100, 400));
+    owner.notes.clear();
+    carrier.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, At(30, 250));
+    EXPECT_EQ(grid.GetSelectedCell(), 0); // posted, not sent
+    vx::PumpMessages();
+    EXPECT_EQ(grid.GetSelectedCell(), 2);
+    EXPECT_EQ(owner.notes, std::vector<UINT>{LBN_SELCHANGE});
+    carrier.DestroyWindow();
+}
+
+TEST_F(CellGrid, ARestingDragNearAnEdgeScrollsARowPerHoverTime)
+{
+    vx::FakeTimerClock clock;
+    // Eight 100 x 100 cells, four rows shown: the bottom tenth starts at y = 360.
+    PictureGrid grid;
+    Make(grid, 100, 400, 8, 1, 4, VX_CELLGRID_DRAGCELLS);
+    struct Step {
+        const char* what;
+        int x, y; // a move there first (x < 0: none)
+        UINT wait;
+        int top;
+    };
+    const Step steps[] = {
+        {"pressed in the middle: no scrolling", -1, 0, 600, 0},
+        {"resting at the bottom, not long enough", 50, 390, 299, 0},
+        {"one hover time", -1, 0, 1, 1},
+        {"a small shake still rests", 51, 391, 300, 2},
+        {"a real move starts the time again", 50, 375, 200, 2},
+        {"its hover time", -1, 0, 100, 3},
+        {"the last row stops it", -1, 0, 900, 4},
+        {"in the middle nothing scrolls", 50, 200, 900, 4},
+        {"outside the grid nothing scrolls", 50, 410, 900, 4},
+        {"the top tenth scrolls up", 50, 20, 300, 3},
+    };
+    Mouse(grid, QEvent::MouseButtonPress, QPoint(50, 150), Qt::LeftButton);
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.what);
+        if (s.x >= 0)
+            Mouse(grid, QEvent::MouseMove, QPoint(s.x, s.y), Qt::LeftButton);
+        clock.Advance(s.wait);
+        EXPECT_EQ(grid.GetTopRow(), s.top);
+        EXPECT_EQ(grid.GetScrollPos(SB_VERT), s.top);
+    }
+    // The picture stays on through the scrolling.
+    ASSERT_TRUE(vx::DragImageWidget());
+    const QImage shot = grid.GetWidget()->grab().toImage();
+    EXPECT_EQ(Pixel(shot, 30, 0), 0xFF0000u);
+    // Released on the top row shown (cell 3): cell 1 moves there, and the drag's time ends.
+    owner.moves.clear();
+    Mouse(grid, QEvent::MouseButtonRelease, QPoint(50, 20), Qt::NoButton);
+    EXPECT_EQ(owner.moves, (std::vector<DWORD>{MAKELONG(3, 1)}));
+    clock.Advance(1000);
+    EXPECT_EQ(grid.GetTopRow(), 3);
+}
+
+TEST_F(CellGrid, DropsReachTheParentWithTheirRecord)
+{
+    COleDataSource data;
+    data.CacheData(CF_UNICODETEXT, u"x", 4);
+    struct Case {
+        const char* what;
+        UINT options;
+        LRESULT dragAnswer;
+        DROPEFFECT result;
+        std::vector<UINT> messages;
+    };
+    const Case cases[] = {
+        {"accepted", VX_CELLGRID_DROPTARGET, DROPEFFECT_COPY, DROPEFFECT_COPY,
+         {VXM_CELL_DRAGENTER, VXM_CELL_DRAGOVER, VXM_CELL_DROP}},
+        {"refused", VX_CELLGRID_DROPTARGET, DROPEFFECT_NONE, DROPEFFECT_NONE,
+         {VXM_CELL_DRAGENTER, VXM_CELL_DRAGOVER, VXM_CELL_DRAGLEAVE}},
+        {"no drop target", VX_CELLGRID_DRAGCELLS, DROPEFFECT_COPY, DROPEFFECT_NONE, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CMultiCell grid;
+        Make(grid, 100, 400, 4, 1, 4, c.options);
+        owner.drops.clear();
+        owner.dragAnswer = c.dragAnswer;
+        EXPECT_EQ(vx::DropOn(&grid, data, MK_CONTROL, POINT{30, 250}, DROPEFFECT_COPY), c.result);
+        std::vector<UINT> messages;
+        for (const auto& d : owner.drops)
+            messages.push_back(d.message);
+        EXPECT_EQ(messages, c.messages);
+        for (const auto& d : owner.drops) {
+            if (d.message == VXM_CELL_DRAGLEAVE) {
+                EXPECT_FALSE(d.hasData);
+                continue;
+            }
+            EXPECT_TRUE(d.hasData);
+            EXPECT_EQ(d.record.x, 30);
+            EXPECT_EQ(d.record.y, 250);
+            // Enter and over carry the keys, the drop its effect; the other is -1.
+            const bool drop = d.message == VXM_CELL_DROP;
+            EXPECT_EQ(d.record.effect, drop ? int(DROPEFFECT_COPY) : -1);
+            EXPECT_EQ(d.record.keyState, drop ? -1 : int(MK_CONTROL));
+        }
+        grid.DestroyWindow();
+    }
+    owner.dragAnswer = DROPEFFECT_COPY;
+}
+
+// A window text of "columns,rows" at creation shapes the grid; other texts leave the default.
+TEST_F(CellGrid, AWindowTextOfColumnsAndRowsShapesTheGrid)
+{
+    struct Case {
+        const char16_t* text;
+        int columns;
+        int rows;
+    } cases[] = {
+        {u"3,2", 3, 2}, {u" 4 , 5 ", 4, 5}, {u"0,-2", 1, 1}, {u"3", 1, 1}, {u"a,b", 1, 1}, {u"", 1, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << QString::fromUtf16(c.text).toStdString());
+        CMultiCell grid;
+        ASSERT_TRUE(grid.CreateEx(0, nullptr, c.text, WS_CHILD, CRect(0, 0, 300, 200), &owner, 8574));
+        EXPECT_EQ(grid.GetColumns(), c.columns);
+        EXPECT_EQ(grid.GetVisibleRows(), c.rows);
+        grid.DestroyWindow();
+    }
+}
+
+// Gaining and losing the focus repaints the selected cell, which shows the focus or not.
+TEST_F(CellGrid, FocusChangesRepaintTheSelectedCell)
+{
+    owner.ShowWindow(SW_SHOW);
+    CMultiCell grid;
+    Make(grid, 100, 300, 3, 1, 3);
+    grid.SelectCell(1);
+    QCoreApplication::processEvents();
+    for (UINT message : {WM_SETFOCUS, WM_KILLFOCUS}) {
+        SCOPED_TRACE(message);
+        owner.drawn.clear();
+        grid.SendMessage(message, 0, 0);
+        QCoreApplication::processEvents();
+        EXPECT_NE(std::find(owner.drawn.begin(), owner.drawn.end(), 1), owner.drawn.end());
+    }
+}
+
+// Copy reaches the grid as a command too, not only from its menu; without cells it does nothing.
+TEST_F(CellGrid, TheCopyCommandPutsTheCellsOnTheClipboard)
+{
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    ASSERT_TRUE(clipboard);
+    CMultiCell grid;
+    Make(grid, 200, 100, 0, 2, 1);
+    clipboard->clear();
+    grid.SendMessage(WM_COMMAND, 57634, 0);
+    EXPECT_TRUE(clipboard->image().isNull());
+    grid.SetCellCount(3, 2, 1, TRUE);
+    grid.SendMessage(WM_COMMAND, 57634, 0);
+    EXPECT_FALSE(clipboard->image().isNull());
 }
 
 } // namespace

@@ -295,6 +295,53 @@ TEST_F(PropSheet, CallbackSeesTheTemplateBeforeTheWindowIsMade)
     sheet.DestroyWindow();
 }
 
+TEST_F(PropSheet, OnlyThePropertyTitleStyleShowsTheCaptionAsProperties)
+{
+    struct Case {
+        const char16_t* caption;
+        UINT style;           // given to SetTitle (-1: not called)
+        DWORD headerFlags;    // set in the header directly
+        const char* shown;
+    } cases[] = {
+        {u"Objektum", UINT(-1), 0, "Objektum"},
+        {u"Objektum", 0, 0, "Objektum"},
+        {u"Objektum", PSH_PROPTITLE, 0, "Objektum Properties"},
+        {u"Objektum", UINT(-1), PSH_PROPTITLE, "Objektum Properties"},
+        // SetTitle replaces the header's title style.
+        {u"Háttér", 0, PSH_PROPTITLE, "Háttér"},
+        // Other style bits are not the title's.
+        {u"Háttér", PSH_WIZARD, 0, "Háttér"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shown);
+        LogPage a(u"A", log);
+        CPropertySheet sheet(c.caption);
+        sheet.AddPage(&a);
+        sheet.m_psh.dwFlags |= c.headerFlags;
+        if (c.style != UINT(-1))
+            sheet.SetTitle(c.caption, c.style);
+        // The caption itself stays as given, whatever the title shows.
+        EXPECT_EQ(QString::fromUtf16(sheet.m_psh.pszCaption).toStdString(), QString::fromUtf16(c.caption).toStdString());
+        EXPECT_FALSE(sheet.m_psh.dwFlags & PSH_WIZARD);
+        ASSERT_TRUE(sheet.Create());
+        EXPECT_EQ(sheet.GetWidget()->windowTitle().toStdString(), c.shown);
+        sheet.DestroyWindow();
+    }
+
+    // A title set on the shown sheet changes the title bar at once; setting it twice does not
+    // add the word twice.
+    LogPage a(u"A", log);
+    CPropertySheet sheet(u"Sheet");
+    sheet.AddPage(&a);
+    ASSERT_TRUE(sheet.Create());
+    sheet.SetTitle(u"Vonalkód", PSH_PROPTITLE);
+    sheet.SetTitle(sheet.m_psh.pszCaption, PSH_PROPTITLE);
+    EXPECT_EQ(sheet.GetWidget()->windowTitle().toStdString(), "Vonalkód Properties");
+    sheet.SendMessage(PSM_SETTITLEW, 0, reinterpret_cast<LPARAM>(u"Táblázat"));
+    EXPECT_EQ(sheet.GetWidget()->windowTitle().toStdString(), "Táblázat");
+    sheet.DestroyWindow();
+}
+
 // ---- wizards
 
 class PropWizard : public PropSheet {

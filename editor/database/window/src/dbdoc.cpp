@@ -344,6 +344,16 @@ CDBFormView* CDBDoc::GetFormView() const
     return nullptr;
 }
 
+void CDBDoc::ApplyReadingDirection(BOOL rtl)
+{
+    for (CView* v : m_views) {
+        if (auto* grid = dynamic_cast<CDBView*>(v))
+            grid->SetRightToLeft(rtl, FALSE);
+        else if (auto* form = dynamic_cast<CDBFormView*>(v))
+            form->SetEditsRightToLeft(rtl);
+    }
+}
+
 void CDBDoc::SendChanged(WPARAM how)
 {
     CWnd* wnd = GetDBMainWnd();
@@ -479,7 +489,7 @@ void CDBDocEx::UpdateViews()
     // header row); a working copy has positions of its own.
     auto* view = dynamic_cast<CDBView*>(GetDBView());
     CDBGrid* grid = view ? view->GetGrid() : nullptr;
-    if (grid && grid->GetDataSource() && !m_pCtl->HasWorkRecordset()) {
+    if (grid && grid->IsBound() && !m_pCtl->HasWorkRecordset()) {
         const long p = long(GetAbsolutePosition());
         if (p >= 1 && p < grid->GetRows() && grid->GetRow() != p)
             grid->SetRow(p);

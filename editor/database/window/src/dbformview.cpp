@@ -16,6 +16,7 @@
 #include "vx/ui/frame.h"
 #include "vx/ui/menu.h"
 #include "vx/ui/msgbox.h"
+#include "vx/ui/splitter.h"
 
 #include <cstring>
 
@@ -159,7 +160,8 @@ void CDBFormView::RebuildForm(BOOL labelList)
     SendMessage(WM_SETREDRAW, FALSE);
     DestroyFieldControls();
     BuildFieldControls(labelList);
-    SetEditsRightToLeft(FALSE);
+    // The edits read in the direction every database grid reads in.
+    SetEditsRightToLeft(CDBView::GetRightToLeftMode());
     RefreshFieldValues();
     SendMessage(WM_SETREDRAW, TRUE);
 }
@@ -177,6 +179,26 @@ CString CDBFormView::LabelText(const CString& name, int row, int width) const
     });
 }
 
+long CDBFormView::FieldColumnCount(BOOL labelList) const
+{
+    auto* view = dynamic_cast<CDBView*>(m_pGridView);
+    const CDBGrid* grid = view ? view->GetGrid() : nullptr;
+    CDBDoc* doc = GetDBDocument();
+    // Two leading grid columns (check, record number); the label list's two working fields last.
+    long fields = grid && grid->GetCols() > 2 ? grid->GetCols() - 2 : (doc ? doc->GetDBCtl()->GetFieldCount() : 0);
+    return labelList ? fields - 2 : fields;
+}
+
+int CDBFormView::RecordsetField(int field) const
+{
+    auto* view = dynamic_cast<CDBView*>(m_pGridView);
+    const CDBGrid* grid = view ? view->GetGrid() : nullptr;
+    if (!grid || field < 0 || field + 2 >= grid->GetCols())
+        return field;
+    const long data = grid->GetColData(field + 2);
+    return data >= 0 ? int(data) : field;
+}
+
 void CDBFormView::BuildFieldControls(BOOL labelList)
 {
     CDBDoc* doc = GetDBDocument();
@@ -186,9 +208,7 @@ void CDBFormView::BuildFieldControls(BOOL labelList)
     m_bLabelList = labelList;
     ScrollFormTo(POINT{0, 0});
     // The fields: all of them (the label list without its two working columns), or the range.
-    long fields = ctl->GetFieldCount();
-    if (labelList)
-        fields -= 2;
+    const long fields = FieldColumnCount(labelList);
     int first = 0, last = int(fields) - 1;
     if (doc->m_nFormRangeStart != -1) {
         first = std::min(doc->m_nFormRangeStart, doc->m_nFormRangeEnd);
@@ -232,12 +252,13 @@ void CDBFormView::BuildFieldControls(BOOL labelList)
         }
         const UINT editId = IDC_FORM_FIRST_ROW + UINT(n + 2 * k);
         const DWORD group = k == 0 ? WS_GROUP : 0;
-        const CString name = ctl->GetFieldName(f);
+        const int field = RecordsetField(f);
+        const CString name = ctl->GetFieldName(field);
         const CString text = LabelText(name, k, labelRect.right - labelRect.left);
 
         row.label = MakeControl<CStatic>(u"Static", text, m_labelSample.style | WS_VISIBLE, m_labelSample.exStyle,
                                          labelRect, this, IDC_FORM_FIRST_ROW + UINT(k));
-        const BOOL updatable = ctl->IsFieldUpdatable(f) != 0;
+        const BOOL updatable = ctl->IsFieldUpdatable(field) != 0;
         DWORD editStyle = (m_editSample.style | group | WS_VISIBLE) & ~WS_DISABLED;
         if (labelList ? f == 0 : (readOnly || !updatable))
             editStyle |= ES_READONLY;
@@ -275,9 +296,7 @@ BOOL CDBFormView::RefreshFieldValues()
     if (!doc || !doc->IsTableOpen() || !m_bControlsBuilt)
         return FALSE;
     CDBCtl* ctl = doc->GetDBCtl();
-    long columns = ctl->GetFieldCount();
-    if (m_bLabelList)
-        columns -= 2;
+    const long columns = FieldColumnCount(m_bLabelList);
     // A form built for more fields than the table now has shows nothing until rebuilt.
     if (long(m_rows.size()) > columns) {
         DestroyFieldControls();
@@ -289,12 +308,13 @@ BOOL CDBFormView::RefreshFieldValues()
     m_bFilling = TRUE;
     for (Row& row : m_rows) {
         const int f = row.field;
+        const int field = RecordsetField(f);
         Variant value;
         CString text;
-        if (ctl->GetFieldValue(f, value, work))
+        if (ctl->GetFieldValue(field, value, work))
             text = ctl->FormatFieldValue(value, 0);
-        const long type = ctl->GetFieldType(f);
-        const int updatable = ctl->IsFieldUpdatable(f);
+        const long type = ctl->GetFieldType(field);
+        const int updatable = ctl->IsFieldUpdatable(field);
         auto show = [](CWnd* w, BOOL on) {
             if (!w)
                 return;
@@ -315,7 +335,7 @@ BOOL CDBFormView::RefreshFieldValues()
             show(row.combo.get(), TRUE);
             row.combo->ResetContent();
             CStringArray values;
-            ctl->GetColumnValues(doc->GetTableName(), ctl->GetFieldName(f), values);
+            ctl->GetColumnValues(doc->GetTableName(), ctl->GetFieldName(field), values);
             for (INT_PTR i = 0; i < values.GetSize(); ++i)
                 row.combo->AddString(values[i]);
             const int at = row.combo->FindStringExact(-1, text);
@@ -509,14 +529,15 @@ void CDBFormView::OnCommitEdit(int field)
         m_bFilling = FALSE;
         row.modified = FALSE;
     };
+    const int column = RecordsetField(field);
     Variant value;
     if (text.IsEmpty()) {
-        if (!(ctl->GetFieldColumnAttributes(field) & adColNullable)) {
+        if (!(ctl->GetFieldColumnAttributes(column) & adColNullable)) {
             // Only a text column can hold a text of no characters.
-            const long type = ctl->GetFieldType(field);
+            const long type = ctl->GetFieldType(column);
             const bool text = type == adBSTR || type == adChar || type == adWChar || type == adVarChar ||
                               type == adVarWChar || type == adLongVarChar || type == adLongVarWChar;
-            if (text && ctl->AllowsZeroLength(ctl->GetFieldName(field))) {
+            if (text && ctl->AllowsZeroLength(ctl->GetFieldName(column))) {
                 value = Variant::Bstr(u"");
             } else {
                 RtlAwareMessageBoxId(IDS_DB_FIELD_REQUIRED);
@@ -529,7 +550,7 @@ void CDBFormView::OnCommitEdit(int field)
         const int limit = ex && ex->IsLabelListMode() ? kLabelListLimit : kTextLimit;
         value = Variant::Bstr(text.Left(limit).Str());
     }
-    if (!ctl->SetFieldValue(field, value, FALSE)) {
+    if (!ctl->SetFieldValue(column, value, FALSE)) {
         restore();
         return;
     }
@@ -550,7 +571,7 @@ void CDBFormView::OnCommitCombo(int field)
         return;
     const auto* ex = dynamic_cast<CDBDocEx*>(doc);
     const int limit = ex && ex->IsLabelListMode() ? kLabelListLimit : kTextLimit;
-    doc->GetDBCtl()->SetFieldValue(field, Variant::Bstr(text.Left(limit).Str()), FALSE);
+    doc->GetDBCtl()->SetFieldValue(RecordsetField(field), Variant::Bstr(text.Left(limit).Str()), FALSE);
 }
 
 void CDBFormView::OnCommitCheck(int field)
@@ -561,7 +582,7 @@ void CDBFormView::OnCommitCheck(int field)
         return;
     CButton* check = m_rows[size_t(r)].check.get();
     const bool on = check->GetCheck() == BST_CHECKED;
-    if (!doc->GetDBCtl()->SetFieldValue(field, Variant::Bool(on), FALSE))
+    if (!doc->GetDBCtl()->SetFieldValue(RecordsetField(field), Variant::Bool(on), FALSE))
         check->SetCheck(on ? BST_UNCHECKED : BST_CHECKED);
 }
 
@@ -570,6 +591,25 @@ BOOL CDBFormView::PreTranslateMessage(MSG* pMsg)
     const int row = RowOfControl(pMsg->hwnd);
     if (row >= 0) {
         const int field = m_rows[size_t(row)].field;
+        CEdit* edit = m_rows[size_t(row)].edit.get();
+        if (pMsg->message == WM_KEYDOWN && edit && edit->GetSafeHwnd() == pMsg->hwnd && GetKeyState(VK_CONTROL) < 0) {
+            // Ctrl with the left or the right Shift key sets the reading direction; the two keys
+            // are told apart by their scan codes.
+            const UINT scan = UINT(HIWORD(DWORD(pMsg->lParam))) & 0xFF;
+            if (pMsg->wParam == VK_SHIFT && (scan == 0x2A || scan == 0x36)) {
+                if (CWnd* main = AfxGetMainWnd())
+                    main->SendMessage(VXM_DB_READING_DIRECTION_CHANGE, scan == 0x36 ? 1 : 0, 0);
+                return TRUE;
+            }
+            // Other keys with Ctrl do not reach an enabled edit; the windows above the form
+            // still see them, so the frames' shortcuts keep working.
+            if (edit->IsWindowEnabled()) {
+                for (CWnd* w = GetParent(); w; w = w->GetParent())
+                    if (w->PreTranslateMessage(pMsg))
+                        return TRUE;
+                return TRUE;
+            }
+        }
         if (pMsg->message == WM_KEYDOWN && (pMsg->wParam == VK_TAB || pMsg->wParam == VK_RETURN)) {
             PostMessage(VXM_FORM_NAVIGATE, GetKeyState(VK_SHIFT) < 0 ? 2 : 0, field);
             return TRUE;
@@ -805,6 +845,29 @@ BOOL CDBFormView::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO
             OnEditCopy();
             return TRUE;
         }
+    }
+    if (nID == ID_DB_NEXT_PANE || nID == ID_DB_PREV_PANE) {
+        if (nCode == CN_UPDATE_COMMAND_UI && pExtra) {
+            static_cast<CCmdUI*>(pExtra)->Enable(TRUE);
+            return TRUE;
+        }
+        if (nCode == CN_COMMAND) {
+            // The label window's main splitter holds the pane in its lower row.
+            for (CWnd* w = GetParent(); w; w = w->GetParent())
+                if (auto* splitter = dynamic_cast<CSplitterWnd*>(w)) {
+                    splitter->ActivateNext(nID == ID_DB_PREV_PANE);
+                    break;
+                }
+            return TRUE;
+        }
+    }
+    // Inserting into the layout is the grid's command, whichever view is shown.
+    if (nID == ID_DB_INSERT_INTO_LAYOUT && (nCode == CN_UPDATE_COMMAND_UI || nCode == CN_COMMAND)) {
+        if (auto* grid = dynamic_cast<CDBView*>(m_pGridView))
+            return grid->OnCmdMsg(nID, nCode, pExtra, pHandlerInfo);
+        if (nCode == CN_UPDATE_COMMAND_UI && pExtra)
+            static_cast<CCmdUI*>(pExtra)->Enable(FALSE);
+        return TRUE;
     }
     return CScrollView::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo);
 }

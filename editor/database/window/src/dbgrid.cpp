@@ -5,8 +5,10 @@
 #include "vx/base/profile.h"
 #include "vx/data/adodefs.h"
 #include "vx/data/error.h"
+#include "vx/dbwindow/flexsource.h"
 #include "vx/gdi/gdiobj.h"
 #include "vx/print/printdc.h"
+#include "vx/ui/keyscan.h"
 
 #include <QtCore/QAbstractTableModel>
 #include <QtGui/QBrush>
@@ -201,13 +203,23 @@ private:
 } // namespace
 
 namespace {
-// The keys of the table the grid's owner is told of: Shift and Ctrl, which together switch the
-// reading direction.
+// The keys of the table the grid's owner is told of: Shift and Ctrl (together they switch the
+// reading direction), and the keys the owner acts on itself.
 UINT GridVirtualKey(int key)
 {
     switch (key) {
     case Qt::Key_Shift: return VK_SHIFT;
     case Qt::Key_Control: return VK_CONTROL;
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab: return VK_TAB;
+    case Qt::Key_Return:
+    case Qt::Key_Enter: return VK_RETURN;
+    case Qt::Key_Left: return VK_LEFT;
+    case Qt::Key_Up: return VK_UP;
+    case Qt::Key_Right: return VK_RIGHT;
+    case Qt::Key_Down: return VK_DOWN;
+    case Qt::Key_Delete: return VK_DELETE;
+    case Qt::Key_F3: return VK_F1 + 2;
     default: return 0;
     }
 }
@@ -221,15 +233,16 @@ public:
         if (event->type() != QEvent::KeyPress)
             return false;
         auto* k = static_cast<QKeyEvent*>(event);
-        // The right Shift key: X11 key code 62, key symbol Shift_R.
+        // The two Shift keys differ only in their scan codes.
         if (k->key() == Qt::Key_Shift)
-            grid_.SetRightShiftDown(k->nativeScanCode() == 62 || k->nativeVirtualKey() == 0xFFE2);
+            grid_.SetRightShiftDown((vx::KeyScanFlags(*k) & 0xFF) == 0x36);
         const UINT vk = GridVirtualKey(k->key());
         if (!vk)
             return false;
         // The key going down is held as well, whatever state the event reports with it.
         Qt::KeyboardModifiers m = k->modifiers();
-        m |= vk == VK_SHIFT ? Qt::ShiftModifier : Qt::ControlModifier;
+        if (vk == VK_SHIFT || vk == VK_CONTROL)
+            m |= vk == VK_SHIFT ? Qt::ShiftModifier : Qt::ControlModifier;
         grid_.UserKeyDown(vk, (m & Qt::ShiftModifier ? 1 : 0) | (m & Qt::ControlModifier ? 2 : 0) |
                                   (m & Qt::AltModifier ? 4 : 0));
         return false;
@@ -367,6 +380,7 @@ QWidget* CDBGrid::CreateWidget(const CREATESTRUCT&, QWidget* parentWidget)
     m_view->view = view;
     m_view->model = model;
     SetBackColorBkg(m_backColorBkg);
+    SetSelectionColors(m_backColorSel, m_foreColorSel);
     return view;
 }
 
@@ -377,6 +391,20 @@ void CDBGrid::SetBackColorBkg(COLORREF color)
         return;
     QPalette palette = m_view->view->palette();
     palette.setColor(QPalette::Base, FromColorRef(long(color)));
+    m_view->view->setPalette(palette);
+}
+
+void CDBGrid::SetSelectionColors(COLORREF back, COLORREF fore)
+{
+    m_backColorSel = back;
+    m_foreColorSel = fore;
+    if (!m_view || !m_view->view)
+        return;
+    QPalette palette = m_view->view->palette();
+    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+        palette.setColor(group, QPalette::Highlight, FromColorRef(long(back)));
+        palette.setColor(group, QPalette::HighlightedText, FromColorRef(long(fore)));
+    }
     m_view->view->setPalette(palette);
 }
 
@@ -557,6 +585,7 @@ void CDBGrid::SetRightToLeft(BOOL rtl)
 
 void CDBGrid::SetDataSource(vx::data::RecordsetPtr recordset)
 {
+    m_pFlex = nullptr;
     m_pSource = std::move(recordset);
     m_pReader.reset();
     m_boundFields.clear();
@@ -568,8 +597,53 @@ void CDBGrid::SetDataSource(vx::data::RecordsetPtr recordset)
     DataRefresh();
 }
 
+void CDBGrid::SetFlexDataSource(IVSFlexDataSource* source)
+{
+    m_pSource.reset();
+    m_pReader.reset();
+    m_boundFields.clear();
+    m_nCachedRow = -1;
+    m_pFlex = source;
+    if (!m_pFlex) {
+        Changed(true);
+        return;
+    }
+    DataRefresh();
+}
+
+void CDBGrid::FlexRefresh()
+{
+    long fields = 0, records = 0;
+    m_pFlex->GetFieldCount(&fields);
+    m_pFlex->GetRecordCount(&records);
+    const long fixed = std::max(m_nFixedCols, 0L);
+    const long redraw = m_nRedraw;
+    m_nRedraw = 0;
+    SetCols(std::max(fixed, fields));
+    SetRows(m_nFixedRows + std::max(0L, records));
+    // The source numbers its fields as the grid numbers its columns.
+    m_boundFields.assign(std::size_t(m_nCols), -1);
+    for (long c = std::max(fixed, 2L); c < m_nCols; ++c) {
+        m_boundFields[std::size_t(c)] = c - 2;
+        if (m_nFixedRows > 0) {
+            CString name = m_texts.count(Key(0, c)) ? m_texts[Key(0, c)] : CString();
+            m_pFlex->GetFieldName(c, &name);
+            m_texts[Key(0, c)] = name;
+        }
+    }
+    m_nRedraw = redraw;
+    m_bPendingLayout = true;
+    m_bPendingChange = true;
+    if (m_nRedraw)
+        Changed(true);
+}
+
 void CDBGrid::DataRefresh()
 {
+    if (m_pFlex) {
+        FlexRefresh();
+        return;
+    }
     if (!m_pSource)
         return;
     long records = 0;
@@ -787,6 +861,11 @@ CString CDBGrid::GetTextMatrix(long row, long col) const
 {
     if (row < 0 || row >= m_nRows || col < 0 || col >= m_nCols)
         return {};
+    if (m_pFlex && row >= m_nFixedRows && col >= 1) {
+        CString text;
+        m_pFlex->GetData(col, row - m_nFixedRows, &text);
+        return text;
+    }
     if (row >= m_nFixedRows && GetBoundField(col) >= 0)
         return BoundRow(row)[std::size_t(col)];
     auto it = m_texts.find(Key(row, col));
@@ -797,6 +876,13 @@ BOOL CDBGrid::SetTextMatrix(long row, long col, const CString& text)
 {
     if (row < 0 || row >= m_nRows || col < 0 || col >= m_nCols)
         return FALSE;
+    if (m_pFlex && row >= m_nFixedRows && col >= 1) {
+        // The source keeps what it takes; it refuses without saying so.
+        m_pFlex->SetData(col, row - m_nFixedRows, text);
+        if (m_view && m_view->view && m_nRedraw)
+            m_view->model->Repaint();
+        return TRUE;
+    }
     const long field = row >= m_nFixedRows ? GetBoundField(col) : -1;
     if (field < 0) {
         if (text.IsEmpty())
@@ -837,6 +923,11 @@ BOOL CDBGrid::SetTextMatrix(long row, long col, const CString& text)
 
 long CDBGrid::GetCell(int setting, long row, long col) const
 {
+    if (setting == flexcpChecked && IsFlexCheckCell(row, col)) {
+        CString text;
+        m_pFlex->GetData(0, row - m_nFixedRows, &text);
+        return text == u"1" ? flexChecked : flexUnchecked;
+    }
     auto it = m_formats.find(Key(row, col));
     if (it == m_formats.end())
         return setting == flexcpChecked || setting == flexcpPicture ? 0 : -1;
@@ -869,6 +960,12 @@ void CDBGrid::SetCell(int setting, long row1, long col1, long row2, long col2, l
             if (setting == flexcpCustomFormat) {
                 if (!value)
                     m_formats.erase(Key(r, c));
+                continue;
+            }
+            if (setting == flexcpChecked && IsFlexCheckCell(r, c)) {
+                CString state;
+                state.Format(u"%d", int(value));
+                m_pFlex->SetData(0, r - m_nFixedRows, state);
                 continue;
             }
             CellFormat& f = m_formats[Key(r, c)];

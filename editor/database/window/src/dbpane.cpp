@@ -3,11 +3,16 @@
 
 #include "vx/base/profile.h"
 #include "vx/dbwindow/dbdoc.h"
+#include "vx/dbwindow/dbeditjoint.h"
 #include "vx/dbwindow/dbfiles.h"
 #include "vx/dbwindow/dbformview.h"
 #include "vx/dbwindow/dbsheets.h"
 #include "vx/dbwindow/dbview.h"
+#include "vx/document/frameservices.h"
+#include "vx/document/vxdoc.h"
 #include "vx/merge/dbctl.h"
+#include "vx/merge/dbmerge.h"
+#include "vx/merge/dbwindowhost.h"
 #include "vx/ui/cmdui.h"
 #include "vx/ui/commdlg.h"
 #include "vx/ui/msgbox.h"
@@ -50,6 +55,18 @@ void AddRecentDatabase(const CString& path, int count)
     for (int i = 0; i < count; ++i)
         vx::CurrentProfile().WriteProfileStringW(kRecentSection, EntryName(i),
                                                  i < int(list.size()) ? list[std::size_t(i)].GetString() : nullptr);
+}
+
+void RefreshDatabaseViews(CDocument* dbDoc, BOOL labelList, CFrameWnd* window)
+{
+    auto* doc = dynamic_cast<CDBDoc*>(dbDoc);
+    if (auto* grid = doc ? dynamic_cast<CDBViewEx*>(doc->GetDBView()) : nullptr)
+        grid->ClearSortFilterAndReload(labelList);
+    // The label window's lower row holds the pane, its grid view's frame.
+    auto* host = dynamic_cast<IVxDatabaseWindow*>(window);
+    CView* shown = host ? host->GetDatabaseView() : nullptr;
+    if (auto* pane = shown ? dynamic_cast<CDBMainWnd*>(shown->GetParentFrame()) : nullptr)
+        pane->RefreshFormView();
 }
 
 } // namespace vx::dbwindow
@@ -171,8 +188,57 @@ void CDBMainWnd::ShowFormView()
     }
 }
 
+void CDBMainWnd::RefreshFormView()
+{
+    if (m_nCurrentView != 1 || !m_pFormView || !m_pDoc)
+        return;
+    m_pFormView->RebuildForm(m_pDoc->IsLabelListMode());
+    m_pFormView->Invalidate();
+}
+
+namespace {
+// The file dialogs' kind of database files.
+constexpr int kDatabaseFileKind = 1;
+// The commands the label window leaves to the pane.
+constexpr UINT kFirstPaneCommand = 11940;
+constexpr UINT kLastPaneCommand = 11980;
+} // namespace
+
+BOOL CDBMainWnd::EditJoinedFields()
+{
+    CDBMerge* merge = m_pDoc ? m_pDoc->GetMergeBinding() : nullptr;
+    CVxDoc* label = merge ? merge->m_document : nullptr;
+    if (!label)
+        return FALSE;
+    CDBEditJointDlg dialog(this);
+    dialog.SetLabelDocument(label);
+    if (dialog.DoModal() != IDOK)
+        return FALSE;
+    // The objects' joined fields take the new definitions.
+    merge->LinkJointFields();
+    label->RebindMergeObjects();
+    if (IVxFrameServices* frame = vx::FrameServices()) {
+        frame->PostToPropertyBars(PBM_DATABASE, 0x8000, 1);
+        frame->PostToObjectDock(VXM_SIDEBAR_RELOAD, 1, 0);
+    }
+    label->UpdateAllViews(nullptr);
+    return TRUE;
+}
+
 BOOL CDBMainWnd::CanNavigate(UINT command) const
 {
+    // Handed-over records are walked in the binding, not in the list the pane shows.
+    if (auto* merge = m_pDoc ? dynamic_cast<const CDBMergeEx*>(m_pDoc->GetMergeBinding()) : nullptr;
+        merge && merge->GetSourceKind() == 2) {
+        const int current = std::max(0, merge->GetCurrentPosition());
+        switch (command) {
+        case ID_DB_FIRST_RECORD:
+        case ID_DB_PREV_RECORD: return current > 1;
+        case ID_DB_NEXT_RECORD:
+        case ID_DB_LAST_RECORD: return current < merge->GetRecordCount();
+        default: return FALSE;
+        }
+    }
     CDBCtl* ctl = m_pDoc ? m_pDoc->GetDBCtl() : nullptr;
     if (!ctl || !ctl->m_bTableOpen)
         return FALSE;
@@ -194,6 +260,7 @@ void CDBMainWnd::Navigate(UINT command)
     CDBCtl* ctl = m_pDoc ? m_pDoc->GetDBCtl() : nullptr;
     if (!ctl || !ctl->m_bTableOpen)
         return;
+    const long before = ctl->GetAbsolutePosition();
     switch (command) {
     case ID_DB_FIRST_RECORD: ctl->MoveFirst(); break;
     case ID_DB_PREV_RECORD:
@@ -208,6 +275,9 @@ void CDBMainWnd::Navigate(UINT command)
     default: return;
     }
     RefreshFromDocument();
+    // The label shows the record the bar now counts.
+    if (ctl->GetAbsolutePosition() != before)
+        m_pDoc->PostRefresh();
 }
 
 void CDBMainWnd::RefreshFromDocument()
@@ -307,6 +377,10 @@ BOOL CDBMainWnd::CompactAndRepair()
 
 BOOL CDBMainWnd::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo)
 {
+    // A menu item that no update handler enabled only asks whether a handler exists: the pane's
+    // commands have one, and none may run for the question.
+    if (nCode == CN_COMMAND && pHandlerInfo)
+        return nID >= kFirstPaneCommand && nID <= kLastPaneCommand;
     if (nID >= ID_DB_FIRST_RECORD && nID <= ID_DB_LAST_RECORD) {
         if (nCode == CN_UPDATE_COMMAND_UI && pExtra) {
             static_cast<CCmdUI*>(pExtra)->Enable(CanNavigate(nID));
@@ -349,10 +423,52 @@ BOOL CDBMainWnd::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO*
             return TRUE;
         }
         if (nCode == CN_COMMAND) {
+            if (!CanImport())
+                return TRUE;
             const CString filter = vx::LoadStringOrEmpty(11777) + vx::LoadStringOrEmpty(11779) + u"|";
             CFileDialog dialog(TRUE, nullptr, nullptr, OFN_HIDEREADONLY, filter, this);
-            if (CanImport() && dialog.DoModal() == IDOK)
+            // The dialog starts where the last database file was chosen.
+            const CString folder = vx::dbwindow::InitialFileFolder(kDatabaseFileKind, CString());
+            if (!folder.IsEmpty())
+                dialog.m_ofn.lpstrInitialDir = folder.GetString();
+            if (dialog.DoModal() == IDOK) {
+                vx::dbwindow::RememberFileFolder(kDatabaseFileKind, dialog.GetPathName());
                 ImportTextFile(dialog.GetPathName());
+            }
+            return TRUE;
+        }
+    }
+    // No update handler: the joined fields are always offered.
+    if (nID == ID_DB_JOINED_FIELDS && nCode == CN_COMMAND) {
+        EditJoinedFields();
+        return TRUE;
+    }
+    if (nID == ID_DB_FILTER_SETTINGS || nID == ID_DB_STOP_FILTER || nID == ID_DB_FILTER_TOGGLE) {
+        if (nCode == CN_UPDATE_COMMAND_UI && pExtra) {
+            auto* ui = static_cast<CCmdUI*>(pExtra);
+            const BOOL filtered = m_pDoc && !m_pDoc->GetFilter().IsEmpty();
+            const BOOL notQuery = m_pGridView && m_pDoc && m_pDoc->m_nTableMode != 1;
+            if (nID == ID_DB_FILTER_SETTINGS)
+                ui->Enable(notQuery);
+            else if (nID == ID_DB_STOP_FILTER)
+                ui->Enable(m_pGridView && filtered);
+            else {
+                ui->Enable(notQuery && m_pDoc->IsTableOpen());
+                ui->SetCheck(filtered ? 1 : 0);
+            }
+            return TRUE;
+        }
+        if (nCode == CN_COMMAND) {
+            if (m_pGridView && m_pDoc) {
+                const BOOL stop = nID == ID_DB_STOP_FILTER || (nID == ID_DB_FILTER_TOGGLE && !m_pDoc->GetFilter().IsEmpty());
+                if (stop)
+                    m_pGridView->StopFilter();
+                else
+                    m_pGridView->FilterSettings();
+                // The filtered table may hold other records and a form built for the old ones.
+                RefreshFormView();
+                m_wndToolBar.RefreshTexts(m_pDoc);
+            }
             return TRUE;
         }
     }

@@ -6,8 +6,12 @@
 #include "vx/merge/dbctl.h"
 #include "vx/merge/dbmerge.h"
 #include "vx/ui/ctl.h"
+#include "vx/ui/cursor.h"
+#include "vx/ui/frame.h"
 #include "vx/ui/msgbox.h"
 #include "vx/ui/res.h"
+
+#include <algorithm>
 
 namespace vx::dbwindow {
 bool IsRefusedSearchText(const CString& text)
@@ -28,6 +32,21 @@ constexpr int kSelectFound = 11178;
 constexpr int kMarkFound = 11179;
 constexpr int kFirst = 11180;
 constexpr int kNext = 11181;
+
+// The system colours the search paints with: highlight (13) and its text (14), window (5)
+// and its text (8), inactive caption (3) and its text (19).
+constexpr long kHighlight = 0xD77800;
+constexpr long kHighlightText = 0xFFFFFF;
+constexpr long kWindow = 0xFFFFFF;
+constexpr long kWindowText = 0x000000;
+constexpr long kInactiveCaption = 0xDBCDBF;
+constexpr long kInactiveCaptionText = 0x000000;
+
+void Paint(CDBGrid& g, long row1, long col1, long row2, long col2, long back, long fore)
+{
+    g.SetCell(flexcpBackColor, row1, col1, row2, col2, back);
+    g.SetCell(flexcpForeColor, row1, col1, row2, col2, fore);
+}
 
 BOOL IsXml(CDBView* view)
 {
@@ -118,19 +137,38 @@ void CDBSearchDlg::Run(BOOL restart, BOOL collectAll)
         return;
     }
     HandBack();
+    CWaitCursor wait;
     CDBGrid* g = m_pView->GetGrid();
     if (g && g->GetSelectionMode() == flexSelectionListBox) {
+        // The selected rows stay visible in the highlight colours once the rows are let go.
         g->SetCol(2);
+        for (long r = 1; r < g->GetRows(); ++r)
+            if (g->GetIsSelected(r)) {
+                m_highlightRows.push_back(r);
+                if (g->GetCols() > 2)
+                    Paint(*g, r, 2, r, g->GetCols() - 1, kHighlight, kHighlightText);
+            }
         g->SetSelectionMode(flexSelectionFree);
+    }
+    if (g) {
+        g->SetSelectionColors(COLORREF(0x000000), COLORREF(0xFFFFFF));
+        // A range of more than one cell stays visible while the search walks it.
+        const BOOL anew = restart || m_nRestart;
+        if (anew && (m_range[0] != m_range[2] || m_range[1] != m_range[3]))
+            Paint(*g, std::min(m_range[0], m_range[2]), std::min(m_range[1], m_range[3]), std::max(m_range[0], m_range[2]),
+                  std::max(m_range[1], m_range[3]), kHighlight, kHighlightText);
     }
     const long* range = m_bSelectedOnly ? m_range : nullptr;
     if (collectAll) {
         if (!m_pView->SearchFromDialog(TRUE, TRUE, range)) {
+            if (g)
+                g->SetCol(m_range[1]);
             RtlAwareMessageBoxId(IDS_DB_SEARCH_DONE, MB_OK);
             m_nRestart = 1;
             return;
         }
         m_pView->SelectFoundRows(m_bMarkFound);
+        RestoreColors();
         EndDialog(IDOK);
         return;
     }
@@ -161,9 +199,32 @@ BOOL CDBSearchDlg::OnCommand(WPARAM wParam, LPARAM lParam)
     return CDialog::OnCommand(wParam, lParam);
 }
 
+void CDBSearchDlg::RestoreColors()
+{
+    CDBGrid* g = m_pView ? m_pView->GetGrid() : nullptr;
+    if (!g)
+        return;
+    const long lastRow = g->GetRows() - 1, lastCol = g->GetCols() - 1;
+    const long row1 = std::max(1L, std::min(m_range[0], m_range[2])), row2 = std::min(lastRow, std::max(m_range[0], m_range[2]));
+    const long col1 = std::max(2L, std::min(m_range[1], m_range[3])), col2 = std::min(lastCol, std::max(m_range[1], m_range[3]));
+    if (row1 <= row2 && col1 <= col2)
+        Paint(*g, row1, col1, row2, col2, kWindow, kWindowText);
+    for (long r : m_highlightRows)
+        if (r >= 1 && r <= lastRow && lastCol >= 2)
+            Paint(*g, r, 2, r, lastCol, kWindow, kWindowText);
+    m_highlightRows.clear();
+    m_pView->SetSavedCellColors(kWindow, kWindowText);
+    CFrameWnd* frame = m_pView->GetParentFrame();
+    if (frame && frame->GetActiveView() == m_pView)
+        g->SetSelectionColors(COLORREF(kHighlight), COLORREF(kHighlightText));
+    else
+        g->SetSelectionColors(COLORREF(kInactiveCaption), COLORREF(kInactiveCaptionText));
+}
+
 void CDBSearchDlg::OnCancel()
 {
     HandBack();
+    RestoreColors();
     CDialog::OnCancel();
 }
 

@@ -7,6 +7,8 @@ namespace vx::dbwindow {
 namespace {
 ImportWizardRunner g_importRunner = nullptr;
 OpenSheetRunner g_openRunner = nullptr;
+InitialFolderFunction g_initialFolder = nullptr;
+RememberFolderFunction g_rememberFolder = nullptr;
 } // namespace
 
 void SetImportWizardRunner(ImportWizardRunner runner) { g_importRunner = runner; }
@@ -19,5 +21,19 @@ bool RunImportWizard(CDBDocEx* doc, const CString& path, ImportChoice& out)
 void SetOpenSheetRunner(OpenSheetRunner runner) { g_openRunner = runner; }
 
 INT_PTR RunOpenSheet(CDBDocEx* doc, int mode) { return g_openRunner ? g_openRunner(doc, mode) : IDCANCEL; }
+
+void SetFileFolderMemory(InitialFolderFunction initial, RememberFolderFunction remember)
+{
+    g_initialFolder = initial;
+    g_rememberFolder = remember;
+}
+
+CString InitialFileFolder(int kind, const CString& path) { return g_initialFolder ? g_initialFolder(kind, path) : CString(); }
+
+void RememberFileFolder(int kind, const CString& path)
+{
+    if (g_rememberFolder)
+        g_rememberFolder(kind, path);
+}
 
 } // namespace vx::dbwindow

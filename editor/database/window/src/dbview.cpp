@@ -301,9 +301,12 @@ BOOL CDBView::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pH
         case ID_DB_NEW_RECORD: ui->Enable(CanNewRecord()); return TRUE;
         case ID_DB_DELETE_RECORD: ui->Enable(CanDeleteRecord()); return TRUE;
         case ID_DB_INSERT_INTO_LAYOUT: ui->Enable(GetDBDoc() && GetDBDoc()->IsTableOpen()); return TRUE;
+        case ID_DB_FILE_PRINT: case ID_DB_FILE_PRINT_DIRECT: ui->Enable(CanPrint()); return TRUE;
+        case ID_DB_FILE_PRINT_PREVIEW: ui->Enable(FALSE); return TRUE;
         default: break;
         }
-    } else if (nCode == CN_COMMAND) {
+    } else if (nCode == CN_COMMAND && !pHandlerInfo) {
+        // (With pHandlerInfo a menu only asks whether a handler exists: nothing runs.)
         switch (nID) {
         case ID_DB_EDIT_COPY: OnEditCopy(); return TRUE;
         case ID_DB_EDIT_PASTE: Paste(); return TRUE;
@@ -314,6 +317,10 @@ BOOL CDBView::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pH
         case ID_DB_DELETE_RECORD: DeleteRecord(); return TRUE;
         case ID_DB_EXPORT: OnExport(); return TRUE;
         case ID_DB_INSERT_INTO_LAYOUT: OnInsertIntoLayout(); return TRUE;
+        case ID_DB_FILE_PRINT: OnFilePrint(TRUE); return TRUE;
+        case ID_DB_FILE_PRINT_DIRECT: OnFilePrint(FALSE); return TRUE;
+        // The grid has no page view to preview in; the label's preview is not the grid's.
+        case ID_DB_FILE_PRINT_PREVIEW: return TRUE;
         case ID_DB_CHECK_ON: OnCheckOn(); return TRUE;
         case ID_DB_CHECK_OFF: OnCheckOff(); return TRUE;
         case ID_DB_CHECK_INVERT: OnCheckInvert(); return TRUE;
@@ -438,6 +445,23 @@ BOOL CDBView::PrintGrid(const CString& name, BOOL, LPCWSTR printer, LPCWSTR outp
     return g->PrintGrid(dc, name.IsEmpty() ? CString(u"Vellix Database") : name, output) > 0;
 }
 
+BOOL CDBView::CanPrint() const
+{
+    CDBDoc* doc = GetDBDoc();
+    return GetGrid() && doc && doc->IsTableOpen();
+}
+
+void CDBView::OnFilePrint(BOOL showDialog)
+{
+    CDBDoc* doc = GetDBDoc();
+    if (!CanPrint())
+        return;
+    CString name = doc->GetTitle();
+    if (name.IsEmpty())
+        doc->GetDataFileName(name);
+    PrintGrid(name, showDialog);
+}
+
 namespace {
 const char16_t kDatabaseSection[] = u"Database";
 const char16_t kRtlMode[] = u"RTLMode";
@@ -450,6 +474,12 @@ BOOL CDBView::GetRightToLeftMode()
     if (g_rightToLeft < 0)
         g_rightToLeft = vx::CurrentProfile().GetProfileIntW(kDatabaseSection, kRtlMode, 0) != 0 ? 1 : 0;
     return g_rightToLeft != 0;
+}
+
+void CDBView::SetRightToLeftMode(BOOL rtl)
+{
+    g_rightToLeft = rtl ? 1 : 0;
+    vx::CurrentProfile().WriteProfileInt(kDatabaseSection, kRtlMode, rtl ? 1 : 0);
 }
 
 void CDBView::SetRightToLeft(BOOL rtl, BOOL force)
@@ -931,9 +961,21 @@ void CDBView::OnGridKeyDown(UINT key, int shift)
         }
         return;
     }
+    // Enter walks the records only while the cells are not edited in place.
+    if (key == VK_RETURN && g->GetEditable() == 0) {
+        g->SetSelectionMode(flexSelectionFree);
+        const long row = g->GetRow();
+        if (shift & 1) {
+            if (row > 1)
+                g->SetRow(row - 1);
+        } else if (row < g->GetRows() - 1) {
+            g->SetRow(row + 1);
+        }
+        return;
+    }
     if (key == VK_F1 + 2) {
         g->SetSelectionMode(flexSelectionFree);
-        FindNext(GetKeyState(VK_SHIFT) < 0);
+        FindNext((shift & 1) != 0);
     }
 }
 
@@ -1398,12 +1440,119 @@ LRESULT CDBViewEx::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 void CDBViewEx::OnRefreshTimer()
 {
     CDBDoc* doc = GetDBDoc();
-    if (m_bInitialised && !m_bEditing && doc && doc->IsTableOpen() && GetGrid())
+    // A grid fed by the spreadsheet source reads its records as they are shown anyway.
+    if (m_bInitialised && !m_bEditing && !m_bXlsSource && doc && doc->IsTableOpen() && GetGrid())
         RefreshData();
+}
+
+CDBViewEx::~CDBViewEx()
+{
+    // The grid must not ask the source once it is gone.
+    if (m_pGrid && m_pGrid->GetFlexDataSource() == &m_xls)
+        m_pGrid->SetFlexDataSource(nullptr);
+}
+
+BOOL CDBViewEx::IsWritableSpreadsheet() const
+{
+    CDBDoc* doc = GetDBDoc();
+    CDBCtl* ctl = Ctl();
+    if (!doc || !ctl || ctl->IsReadOnly())
+        return FALSE;
+    return doc->m_strKind.CompareNoCase(u"xls") == 0 || doc->m_strKind.CompareNoCase(u"xlsx") == 0;
+}
+
+BOOL CDBViewEx::FillFromSpreadsheet()
+{
+    if (!CreateGrid(FALSE))
+        return FALSE;
+    // The source keeps its own check marks; the view's by bookmark are not used.
+    m_checkMarks.clear();
+    CDBDoc* doc = GetDBDoc();
+    CDBCtl* ctl = Ctl();
+    if (!doc->IsTableOpen())
+        return FALSE;
+    CDBGrid& g = *m_pGrid;
+    g.SetRedraw(0);
+    g.SetEditable(2);
+    g.SetCols(2);
+    g.SetFixedCols(2);
+    g.SetEditMaxLength(1700);
+    g.SetColDataType(0, flexDTBoolean);
+    m_xls.SetDocument(doc);
+    m_xls.Attach(ctl->m_pRecordset);
+    void* dual = nullptr;
+    if (m_xls.QueryInterface(IID_IVSFlexDataSource, &dual) == S_OK) {
+        g.SetFlexDataSource(static_cast<IVSFlexDataSource*>(dual));
+        m_xls.Release();
+    }
+    m_bXlsSource = TRUE;
+    g.SetTextMatrix(0, 0, u" ");
+    for (long c = 2; c < g.GetCols(); ++c) {
+        g.SetColData(c, g.GetBoundField(c));
+        const long type = ctl->GetFieldType(c - 2);
+        g.SetColDataType(c, type == adCurrency ? flexDTCurrency : type);
+    }
+    g.SetSelectionMode(flexSelectionFree);
+    FillValueLists();
+    FormatCurrencyColumns();
+    if (g.GetCols() > 2)
+        g.SetCol(2);
+    if (g.GetRows() > 1)
+        g.SetRow(1);
+    FormatRecordColumn();
+    if (dual) {
+        RestoreColumnWidths();
+        g.SetColWidth(0, 256);
+        g.SetColWidth(1, 512);
+    }
+    if (GetRightToLeftMode())
+        SetRightToLeft(TRUE, TRUE);
+    g.SetRedraw(2);
+    m_strSearchText.Empty();
+    return TRUE;
+}
+
+BOOL CDBViewEx::ClearGrid()
+{
+    const BOOL cleared = CDBView::ClearGrid();
+    m_bXlsSource = FALSE;
+    return cleared;
+}
+
+void CDBViewEx::SaveCheckMarks()
+{
+    if (!m_bXlsSource)
+        CDBView::SaveCheckMarks();
+}
+
+void CDBViewEx::RestoreCheckMarks()
+{
+    if (!m_bXlsSource)
+        CDBView::RestoreCheckMarks();
+}
+
+void CDBViewEx::HighlightCurrentCell()
+{
+    CDBGrid* g = GetGrid();
+    CDBCtl* ctl = Ctl();
+    if (m_bXlsSource && g && ctl && g->GetRow() > 0) {
+        const long row = g->GetRow();
+        if (ctl->GetAbsolutePosition() != row && ctl->MoveTo(row)) {
+            // The labels show the new record and the pane's bar its number.
+            CDBDoc* doc = GetDBDoc();
+            doc->PostRefresh();
+            if (auto* pane = dynamic_cast<CDBMainWnd*>(GetParentFrame()))
+                pane->GetToolBar().RefreshTexts(doc);
+        }
+        g->ShowCell(row, g->GetCol());
+    }
+    CDBView::HighlightCurrentCell();
 }
 
 BOOL CDBViewEx::FillGrid()
 {
+    if (IsWritableSpreadsheet())
+        return FillFromSpreadsheet();
     const BOOL ok = CDBView::FillGrid();
     if (CDBGrid* g = GetGrid()) {
         g->SetEditMaxLength(IsLabelListMode() ? 1700 : 65535);
@@ -1905,6 +2054,13 @@ void CDBViewEx::NewRecord()
         return;
     if (!IsLabelListMode()) {
         CDBView::NewRecord();
+        if (m_bXlsSource) {
+            // A spreadsheet row cannot be taken back: the new record is no edit to undo.
+            g->SetRows(ctl->GetRecordCount() + 1);
+            if (g->GetRows() > 1)
+                g->SetRow(g->GetRows() - 1);
+            doc->ForgetFieldEdit();
+        }
         return;
     }
     // A label-list record starts with today's date and stays temporary until it is saved.
@@ -1966,7 +2122,7 @@ BOOL CDBView::ChooseTableOf(BOOL serverToo)
     CDBGrid* g = GetGrid();
     if (vx::dbwindow::RunOpenSheet(doc, 1) == IDOK) {
         // The table page opened the chosen table in the document.
-        if (!g || doc->m_strTableName != table || !g->GetDataSource()) {
+        if (!g || doc->m_strTableName != table || !g->IsBound()) {
             ClearGrid();
             if (doc->IsTableOpen())
                 FillGrid();
@@ -1984,7 +2140,7 @@ BOOL CDBView::ChooseTableOf(BOOL serverToo)
         doc->m_nTableMode = mode;
         if (doc->OpenCurrentTable())
             FillGrid();
-    } else if (g && !g->GetDataSource()) {
+    } else if (g && !g->IsBound()) {
         FillGrid();
     }
     g = GetGrid();

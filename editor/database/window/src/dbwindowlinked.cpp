@@ -1,8 +1,11 @@
-// The merge binding makes its database documents through the factory installed here. Nothing
-// else names this file, so the part's CMakeLists asks the linker for VxDBWindowLinked, and the
-// factory is in place before main runs in every program of the unit.
+// The merge binding makes its database documents, and refreshes their views, through the
+// functions installed here. Nothing else names this file, so the module's CMakeLists asks the
+// linker for VxDBWindowLinked, and both are in place before main runs in every program of the
+// unit.
 #include "vx/dbwindow/dbdoc.h"
+#include "vx/dbwindow/dbpane.h"
 #include "vx/merge/dbdocument.h"
+#include "vx/merge/dbmerge.h"
 
 namespace {
 
@@ -10,6 +13,7 @@ CDocument* MakeDatabaseDocument(CDBMerge* binding) { return new CDBDocEx(binding
 
 const bool g_installed = [] {
     vx::SetDBDocumentFactory(&MakeDatabaseDocument);
+    SetDatabaseViewRefresher(&vx::dbwindow::RefreshDatabaseViews);
     return true;
 }();
 

@@ -29,7 +29,7 @@ HRESULT CDBXls::QueryInterface(const VxInterfaceId& iid, void** out)
     if (!out)
         return kNullPointer;
     if (iid == IID_IUnknownSource || iid == IID_IVSFlexDataSource) {
-        *out = this;
+        *out = static_cast<IVSFlexDataSource*>(this);
         AddRef();
         return S_OK;
     }

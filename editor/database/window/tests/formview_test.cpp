@@ -491,5 +491,42 @@ TEST_F(DBWindowTest, TheLabelListFormHasATallBodyAndAFixedDate)
     form->DestroyWindow();
 }
 
+// Beside the grid the form's rows are the grid's field columns: a binary field, which the grid
+// leaves out, has no row, and each row reads and writes the field of its column.
+TEST_F(DBWindowTest, TheFormBesideTheGridSkipsBinaryFields)
+{
+    const std::string db = Path("photos.mdb");
+    Sql(db, "CREATE TABLE T (Name TEXT, Photo BLOB, City TEXT, Done BOOLEAN);"
+            "INSERT INTO T VALUES ('Anna', x'0102', 'Pécs', 1);");
+    CDBDocEx doc;
+    doc.m_bAutoDelete = FALSE;
+    ASSERT_TRUE(doc.Connect(U(db), 0, u"", u"", u"", TRUE));
+    doc.m_strTableName = u"T";
+    ASSERT_TRUE(doc.OpenCurrentTable());
+    auto* window = new CFrameWnd;
+    ASSERT_TRUE(window->Create(nullptr, u"Label", WS_OVERLAPPEDWINDOW, CRect(0, 0, 800, 500), nullptr, 0));
+    auto* pane = new CDBMainWnd;
+    ASSERT_TRUE(pane->CreatePane(window, CRect(0, 0, 800, 400), &doc));
+    pane->ShowFormView();
+    CDBFormView* form = pane->GetFormView();
+    ASSERT_NE(form, nullptr);
+    ASSERT_EQ(form->GetRowCount(), 3);
+    auto text = [](CWnd* w) {
+        CString s;
+        w->GetWindowText(s);
+        return N(s);
+    };
+    EXPECT_EQ(text(form->GetLabel(1)).substr(0, 9), "City(&B):");
+    EXPECT_EQ(text(form->GetEdit(1)), "Pécs");
+    EXPECT_EQ(form->GetCheck(2)->GetCheck(), BST_CHECKED);
+    form->GetEdit(1)->SetWindowText(u"Tata");
+    form->OnCommitEdit(1);
+    form->GetCheck(2)->SetCheck(BST_UNCHECKED);
+    form->OnCommitCheck(2);
+    EXPECT_EQ(SqlText(db, "SELECT City || '/' || Done || '/' || hex(Photo) FROM T"), "Tata/0/0102");
+    window->DestroyWindow();
+    vx::PumpMessages();
+}
+
 } // namespace
 } // namespace dbwtest

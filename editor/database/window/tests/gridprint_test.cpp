@@ -9,8 +9,10 @@
 #include "vx/merge/dbctl.h"
 #include "vx/merge/mergeclip.h"
 #include "vx/print/devmode.h"
+#include "vx/testing/privatecups.h"
 #include "vx/ui/app.h"
 #include "vx/ui/clipboard.h"
+#include "vx/ui/cmdui.h"
 #include "vx/ui/frame.h"
 
 #include <QtGui/QKeyEvent>
@@ -186,6 +188,47 @@ TEST_F(GridPrintTest, NothingPrintsWithoutAPrinterOrAGrid)
     EXPECT_FALSE(std::filesystem::exists(pdf));
 }
 
+// Whether the view enables a command.
+BOOL Enabled(CView& view, UINT id)
+{
+    CStateCmdUI ui;
+    ui.m_nID = id;
+    EXPECT_TRUE(view.OnCmdMsg(id, CN_UPDATE_COMMAND_UI, &ui, nullptr)) << id;
+    return ui.m_bEnableChanged && ui.m_bEnabled;
+}
+
+TEST_F(GridViewTest, PrintAndPrintDirectPrintTheGridOnTheDefaultPrinterAndThePreviewStaysOff)
+{
+    vx::test::PrivateCups cups;
+    ASSERT_TRUE(cups.Ok());
+    ASSERT_TRUE(cups.AddQueue("VxGridQueue", "q-l62.ppd"));
+    ASSERT_TRUE(cups.SetDefault("VxGridQueue"));
+    OpenSql(kPeople, "People");
+    EXPECT_TRUE(Enabled(*view, ID_DB_FILE_PRINT));
+    EXPECT_TRUE(Enabled(*view, ID_DB_FILE_PRINT_DIRECT));
+    EXPECT_FALSE(Enabled(*view, ID_DB_FILE_PRINT_PREVIEW));
+    const std::string out = cups.Output("VxGridQueue");
+    for (UINT id : {ID_DB_FILE_PRINT, ID_DB_FILE_PRINT_DIRECT}) {
+        SCOPED_TRACE(id);
+        std::filesystem::remove(out);
+        view->SendMessage(WM_COMMAND, id, 0);
+        ASSERT_TRUE(vx::test::WaitForFile(out));
+        const std::string text = PageText(out, 1);
+        EXPECT_NE(text.find("Name"), std::string::npos);
+        EXPECT_NE(text.find("Cili"), std::string::npos);
+        // The job is named after the database.
+        EXPECT_NE(Shell("pdfinfo '" + out + "'").find("grid.mdb"), std::string::npos);
+    }
+    // The preview command does nothing, and nothing prints without an open table.
+    std::filesystem::remove(out);
+    view->SendMessage(WM_COMMAND, ID_DB_FILE_PRINT_PREVIEW, 0);
+    doc.GetDBCtl()->CloseRecordset();
+    EXPECT_FALSE(Enabled(*view, ID_DB_FILE_PRINT));
+    EXPECT_FALSE(Enabled(*view, ID_DB_FILE_PRINT_DIRECT));
+    view->SendMessage(WM_COMMAND, ID_DB_FILE_PRINT_DIRECT, 0);
+    EXPECT_FALSE(vx::test::WaitForFile(out, 20));
+}
+
 TEST_F(GridViewTest, TheBackgroundColourPaintsOnlyTheEmptyArea)
 {
     // The grid starts with the user's setting.
@@ -318,10 +361,14 @@ TEST_F(GridViewTest, ShiftWithCtrlTellsTheMainWindowTheReadingDirection)
         Qt::KeyboardModifiers before; // the keys held when it goes down
         quint32 scan;                 // X11 key code: 62 right Shift, 50 left Shift, 37 left Ctrl
         std::vector<int> notices;
+        quint32 keySym = 0;
     };
     const Case cases[] = {
         {Qt::Key_Shift, Qt::ControlModifier, 62, {1}},
         {Qt::Key_Shift, Qt::ControlModifier, 50, {0}},
+        // Without a key code the key symbol tells the two Shift keys apart.
+        {Qt::Key_Shift, Qt::ControlModifier, 0, {1}, 0xFFE2},
+        {Qt::Key_Shift, Qt::ControlModifier, 0, {0}, 0xFFE1},
         // Ctrl going down last: the Shift key noted before decides.
         {Qt::Key_Shift, Qt::NoModifier, 62, {}},
         {Qt::Key_Control, Qt::ShiftModifier, 37, {1}},
@@ -330,12 +377,97 @@ TEST_F(GridViewTest, ShiftWithCtrlTellsTheMainWindowTheReadingDirection)
     };
     for (const Case& c : cases) {
         main->notices.clear();
-        QKeyEvent press(QEvent::KeyPress, c.key, c.before, c.scan, 0, 0);
+        QKeyEvent press(QEvent::KeyPress, c.key, c.before, c.scan, c.keySym, 0);
         QApplication::sendEvent(table, &press);
         EXPECT_EQ(main->notices, c.notices) << c.key << " " << c.scan;
     }
     app->m_pMainWnd = savedMain;
     main->DestroyWindow();
+}
+
+// The parent frame of a grid, recording the commands the grid sends it.
+class GridFrame : public CFrameWnd {
+public:
+    BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override
+    {
+        if (nCode == CN_COMMAND && nID == ID_DB_DELETE_RECORD) {
+            commands.push_back(nID);
+            return TRUE;
+        }
+        return CFrameWnd::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo);
+    }
+    std::vector<UINT> commands;
+};
+
+TEST_F(GridViewTest, TheTablesKeysReachTheGrid)
+{
+    db = Path("grid.mdb");
+    Sql(db, kPeople);
+    ASSERT_TRUE(doc.Connect(U(db), 0, u"", u"", u"", TRUE));
+    doc.m_strTableName = u"People";
+    ASSERT_TRUE(doc.OpenCurrentTable());
+    doc.m_bAutoDelete = FALSE;
+    auto* frame = new GridFrame;
+    ASSERT_TRUE(frame->Create(nullptr, u"Pane", WS_OVERLAPPEDWINDOW, CRect(0, 0, 700, 400), nullptr, 0));
+    view = new CDBViewEx;
+    ASSERT_TRUE(view->CreateForDocument(&doc, frame, CRect(0, 0, 600, 300)));
+    ASSERT_NE(view->GetGrid(), nullptr);
+    QTableView* table = Table();
+    ASSERT_NE(table, nullptr);
+    auto press = [&](Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QKeyEvent e(QEvent::KeyPress, key, modifiers);
+        QApplication::sendEvent(table, &e);
+    };
+    const long name = 3; // check, number, id, Name, City
+
+    // Enter walks the records only while the cells are not edited in place.
+    struct Walk {
+        long editable;
+        long from;
+        Qt::KeyboardModifiers modifiers;
+        long to;
+    };
+    for (const Walk& w : {Walk{0, 1, Qt::NoModifier, 2}, Walk{0, 3, Qt::NoModifier, 3}, Walk{0, 2, Qt::ShiftModifier, 1},
+                          Walk{0, 1, Qt::ShiftModifier, 1}, Walk{2, 1, Qt::NoModifier, 1}}) {
+        SCOPED_TRACE("editable " + std::to_string(w.editable) + " from " + std::to_string(w.from));
+        G().SetEditable(w.editable);
+        G().SetRow(w.from);
+        G().SetSelectionMode(flexSelectionListBox);
+        press(Qt::Key_Return, w.modifiers);
+        EXPECT_EQ(G().GetRow(), w.to);
+        EXPECT_EQ(doc.GetAbsolutePosition(), w.to);
+        EXPECT_EQ(G().GetSelectionMode(), w.editable == 0 ? flexSelectionFree : flexSelectionListBox);
+    }
+    G().SetEditable(2);
+
+    // Tab and the arrows, and F3 without a search, leave the list-box selection.
+    for (Qt::Key key : {Qt::Key_Tab, Qt::Key_Left, Qt::Key_Down, Qt::Key_F3}) {
+        G().SetSelectionMode(flexSelectionListBox);
+        press(key);
+        EXPECT_EQ(G().GetSelectionMode(), flexSelectionFree) << key;
+    }
+    // Shift+F3 finds the previous match.
+    view->m_strSearchText = u"Béla";
+    G().SetRow(3);
+    press(Qt::Key_F3, Qt::ShiftModifier);
+    EXPECT_EQ(G().GetRow(), 2);
+
+    // Delete empties the selected cells; over every data column it deletes the records.
+    G().SetRow(1);
+    G().SetCol(name);
+    G().SetColSel(name);
+    press(Qt::Key_Delete);
+    EXPECT_EQ(SqlText(db, "SELECT coalesce(Name, '') FROM People WHERE id = 1"), "");
+    EXPECT_TRUE(frame->commands.empty());
+    G().SetCol(2);
+    G().SetColSel(G().GetCols() - 1);
+    press(Qt::Key_Delete);
+    EXPECT_EQ(frame->commands, std::vector<UINT>{ID_DB_DELETE_RECORD});
+    EXPECT_EQ(SqlText(db, "SELECT count(*) FROM People"), "3");
+
+    view->DestroyWindow();
+    view = nullptr;
+    frame->DestroyWindow();
 }
 
 } // namespace

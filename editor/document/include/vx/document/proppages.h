@@ -5,6 +5,7 @@
 #include "vx/document/colorbtn.h"
 #include "vx/document/unitconv.h"
 #include "vx/document/vxdlg.h"
+#include "vx/merge/dbbinding.h"
 #include "vx/merge/mergetarget.h"
 #include "vx/standins/pageservices.h"
 #include "vx/ui/commctl.h"
@@ -137,10 +138,14 @@ public:
     CString m_databasePath;
     BOOL& m_bChanged = changed;
     CMergeTarget m_targets;
-    // The binding's fields the object accepts (the binding owns them).
+    // The fields offered: those of the bound table the object accepts. One the label already
+    // uses is the binding's own descriptor; the others belong to m_builtFields.
     std::vector<CDBMergeField*> m_fields;
+    CDBMergeList m_builtFields;
 
     BOOL OnInitDialog() override;
+    // The chosen field becomes the binding's before the sheet hands the page to the object.
+    void OnOK() override;
 
     void OnNotEditable();
     void OnNoMove();
@@ -165,6 +170,10 @@ public:
     void FillFieldList();
     void CollectFields();
     void RefreshFieldList();
+    // The chosen field as the binding's shared descriptor (one the page built becomes the
+    // binding's, one reference more), so that the object never holds the page's copy. Only
+    // when the choice would bind the object anew.
+    void ShareChosenField();
 
 protected:
     void DoDataExchange(CDataExchange* pDX) override;

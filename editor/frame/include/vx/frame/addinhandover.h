@@ -43,6 +43,6 @@ std::uint32_t VxReadAddinStatus(const std::uint8_t* block, std::size_t size);
 std::vector<std::pair<CString, CString>> VxAddinFieldMap(const VxAddinRecord& record, const CString& names);
 
 class CVxDoc;
-// The objects of the document's active page that are named like a field take its text; the
-// number of objects that took one.
+// The objects of the document's active page, and the cells of its tables, that are named like a
+// field take its text; the number of objects that took one.
 int VxFillFromFieldMap(CVxDoc* doc, const std::vector<std::pair<CString, CString>>& map);

@@ -87,6 +87,9 @@ public:
     BOOL OpenDatabase(LPCTSTR path, int kind);
     // Closes the pane and unbinds the label from its database.
     void CloseDatabase();
+    // The record commands (11941 to 11944) while the label takes handed-over records: they
+    // walk those records; FALSE for any other command or source.
+    BOOL OnAddinRecordCommand(UINT nID, int nCode, void* pExtra);
     void OnConnect();
     void OnUpdateConnect(CCmdUI* pCmdUI);
     void OnDisconnect();
@@ -102,6 +105,9 @@ public:
     void OnRecentDatabase(UINT nID);
     void OnUpdateRecentDatabase(CCmdUI* pCmdUI);
     LRESULT OnDatabaseChanged(WPARAM wParam, LPARAM lParam);
+    // Undo (57643) of the database document's last edit, whichever view is active.
+    void OnEditUndo();
+    void OnUpdateEditUndo(CCmdUI* pCmdUI);
     LRESULT OnDroppedDatabase(WPARAM wParam, LPARAM lParam);
 
     static BOOL IsDBPaneCommand(UINT nID);

@@ -148,6 +148,9 @@ public:
     void OnClose();
     BOOL PreTranslateKey(MSG* pMsg);
     LRESULT OnReadingDirection(WPARAM wParam, LPARAM lParam);
+    // 0x493: with a right-to-left keyboard, every database grid and form takes the direction
+    // (mainfrmdbdir.cpp).
+    LRESULT OnDatabaseReadingDirection(WPARAM wParam, LPARAM lParam);
     LRESULT OnRequeryDatabases(WPARAM wParam, LPARAM lParam);
     void SetDisplayUnit(int unit);
     void SetReadingDirection(int rtl);

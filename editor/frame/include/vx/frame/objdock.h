@@ -51,6 +51,9 @@ public:
     // shows, and the positions of the OLE entries it deleted (built-in ones stay).
     void ApplySettings(const std::vector<UINT>& order, const std::vector<BOOL>& shown,
                        std::vector<int> deletedPositions);
+    // The kinds that cannot be used leave the list: barcodes, the montage and postal codes
+    // by the answers given, the general shape always; OLE entries stay.
+    void ApplyAvailability(bool barcodes, bool montage, bool postalCodes);
     // Positions shown in the insert list, in order, as entry indexes.
     std::vector<int> ShownEntries() const;
 
@@ -63,6 +66,8 @@ public:
     int m_direction = 0;
     int m_autoArrange = 1;
     int m_oleRegst = 1;
+    // Where the bar floats, in screen pixels ("FloatRect": "left,top,right,bottom").
+    CRect m_floatRect{0, 0, 520, 180};
 
 private:
     void AddOleEntry(const CString& classId);

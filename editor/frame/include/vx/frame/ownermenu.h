@@ -1,7 +1,8 @@
 // Pop-up menus whose items draw themselves: a picture beside each choice (CEffectMenu) or a
 // plain text (CMenuEx), a dot marking the current choice. An item's command id is also the
 // id of its string; the item data word holds the picture index (bits 0-15) and the mark
-// (bit 19).
+// (bit 19). Shown, the menus draw their items themselves: the window layer hands them the
+// measure-item and draw-item records of items their owner window leaves alone.
 #pragma once
 #include "vx/base/cstring.h"
 #include "vx/base/types.h"
@@ -25,6 +26,9 @@ public:
     SIZE MeasureItem(UINT id) const;
     // The item drawn into its rectangle of the image (selected: highlight colours).
     void DrawItem(QImage& image, const QRect& rect, UINT id, DWORD data, bool selected, bool rtl = false) const;
+    // The shown menu's items; the picture side follows the main frame's layout.
+    void MeasureItem(LPMEASUREITEMSTRUCT item) override;
+    void DrawItem(LPDRAWITEMSTRUCT item) override;
     CImageList& ImageList() { return *m_pImages; }
 
 private:
@@ -37,4 +41,6 @@ public:
     static CString ItemText(UINT id);
     SIZE MeasureItem(UINT id) const;
     void DrawItem(QImage& image, const QRect& rect, UINT id, DWORD data, bool selected) const;
+    void MeasureItem(LPMEASUREITEMSTRUCT item) override;
+    void DrawItem(LPDRAWITEMSTRUCT item) override;
 };

@@ -41,6 +41,13 @@ private:
 class CSidebarCell : public CMultiCell {
 public:
     CSidebarCell() { SetOptions(VX_CELLGRID_DROPTARGET | VX_CELLGRID_DRAGCELLS); }
+    // The dragged cell's object and name on grey, which the picture leaves out.
+    void PrepareDragImage() override;
+
+protected:
+    // A right press selects like a left one but never drags; the context menu is the side
+    // bar's; the ground is white while a label view is active.
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 };
 
 // The order pane of the side bar: the grid and what a moved cell means.
@@ -55,6 +62,8 @@ public:
     // The cells: the document's objects of its active page from the front-most one, blank new
     // text objects left out; none without a document.
     void FillOrder(CVxDoc* doc);
+    // A cell's object and name, without its ground.
+    void DrawCellContent(CDC* dc, const RECT& cell, CVxObj* obj);
 
     CSidebarCell m_orderGrid;
     CObjectDockSettings m_settings;
@@ -66,6 +75,9 @@ protected:
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
     // 0x4DE from the order grid: the grid has moved the cell already.
     void OnOrderCellMoved(int oldIndex, int newIndex);
+    // Notice 1 of the grid: the view drops its tool and its selection, selects the cell's
+    // object, takes the focus and the select tool.
+    void OnOrderCellPressed();
     void DrawOrderCell(VXDRAWITEM* item);
     // The object reduced into the left half of the cell, while it is on the current page.
     void DrawCellObject(CDC* dc, const RECT& cell, CVxObj* obj);
@@ -76,4 +88,6 @@ protected:
     void PostNcDestroy() override {}
 
     CWnd* m_pCommandTarget = nullptr;
+    // The document the cells were taken from: cells of another one (or of none) are not read.
+    CVxDoc* m_pFilledDoc = nullptr;
 };

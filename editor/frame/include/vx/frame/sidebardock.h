@@ -13,6 +13,12 @@
 #include <cstdint>
 
 class CMenu;
+class QImage;
+
+// The side bar's small button pictures, drawn here: an arrow to the left, right, top or bottom
+// (0 to 3), or a plus (4), dark on magenta, which is left out (VX_SIDEBAR_PICTURE_GROUND).
+QImage VxSideBarPicture(int kind, int size);
+constexpr COLORREF VX_SIDEBAR_PICTURE_GROUND = RGB(255, 0, 255);
 
 constexpr UINT VX_IDD_SIDEBAR = 8550;
 constexpr UINT VX_ID_SIDEBAR = 59504;
@@ -39,6 +45,8 @@ constexpr UINT VX_ID_SBLIST_SETTINGS = 8760;
 constexpr UINT VXM_INSERT_KIND_AT = 0x46E;
 constexpr UINT VX_IDS_SBLIST_COLUMNS = 8712;
 constexpr UINT VX_IDS_SBLIST_INSERT_PROMPT = 8711;
+// "Kedvenc|Előzmény": what a favourite and a history item are called in that prompt.
+constexpr UINT VX_IDS_SBLIST_ITEM_KINDS = 8710;
 
 // The part of a resource string after its line break (the whole string without one).
 CString VxShortResourceText(UINT id);
@@ -84,8 +92,17 @@ public:
     void RefreshTab(int tab, BOOL force);
     void RefreshCurrentTab() { RefreshTab(m_nTab, FALSE); }
     BOOL SelectTab(int tab);
+    // The active document or its page is not the one seen last: the kinds' availability is
+    // asked again and the current tab refreshed with force. Without a label view the order
+    // grid lets go of its cells. Checked at every idle notice of the frame.
+    void OnDocumentChanged();
+    // Marks the kinds that cannot be used here unavailable.
+    void ApplyAvailability();
     int GetCurrentTab() const { return m_nTab; }
     BOOL IsPaneShown() const { return m_bPaneShown; }
+    // The docked bar's width with the pane folded: from the tab buttons' left edge, as the
+    // template places them, to the bar's right edge, plus 4.
+    int GetFoldedWidth() const { return m_nFoldedWidth; }
     // A tab button's click (the click filter of the buttons applies): the current tab folds or
     // unfolds the pane, another one is selected (and unfolds it).
     void OnTabClicked(int tab);
@@ -95,12 +112,20 @@ public:
     // The settings dialog's result (its window is not built): the order, shown flags and
     // deleted positions go to the stored list, tab 0 refilled.
     void ApplySettings(const std::vector<UINT>& order, const std::vector<BOOL>& shown, const std::vector<int>& deleted);
-    // Dragging list items: released over the list the dragged item moves onto the item under
-    // the pointer; over a label view (not on the order tab) the selected items are inserted
-    // there; elsewhere nothing happens. Screen coordinates.
-    void BeginListDrag(int item);
+    // Dragging list items: the item's picture follows the pointer, held where the item was
+    // pressed; released over the list the dragged item moves onto the item under the pointer;
+    // over a label view (not on the order tab) the selected items are inserted there;
+    // elsewhere nothing happens and the picture is not shown. Screen coordinates.
+    void BeginListDrag(int item, CPoint press, CPoint pointer);
+    enum { kDragOverList = 0, kDragOverView = 1, kDragElsewhere = 2 };
+    // Where the pointer is now (kDragOverList ...).
+    int MoveListDrag(CPoint screen);
     void EndListDrag(CPoint screen);
     BOOL IsDragging() const { return m_bDragging; }
+    // The status bar over the list: over an item (-1: empty space) the prompt to insert it;
+    // once the pointer has left, the idle text again.
+    void ShowListStatus(int item);
+    void LeaveListStatus();
     // The list item under a screen point, -1 for none.
     int ListItemAt(CPoint screen) const;
     // Moves the item of the list shown at from onto the place of the item at to (tab 0: the
@@ -129,6 +154,10 @@ public:
     // One click filter per tab button.
     CSideBarClickFilter m_clickFilter[4];
     CSideBarBtn m_tabs[4];
+    // The collapse button (an arrow towards the edge the bar is docked at) and the
+    // add-to-favourites button.
+    CIconButton m_collapse;
+    CIconButton m_addFavorite;
 
 protected:
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
@@ -139,6 +168,9 @@ protected:
     void FillFileList(CFavoriteList& files);
     void MakeThumbnails(const CFavoriteList& files, CImageList& large, CImageList& small);
     void ShowPanes();
+    // A docked bar with its pane folded narrows to the tab column, the buttons at x = 4.
+    void ApplyFolding();
+    void UpdateCollapseArrow();
     void Layout();
     void UpdateHeadText();
     void ShowListMenu(CPoint screen);
@@ -149,6 +181,20 @@ protected:
     int m_nTab = 0;
     int m_nDragItem = -1;
     BOOL m_bDragging = FALSE;
+    int m_nDragOver = kDragOverList;
+    // The dragged item's picture.
+    CImageList m_dragImage;
     BOOL m_bPaneShown = TRUE;
     BOOL m_bInitialised = FALSE;
+    // The tab buttons' left edge in the template, and the folded width.
+    int m_nTabLeft = 0;
+    int m_nFoldedWidth = 0;
+    BOOL m_bFolded = FALSE;
+    // The side the collapse button's arrow shows (AFX_IDW_DOCKBAR_*), 0 before the first.
+    UINT m_nArrowSide = 0;
+    // A status text of the list is showing.
+    BOOL m_bListStatus = FALSE;
+    // The document and page the bar saw last.
+    CVxDoc* m_pSeenDoc = nullptr;
+    const void* m_pSeenPage = nullptr;
 };

@@ -3,6 +3,7 @@
 // works on a copy; the bar applies the result after OK.
 #pragma once
 #include "vx/document/vxdlg.h"
+#include "vx/frame/iconbtn.h"
 #include "vx/frame/objdock.h"
 #include "vx/ui/commctl.h"
 
@@ -25,6 +26,9 @@ public:
     // flag, whether the bar is docked, and the favourites' names (a row may not take one).
     void TakeOver(const CObjectDockSettings& settings, BOOL docked, const std::vector<CString>& favoriteNames);
 
+    // The side bar's small object icons for the list (not owned).
+    void SetIcons(CImageList* small) { m_pIcons = small; }
+
     BOOL OnInitDialog() override;
     void OnOK() override;
 
@@ -37,6 +41,9 @@ public:
     BOOL m_bDocked = TRUE;
 
     CListCtrl m_list;
+    // The up and down buttons show arrows.
+    CIconButton m_up;
+    CIconButton m_down;
 
 protected:
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
@@ -52,4 +59,5 @@ protected:
     std::vector<UINT> m_initialOrder;
     std::vector<BOOL> m_isDeleted;
     std::vector<CString> m_favoriteNames;
+    CImageList* m_pIcons = nullptr;
 };

@@ -9,6 +9,8 @@
 #include <memory>
 
 class QSystemTrayIcon;
+struct HICON__;
+using HICON = HICON__*;
 
 constexpr UINT VX_TRAY_ICON_ID = 100;
 // The icon's callback: wParam the icon id, lParam the mouse message.
@@ -27,7 +29,10 @@ public:
     BOOL CreateHidden(CWnd* owner = nullptr);
     // Adds the icon hidden, with a tip of at most 127 characters (none for null). FALSE when
     // the desktop has no notification area.
-    BOOL AddIcon(LPCTSTR tip);
+    BOOL AddIcon(LPCTSTR tip) { return AddIcon(nullptr, tip); }
+    // The same with the icon's picture (null: the program's window icon).
+    BOOL AddIcon(HICON icon, LPCTSTR tip);
+    HICON GetIcon() const { return m_hIcon; }
     // Asks for the icon to be shown or hidden; the desktop is told after this returns, and
     // ends in the state of the last request.
     BOOL StartIconUpdate(BOOL show);
@@ -51,6 +56,7 @@ protected:
     BOOL m_bShown = FALSE;
     BOOL m_bAdded = FALSE;
     CString m_tip;
+    HICON m_hIcon = nullptr;
     std::unique_ptr<QSystemTrayIcon> m_icon;
 };
 
@@ -58,7 +64,7 @@ protected:
 class CVxTray : public CTrayWnd {
 public:
     BOOL Create(CWnd* owner);
-    // Icon 90 with tip 7600, hidden.
+    // Icon 90 of the resources with tip 7600, hidden.
     BOOL AddSnapIcon();
     // The Snap menu (menu 7500) at a screen point; its commands come to this window.
     void ShowMenu(CPoint screenPoint);

@@ -54,6 +54,9 @@ public:
     void OnAppExit();
     void OnLabelLibrary();
     void OnHelpTopic(UINT nID);
+    // 57667, 57670 and 57671 (the tray menu's help, the Snap window's F1): the help's
+    // contents.
+    void OnFrameworkHelp(UINT nID);
     // Commands 57616 to 57631: the recent file of that place ("File1" for 57616); one that no
     // longer opens leaves the list.
     void OnOpenRecentFile(UINT nID);

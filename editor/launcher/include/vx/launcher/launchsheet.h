@@ -14,6 +14,7 @@ class CDC;
 class CVxDoc;
 class QImage;
 class CVeDoc;
+class CVxObjList;
 
 namespace vx::launcher {
 
@@ -155,5 +156,9 @@ private:
 
 // Runs the launcher (opened at start or by command 657).
 void RunLauncher(BOOL openedAtStart);
+
+// The sender fields of a loaded template (inside groups and table cells too) take the sender
+// text of now; only kinds that offer the layout-style switches are refilled.
+void RefillInsertionFields(CVxObjList& list);
 
 } // namespace vx::launcher

@@ -6,6 +6,7 @@
 // both build on it.
 #pragma once
 #include "vx/base/cstring.h"
+#include "vx/ui/imagelist.h"
 #include "vx/ui/ownerdraw.h"
 #include "vx/ui/wnd.h"
 
@@ -14,6 +15,7 @@
 #include <vector>
 
 class CDC;
+class CVxDropTarget;
 class QImage;
 
 // System colours the grid and the cells drawn on it paint with.
@@ -57,6 +59,21 @@ struct VXCELLDROP {
     int x = -1;
     int y = -1;
 };
+
+// The window that carries the drag image over a grid laid out right to left: a child over the
+// whole grid that keeps the left-to-right layout, so the image is not mirrored. A press on it
+// reaches the grid at the same place of the screen.
+class CRTLDragWnd : public CWnd {
+public:
+    BOOL Create(CWnd* parent, int width, int height);
+
+protected:
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+    void PostNcDestroy() override {}
+};
+
+// The hover time of a drag resting near the top or bottom edge, before the grid scrolls a row.
+constexpr UINT VX_CELLGRID_HOVER_MS = 300;
 
 class CMultiCell : public CWnd {
     DECLARE_DYNAMIC(CMultiCell)
@@ -126,7 +143,8 @@ public:
     void OnDrawCell(VXDRAWITEM* item);
     // The picture of a cell, made when the cell is first drawn; the base has none.
     virtual std::unique_ptr<QImage> CreateCellImage(int index, const CSize& size);
-    // Called when a drag of a cell starts; the base makes no drag image.
+    // Called when a drag of a cell starts; the base makes no drag image. A grid that shows
+    // one puts its picture in m_dragImage (image 0, the selected cell's size).
     virtual void PrepareDragImage() {}
     // OLE drops: the base hands them to the parent and returns its answer.
     virtual LRESULT OnCellDrop(void* data, VXCELLDROP* record);
@@ -140,6 +158,10 @@ public:
     COLORREF m_bkColor;
     // 0: a selected cell is filled; otherwise it gets a frame.
     int m_selectionFrame = 0;
+    // The picture that follows the pointer while a cell is dragged; emptied when it ends.
+    CImageList m_dragImage;
+    // Over a grid laid out right to left while a cell is dragged.
+    CRTLDragWnd m_dragWnd;
 
 protected:
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
@@ -153,22 +175,40 @@ protected:
     BOOL OnMouseWheel(UINT flags, short delta, CPoint point);
     void OnSize(UINT type, int cx, int cy);
     void OnContextMenu(CWnd* wnd, CPoint point);
+    void OnTimer(UINT_PTR id);
+    void OnDestroy();
     void PostNcDestroy() override {}
     DECLARE_MESSAGE_MAP()
 
     void NotifyParent(UINT code);
+    // A window text "columns,rows" given at creation sets the shape.
+    void TakeShapeFromText(LPCTSTR text);
     int TotalRows() const;
     void ScrollToRow(int row);
     void UpdateScrollBar();
     bool IsOwnText(std::uintptr_t data) const;
     void FreeTexts();
     void SendDrawItem(int index, CDC* dc, const RECT& rect, UINT state);
+    void RegisterDropTarget();
+    // Starts the drag image at a client point of the pressed cell; ends it and leaves the
+    // window it entered.
+    void BeginDragImage(CPoint point);
+    void EndDragImage();
+    // A client point of the grid in the window the drag image entered.
+    CPoint DragImagePoint(CPoint point) const;
+    // Scrolls a row when a resting drag is in the top or bottom tenth of the grid.
+    void HoverScroll();
 
     int m_columns = 1;
     int m_visibleRows = 1;
     int m_topRow = 0;
     UINT m_options = 0;
     BOOL m_dragging = FALSE;
+    // The window the drag image entered (null: none) and where the pointer rests.
+    HWND m_dragImageIn = nullptr;
+    CPoint m_dragPoint;
+    CPoint m_hoverFrom;
+    std::unique_ptr<CVxDropTarget> m_dropTarget;
     std::vector<std::uintptr_t> m_cells;
     std::vector<std::unique_ptr<CString>> m_texts;
 };

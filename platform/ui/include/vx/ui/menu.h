@@ -4,18 +4,22 @@
 // A menu is a tree of items kept by the layer; the widgets that show it are made from the tree
 // each time it shows, so changes made while handling WM_INITMENUPOPUP (update-UI) show at
 // once. Tests choose the command of a popup menu through vx::SetPopupMenuHandler.
+//
+// Owner-drawn items (MF_OWNERDRAW) of a popup are measured and drawn by the menu's owner
+// window: WM_MEASUREITEM when the popup is made, WM_DRAWITEM each time the item paints, both
+// with ODT_MENU, the command as item id and the item's data word. The draw record's DC paints
+// into a picture of the item (rcItem from 0, 0). An owner that answers 0 leaves the item to the
+// CMenu object that holds the menu (its MeasureItem / DrawItem).
 #pragma once
 #include "vx/base/cstring.h"
 #include "vx/ui/cmdui.h"
+#include "vx/ui/ownerdraw.h"
 #include "vx/ui/res.h"
 #include "vx/ui/wnd.h"
 
 #include <cstdint>
 #include <functional>
 #include <memory>
-
-struct HMENU__;
-using HMENU = HMENU__*;
 
 // Item flags (MF_GRAYED, MF_CHECKED, MF_POPUP and MF_SEPARATOR come with the resource layer).
 using vx::MF_CHECKED;
@@ -120,6 +124,10 @@ public:
     int GetMenuString(UINT nIDItem, CString& rString, UINT nFlags) const;
     CMenu* GetSubMenu(int nPos) const;
     BOOL TrackPopupMenu(UINT nFlags, int x, int y, CWnd* pWnd, LPCRECT lpRect = nullptr);
+
+    // Owner-drawn items whose owner window does not answer; nothing by default.
+    virtual void MeasureItem(LPMEASUREITEMSTRUCT lpMeasureItemStruct);
+    virtual void DrawItem(LPDRAWITEMSTRUCT lpDrawItemStruct);
 
 private:
     friend struct vx_MenuAccess;

@@ -9,11 +9,14 @@
 
 class CDC;
 class CWnd;
+struct HMENU__;
+using HMENU = HMENU__*;
 
 constexpr UINT WM_DRAWITEM = 0x002B;
 constexpr UINT WM_MEASUREITEM = 0x002C;
 
 // Control types.
+constexpr UINT ODT_MENU = 1;
 constexpr UINT ODT_LISTBOX = 2;
 constexpr UINT ODT_COMBOBOX = 3;
 
@@ -26,6 +29,7 @@ constexpr UINT ODA_FOCUS = 0x0004;
 constexpr UINT VX_ODS_SELECTED = 0x0001;
 constexpr UINT VX_ODS_GRAYED = 0x0002;
 constexpr UINT VX_ODS_DISABLED = 0x0004;
+constexpr UINT VX_ODS_CHECKED = 0x0008;
 constexpr UINT VX_ODS_FOCUS = 0x0010;
 // The item is the selection field of a combo box, not a row of its list.
 constexpr UINT VX_ODS_COMBOBOXEDIT = 0x1000;
@@ -42,6 +46,8 @@ struct VXDRAWITEM {
     std::uintptr_t itemData = 0;
     UINT CtlType = 0;
     UINT itemAction = ODA_DRAWENTIRE;
+    // The menu that holds an ODT_MENU item (pWnd is then null).
+    HMENU hMenu = nullptr;
 };
 using DRAWITEMSTRUCT = VXDRAWITEM;
 using LPDRAWITEMSTRUCT = VXDRAWITEM*;

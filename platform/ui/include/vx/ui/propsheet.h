@@ -185,7 +185,9 @@ public:
     BOOL SetActivePage(int nPage);
     BOOL SetActivePage(CPropertyPage* pPage);
     CTabCtrl* GetTabControl() const;
-    // nStyle PSH_PROPTITLE shows the text as "<text> Properties".
+    // The caption (m_psh.pszCaption) becomes the text. PSH_PROPTITLE in nStyle, kept in
+    // m_psh.dwFlags as when set there directly, shows it in the title bar as "<text> Properties"
+    // (vx::PropertySheetMessages().propertiesFor); without it the title is the caption.
     void SetTitle(LPCTSTR lpszText, UINT nStyle = 0);
     void SetWizardMode() { m_psh.dwFlags |= PSH_WIZARD; }
     BOOL IsWizard() const { return (m_psh.dwFlags & PSH_WIZARD) != 0; }

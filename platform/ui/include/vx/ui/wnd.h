@@ -65,6 +65,17 @@ constexpr DWORD WS_EX_NOINHERITLAYOUT = 0x00100000;
 // style too unless they have WS_EX_NOINHERITLAYOUT.
 constexpr DWORD WS_EX_LAYOUTRTL = 0x00400000;
 
+// WM_GETMINMAXINFO's answer (lParam): the smallest and largest sizes a user may give the
+// window.
+struct MINMAXINFO {
+    POINT ptReserved;
+    POINT ptMaxSize;
+    POINT ptMaxPosition;
+    POINT ptMinTrackSize;
+    POINT ptMaxTrackSize;
+};
+using LPMINMAXINFO = MINMAXINFO*;
+
 // SetWindowPos flags and the special insert-after windows (CWnd::wndTop ...).
 constexpr UINT SWP_NOSIZE = 0x0001;
 constexpr UINT SWP_NOMOVE = 0x0002;
@@ -393,6 +404,7 @@ constexpr UINT VK_RIGHT = 0x27;
 constexpr UINT VK_DOWN = 0x28;
 constexpr UINT VK_INSERT = 0x2D;
 constexpr UINT VK_DELETE = 0x2E;
+constexpr UINT VK_APPS = 0x5D;
 constexpr UINT VK_F1 = 0x70;
 // 'A'..'Z' and '0'..'9' are their own codes; F2..F24 follow VK_F1.
 

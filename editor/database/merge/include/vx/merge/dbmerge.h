@@ -243,6 +243,8 @@ public:
     // document (deleted when the binding made it) and clears the binding: FALSE. A null frame
     // or no document: FALSE; a frame that has no database pane answers as AttachToFrame.
     BOOL AttachDatabaseWindow(CFrameWnd* frame);
+    // The database window shows the source anew; the base binding has nothing to refresh.
+    virtual void RefreshDatabaseView() {}
 
     // Print ranges (kind 0 the ticked records, 1 from-to, 0-based, 2 the current record, 3 all):
     // how many records a range holds, and walking one on a working position, so that the
@@ -327,6 +329,9 @@ public:
     // current one, read from a clone of its own, so that neither the table nor a running
     // print range moves. Empty otherwise.
     void GetFieldSampleText(CString& out, int fieldIndex, BOOL fromBuffer);
+    // The attached document's grid drops its sort and filter and reloads (the label list for
+    // kind 1 and above); the recorded window's pane rebuilds its form (dbviewrefresh.cpp).
+    void RefreshDatabaseView() override;
     // Registers the handed-over records in the label list (opened when no table is open; FALSE
     // while a user database is bound): each becomes a record of the label list, the binding
     // takes kind 1 and the table shows the first of the new records (count - n + 1).
@@ -351,6 +356,12 @@ CString GetLabelListFilePath();
 // no label list.
 using LabelListPathSource = CString (*)();
 void SetLabelListPathSource(LabelListPathSource source);
+
+// How RefreshDatabaseView reaches the database window, which lies above this module and
+// installs it: the document's grid reloads without sort and filter (labelList: the label
+// list), and the pane of the window, when given, rebuilds its form. Null: nothing is done.
+using DatabaseViewRefresher = void (*)(CDocument* dbDoc, BOOL labelList, CFrameWnd* window);
+void SetDatabaseViewRefresher(DatabaseViewRefresher refresher);
 
 // The grid view of the database window in the frame, or null (there is no database window yet).
 CView* GetFrameDBView(CFrameWnd* frame);

@@ -96,6 +96,9 @@ public:
     CWnd* GetDBMainWnd() const;
     CView* GetDBView() const;
     CDBFormView* GetFormView() const;
+    // The reading direction of the database views: the grid lays itself out right to left
+    // (or back), the form's edits read that way.
+    void ApplyReadingDirection(BOOL rtl);
     BOOL HasPendingEdit() const { return !m_savedBookmark.IsEmpty(); }
     BOOL AddRecord(const vx::data::Variant& fieldNames, const vx::data::Variant& values);
     BOOL AddEmptyRecord();

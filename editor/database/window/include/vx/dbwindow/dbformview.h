@@ -30,6 +30,8 @@ constexpr UINT ID_CLOSE_IN_PLACE_ITEM = 700;
 constexpr UINT ID_DB_COPY = 57634;
 constexpr UINT ID_DB_CUT = 57635;
 constexpr UINT ID_DB_PASTE = 57637;
+constexpr UINT ID_DB_NEXT_PANE = 57680;
+constexpr UINT ID_DB_PREV_PANE = 57681;
 
 // Messages the field controls send to the form.
 constexpr UINT VXM_FORM_FOCUS_BY_KEY = 0x0C13; // wParam field, lParam letter
@@ -59,7 +61,8 @@ public:
     // Switching to or from the grid view changes no menu.
     void OnActivateView(BOOL bActivate, CView* pActivateView, CView* pDeactiveView) override;
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
-    // Copy (57634) and its update: the focused edit's selection.
+    // Copy (57634) and its update: the focused edit's selection; next and previous pane
+    // (57680, 57681, always enabled) through the label window's splitter; 11952 as the grid.
     BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override;
     void OnEditCopy();
 
@@ -109,6 +112,10 @@ protected:
     BOOL CaptureSamples();
     void BuildFieldControls(BOOL labelList);
     int RowOfField(int field) const;
+    // The field columns the grid shows (binary fields have none), and the recordset field of a
+    // row's field index; the recordset's own without a filled grid.
+    long FieldColumnCount(BOOL labelList) const;
+    int RecordsetField(int field) const;
     int RowOfControl(HWND hwnd) const;
     void FocusRow(int row, BOOL allowCombo);
     // The edit with the focus (the form's focused row when the window system names none), or

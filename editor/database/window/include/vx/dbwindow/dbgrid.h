@@ -17,6 +17,7 @@
 #include <vector>
 
 class CPrinterDC;
+class IVSFlexDataSource;
 class QWidget;
 
 // Cell settings (the grid's Cell property).
@@ -121,6 +122,10 @@ public:
     // The colour of the area no cell covers; the cells keep their own.
     void SetBackColorBkg(COLORREF color);
     COLORREF GetBackColorBkg() const { return m_backColorBkg; }
+    // The colours the selected cells are drawn in.
+    void SetSelectionColors(COLORREF back, COLORREF fore);
+    COLORREF GetBackColorSel() const { return m_backColorSel; }
+    COLORREF GetForeColorSel() const { return m_foreColorSel; }
     // The cells' font, its height member in points: the stored one, read when the window is made.
     const LOGFONTW& GetGridFont() const { return m_gridFont; }
 
@@ -128,6 +133,13 @@ public:
     // none) after the fixed columns. Null unbinds.
     void SetDataSource(vx::data::RecordsetPtr recordset);
     vx::data::RecordsetPtr GetDataSource() const { return m_pSource; }
+    // Fed by a source instead (not owned; null unbinds): one row per record, one column per
+    // field, its columns from 2 on showing its fields from 2 on. The check states of column 0
+    // are the source's. Either binding replaces the other.
+    void SetFlexDataSource(IVSFlexDataSource* source);
+    IVSFlexDataSource* GetFlexDataSource() const { return m_pFlex; }
+    // Bound to a recordset or fed by a source.
+    BOOL IsBound() const { return m_pSource || m_pFlex; }
     // Reads the bound data again (record count, fields); cell settings of rows that remain stay.
     void DataRefresh();
     // The field ordinal a bound column shows, -1 for none.
@@ -218,6 +230,8 @@ private:
     Column& Col(long col);
     const Column* ColIf(long col) const;
     const std::vector<CString>& BoundRow(long row) const;
+    void FlexRefresh();
+    bool IsFlexCheckCell(long row, long col) const { return m_pFlex && col == 0 && row >= m_nFixedRows && row < m_nRows; }
     void Changed(bool layout);
     void ClampCursor();
 
@@ -242,6 +256,8 @@ private:
     BOOL m_bRightToLeft = FALSE;
     BOOL m_bRightShift = FALSE;
     COLORREF m_backColorBkg = 0xFFFFFF;
+    COLORREF m_backColorSel = 0xD77800;
+    COLORREF m_foreColorSel = 0xFFFFFF;
     LOGFONTW m_gridFont{};
     std::vector<Column> m_columns;
     std::unordered_map<unsigned long long, CString> m_texts;
@@ -249,6 +265,7 @@ private:
     std::vector<char> m_selected;
     std::unordered_map<long, long> m_rowHeights;
     vx::data::RecordsetPtr m_pSource;
+    IVSFlexDataSource* m_pFlex = nullptr;
     vx::data::RecordsetPtr m_pReader;
     std::vector<long> m_boundFields;
     mutable long m_nCachedRow = -1;

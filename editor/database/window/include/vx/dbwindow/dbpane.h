@@ -14,6 +14,8 @@ class CDBDocEx;
 class CDBViewEx;
 class CDBFormView;
 class CView;
+class CDocument;
+class CFrameWnd;
 
 constexpr UINT IDD_DB_PANE_BAR = 10110;
 constexpr UINT IDC_DB_PANE_COUNTER = 11601;
@@ -28,6 +30,7 @@ constexpr UINT ID_DB_LAST_RECORD = 11944;
 constexpr UINT ID_DB_SEARCH = 11945;
 constexpr UINT ID_DB_SHOW_GRID = 11946;
 constexpr UINT ID_DB_SHOW_FORM = 11947;
+constexpr UINT ID_DB_JOINED_FIELDS = 11948;
 constexpr UINT ID_DB_COMPACT = 11961;
 constexpr UINT ID_DB_IMPORT = 11962;
 constexpr UINT IDS_DB_COMPACT_QUESTION = 11755;
@@ -39,6 +42,10 @@ namespace vx::dbwindow {
 // to count).
 std::vector<CString> ReadRecentDatabases(int count = kRecentDatabaseCount);
 void AddRecentDatabase(const CString& path, int count = kRecentDatabaseCount);
+// The merge binding's refresh (installed for it): the document's grid view drops its sort and
+// filter and reloads (labelList: the label list); the pane of the label window (a database
+// window of the binding's), when given, refreshes its form.
+void RefreshDatabaseViews(CDocument* dbDoc, BOOL labelList, CFrameWnd* window);
 } // namespace vx::dbwindow
 
 class CDBToolBar : public CDialogBar {
@@ -66,6 +73,13 @@ public:
     CView* SwitchView(int view);
     void ShowRecordView();
     void ShowFormView();
+    // While the form is shown: the form built again for the document's mode, and repainted.
+    void RefreshFormView();
+
+    // Joined fields (11948): the joined-field editor for the label of the binding; after OK
+    // the label's objects take the new definitions and the bars hear of it. FALSE when
+    // cancelled or without a label.
+    BOOL EditJoinedFields();
 
     // Record navigation (11941 to 11944): whether the command is possible now, and the move,
     // after which the grid shows the new record and the bar its counter.

@@ -6,6 +6,8 @@
 #include "vx/base/types.h"
 #include "vx/ui/dlg.h"
 
+#include <vector>
+
 class CDBView;
 
 constexpr UINT IDD_DB_SEARCH = 11102;
@@ -32,8 +34,13 @@ public:
     CString m_strText;
     int m_bMarkFound = 0;
     int m_nRestart = 1;
+    // The rows a search painted in the highlight colours (a row selection it replaced).
+    std::vector<long> m_highlightRows;
 
 private:
+    // The range, clamped to the record rows and field columns, and the painted rows in the
+    // normal colours again; the selection in the colours of an active or inactive grid.
+    void RestoreColors();
     void TextRule();
     void Run(BOOL restart, BOOL collectAll);
     void TakeControls();

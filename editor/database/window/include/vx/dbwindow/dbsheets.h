@@ -29,4 +29,13 @@ using OpenSheetRunner = INT_PTR (*)(CDBDocEx* doc, int mode);
 void SetOpenSheetRunner(OpenSheetRunner runner);
 INT_PTR RunOpenSheet(CDBDocEx* doc, int mode);
 
+// The file dialogs' folder memory (the module above keeps it): the folder a dialog of a file
+// kind (1 databases) starts in for a path, and the folder of a chosen path remembered for the
+// kind. Without one the dialogs start where they would and nothing is remembered.
+using InitialFolderFunction = CString (*)(int kind, const CString& path);
+using RememberFolderFunction = void (*)(int kind, const CString& path);
+void SetFileFolderMemory(InitialFolderFunction initial, RememberFolderFunction remember);
+CString InitialFileFolder(int kind, const CString& path);
+void RememberFileFolder(int kind, const CString& path);
+
 } // namespace vx::dbwindow

@@ -8,6 +8,7 @@
 #include "vx/base/cstring.h"
 #include "vx/base/types.h"
 #include "vx/dbwindow/dbgrid.h"
+#include "vx/dbwindow/dbxls.h"
 #include "vx/ui/view.h"
 
 #include <map>
@@ -45,6 +46,7 @@ constexpr UINT ID_DB_FIND_ACCEL = 2355;
 constexpr UINT ID_DB_SORT_ASCENDING = 11950;
 constexpr UINT ID_DB_SORT_DESCENDING = 11951;
 constexpr UINT ID_DB_FILTER_SETTINGS = 11955;
+constexpr UINT ID_DB_STOP_FILTER = 11956;
 constexpr UINT ID_DB_FILTER_TOGGLE = 11957;
 constexpr UINT ID_DB_NEW_RECORD = 11958;
 constexpr UINT ID_DB_DELETE_RECORD = 11959;
@@ -56,6 +58,11 @@ constexpr UINT ID_DB_INSERT_INTO_LAYOUT = 11952;
 // Posted to the main frame (export) and to the label window (insert a database field).
 constexpr UINT ID_DB_MAIN_EXPORT = 653;
 constexpr UINT ID_DB_INSERT_FIELD = 6005;
+// The framework's print commands, over the grid's own print; the preview has no page view
+// for a grid here and stays disabled.
+constexpr UINT ID_DB_FILE_PRINT = 57607;
+constexpr UINT ID_DB_FILE_PRINT_DIRECT = 57608;
+constexpr UINT ID_DB_FILE_PRINT_PREVIEW = 57609;
 constexpr UINT ID_DB_CHECK_ON = 11963;
 constexpr UINT ID_DB_CHECK_OFF = 11964;
 constexpr UINT ID_DB_CHECK_INVERT = 11965;
@@ -137,6 +144,9 @@ public:
     // (the spooler's default when null), into the file output instead when given; FALSE when
     // nothing was printed. No printer dialog exists here, so showDialog asks nothing.
     BOOL PrintGrid(const CString& name, BOOL showDialog, LPCWSTR printer = nullptr, LPCWSTR output = nullptr);
+    // 57607 and 57608: the grid printed as a document named after the database.
+    void OnFilePrint(BOOL showDialog);
+    BOOL CanPrint() const;
     // With no table open after the source changed: the grid shows the source again (a table
     // chosen again from a database of tables, a text or XML file's own table reopened).
     virtual void ReloadFromSource();
@@ -145,6 +155,8 @@ public:
     // alignment without it. Nothing when the grid has it already, unless forced.
     void SetRightToLeft(BOOL rtl, BOOL force);
     static BOOL GetRightToLeftMode();
+    // The setting itself, for the views made from now on (the profile keeps it).
+    static void SetRightToLeftMode(BOOL rtl);
     BOOL IsRecordChecked(long row) const;
     void SetRecordChecked(long row, BOOL checked);
     long CountCheckedRows() const;
@@ -206,6 +218,12 @@ public:
     BOOL m_bSearchMarkFound = FALSE;
     vx::data::Variant m_lastFound;
     std::vector<long> m_foundRows;
+    // The colours the current cell's marker gives back to a cell it leaves.
+    void SetSavedCellColors(long back, long fore)
+    {
+        m_savedBack = back;
+        m_savedFore = fore;
+    }
 
     // Grid events.
     void OnGridRowColChange() override;
@@ -261,9 +279,19 @@ protected:
 class CDBViewEx : public CDBView {
     DECLARE_DYNCREATE(CDBViewEx)
 public:
+    ~CDBViewEx() override;
     void OnInitialUpdate() override;
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+    // A writable spreadsheet table ("xls", "xlsx") feeds the grid through the view's own data
+    // source, which keeps the check marks; every other table is bound to the recordset.
     BOOL FillGrid() override;
+    BOOL ClearGrid() override;
+    BOOL IsSpreadsheetSource() const { return m_bXlsSource; }
+    CDBXls& GetSpreadsheetSource() { return m_xls; }
+    void SaveCheckMarks() override;
+    void RestoreCheckMarks() override;
+    // With the spreadsheet source the document's record follows the grid's row.
+    void HighlightCurrentCell() override;
     void RestoreColumnWidths() override;
     void SaveColumnWidths() override;
     void SortAscending() override;
@@ -299,4 +327,9 @@ public:
 protected:
     long FirstEditableColumn() const override { return IsLabelListMode() ? 3 : 2; }
     BOOL ExportsColumn(long col) const override;
+    BOOL IsWritableSpreadsheet() const;
+    BOOL FillFromSpreadsheet();
+
+    CDBXls m_xls;
+    BOOL m_bXlsSource = FALSE;
 };

@@ -6,6 +6,7 @@
 #include "vx/base/cstring.h"
 #include "vx/base/types.h"
 #include "vx/data/recordset.h"
+#include "vx/dbwindow/flexsource.h"
 
 #include <string>
 #include <unordered_map>
@@ -23,10 +24,10 @@ struct VxInterfaceId {
 constexpr VxInterfaceId IID_IUnknownSource = {0x00000000, 0x0000, 0x0000, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
 constexpr VxInterfaceId IID_IVSFlexDataSource = {0x8E203240, 0x537D, 0x11D3, {0xBD, 0x8C, 0, 0, 0, 0, 0, 0}};
 
-class CDBXls {
+class CDBXls : public IVSFlexDataSource {
 public:
     CDBXls() = default;
-    ~CDBXls();
+    ~CDBXls() override;
     CDBXls(const CDBXls&) = delete;
     CDBXls& operator=(const CDBXls&) = delete;
 
@@ -41,12 +42,12 @@ public:
 
     // Grid field 0 is the check column, 1 the record number, f >= 2 recordset field f - 2;
     // grid record r is the recordset's record r + 1.
-    HRESULT GetFieldCount(long* count);
-    HRESULT GetRecordCount(long* count);
+    HRESULT GetFieldCount(long* count) override;
+    HRESULT GetRecordCount(long* count) override;
     // Fields 0 and 1 leave the name as it was.
-    HRESULT GetFieldName(long field, CString* name);
-    HRESULT GetData(long field, long record, CString* text);
-    HRESULT SetData(long field, long record, const CString& text);
+    HRESULT GetFieldName(long field, CString* name) override;
+    HRESULT GetData(long field, long record, CString* text) override;
+    HRESULT SetData(long field, long record, const CString& text) override;
 
 private:
     bool Position(long record);
