@@ -2,6 +2,7 @@
 
 #include "vx/base/datetime.h"
 #include "vx/base/fsutil.h"
+#include "vx/document/frameservices.h"
 #include "vx/document/lblfile.h"
 #include "vx/document/lbxoleobj.h"
 #include "vx/document/libreg.h"
@@ -139,8 +140,12 @@ CString SaveObjectsToSideBar(CVxDoc* doc, CVxObjList* list, int folderKind)
     const CString folder = library->GetKnownFolder(folderKind);
     if (folder.IsEmpty())
         return CString();
-    // Telling the side bar about the new file is the side bar's own part (not built here).
-    return WriteUniqueLibraryFile(doc, folder, MakeLibraryItemName(doc, list), u"lbp", list);
+    const CString path = WriteUniqueLibraryFile(doc, folder, MakeLibraryItemName(doc, list), u"lbp", list);
+    // The lists that show the favourites read their folder again.
+    if (!path.IsEmpty() && folderKind == 3)
+        if (IVxFrameServices* frame = FrameServices())
+            frame->RefreshObjectDockTab(1, TRUE);
+    return path;
 }
 
 } // namespace vx

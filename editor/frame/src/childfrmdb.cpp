@@ -16,6 +16,7 @@
 #include "vx/launcher/dbsheets.h"
 #include "vx/merge/dbmerge.h"
 #include "vx/ui/app.h"
+#include "vx/ui/menu.h"
 #include "vx/ui/msgbox.h"
 #include "vx/ui/res.h"
 #include "vx/view/vxview.h"
@@ -374,6 +375,12 @@ void CChildFrame::OnUpdateLabelList(CCmdUI* pCmdUI)
     pCmdUI->SetCheck(doc && doc->IsLabelListMode());
 }
 
+void CChildFrame::OnUpdateCloseLabelList(CCmdUI* pCmdUI)
+{
+    CDBDocEx* doc = GetDBDocument();
+    pCmdUI->Enable(doc && doc->IsLabelListMode());
+}
+
 void CChildFrame::OnRecentDatabase(UINT nID)
 {
     const std::vector<CString> list = vx::dbwindow::ReadRecentDatabases();
@@ -386,13 +393,40 @@ void CChildFrame::OnUpdateRecentDatabase(CCmdUI* pCmdUI)
 {
     const int shown = vx::CurrentProfile().GetProfileIntW(u"Settings", u"RecentFileCount", 4);
     const std::vector<CString> list = vx::dbwindow::ReadRecentDatabases(std::clamp(shown, 0, kRecentDatabaseCount));
-    const size_t index = pCmdUI->m_nID - kIdFirstRecent;
-    if (index < list.size()) {
-        CString text;
-        text.Format(u"&%d %s", int(index + 1), list[index].Right(30).GetString());
-        pCmdUI->SetText(text);
+    auto* item = dynamic_cast<CMenuCmdUI*>(pCmdUI);
+    if (!item) {
+        const size_t index = pCmdUI->m_nID - kIdFirstRecent;
+        if (index < list.size()) {
+            CString text;
+            text.Format(u"&%d %s", int(index + 1), list[index].Right(30).GetString());
+            pCmdUI->SetText(text);
+        }
+        pCmdUI->Enable(index < list.size() && LabelInOneWindow(this));
+        return;
     }
-    pCmdUI->Enable(index < list.size() && LabelInOneWindow(this));
+    // The menu's list is rebuilt at the placeholder; the entries it puts in keep their state.
+    if (pCmdUI->m_nID != kIdFirstRecent)
+        return;
+    HMENU menu = item->GetMenuHandle();
+    static CString placeholder;
+    if (placeholder.IsEmpty())
+        CMenu::FromHandle(menu)->GetMenuString(pCmdUI->m_nIndex, placeholder, MF_BYPOSITION);
+    for (UINT id = kIdFirstRecent; id < kIdFirstRecent + kRecentDatabaseCount; ++id)
+        while (::DeleteMenu(menu, id, MF_BYCOMMAND)) {
+        }
+    const UINT at = pCmdUI->m_nIndex;
+    if (list.empty()) {
+        ::InsertMenu(menu, at, MF_BYPOSITION | MF_STRING | MF_GRAYED, kIdFirstRecent, placeholder.GetString());
+        return;
+    }
+    const BOOL usable = LabelInOneWindow(this);
+    for (size_t i = 0; i < list.size(); ++i) {
+        CString text;
+        text.Format(u"&%d %s", int(i + 1), list[i].Right(30).GetString());
+        const BOOL on = usable && text != placeholder;
+        ::InsertMenu(menu, at + UINT(i), MF_BYPOSITION | MF_STRING | (on ? 0u : UINT(MF_GRAYED)),
+                     kIdFirstRecent + UINT(i), text.GetString());
+    }
 }
 
 LRESULT CChildFrame::OnDatabaseChanged(WPARAM, LPARAM lParam)

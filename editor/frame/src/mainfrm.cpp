@@ -513,6 +513,10 @@ void CMainFrame::EnterProfessionalMode(int noConfirm)
     ShowBar(&m_wndToolBar, m_bStdToolBarShown && !m_bCaptureFromSnap);
     ShowBar(m_pTextBoxBar, m_bTextBoxShown && !m_bCaptureFromSnap);
     ShowBar(m_pObjectDock, m_bSideBarShown && !m_bCaptureFromSnap);
+    if (m_bSideBarShown && !m_bCaptureFromSnap && m_sideBar && m_sideBar->GetSafeHwnd())
+        m_sideBar->SelectTab(m_sideBar->GetCurrentTab());
+    // Files may have come or gone in the favourites folder while the side bar was hidden.
+    RefreshObjectDockTab(VX_SBTAB_FAVORITES, TRUE);
     m_wndModeBar.SetModeButton(VX_MODE_PROFESSIONAL);
     if (vx::AppState().addInMode == 0) {
         vx::CurrentProfile().WriteProfileInt(kSettings, kMode, VX_MODE_PROFESSIONAL);
@@ -907,6 +911,9 @@ void CMainFrame::RefreshObjectDockTab(int tab, BOOL force)
 {
     if (m_sideBar && m_sideBar->GetSafeHwnd())
         m_sideBar->RefreshTab(tab, force);
+    // The Express bar's page shows the same favourites.
+    if (tab == VX_SBTAB_FAVORITES && m_expressBar)
+        m_expressBar->RefreshFavorites();
 }
 
 void CMainFrame::SelectPageTab(LPCTSTR name)

@@ -60,7 +60,7 @@ BOOL CNaviFavorite::OnInitDialog()
         return FALSE;
     m_list.SetupColumns(VX_SBTAB_FAVORITES);
     m_list.SetViewStyle(m_viewCommand);
-    FillList(FALSE);
+    FillList(TRUE);
     return TRUE;
 }
 
@@ -69,8 +69,11 @@ void CNaviFavorite::FillList(BOOL force)
     if (!m_pSideBar || !m_list.GetSafeHwnd())
         return;
     CFavoriteList& files = m_pSideBar->m_pane.m_favorites;
-    if (force || !files.IsRead())
+    if (force || !files.IsRead()) {
         files.Synchronize();
+        // The side bar's thumbnails (and its list, when it shows the favourites) follow.
+        m_pSideBar->RefreshTab(VX_SBTAB_FAVORITES, FALSE);
+    }
     m_list.DeleteAllItems();
     const std::vector<CString>& names = files.GetNames();
     // The side bar's thumbnails, while they still match the names.

@@ -39,6 +39,7 @@
 #include <QtWidgets/QWidget>
 
 #include <algorithm>
+#include <tuple>
 
 namespace {
 
@@ -54,6 +55,9 @@ constexpr UINT kDropCursor = 53;
 constexpr UINT kRunSettings = 0x8760;
 constexpr UINT kIconsLarge = 8500, kIconsSmall = 8501, kTabPictures = 8502;
 constexpr int kIconCount = 18;
+// The pictures that stand in for a file that does not draw.
+constexpr int kFavoritesIcon = 16;
+constexpr int kHistoryIcon = 17;
 // The label view's object menu and its stacking sub-menu; the order menu's placeholder.
 constexpr UINT kObjectMenu = 2200;
 constexpr int kOrderSubMenu = 5;
@@ -430,10 +434,12 @@ void CSideBarDock::FillInsertList()
 
 void CSideBarDock::MakeThumbnails(const CFavoriteList& files, CImageList& large, CImageList& small)
 {
-    // Grey is the transparent colour; a file that does not draw keeps only that.
+    // Grey is the transparent colour; a file that does not draw shows its list's icon.
     constexpr COLORREF kGrey = RGB(128, 128, 128);
     const BOOL mirrored = (GetExStyle() & WS_EX_LAYOUTRTL) != 0;
-    for (auto [list, edge] : {std::pair<CImageList*, int>{&large, 32}, {&small, 16}}) {
+    const int fallback = files.GetKind() == CFavoriteList::Favorites ? kFavoritesIcon : kHistoryIcon;
+    for (auto [list, edge, icons] : {std::tuple<CImageList*, int, CImageList*>{&large, 32, &m_iconsLarge},
+                                     {&small, 16, &m_iconsSmall}}) {
         list->DeleteImageList();
         list->Create(edge, edge, ILC_COLOR24 | ILC_MASK, int(files.GetNames().size()), 1000);
         QImage screenImage(1, 1, QImage::Format_RGB32);
@@ -449,7 +455,9 @@ void CSideBarDock::MakeThumbnails(const CFavoriteList& files, CImageList& large,
             CBitmap* old = memory.SelectObject(&bitmap);
             const CRect cell(0, 0, edge, edge);
             memory.FillSolidRect(&cell, kGrey);
-            DrawObjectFileThumbnail(files.GetPath(name), &memory, cell, mirrored);
+            if (!DrawObjectFileThumbnail(files.GetPath(name), &memory, cell, mirrored) && icons->GetSafeHandle() &&
+                fallback < icons->GetImageCount())
+                icons->Draw(&memory, fallback, CPoint(0, 0), ILD_TRANSPARENT);
             memory.SelectObject(old);
             list->Add(&bitmap, kGrey);
         }
@@ -492,7 +500,13 @@ void CSideBarDock::RefreshTab(int tab, BOOL force)
         CFavoriteList& files = tab == VX_SBTAB_FAVORITES ? m_pane.m_favorites : m_pane.m_history;
         if (force || !files.IsRead())
             files.Synchronize();
-        FillFileList(files);
+        // The list belongs to the tab shown; another tab's thumbnails still follow its names.
+        if (tab == m_nTab)
+            FillFileList(files);
+        else if (tab == VX_SBTAB_FAVORITES)
+            MakeThumbnails(files, m_favLarge, m_favSmall);
+        else
+            MakeThumbnails(files, m_histLarge, m_histSmall);
         break;
     }
     case VX_SBTAB_ORDER: {

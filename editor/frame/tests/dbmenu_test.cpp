@@ -118,4 +118,57 @@ TEST_F(DBMenu, TheCommandsFollowTheBoundDatabase)
     EXPECT_EQ(Open()[11901], (Shown{"Csatlak&ozás...", true}));
 }
 
+TEST_F(DBMenu, TheRecentListFillsThePlaceholderWithEveryEntry)
+{
+    vx::CurrentProfile().WriteProfileInt(u"Settings", u"RecentFileCount", 4);
+    // Entries kept under the earlier names still read; the current names win.
+    vx::CurrentProfile().WriteProfileStringW(u"Recent File List Database", u"1", u"/data/a.csv");
+    vx::CurrentProfile().WriteProfileStringW(u"Recent File List Database", u"File2", u"/data/b.csv");
+    vx::CurrentProfile().WriteProfileStringW(u"Recent File List Database", u"3", u"/data/c.csv");
+    vx::CurrentProfile().WriteProfileStringW(u"Recent File List Database", u"File3", u"/data/old.csv");
+    std::map<UINT, Shown> items = Open();
+    EXPECT_EQ(items[11920], (Shown{"&1 /data/a.csv", true}));
+    EXPECT_EQ(items[11921], (Shown{"&2 /data/b.csv", true}));
+    EXPECT_EQ(items[11922], (Shown{"&3 /data/c.csv", true}));
+    EXPECT_EQ(items.count(11923), 0u);
+    // Opening the menu again gives the same list, not a second copy.
+    EXPECT_EQ(Open(), items);
+
+    // A new entry goes first under the current names; the earlier ones do not come back.
+    ASSERT_TRUE(child->OpenDatabase(Wide(csv), 0));
+    EXPECT_TRUE(CString(vx::CurrentProfile().GetProfileStringW(u"Recent File List Database", u"1", u"").c_str()) == Wide(csv));
+    EXPECT_TRUE(vx::CurrentProfile().GetProfileStringW(u"Recent File List Database", u"File3", u"").empty());
+    items = Open();
+    EXPECT_NE(items[11920].text.find("names.csv"), std::string::npos) << items[11920];
+    EXPECT_EQ(items[11921].text, "&2 /data/a.csv");
+    EXPECT_EQ(items[11923].text, "&4 /data/c.csv");
+
+    // Emptied, the list leaves the placeholder, disabled.
+    vx::CurrentProfile().WriteProfileStringW(u"Recent File List Database", nullptr, nullptr);
+    items = Open();
+    EXPECT_EQ(items[11920], (Shown{"Legutóbb használt fájlok", false}));
+    EXPECT_EQ(items.count(11921), 0u);
+}
+
+TEST_F(DBMenu, ClosingTheLabelListNeedsTheLabelList)
+{
+    struct State : CCmdUI {
+        void Enable(BOOL on) override
+        {
+            m_bEnableChanged = TRUE;
+            enabled = on;
+        }
+        BOOL enabled = -1;
+    };
+    auto ask = [&] {
+        State ui;
+        ui.m_nID = 11906;
+        ui.DoUpdate(child, TRUE);
+        return ui.enabled;
+    };
+    EXPECT_FALSE(ask());
+    ASSERT_TRUE(child->OpenDatabase(Wide(csv), 0));
+    EXPECT_FALSE(ask());
+}
+
 } // namespace

@@ -1,9 +1,14 @@
 // The favourites page of the Express bar in the main frame: its list shows the side bar's
 // favourites, and Delete, F2 and F5 act on them through the side bar.
 #include "vx/base/profile.h"
+#include "vx/frame/exppropbar.h"
 #include "vx/frame/pbfav.h"
 #include "vx/frame/sidebardock.h"
+#include "vx/launcher/folders.h"
+#include "vx/document/vxdoc.h"
+#include "vx/objects/rectobj.h"
 #include "vx/testing/testsupport.h"
+#include "vx/view/vxview.h"
 #include "vx/ui/msgbox.h"
 #include "editorwindows.h"
 
@@ -13,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -151,6 +157,83 @@ TEST_F(FavouritesPage, F2RenamesThroughTheLabelAndDeleteWhileEditingDeletesNothi
     Select(1);
     Key(List(), Qt::Key_Delete);
     EXPECT_FALSE(fs::exists(dir / "berry.lbp"));
+}
+
+TEST_F(FavouritesPage, ShowingThePageReadsTheFolderAgainAndTheSideBarsPicturesFollow)
+{
+    ASSERT_NO_FATAL_FAILURE(Open());
+    bar->SelectTab(VX_SBTAB_INSERT);
+    const int inserts = bar->m_list.GetItemCount();
+    vx::test::WriteAll(dir / "0new.lbp", "parts");
+    fs::remove(dir / "apple.lbp");
+    // What the Express bar does each time it shows the page.
+    page->ReloadList();
+    EXPECT_EQ(Items(page->m_list), (std::vector<std::u16string>{u"berry", u"0new"}));
+    // One thumbnail per name again, so the page keeps its pictures.
+    EXPECT_EQ(bar->m_favLarge.GetImageCount(), 2);
+    EXPECT_EQ(bar->m_favSmall.GetImageCount(), 2);
+    EXPECT_EQ(page->m_list.GetImageList(LVSIL_NORMAL), &bar->m_favLarge);
+    // The side bar's own list still shows its insert tab.
+    EXPECT_EQ(bar->m_list.GetItemCount(), inserts);
+}
+
+class FavouritesInTheFrame : public FavouritesPage {
+protected:
+    void SetUp() override
+    {
+        FavouritesPage::SetUp();
+        vx::launcher::SetKnownFolder(vx::launcher::kFolderFavorites, Wide(dir.path()), nullptr);
+    }
+    void TearDown() override
+    {
+        vx::launcher::SetKnownFolder(vx::launcher::kFolderFavorites, nullptr, nullptr);
+        FavouritesPage::TearDown();
+    }
+    CNaviFavorite* ExpressPage()
+    {
+        frame->GetExpressBar()->ShowPage(VX_ROW_FAVORITES);
+        return vx::DynamicDowncast<CNaviFavorite>(frame->GetExpressBar()->GetPageWnd(VX_ROW_FAVORITES));
+    }
+};
+
+TEST_F(FavouritesInTheFrame, AFavouriteAddedInTheViewShowsInBothListsWithoutF5)
+{
+    bar->SelectTab(VX_SBTAB_FAVORITES);
+    CNaviFavorite* express = ExpressPage();
+    ASSERT_TRUE(express);
+    ASSERT_EQ(Items(express->m_list).size(), 2u);
+    CVxView* view = GetActiveVxView();
+    ASSERT_TRUE(view);
+    auto* rect = new CRectObj(RECT{10, 10, 110, 80});
+    view->GetVxDoc()->AddObject(rect, FALSE, 0);
+    view->m_selection.AddTail(rect);
+    view->SendMessage(WM_COMMAND, VX_IDC_FAV_ADD, 0);
+    std::vector<std::u16string> files;
+    for (const auto& entry : fs::directory_iterator(dir.path()))
+        if (entry.path().extension() == ".lbp")
+            files.push_back(entry.path().stem().u16string());
+    ASSERT_EQ(files.size(), 3u);
+    const std::vector<std::u16string> shown = Items(bar->m_list);
+    ASSERT_EQ(shown.size(), 3u);
+    EXPECT_EQ(Items(express->m_list), shown);
+    EXPECT_NE(std::find(files.begin(), files.end(), shown.back()), files.end());
+    EXPECT_EQ(bar->m_favLarge.GetImageCount(), 3);
+    view->m_selection.RemoveAll();
+}
+
+TEST_F(FavouritesInTheFrame, EnteringProfessionalModeBringsTheFavouritesInLineWithTheFolder)
+{
+    bar->SelectTab(VX_SBTAB_FAVORITES);
+    bar->SelectTab(VX_SBTAB_INSERT);
+    ASSERT_EQ(bar->m_pane.m_favorites.GetNames().size(), 2u);
+    const int inserts = bar->m_list.GetItemCount();
+    vx::test::WriteAll(dir / "0new.lbp", "parts");
+    frame->EnterProfessionalMode(1);
+    EXPECT_EQ(bar->m_pane.m_favorites.GetNames().size(), 3u);
+    EXPECT_EQ(bar->m_favLarge.GetImageCount(), 3);
+    EXPECT_EQ(bar->m_list.GetItemCount(), inserts);
+    bar->SelectTab(VX_SBTAB_FAVORITES);
+    EXPECT_EQ(Items(bar->m_list).back(), u"0new");
 }
 
 } // namespace

@@ -757,6 +757,68 @@ TEST_F(SideBarInFrame, AFavouriteIsInsertedFromItsFileWithAThumbnailPerName)
     EXPECT_EQ(ObjectCount(), before + 1);
 }
 
+TEST_F(SideBarInFrame, AFileThatDoesNotDrawShowsItsListsIconInPlaceOfAThumbnail)
+{
+    vx::test::TempDir favourites, history;
+    vx::test::WriteAll(favourites / "broken.lbp", "parts");
+    vx::test::WriteAll(history / "broken.lbp", "parts");
+    bar->m_pane.m_favorites.SetFolder(Wide(favourites.path()));
+    bar->m_pane.m_history.SetFolder(Wide(history.path()));
+    struct Case {
+        int tab;
+        CImageList* large;
+        CImageList* small;
+        int icon;
+    } cases[] = {{VX_SBTAB_FAVORITES, &bar->m_favLarge, &bar->m_favSmall, 16},
+                 {VX_SBTAB_HISTORY, &bar->m_histLarge, &bar->m_histSmall, 17}};
+    // The two icons differ, so each list is seen to take its own.
+    ASSERT_NE(vx::ImageListImage(bar->m_iconsLarge, 16), vx::ImageListImage(bar->m_iconsLarge, 17));
+    for (const Case& c : cases) {
+        bar->SelectTab(c.tab);
+        for (auto [thumbs, icons] : {std::pair{c.large, &bar->m_iconsLarge}, {c.small, &bar->m_iconsSmall}}) {
+            ASSERT_EQ(thumbs->GetImageCount(), 1) << c.tab;
+            const QImage thumb = vx::ImageListImage(*thumbs, 0);
+            const QImage icon = vx::ImageListImage(*icons, c.icon);
+            ASSERT_EQ(thumb.size(), icon.size()) << c.tab;
+            int opaque = 0, same = 0;
+            for (int y = 0; y < icon.height(); ++y)
+                for (int x = 0; x < icon.width(); ++x)
+                    if (qAlpha(icon.pixel(x, y)) == 255) {
+                        ++opaque;
+                        same += thumb.pixel(x, y) == icon.pixel(x, y);
+                    }
+            EXPECT_GT(opaque, icon.width()) << c.tab << " " << icon.width();
+            EXPECT_EQ(same, opaque) << c.tab << " " << icon.width();
+        }
+    }
+}
+
+TEST_F(SideBarInFrame, EnteringProfessionalModeSelectsTheShownBarsTabAgain)
+{
+    vx::test::TempDir history;
+    bar->m_pane.m_history.SetFolder(Wide(history.path()));
+    struct Case {
+        const char* what;
+        BOOL sideBarShown;
+        std::size_t items;
+    } cases[] = {
+        {"hidden: the list is left as it was", FALSE, 2},
+        {"shown: the tab is filled again", TRUE, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const char* name : {"one", "two"})
+            vx::test::WriteAll(history / (std::string(name) + ".lbp"), "parts");
+        bar->SelectTab(VX_SBTAB_HISTORY);
+        ASSERT_EQ(Items().size(), 2u);
+        fs::remove(history / "two.lbp");
+        frame->m_bSideBarShown = c.sideBarShown;
+        frame->EnterProfessionalMode(1);
+        EXPECT_EQ(bar->GetCurrentTab(), VX_SBTAB_HISTORY);
+        EXPECT_EQ(Items().size(), c.items);
+    }
+}
+
 // A key pressed and let go on a widget, as the keyboard does.
 void Key(QWidget* widget, Qt::Key key)
 {

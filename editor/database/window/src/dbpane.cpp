@@ -27,6 +27,13 @@ const char16_t kRecentSection[] = u"Recent File List Database";
 CString EntryName(int i)
 {
     CString name;
+    name.Format(u"%d", i + 1);
+    return name;
+}
+// Entries written by earlier versions, read when the current name is missing.
+CString OldEntryName(int i)
+{
+    CString name;
     name.Format(u"File%d", i + 1);
     return name;
 }
@@ -36,7 +43,9 @@ std::vector<CString> ReadRecentDatabases(int count)
 {
     std::vector<CString> list;
     for (int i = 0; i < count; ++i) {
-        const CString path(vx::CurrentProfile().GetProfileStringW(kRecentSection, EntryName(i), u"").c_str());
+        CString path(vx::CurrentProfile().GetProfileStringW(kRecentSection, EntryName(i), u"").c_str());
+        if (path.IsEmpty())
+            path = CString(vx::CurrentProfile().GetProfileStringW(kRecentSection, OldEntryName(i), u"").c_str());
         if (!path.IsEmpty())
             list.push_back(path);
     }
@@ -52,9 +61,12 @@ void AddRecentDatabase(const CString& path, int count)
     list.insert(list.begin(), path);
     if (int(list.size()) > count)
         list.resize(std::size_t(count));
-    for (int i = 0; i < count; ++i)
+    for (int i = 0; i < count; ++i) {
         vx::CurrentProfile().WriteProfileStringW(kRecentSection, EntryName(i),
                                                  i < int(list.size()) ? list[std::size_t(i)].GetString() : nullptr);
+        // The list now lives under the new names; an old entry left behind would come back.
+        vx::CurrentProfile().WriteProfileStringW(kRecentSection, OldEntryName(i), nullptr);
+    }
 }
 
 void RefreshDatabaseViews(CDocument* dbDoc, BOOL labelList, CFrameWnd* window)
@@ -305,6 +317,37 @@ BOOL CDBMainWnd::CanCompact() const
     return (kind.CompareNoCase(u"mdb") == 0 || kind.CompareNoCase(u"idx") == 0) && IsDatabaseFileWritable(m_pDoc->m_strPath);
 }
 
+BOOL CDBMainWnd::CanSearch() const
+{
+    return m_pGridView && m_pDoc && m_pDoc->IsTableOpen() && m_pDoc->GetRecordCount() >= 1;
+}
+
+BOOL CDBMainWnd::CanSort(UINT command) const
+{
+    if (m_nCurrentView != 0 || !m_pGridView || !m_pDoc || !m_pDoc->IsTableOpen())
+        return FALSE;
+    if (m_pDoc->m_strKind.CompareNoCase(u"xml") == 0 || m_pDoc->m_nTableMode == 1)
+        return FALSE;
+    const long field = m_pGridView->GetCurrentFieldIndex();
+    if (field < 0 || m_pDoc->GetRecordCount() < 2)
+        return FALSE;
+    // The engine-version flag is not asked: every engine behind the access object here sorts.
+    if (command == ID_DB_SORT_DIALOG)
+        return TRUE;
+    const DWORD mask = m_pDoc->IsLabelListMode() ? 0x40AFF : 0x402FF;
+    return IsFieldTypeAllowed(mask, m_pDoc->GetDBCtl()->GetFieldType(field));
+}
+
+BOOL CDBMainWnd::CanExport() const
+{
+    CDBMerge* merge = m_pDoc ? m_pDoc->GetMergeBinding() : nullptr;
+    if (CVxObjList* list = merge && merge->m_document ? merge->m_document->GetObjectList() : nullptr)
+        for (POSITION pos = list->GetHeadPosition(); pos;)
+            if (CVxObj* obj = list->GetNextObj(pos); obj && !::IsRectEmpty(&obj->m_rect))
+                return TRUE;
+    return m_pDoc && m_pDoc->IsTableOpen() && m_pDoc->GetRecordCount() >= 1;
+}
+
 BOOL CDBMainWnd::CanImport() const
 {
     CDBCtl* ctl = m_pDoc ? m_pDoc->GetDBCtl() : nullptr;
@@ -436,6 +479,17 @@ BOOL CDBMainWnd::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO*
                 ImportTextFile(dialog.GetPathName());
             }
             return TRUE;
+        }
+    }
+    if (nCode == CN_UPDATE_COMMAND_UI && pExtra) {
+        auto* ui = static_cast<CCmdUI*>(pExtra);
+        switch (nID) {
+        case ID_DB_SEARCH: ui->Enable(CanSearch()); return TRUE;
+        case ID_DB_SORT_DIALOG:
+        case ID_DB_SORT_ASCENDING:
+        case ID_DB_SORT_DESCENDING: ui->Enable(CanSort(nID)); return TRUE;
+        case ID_DB_EXPORT: ui->Enable(CanExport()); return TRUE;
+        default: break;
         }
     }
     // No update handler: the joined fields are always offered.

@@ -102,6 +102,7 @@ public:
     void OnUpdateMergeFields(CCmdUI* pCmdUI);
     void OnLabelList();
     void OnUpdateLabelList(CCmdUI* pCmdUI);
+    void OnUpdateCloseLabelList(CCmdUI* pCmdUI);
     void OnRecentDatabase(UINT nID);
     void OnUpdateRecentDatabase(CCmdUI* pCmdUI);
     LRESULT OnDatabaseChanged(WPARAM wParam, LPARAM lParam);

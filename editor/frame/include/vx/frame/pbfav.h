@@ -27,8 +27,9 @@ public:
     int GetViewStyle() const { return m_viewStyle; }
     UINT GetViewCommand() const { return m_viewCommand; }
 
-    // The side bar's favourites again, read from their folder when forced (or never read).
-    void ReloadList() override { FillList(FALSE); }
+    // Each time the page shows, the favourites folder is read again.
+    void ReloadList() override { FillList(TRUE); }
+    // The side bar's favourites, read from their folder when forced (or never read).
     void FillList(BOOL force);
     // Edits the name of the first selected favourite (the side bar's rename command).
     void StartRename();

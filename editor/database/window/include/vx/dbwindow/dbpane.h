@@ -37,8 +37,8 @@ constexpr UINT IDS_DB_COMPACT_QUESTION = 11755;
 constexpr int kRecentDatabaseCount = 16;
 
 namespace vx::dbwindow {
-// The recently used databases in the profile ("Recent File List Database", "File1".. newest
-// first): read, and a path put first (an equal path, ignoring case, moves up; the list is cut
+// The recently used databases in the profile ("Recent File List Database", "1".. newest first;
+// "File1".. of earlier versions still read): read, and a path put first (an equal path, ignoring case, moves up; the list is cut
 // to count).
 std::vector<CString> ReadRecentDatabases(int count = kRecentDatabaseCount);
 void AddRecentDatabase(const CString& path, int count = kRecentDatabaseCount);
@@ -97,6 +97,10 @@ public:
     // file; ImportTextFile runs the import wizard on it and appends the records with the
     // assignment the wizard left; FALSE when cancelled or nothing was added.
     BOOL CanImport() const;
+    // Update states of search (11945), sort (11949 to 11951) and export (11968).
+    BOOL CanSearch() const;
+    BOOL CanSort(UINT command) const;
+    BOOL CanExport() const;
     BOOL ImportTextFile(const CString& path);
 
     BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override;
