@@ -9,6 +9,7 @@
 #include "vx/dbwindow/dbview.h"
 #include "vx/dbwindow/labellist.h"
 #include "vx/document/frameservices.h"
+#include "vx/document/layoutpage.h"
 #include "vx/document/vxdoc.h"
 #include "vx/document/vxobj.h"
 #include "vx/frame/docmanager.h"
@@ -42,6 +43,28 @@ BOOL AskCloses(const CString& name)
     CString text = vx::LoadStringOrEmpty(kIdsClosesDatabase);
     text.Replace(u"%s", name);
     return RtlAwareMessageBox(text, MB_OKCANCEL) == IDOK;
+}
+
+// The bars show the label's database afresh: 1 opened, -1 gone.
+void NoticeDatabase(int opened)
+{
+    IVxFrameServices* services = vx::FrameServices();
+    if (!services)
+        return;
+    services->PostToPropertyBars(PBM_DATABASE, 0x8000, LPARAM(opened));
+    services->PostToObjectDock(VXM_SIDEBAR_RELOAD, 1, 0);
+    if (opened > 0)
+        services->SendToTextBoxBar(VXM_TEXT_STATUS, WPARAM(-1), 0);
+}
+
+// No object keeps a value merged from the database before this one.
+void ClearMergeValues(CVxDoc* label)
+{
+    CLayoutPageList* pages = label->GetPageList();
+    for (int i = 0; pages && i < pages->GetCount(); ++i)
+        for (POSITION pos = pages->GetAt(i)->m_objects.GetHeadPosition(); pos;)
+            if (CVxObj* obj = pages->GetAt(i)->m_objects.GetNextObj(pos))
+                obj->ClearMergeValue();
 }
 } // namespace
 
@@ -100,6 +123,7 @@ BOOL CChildFrame::OpenDatabase(LPCTSTR path, int kind)
     CString file = path ? CString(path) : CString();
     BOOL firstRowNames = TRUE;
     CDBDocEx* doc = GetDBDocument();
+    const BOOL hadDoc = doc != nullptr;
     if (doc) {
         // Replacing one kind of database by the other closes it: the user agrees first.
         BOOL asked = FALSE;
@@ -148,6 +172,8 @@ BOOL CChildFrame::OpenDatabase(LPCTSTR path, int kind)
         opened = opened && doc && doc->IsTableOpen();
         if (!doc) {
             CloseDatabase();
+            if (hadDoc)
+                NoticeDatabase(-1);
             return FALSE;
         }
         doc->m_bAutoDelete = FALSE;
@@ -164,6 +190,9 @@ BOOL CChildFrame::OpenDatabase(LPCTSTR path, int kind)
     opened = opened && doc->OpenMergeTable(kind >= 1);
     if (!opened || !OpenDBPane(doc)) {
         CloseDatabase();
+        // Only a label that had a database before has bars showing one.
+        if (hadDoc)
+            NoticeDatabase(-1);
         return FALSE;
     }
     merge->AttachToFrame(this);
@@ -173,6 +202,7 @@ BOOL CChildFrame::OpenDatabase(LPCTSTR path, int kind)
         ex->SetSourceKind(std::clamp(kind, 0, 2));
     // From now on the document goes with the pane's views (the window closing takes it along).
     doc->m_bAutoDelete = TRUE;
+    ClearMergeValues(label);
     if (kind == 0 && doc->GetServerName().IsEmpty())
         vx::dbwindow::AddRecentDatabase(file);
     if (CDBMainWnd* pane = GetDBPane()) {
@@ -183,6 +213,7 @@ BOOL CChildFrame::OpenDatabase(LPCTSTR path, int kind)
             SendMessage(VXM_DB_CHANGED, 0, reinterpret_cast<LPARAM>(static_cast<CDocument*>(doc)));
         }
     }
+    NoticeDatabase(1);
     return TRUE;
 }
 
@@ -277,6 +308,7 @@ void CChildFrame::OnDisconnect()
     if (merge && !merge->IsFieldListEmpty() && RtlAwareMessageBoxId(kIdsBreakLayout, MB_OKCANCEL) != IDOK)
         return;
     CloseDatabase();
+    NoticeDatabase(-1);
 }
 
 void CChildFrame::OnUpdateDisconnect(CCmdUI* pCmdUI) { pCmdUI->Enable(GetDBDocument() != nullptr); }

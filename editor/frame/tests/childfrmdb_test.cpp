@@ -6,6 +6,9 @@
 #include "vx/frame/vxapp.h"
 
 #include "vx/base/profile.h"
+#include "vx/document/frameservices.h"
+#include "vx/document/vxdoc.h"
+#include "vx/objects/rectobj.h"
 #include "vx/dbwindow/dbdoc.h"
 #include "vx/dbwindow/dbfiles.h"
 #include "vx/dbwindow/dbformview.h"
@@ -22,14 +25,80 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
+#include <tuple>
+#include <vector>
 
 namespace {
 
 [[maybe_unused]] const auto* g_env = ::testing::AddGlobalTestEnvironment(new vx::test::PrivateSettingsEnvironment);
 
 using frametest::Wide;
+
+// The main frame's services, with the notices to the bars written down on their way through.
+class NoticeRecorder : public IVxFrameServices {
+public:
+    NoticeRecorder() : m_real(vx::FrameServices()) { vx::SetFrameServices(this); }
+    ~NoticeRecorder() override { vx::SetFrameServices(m_real); }
+    // (bar, message, wParam, lParam); bars 'p' property bars, 's' side bar, 't' text box bar.
+    using Notice = std::tuple<char, UINT, WPARAM, LPARAM>;
+    std::vector<Notice> notices;
+
+    int GetEditorMode() override { return m_real->GetEditorMode(); }
+    bool AreBarsCreated() override { return m_real->AreBarsCreated(); }
+    BOOL PostToPropertyBars(UINT m, WPARAM w, LPARAM l) override
+    {
+        notices.emplace_back('p', m, w, l);
+        return m_real->PostToPropertyBars(m, w, l);
+    }
+    LRESULT SendToPropertyBars(UINT m, WPARAM w, LPARAM l) override
+    {
+        notices.emplace_back('p', m, w, l);
+        return m_real->SendToPropertyBars(m, w, l);
+    }
+    BOOL PostToTextBoxBar(UINT m, WPARAM w, LPARAM l) override
+    {
+        notices.emplace_back('t', m, w, l);
+        return m_real->PostToTextBoxBar(m, w, l);
+    }
+    LRESULT SendToTextBoxBar(UINT m, WPARAM w, LPARAM l) override
+    {
+        notices.emplace_back('t', m, w, l);
+        return m_real->SendToTextBoxBar(m, w, l);
+    }
+    void RefreshPropertyBars() override { m_real->RefreshPropertyBars(); }
+    void UpdateModeBarState() override { m_real->UpdateModeBarState(); }
+    bool HasObjectDock() override { return m_real->HasObjectDock(); }
+    BOOL PostToObjectDock(UINT m, WPARAM w, LPARAM l) override
+    {
+        notices.emplace_back('s', m, w, l);
+        return m_real->PostToObjectDock(m, w, l);
+    }
+    LRESULT SendToObjectDock(UINT m, WPARAM w, LPARAM l) override
+    {
+        notices.emplace_back('s', m, w, l);
+        return m_real->SendToObjectDock(m, w, l);
+    }
+    int GetObjectDockTab() override { return m_real->GetObjectDockTab(); }
+    void RefreshObjectDockTab(int tab, BOOL force) override { m_real->RefreshObjectDockTab(tab, force); }
+    void SelectPageTab(LPCTSTR name) override { m_real->SelectPageTab(name); }
+    void RemovePageTab(LPCTSTR name) override { m_real->RemovePageTab(name); }
+    BOOL SendCommandToMainFrame(UINT id) override { return m_real->SendCommandToMainFrame(id); }
+    BOOL PostCommandToMainFrame(UINT id) override { return m_real->PostCommandToMainFrame(id); }
+    void ActivateMainFrame(int code) override { m_real->ActivateMainFrame(code); }
+    bool IsInPrintPreview() override { return m_real->IsInPrintPreview(); }
+    bool IsMainWindowEnabled() override { return m_real->IsMainWindowEnabled(); }
+    bool IsInsertMode() override { return m_real->IsInsertMode(); }
+    DWORD RegisterRunningDocument(CVxDoc* doc) override { return m_real->RegisterRunningDocument(doc); }
+    void RevokeRunningDocument(DWORD cookie) override { m_real->RevokeRunningDocument(cookie); }
+    void RefreshPageTabs(CVxView* view, LPCTSTR page) override { m_real->RefreshPageTabs(view, page); }
+    void ShowZoom(int zoom) override { m_real->ShowZoom(zoom); }
+
+private:
+    IVxFrameServices* m_real;
+};
 
 class ChildFrameDatabase : public ::testing::Test {
 protected:
@@ -44,7 +113,12 @@ protected:
                           "INSERT INTO People VALUES ('Anna', 'Pécs');"
                           "INSERT INTO People VALUES ('Béla', 'Győr');"
                           "INSERT INTO People VALUES ('Cili', 'Eger');");
-        // The file opens for editing in place.
+        ASSERT_TRUE(Open(db));
+        ASSERT_NE(child->GetDBPane(), nullptr);
+    }
+    // The file opens for editing in place.
+    BOOL Open(const std::string& path)
+    {
         QTimer timer;
         QObject::connect(&timer, &QTimer::timeout, [] {
             if (auto* mode = dynamic_cast<CDBModeDlg*>(CWnd::FromWidget(QApplication::activeModalWidget()))) {
@@ -54,9 +128,9 @@ protected:
             }
         });
         timer.start(10);
-        ASSERT_TRUE(child->OpenDatabase(Wide(db), 0));
+        const BOOL opened = child->OpenDatabase(Wide(path), 0);
         timer.stop();
-        ASSERT_NE(child->GetDBPane(), nullptr);
+        return opened;
     }
     void TearDown() override
     {
@@ -131,6 +205,49 @@ TEST_F(ChildFrameDatabase, UndoPutsBackTheEditWhileTheFormIsActive)
     EXPECT_EQ(ctl->GetAbsolutePosition(), 2);
     EXPECT_EQ(City(), "Győr");
     EXPECT_FALSE(UndoEnabled());
+}
+
+TEST_F(ChildFrameDatabase, OpeningAndClosingTheDatabaseTellTheBars)
+{
+    using N = NoticeRecorder::Notice;
+    const N opened[] = {N{'p', PBM_DATABASE, 0x8000, 1}, N{'s', VXM_SIDEBAR_RELOAD, 1, 0},
+                        N{'t', VXM_TEXT_STATUS, WPARAM(-1), 0}};
+    const N closed[] = {N{'p', PBM_DATABASE, 0x8000, -1}, N{'s', VXM_SIDEBAR_RELOAD, 1, 0}};
+    const std::string missing = dir.path() + "/missing.mdb";
+    struct Case {
+        const char* what;
+        std::function<BOOL()> act;
+        BOOL result;
+        std::vector<N> expected;
+    };
+    const Case cases[] = {
+        {"replaced by a database that opens", [&] { return Open(db); }, TRUE, {std::begin(opened), std::end(opened)}},
+        {"replaced by one that does not open", [&] { return Open(missing); }, FALSE, {std::begin(closed), std::end(closed)}},
+        {"disconnected", [&] { child->OnDisconnect(); return child->GetDBDocument() == nullptr; }, TRUE,
+         {std::begin(closed), std::end(closed)}},
+    };
+    for (const Case& c : cases) {
+        if (!child->GetDBDocument())
+            ASSERT_TRUE(Open(db)) << c.what;
+        NoticeRecorder bars;
+        EXPECT_EQ(c.act(), c.result) << c.what;
+        EXPECT_EQ(bars.notices, c.expected) << c.what;
+    }
+    // Without a database before, a failed open has nothing to take back from the bars.
+    ASSERT_EQ(child->GetDBDocument(), nullptr);
+    NoticeRecorder bars;
+    EXPECT_FALSE(Open(missing));
+    EXPECT_TRUE(bars.notices.empty());
+}
+
+TEST_F(ChildFrameDatabase, AnOpenedDatabaseClearsTheValuesMergedFromTheOldOne)
+{
+    CVxDoc* label = child->GetLabelDocument();
+    auto* obj = new CRectObj(RECT{10, 10, 100, 80});
+    label->AddObject(obj, FALSE, 0);
+    obj->m_mergeValue = std::u16string(u"Anna");
+    ASSERT_TRUE(Open(db));
+    EXPECT_TRUE(std::holds_alternative<std::monostate>(obj->m_mergeValue));
 }
 
 } // namespace

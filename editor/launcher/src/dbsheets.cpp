@@ -5,9 +5,11 @@
 #include "vx/dbwindow/dbimport.h"
 #include "vx/dbwindow/dbsheets.h"
 #include "vx/dbwindow/textimport.h"
+#include "vx/frame/sidebarextras.h"
 #include "vx/merge/dbctl.h"
 #include "vx/merge/dbmerge.h"
 #include "vx/merge/sqlsheet.h"
+#include "vx/ui/imagelist.h"
 #include "vx/ui/msgbox.h"
 #include "vx/ui/propsheet.h"
 #include "vx/ui/res.h"
@@ -27,6 +29,10 @@ constexpr UINT kIdsFieldTitle = 11792;
 constexpr UINT kIdsImportHeaders = 11790;
 constexpr UINT kIdsNone = 309;
 constexpr UINT kIddImport = 11118;
+constexpr UINT kIdcImportIcon = 11420;
+constexpr UINT kIdcImportCaption = 11422;
+constexpr UINT kIdiImport = 11050;
+constexpr DWORD kImportCaptionColor = 0xFF5967C8;
 constexpr int IDC_IMPORT_GRID = 11421;
 // At 15 twips a pixel.
 constexpr int kImportColumnPixels = 2000 / 15;
@@ -192,6 +198,11 @@ CDBImportPage::~CDBImportPage() = default;
 BOOL CDBImportPage::OnInitDialog()
 {
     CLaunchPropertyPage::OnInitDialog();
+    if (auto* icon = dynamic_cast<CStatic*>(GetDlgItem(int(kIdcImportIcon))))
+        icon->SetIcon(LoadIcon(nullptr, kIdiImport));
+    m_caption = std::make_unique<CHeadSignStaticText>();
+    if (m_caption->SubclassOwnerDraw(kIdcImportCaption, this))
+        m_caption->SetColor(kImportCaptionColor);
     CWnd* placeholder = GetDlgItem(IDC_IMPORT_GRID);
     QWidget* parent = GetWidget();
     if (!parent)

@@ -5,14 +5,17 @@
 #include "vx/base/registry.h"
 #include "vx/dbwindow/dbdoc.h"
 #include "vx/document/vedoc.h"
+#include "vx/frame/sidebarextras.h"
 #include "vx/launcher/dbsheets.h"
 #include "vx/merge/dbctl.h"
 #include "vx/merge/dbmerge.h"
 #include "vx/merge/sqlsheet.h"
 #include "vx/document/doctemplate.h"
 #include "vx/testing/sqlfile.h"
+#include "vx/ui/imagelist.h"
 #include "vx/ui/propsheet.h"
 
+#include <QtGui/QImage>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QTableWidget>
 
@@ -25,7 +28,7 @@ namespace {
 std::shared_ptr<vx::ResourceLibrary> SheetStrings()
 {
     static std::shared_ptr<vx::ResourceLibrary> lib = launchertest::ShippedScripts(
-        {"launcher.vxrc", "wizard.vxrc", "dbsheets.vxrc"},
+        {"launcher.vxrc", "wizard.vxrc", "dbsheets.vxrc", "dbicons.vxrc"},
         "STRINGTABLE\nBEGIN\n    309 \"(Nincs)\"\n    602 \"A fájlt nem lehet megnyitni!\"\n"
         "    11703 \"Adatbázis megnyitása\"\n    11705 \"lekérdezés\"\n"
         "    11716 \"Igen/Nem\\nBe/Ki\\nIgaz/Hamis\"\n    22851 \"Mind\"\nEND\n");
@@ -360,6 +363,38 @@ TEST_F(ImportWizard, FieldsAreOfferedTheColumnsTheirTypeTakesAndFinishStoresTheA
     EXPECT_EQ(dbdoc.ImportTextFile(W(Path("in.csv")), L',', TRUE), 3);
     dbdoc.GetDBCtl()->CloseConnection();
     EXPECT_EQ(vx::test::SqlText(db, "SELECT Name, Qty, Note FROM Items ORDER BY Id"), "Anna|1|NULL;Bela|2|NULL");
+}
+
+TEST_F(ImportWizard, TheImportPageShowsItsIconAndItsCaptionAsAHeading)
+{
+    Start("Name,Qty\nAnna,3\n");
+    Next();
+    CDBImportPage& page = sheet->m_importPage;
+    ASSERT_EQ(sheet->GetActivePage(), &page);
+    auto* icon = dynamic_cast<CStatic*>(page.GetDlgItem(11420));
+    ASSERT_TRUE(icon);
+    ASSERT_TRUE(icon->GetIcon());
+    const QImage picture = vx::IconImage(icon->GetIcon());
+    ASSERT_EQ(picture.size(), QSize(32, 32));
+    EXPECT_EQ(qAlpha(picture.pixel(0, 0)), 0);
+    EXPECT_EQ(picture.pixel(2, 2), qRgb(60, 80, 130));
+    auto* head = dynamic_cast<CHeadSignStaticText*>(page.GetDlgItem(11422));
+    ASSERT_TRUE(head);
+    EXPECT_EQ(head->GetColor(), 0xFF5967C8u);
+    CString caption;
+    head->GetWindowText(caption);
+    EXPECT_EQ(N(caption), "Importált &mezők hozzárendelése");
+    // The heading's square is drawn in the caption colour.
+    CRect r;
+    head->GetClientRect(&r);
+    QImage drawn(r.Width(), r.Height(), QImage::Format_ARGB32);
+    drawn.fill(0);
+    head->Render(drawn);
+    bool square = false;
+    for (int y = 0; y < drawn.height() && !square; ++y)
+        for (int x = 0; x < drawn.width() / 4 && !square; ++x)
+            square = drawn.pixel(x, y) == qRgb(0x59, 0x67, 0xC8);
+    EXPECT_TRUE(square);
 }
 
 TEST_F(ImportWizard, AnEmptyFileKeepsTheImportPageShut)

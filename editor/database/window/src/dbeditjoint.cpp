@@ -5,7 +5,13 @@
 #include "vx/merge/dbbinding.h"
 #include "vx/merge/dbmerge.h"
 #include "vx/merge/joindlg.h"
+#include "vx/gdi/gdiobj.h"
 #include "vx/ui/ctl.h"
+#include "vx/ui/imagelist.h"
+
+#include <QtGui/QIcon>
+#include <QtGui/QPixmap>
+#include <QtWidgets/QAbstractButton>
 
 namespace {
 // The merge binding's add-joined-field dialog; tests put their own in its place.
@@ -28,6 +34,28 @@ CDBJointCtl* FindJointTable(CDBMerge* binding, const CDBDoc* doc, bool make)
     binding->m_store.m_joint.m_bEmpty = FALSE;
     return &binding->m_store.m_joint.m_tables.back();
 }
+// The move buttons show pictures of the library; the grey around the arrows is left out.
+constexpr UINT kIdbJointUp = 11002;
+constexpr UINT kIdbJointDown = 11003;
+constexpr QRgb kJointMask = 0xFFC0C0C0;
+
+void ShowPicture(CWnd* button, UINT bitmapId)
+{
+    auto* b = button ? qobject_cast<QAbstractButton*>(button->GetWidget()) : nullptr;
+    CBitmap bitmap;
+    if (!b || !vx::LoadBitmapResource(bitmap, bitmapId))
+        return;
+    QImage image = bitmap.ToImage().convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < image.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x)
+            if ((line[x] | 0xFF000000) == kJointMask)
+                line[x] = 0;
+    }
+    b->setIcon(QIcon(QPixmap::fromImage(image)));
+    b->setIconSize(image.size());
+    b->setText(QString());
+}
 } // namespace
 
 namespace vx::dbwindow {
@@ -42,6 +70,8 @@ CListBox* CDBEditJointDlg::List() const { return dynamic_cast<CListBox*>(GetDlgI
 
 BOOL CDBEditJointDlg::OnInitDialog()
 {
+    ShowPicture(GetDlgItem(int(IDC_JOINT_UP)), kIdbJointUp);
+    ShowPicture(GetDlgItem(int(IDC_JOINT_DOWN)), kIdbJointDown);
     CDialogHelp::OnInitDialog();
     m_nPlainFields = 0;
     m_options.clear();

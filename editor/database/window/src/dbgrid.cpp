@@ -19,6 +19,7 @@
 #include <QtGui/QMouseEvent>
 #include <QtGui/QPainter>
 #include <QtGui/QPalette>
+#include <QtGui/QPolygon>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QScrollBar>
@@ -113,7 +114,7 @@ private:
 
 namespace {
 // A column with a value list edits in a drop-down list; a list that starts with "|" takes
-// other typed values too.
+// other typed values too. A cell with a picture shows the record marker over its text.
 class ComboListDelegate : public QStyledItemDelegate {
 public:
     ComboListDelegate(CDBGrid& grid, QObject* parent) : QStyledItemDelegate(parent), grid_(grid) {}
@@ -143,6 +144,34 @@ public:
             model->setData(index, combo->currentText(), Qt::EditRole);
         else
             QStyledItemDelegate::setModelData(editor, model, index);
+    }
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        QStyledItemDelegate::paint(painter, option, index);
+        const long r = index.row(), c = index.column();
+        if (grid_.GetCell(flexcpPicture, r, c) == 0)
+            return;
+        // The record marker: an arrow towards the record, pointing the way the text reads.
+        const bool rtl = grid_.GetRightToLeft();
+        const QRect cell = option.rect;
+        const int h = std::max(3, std::min(cell.height() - 4, 9)) | 1;
+        const int w = h / 2 + 1;
+        const int pad = 2;
+        const bool atLeft = grid_.GetCell(flexcpPictureAlignment, r, c) == 1;
+        const int left = atLeft ? cell.left() + pad : cell.right() - pad - w + 1;
+        const int top = cell.top() + (cell.height() - h) / 2;
+        QPolygon arrow;
+        if (rtl)
+            arrow << QPoint(left + w - 1, top) << QPoint(left + w - 1, top + h - 1) << QPoint(left, top + h / 2);
+        else
+            arrow << QPoint(left, top) << QPoint(left, top + h - 1) << QPoint(left + w - 1, top + h / 2);
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing, false);
+        painter->setPen(Qt::black);
+        painter->setBrush(Qt::black);
+        painter->drawPolygon(arrow);
+        painter->restore();
     }
 
 private:

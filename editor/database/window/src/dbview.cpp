@@ -467,6 +467,8 @@ const char16_t kDatabaseSection[] = u"Database";
 const char16_t kRtlMode[] = u"RTLMode";
 // -1 until read from the profile.
 int g_rightToLeft = -1;
+// The search dialogs open now; while any is, no grid refreshes on its timer.
+int g_openSearchDialogs = 0;
 } // namespace
 
 BOOL CDBView::GetRightToLeftMode()
@@ -1399,6 +1401,11 @@ void CDBView::Search()
     CDBDoc* doc = GetDBDoc();
     if (!g || !doc || !doc->IsTableOpen() || g->GetRows() < 2)
         return;
+    // The refresh would move the rows under the dialog's found record and painted rows.
+    struct OpenSearch {
+        OpenSearch() { ++g_openSearchDialogs; }
+        ~OpenSearch() { --g_openSearchDialogs; }
+    } searching;
     CDBSearchDlg dlg(this);
     dlg.DoModal();
 }
@@ -1441,7 +1448,7 @@ void CDBViewEx::OnRefreshTimer()
 {
     CDBDoc* doc = GetDBDoc();
     // A grid fed by the spreadsheet source reads its records as they are shown anyway.
-    if (m_bInitialised && !m_bEditing && !m_bXlsSource && doc && doc->IsTableOpen() && GetGrid())
+    if (m_bInitialised && !m_bEditing && !m_bXlsSource && g_openSearchDialogs == 0 && doc && doc->IsTableOpen() && GetGrid())
         RefreshData();
 }
 

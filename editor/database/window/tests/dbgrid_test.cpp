@@ -21,6 +21,7 @@
 #include "vx/ui/ctl.h"
 #include "vx/ui/menu.h"
 
+#include <QtGui/QImage>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QTableView>
 
@@ -1212,6 +1213,98 @@ TEST_F(GridTest, ExportWritesTheSelectedColumnsOrEveryColumn)
     EXPECT_NE(text.find("Cili"), std::string::npos);
     doc.SetMergeBinding(nullptr);
     binding.SetDBDoc(nullptr);
+}
+
+} // namespace
+} // namespace dbwtest
+
+namespace dbwtest {
+namespace {
+
+// The dark pixels of each pixel column of a cell as the table shows it, left to right; the
+// number column's texts are blanked so that only the marker is dark.
+std::vector<int> DarkColumns(QTableView& table, long r, long c)
+{
+    const QImage image = table.viewport()->grab().toImage();
+    const QRect cell = table.visualRect(table.model()->index(int(r), int(c)));
+    std::vector<int> dark;
+    for (int x = cell.left(); x <= cell.right(); ++x) {
+        int n = 0;
+        for (int y = cell.top(); y <= cell.bottom(); ++y)
+            n += qGray(image.pixel(x, y)) < 100;
+        dark.push_back(n);
+    }
+    return dark;
+}
+
+TEST_F(GridTest, TheCurrentRecordShowsTheMarkerPointingTheWayTheTextReads)
+{
+    OpenSql("CREATE TABLE T (Name TEXT); INSERT INTO T VALUES ('Anna'); INSERT INTO T VALUES ('Béla');", "T");
+    auto* table = qobject_cast<QTableView*>(G().GetWidget());
+    ASSERT_NE(table, nullptr);
+    G().SetRow(1);
+    G().SetCol(2);
+    view->HighlightCurrentCell();
+    struct Case { BOOL rtl; bool atRight; };
+    for (const Case& k : {Case{FALSE, true}, Case{TRUE, false}}) {
+        SCOPED_TRACE(k.rtl ? "right to left" : "left to right");
+        view->SetRightToLeft(k.rtl, FALSE);
+        view->HighlightCurrentCell();
+        G().SetTextMatrix(1, 1, u"");
+        G().SetTextMatrix(2, 1, u"");
+        const std::vector<int> marked = DarkColumns(*table, 1, 1);
+        const std::vector<int> plain = DarkColumns(*table, 2, 1);
+        ASSERT_FALSE(marked.empty());
+        EXPECT_EQ(std::count(plain.begin(), plain.end(), 0), long(plain.size()));
+        const auto first = std::find_if(marked.begin(), marked.end(), [](int n) { return n > 0; });
+        ASSERT_NE(first, marked.end());
+        const auto last = std::find_if(marked.rbegin(), marked.rend(), [](int n) { return n > 0; });
+        const long from = long(first - marked.begin()), to = long(marked.rend() - last) - 1;
+        const long width = long(marked.size());
+        // The marker sits at the cell's edge given by its picture alignment...
+        if (k.atRight)
+            EXPECT_GT(from, width / 2);
+        else
+            EXPECT_LT(to, width / 2);
+        // ...and is an arrow: tall at its back, a point at its tip.
+        EXPECT_GT(to - from, 1);
+        const int back = k.rtl ? marked[size_t(to)] : marked[size_t(from)];
+        const int tip = k.rtl ? marked[size_t(from)] : marked[size_t(to)];
+        EXPECT_GT(back, tip + 2);
+    }
+    view->SetRightToLeft(FALSE, FALSE);
+    // A record left loses the marker.
+    G().SetRow(2);
+    view->HighlightCurrentCell();
+    const std::vector<int> left = DarkColumns(*table, 1, 1);
+    EXPECT_EQ(std::count(left.begin(), left.end(), 0), long(left.size()));
+}
+
+} // namespace
+} // namespace dbwtest
+
+namespace dbwtest {
+namespace {
+
+TEST_F(GridTest, TheRefreshTimerWaitsWhileTheSearchDialogIsOpen)
+{
+    OpenSql(kPeople, "People");
+    // A refresh sets the check column's width again, which shows whether it ran.
+    const long checkWidth = G().GetColWidth(0);
+    auto tick = [&] {
+        G().SetColWidth(0, checkWidth + 300);
+        view->SendMessage(WM_TIMER, IDT_DB_REFRESH, 0);
+        return G().GetColWidth(0);
+    };
+    long duringSearch = -1;
+    WhenDialog<CDBSearchDlg>([&](CDBSearchDlg& d) {
+        duringSearch = tick();
+        d.SendMessage(WM_COMMAND, MAKELONG(IDCANCEL, BN_CLICKED), 0);
+    });
+    view->Search();
+    EXPECT_EQ(duringSearch, checkWidth + 300);
+    // Once the dialog is closed the next tick refreshes.
+    EXPECT_EQ(tick(), checkWidth);
 }
 
 } // namespace

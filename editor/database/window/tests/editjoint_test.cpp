@@ -8,6 +8,9 @@
 #include "vx/merge/dbmerge.h"
 #include "vx/ui/ctl.h"
 
+#include <QtGui/QIcon>
+#include <QtWidgets/QAbstractButton>
+
 namespace dbwtest {
 namespace {
 
@@ -136,6 +139,32 @@ TEST_F(JointTest, WithoutADatabaseOnlyAddIsUsable)
             for (int id : {IDC_JOINT_DELETE, IDC_JOINT_EDIT, IDC_JOINT_DOWN, IDC_JOINT_UP})
                 EXPECT_FALSE(On(d, id)) << id;
             EXPECT_TRUE(On(d, IDC_JOINT_ADD));
+        },
+        IDCANCEL);
+}
+
+TEST_F(JointTest, TheMoveButtonsShowTheirArrowsWithoutTheMaskGrey)
+{
+    struct Case {
+        int id;
+        int tipRow, emptyRow;
+    } cases[] = {{IDC_JOINT_UP, 2, 14}, {IDC_JOINT_DOWN, 13, 1}};
+    Run([&](CDBEditJointDlg& d) {
+            for (const Case& c : cases) {
+                auto* b = qobject_cast<QAbstractButton*>(d.GetDlgItem(c.id)->GetWidget());
+                ASSERT_TRUE(b) << c.id;
+                EXPECT_TRUE(b->text().isEmpty()) << c.id;
+                ASSERT_EQ(b->iconSize(), QSize(16, 16)) << c.id;
+                const QImage image = b->icon().pixmap(16, 16).toImage().convertToFormat(QImage::Format_ARGB32);
+                ASSERT_EQ(image.size(), QSize(16, 16)) << c.id;
+                EXPECT_EQ(qAlpha(image.pixel(0, 0)), 0) << c.id;
+                EXPECT_EQ(qAlpha(image.pixel(7, c.emptyRow)), 0) << c.id;
+                EXPECT_EQ(image.pixel(7, c.tipRow), qRgb(30, 70, 150)) << c.id;
+                EXPECT_EQ(image.pixel(8, 10), qRgb(30, 70, 150)) << c.id;
+            }
+            // The command still reaches the dialog: the arrow moves the entry.
+            Click(d, IDC_JOINT_DOWN);
+            EXPECT_EQ(List(d)->GetCurSel(), 1);
         },
         IDCANCEL);
 }

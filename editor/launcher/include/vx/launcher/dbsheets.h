@@ -10,11 +10,13 @@
 #include "vx/launcher/launchsheet.h"
 #include "vx/merge/sqlsheet.h"
 
+#include <memory>
 #include <vector>
 
 class CDBDocEx;
 class CVxDoc;
 class QTableWidget;
+class CHeadSignStaticText;
 
 namespace vx::launcher {
 
@@ -103,6 +105,8 @@ public:
     // Per grid row below the headers: the "|"-separated texts offered in column 1.
     std::vector<CString> m_choices;
     CDBDocEx* m_document = nullptr;
+    // The page caption (11422) drawn as a heading.
+    std::unique_ptr<CHeadSignStaticText> m_caption;
 };
 
 class CDBImportSheet : public CVxWizardSheet {
