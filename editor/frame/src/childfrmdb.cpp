@@ -423,9 +423,12 @@ void CChildFrame::OnRecentDatabase(UINT nID)
 
 void CChildFrame::OnUpdateRecentDatabase(CCmdUI* pCmdUI)
 {
+    auto* item = dynamic_cast<CMenuCmdUI*>(pCmdUI);
+    // The menu's list is rebuilt at the placeholder; the entries it puts in keep their state.
+    if (item && pCmdUI->m_nID != kIdFirstRecent)
+        return;
     const int shown = vx::CurrentProfile().GetProfileIntW(u"Settings", u"RecentFileCount", 4);
     const std::vector<CString> list = vx::dbwindow::ReadRecentDatabases(std::clamp(shown, 0, kRecentDatabaseCount));
-    auto* item = dynamic_cast<CMenuCmdUI*>(pCmdUI);
     if (!item) {
         const size_t index = pCmdUI->m_nID - kIdFirstRecent;
         if (index < list.size()) {
@@ -436,9 +439,6 @@ void CChildFrame::OnUpdateRecentDatabase(CCmdUI* pCmdUI)
         pCmdUI->Enable(index < list.size() && LabelInOneWindow(this));
         return;
     }
-    // The menu's list is rebuilt at the placeholder; the entries it puts in keep their state.
-    if (pCmdUI->m_nID != kIdFirstRecent)
-        return;
     HMENU menu = item->GetMenuHandle();
     static CString placeholder;
     if (placeholder.IsEmpty())

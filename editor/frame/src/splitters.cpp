@@ -1,3 +1,4 @@
+#include "vx/frame/sidebardock.h"
 #include "vx/frame/splitters.h"
 
 #include "vx/dbwindow/dbpane.h"
@@ -59,12 +60,7 @@ UINT RulerId(int kind, int row, int col)
 // The tooltip of a control: the part of its id's string after the line break.
 QString TipText(UINT id)
 {
-    CString s;
-    if (!vx::LoadString(s, id))
-        return QString();
-    const int nl = s.Find(u'\n');
-    if (nl >= 0)
-        s = s.Mid(nl + 1);
+    const CString s = VxShortResourceText(id);
     return QString::fromUtf16(s.GetString(), s.GetLength());
 }
 

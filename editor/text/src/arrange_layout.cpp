@@ -50,9 +50,8 @@ void CArrangeObj::ShapeText()
     m_bGlyphIndex = TRUE;
     const int n = m_strText.GetLength();
     {
+        // The average width is the font's own: an empty run measures it without shaping.
         CVxString whole(m_font);
-        if (n > 0)
-            whole.Insert(0, m_strText.GetString(), n);
         whole.CalcMetrics();
         m_nAveCharWidth = whole.m_nAveCharWidth;
     }

@@ -236,10 +236,9 @@ BOOL DropMergeFields(CVxView& view, const COleDataObject& data, const POINT* doc
         if (captions) {
             caption = new CTextObj(at);
             caption->SetDocument(doc);
-            std::u16string name(GetMergeFieldName(field).GetString());
-            for (size_t n = name.find(u"\\n"); n != std::u16string::npos; n = name.find(u"\\n", n + 2))
-                name.replace(n, 2, u"\r\n");
-            caption->SetText(name.c_str());
+            CString name = GetMergeFieldName(field);
+            name.Replace(u"\\n", u"\r\n");
+            caption->SetText(name.GetString());
             const CRect laid(caption->m_rect);
             caption->MoveBy(at.left - laid.left, at.top - laid.top);
             indent = std::max<int>(laid.Width(), 360);

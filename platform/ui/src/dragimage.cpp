@@ -50,9 +50,7 @@ struct DragState {
     CImageList list;
     POINT hotspot{0, 0};
     POINT at{0, 0};
-    bool begun = false;
     bool entered = false;
-    bool shown = false;
     HWND lock = nullptr;
     QPointer<QWidget> host;
     QPointer<DragImageOverlay> overlay;
@@ -106,7 +104,6 @@ void Place()
 void Show(bool show)
 {
     DragState& d = Drag();
-    d.shown = show;
     if (!d.entered)
         return;
     if (!show) {
@@ -129,7 +126,7 @@ void Show(bool show)
 BOOL ImageList_BeginDrag(HIMAGELIST himlTrack, int iTrack, int dxHotspot, int dyHotspot)
 {
     DragState& d = Drag();
-    if (d.begun || !vx::IsImageList(himlTrack))
+    if (d.list.GetSafeHandle() || !vx::IsImageList(himlTrack))
         return FALSE;
     const QImage image = vx::ImageListImage(himlTrack, iTrack);
     if (image.isNull())
@@ -141,7 +138,6 @@ BOOL ImageList_BeginDrag(HIMAGELIST himlTrack, int iTrack, int dxHotspot, int dy
         d.list.DeleteImageList();
         return FALSE;
     }
-    d.begun = true;
     d.hotspot = POINT{dxHotspot, dyHotspot};
     return TRUE;
 }
@@ -149,7 +145,7 @@ BOOL ImageList_BeginDrag(HIMAGELIST himlTrack, int iTrack, int dxHotspot, int dy
 BOOL ImageList_DragEnter(HWND hwndLock, int x, int y)
 {
     DragState& d = Drag();
-    if (!d.begun)
+    if (!d.list.GetSafeHandle())
         return FALSE;
     QWidget* host = nullptr;
     if (hwndLock) {
@@ -170,7 +166,7 @@ BOOL ImageList_DragEnter(HWND hwndLock, int x, int y)
 BOOL ImageList_DragMove(int x, int y)
 {
     DragState& d = Drag();
-    if (!d.begun)
+    if (!d.list.GetSafeHandle())
         return FALSE;
     d.at = POINT{x, y};
     Place();
@@ -180,7 +176,7 @@ BOOL ImageList_DragMove(int x, int y)
 BOOL ImageList_DragShowNolock(BOOL fShow)
 {
     DragState& d = Drag();
-    if (!d.begun)
+    if (!d.list.GetSafeHandle())
         return FALSE;
     Show(fShow != FALSE);
     return TRUE;
@@ -203,17 +199,15 @@ void ImageList_EndDrag()
     DragState& d = Drag();
     DropOverlay();
     d.entered = false;
-    d.shown = false;
     d.lock = nullptr;
     d.host = nullptr;
-    d.begun = false;
     d.list.DeleteImageList();
 }
 
 HIMAGELIST ImageList_GetDragImage(POINT* ppt, POINT* pptHotspot)
 {
     DragState& d = Drag();
-    if (!d.begun)
+    if (!d.list.GetSafeHandle())
         return nullptr;
     if (ppt)
         *ppt = d.at;

@@ -51,11 +51,14 @@ QFont ToQ(const LOGFONTW& lf)
     return f;
 }
 
+// Pixels of the screen in tenths of a point.
+int PixelsToTenths(int px) { return int(std::lround(px * 720.0 / kScreenDpi)); }
+
 // The chosen size in tenths of a point.
 int PointTenths(const QFont& f)
 {
     if (f.pixelSize() > 0)
-        return int(std::lround(f.pixelSize() * 720.0 / kScreenDpi));
+        return PixelsToTenths(f.pixelSize());
     return int(std::lround(f.pointSizeF() * 10.0));
 }
 
@@ -110,7 +113,7 @@ INT_PTR CFontDialog::DoModal()
             return IDCANCEL;
         m_lf = a.font;
         m_lf.lfFaceName[LF_FACESIZE - 1] = 0;
-        m_cf.iPointSize = int(std::lround(std::abs(int(m_lf.lfHeight)) * 720.0 / kScreenDpi));
+        m_cf.iPointSize = PixelsToTenths(std::abs(int(m_lf.lfHeight)));
         return IDOK;
     }
     QWidget* owner = m_pParent && m_pParent->GetWidget() ? m_pParent->GetWidget()->window() : nullptr;

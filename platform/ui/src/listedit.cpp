@@ -59,7 +59,7 @@ LRESULT CListCtrl::LabelEditProc(UINT message, WPARAM wParam, LPARAM)
 {
     auto* tree = qobject_cast<QTreeWidget*>(m_pWidget);
     switch (message) {
-    case LVM_GETEDITCONTROL: return m_nEditItem >= 0 && m_pLabelEdit ? LRESULT(m_pLabelEdit->GetSafeHwnd()) : 0;
+    case LVM_GETEDITCONTROL: return GetEditControl() ? LRESULT(GetEditControl()->GetSafeHwnd()) : 0;
     case LVM_CANCELEDITLABEL:
         if (m_nEditItem >= 0)
             EndLabelEdit(true);

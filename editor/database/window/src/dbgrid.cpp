@@ -1,5 +1,6 @@
 // The database grid: its state, the reading of bound rows as they are shown, and the table view
 // that shows it.
+#include "vx/text/font.h"
 #include "vx/dbwindow/dbgrid.h"
 
 #include "vx/base/profile.h"
@@ -290,15 +291,6 @@ struct CDBGrid::ViewLink {
 namespace {
 constexpr LPCWSTR kFontSection = u"Database\\Font";
 
-void SetFace(LOGFONTW& font, const std::u16string& face)
-{
-    size_t i = 0;
-    for (; i < face.size() && i + 1 < size_t(LF_FACESIZE); ++i)
-        font.lfFaceName[i] = face[i];
-    for (; i < size_t(LF_FACESIZE); ++i)
-        font.lfFaceName[i] = 0;
-}
-
 QFont ToQFont(const LOGFONTW& font)
 {
     QFont f(QString::fromUtf16(font.lfFaceName));
@@ -324,7 +316,7 @@ void LoadDatabaseGridFont(LOGFONTW& font)
         return;
     }
     font = LOGFONTW{};
-    SetFace(font, name);
+    vx::SetFaceName(font, name);
     font.lfWidth = LONG(profile.GetProfileIntW(kFontSection, u"Width", 0));
     font.lfWeight = LONG(profile.GetProfileIntW(kFontSection, u"Weight", FW_NORMAL));
     font.lfItalic = BYTE(profile.GetProfileIntW(kFontSection, u"Italic", 0));

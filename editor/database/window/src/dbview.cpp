@@ -489,7 +489,7 @@ void CDBView::SetRightToLeft(BOOL rtl, BOOL force)
     CDBGrid* g = GetGrid();
     if (!g || (bool(g->GetRightToLeft()) == bool(rtl) && !force))
         return;
-    g_rightToLeft = rtl ? 1 : 0;
+    SetRightToLeftMode(rtl);
     g->SetRightToLeft(rtl);
     CDBCtl* ctl = Ctl();
     for (long c = 2; c < g->GetCols(); ++c) {
@@ -506,7 +506,6 @@ void CDBView::SetRightToLeft(BOOL rtl, BOOL force)
     }
     if (g->GetRows() > 1 && g->GetCols() > 1)
         g->SetCell(flexcpAlignment, 1, 1, g->GetRows() - 1, 1, rtl ? flexAlignRightCenter : flexAlignLeftCenter);
-    vx::CurrentProfile().WriteProfileInt(kDatabaseSection, kRtlMode, rtl ? 1 : 0);
 }
 
 void CDBView::FormatRecordColumn()
