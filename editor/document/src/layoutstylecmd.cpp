@@ -1,4 +1,5 @@
 #include "vx/base/profile.h"
+#include "vx/document/frameservices.h"
 #include "vx/document/layoutstyle.h"
 #include "vx/document/layoutstyledlg.h"
 #include "vx/document/vxdoc.h"
@@ -74,7 +75,8 @@ void CVxDoc::OnApplyDefaultLayoutStyle()
     if (!page)
         return;
     CString path;
-    if (LayoutStyleEnv().addInMode == 0)
+    // An editor the add-ins started takes the paper's style, never the user's template.
+    if (LayoutStyleEnv().addInMode == 0 && vx::AppState().addInMode == 0)
         path = CString(vx::CurrentProfile().GetProfileStringW(u"Layout Settings", u"TemplatePath", u"").c_str());
     if (path.IsEmpty() || !FileExists(path))
         GetLayoutStyleFileForSheet(path, page->m_sheet);

@@ -4,6 +4,7 @@
 #include "vx/base/fsutil.h"
 #include "vx/base/inifile.h"
 #include "vx/base/profile.h"
+#include "vx/document/frameservices.h"
 #include "vx/document/layoutstyle.h"
 #include "vx/document/vedoc.h"
 #include "vx/document/vxdoc.h"
@@ -394,6 +395,41 @@ TEST_F(ApplyStyle, CommandsThroughTheDocumentsMap)
     EXPECT_TRUE(doc.OnCmdMsg(VX_ID_APPLY_LAYOUT_STYLE, CN_COMMAND, nullptr, nullptr));
     EXPECT_EQ(doc.GetObjectList()->GetCount(), 1); // the copy of the first application went
     EXPECT_EQ(bound, 0);                            // no table open
+    vx::CurrentProfile().WriteProfileStringW(u"Layout Settings", u"TemplatePath", u"");
+}
+
+
+TEST_F(ApplyStyle, AnEditorStartedByAnAddinTakesThePapersStyleOverTheTemplate)
+{
+    // The paper's style holds one text, the user's template two.
+    const std::string shared = dir.path() + "/styles/shared";
+    const std::string templ = dir.path() + "/template.lbx";
+    for (const auto& [path, count] : {std::pair{shared + "/style.lbx", 1}, std::pair{templ, 2}}) {
+        CVeDoc source;
+        source.m_bAutoDelete = FALSE;
+        ASSERT_TRUE(source.OnNewDocument());
+        source.GetActivePage()->m_sheet.SetPrinter(nullptr);
+        for (int i = 0; i < count; ++i)
+            source.AddObject(FixedText(RECT{10, 10 + 100 * i, 200, 100 + 100 * i}, u"T", 0), FALSE, 0);
+        ASSERT_TRUE(source.OnSaveDocument(Wide(path)));
+    }
+    vx::CurrentProfile().WriteProfileStringW(u"Layout Settings", u"TemplatePath", vx::WidePath(templ).c_str());
+    struct Case {
+        const char* what;
+        int addInMode;
+        int objects;
+    };
+    for (const Case c : {Case{"started normally", 0, 2}, Case{"started to print", 2, 1}, Case{"started shown", 1, 1}}) {
+        SCOPED_TRACE(c.what);
+        vx::AppState().addInMode = c.addInMode;
+        CVeDoc doc;
+        doc.m_bAutoDelete = FALSE;
+        ASSERT_TRUE(doc.OnNewDocument());
+        doc.GetActivePage()->m_sheet.SetPrinter(nullptr);
+        EXPECT_TRUE(doc.OnCmdMsg(VX_ID_APPLY_DEFAULT_LAYOUT_STYLE, CN_COMMAND, nullptr, nullptr));
+        EXPECT_EQ(doc.GetObjectList()->GetCount(), c.objects);
+    }
+    vx::AppState().addInMode = 0;
     vx::CurrentProfile().WriteProfileStringW(u"Layout Settings", u"TemplatePath", u"");
 }
 

@@ -1,6 +1,7 @@
 #include "vx/frame/childfrm.h"
 
 #include "vx/dbwindow/dbdoc.h"
+#include "vx/dbwindow/dbformview.h"
 #include "vx/dbwindow/dbpane.h"
 #include "vx/dbwindow/dbview.h"
 #include "vx/document/vxdoc.h"
@@ -339,6 +340,21 @@ BOOL CChildFrame::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO
     if (CWinApp* app = AfxGetApp(); app && app->OnCmdMsg(nID, nCode, pExtra, pHandlerInfo))
         return TRUE;
     return CMDIChildWnd::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo);
+}
+
+void CChildFrame::LeaveDBPane()
+{
+    CDBMainWnd* pane = GetDBPane();
+    if (!pane)
+        return;
+    CView* active = GetActiveView();
+    const bool inPane =
+        active && (active == static_cast<CView*>(pane->GetGridView()) || active == static_cast<CView*>(pane->GetFormView()));
+    if (inPane)
+        if (CVxView* view = GetLabelView())
+            SetActiveView(view);
+    if (CDBViewEx* grid = pane->GetGridView())
+        grid->RestoreFrameMenu();
 }
 
 void CChildFrame::OnActivated(BOOL bActive)

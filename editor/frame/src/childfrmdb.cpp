@@ -13,6 +13,7 @@
 #include "vx/document/vxdoc.h"
 #include "vx/document/vxobj.h"
 #include "vx/frame/docmanager.h"
+#include "vx/frame/iconbtn.h"
 #include "vx/frame/mainfrm.h"
 #include "vx/launcher/dbsheets.h"
 #include "vx/merge/dbmerge.h"
@@ -24,6 +25,8 @@
 #include "vx/view/vxview_clip.h"
 
 #include <algorithm>
+#include <memory>
+#include <vector>
 
 namespace {
 constexpr UINT kIdFirstRecent = 11920;
@@ -57,6 +60,43 @@ void NoticeDatabase(int opened)
         services->SendToTextBoxBar(VXM_TEXT_STATUS, WPARAM(-1), 0);
 }
 
+// The binding takes the document reopened on another table: the first record is current, and
+// its last field list moves to the document's path and table (the label list's for kind 1).
+void AttachDocument(CDBMerge* merge, CDBDocEx* doc, int kind)
+{
+    merge->SetDBDoc(doc);
+    if (auto* ex = dynamic_cast<CDBMergeEx*>(merge))
+        ex->SetSourceKind(std::clamp(kind, 0, 2));
+    VxDbBindingRecord& store = merge->m_store;
+    store.m_nCurrentRecord = 1;
+    if (store.m_lists.empty()) {
+        store.m_strCurrentTable.Empty();
+        store.m_strDatabasePath.Empty();
+        store.m_strMergeTable.Empty();
+    } else {
+        store.m_strCurrentTable = store.m_strMergeTable = doc->m_strTableName;
+        store.m_strDatabasePath = doc->m_strPath;
+        CDBMergeList* last = store.m_lists.back().get();
+        last->m_dbDoc = doc;
+        last->m_path = doc->m_strPath;
+        last->m_table = doc->m_strTableName;
+        store.m_bContainsFieldName = doc->m_bFirstRowHoldsNames;
+    }
+    if (kind == 1)
+        store.m_strMergeTable = GetLabelListTableName();
+}
+
+// An object of the active page that takes a merge field and is bound to one.
+BOOL ActivePageHoldsBoundObject(CVxDoc* label)
+{
+    CLayoutPage* page = label->GetActivePage();
+    for (POSITION pos = page ? page->m_objects.GetHeadPosition() : nullptr; pos;)
+        if (CVxObj* obj = page->m_objects.GetNextObj(pos);
+            obj && obj->QueryState(kStateTakesMergeField) && obj->QueryState(kStateBoundToField))
+            return TRUE;
+    return FALSE;
+}
+
 // No object keeps a value merged from the database before this one.
 void ClearMergeValues(CVxDoc* label)
 {
@@ -86,6 +126,7 @@ CDBMainWnd* CChildFrame::GetDBPane()
 
 BOOL CChildFrame::OpenDBPane(CDBDocEx* doc)
 {
+    LeaveDBPane();
     m_wndSplitter.CloseDBPane();
     return m_wndSplitter.OpenDBPane(doc);
 }
@@ -98,6 +139,7 @@ BOOL CChildFrame::OpenDatabasePane(CDocument* doc)
 
 void CChildFrame::CloseDatabasePane()
 {
+    LeaveDBPane();
     m_wndSplitter.CloseDBPane();
 }
 
@@ -153,15 +195,46 @@ BOOL CChildFrame::OpenDatabase(LPCTSTR path, int kind)
     const BOOL throughSheet = kind == 0 && file.IsEmpty();
     if (kind >= 1)
         file = vx::dbwindow::GetLabelListPath();
-    // The document is made anew for each database, so nothing of the old one is kept.
-    if (doc)
+    // The label list takes over the open document, so that the objects keep their fields
+    // through the replace and can be given the list's fields. A user database gets a new one.
+    const BOOL keepDoc = doc && kind >= 1;
+    if (doc && !keepDoc)
         CloseDatabase();
-    doc = new CDBDocEx(merge);
-    doc->m_bAutoDelete = FALSE;
-    merge->SetDBDoc(doc);
-    doc->SetFirstRowHoldsNames(firstRowNames);
+    if (!keepDoc) {
+        doc = new CDBDocEx(merge);
+        doc->m_bAutoDelete = FALSE;
+        merge->SetDBDoc(doc);
+        doc->SetFirstRowHoldsNames(firstRowNames);
+    }
     BOOL opened = FALSE;
-    if (reopen || throughSheet) {
+    if (keepDoc) {
+        CDBMainWnd* pane = GetDBPane();
+        if (CDBFormView* form = pane ? pane->GetFormView() : nullptr)
+            form->CommitModifiedEdits();
+        if (CDBViewEx* grid = pane ? pane->GetGridView() : nullptr)
+            grid->ClearGrid();
+        // The pane is made again below; its views leaving must not take the document along.
+        doc->m_bAutoDelete = FALSE;
+        // The old table's filter and sort mean nothing to the list.
+        doc->SetFilter(CString());
+        for (CString& key : doc->m_sortKey)
+            key.Empty();
+        opened = doc->OpenDatabaseFile(file, TRUE) && doc->OpenMergeTable(TRUE);
+        if (opened) {
+            AttachDocument(merge, doc, kind);
+            // Objects bound to the old table's fields are given the list's on the field page;
+            // Cancel leaves the list closed, and the label unbound below.
+            if (ActivePageHoldsBoundObject(label)) {
+                vx::launcher::CDBOpenSheet sheet(label, 0);
+                if (sheet.DoModal() != IDOK)
+                    merge->Disconnect();
+                label->RebindMergeObjects();
+            } else {
+                label->UnbindAllObjects();
+            }
+            opened = doc->IsTableOpen();
+        }
+    } else if (reopen || throughSheet) {
         vx::launcher::CDBOpenSheet sheet(label, 2);
         sheet.m_presetPath = file;
         sheet.m_firstRowHoldsNames = firstRowNames;
@@ -187,7 +260,8 @@ BOOL CChildFrame::OpenDatabase(LPCTSTR path, int kind)
             opened = sheet.DoModal() == IDOK && doc->IsTableOpen();
         }
     }
-    opened = opened && doc->OpenMergeTable(kind >= 1);
+    if (!keepDoc)
+        opened = opened && doc->OpenMergeTable(kind >= 1);
     if (!opened || !OpenDBPane(doc)) {
         CloseDatabase();
         // Only a label that had a database before has bars showing one.
@@ -262,6 +336,7 @@ void CChildFrame::CloseDatabase()
         doc->m_bAutoDelete = FALSE;
     // The label view takes over before the pane goes, so the window's own menu comes back
     // rather than the database menu staying shown until it is destroyed with the document.
+    LeaveDBPane();
     if (doc && doc->m_dbMenu.GetSafeHmenu() && GetChildMenu() == doc->m_dbMenu.GetSafeHmenu()) {
         if (CView* view = GetLabelView())
             SetActiveView(view);
@@ -535,6 +610,21 @@ static const bool g_droppedDatabaseOpener = [] {
             return -1;
         auto* frame = view ? dynamic_cast<CChildFrame*>(view->GetParentFrame()) : nullptr;
         return frame && frame->OpenDatabase(path.GetString(), 0) ? 1 : 0;
+    });
+    return true;
+}();
+
+// The database pane's bar takes its icon buttons from here: the class lives in this module.
+static const bool g_paneBarButtons = [] {
+    vx::dbwindow::SetBarButtonMaker([](CWnd* bar, const vx::dbwindow::BarButton* table, int count, UINT bitmapId,
+                                       int cells) -> std::shared_ptr<void> {
+        std::vector<IconButtonEntry> entries;
+        for (int i = 0; i < count; ++i)
+            entries.push_back({table[i].id, table[i].image, table[i].flags});
+        auto set = std::make_shared<CIconButtonSet>();
+        if (!set->Attach(bar, entries.data(), count, bitmapId, cells))
+            return nullptr;
+        return set;
     });
     return true;
 }();

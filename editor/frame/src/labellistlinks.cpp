@@ -24,7 +24,7 @@ int VxRequeryLabelLists(CDocTemplate* labels)
         auto* db = binding ? dynamic_cast<CDBDocEx*>(binding->GetDBDoc()) : nullptr;
         if (!db || !db->IsLabelListMode() || !db->IsTableOpen())
             continue;
-        db->GetDBCtl()->Requery();
+        vx::dbwindow::RequeryLabelList(*db);
         db->UpdateViews();
         ++n;
     }

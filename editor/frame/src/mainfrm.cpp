@@ -1,6 +1,7 @@
 #include "vx/frame/mainfrm.h"
 
 #include "mainfrmcapture.h"
+#include "vx/dbwindow/dbpane.h"
 #include "vx/document/doccmd.h"
 #include "vx/document/layoutpage.h"
 #include "vx/document/libreg.h"
@@ -26,6 +27,7 @@
 #include <QtCore/QMimeData>
 #include <QtCore/QUrl>
 #include <QtGui/QDropEvent>
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QWidget>
 
 #include <cstdio>
@@ -151,6 +153,59 @@ public:
     }
 };
 
+// The view of a label window that a click or the focus reaches becomes that window's active
+// view, and its menu with it: anywhere in the database pane its shown view, in the label area
+// the label view under it.
+void ActivateViewAt(CMainFrame* main, QWidget* target)
+{
+    for (CMDIChildWnd* c : main->GetChildFrames()) {
+        auto* child = dynamic_cast<CChildFrame*>(c);
+        QWidget* area = child ? child->GetWidget() : nullptr;
+        if (!area || !area->isAncestorOf(target))
+            continue;
+        CDBMainWnd* pane = child->GetDBPane();
+        if (pane && pane->GetWidget() && pane->GetWidget()->isAncestorOf(target)) {
+            pane->ActivateCurrentView();
+            return;
+        }
+        for (QWidget* w = target; w && w != area; w = w->parentWidget())
+            if (auto* view = dynamic_cast<CVxView*>(CWnd::FromWidget(w))) {
+                if (view->GetParentFrame() == child)
+                    child->SetActiveView(view);
+                return;
+            }
+        return;
+    }
+}
+
+// Asks for its frame through the window each time: a test may free the frame object while
+// the application and its filters live on.
+class ViewActivator : public QObject {
+public:
+    explicit ViewActivator(QWidget* frameWidget) : QObject(frameWidget), m_frame(frameWidget)
+    {
+        qApp->installEventFilter(this);
+        connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+            if (now)
+                Activate(now);
+        });
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::MouseButtonPress && watched->isWidgetType())
+            Activate(static_cast<QWidget*>(watched));
+        return false;
+    }
+
+private:
+    void Activate(QWidget* target)
+    {
+        if (auto* main = dynamic_cast<CMainFrame*>(CWnd::FromWidget(m_frame)))
+            ActivateViewAt(main, target);
+    }
+    QWidget* m_frame;
+};
+
 } // namespace
 
 BOOL CMainFrame::LoadFrame(UINT nIDResource, DWORD dwDefaultStyle, CWnd* pParentWnd, CCreateContext* pContext)
@@ -167,6 +222,7 @@ BOOL CMainFrame::LoadFrame(UINT nIDResource, DWORD dwDefaultStyle, CWnd* pParent
     if (QWidget* w = GetWidget()) {
         w->setAcceptDrops(true);
         w->installEventFilter(new DroppedFilesOpener(w));
+        new ViewActivator(w);
     }
     m_pStacker = std::make_unique<vx::launcher::CStacker>();
     vx::SetLabelLibrary(m_pStacker.get());

@@ -1,5 +1,6 @@
 #include "vx/frame/sidebardock.h"
 
+#include "vx/frame/sidebarextras.h"
 #include "vx/frame/sidebarsetup.h"
 
 #include "vx/barcode/bcdpanel.h"
@@ -1130,6 +1131,39 @@ LRESULT CSideBarDock::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         m_list.EnableWindow(view);
         m_pane.m_orderGrid.EnableWindow(view);
         return m_pane.SendMessage(message, wParam, lParam);
+    }
+    case WM_HELPHITTEST: {
+        // The list's topic follows the tab it shows (the extras page lies where the list
+        // does); any other control has the topic of its id.
+        constexpr LRESULT kHelpControls = 0xA1660000;
+        constexpr LRESULT kHelpList = 0xA1662BC0;
+        CPoint at(vx::LoSigned(lParam), vx::HiSigned(lParam));
+        ClientToScreen(&at);
+        auto under = [&at](CWnd* w) {
+            CRect r;
+            if (!w || !w->GetSafeHwnd() || !w->IsWindowVisible())
+                return false;
+            w->GetWindowRect(&r);
+            return r.PtInRect(at) != FALSE;
+        };
+        if ((m_nTab == VX_SBTAB_INSERT || m_nTab == VX_SBTAB_FAVORITES) && under(&m_list))
+            return kHelpList + m_nTab;
+        if (m_nTab == VX_SBTAB_EXTRAS && under(&m_pane.m_extras.m_wnd))
+            return kHelpList + 2;
+        // The innermost control under the point that has an id.
+        int id = 0;
+        for (CWnd* parent = this; parent;) {
+            CWnd* hit = nullptr;
+            for (CWnd* child : parent->GetChildren())
+                if (under(child)) {
+                    hit = child;
+                    break;
+                }
+            if (hit && hit->GetDlgCtrlID() != 0)
+                id = hit->GetDlgCtrlID();
+            parent = hit;
+        }
+        return id ? kHelpControls + id : 0;
     }
     case WM_CONTEXTMENU:
         if (m_nTab == VX_SBTAB_INSERT || m_nTab == VX_SBTAB_FAVORITES || m_nTab == VX_SBTAB_HISTORY) {

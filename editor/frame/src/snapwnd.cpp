@@ -24,6 +24,7 @@
 #include "vx/gdi/gdiobj.h"
 #include "vx/ui/cursor.h"
 #include "vx/ui/app.h"
+#include "vx/ui/dlg.h"
 #include "vx/ui/doc.h"
 
 #include <QtCore/QEvent>
@@ -320,6 +321,18 @@ CPoint VxSnapWindowPosition(const CPoint* stored, const CSize& size, const CRect
 
 CAsstDlg::CAsstDlg() = default;
 
+CRect CAsstDlg::ControlPlace(UINT controlId)
+{
+    // x, y, width and height in pixels, fitted to the face.
+    switch (controlId) {
+    case VX_IDC_SNAP_RETURN: return CRect(CPoint(3, 5), CSize(27, 26));
+    case VX_IDC_SNAP_ACTION: return CRect(CPoint(201, 8), CSize(21, 23));
+    case VX_IDC_SNAP_CLOSE: return CRect(CPoint(224, 8), CSize(12, 13));
+    case VX_IDC_SNAP_TEXT: return CRect(CPoint(74, 8), CSize(100, 20));
+    default: return CRect();
+    }
+}
+
 CAsstDlg::~CAsstDlg()
 {
     if (m_hWnd)
@@ -329,11 +342,19 @@ CAsstDlg::~CAsstDlg()
 BOOL CAsstDlg::Create(CWnd* mainFrame)
 {
     m_pMainFrame = mainFrame;
+    // The template gives the controls and, without a face, the window's size.
+    CDialog layout(VX_IDD_SNAP);
+    if (!layout.LoadTemplate() || !layout.GetTemplate())
+        return FALSE;
+    const vx::DialogTemplate& t = *layout.GetTemplate();
+    const SIZE templateSize = layout.GetTemplatePixelSize();
     // A right-to-left editor gets a mirrored window, its controls and its button cells.
     const DWORD rtl = mainFrame && mainFrame->GetSafeHwnd() && (mainFrame->GetExStyle() & WS_EX_LAYOUTRTL) ? WS_EX_LAYOUTRTL : 0;
     const bool haveFace = m_skin.Load(VX_IDB_SNAP_FACE) != FALSE;
     if (haveFace)
         m_sizeNatural = CSize(m_skin.Size().cx, m_skin.Size().cy);
+    else if (templateSize.cx > 0 && templateSize.cy > 0)
+        m_sizeNatural = CSize(templateSize.cx, templateSize.cy);
     if (!CreateEx(WS_EX_TOOLWINDOW | WS_EX_TOPMOST | rtl, nullptr, u"Snap", WS_POPUP,
                   CRect(0, 0, m_sizeNatural.cx, m_sizeNatural.cy), mainFrame, 0))
         return FALSE;
@@ -356,12 +377,32 @@ BOOL CAsstDlg::Create(CWnd* mainFrame)
     LoadImageListFromBitmap(*m_pReturnCells, VX_IDB_SNAP_RETURN, mirror, kButtonCells);
     LoadImageListFromBitmap(*m_pCaptureCells, VX_IDB_SNAP_CAPTURE, mirror, kButtonCells);
     LoadImageListFromBitmap(*m_pPrintCells, VX_IDB_SNAP_PRINT, mirror, kButtonCells);
-    // The buttons and the text box, placed in pixels.
-    if (!m_return.CreateEx(0, nullptr, u"&B", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, CRect(3, 5, 30, 31), this, VX_IDC_SNAP_RETURN) ||
-        !m_action.CreateEx(0, nullptr, u"&A", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, CRect(201, 8, 222, 31), this, VX_IDC_SNAP_ACTION) ||
-        !m_close.CreateEx(0, nullptr, u"&X", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, CRect(224, 8, 236, 21), this, VX_IDC_SNAP_CLOSE) ||
-        !m_text.CreateEx(0, nullptr, u"", WS_CHILD | WS_VISIBLE | ES_AUTOHSCROLL, CRect(74, 8, 174, 28), this, VX_IDC_SNAP_TEXT))
-        return FALSE;
+    // The template's buttons and text box, made where the template puts them, then placed in
+    // pixels over the face.
+    const int unitsX = std::max<int>(1, t.cx), unitsY = std::max<int>(1, t.cy);
+    for (const vx::DialogControl& c : t.controls) {
+        const CRect at(MulDiv(c.x, templateSize.cx, unitsX), MulDiv(c.y, templateSize.cy, unitsY),
+                       MulDiv(c.x + c.cx, templateSize.cx, unitsX), MulDiv(c.y + c.cy, templateSize.cy, unitsY));
+        const DWORD style = c.style | WS_CHILD;
+        const UINT id = UINT(c.id);
+        BOOL made = TRUE;
+        switch (id) {
+        case VX_IDC_SNAP_RETURN: made = m_return.CreateEx(c.exStyle, nullptr, c.text, style, at, this, id); break;
+        case VX_IDC_SNAP_ACTION: made = m_action.CreateEx(c.exStyle, nullptr, c.text, style, at, this, id); break;
+        case VX_IDC_SNAP_CLOSE: made = m_close.CreateEx(c.exStyle, nullptr, c.text, style, at, this, id); break;
+        case VX_IDC_SNAP_TEXT: made = m_text.CreateEx(c.exStyle, nullptr, c.text, style, at, this, id); break;
+        default: break; // the window knows no other control
+        }
+        if (!made)
+            return FALSE;
+    }
+    for (CWnd* control : {static_cast<CWnd*>(&m_return), static_cast<CWnd*>(&m_action), static_cast<CWnd*>(&m_close),
+                          static_cast<CWnd*>(&m_text)}) {
+        if (!control->GetSafeHwnd())
+            return FALSE;
+        const CRect place = ControlPlace(UINT(control->GetDlgCtrlID()));
+        control->MoveWindow(&place, FALSE);
+    }
     m_return.SetCells(m_pReturnCells.get());
     PrepareTextBox();
     UpdateActionButton();

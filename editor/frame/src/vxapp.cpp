@@ -11,6 +11,8 @@
 #include "vx/frame/aboutdlg.h"
 #include "vx/frame/childfrm.h"
 #include "vx/frame/docmanager.h"
+#include "vx/frame/fieldbinding.h"
+#include "vx/frame/iconbtn.h"
 #include "vx/frame/mainfrm.h"
 #include "vx/frame/sidebarextras.h"
 #include "vx/launcher/dbsheets.h"
@@ -131,10 +133,13 @@ BOOL CVxApp::InitInstance()
     // this program ends before it shows anything.
     ParseCommandLineParams(m_cmdInfo, m_params);
     VxInstallLabelListLinks();
+    VxInstallDBQuestions();
+    VxInstallFieldBinding();
     // The data layer asks its questions (query parameters, passwords) through these dialogs.
     vx::dbwindow::InstallDBPrompts();
     vx::launcher::InstallDBSheets();
     VxInstallJointDialog();
+    VxInstallDialogIconButtons();
     const bool server = m_cmdInfo.m_bRunEmbedded || m_cmdInfo.m_bRunAutomated;
     if (!server && m_cmdInfo.m_nShellCommand == CCommandLineInfo::FileOpen && !m_cmdInfo.m_strFileName.IsEmpty() &&
         VxSendFileToRunningEditor(m_cmdInfo.m_strFileName))

@@ -2,6 +2,8 @@
 // leaves, and the whole run of an editor started by an add-in to print.
 #include "vx/base/profile.h"
 #include "vx/base/registry.h"
+#include "vx/document/layoutpage.h"
+#include "vx/document/vedoc.h"
 #include "vx/document/vxdoc.h"
 #include "vx/frame/addinhandover.h"
 #include "vx/frame/childfrm.h"
@@ -350,7 +352,9 @@ struct AddinProgramRun {
     std::string labelList;
 };
 
-void RunAddinProgram(const std::string& records, AddinProgramRun& run)
+// With styleField, the profile chooses for every paper a layout style whose one object is a
+// field to fill in named so.
+void RunAddinProgram(const std::string& records, AddinProgramRun& run, const char16_t* styleField = nullptr)
 {
     namespace fs = std::filesystem;
     ASSERT_NO_FATAL_FAILURE(frametest::LoadPack());
@@ -358,6 +362,27 @@ void RunAddinProgram(const std::string& records, AddinProgramRun& run)
     for (const char* sub : {"config", "data", "hkcu", "hklm", "run"})
         fs::create_directories(fs::path(dir.path()) / sub);
     fs::permissions(dir / "run", fs::perms::owner_all);
+    const std::string style = dir / "style.lbx";
+    if (styleField) {
+        std::unique_ptr<CVxApp> app;
+        CMainFrame* frame = nullptr;
+        ASSERT_NO_FATAL_FAILURE(frametest::OpenEditorWindows(app, frame));
+        {
+            CVeDoc source;
+            source.m_bAutoDelete = FALSE;
+            ASSERT_TRUE(source.OnNewDocument());
+            source.GetActivePage()->m_sheet.SetPrinter(nullptr);
+            auto* field = new CTextObj(RECT{20, 20, 600, 200});
+            field->SetText(styleField);
+            field->m_insertMark = 1;
+            field->m_lock = 0;
+            source.AddObject(field, FALSE, 0);
+            // Adding names an object anew.
+            field->m_objectName = styleField;
+            ASSERT_TRUE(source.OnSaveDocument(frametest::Wide(style)));
+        }
+        frametest::CloseEditorWindows(app, frame);
+    }
     // The spooler of the other tests comes back when this one's goes.
     struct KeepSpooler {
         std::string was = std::getenv("CUPS_SERVER") ? std::getenv("CUPS_SERVER") : "";
@@ -379,6 +404,10 @@ void RunAddinProgram(const std::string& records, AddinProgramRun& run)
         profile.SetProfileName(profileName.View());
         EXPECT_TRUE(profile.WriteProfileInt(u"Settings", u"NoMsg12804", 1));
         EXPECT_TRUE(profile.WriteProfileInt(u"Layout Settings", u"AddinRegist", 0));
+        if (styleField)
+            for (const char16_t* family : {u"Label", u"Stamp", u"Roll", u"Paper", u"RDRoll"})
+                EXPECT_TRUE(profile.WriteProfileStringW((std::u16string(u"Settings\\LayoutStyle\\") + family).c_str(),
+                                                        u"default", frametest::Wide(style).GetString()));
         const std::string config = std::getenv("XDG_CONFIG_HOME");
         vx::SetRegistryRoots(config + "/hkcu", (fs::path(config).parent_path() / "hklm").string());
     }
@@ -420,6 +449,19 @@ TEST(AddinProgram, SeveralRecordsPrintFromMemoryAndQuit)
     EXPECT_NE(run.out.find("exit 0\n"), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("status 00 00 00 00\n"), std::string::npos) << run.out;
     EXPECT_TRUE(std::regex_search(run.printed, std::regex("Pages: +1\n"))) << run.printed;
+    EXPECT_EQ(run.labelList, "0\n");
+}
+
+// The same records with a paper whose layout style names the title field: the started
+// editor binds the style's object to it and prints one label per record.
+TEST(AddinProgram, SeveralRecordsPrintALabelEachThroughThePapersStyle)
+{
+    KeepResources resources;
+    AddinProgramRun run;
+    ASSERT_NO_FATAL_FAILURE(RunAddinProgram("'One|B' 'Two|B' 'Three|B'", run, u"C\u00edm"));
+    EXPECT_NE(run.out.find("exit 0\n"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("status 00 00 00 00\n"), std::string::npos) << run.out;
+    EXPECT_TRUE(std::regex_search(run.printed, std::regex("Pages: +3\n"))) << run.printed;
     EXPECT_EQ(run.labelList, "0\n");
 }
 

@@ -9,6 +9,7 @@
 #include "vx/document/frameservices.h"
 #include "vx/document/vxdoc.h"
 #include "vx/objects/rectobj.h"
+#include "vx/textobj/textobj.h"
 #include "vx/dbwindow/dbdoc.h"
 #include "vx/dbwindow/dbfiles.h"
 #include "vx/dbwindow/dbformview.h"
@@ -25,7 +26,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <tuple>
@@ -248,6 +251,40 @@ TEST_F(ChildFrameDatabase, AnOpenedDatabaseClearsTheValuesMergedFromTheOldOne)
     obj->m_mergeValue = std::u16string(u"Anna");
     ASSERT_TRUE(Open(db));
     EXPECT_TRUE(std::holds_alternative<std::monostate>(obj->m_mergeValue));
+}
+
+TEST_F(ChildFrameDatabase, ACompactionWhoseReopenFailsLeavesTheLabelWithoutItsDatabase)
+{
+    CVxDoc* label = child->GetLabelDocument();
+    CDBMerge* merge = label->GetMergeBinding();
+    auto* text = new CTextObj(RECT{10, 10, 200, 60});
+    label->AddObject(text, FALSE, 0);
+    CDBMergeField name(u"Name", 0);
+    ASSERT_TRUE(merge->BindObjectToField(text, &name));
+    // Something wrote over the file while it was open: the header says SQLite, the pages
+    // behind it are no database any more.
+    {
+        std::fstream file(db, std::ios::in | std::ios::out | std::ios::binary);
+        file.seekg(0, std::ios::end);
+        const std::streamoff size = file.tellg();
+        ASSERT_GT(size, 100);
+        file.seekp(100);
+        const std::string junk(std::size_t(size - 100), '\xFF');
+        file.write(junk.data(), std::streamsize(junk.size()));
+    }
+    NoticeRecorder bars;
+    // Yes to compacting; the file that cannot be opened is reported.
+    vx::ScriptMessageBoxes({IDYES, IDOK});
+    ASSERT_TRUE(child->GetDBPane()->CanCompact());
+    child->SendMessage(WM_COMMAND, ID_DB_COMPACT, 0);
+    vx::ScriptMessageBoxes({});
+    EXPECT_EQ(child->GetDBDocument(), nullptr);
+    EXPECT_EQ(child->GetDBPane(), nullptr);
+    EXPECT_EQ(merge->GetDBDoc(), nullptr);
+    EXPECT_EQ(text->m_mergeField, nullptr);
+    EXPECT_TRUE(merge->IsFieldListEmpty());
+    const NoticeRecorder::Notice gone{'p', PBM_DATABASE, 0x8000, -1};
+    EXPECT_NE(std::find(bars.notices.begin(), bars.notices.end(), gone), bars.notices.end());
 }
 
 } // namespace

@@ -51,6 +51,9 @@ protected:
     void SetUp() override
     {
         vx::EnsureTestApplication();
+        // The window is laid out from its template.
+        hadResources = vx::CurrentResourceLibrary() != nullptr;
+        ASSERT_NO_FATAL_FAILURE(frametest::LoadPack());
         vx::CurrentProfile().SetRegistryKey(u"Vellix Test");
         vx::CurrentProfile().SetProfileName(u"Snap");
         ASSERT_TRUE(main.CreateEx(0, nullptr, u"main", WS_POPUP, CRect(10, 10, 300, 200), nullptr, 0));
@@ -63,7 +66,11 @@ protected:
         snap.DestroyWindow();
         main.DestroyWindow();
         vx::CurrentProfile().SetRegistryKey(u"");
+        // Later tests expect no library when none was loaded before.
+        if (!hadResources)
+            vx::SetResourceLibrary(nullptr);
     }
+    bool hadResources = false;
     CWnd main;
     CAsstDlg snap;
 };

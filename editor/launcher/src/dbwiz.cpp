@@ -931,6 +931,7 @@ void CDBSelectTableDlg::FillTableTree()
     }
     m_items.clear();
     m_group1 = m_group2 = nullptr;
+    m_rootItem = m_groupItem = m_lastItem = CTreeItemRef();
     if (m_tree.GetSafeHwnd()) {
         m_tree.SetImageList(m_images.GetSafeHandle() ? &m_images : nullptr, TVSIL_NORMAL);
         m_tree.DeleteAllItems();
@@ -938,7 +939,7 @@ void CDBSelectTableDlg::FillTableTree()
     CDBCtl* ctl = db->GetDBCtl();
     if (!ctl || !ctl->m_bConnected) {
         if (m_tree.GetSafeHwnd())
-            m_tree.InsertItem(u"No Database loaded!", kTreeDatabase, kTreeDatabase);
+            m_rootItem = CTreeItemRef(nullptr, &m_tree).InsertChild(u"No Database loaded!", kTreeDatabase);
         PostSheet(PSM_SETWIZBUTTONS, 0, PSWIZB_BACK);
         return;
     }
@@ -955,15 +956,17 @@ void CDBSelectTableDlg::FillTableTree()
     m_groups = BuildTableGroups(kind, tables, queries, views, hasSourceName);
     if (!m_tree.GetSafeHwnd())
         return;
-    HTREEITEM root = m_tree.InsertItem(path, kTreeDatabase, kTreeDatabase);
+    m_rootItem = CTreeItemRef(nullptr, &m_tree).InsertChild(path, kTreeDatabase);
     const int image1 = m_groups.workbook ? kTreeSheets : kTreeTables;
-    m_group1 = m_tree.InsertItem(StringOr(m_groups.workbook ? kIdsSheets : kIdsTables, m_groups.workbook ? u"Munkalapok" : u"Táblák"),
-                                 image1, image1, root);
+    m_groupItem = m_rootItem.AddChild(
+        StringOr(m_groups.workbook ? kIdsSheets : kIdsTables, m_groups.workbook ? u"Munkalapok" : u"Táblák"), image1);
+    m_group1 = m_groupItem.m_hItem;
     HTREEITEM first = nullptr, preferred = nullptr;
     const CString current = db->GetTableName();
-    auto add = [&](HTREEITEM group, int groupNo, const std::vector<TableTreeItem>& items) {
+    auto add = [&](int groupNo, const std::vector<TableTreeItem>& items) {
         for (size_t i = 0; i < items.size(); ++i) {
-            HTREEITEM h = m_tree.InsertItem(items[i].display, items[i].image, items[i].image, group);
+            m_lastItem = m_groupItem.AddChild(items[i].display, items[i].image);
+            HTREEITEM h = m_lastItem.m_hItem;
             m_tree.SetItemData(h, DWORD_PTR(m_items.size()));
             m_items.emplace_back(groupNo, int(i));
             if (!first)
@@ -971,14 +974,16 @@ void CDBSelectTableDlg::FillTableTree()
             if (!preferred && items[i].catalogName == current)
                 preferred = h;
         }
-        m_tree.Expand(group, TVE_EXPAND);
+        m_tree.Expand(m_groupItem.m_hItem, TVE_EXPAND);
     };
-    add(m_group1, 1, m_groups.first);
+    add(1, m_groups.first);
     if (m_groups.hasSecond) {
         const int image2 = m_groups.workbook ? kTreeSheets : kTreeQueries;
-        m_group2 = m_tree.InsertItem(StringOr(m_groups.workbook ? kIdsRanges : kIdsQueries, m_groups.workbook ? u"Névvel ellátott tartományok" : u"Lekérdezések"),
-                                     image2, image2, root);
-        add(m_group2, 2, m_groups.second);
+        m_groupItem = m_rootItem.AddChild(StringOr(m_groups.workbook ? kIdsRanges : kIdsQueries,
+                                                   m_groups.workbook ? u"Névvel ellátott tartományok" : u"Lekérdezések"),
+                                          image2);
+        m_group2 = m_groupItem.m_hItem;
+        add(2, m_groups.second);
     }
     if (HTREEITEM select = preferred ? preferred : first) {
         m_tree.SetFocus();
@@ -994,10 +999,11 @@ int CDBSelectTableDlg::SelectedItem(CString& catalogName) const
 {
     if (!m_tree.GetSafeHwnd())
         return 0;
-    HTREEITEM h = m_tree.GetSelectedItem();
+    const CTreeItemRef selected = m_tree.GetSelectedItem();
+    HTREEITEM h = selected.m_hItem;
     if (!h)
         return 0;
-    HTREEITEM parent = m_tree.GetParentItem(h);
+    HTREEITEM parent = selected.GetParent().m_hItem;
     if (!parent || (parent != m_group1 && parent != m_group2))
         return 0;
     const size_t at = size_t(m_tree.GetItemData(h));

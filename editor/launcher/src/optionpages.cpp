@@ -499,6 +499,8 @@ void COptionView::Apply(CUserProfile& profile)
     if (m_workspace != COLORREF(profile.m_settings[kBkgrColor])) {
         profile.m_settings[kBkgrColor] = DWORD(m_workspace);
         m_bRebuildDisplay = TRUE;
+        // The database grids show it around their cells.
+        SetOpenGridsBackground(m_workspace);
     }
     if (m_sheet && m_tapeMedia) {
         if ((m_theme != 0) != (IsBkgrThemeShown(*m_sheet) != FALSE)) {
@@ -751,6 +753,7 @@ void COptionAddin::Apply(CUserProfile& profile)
     app.m_settings[kLabelListAutoWidth] = DWORD(m_autoWidth);
     app.m_settings[kLabelListHeight] = DWORD(m_listHeight);
     app.m_settings[kAddinRegistCode] = profile.m_settings[kAddinRegistCode];
+    NotifyGridOptionsChanged(kGridOptionLabelList);
 }
 
 // ---- paths -----------------------------------------------------------------------------

@@ -11,6 +11,7 @@
 #include "vx/merge/dbmerge.h"
 #include "vx/textobj/textobj.h"
 #include "vx/ui/commdlg.h"
+#include "vx/testing/sqlfile.h"
 #include "vx/testing/testpaths.h"
 #include "vx/ui/propsheet.h"
 
@@ -359,6 +360,51 @@ TEST_F(WizardPages, TheTableTreeShowsThePicturesOfItsRoles)
                                    {"My Data", kTreeSheet},
                                    {"People", kTreeSheet},
                                    {"Névvel ellátott tartományok", kTreeSheets}}));
+}
+
+TEST_F(WizardPages, TheTableTreeIsFilledAndReadThroughItemReferences)
+{
+    const std::string db = Path("people.mdb");
+    vx::test::Sql(db, "CREATE TABLE People (Name TEXT); CREATE TABLE Towns (Town TEXT);");
+    file.m_path = W(db);
+    Start();
+    Press(PSBTN_NEXT);
+    ASSERT_EQ(sheet.GetActivePage(), &table);
+    CTreeCtrlEx& tree = table.m_tree;
+    // The root is the database; it has no parent, still in this tree.
+    const CTreeItemRef root = tree.GetRootItem();
+    ASSERT_NE(root.m_hItem, nullptr);
+    EXPECT_EQ(root.m_pTree, &tree);
+    EXPECT_EQ(root.m_hItem, table.m_rootItem.m_hItem);
+    EXPECT_EQ(N(tree.GetItemText(root.m_hItem)), db);
+    const CTreeItemRef none = root.GetParent();
+    EXPECT_EQ(none.m_hItem, nullptr);
+    EXPECT_EQ(none.m_pTree, &tree);
+    // The tables under their group, in the order added; the last one is the fill's last item.
+    const CTreeItemRef tables(tree.GetChildItem(root.m_hItem), &tree);
+    ASSERT_EQ(tables.m_hItem, table.m_group1);
+    EXPECT_EQ(tables.GetParent().m_hItem, root.m_hItem);
+    std::vector<std::string> names;
+    HTREEITEM last = nullptr;
+    for (HTREEITEM h = tree.GetChildItem(tables.m_hItem); h; h = tree.GetNextSiblingItem(h)) {
+        names.push_back(N(tree.GetItemText(h)));
+        EXPECT_EQ(CTreeItemRef(h, &tree).GetParent().m_hItem, tables.m_hItem);
+        last = h;
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"People", "Towns"}));
+    EXPECT_EQ(table.m_lastItem.m_hItem, last);
+    EXPECT_EQ(table.m_lastItem.m_pTree, &tree);
+    // The first table is selected; choosing another is read back through the selection.
+    const CTreeItemRef selected = tree.GetSelectedItem();
+    EXPECT_EQ(N(tree.GetItemText(selected.m_hItem)), "People");
+    EXPECT_EQ(selected.GetParent().m_hItem, tables.m_hItem);
+    ASSERT_TRUE(tree.SelectItem(last));
+    CString chosen;
+    EXPECT_EQ(table.SelectedItem(chosen), 1);
+    EXPECT_EQ(N(chosen), "Towns");
+    // The root is not a table.
+    ASSERT_TRUE(tree.SelectItem(root.m_hItem));
+    EXPECT_EQ(table.SelectedItem(chosen), 0);
 }
 
 TEST(TableTree, TablesQueriesAndViewsHaveTheirPictures)

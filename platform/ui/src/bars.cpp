@@ -682,9 +682,9 @@ void CDialogBar::PlaceInFrame(UINT nDockBarID, POINT ptFloat)
 
 void CDialogBar::OnUpdateCmdUI(CFrameWnd* pTarget, BOOL bDisableIfNoHndler)
 {
-    for (const auto& c : m_controls) {
-        CWnd* w = c.get();
-        const int id = w->GetDlgCtrlID();
+    // The bar's windows as they are now: a control may have been replaced since creation.
+    for (CWnd* w : GetChildren()) {
+        const int id = w ? w->GetDlgCtrlID() : 0;
         if (id <= 0 || id == 0xFFFF || !w->GetSafeHwnd())
             continue;
         ControlCmdUI ui;

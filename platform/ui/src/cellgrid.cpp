@@ -11,7 +11,10 @@
 
 #include <QtGui/QClipboard>
 #include <QtGui/QGuiApplication>
+#include <QtCore/QEvent>
 #include <QtGui/QImage>
+#include <QtGui/QPaintEvent>
+#include <QtGui/QRegion>
 #include <QtWidgets/QWidget>
 
 #include <algorithm>
@@ -102,6 +105,21 @@ LRESULT CRTLDragWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     }
     return CWnd::WindowProc(message, wParam, lParam);
 }
+
+// The region a paint of the grid is for, taken from the paint event before the window's own
+// handler runs (the window layer passes no update region with WM_PAINT).
+struct CMultiCell::PaintTap : QObject {
+    QRegion region;
+    bool known = false;
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() == QEvent::Paint) {
+            region = static_cast<QPaintEvent*>(e)->region();
+            known = true;
+        }
+        return false;
+    }
+};
 
 IMPLEMENT_DYNAMIC(CMultiCell, CWnd)
 
@@ -426,15 +444,40 @@ void CMultiCell::OnPaint()
     CPaintDC dc(GetWidget());
     CRect client;
     GetClientRect(&client);
+    const QRect whole(client.left, client.top, client.Width(), client.Height());
+    // A paint that came without its event (asked for directly) draws everything.
+    const QRegion update = m_paintTap && m_paintTap->known ? m_paintTap->region : QRegion(whole);
+    if (m_paintTap)
+        m_paintTap->known = false;
     if (client.IsRectEmpty())
         return;
-    dc.FillSolidRect(&client, m_bkColor);
+    const CRect cell = GetCellRect();
+    if (QRegion(whole).subtracted(update).isEmpty()) {
+        dc.FillSolidRect(&client, m_bkColor);
+    } else {
+        // The strip right of the columns is background.
+        const QRect strip(m_columns * cell.Width(), 0, client.Width() - m_columns * cell.Width(), client.Height());
+        for (const QRect& r : update.intersected(strip)) {
+            const CRect part(r.left(), r.top(), r.left() + r.width(), r.top() + r.height());
+            dc.FillSolidRect(&part, m_bkColor);
+        }
+    }
     const bool focused = CWnd::GetFocus() == this;
     const int first = m_topRow * m_columns;
-    const int last = std::min(m_cellCount, (m_topRow + m_visibleRows + 1) * m_columns);
+    const int last = (m_topRow + m_visibleRows + 1) * m_columns;
     for (int i = first; i < last; ++i) {
-        const UINT state = i == m_selected ? VX_ODS_SELECTED | (focused ? VX_ODS_FOCUS : 0) : 0;
-        SendDrawItem(i, &dc, GetCellRect(i), state);
+        const int row = i / m_columns - m_topRow, column = i % m_columns;
+        const CRect rect(column * cell.Width(), row * cell.Height(), (column + 1) * cell.Width(),
+                         (row + 1) * cell.Height());
+        // Only the cells the paint is for: after a scroll, the rows it uncovered.
+        if (!update.intersects(QRect(rect.left, rect.top, rect.Width(), rect.Height())))
+            continue;
+        if (i < m_cellCount) {
+            const UINT state = i == m_selected ? VX_ODS_SELECTED | (focused ? VX_ODS_FOCUS : 0) : 0;
+            SendDrawItem(i, &dc, rect, state);
+        } else {
+            dc.FillSolidRect(&rect, m_bkColor);
+        }
     }
 }
 
@@ -542,6 +585,14 @@ LRESULT CMultiCell::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     case WM_CREATE:
         if (const auto* cs = reinterpret_cast<const CREATESTRUCT*>(lParam))
             TakeShapeFromText(cs->lpszName);
+        if (QWidget* widget = GetWidget()) {
+            if (!m_paintTap)
+                m_paintTap = std::make_unique<PaintTap>();
+            m_paintTap->known = false;
+            widget->installEventFilter(m_paintTap.get());
+            // Every pixel is painted, so a scroll may move the ones already there.
+            widget->setAttribute(Qt::WA_OpaquePaintEvent);
+        }
         return CWnd::WindowProc(message, wParam, lParam);
     case WM_SETFOCUS:
     case WM_KILLFOCUS: {
@@ -822,6 +873,7 @@ void CMultiCell::ScrollToRow(int row)
     const int top = std::clamp(row, 0, std::max(0, TotalRows() - m_visibleRows));
     if (top == m_topRow)
         return;
+    const int moved = top - m_topRow;
     m_topRow = top;
     if (m_hWnd) {
         // The drag image is taken off while the cells move under it.
@@ -829,7 +881,15 @@ void CMultiCell::ScrollToRow(int row)
         if (image)
             ImageList_DragShowNolock(FALSE);
         SetScrollPos(SB_VERT, m_topRow);
-        Invalidate(FALSE);
+        // Rows still in view move by whole cells; only the rows they uncover are drawn again.
+        CRect client;
+        GetClientRect(&client);
+        const int height = client.Height() / m_visibleRows;
+        QWidget* widget = GetWidget();
+        if (std::abs(moved) < m_visibleRows && widget && height > 0)
+            widget->scroll(0, -moved * height, QRect(client.left, client.top, client.Width(), client.Height()));
+        else
+            Invalidate(FALSE);
         if (image) {
             UpdateWindow();
             ImageList_DragShowNolock(TRUE);

@@ -31,8 +31,10 @@ int CView::OnCreate(LPCREATESTRUCT lpcs)
 
 void CView::OnDestroy()
 {
-    if (CFrameWnd* frame = GetParentFrame(); frame && frame->m_pViewActive == this)
-        frame->m_pViewActive = nullptr;
+    // A view inside a frame inside a frame may be the outer frame's active view too.
+    for (CFrameWnd* frame = GetParentFrame(); frame; frame = frame->GetParentFrame())
+        if (frame->m_pViewActive == this)
+            frame->m_pViewActive = nullptr;
 }
 
 void CView::PostNcDestroy()

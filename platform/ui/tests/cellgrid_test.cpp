@@ -15,6 +15,8 @@
 #include <QtGui/QGuiApplication>
 #include <QtGui/QImage>
 #include <QtGui/QMouseEvent>
+#include <QtGui/QPixmap>
+#include <QtGui/QScreen>
 #include <QtWidgets/QWidget>
 
 #include <algorithm>
@@ -45,7 +47,7 @@ public:
         if (message == VXM_DRAWITEM) {
             auto* item = reinterpret_cast<VXDRAWITEM*>(l);
             drawn.push_back(int(item->itemID));
-            item->pDC->FillSolidRect(&item->rcItem, cellColor);
+            item->pDC->FillSolidRect(&item->rcItem, colourByIndex ? ColourOf(int(item->itemID)) : cellColor);
             return TRUE;
         }
         return CWnd::WindowProc(message, w, l);
@@ -54,6 +56,9 @@ public:
     std::vector<DWORD> moves;
     std::vector<int> drawn;
     COLORREF cellColor = RGB(0, 0, 0);
+    // Each cell in a colour of its own.
+    bool colourByIndex = false;
+    static COLORREF ColourOf(int index) { return RGB(10 * index, 100, 200 - 10 * index); }
     struct Drop {
         UINT message;
         bool hasData;
@@ -481,6 +486,56 @@ TEST_F(CellGrid, TheCopyCommandPutsTheCellsOnTheClipboard)
     grid.SetCellCount(3, 2, 1, TRUE);
     grid.SendMessage(WM_COMMAND, 57634, 0);
     EXPECT_FALSE(clipboard->image().isNull());
+}
+
+TEST_F(CellGrid, ScrollingFewerRowsThanShownMovesTheCellsAndDrawsOnlyTheUncoveredRows)
+{
+    // Twenty cells in two columns, three of the ten rows in view, each cell in its own colour.
+    owner.colourByIndex = true;
+    owner.ShowWindow(SW_SHOW);
+    CMultiCell grid;
+    Make(grid, 200, 300, 20, 2, 3);
+    QCoreApplication::processEvents();
+    const CRect cell = grid.GetCellRect();
+    ASSERT_EQ(cell.Height(), 100);
+    struct Case {
+        const char* what;
+        UINT code;
+        UINT pos;
+        int top;
+        std::vector<int> drawn;
+    };
+    const Case cases[] = {
+        {"a line down draws the new last row", SB_LINEDOWN, 0, 1, {6, 7}},
+        {"a line up draws the new first row", SB_LINEUP, 0, 0, {0, 1}},
+        {"two rows by the thumb draw the two it uncovers", SB_THUMBPOSITION, 2, 2, {6, 7, 8, 9}},
+        {"a page draws every row", SB_PAGEDOWN, 0, 5, {10, 11, 12, 13, 14, 15}},
+        {"back to the top draws every row", SB_TOP, 0, 0, {0, 1, 2, 3, 4, 5}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        owner.drawn.clear();
+        grid.SendMessage(WM_VSCROLL, WPARAM(MAKELPARAM(WORD(c.code), WORD(c.pos))), 0);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(grid.GetTopRow(), c.top);
+        std::vector<int> drawn = owner.drawn;
+        std::sort(drawn.begin(), drawn.end());
+        drawn.erase(std::unique(drawn.begin(), drawn.end()), drawn.end());
+        EXPECT_EQ(drawn, c.drawn);
+        // What the screen shows: every row in view holds its own cells, moved or drawn.
+        const QImage shown = QGuiApplication::primaryScreen()
+                                 ->grabWindow(owner.GetWidget()->winId(), 0, 0, 2 * cell.Width(), 300)
+                                 .toImage();
+        ASSERT_FALSE(shown.isNull());
+        for (int row = 0; row < 3; ++row)
+            for (int column = 0; column < 2; ++column) {
+                const int index = (c.top + row) * 2 + column;
+                const COLORREF want = GridOwner::ColourOf(index);
+                EXPECT_EQ(Pixel(shown, column * cell.Width() + cell.Width() / 2, row * 100 + 50),
+                          qRgb(GetRValue(want), GetGValue(want), GetBValue(want)) & 0xFFFFFF)
+                    << "row " << row << " column " << column;
+            }
+    }
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "vx/dbwindow/dbfiles.h"
 #include "vx/dbwindow/dbformview.h"
 #include "vx/dbwindow/dbgrid.h"
+#include "vx/dbwindow/dbsheets.h"
 #include "vx/dbwindow/dbview.h"
 #include "vx/merge/dbmerge.h"
 #include "vx/merge/mergeclip.h"
@@ -48,6 +49,9 @@ bool IsReadOnlyFile(const CString& path)
 }
 
 bool IsTextKind(const CString& kind) { return kind.CompareNoCase(u"csv") == 0 || kind.CompareNoCase(u"txt") == 0; }
+
+// The file dialogs' folder kind of database files.
+constexpr int kDatabaseFolderKind = 1;
 
 // Largest database file the editable copy reads into memory.
 constexpr size_t kMaxCopyBytes = size_t(2) << 30;
@@ -530,11 +534,15 @@ BOOL CDBDocEx::Connect(const CString& path, int mode, const CString& server, con
             // The copy is asked for before anything of the document changes.
             const CString filter = vx::LoadStringOrEmpty(kind.CompareNoCase(u"xlsx") == 0 ? 11782 : 11776);
             CFileDialog dialog(FALSE, kind, nullptr, OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, filter);
-            const CString folder = FolderPart(path);
+            // It starts where database files were last chosen; without that memory, beside the source.
+            CString folder = InitialFileFolder(kDatabaseFolderKind, CString());
+            if (folder.IsEmpty())
+                folder = FolderPart(path);
             dialog.m_ofn.lpstrInitialDir = folder;
             if (dialog.DoModal() != IDOK)
                 return FALSE;
             const CString target = dialog.GetPathName();
+            RememberFileFolder(kDatabaseFolderKind, target);
             if (target.CompareNoCase(path) == 0) {
                 RtlAwareMessageBoxId(IDS_DB_BAD_FILE_NAME);
                 return FALSE;

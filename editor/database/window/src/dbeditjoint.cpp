@@ -34,9 +34,14 @@ CDBJointCtl* FindJointTable(CDBMerge* binding, const CDBDoc* doc, bool make)
     binding->m_store.m_joint.m_bEmpty = FALSE;
     return &binding->m_store.m_joint.m_tables.back();
 }
+
+// The frame's icon buttons, when it installed them.
+vx::dbwindow::IconButtonMaker g_iconButtons = nullptr;
+
 // The move buttons show pictures of the library; the grey around the arrows is left out.
 constexpr UINT kIdbJointUp = 11002;
 constexpr UINT kIdbJointDown = 11003;
+constexpr COLORREF kJointMaskColour = RGB(0xC0, 0xC0, 0xC0);
 constexpr QRgb kJointMask = 0xFFC0C0C0;
 
 void ShowPicture(CWnd* button, UINT bitmapId)
@@ -60,6 +65,7 @@ void ShowPicture(CWnd* button, UINT bitmapId)
 
 namespace vx::dbwindow {
 void SetAddJointRunner(AddJointRunner run) { g_addJoint = run; }
+void SetIconButtonMaker(IconButtonMaker make) { g_iconButtons = make; }
 } // namespace vx::dbwindow
 
 CDBEditJointDlg::CDBEditJointDlg(CWnd* pParent) : CDialogHelp(IDD_DB_EDIT_JOINT, pParent) {}
@@ -70,8 +76,12 @@ CListBox* CDBEditJointDlg::List() const { return dynamic_cast<CListBox*>(GetDlgI
 
 BOOL CDBEditJointDlg::OnInitDialog()
 {
-    ShowPicture(GetDlgItem(int(IDC_JOINT_UP)), kIdbJointUp);
-    ShowPicture(GetDlgItem(int(IDC_JOINT_DOWN)), kIdbJointDown);
+    m_upButton = g_iconButtons ? g_iconButtons(this, IDC_JOINT_UP, kIdbJointUp, kJointMaskColour) : nullptr;
+    m_downButton = g_iconButtons ? g_iconButtons(this, IDC_JOINT_DOWN, kIdbJointDown, kJointMaskColour) : nullptr;
+    if (!m_upButton)
+        ShowPicture(GetDlgItem(int(IDC_JOINT_UP)), kIdbJointUp);
+    if (!m_downButton)
+        ShowPicture(GetDlgItem(int(IDC_JOINT_DOWN)), kIdbJointDown);
     CDialogHelp::OnInitDialog();
     m_nPlainFields = 0;
     m_options.clear();

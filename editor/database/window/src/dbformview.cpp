@@ -771,7 +771,10 @@ void SwapDatabaseMenu(CView* view, BOOL activate, CView* deactivated, UINT check
             doc->m_dbMenu.CheckMenuRadioItem(ID_DB_SHOW_GRID, ID_DB_SHOW_FORM, checkedView, MF_BYCOMMAND);
             ShowFrameMenu(view, doc->m_dbMenu.GetSafeHmenu());
         }
-        if (CFrameWnd* frame = view->GetParentFrame())
+        // The label window's active view, so that a click on the label view deactivates it.
+        if (child)
+            child->SetActiveView(view);
+        else if (CFrameWnd* frame = view->GetParentFrame())
             frame->SetActiveView(view);
     } else {
         ShowFrameMenu(view, LabelMenu());
@@ -780,7 +783,37 @@ void SwapDatabaseMenu(CView* view, BOOL activate, CView* deactivated, UINT check
         main->DrawMenuBar();
 }
 
+BOOL FollowPaneSwitch(CView* view, BOOL activate, CView* deactivated)
+{
+    CMDIChildWnd* child = activate ? LabelChildFrame(view) : nullptr;
+    if (!child || child->GetActiveView() == view)
+        return TRUE;
+    // Between the pane's two views the label window's active view moves along, its menu
+    // staying; a pane that was not active stays so.
+    if (!deactivated || deactivated == view || child->GetActiveView() != deactivated)
+        return FALSE;
+    child->SetActiveView(view);
+    return TRUE;
+}
+
+void RestoreLabelMenu(CView* view)
+{
+    ShowFrameMenu(view, LabelMenu());
+    if (CFrameWnd* main = MainFrame())
+        main->DrawMenuBar();
+}
+
 } // namespace vx::dbwindow
+
+void CDBMainWnd::ActivateCurrentView()
+{
+    CView* view = m_nCurrentView == 1 ? static_cast<CView*>(m_pFormView) : m_pGridView;
+    if (!view || !view->GetSafeHwnd())
+        return;
+    SetActiveView(view);
+    if (CMDIChildWnd* child = LabelChildFrame(this))
+        child->SetActiveView(view);
+}
 
 void CDBFormView::OnActivateView(BOOL bActivate, CView* pActivateView, CView* pDeactiveView)
 {
@@ -790,6 +823,8 @@ void CDBFormView::OnActivateView(BOOL bActivate, CView* pActivateView, CView* pD
     // Between the two views of the pane the database menu stays.
     if (changed && !dynamic_cast<CDBViewEx*>(other))
         vx::dbwindow::SwapDatabaseMenu(this, bActivate, pDeactiveView, ID_DB_SHOW_FORM);
+    else if (changed && !vx::dbwindow::FollowPaneSwitch(this, bActivate, pDeactiveView))
+        m_bActive = FALSE;
     CScrollView::OnActivateView(bActivate, pActivateView, pDeactiveView);
 }
 

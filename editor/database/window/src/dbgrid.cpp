@@ -16,6 +16,7 @@
 #include <QtGui/QColor>
 #include <QtGui/QCursor>
 #include <QtGui/QFont>
+#include <QtGui/QFontMetrics>
 #include <QtGui/QKeyEvent>
 #include <QtGui/QMouseEvent>
 #include <QtGui/QPainter>
@@ -26,6 +27,7 @@
 #include <QtWidgets/QScrollBar>
 #include <QtWidgets/QToolTip>
 #include <QtWidgets/QHeaderView>
+#include <QtWidgets/QLineEdit>
 #include <QtWidgets/QStyledItemDelegate>
 #include <QtWidgets/QTableView>
 
@@ -39,6 +41,7 @@ namespace {
 constexpr long kTwipsPerPixel = 15;
 constexpr long kDefaultColWidth = 960;
 constexpr long kDefaultRowHeight = 285;
+constexpr long kCharTwips = 105;
 // The rows kept read from the source, so that painting a row reads its record once.
 constexpr long kReadAheadRows = 64;
 
@@ -139,6 +142,29 @@ public:
         else
             QStyledItemDelegate::setEditorData(editor, index);
     }
+    // Enter in the text editor: Ctrl+Enter types its character into the text instead of
+    // ending the edit; a key the owner swallows does nothing.
+    bool eventFilter(QObject* object, QEvent* event) override
+    {
+        auto* edit = qobject_cast<QLineEdit*>(object);
+        if (edit && event->type() == QEvent::KeyPress) {
+            auto* k = static_cast<QKeyEvent*>(event);
+            if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) {
+                const long r = grid_.GetRow(), c = grid_.GetCol();
+                const Qt::KeyboardModifiers m = k->modifiers();
+                const int shift = (m & Qt::ShiftModifier ? 1 : 0) | (m & Qt::ControlModifier ? 2 : 0) |
+                                  (m & Qt::AltModifier ? 4 : 0);
+                if (grid_.UserEditKeyDown(r, c, VK_RETURN, shift) == 0)
+                    return true;
+                if (m & Qt::ControlModifier) {
+                    if (const UINT ch = grid_.UserEditKeyPress(r, c, 10))
+                        edit->insert(QString(QChar(char16_t(ch))));
+                    return true;
+                }
+            }
+        }
+        return QStyledItemDelegate::eventFilter(object, event);
+    }
     void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override
     {
         if (auto* combo = qobject_cast<QComboBox*>(editor))
@@ -229,6 +255,148 @@ private:
     bool dragging_ = false;
     long col_ = -1;
     QPoint start_;
+};
+} // namespace
+
+namespace {
+// The borders of the fixed cells size what they bound: a column's end border in the fixed rows
+// sizes the column, a row's lower border in the fixed columns the row. The mouse over such a
+// border shows the sizing cursor; a press there is the sizing's alone, not a click or a drag.
+class ResizeMouse : public QObject {
+public:
+    ResizeMouse(CDBGrid& grid, QTableView& view) : QObject(&view), grid_(grid), view_(view) {}
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        switch (event->type()) {
+        case QEvent::MouseMove: {
+            auto* e = static_cast<QMouseEvent*>(event);
+            const QPoint p = e->position().toPoint();
+            if (refused_)
+                return true;
+            if (active_) {
+                Follow(p);
+                return true;
+            }
+            if (e->buttons() == Qt::NoButton) {
+                const Target t = Hit(p);
+                if (t.row >= 0)
+                    view_.viewport()->setCursor(Qt::SplitVCursor);
+                else if (t.col >= 0)
+                    view_.viewport()->setCursor(Qt::SplitHCursor);
+                else
+                    view_.viewport()->unsetCursor();
+            }
+            return false;
+        }
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick: {
+            auto* e = static_cast<QMouseEvent*>(event);
+            if (active_)
+                return true;
+            if (e->button() != Qt::LeftButton)
+                return false;
+            const Target t = Hit(e->position().toPoint());
+            if (t.row < 0 && t.col < 0)
+                return false;
+            if (event->type() == QEvent::MouseButtonDblClick)
+                return true;
+            // A refused sizing is still no click on the fixed cell, nor a selection by the moves
+            // that follow.
+            if (!grid_.UserBeginResize(t.col >= 0 ? -1 : t.row, t.col)) {
+                refused_ = true;
+                return true;
+            }
+            target_ = t;
+            start_ = e->position().toPoint();
+            startTwips_ = t.col >= 0 ? grid_.GetColWidth(t.col) : grid_.GetRowHeight(t.row);
+            active_ = true;
+            return true;
+        }
+        case QEvent::MouseButtonRelease: {
+            if (refused_) {
+                refused_ = false;
+                return true;
+            }
+            if (!active_)
+                return false;
+            Follow(static_cast<QMouseEvent*>(event)->position().toPoint());
+            active_ = false;
+            view_.viewport()->unsetCursor();
+            grid_.UserEndResize(target_.col >= 0 ? -1 : target_.row, target_.col);
+            return true;
+        }
+        default:
+            return false;
+        }
+    }
+
+private:
+    struct Target {
+        long row = -1;
+        long col = -1;
+    };
+    static constexpr int kSlack = 3;
+
+    Target Hit(QPoint p) const
+    {
+        Target t;
+        const long fixedRows = std::min(grid_.GetFixedRows(), grid_.GetRows());
+        const long fixedCols = std::min(grid_.GetFixedCols(), grid_.GetCols());
+        const int rowAt = view_.rowAt(p.y()), colAt = view_.columnAt(p.x());
+        const bool rtl = view_.isRightToLeft();
+        int best = kSlack + 1;
+        if (rowAt >= 0 && rowAt < fixedRows) {
+            // The last of equally near borders, so that a column sized to nothing can be found.
+            for (long c = 0; c < grid_.GetCols(); ++c) {
+                if (view_.isColumnHidden(int(c)))
+                    continue;
+                const int left = view_.columnViewportPosition(int(c));
+                const int edge = rtl ? left : left + view_.columnWidth(int(c));
+                const int d = std::abs(p.x() - edge);
+                if (d <= best) {
+                    best = d;
+                    t.col = c;
+                }
+            }
+            if (t.col >= 0)
+                return t;
+        }
+        if (colAt >= 0 && colAt < fixedCols) {
+            // Only the rows within reach of the mouse: a table may have very many.
+            const int first = view_.rowAt(std::max(0, p.y() - kSlack));
+            int last = view_.rowAt(p.y() + kSlack);
+            if (last < 0)
+                last = int(grid_.GetRows() - 1);
+            for (long r = first; first >= 0 && r <= last; ++r) {
+                const int top = view_.rowViewportPosition(int(r));
+                const int d = std::abs(p.y() - (top + view_.rowHeight(int(r))));
+                if (d <= best) {
+                    best = d;
+                    t.row = r;
+                }
+            }
+        }
+        return t;
+    }
+    // The size follows the mouse in whole pixels from where the press began.
+    void Follow(QPoint p)
+    {
+        if (target_.col >= 0) {
+            const int dx = view_.isRightToLeft() ? start_.x() - p.x() : p.x() - start_.x();
+            grid_.SetColWidth(target_.col, std::max(0L, startTwips_ + long(dx) * kTwipsPerPixel));
+        } else {
+            const long twips = std::max(kTwipsPerPixel, startTwips_ + long(p.y() - start_.y()) * kTwipsPerPixel);
+            grid_.SetRowHeight(target_.row, twips);
+        }
+    }
+
+    CDBGrid& grid_;
+    QTableView& view_;
+    bool active_ = false;
+    bool refused_ = false;
+    Target target_;
+    QPoint start_;
+    long startTwips_ = 0;
 };
 } // namespace
 
@@ -337,10 +505,50 @@ void SaveDatabaseGridFont(const LOGFONTW& font)
     profile.WriteProfileInt(kFontSection, u"Underline", font.lfUnderline);
     profile.WriteProfileInt(kFontSection, u"Size", int(font.lfHeight));
     profile.WriteProfileInt(kFontSection, u"CharSet", font.lfCharSet);
+    NotifyGridOptionsChanged(kGridOptionFont);
+}
+
+namespace {
+// The grids now made, so that a change of the options reaches each.
+std::vector<CDBGrid*>& LiveGrids()
+{
+    static std::vector<CDBGrid*> grids;
+    return grids;
+}
+
+// A row of the default height holds a line of the font and the cell's margins; never lower
+// than the grid's own default.
+long DefaultRowHeightFor(const QFont& font)
+{
+    return std::max(kDefaultRowHeight, long(QFontMetrics(font).height() + 6) * kTwipsPerPixel);
+}
+
+// The average character of the font for automatic widths; never narrower than the grid's own.
+long CharTwipsFor(const QFont& font)
+{
+    return std::max(kCharTwips, long(QFontMetrics(font).averageCharWidth()) * kTwipsPerPixel);
+}
+} // namespace
+
+void NotifyGridOptionsChanged(UINT what)
+{
+    // A copy: an owner may close its grid on the notice.
+    const std::vector<CDBGrid*> grids = LiveGrids();
+    for (CDBGrid* grid : grids)
+        if (std::find(LiveGrids().begin(), LiveGrids().end(), grid) != LiveGrids().end() && grid->GetEvents())
+            grid->GetEvents()->OnGridOptionsChanged(what);
+}
+
+void SetOpenGridsBackground(COLORREF color)
+{
+    for (CDBGrid* grid : LiveGrids())
+        grid->SetBackColorBkg(color);
 }
 
 CDBGrid::CDBGrid() : m_columns(1)
 {
+    m_nDefaultRowHeight = kDefaultRowHeight;
+    LiveGrids().push_back(this);
     m_formatter = [](const Variant& v) {
         if (v.IsEmptyOrNull())
             return CString();
@@ -355,6 +563,7 @@ CDBGrid::CDBGrid() : m_columns(1)
 
 CDBGrid::~CDBGrid()
 {
+    std::erase(LiveGrids(), this);
     if (GetSafeHwnd())
         DestroyWindow();
 }
@@ -376,9 +585,14 @@ QWidget* CDBGrid::CreateWidget(const CREATESTRUCT&, QWidget* parentWidget)
     });
     LoadDatabaseGridFont(m_gridFont);
     view->setFont(ToQFont(m_gridFont));
+    m_nDefaultRowHeight = DefaultRowHeightFor(view->font());
+    m_nCharTwips = CharTwipsFor(view->font());
     view->horizontalHeader()->hide();
+    // The grid's fixed cells are its headers. A column is shown as wide as its twips say, the
+    // narrow check column and a column sized to nothing too.
+    view->horizontalHeader()->setMinimumSectionSize(0);
     view->verticalHeader()->hide();
-    view->verticalHeader()->setDefaultSectionSize(int(kDefaultRowHeight / kTwipsPerPixel));
+    view->verticalHeader()->setDefaultSectionSize(int(m_nDefaultRowHeight / kTwipsPerPixel));
     view->setSelectionMode(QAbstractItemView::ContiguousSelection);
     view->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
                           QAbstractItemView::AnyKeyPressed);
@@ -397,12 +611,31 @@ QWidget* CDBGrid::CreateWidget(const CREATESTRUCT&, QWidget* parentWidget)
                          }
                      });
     view->viewport()->installEventFilter(new HeaderMouse(*this, *view));
+    // Installed last, so that it sees a press on a border before the header's handling.
+    view->viewport()->installEventFilter(new ResizeMouse(*this, *view));
+    view->viewport()->setMouseTracking(true);
     view->installEventFilter(new GridKeys(*this, view));
     m_view->view = view;
     m_view->model = model;
     SetBackColorBkg(m_backColorBkg);
     SetSelectionColors(m_backColorSel, m_foreColorSel);
     return view;
+}
+
+void CDBGrid::SetGridFont(const LOGFONTW& font)
+{
+    m_gridFont = font;
+    if (!m_view || !m_view->view)
+        return;
+    m_view->view->setFont(ToQFont(font));
+    m_nDefaultRowHeight = DefaultRowHeightFor(m_view->view->font());
+    m_nCharTwips = CharTwipsFor(m_view->view->font());
+    m_view->view->verticalHeader()->setDefaultSectionSize(int(m_nDefaultRowHeight / kTwipsPerPixel));
+    // Every row of the default height takes the new one.
+    m_bPendingLayout = true;
+    m_bPendingChange = true;
+    if (m_nRedraw)
+        Changed(true);
 }
 
 void CDBGrid::SetBackColorBkg(COLORREF color)
@@ -785,7 +1018,7 @@ void CDBGrid::SetColWidth(long col, long twips)
 long CDBGrid::GetRowHeight(long row) const
 {
     auto it = m_rowHeights.find(row);
-    return it == m_rowHeights.end() ? kDefaultRowHeight : it->second;
+    return it == m_rowHeights.end() ? m_nDefaultRowHeight : it->second;
 }
 
 void CDBGrid::SetRowHeight(long row, long twips)
@@ -868,13 +1101,14 @@ void CDBGrid::AutoSize(long col1, long col2)
 {
     col1 = std::max(0L, col1);
     col2 = std::min(col2, m_nCols - 1);
-    // Sized by the header and the rows in view, at an average character width of 105 twips.
+    // Sized by the header and the rows in view, at the font's average character width.
     const long last = std::min(m_nRows - 1, m_nTopRow + 40);
+    const long most = m_nAutoSizeMax > 0 ? m_nAutoSizeMax : 6000;
     for (long c = col1; c <= col2; ++c) {
         long chars = 0;
         for (long r = 0; r <= last; ++r)
             chars = std::max(chars, long(GetTextMatrix(r, c).GetLength()));
-        SetColWidth(c, std::clamp(chars * 105 + 120, 300L, 6000L));
+        SetColWidth(c, std::min(std::max(chars * m_nCharTwips + 120, 300L), most));
     }
 }
 
@@ -1056,6 +1290,20 @@ void CDBGrid::UserClick(long row, long col, int button, int shift)
         m_pEvents->OnGridMouseDown(button, shift);
 }
 
+UINT CDBGrid::UserEditKeyDown(long row, long col, UINT key, int shift)
+{
+    if (m_pEvents)
+        m_pEvents->OnGridKeyDownEdit(row, col, key, shift);
+    return key;
+}
+
+UINT CDBGrid::UserEditKeyPress(long row, long col, UINT ch)
+{
+    if (m_pEvents)
+        m_pEvents->OnGridKeyPressEdit(row, col, ch);
+    return ch;
+}
+
 BOOL CDBGrid::UserEdit(long row, long col, const CString& text)
 {
     if (!m_nEditable || row < m_nFixedRows || col < m_nFixedCols || row >= m_nRows || col >= m_nCols)
@@ -1086,6 +1334,20 @@ void CDBGrid::UserDragHeader()
 {
     if (m_pEvents)
         m_pEvents->OnGridStartDrag();
+}
+
+BOOL CDBGrid::UserBeginResize(long row, long col)
+{
+    BOOL cancel = FALSE;
+    if (m_pEvents)
+        m_pEvents->OnGridBeforeUserResize(row, col, cancel);
+    return !cancel;
+}
+
+void CDBGrid::UserEndResize(long row, long col)
+{
+    if (m_pEvents)
+        m_pEvents->OnGridAfterUserResize(row, col);
 }
 
 void CDBGrid::UserKeyDown(UINT key, int shift)

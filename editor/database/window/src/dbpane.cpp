@@ -15,10 +15,12 @@
 #include "vx/merge/dbwindowhost.h"
 #include "vx/ui/cmdui.h"
 #include "vx/ui/commdlg.h"
+#include "vx/ui/ctl.h"
 #include "vx/ui/msgbox.h"
 #include "vx/ui/res.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace vx::dbwindow {
 
@@ -69,6 +71,12 @@ void AddRecentDatabase(const CString& path, int count)
     }
 }
 
+namespace {
+BarButtonMaker g_barButtonMaker = nullptr;
+} // namespace
+
+void SetBarButtonMaker(BarButtonMaker maker) { g_barButtonMaker = maker; }
+
 void RefreshDatabaseViews(CDocument* dbDoc, BOOL labelList, CFrameWnd* window)
 {
     auto* doc = dynamic_cast<CDBDoc*>(dbDoc);
@@ -114,6 +122,104 @@ void CDBToolBar::RefreshTexts(CDBDoc* doc)
     }
 }
 
+namespace {
+// The glossy face with its outline.
+constexpr WORD kBarButtonFlags = 2;
+// The bar's buttons over the cells of bitmap 8003. Change database (11903) has a picture but
+// no place on the bar.
+vx::dbwindow::BarButton g_barButtons[] = {
+    {ID_DB_FIRST_RECORD, 0, kBarButtonFlags},   {ID_DB_PREV_RECORD, 1, kBarButtonFlags},
+    {ID_DB_NEXT_RECORD, 2, kBarButtonFlags},    {ID_DB_LAST_RECORD, 3, kBarButtonFlags},
+    {ID_DB_SHOW_GRID, 4, kBarButtonFlags},      {ID_DB_SHOW_FORM, 5, kBarButtonFlags},
+    {ID_DB_SORT_ASCENDING, 6, kBarButtonFlags}, {ID_DB_SORT_DESCENDING, 7, kBarButtonFlags},
+    {ID_DB_SEARCH, 8, kBarButtonFlags},         {ID_DB_FILTER_TOGGLE, 9, kBarButtonFlags},
+    {11903, 10, kBarButtonFlags},
+};
+constexpr int kBarButtonCount = int(std::size(g_barButtons));
+bool g_recordArrowsSwapped = false;
+
+} // namespace
+
+BOOL CDBToolBar::AttachButtons()
+{
+    // The arrows point the way the records run.
+    if ((GetExStyle() & WS_EX_LAYOUTRTL) && !g_recordArrowsSwapped) {
+        g_recordArrowsSwapped = true;
+        for (int i = 0; i < 4; ++i)
+            g_barButtons[i].image = WORD(3 - i);
+    }
+    if (!vx::dbwindow::g_barButtonMaker)
+        return FALSE;
+    m_buttons = vx::dbwindow::g_barButtonMaker(this, g_barButtons, kBarButtonCount, IDB_DB_PANE_BUTTONS,
+                                               kBarButtonCount);
+    return m_buttons != nullptr;
+}
+
+int CDBToolBar::ButtonImage(UINT id)
+{
+    for (const auto& b : g_barButtons)
+        if (b.id == id)
+            return b.image;
+    return -1;
+}
+
+void CDBToolBar::OnUpdateButton(CCmdUI* pCmdUI)
+{
+    auto* pane = dynamic_cast<CDBMainWnd*>(GetDockingFrame());
+    CDBDocEx* doc = pane && pane->GetGridView() ? pane->GetDocument() : nullptr;
+    if (!doc) {
+        for (const auto& b : g_barButtons)
+            if (CWnd* w = GetDlgItem(int(b.id)))
+                w->EnableWindow(FALSE);
+        pCmdUI->Enable(FALSE);
+        for (UINT id : {IDC_DB_PANE_COUNTER, IDC_DB_PANE_NAME})
+            if (CWnd* w = GetDlgItem(int(id))) {
+                CString text;
+                w->GetWindowText(text);
+                if (!text.IsEmpty())
+                    w->SetWindowText(u"");
+            }
+        return;
+    }
+    const UINT id = pCmdUI->m_nID;
+    BOOL enable = doc->IsTableOpen();
+    switch (id) {
+    case ID_DB_SHOW_GRID:
+    case ID_DB_SHOW_FORM: {
+        const int pressed = pane->GetCurrentView() == (id == ID_DB_SHOW_FORM ? 1 : 0) ? 1 : 0;
+        CWnd* button = pCmdUI->m_pOther;
+        if (!button || int(button->SendMessage(BM_GETCHECK)) != pressed)
+            pCmdUI->SetCheck(pressed);
+        break;
+    }
+    case ID_DB_SEARCH: enable = enable && pane->CanSearch(); break;
+    case ID_DB_SORT_ASCENDING:
+    case ID_DB_SORT_DESCENDING: enable = enable && pane->CanSort(id); break;
+    case ID_DB_FILTER_TOGGLE:
+        enable = enable && doc->m_nTableMode != 1;
+        pCmdUI->SetCheck(doc->GetFilter().IsEmpty() ? 0 : 1);
+        break;
+    default: break;
+    }
+    pCmdUI->Enable(enable);
+}
+
+BOOL CDBToolBar::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo)
+{
+    if (nCode == CN_UPDATE_COMMAND_UI && pExtra) {
+        switch (nID) {
+        case ID_DB_SEARCH:
+        case ID_DB_SHOW_GRID:
+        case ID_DB_SHOW_FORM:
+        case ID_DB_SORT_ASCENDING:
+        case ID_DB_SORT_DESCENDING:
+        case ID_DB_FILTER_TOGGLE: OnUpdateButton(static_cast<CCmdUI*>(pExtra)); return TRUE;
+        default: break;
+        }
+    }
+    return CDialogBar::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo);
+}
+
 BOOL CDBMainWnd::CreatePane(CWnd* parent, const RECT& rect, CDBDocEx* doc)
 {
     m_pDoc = doc;
@@ -121,6 +227,7 @@ BOOL CDBMainWnd::CreatePane(CWnd* parent, const RECT& rect, CDBDocEx* doc)
         return FALSE;
     if (!m_wndToolBar.Create(this, IDD_DB_PANE_BAR, CBRS_ALIGN_TOP, ID_DB_PANE_BAR))
         return FALSE;
+    m_wndToolBar.AttachButtons();
     ModifyStyleEx(WS_EX_CLIENTEDGE, 0);
     if (!doc)
         return FALSE;
@@ -142,7 +249,8 @@ BOOL CDBMainWnd::CreatePane(CWnd* parent, const RECT& rect, CDBDocEx* doc)
         m_pFormView = nullptr;
     }
     m_nCurrentView = 0;
-    SetActiveView(m_pGridView);
+    // The label view stays active until the user turns to the grid.
+    SetActiveView(m_pGridView, FALSE);
     RecalcLayout();
     m_wndToolBar.RefreshTexts(doc);
     return TRUE;
@@ -400,8 +508,12 @@ BOOL CDBMainWnd::CompactAndRepair()
     if (labelList)
         ctl->MarkAllTemporary();
     ctl->CompactDatabase(path);
-    if (!m_pDoc->Connect(path, 0, u"", u"", u"", TRUE))
+    if (!m_pDoc->Connect(path, 0, u"", u"", u"", TRUE)) {
+        // The label window takes the database away; the bars show none from now on.
+        if (IVxFrameServices* frame = vx::FrameServices())
+            frame->PostToPropertyBars(PBM_DATABASE, 0x8000, -1);
         return FALSE;
+    }
     m_pDoc->m_strTableName = table;
     for (int i = 0; i < 3; ++i) {
         m_pDoc->m_sortKey[i] = keys[i];

@@ -11,7 +11,79 @@
 #include "vx/ui/msgbox.h"
 #include "vx/ui/res.h"
 
+#include "vx/base/locale.h"
+#include "vx/data/textmap.h"
+#include "vx/data/variant.h"
+
+#include <unicode/datefmt.h>
+#include <unicode/dcfmtsym.h>
+#include <unicode/smpdtfmt.h>
+
 #include <algorithm>
+#include <memory>
+
+namespace {
+std::u16string Icu(const icu::UnicodeString& s) { return std::u16string(s.getBuffer(), std::size_t(s.length())); }
+
+// The separator of a short date or time pattern: its first sign that is no field letter.
+std::u16string PatternSeparator(icu::DateFormat* format)
+{
+    auto* simple = dynamic_cast<icu::SimpleDateFormat*>(format);
+    if (!simple)
+        return {};
+    icu::UnicodeString pattern;
+    simple->toPattern(pattern);
+    for (char16_t ch : Icu(pattern))
+        if (!(ch >= u'a' && ch <= u'z') && !(ch >= u'A' && ch <= u'Z') && ch != u' ' && ch != u'\'')
+            return std::u16string(1, ch);
+    return {};
+}
+
+// The signs a number or date of the locale is written with.
+std::vector<std::u16string> NumberSigns(const icu::Locale& loc)
+{
+    std::vector<std::u16string> out;
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::DecimalFormatSymbols symbols(loc, status);
+    if (U_SUCCESS(status)) {
+        using S = icu::DecimalFormatSymbols;
+        const S::ENumberFormatSymbol digits[] = {S::kZeroDigitSymbol, S::kOneDigitSymbol, S::kTwoDigitSymbol,
+                                                 S::kThreeDigitSymbol, S::kFourDigitSymbol, S::kFiveDigitSymbol,
+                                                 S::kSixDigitSymbol, S::kSevenDigitSymbol, S::kEightDigitSymbol,
+                                                 S::kNineDigitSymbol};
+        for (auto d : digits)
+            out.push_back(Icu(symbols.getSymbol(d)));
+        out.push_back(Icu(symbols.getSymbol(S::kMonetarySeparatorSymbol)));
+        out.push_back(Icu(symbols.getSymbol(S::kMonetaryGroupingSeparatorSymbol)));
+        out.push_back(Icu(symbols.getSymbol(S::kDecimalSeparatorSymbol)));
+        out.push_back(Icu(symbols.getSymbol(S::kGroupingSeparatorSymbol)));
+        out.push_back(Icu(symbols.getSymbol(S::kMinusSignSymbol)).substr(0, 1));
+    }
+    std::unique_ptr<icu::DateFormat> date(icu::DateFormat::createDateInstance(icu::DateFormat::kShort, loc));
+    std::unique_ptr<icu::DateFormat> time(icu::DateFormat::createTimeInstance(icu::DateFormat::kShort, loc));
+    out.push_back(PatternSeparator(date.get()));
+    out.push_back(PatternSeparator(time.get()));
+    // Grouping by a no-break space is typed as a plain one.
+    for (std::size_t i = 0, n = out.size(); i < n; ++i)
+        if (out[i] == u"\u00A0" || out[i] == u"\u202F")
+            out.push_back(u" ");
+    std::erase_if(out, [](const std::u16string& s) { return s.empty(); });
+    return out;
+}
+
+std::u16string CurrencySymbol(const icu::Locale& loc)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::DecimalFormatSymbols symbols(loc, status);
+    return U_SUCCESS(status) ? Icu(symbols.getSymbol(icu::DecimalFormatSymbols::kCurrencySymbol)) : std::u16string();
+}
+
+std::u16string LocaleText(LCTYPE type)
+{
+    char16_t buf[64] = {};
+    return GetLocaleInfoW(LOCALE_USER_DEFAULT, type, buf, 64) > 0 ? std::u16string(buf) : std::u16string();
+}
+} // namespace
 
 namespace vx::dbwindow {
 bool IsRefusedSearchText(const CString& text)
@@ -20,6 +92,45 @@ bool IsRefusedSearchText(const CString& text)
         if (ch == u'"' || ch == u'|' || ch == u'[' || ch == u']' || ch == u'\'' || ch == 0xFF3B)
             return true;
     return false;
+}
+
+bool IsNumericSearchText(const CString& typed)
+{
+    const std::u16string text = vx::data::MapText(typed.View(), LCMAP_HALFWIDTH | LCMAP_KATAKANA);
+    if (text.empty())
+        return false;
+    const icu::Locale loc(vx::UserLocaleId().c_str());
+    const std::vector<std::u16string> signs = NumberSigns(loc);
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const std::u16string_view rest = std::u16string_view(text).substr(i);
+        if (std::any_of(signs.begin(), signs.end(), [&](const std::u16string& s) { return rest.starts_with(s); }))
+            continue;
+        // Another sign: the text may still be a number or a date as the locale converts them
+        // ("1e3", "12 Mar 2024"), but no fragment of a currency sign or a day-half name.
+        const std::u16string lower = vx::data::MapText(text, LCMAP_LOWERCASE);
+        for (const std::u16string& word : {CurrencySymbol(loc), LocaleText(LOCALE_S1159), LocaleText(LOCALE_S2359)})
+            if (vx::data::MapText(word, LCMAP_LOWERCASE).find(lower) != std::u16string::npos)
+                return false;
+        const char16_t* s = lower.c_str();
+        double d = 0;
+        LONG l = 0;
+        ULONG ul = 0;
+        vx::data::CY cy;
+        return SUCCEEDED(VarDecFromStr(s, LOCALE_USER_DEFAULT, 0, &d)) ||
+               SUCCEEDED(VarR8FromStr(s, LOCALE_USER_DEFAULT, 0, &d)) ||
+               SUCCEEDED(VarI4FromStr(s, LOCALE_USER_DEFAULT, 0, &l)) ||
+               SUCCEEDED(VarUI4FromStr(s, LOCALE_USER_DEFAULT, 0, &ul)) ||
+               SUCCEEDED(VarCyFromStr(s, LOCALE_USER_DEFAULT, 0, &cy)) ||
+               SUCCEEDED(VarDateFromStr(s, LOCALE_USER_DEFAULT, 0, &d));
+    }
+    return true;
+}
+
+bool HasNumericField(const std::vector<long>& types)
+{
+    return std::any_of(types.begin(), types.end(), [](long t) {
+        return (t >= 2 && t <= 7) || t == 14 || (t >= 16 && t <= 21) || t == 131 || (t >= 133 && t <= 135);
+    });
 }
 } // namespace vx::dbwindow
 

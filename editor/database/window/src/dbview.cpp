@@ -2,6 +2,7 @@
 #include "vx/dbwindow/dbview.h"
 
 #include "vx/base/codepage.h"
+#include "vx/base/locale.h"
 #include "vx/base/profile.h"
 #include "vx/data/adodefs.h"
 #include "vx/dbwindow/dbdoc.h"
@@ -53,7 +54,9 @@ constexpr size_t kBkgrColorSetting = 19;
 
 const char16_t kLayoutSection[] = u"Layout Settings";
 const char16_t kCellWidths[] = u"CellWidths";
-const char16_t kAutoWidth[] = u"LabelListAutoWidth";
+// The place of "LabelListAutoWidth" in the user settings record, which is saved at exit and
+// which the options change.
+constexpr size_t kAutoWidthSetting = 30;
 
 bool IsTextFieldType(long type)
 {
@@ -61,7 +64,7 @@ bool IsTextFieldType(long type)
            type == adLongVarChar || type == adLongVarWChar;
 }
 
-BOOL AutoWidthOn() { return vx::CurrentProfile().GetProfileIntW(kLayoutSection, kAutoWidth, 1) != 0; }
+BOOL AutoWidthOn() { return vx::AppUserProfile().m_settings[kAutoWidthSetting] != 0; }
 
 HGLOBAL TextBlock(const void* data, size_t bytes, size_t terminator)
 {
@@ -252,6 +255,12 @@ void CDBView::OnInitialUpdate()
     if (doc && doc->IsTableOpen()) {
         ClearGrid();
         FillGrid();
+        // The fill went to the first record; the labels show the binding's.
+        CDBMerge* merge = doc->GetMergeBinding();
+        CDBGrid* g = GetGrid();
+        const long record = merge ? long(merge->m_store.m_nCurrentRecord) : 0;
+        if (g && Ctl() && record > 1 && record < g->GetRows() && Ctl()->MoveTo(record))
+            g->SetRow(record);
     }
 }
 
@@ -260,10 +269,24 @@ void CDBView::OnActivateView(BOOL bActivate, CView* pActivateView, CView* pDeact
     CView* other = bActivate ? pDeactiveView : pActivateView;
     const BOOL changed = (bActivate ? TRUE : FALSE) != m_bActive;
     m_bActive = bActivate ? TRUE : FALSE;
-    if (changed && !dynamic_cast<CDBFormView*>(other))
+    // The system's inactive-caption colours (3 and 19) show a selection that waits.
+    constexpr COLORREF kInactiveCaption = 0xDBCDBF;
+    constexpr COLORREF kInactiveCaptionText = 0x000000;
+    if (changed && !dynamic_cast<CDBFormView*>(other)) {
+        if (!bActivate)
+            if (CDBGrid* g = GetGrid())
+                g->SetSelectionColors(kInactiveCaption, kInactiveCaptionText);
         vx::dbwindow::SwapDatabaseMenu(this, bActivate, pDeactiveView, ID_DB_SHOW_GRID);
+    } else if (changed && !vx::dbwindow::FollowPaneSwitch(this, bActivate, pDeactiveView)) {
+        m_bActive = FALSE;
+    }
     CView::OnActivateView(bActivate, pActivateView, pDeactiveView);
+    if (bActivate && m_bActive)
+        if (CDBGrid* g = GetGrid())
+            g->SetSelectionColors(COLORREF(kHighlight), COLORREF(kHighlightText));
 }
+
+void CDBViewEx::RestoreFrameMenu() { vx::dbwindow::RestoreLabelMenu(this); }
 
 LRESULT CDBView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
@@ -281,7 +304,87 @@ LRESULT CDBView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         ShowContextMenu(pt);
         return 0;
     }
+    if (message == WM_KEYDOWN) {
+        const int shift = (GetKeyState(VK_SHIFT) < 0 ? 1 : 0) | (GetKeyState(VK_CONTROL) < 0 ? 2 : 0);
+        OnViewKeyDown(UINT(wParam), shift);
+    }
     return CView::WindowProc(message, wParam, lParam);
+}
+
+void CDBView::OnGridKeyDownEdit(long, long, UINT& key, int shift)
+{
+    if (key == VK_RETURN && (shift & 1))
+        key = 0;
+}
+
+void CDBView::OnGridKeyPressEdit(long, long, UINT& key)
+{
+    if (key == 10)
+        key = 13;
+}
+
+void CDBView::OnViewKeyDown(UINT key, int shift)
+{
+    CDBGrid* g = GetGrid();
+    CDBCtl* ctl = Ctl();
+    if (!g)
+        return;
+    if ((shift & 3) == 3 || key == VK_RETURN || key == VK_DELETE || key == VK_F1 + 2) {
+        OnGridKeyDown(key, shift);
+        return;
+    }
+    // The visible data columns, in order.
+    std::vector<long> cols;
+    for (long c = 2; c < g->GetCols(); ++c)
+        if (!g->GetColHidden(c))
+            cols.push_back(c);
+    const auto show = [g](long col) {
+        g->SetCol(col);
+        if (!g->GetColIsVisible(col))
+            g->SetLeftCol(col);
+    };
+    const long row = g->GetRow(), col = g->GetCol();
+    const auto next = std::upper_bound(cols.begin(), cols.end(), col);
+    const auto prev = std::lower_bound(cols.begin(), cols.end(), col);
+    switch (key) {
+    case VK_LEFT:
+        if (prev != cols.begin())
+            show(*std::prev(prev));
+        break;
+    case VK_RIGHT:
+        if (next != cols.end())
+            show(*next);
+        break;
+    case VK_UP:
+        if (row >= 2)
+            g->SetRow(row - 1);
+        break;
+    case VK_DOWN:
+        if (row < g->GetRows() - 1)
+            g->SetRow(row + 1);
+        break;
+    case VK_TAB: {
+        if (cols.empty())
+            break;
+        const long position = ctl ? ctl->GetAbsolutePosition() : row;
+        if (shift & 1) {
+            if (prev != cols.begin()) {
+                show(*std::prev(prev));
+            } else if (position >= 2 && row >= 2) {
+                g->SetRow(row - 1);
+                show(cols.back());
+            }
+        } else if (next != cols.end()) {
+            show(*next);
+        } else if (ctl && position < ctl->GetRecordCount() && row < g->GetRows() - 1) {
+            g->SetRow(row + 1);
+            show(cols.front());
+        }
+        break;
+    }
+    default:
+        break;
+    }
 }
 
 BOOL CDBView::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo)
@@ -297,6 +400,7 @@ BOOL CDBView::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pH
             return TRUE;
         case ID_DB_EDIT_SELECT_ALL: ui->Enable(rows > 1); return TRUE;
         case ID_DB_EDIT_CUT: ui->Enable(CanCut()); return TRUE;
+        case ID_DB_EDIT_PASTE: ui->Enable(CanPaste()); return TRUE;
         case ID_DB_EDIT_UNDO: ui->Enable(CanUndo()); return TRUE;
         case ID_DB_NEW_RECORD: ui->Enable(CanNewRecord()); return TRUE;
         case ID_DB_DELETE_RECORD: ui->Enable(CanDeleteRecord()); return TRUE;
@@ -588,9 +692,16 @@ void CDBView::FormatCurrencyColumns()
     CDBGrid* g = GetGrid();
     if (!g)
         return;
+    // As many decimals as the user's currency has ("$" stands for the user's currency sign).
+    char16_t digits[10] = {};
+    GetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_ICURRDIGITS, digits, 10);
+    const int decimals = std::atoi(vx::ToUtf8(digits).c_str());
+    CString format = u"$,###";
+    if (decimals > 0)
+        format += u"." + CString(std::u16string(std::size_t(decimals), u'#').c_str());
     for (long c = 2; c < g->GetCols(); ++c)
         if (g->GetColDataType(c) == flexDTCurrency)
-            g->SetColFormat(c, u"$,###.##");
+            g->SetColFormat(c, format);
 }
 
 long CDBView::GetColumnField(long col) const
@@ -738,7 +849,7 @@ void CDBView::SaveColumnWidths()
     CDBGrid* g = GetGrid();
     if (!g)
         return;
-    vx::CurrentProfile().WriteProfileInt(kLayoutSection, kAutoWidth, 0);
+    vx::AppUserProfile().m_settings[kAutoWidthSetting] = 0;
     CString text;
     for (long c = 1; c < g->GetCols(); ++c) {
         CString w;
@@ -833,9 +944,24 @@ void CDBView::OnGridRowColChange()
     HighlightCurrentCell();
 }
 
-void CDBView::OnGridBeforeEdit(long, long col, BOOL& cancel)
+void CDBView::OnGridBeforeEdit(long row, long col, BOOL& cancel)
 {
     CDBCtl* ctl = Ctl();
+    // A record someone else deleted meanwhile is not edited but leaves the grid.
+    if (ctl && ctl->IsCurrentRecordDeleted()) {
+        cancel = TRUE;
+        if (CDBGrid* g = GetGrid()) {
+            g->RemoveItem(row);
+            FormatRecordColumn();
+            // The record now in the current row becomes the current one, so that the next
+            // edit is of it.
+            const Variant bm = g->GetRowBookmark(g->GetRow());
+            if (!bm.IsEmpty())
+                ctl->GoToBookmark(bm, FALSE);
+            HighlightCurrentCell();
+        }
+        return;
+    }
     if (!ctl || col < 2 || ctl->IsReadOnly()) {
         cancel = TRUE;
         return;
@@ -1202,13 +1328,54 @@ void CDBView::SortByCurrent(BOOL descending)
     if (!doc || !g || field < 0)
         return;
     CWaitCursor wait;
-    const long col = g->GetCol();
+    const RecordPlace place = NoteRecordPlace();
     ClearGrid();
     doc->SortByField(int(field), descending);
     if (doc->IsTableOpen())
         FillGrid();
-    if (g->GetCols() > 2)
-        g->SetCol(col);
+    ReturnToRecordPlace(place);
+}
+
+CDBView::RecordPlace CDBView::NoteRecordPlace() const
+{
+    RecordPlace place;
+    CDBDoc* doc = GetDBDoc();
+    CDBCtl* ctl = Ctl();
+    CDBGrid* g = GetGrid();
+    if (!doc || !ctl || !g)
+        return place;
+    place.col = g->GetCol();
+    // The counter's value finds the record again in the new order; a bookmark would not.
+    const int counter = doc->IsTableOpen() ? doc->FindAutoIncrementField() : -1;
+    Variant value;
+    if (counter >= 0 && !ctl->IsBOF() && !ctl->IsEOF() && ctl->GetFieldValue(counter, value, FALSE) &&
+        !value.IsEmptyOrNull()) {
+        place.counterName = ctl->GetFieldName(counter);
+        place.counterValue = long(value.AsInt64());
+    }
+    return place;
+}
+
+void CDBView::ReturnToRecordPlace(const RecordPlace& place)
+{
+    CDBDoc* doc = GetDBDoc();
+    CDBCtl* ctl = Ctl();
+    CDBGrid* g = GetGrid();
+    if (!doc || !ctl || !g)
+        return;
+    if (g->GetCols() > 2 && place.col >= 2 && place.col < g->GetCols()) {
+        g->SetCol(place.col);
+        if (!g->GetColIsVisible(place.col))
+            g->SetLeftCol(place.col);
+    }
+    if (!doc->IsTableOpen())
+        return;
+    if (place.counterName.IsEmpty() || place.counterValue <= 0 || !ctl->FindRecordByValue(place.counterName, place.counterValue))
+        ctl->MoveFirst();
+    // The grid follows the record.
+    const long position = ctl->GetAbsolutePosition();
+    if (position >= 1 && position < g->GetRows() && g->GetRow() != position)
+        g->SetRow(position);
 }
 
 void CDBView::SortAscending() { SortByCurrent(FALSE); }
@@ -1234,11 +1401,14 @@ void CDBView::ClearSort()
     CDBDoc* doc = GetDBDoc();
     if (!doc)
         return;
+    CWaitCursor wait;
+    const RecordPlace place = NoteRecordPlace();
     for (int i = 0; i < 3; ++i) {
         doc->m_sortKey[i].Empty();
         doc->m_sortDir[i] = 0;
     }
     Reopen();
+    ReturnToRecordPlace(place);
 }
 
 void CDBView::FilterSettings()
@@ -1293,25 +1463,12 @@ void CDBView::RefreshData()
     g->SetRedraw(2);
 }
 
-namespace {
-bool CellMatches(const CString& cell, const CString& text, BOOL whole, BOOL matchCase)
-{
-    if (whole)
-        return matchCase ? cell == text : cell.CompareNoCase(text) == 0;
-    if (matchCase)
-        return cell.Find(text.GetString()) >= 0;
-    CString a = cell, b = text;
-    a.MakeLower();
-    b.MakeLower();
-    return a.Find(b.GetString()) >= 0;
-}
-} // namespace
-
-BOOL CDBView::SearchFromDialog(BOOL restart, BOOL collectAll, const long* range)
+BOOL CDBView::RunSearch(BOOL backward, BOOL restart, BOOL collectAll, const long* range)
 {
     CDBGrid* g = GetGrid();
     CDBCtl* ctl = Ctl();
-    if (!g || !ctl || !ctl->m_bTableOpen || g->GetRows() < 2 || m_strSearchText.IsEmpty())
+    if (!g || !ctl || !ctl->m_bConnected || !ctl->m_bTableOpen || g->GetRows() < 2 || m_strSearchText.IsEmpty() ||
+        (ctl->IsBOF() && ctl->IsEOF()))
         return FALSE;
     CWaitCursor wait;
     if (restart) {
@@ -1325,71 +1482,93 @@ BOOL CDBView::SearchFromDialog(BOOL restart, BOOL collectAll, const long* range)
         firstCol = std::max(2L, std::min(range[1], range[3]));
         lastCol = std::min(lastCol, std::max(range[1], range[3]));
     }
-    std::vector<long> cols;
-    for (long c = firstCol; c <= lastCol; ++c)
-        if (!g->GetColHidden(c) && GetColumnField(c) >= 0 && ctl->GetFieldType(GetColumnField(c)) != adBoolean)
-            cols.push_back(c);
-    long start = firstRow;
-    if (!collectAll && m_lastFound.vt() == VT_R8)
-        for (long r = firstRow; r <= lastRow; ++r)
-            if (g->GetRowBookmark(r) == m_lastFound) {
-                start = r + 1;
+    CUIntArray fields;
+    std::vector<long> types;
+    int place = -1;
+    for (long c = firstCol; c <= lastCol; ++c) {
+        const long field = GetColumnField(c);
+        const long type = field >= 0 ? ctl->GetFieldType(field) : adBoolean;
+        if (type == adBoolean)
+            continue;
+        if (c == g->GetCol())
+            place = int(fields.GetSize());
+        fields.Add(UINT(field));
+        types.push_back(type);
+    }
+    if (fields.GetSize() == 0)
+        return FALSE;
+    // 1 whole values, each field as its type reads the text; 2 a number or date, every field's
+    // shown value; 0 part of a text field.
+    int mode = 0;
+    if (m_bSearchWhole)
+        mode = 1;
+    else if (vx::dbwindow::IsNumericSearchText(m_strSearchText) && vx::dbwindow::HasNumericField(types))
+        mode = 2;
+    Variant start = collectAll ? Variant() : m_lastFound;
+    // A re-query or another mode took the scan the last match was found on: start afresh.
+    if (!start.IsEmptyOrNull() && ctl->m_nCloneState != mode + 1)
+        start.Clear();
+    const int lastField = int(fields.GetSize()) - 1;
+    // On from the current column of the last match's record.
+    int cursor = start.IsEmptyOrNull() ? -1 : (place >= 0 ? place : lastField);
+    const long count = ctl->GetRecordCount();
+    try {
+        // The grid's rows are the positions of the table recordset, filter included.
+        auto rows = ctl->m_pRecordset->Clone(adLockReadOnly);
+        rows->PutFilter(ctl->m_pRecordset->GetFilter());
+        for (;;) {
+            Variant found;
+            const BOOL hit =
+                backward ? ctl->FindMatchingRecordsBackward(found, start, m_strSearchText, fields, cursor,
+                                                            m_bSearchMatchCase, FALSE, count, 1, nullptr, nullptr, mode)
+                         : ctl->FindMatchingRecords(found, start, m_strSearchText, fields, cursor, m_bSearchMatchCase,
+                                                    FALSE, 1, count, nullptr, nullptr, mode);
+            if (!hit || found.IsEmptyOrNull())
                 break;
+            start = found;
+            rows->PutBookmark(found);
+            const long row = rows->GetAbsolutePosition();
+            if (backward ? row < firstRow : row > lastRow)
+                break;
+            if (row < firstRow || row > lastRow || collectAll) {
+                if (collectAll && row >= firstRow && row <= lastRow)
+                    m_foundRows.push_back(row);
+                // The next record (each record once).
+                cursor = lastField;
+                continue;
             }
-    BOOL any = FALSE;
-    for (long r = start; r <= lastRow; ++r)
-        for (long c : cols)
-            if (CellMatches(g->GetTextMatrix(r, c), m_strSearchText, m_bSearchWhole, m_bSearchMatchCase)) {
-                if (collectAll) {
-                    m_foundRows.push_back(r);
-                    any = TRUE;
-                    break;
-                }
-                g->SetCol(c);
-                g->SetRow(r);
-                g->ShowCell(r, c);
-                m_lastFound = g->GetRowBookmark(r);
-                return TRUE;
-            }
-    if (!collectAll)
-        m_lastFound.Clear();
-    return any;
+            SelectColumnByField(long(fields[cursor]));
+            // The grid's row moves the recordset, which tells the labels.
+            g->SetRow(row);
+            if (ctl->GetAbsolutePosition() != row)
+                ctl->GoToBookmark(found, FALSE);
+            g->ShowCell(row, g->GetCol());
+            m_lastFound = found;
+            return TRUE;
+        }
+    } catch (const vx::data::ComError& e) {
+        ctl->ReportComError(e);
+    }
+    if (collectAll)
+        return !m_foundRows.empty();
+    m_lastFound.Clear();
+    return FALSE;
+}
+
+BOOL CDBView::SearchFromDialog(BOOL restart, BOOL collectAll, const long* range)
+{
+    return RunSearch(FALSE, restart, collectAll, range);
 }
 
 BOOL CDBView::FindNext(BOOL backward)
 {
     CDBGrid* g = GetGrid();
     CDBCtl* ctl = Ctl();
-    if (!g || !ctl || !ctl->m_bTableOpen || g->GetRows() < 2 || m_strSearchText.IsEmpty())
+    if (!g || !ctl || !ctl->m_bConnected || !ctl->m_bTableOpen || m_strSearchText.IsEmpty() ||
+        (ctl->IsBOF() && ctl->IsEOF()))
         return FALSE;
-    if (!backward) {
-        if (SearchFromDialog(FALSE, FALSE, nullptr))
-            return TRUE;
-        RtlAwareMessageBoxId(IDS_DB_SEARCH_DONE, MB_OK);
-        return FALSE;
-    }
-    CWaitCursor wait;
-    std::vector<long> cols;
-    for (long c = 2; c < g->GetCols(); ++c)
-        if (!g->GetColHidden(c) && GetColumnField(c) >= 0 && ctl->GetFieldType(GetColumnField(c)) != adBoolean)
-            cols.push_back(c);
-    long start = g->GetRows() - 1;
-    if (m_lastFound.vt() == VT_R8)
-        for (long r = 1; r < g->GetRows(); ++r)
-            if (g->GetRowBookmark(r) == m_lastFound) {
-                start = r - 1;
-                break;
-            }
-    for (long r = start; r >= 1; --r)
-        for (long c : cols)
-            if (CellMatches(g->GetTextMatrix(r, c), m_strSearchText, m_bSearchWhole, m_bSearchMatchCase)) {
-                g->SetCol(c);
-                g->SetRow(r);
-                g->ShowCell(r, c);
-                m_lastFound = g->GetRowBookmark(r);
-                return TRUE;
-            }
-    m_lastFound.Clear();
+    if (RunSearch(backward, FALSE, FALSE, nullptr))
+        return TRUE;
     RtlAwareMessageBoxId(IDS_DB_SEARCH_DONE, MB_OK);
     return FALSE;
 }
@@ -1447,8 +1626,10 @@ void CDBViewEx::OnRefreshTimer()
 {
     CDBDoc* doc = GetDBDoc();
     // A grid fed by the spreadsheet source reads its records as they are shown anyway.
-    if (m_bInitialised && !m_bEditing && !m_bXlsSource && g_openSearchDialogs == 0 && doc && doc->IsTableOpen() && GetGrid())
+    if (m_bInitialised && !m_bEditing && !m_bXlsSource && g_openSearchDialogs == 0 && doc && doc->IsTableOpen() && GetGrid()) {
+        SaveRowHeights();
         RefreshData();
+    }
 }
 
 CDBViewEx::~CDBViewEx()
@@ -1557,8 +1738,13 @@ void CDBViewEx::HighlightCurrentCell()
 
 BOOL CDBViewEx::FillGrid()
 {
-    if (IsWritableSpreadsheet())
-        return FillFromSpreadsheet();
+    m_bKeepHeightsOff = TRUE;
+    if (IsWritableSpreadsheet()) {
+        const BOOL filled = FillFromSpreadsheet();
+        if (filled)
+            FormatAfterDataRefresh();
+        return filled;
+    }
     const BOOL ok = CDBView::FillGrid();
     if (CDBGrid* g = GetGrid()) {
         g->SetEditMaxLength(IsLabelListMode() ? 1700 : 65535);
@@ -1572,14 +1758,18 @@ BOOL CDBViewEx::FillGrid()
         FillValueLists();
         if (GetRightToLeftMode())
             SetRightToLeft(TRUE, TRUE);
+        FormatAfterDataRefresh();
     }
     return ok;
 }
 
 void CDBViewEx::RefreshData()
 {
+    if (!m_bKeepHeightsOff)
+        SaveRowHeights();
     CDBView::RefreshData();
     FillValueLists();
+    FormatAfterDataRefresh();
 }
 
 void CDBViewEx::FillValueLists()
@@ -1618,6 +1808,7 @@ void CDBViewEx::RestoreColumnWidths()
     CDBGrid* g = GetGrid();
     if (!g)
         return;
+    LimitAutoWidth();
     if (g->GetCols() > 2)
         g->AutoSize(2, g->GetCols() - 1);
     if (g->GetCols() > 1)
@@ -1629,13 +1820,6 @@ void CDBViewEx::SaveColumnWidths()
 {
     if (IsLabelListMode())
         CDBView::SaveColumnWidths();
-}
-
-BOOL CDBViewEx::ConfirmLosingCheckMarks()
-{
-    if (CountCheckedRows() == 0)
-        return TRUE;
-    return RtlAwareMessageBoxId(IDS_DB_CHECKS_LOST, MB_YESNO) == IDYES;
 }
 
 void CDBViewEx::SortAscending()
@@ -1658,8 +1842,15 @@ void CDBViewEx::ClearSort()
 
 void CDBViewEx::SortDialog()
 {
-    if (ConfirmLosingCheckMarks())
-        CDBView::SortDialog();
+    if (!ConfirmLosingCheckMarks())
+        return;
+    // The rows show other records once re-sorted: they start again at the list's height.
+    m_bKeepHeightsOff = TRUE;
+    std::vector<long> saved;
+    saved.swap(m_rowHeights);
+    CDBView::SortDialog();
+    if (m_bKeepHeightsOff)
+        m_rowHeights.swap(saved);
 }
 
 void CDBViewEx::FilterSettings()
@@ -1725,11 +1916,12 @@ void CDBViewEx::PasteText(const CString& text)
 
 void CDBViewEx::OnGridBeforeEdit(long row, long col, BOOL& cancel)
 {
-    if (IsLabelListMode() && col == 2) {
-        cancel = TRUE;
-        return;
-    }
+    // The base first: a record deleted elsewhere leaves the grid whichever column was edited.
     CDBView::OnGridBeforeEdit(row, col, cancel);
+    if (!cancel && IsLabelListMode() && col == 2) {
+        cancel = TRUE;
+        m_bEditing = FALSE;
+    }
 }
 
 // ---- records, cut, select all, undo, export and the context menu
@@ -1899,6 +2091,20 @@ BOOL CDBView::CanCut() const
     return field >= 0 && ctl->IsFieldUpdatable(field) == 1 && (ctl->GetFieldColumnAttributes(field) & adColNullable) != 0 &&
            !ctl->IsPrimaryKeyField(doc->m_strTableName, ctl->GetFieldName(field)) &&
            !g->GetTextMatrix(row1, col1).IsEmpty();
+}
+
+BOOL CDBView::CanPaste() const
+{
+    CDBCtl* ctl = Ctl();
+    CDBGrid* g = GetGrid();
+    if (!ctl || !g || !IsClipboardFormatAvailable(CF_TEXT) || g->GetRows() <= 1 || ctl->IsReadOnly() || m_bEditing ||
+        g->GetRow() < 1 || g->GetCol() < 2)
+        return FALSE;
+    const long col = std::min(g->GetCol(), g->GetColSel());
+    if (col < 2)
+        return FALSE;
+    const long field = GetColumnField(col);
+    return field >= 0 && ctl->IsFieldUpdatable(field) != 0;
 }
 
 void CDBView::OnEditCut()
@@ -2204,7 +2410,8 @@ void CDBViewEx::ReloadFromSource(BOOL labelList)
     if (!ctl || !ctl->m_bConnected)
         return;
     if (!labelList && HoldsTables(doc->m_strKind)) {
-        ChooseTable(TRUE);
+        if (ChooseTable(TRUE))
+            ApplyRowHeights(TRUE);
         return;
     }
     if (!labelList && !IsTextSourceKind(doc->m_strKind))
@@ -2215,8 +2422,8 @@ void CDBViewEx::ReloadFromSource(BOOL labelList)
         doc->m_strTableName = u"XMLfile";
     RemoveMergeFormatFromClipboard();
     doc->SetFilter(CString());
-    if (doc->OpenMergeTable(labelList))
-        FillGrid();
+    if (doc->OpenMergeTable(labelList) && FillGrid())
+        ApplyRowHeights(TRUE);
 }
 
 void CDBViewEx::ClearSortFilterAndReload(BOOL labelList)

@@ -7,7 +7,9 @@
 #include "vx/base/fsutil.h"
 #include "vx/dbwindow/dbdoc.h"
 #include "vx/dbwindow/dbfiles.h"
+#include "vx/dbwindow/dbview.h"
 #include "vx/document/vxdoc.h"
+#include "vx/merge/dbctl.h"
 #include "vx/merge/dbmerge.h"
 #include "vx/ui/app.h"
 #include "vx/ui/msgbox.h"
@@ -67,6 +69,31 @@ CString GetLabelListPath()
 
 void SetLabelListBroadcast(LabelListBroadcast send) { g_broadcast = send; }
 
+BOOL RequeryLabelList(CDBDocEx& doc)
+{
+    CDBCtl* ctl = doc.GetDBCtl();
+    if (!doc.IsLabelListMode() || !doc.IsTableOpen() || !ctl)
+        return FALSE;
+    auto* view = dynamic_cast<CDBViewEx*>(doc.GetDBView());
+    if (view) {
+        view->SaveRowHeights();
+        view->SaveCheckMarksByIndex();
+    }
+    const long position = ctl->GetAbsolutePosition();
+    ctl->Requery();
+    if (position > ctl->GetRecordCount())
+        ctl->MoveLast();
+    else if (position >= 1)
+        ctl->MoveTo(position);
+    else
+        ctl->MoveFirst();
+    if (view) {
+        view->RefreshData();
+        view->RestoreCheckMarksByIndex();
+    }
+    return TRUE;
+}
+
 void BroadcastLabelListChanged(int kind)
 {
     if (g_broadcast)
@@ -112,15 +139,27 @@ void CDBDocEx::OfferOldLabelListImport()
     if (answer == IDCANCEL || answer == 0)
         return;
     if (answer == IDYES) {
+        // The import shows every record: the filter stops first. This document's label window
+        // stops it through its pane, so that the bar and the form follow; a document shown in no
+        // pane yet stops it here.
+        BOOL reopen = !m_bLabelListMode || !IsTableOpen();
         if (!m_strFilter.IsEmpty()) {
-            // The import shows every record: the filter stops first.
-            if (CWinApp* app = AfxGetApp(); app && app->m_pMainWnd && app->m_pMainWnd->GetSafeHwnd())
-                app->m_pMainWnd->SendMessage(WM_COMMAND, 11956);
-            m_strFilter.Empty();
+            if (CWnd* wnd = GetDBMainWnd(); wnd && wnd->GetSafeHwnd())
+                wnd->SendMessage(WM_COMMAND, ID_DB_STOP_FILTER);
+            if (!m_strFilter.IsEmpty()) {
+                SetFilter(CString());
+                for (auto& c : m_filterConditions)
+                    c = DBFilterCondition{};
+                reopen = TRUE;
+            }
         }
-        if (!m_bLabelListMode || !IsTableOpen())
+        auto* view = dynamic_cast<CDBView*>(GetDBView());
+        if (view)
+            view->ClearGrid();
+        if (reopen)
             OpenMergeTable(TRUE);
-        ImportOldLabelList(old);
+        if (ImportOldLabelList(old) && view)
+            view->FillGrid();
     }
     vx::SuppressMessage(IDS_LABELLIST_IMPORT_OLD);
 }
@@ -157,7 +196,7 @@ void CDBDocEx::NotifyLabelListChanged(int kind)
         CDBMerge* binding = doc ? doc->GetMergeBinding() : nullptr;
         if (!binding || binding->GetDBDoc() == this)
             continue;
-        if (auto* other = dynamic_cast<CDBDocEx*>(binding->GetDBDoc()); other && other->IsTableOpen())
-            other->GetDBCtl()->Requery();
+        if (auto* other = dynamic_cast<CDBDocEx*>(binding->GetDBDoc()))
+            RequeryLabelList(*other);
     }
 }

@@ -5,6 +5,7 @@
 
 #include "vx/dbwindow/dbfiles.h"
 #include "vx/dbwindow/dbgrid.h"
+#include "vx/dbwindow/dbsheets.h"
 #include "vx/dbwindow/dbview.h"
 #include "vx/merge/dbdocument.h"
 #include "vx/merge/dbmerge.h"
@@ -192,6 +193,56 @@ TEST_F(DBWindowTest, TheEditableCopyRefusesItselfAndWorksOnTheCopy)
     doc.GetDBCtl()->CloseConnection();
     EXPECT_EQ(SqlText(Path("copy.mdb"), "SELECT Name FROM People WHERE Name = 'Zoé'"), "Zoé");
     EXPECT_EQ(vx::test::ReadAll(db), original);
+}
+
+std::vector<std::string> g_folderCalls;
+CString RememberedFolder(int kind, const CString& path)
+{
+    g_folderCalls.push_back("start " + std::to_string(kind) + " " + N(path));
+    return u"/remembered/folder";
+}
+void RememberFolder(int kind, const CString& path)
+{
+    g_folderCalls.push_back("remember " + std::to_string(kind) + " " + N(path));
+}
+
+TEST_F(DBWindowTest, TheEditableCopyStartsInTheDatabaseFolderAndRemembersTheChosenOne)
+{
+    const std::string db = People("book.mdb");
+    vx::CommonDialogAnswer copy;
+    copy.paths = {U(Path("copy.mdb"))};
+    // Without the folder memory the dialog starts beside the source.
+    {
+        CDBDocEx doc;
+        vx::ScriptCommonDialogs({}, false);
+        vx::ScriptCommonDialogs({copy});
+        ASSERT_TRUE(doc.Connect(U(db), 2, u"", u"", u"", TRUE));
+        ASSERT_EQ(vx::CommonDialogRecord().size(), 1u);
+        EXPECT_EQ(N(vx::CommonDialogRecord()[0].initialDir), db.substr(0, db.rfind('/') + 1));
+        doc.GetDBCtl()->CloseConnection();
+    }
+    // With it: the database kind's folder, and the chosen copy's folder remembered; a cancelled
+    // dialog remembers nothing.
+    g_folderCalls.clear();
+    vx::dbwindow::SetFileFolderMemory(&RememberedFolder, &RememberFolder);
+    {
+        CDBDocEx doc;
+        vx::ScriptCommonDialogs({}, false);
+        vx::CommonDialogAnswer cancel;
+        cancel.result = IDCANCEL;
+        vx::ScriptCommonDialogs({copy, cancel});
+        ScriptBoxes({IDYES}); // the copy is there already: replace it
+        ASSERT_TRUE(doc.Connect(U(db), 2, u"", u"", u"", TRUE));
+        EXPECT_FALSE(doc.Connect(U(db), 2, u"", u"", u"", TRUE));
+        const auto calls = vx::CommonDialogRecord();
+        ASSERT_EQ(calls.size(), 2u);
+        EXPECT_EQ(N(calls[0].kind), "save");
+        EXPECT_EQ(N(calls[0].initialDir), "/remembered/folder");
+        EXPECT_EQ(N(calls[1].initialDir), "/remembered/folder");
+        doc.GetDBCtl()->CloseConnection();
+    }
+    vx::dbwindow::SetFileFolderMemory(nullptr, nullptr);
+    EXPECT_EQ(g_folderCalls, (std::vector<std::string>{"start 1 ", "remember 1 " + Path("copy.mdb"), "start 1 "}));
 }
 
 TEST_F(DBWindowTest, AFailingOpenFallsBackStepByStep)

@@ -12,6 +12,7 @@
 #include "vx/dbwindow/dbvalue.h"
 #include "vx/dbwindow/dbview.h"
 #include "vx/base/codepage.h"
+#include "vx/document/optionservices.h"
 #include "vx/merge/dbbinding.h"
 #include "vx/merge/dbctl.h"
 #include "vx/merge/dbmerge.h"
@@ -21,10 +22,14 @@
 #include "vx/ui/ctl.h"
 #include "vx/ui/menu.h"
 
+#include <QtGui/QFontMetrics>
 #include <QtGui/QImage>
+#include <QtGui/QMouseEvent>
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QTableView>
 
+#include <array>
 #include <cstring>
 
 namespace dbwtest {
@@ -42,8 +47,14 @@ void EmptyClipboardForTest()
 
 class GridTest : public DBWindowTest {
 protected:
+    void SetUp() override
+    {
+        DBWindowTest::SetUp();
+        savedSettings_ = vx::AppUserProfile().m_settings;
+    }
     void TearDown() override
     {
+        vx::AppUserProfile().m_settings = savedSettings_;
         if (pane) {
             pane->DestroyWindow();
             pane = nullptr;
@@ -95,7 +106,11 @@ protected:
     CDBViewEx* view = nullptr;
     CDBMainWnd* pane = nullptr;
     CWnd host;
+    std::array<DWORD, 32> savedSettings_{};
 };
+
+// The place of "LabelListAutoWidth" in the user settings record.
+constexpr size_t kAutoWidthSetting = 30;
 
 const char kPeople[] = "CREATE TABLE People (id INTEGER PRIMARY KEY, Name TEXT, City TEXT);"
                        "INSERT INTO People (Name, City) VALUES ('Anna', 'Pécs');"
@@ -509,7 +524,7 @@ TEST_F(GridTest, ValueTheFieldRejectsShows11723)
 TEST_F(GridTest, StoredCellWidths)
 {
     OpenSql(kPeople, "People");
-    vx::CurrentProfile().WriteProfileInt(u"Layout Settings", u"LabelListAutoWidth", 0);
+    vx::AppUserProfile().m_settings[kAutoWidthSetting] = 0;
     struct Case {
         const char16_t* stored;
         std::vector<long> widths;
@@ -1305,6 +1320,342 @@ TEST_F(GridTest, TheRefreshTimerWaitsWhileTheSearchDialogIsOpen)
     EXPECT_EQ(duringSearch, checkWidth + 300);
     // Once the dialog is closed the next tick refreshes.
     EXPECT_EQ(tick(), checkWidth);
+}
+
+} // namespace
+} // namespace dbwtest
+
+namespace dbwtest {
+namespace {
+
+// A press, two moves and a release of the left button on the table's cells, as the mouse sends
+// them; the mouse first rests over the press point.
+void DragOnTable(QTableView& table, QPoint from, QPoint to)
+{
+    QWidget* area = table.viewport();
+    auto send = [area](QEvent::Type type, QPoint p, Qt::MouseButton button, Qt::MouseButtons held) {
+        QMouseEvent e(type, QPointF(p), QPointF(area->mapToGlobal(p)), button, held, Qt::NoModifier);
+        QApplication::sendEvent(area, &e);
+    };
+    send(QEvent::MouseMove, from, Qt::NoButton, Qt::NoButton);
+    send(QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
+    send(QEvent::MouseMove, (from + to) / 2, Qt::NoButton, Qt::LeftButton);
+    send(QEvent::MouseMove, to, Qt::NoButton, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton);
+}
+
+std::u16string StoredWidths()
+{
+    return vx::CurrentProfile().GetProfileStringW(u"Layout Settings", u"CellWidths", u"-");
+}
+
+TEST_F(GridTest, TheUserSizesColumnsAndRowsByTheFixedCellsBordersAndTheLabelListKeepsTheWidths)
+{
+    OpenSql("CREATE TABLE T (a TEXT, b TEXT, c TEXT, d TEXT); INSERT INTO T VALUES ('1', '2', '3', '4');"
+            "INSERT INTO T VALUES ('5', '6', '7', '8');",
+            "T");
+    auto& profile = vx::CurrentProfile();
+    vx::AppUserProfile().m_settings[kAutoWidthSetting] = 0;
+    profile.WriteProfileStringW(u"Layout Settings", u"CellWidths", u"512,1500,1200,900,600");
+    doc.m_bLabelListMode = TRUE;
+    view->ClearGrid();
+    ASSERT_TRUE(view->FillGrid());
+    ASSERT_EQ(view->GetColumnWidths(), (std::vector<long>{256, 512, 1500, 1200, 900, 600}));
+    // Automatic widths were on: the user's sizing turns them off in the settings the options
+    // show and the exit saves.
+    vx::AppUserProfile().m_settings[kAutoWidthSetting] = 1;
+    auto* table = qobject_cast<QTableView*>(G().GetWidget());
+    ASSERT_NE(table, nullptr);
+
+    struct Case {
+        const char* what;
+        BOOL rtl;
+        long col;      // the column whose border is dragged in the fixed row, or -1
+        long row;      // the row whose border is dragged in the record-number column, or -1
+        int by;        // pixels, along the text's direction or downwards
+        const char16_t* stored;
+        long change;   // of the column's width or the row's height, in twips
+    } cases[] = {
+        {"a field column wider", FALSE, 2, -1, 20, u"512,1800,1200,900,600", 300},
+        {"the number column narrower", FALSE, 1, -1, -4, u"452,1800,1200,900,600", -60},
+        {"the check column is refused", FALSE, 0, -1, 20, u"452,1800,1200,900,600", 0},
+        {"right to left: its border is at its left", TRUE, 3, -1, 10, u"452,1800,1350,900,600", 150},
+        {"a record row taller", FALSE, -1, 1, 10, u"452,1800,1350,900,600", 150},
+        {"the fixed row is refused", FALSE, -1, 0, 10, u"452,1800,1350,900,600", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        view->SetRightToLeft(c.rtl, FALSE);
+        QPoint from, to;
+        if (c.col >= 0) {
+            const int left = table->columnViewportPosition(int(c.col));
+            const int edge = c.rtl ? left : left + table->columnWidth(int(c.col));
+            const int inward = c.rtl ? 1 : -1;
+            from = QPoint(edge + inward, table->rowViewportPosition(0) + table->rowHeight(0) / 2);
+            to = from + QPoint(c.rtl ? -c.by : c.by, 0);
+        } else {
+            const int edge = table->rowViewportPosition(int(c.row)) + table->rowHeight(int(c.row));
+            from = QPoint(table->columnViewportPosition(1) + table->columnWidth(1) / 2, edge - 1);
+            to = from + QPoint(0, c.by);
+        }
+        auto size = [&] { return c.col >= 0 ? G().GetColWidth(c.col) : G().GetRowHeight(c.row); };
+        const long before = size();
+        // A refused sizing writes nothing.
+        profile.WriteProfileStringW(u"Layout Settings", u"CellWidths", u"unchanged");
+        DragOnTable(*table, from, to);
+        const bool refused = (c.col == 0) || (c.row == 0);
+        EXPECT_EQ(StoredWidths(), refused ? std::u16string(u"unchanged") : std::u16string(c.stored));
+        EXPECT_EQ(size(), before + c.change);
+        // The table shows the size as well.
+        EXPECT_EQ(c.col >= 0 ? table->columnWidth(int(c.col)) : table->rowHeight(int(c.row)), int(size() / 15));
+        // The press was the sizing's: no click selected the fixed cell's row or started a sort.
+        EXPECT_EQ(G().GetRow(), 1);
+    }
+    view->SetRightToLeft(FALSE, FALSE);
+    EXPECT_EQ(vx::AppUserProfile().m_settings[kAutoWidthSetting], 0u);
+
+    // The stored widths come back with the next fill of the label list.
+    profile.WriteProfileStringW(u"Layout Settings", u"CellWidths", u"452,1800,1350,900,600");
+    view->ClearGrid();
+    ASSERT_TRUE(view->FillGrid());
+    EXPECT_EQ(view->GetColumnWidths(), (std::vector<long>{256, 452, 1800, 1350, 900, 600}));
+
+    // Another table is sized as the user likes but keeps nothing.
+    doc.m_bLabelListMode = FALSE;
+    view->ClearGrid();
+    ASSERT_TRUE(view->FillGrid());
+    const long before = G().GetColWidth(2);
+    const int edge = table->columnViewportPosition(2) + table->columnWidth(2);
+    DragOnTable(*table, QPoint(edge - 1, table->rowHeight(0) / 2), QPoint(edge + 9, table->rowHeight(0) / 2));
+    EXPECT_EQ(G().GetColWidth(2), before + 150);
+    EXPECT_EQ(StoredWidths(), u"452,1800,1350,900,600");
+}
+
+TEST_F(GridTest, TheMouseOverAFixedCellsBorderShowsTheSizingCursor)
+{
+    OpenSql(kPeople, "People");
+    auto* table = qobject_cast<QTableView*>(G().GetWidget());
+    ASSERT_NE(table, nullptr);
+    QWidget* area = table->viewport();
+    auto hover = [&](QPoint p) {
+        QMouseEvent e(QEvent::MouseMove, QPointF(p), QPointF(area->mapToGlobal(p)), Qt::NoButton, Qt::NoButton,
+                      Qt::NoModifier);
+        QApplication::sendEvent(area, &e);
+        return area->cursor().shape();
+    };
+    const int headerY = table->rowHeight(0) / 2;
+    const int colEdge = table->columnViewportPosition(2) + table->columnWidth(2);
+    const int rowEdge = table->rowViewportPosition(1) + table->rowHeight(1);
+    const int numberX = table->columnViewportPosition(1) + 3;
+    EXPECT_EQ(hover(QPoint(colEdge, headerY)), Qt::SplitHCursor);
+    EXPECT_EQ(hover(QPoint(numberX, rowEdge)), Qt::SplitVCursor);
+    // A field cell's border sizes nothing.
+    EXPECT_EQ(hover(QPoint(colEdge, rowEdge + 5)), Qt::ArrowCursor);
+    EXPECT_EQ(hover(QPoint(table->columnViewportPosition(2) + 10, rowEdge)), Qt::ArrowCursor);
+}
+
+} // namespace
+} // namespace dbwtest
+
+namespace dbwtest {
+namespace {
+
+TEST_F(GridTest, TheOptionsGridFontAndColourReachEveryOpenGrid)
+{
+    OpenSql(kPeople, "People");
+    auto* other = new CDBViewEx;
+    ASSERT_TRUE(other->CreateForDocument(&doc, nullptr, CRect(0, 0, 400, 200)));
+    ASSERT_NE(other->GetGrid(), nullptr);
+    // The stock font keeps the grid's own row height.
+    EXPECT_EQ(G().GetRowHeight(1), 285);
+    const long fitted = G().GetColWidth(2);
+    for (CDBView* v : {static_cast<CDBView*>(view), static_cast<CDBView*>(other)})
+        v->GetGrid()->SetColWidth(2, 5000);
+
+    LOGFONTW font{};
+    const std::u16string face = u"DejaVu Sans";
+    std::copy(face.begin(), face.end(), font.lfFaceName);
+    font.lfHeight = 20;
+    font.lfWeight = FW_BOLD;
+    font.lfItalic = 1;
+    // The database options page stores the font it chose.
+    SaveDatabaseGridFont(font);
+    for (CDBView* v : {static_cast<CDBView*>(view), static_cast<CDBView*>(other)}) {
+        CDBGrid& g = *v->GetGrid();
+        auto* table = qobject_cast<QTableView*>(g.GetWidget());
+        ASSERT_NE(table, nullptr);
+        const QFont shown = table->font();
+        EXPECT_EQ(shown.family(), QStringLiteral("DejaVu Sans"));
+        EXPECT_EQ(shown.pointSize(), 20);
+        EXPECT_TRUE(shown.bold());
+        EXPECT_TRUE(shown.italic());
+        EXPECT_FALSE(shown.underline());
+        EXPECT_EQ(g.GetGridFont().lfHeight, 20);
+        // A line of the taller font fits its row, here and on the table.
+        EXPECT_GE(g.GetRowHeight(1), (QFontMetrics(shown).height() + 6) * 15);
+        EXPECT_EQ(table->rowHeight(1), int(g.GetRowHeight(1) / 15));
+        // The widths were restored: sized automatically again, for the wider characters.
+        EXPECT_GT(g.GetColWidth(2), fitted);
+        EXPECT_LT(g.GetColWidth(2), 5000);
+    }
+    // The options' workspace colour reaches them too.
+    SetOpenGridsBackground(0x00336699);
+    EXPECT_EQ(G().GetBackColorBkg(), COLORREF(0x00336699));
+    EXPECT_EQ(other->GetGrid()->GetBackColorBkg(), COLORREF(0x00336699));
+    EXPECT_EQ(qobject_cast<QTableView*>(other->GetGrid()->GetWidget())->palette().color(QPalette::Base),
+              QColor(0x99, 0x66, 0x33));
+    const long tall = G().GetRowHeight(1);
+    // A grid closed meanwhile is not told.
+    other->DestroyWindow();
+    font.lfHeight = 9;
+    font.lfWeight = FW_NORMAL;
+    SaveDatabaseGridFont(font);
+    EXPECT_EQ(qobject_cast<QTableView*>(G().GetWidget())->font().pointSize(), 9);
+    EXPECT_LT(G().GetRowHeight(1), tall);
+}
+
+TEST_F(GridTest, TheLabelListOptionsLayTheListOutAgain)
+{
+    OpenSql("CREATE TABLE T (a TEXT, b TEXT, c TEXT, d TEXT); INSERT INTO T VALUES ('1', '2', '3', '4');"
+            "INSERT INTO T VALUES ('5', '6', '7', '8');",
+            "T");
+    auto& settings = vx::AppUserProfile().m_settings;
+    constexpr size_t kLines = 29;
+    settings[kLines] = 2;
+    settings[kAutoWidthSetting] = 0;
+    vx::CurrentProfile().WriteProfileStringW(u"Layout Settings", u"CellWidths", u"512,1500,1200,900,600");
+    doc.m_bLabelListMode = TRUE;
+    view->ClearGrid();
+    ASSERT_TRUE(view->FillGrid());
+    // The user made a row taller and a column wider.
+    G().SetRowHeight(1, 900);
+    G().SetColWidth(2, 4000);
+
+    // More lines a row: every record row takes them, the user's too; the widths stay.
+    settings[kLines] = 3;
+    NotifyGridOptionsChanged(kGridOptionLabelList);
+    EXPECT_EQ(G().GetRowHeight(1), (285 - 45) * 3 + 45);
+    EXPECT_EQ(G().GetRowHeight(2), (285 - 45) * 3 + 45);
+    EXPECT_EQ(G().GetColWidth(2), 4000);
+    // Automatic widths on: the columns are fitted.
+    settings[kAutoWidthSetting] = 1;
+    NotifyGridOptionsChanged(kGridOptionLabelList);
+    EXPECT_NE(G().GetColWidth(2), 4000);
+    EXPECT_EQ(G().GetColWidth(1), 512);
+
+    // Another table keeps its layout.
+    doc.m_bLabelListMode = FALSE;
+    G().SetRowHeight(1, 900);
+    G().SetColWidth(2, 4000);
+    NotifyGridOptionsChanged(kGridOptionLabelList);
+    EXPECT_EQ(G().GetRowHeight(1), 900);
+    EXPECT_EQ(G().GetColWidth(2), 4000);
+}
+
+} // namespace
+} // namespace dbwtest
+
+namespace dbwtest {
+namespace {
+
+TEST_F(GridTest, CurrencyColumnsTakeTheDecimalsOfTheUsersCurrency)
+{
+    OpenSql("CREATE TABLE T (Name TEXT, Price CURRENCY); INSERT INTO T VALUES ('a', 12.5);", "T");
+    struct Case {
+        const char* locale;
+        const char* format;
+    } cases[] = {
+        {"en_US", "$,###.##"},
+        {"ja_JP", "$,###"},
+        {"ar_KW", "$,###.###"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.locale);
+        vx::SetUserLocale(c.locale);
+        view->ClearGrid();
+        ASSERT_TRUE(view->FillGrid());
+        ASSERT_EQ(G().GetColDataType(3), flexDTCurrency);
+        EXPECT_EQ(N(G().GetColFormat(3)), c.format);
+        // Only currency columns get a format.
+        EXPECT_EQ(N(G().GetColFormat(2)), "");
+    }
+}
+
+} // namespace
+} // namespace dbwtest
+
+namespace dbwtest {
+namespace {
+
+TEST_F(GridTest, ARecordDeletedElsewhereIsNotEditedButLeavesTheGrid)
+{
+    OpenSql(kPeople, "People");
+    ASSERT_EQ(G().GetRows(), 4);
+    G().SetRow(2);
+    CDBCtl* ctl = doc.GetDBCtl();
+    ASSERT_EQ(ctl->GetAbsolutePosition(), 2);
+    // Another cursor over the same records deletes the grid's current one.
+    vx::data::RecordsetPtr other = ctl->m_pRecordset->Clone();
+    other->PutBookmark(G().GetRowBookmark(2));
+    other->Delete();
+    ASSERT_TRUE(ctl->IsCurrentRecordDeleted());
+
+    EXPECT_FALSE(G().UserEdit(2, 3, u"Bruno"));
+    EXPECT_FALSE(view->IsEditing());
+    EXPECT_EQ(G().GetRows(), 3);
+    EXPECT_EQ(SqlText(db, "SELECT Name FROM People ORDER BY id"), "Anna;Cili");
+    EXPECT_TRUE(Boxes().empty());
+    // The records left are numbered again, and the one now in the row is current.
+    EXPECT_EQ(Column(1), "1,2");
+    EXPECT_EQ(Cell(2, 3), "Cili");
+    EXPECT_FALSE(ctl->IsCurrentRecordDeleted());
+    EXPECT_TRUE(G().UserEdit(2, 3, u"Cecil"));
+    EXPECT_EQ(SqlText(db, "SELECT Name FROM People ORDER BY id"), "Anna;Cecil");
+
+    // In the label list too, whichever column the edit was in (its first one is never edited).
+    doc.m_bLabelListMode = TRUE;
+    G().SetRow(1);
+    other->PutBookmark(G().GetRowBookmark(1));
+    other->Delete();
+    EXPECT_FALSE(G().UserEdit(1, 2, u"9"));
+    EXPECT_EQ(G().GetRows(), 2);
+    EXPECT_EQ(Cell(1, 3), "Cecil");
+    EXPECT_FALSE(G().UserEdit(1, 2, u"9"));
+    EXPECT_FALSE(view->IsEditing());
+    EXPECT_EQ(G().GetRows(), 2);
+    doc.m_bLabelListMode = FALSE;
+}
+
+} // namespace
+} // namespace dbwtest
+
+namespace dbwtest {
+namespace {
+
+TEST_F(GridTest, AViewMadeForABindingStartsAtTheBindingsRecord)
+{
+    db = Path("grid.mdb");
+    Sql(db, kPeople);
+    ASSERT_TRUE(doc.Connect(U(db), 0, u"", u"", u"", TRUE));
+    doc.m_strTableName = u"People";
+    ASSERT_TRUE(doc.OpenCurrentTable());
+    CDBMergeEx binding;
+    binding.SetDBDoc(&doc);
+    doc.SetMergeBinding(&binding);
+    struct Case {
+        int stored;
+        long row;
+    } cases[] = {{3, 3}, {1, 1}, {9, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored);
+        binding.m_store.m_nCurrentRecord = c.stored;
+        MakeView();
+        EXPECT_EQ(G().GetRow(), c.row);
+        EXPECT_EQ(doc.GetDBCtl()->GetAbsolutePosition(), c.row);
+        view->DestroyWindow();
+        view = nullptr;
+    }
+    doc.SetMergeBinding(nullptr);
 }
 
 } // namespace

@@ -87,6 +87,9 @@ public:
     BOOL OpenDatabase(LPCTSTR path, int kind);
     // Closes the pane and unbinds the label from its database.
     void CloseDatabase();
+    // Before the pane goes: the label view takes over from the pane's view and the shared menu
+    // comes back.
+    void LeaveDBPane();
     // The record commands (11941 to 11944) while the label takes handed-over records: they
     // walk those records; FALSE for any other command or source.
     BOOL OnAddinRecordCommand(UINT nID, int nCode, void* pExtra);

@@ -94,6 +94,9 @@ public:
     int m_nLastState = 0;
 };
 
+// Gives the database window's dialogs their icon buttons (its move arrows).
+void VxInstallDialogIconButtons();
+
 // One row of a button table: control id, image index, flags.
 struct IconButtonEntry {
     UINT id;

@@ -1,8 +1,12 @@
 // The favourites page of the Express bar: the side bar's favourite objects, to be inserted
-// into the label. The list and its editing belong to the side bar, which this page asks.
+// into the label by a click, Enter, the list's menu or a drag. The favourites and their editing
+// belong to the side bar, which this page asks.
 #pragma once
 #include "vx/frame/proppage.h"
 #include "vx/frame/sidebardock.h"
+#include "vx/ui/imagelist.h"
+
+class CMenu;
 
 constexpr UINT VX_IDD_NAVI_FAVORITE = 8112;
 constexpr UINT VX_IDC_FAV_TITLE = 6570;
@@ -36,12 +40,37 @@ public:
     // Delete, F2 and F5 while no name is edited; then the page's own keys.
     BOOL PreTranslateMessage(MSG* pMsg) override;
 
+    // Inserts the selected favourites into the active label view: at a view client point, or
+    // at the view's default place. A file that does not insert has the list read again.
+    void InsertSelected(const POINT* point);
+    // Moves the favourite shown at from onto the place of the one shown at to (the side bar's
+    // favourites and their thumbnails follow).
+    void MoveFavorite(int from, int to);
+    // Dragging an item (screen coordinates): released over the list it moves onto the item
+    // under the pointer, over a label view the selected favourites are inserted there.
+    void BeginListDrag(int item, CPoint press, CPoint pointer);
+    // Where the pointer is now (CSideBarDock::kDragOverList ...).
+    int MoveListDrag(CPoint screen);
+    void EndListDrag(CPoint screen);
+    BOOL IsDragging() const { return m_bDragging; }
+    // The list item under a screen point, -1 for none.
+    int ListItemAt(CPoint screen) const;
+    // The side bar's list menu (8553) as this list shows it: only insert, delete, rename and
+    // the view styles; the first three greyed without a label view or an item under the pointer.
+    void PrepareListMenu(CMenu& popup, int itemUnderPointer);
+    void ShowListMenu(CPoint screen);
+
     // The side bar the favourites come from: the main frame's unless set before the window.
     CSideBarDock* m_pSideBar = nullptr;
     // The favourites as the side bar lists them; item data = the index of the name.
     CObjectDockListCtrl m_list;
+    // The last press or release on the list held Ctrl or Shift.
+    BOOL m_bClickWithCtrlOrShift = FALSE;
 
 protected:
+    // 8756 (not with Ctrl or Shift down), 8757, 8755 and the view styles 8750 to 8753.
+    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
     BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult) override;
     void DeleteSelected();
     // The side bar's own list follows when it shows the favourites.
@@ -54,5 +83,10 @@ protected:
     UINT m_viewCommand = 0;
     BOOL m_keyEditing = TRUE;
     BOOL m_labelEditing = FALSE;
+    BOOL m_bDragging = FALSE;
+    int m_nDragItem = -1;
+    int m_nDragOver = 0;
+    // The dragged item's picture.
+    CImageList m_dragImage;
     DECLARE_MESSAGE_MAP()
 };

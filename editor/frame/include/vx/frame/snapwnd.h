@@ -20,6 +20,8 @@ class CVxDoc;
 class CVxObj;
 class CVxView;
 
+// The window's template: its controls, their ids, texts and styles.
+constexpr UINT VX_IDD_SNAP = 7530;
 constexpr UINT VX_IDC_SNAP_RETURN = 7552;
 constexpr UINT VX_IDC_SNAP_ACTION = 7553;
 constexpr UINT VX_IDC_SNAP_CLOSE = 7554;
@@ -104,8 +106,12 @@ public:
     CAsstDlg();
     ~CAsstDlg() override;
 
-    // The window hidden, with the main frame as its owner, and the icon added hidden.
+    // The window hidden, with the main frame as its owner, and the icon added hidden. Its
+    // controls are those of template 7530, placed in pixels over the face. FALSE without the
+    // template or when a window cannot be made.
     BOOL Create(CWnd* mainFrame);
+    // Where each control goes as the window opens (client pixels).
+    static CRect ControlPlace(UINT controlId);
     // Nothing when the state is so already. On: placed, shown, the main window hidden and
     // disabled. Off: the main window moved back, shown and enabled; the position is stored.
     void SetSnapMode(BOOL on);

@@ -102,6 +102,8 @@ CString RecentFileMenuText(int place, const CString& path, const CString& curren
 // The label list between editors, set up at start-up: the database window's notice that it
 // changed goes to the other running editors (1169), and the merge binding learns its file.
 void VxInstallLabelListLinks();
+// The database window's warnings that the user may silence go through the frame's own box.
+void VxInstallDBQuestions();
 // 1169 from another editor: every label document of the template whose database window shows
 // the label list reads it again; the number that did.
 int VxRequeryLabelLists(CDocTemplate* labels);

@@ -7,6 +7,7 @@
 #include "vx/base/collections.h"
 #include "vx/base/cstring.h"
 #include "vx/base/types.h"
+#include "vx/frame/treeref.h"
 #include "vx/launcher/dbwizcsv.h"
 #include "vx/launcher/launchsheet.h"
 #include "vx/ui/commctl.h"
@@ -194,12 +195,16 @@ public:
     int SelectedItem(CString& catalogName) const;
     bool ApplySelectedTable();
 
-    CTreeCtrl m_tree;
+    CTreeCtrlEx m_tree;
     // Cells mirrored on a right-to-left page.
     CImageList m_images;
     TableTreeGroups m_groups;
     HTREEITEM m_group1 = nullptr;
     HTREEITEM m_group2 = nullptr;
+    // The fill's place in the tree: the root, the group being filled, the item added last.
+    CTreeItemRef m_rootItem;
+    CTreeItemRef m_groupItem;
+    CTreeItemRef m_lastItem;
     // Tree items to their (group, index); the tree's item data holds the index.
     std::vector<std::pair<int, int>> m_items;
 };

@@ -211,4 +211,6 @@ protected:
     std::unique_ptr<CVxDropTarget> m_dropTarget;
     std::vector<std::uintptr_t> m_cells;
     std::vector<std::unique_ptr<CString>> m_texts;
+    struct PaintTap;
+    std::unique_ptr<PaintTap> m_paintTap;
 };

@@ -57,6 +57,9 @@ constexpr UINT WM_COPYDATA = 0x004A;
 constexpr UINT WM_NOTIFY = 0x004E;
 // lParam: HELPINFO*. A child that does not handle it passes it to its parent.
 constexpr UINT WM_HELP = 0x0053;
+// Context help asks a window for the help id at a point of its client area (lParam, x in the
+// low word); the answer is the id, 0 for none.
+constexpr UINT WM_HELPHITTEST = 0x0366;
 constexpr UINT WM_CONTEXTMENU = 0x007B;
 constexpr UINT WM_NCCREATE = 0x0081;
 constexpr UINT WM_NCDESTROY = 0x0082;

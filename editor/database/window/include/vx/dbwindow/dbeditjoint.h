@@ -5,6 +5,7 @@
 #include "vx/base/types.h"
 #include "vx/document/vxdlg.h"
 
+#include <memory>
 #include <vector>
 
 class CListBox;
@@ -26,6 +27,12 @@ namespace vx::dbwindow {
 // empty-line option in and out. IDOK when the list was changed.
 using AddJointRunner = INT_PTR (*)(CWnd* parent, CVxDoc* doc, BOOL adding, int number, CListBox* list, int& option);
 void SetAddJointRunner(AddJointRunner run);
+// The icon buttons live in a module above this one, which installs the maker: it makes the
+// dialog's control an icon button showing the bitmap with the pixels of the transparent colour
+// left out, and returns it (the dialog keeps it while it lives); null when it cannot. Without
+// a maker the arrows are plain buttons showing the pictures.
+using IconButtonMaker = std::shared_ptr<void> (*)(CWnd* dialog, UINT id, UINT bitmapId, COLORREF transparent);
+void SetIconButtonMaker(IconButtonMaker make);
 } // namespace vx::dbwindow
 
 class CDBEditJointDlg : public CDialogHelp {
@@ -59,4 +66,7 @@ protected:
     int m_nPlainFields = 0;
     // The definitions deleted while the dialog is open.
     std::vector<const CDBJointFld*> m_removed;
+    // The move buttons as icon buttons, when the maker made them.
+    std::shared_ptr<void> m_upButton;
+    std::shared_ptr<void> m_downButton;
 };

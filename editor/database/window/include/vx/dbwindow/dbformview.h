@@ -44,6 +44,11 @@ namespace vx::dbwindow {
 // The database menu of the pane's views (2004, the radio mark on checkedView) as the label
 // window's menu while one of them is active; the label menu again when activate is FALSE.
 void SwapDatabaseMenu(CView* view, BOOL activate, CView* deactivated, UINT checkedView);
+// Switching between the pane's views: the activated one takes the other's place as the label
+// window's active view; FALSE when the pane was not active there (the view is not either).
+BOOL FollowPaneSwitch(CView* view, BOOL activate, CView* deactivated);
+// The label windows' shared menu in the view's label window, shown.
+void RestoreLabelMenu(CView* view);
 } // namespace vx::dbwindow
 
 class CDBFormView : public CScrollView {

@@ -53,6 +53,10 @@ public:
     virtual void OnGridBeforeMouseDown(int, int) {}
     virtual void OnGridMouseDown(int, int) {}
     virtual void OnGridKeyDown(UINT, int) {}
+    // Keys in the cell editor: one going down (key 0 swallows it) and a typed character (10
+    // for Ctrl+Enter; the owner may change it, 0 types nothing).
+    virtual void OnGridKeyDownEdit(long, long, UINT&, int) {}
+    virtual void OnGridKeyPressEdit(long, long, UINT&) {}
     // A press on a header cell ended: dx, dy how far the mouse moved in pixels.
     virtual void OnGridHeaderRelease(long, int, int) {}
     // The mouse, pressed on a header cell, moved far enough to drag.
@@ -61,10 +65,24 @@ public:
     virtual void OnGridError(long) {}
     // The tip shown while the vertical scroll box is dragged to a row; empty shows none.
     virtual CString OnGridScrollTip(long) { return CString(); }
+    // The user is about to size a column (row -1) or a row (col -1); cancel keeps its size.
+    virtual void OnGridBeforeUserResize(long, long, BOOL&) {}
+    // The user has sized a column (row -1) or a row (col -1).
+    virtual void OnGridAfterUserResize(long, long) {}
+    // The user's options for grids changed (kGridOption... bits); every open grid is told.
+    virtual void OnGridOptionsChanged(UINT) {}
 };
 
+constexpr UINT kGridOptionFont = 0x1;      // the grid font ("Database\Font")
+constexpr UINT kGridOptionLabelList = 0x2; // the label list's lines per row and automatic widths
+// Tells the owner of every open grid that options of the kinds changed.
+void NotifyGridOptionsChanged(UINT what);
+// The options' new workspace colour ("BkgrColor") for the empty area of every open grid.
+void SetOpenGridsBackground(COLORREF color);
+
 // The grid font under "Database\Font" (Name, Width, Weight, Italic, StrikeOut, Underline, Size,
-// CharSet), its height member in points; the stock GUI font when no name is stored.
+// CharSet), its height member in points; the stock GUI font when no name is stored. Saving it
+// is the options' change of it: every open grid is told (kGridOptionFont).
 void LoadDatabaseGridFont(LOGFONTW& font);
 void SaveDatabaseGridFont(const LOGFONTW& font);
 
@@ -128,6 +146,10 @@ public:
     COLORREF GetForeColorSel() const { return m_foreColorSel; }
     // The cells' font, its height member in points: the stored one, read when the window is made.
     const LOGFONTW& GetGridFont() const { return m_gridFont; }
+    // Name, size in points, bold (weight 700), italic, underline and strikethrough of the font
+    // given; rows of the default height grow with a taller font.
+    void SetGridFont(const LOGFONTW& font);
+    IDBGridEvents* GetEvents() const { return m_pEvents; }
 
     // Binding: one row per record after the fixed row, one column per field (binary fields get
     // none) after the fixed columns. Null unbinds.
@@ -167,8 +189,12 @@ public:
     void SetColComboList(long col, const CString& list);
     CString GetColFormat(long col) const;
     void SetColFormat(long col, const CString& format);
-    // Automatic widths of columns col1..col2 from their header and shown texts.
+    // Automatic widths of columns col1..col2 from their header and shown texts, wider for a
+    // wider font.
     void AutoSize(long col1, long col2);
+    // The widest AutoSize makes a column (setting 174), in twips; 0 keeps the built-in limit.
+    void SetAutoSizeMaxWidth(long twips) { m_nAutoSizeMax = twips > 0 ? twips : 0; }
+    long GetAutoSizeMaxWidth() const { return m_nAutoSizeMax; }
 
     // Cells.
     CString GetTextMatrix(long row, long col) const;
@@ -196,10 +222,19 @@ public:
     // shift: 1 Shift, 2 Ctrl, 4 Alt held. The window passes the Shift and Ctrl keys on and
     // notes which Shift key went down last.
     void UserKeyDown(UINT key, int shift);
+    // The cell editor's keys as the owner answers them: the key going down (0 when swallowed)
+    // and the character to type (0 for none).
+    UINT UserEditKeyDown(long row, long col, UINT key, int shift);
+    UINT UserEditKeyPress(long row, long col, UINT ch);
     BOOL IsRightShiftDown() const { return m_bRightShift; }
     void SetRightShiftDown(BOOL right) { m_bRightShift = right; }
     void UserHeaderRelease(long col, int dx, int dy);
     void UserDragHeader();
+    // The user sizes a column (row -1) by dragging its border in the fixed rows, or a row
+    // (col -1) by dragging its border in the fixed columns: the start asks the owner (FALSE
+    // when it refused), the end tells it.
+    BOOL UserBeginResize(long row, long col);
+    void UserEndResize(long row, long col);
     // The tip of a drag of the vertical scroll box to the row (what the owner answers).
     CString ScrollTipFor(long row) const { return m_pEvents ? m_pEvents->OnGridScrollTip(row) : CString(); }
     // The rows the view shows have been asked for (the model calls it as they are painted).
@@ -250,7 +285,11 @@ private:
     long m_nSelectionMode = flexSelectionFree;
     long m_nEditable = 0;
     long m_nEditMaxLength = 65535;
+    long m_nAutoSizeMax = 0;
     long m_nRedraw = 2;
+    long m_nDefaultRowHeight = 0;
+    // The average character's width that AutoSize sizes by.
+    long m_nCharTwips = 105;
     bool m_bPendingChange = false;
     bool m_bPendingLayout = false;
     BOOL m_bRightToLeft = FALSE;

@@ -7,6 +7,7 @@
 #include "vx/ui/bars.h"
 #include "vx/ui/frame.h"
 
+#include <memory>
 #include <vector>
 
 class CDBDoc;
@@ -34,6 +35,7 @@ constexpr UINT ID_DB_JOINED_FIELDS = 11948;
 constexpr UINT ID_DB_COMPACT = 11961;
 constexpr UINT ID_DB_IMPORT = 11962;
 constexpr UINT IDS_DB_COMPACT_QUESTION = 11755;
+constexpr UINT IDB_DB_PANE_BUTTONS = 8003;
 constexpr int kRecentDatabaseCount = 16;
 
 namespace vx::dbwindow {
@@ -46,6 +48,19 @@ void AddRecentDatabase(const CString& path, int count = kRecentDatabaseCount);
 // filter and reloads (labelList: the label list); the pane of the label window (a database
 // window of the binding's), when given, refreshes its form.
 void RefreshDatabaseViews(CDocument* dbDoc, BOOL labelList, CFrameWnd* window);
+
+// One row of a bar's button table: control id, picture cell, icon-button flags.
+struct BarButton {
+    UINT id;
+    WORD image;
+    WORD flags;
+};
+// The icon buttons live in a module above this one, which installs the maker: it makes the
+// listed controls of the bar icon buttons over the bitmap's cells (controls the bar lacks are
+// skipped); the object it gives owns them. Null when the bitmap cannot be read.
+using BarButtonMaker = std::shared_ptr<void> (*)(CWnd* bar, const BarButton* table, int count, UINT bitmapId,
+                                                 int cells);
+void SetBarButtonMaker(BarButtonMaker maker);
 } // namespace vx::dbwindow
 
 class CDBToolBar : public CDialogBar {
@@ -54,6 +69,18 @@ public:
     static CString CounterText(int current, int count, BOOL rightToLeft);
     // The counter and the name from the document; both emptied without one.
     void RefreshTexts(CDBDoc* doc);
+    // The buttons become icon buttons over bitmap 8003. Right to left, the record arrows take
+    // each other's pictures; the table is changed for good the first time. FALSE without icon
+    // buttons.
+    BOOL AttachButtons();
+    // The picture cell the table gives a control now, -1 for one not in it.
+    static int ButtonImage(UINT id);
+    // The bar's own update of search, the view switch, the sorts and the filter (11945 to
+    // 11947, 11950, 11951, 11957).
+    void OnUpdateButton(CCmdUI* pCmdUI);
+    BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override;
+
+    std::shared_ptr<void> m_buttons;
     int m_nCurrentRecord = 0;
     int m_nRecordCount = 0;
 };
@@ -71,6 +98,9 @@ public:
     int GetCurrentView() const { return m_nCurrentView; }
     // 0 the grid, 1 the form; the view now shown (null for another index).
     CView* SwitchView(int view);
+    // The shown view becomes the label window's active view (the database menu with it), as
+    // when the user clicks or focuses the pane.
+    void ActivateCurrentView();
     void ShowRecordView();
     void ShowFormView();
     // While the form is shown: the form built again for the document's mode, and repainted.

@@ -17,6 +17,14 @@ constexpr UINT IDS_DB_SORT_NONE = 309;
 namespace vx::dbwindow {
 // A text holding '"', '|', '[', ']', '\'' or U+FF3B cannot be searched for.
 bool IsRefusedSearchText(const CString& text);
+// Whether the text (mapped to half-width first) reads as a number or a date of the user's
+// locale: it holds only the locale's digits, decimal, grouping, monetary, date and time signs
+// and its minus sign, or it converts as a decimal, double, long, unsigned long, currency or
+// date without being part of the currency symbol or the AM and PM designators.
+bool IsNumericSearchText(const CString& text);
+// Whether one of the data types is a number, currency or date (2 to 7, 14, 16 to 21, 131,
+// 133 to 135).
+bool HasNumericField(const std::vector<long>& types);
 } // namespace vx::dbwindow
 
 class CDBSearchDlg : public CDialog {

@@ -80,6 +80,10 @@ std::vector<std::vector<CString>> SplitPasteText(const CString& text, int maxCha
 // would: the receiver takes the path once; 0 and unknown numbers give an empty text.
 UINT AddDroppedPath(const CString& path);
 CString TakeDroppedPath(UINT atom);
+// How the warning before a re-query that loses check marks is asked: the frame's box the
+// user can silence (IDYES, IDNO, or -1 once silenced). Without one a plain yes/no box asks.
+using CheckMarkQuestion = int (*)(UINT messageId);
+void SetCheckMarkQuestion(CheckMarkQuestion ask);
 } // namespace vx::dbwindow
 
 class CDBView : public CView, public IDBGridEvents {
@@ -131,6 +135,9 @@ public:
     // else the current one; TRUE when something was deleted.
     BOOL DeleteSelectedRecords(BOOL currentOnly);
     virtual BOOL CanCut() const;
+    // Paste (57637) needs text on the clipboard and a writable field at the selection's first
+    // column.
+    virtual BOOL CanPaste() const;
     // The context menu (11081's first popup) at a screen point.
     virtual void ShowContextMenu(POINT screen);
     // The open sheet's table choice for an open database of several tables: TRUE when the
@@ -140,6 +147,8 @@ public:
     BOOL CreateGrid(BOOL testOnly);
     // The colour of the grid's empty area (the user's "BkgrColor" when the grid is made).
     void SetBackgroundColor(COLORREF color);
+    // The grid's font (its height member in points); the column widths are restored after it.
+    void SetGridFont(const LOGFONTW& font);
     // Prints the grid as a document of the name ("Vellix Database" when empty) on the printer
     // (the spooler's default when null), into the file output instead when given; FALSE when
     // nothing was printed. No printer dialog exists here, so showDialog asks nothing.
@@ -233,8 +242,26 @@ public:
     void OnGridBeforeMouseDown(int button, int shift) override;
     void OnGridMouseDown(int button, int shift) override;
     void OnGridKeyDown(UINT key, int shift) override;
+    // In the cell editor Ctrl+Enter (a line feed) types a carriage return; Shift+Enter does
+    // nothing.
+    void OnGridKeyDownEdit(long row, long col, UINT& key, int shift) override;
+    void OnGridKeyPressEdit(long row, long col, UINT& key) override;
+    // A key that reaches the view window itself (the grid without the focus): the arrows and
+    // Tab step through the visible columns and the records; Enter, Delete, F3 and Shift with
+    // Ctrl as in the grid. shift: 1 Shift, 2 Ctrl.
+    virtual void OnViewKeyDown(UINT key, int shift);
     void OnGridError(long number) override;
     CString OnGridScrollTip(long row) override { return ScrollTipText(row); }
+    // The fixed row's height and the check column's width are not the user's to change.
+    void OnGridBeforeUserResize(long row, long col, BOOL& cancel) override
+    {
+        if (row < 1 && col < 1)
+            cancel = TRUE;
+    }
+    void OnGridAfterUserResize(long, long) override { SaveColumnWidths(); }
+    // The stored grid font taken again; the label list's rows laid out again by its lines per
+    // row, and its columns fitted when automatic widths are on (dbviewoptions.cpp).
+    void OnGridOptionsChanged(UINT what) override;
     // The end of a press on a header cell: a click that sorts when held long enough without
     // moving (x, y in pixels).
     void OnHeaderRelease(long col, int dx, int dy);
@@ -253,7 +280,20 @@ protected:
     void AddMergeFields(long col1, long col2, COleDataSource& source);
     // Sorts by the current column's field (direction 1 descending, -1 ascending).
     void SortByCurrent(BOOL descending);
+    // Where a re-sort puts the user back: the current column, scrolled into view, and the
+    // record of the same counter value (the first record without a counter).
+    struct RecordPlace {
+        long col = -1;
+        CString counterName;
+        long counterValue = 0;
+    };
+    RecordPlace NoteRecordPlace() const;
+    void ReturnToRecordPlace(const RecordPlace& place);
     void Reopen();
+    // The search through the access layer's scan from after the last match (backward towards
+    // the first record), over the shown fields of the range's columns (every column without
+    // one) that are not boolean; matches outside the range's rows are passed over.
+    BOOL RunSearch(BOOL backward, BOOL restart, BOOL collectAll, const long* range);
     // Columns of clear and paste start here (3 in label-list mode).
     virtual long FirstEditableColumn() const { return 2; }
     // The table choice itself; a server source counts as a database of tables when asked.
@@ -317,14 +357,31 @@ public:
     BOOL ConfirmLosingCheckMarks();
     void PasteText(const CString& text) override;
     void OnRefreshTimer();
+    // The label windows' shared menu back in the label window (the database pane goes away).
+    void RestoreFrameMenu();
     // The reload of the base, the label list (labelList) reopened as well.
     void ReloadFromSource() override;
     void ReloadFromSource(BOOL labelList);
     // The source's sort and filter were dropped: the table is closed, the sort keys emptied,
     // then the reload.
     void ClearSortFilterAndReload(BOOL labelList);
+    // The label list's row heights (dbviewex.cpp): saved row by row before a refresh and put
+    // back after it, so that a row the user sized keeps its height; new rows and a reset get
+    // "LabelListHeight" lines. Other tables keep the grid's heights.
+    void SaveRowHeights();
+    void ApplyRowHeights(BOOL reset);
+    // Check marks kept by the label list's [INDEX] values across a re-query that renumbers the
+    // rows (another window or editor changed the list).
+    void SaveCheckMarksByIndex();
+    void RestoreCheckMarksByIndex();
 
 protected:
+    // After the grid's data was read (a fill or a refresh): the widest automatic column fits
+    // the window, the row heights go back, and the heights are the user's to keep again.
+    void FormatAfterDataRefresh();
+    // The widest a column may grow when sized automatically: the grid's width inside its
+    // scroll bars, without the check column.
+    void LimitAutoWidth();
     long FirstEditableColumn() const override { return IsLabelListMode() ? 3 : 2; }
     BOOL ExportsColumn(long col) const override;
     BOOL IsWritableSpreadsheet() const;
@@ -332,4 +389,11 @@ protected:
 
     CDBXls m_xls;
     BOOL m_bXlsSource = FALSE;
+    // Saved heights of the record rows (element r for row r).
+    std::vector<long> m_rowHeights;
+    // Set by a fill and the sort dialog until the next refresh was formatted: the rows then
+    // show other records, so their heights are not saved.
+    BOOL m_bKeepHeightsOff = TRUE;
+    // Checked state by the list's index value.
+    std::map<UINT, BYTE> m_checksByIndex;
 };

@@ -1,7 +1,10 @@
-// Where the label list lives and how other running editors learn that it changed.
+// Where the label list lives, how other running editors learn that it changed, and how a
+// window that shows it reads it again.
 #pragma once
 #include "vx/base/cstring.h"
 #include "vx/base/types.h"
+
+class CDBDocEx;
 
 namespace vx::dbwindow {
 
@@ -25,5 +28,11 @@ CString GetLabelListPath();
 using LabelListBroadcast = void (*)(int kind);
 void SetLabelListBroadcast(LabelListBroadcast send);
 void BroadcastLabelListChanged(int kind);
+
+// A document that shows the label list reads it again (another window or editor changed it):
+// its grid keeps the row heights and the check marks by the list's index, and the record
+// stays at its place (the last one when the list got shorter). FALSE when the document shows
+// no label list.
+BOOL RequeryLabelList(CDBDocEx& doc);
 
 } // namespace vx::dbwindow

@@ -1,0 +1,36 @@
+// The grid view's part in a change of the user's options: the font and the label list's layout.
+#include "vx/dbwindow/dbview.h"
+
+#include "vx/document/optionservices.h"
+
+namespace {
+// The place of "LabelListAutoWidth" in the user settings record.
+constexpr size_t kAutoWidthSetting = 30;
+} // namespace
+
+void CDBView::SetGridFont(const LOGFONTW& font)
+{
+    CDBGrid* g = GetGrid();
+    if (!g)
+        return;
+    g->SetGridFont(font);
+    // Automatic widths follow the texts' new size; stored ones are put back as they were.
+    RestoreColumnWidths();
+}
+
+void CDBView::OnGridOptionsChanged(UINT what)
+{
+    if (!GetGrid())
+        return;
+    if (what & kGridOptionFont) {
+        LOGFONTW font{};
+        LoadDatabaseGridFont(font);
+        SetGridFont(font);
+    }
+    if ((what & kGridOptionLabelList) && IsLabelListMode()) {
+        if (auto* ex = dynamic_cast<CDBViewEx*>(this))
+            ex->ApplyRowHeights(TRUE);
+        if (vx::AppUserProfile().m_settings[kAutoWidthSetting] != 0)
+            RestoreColumnWidths();
+    }
+}
