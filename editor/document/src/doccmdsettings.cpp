@@ -10,6 +10,7 @@
 #include "vx/document/frameservices.h"
 #include "vx/document/vxobj.h"
 #include "vx/document/optionservices.h"
+#include "vx/merge/dbmerge.h"
 #include "vx/view/printsetup.h"
 #include "vx/view/vxview.h"
 #include "vx/textobj/textobj.h"
@@ -26,10 +27,13 @@ int ClampPage(int index, const CPropertySheet& sheet)
     return index >= 0 && index < sheet.GetPageCount() ? index : 0;
 }
 
+// The place of the workspace colour ("BkgrColor") in the user settings record.
+constexpr std::size_t kWorkspaceColorSetting = 19;
+
 // Every label document of the template (this one alone without a template): the views drawn
-// again, the page tabs refreshed and in-place text editing re-activated. The database
-// window's grid colour follows the workspace colour once that window exists.
-void RefreshTemplateDocuments(CVxDoc* self, BOOL views, BOOL /*rulers*/, BOOL /*colour*/)
+// again, the page tabs refreshed and in-place text editing re-activated; with colour the grid
+// of the document's database takes the workspace colour.
+void RefreshTemplateDocuments(CVxDoc* self, BOOL views, BOOL /*rulers*/, BOOL colour)
 {
     std::vector<CVxDoc*> docs;
     if (CDocTemplate* tmpl = self->GetDocTemplate()) {
@@ -40,6 +44,9 @@ void RefreshTemplateDocuments(CVxDoc* self, BOOL views, BOOL /*rulers*/, BOOL /*
         docs.push_back(self);
     }
     for (CVxDoc* d : docs) {
+        if (colour)
+            if (CDBMerge* merge = d->GetMergeBinding())
+                merge->SetGridColor(COLORREF(vx::AppUserProfile().m_settings[kWorkspaceColorSetting]));
         if (!views)
             continue;
         d->UpdateAllViews(nullptr, VX_HINT_RECT);

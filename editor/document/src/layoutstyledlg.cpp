@@ -103,14 +103,14 @@ BOOL CLayoutStyleDlg::OnInitDialog()
             GetLayoutStyleFileForSheet(m_path, page->m_sheet);
     FillCategories();
     const CString folder = m_path.IsEmpty() ? CString() : GetFolderPart(m_path);
-    HTREEITEM root = m_tree.GetRootItem();
-    HTREEITEM chosen = root;
-    for (HTREEITEM item = m_tree.GetChildItem(root); item; item = m_tree.GetNextSiblingItem(item))
-        if (!folder.IsEmpty() && FolderOf(item) == folder) {
-            chosen = item;
+    const CTreeItemRef root = m_tree.GetRootItem();
+    CTreeItemRef chosen = root;
+    for (HTREEITEM item = m_tree.GetChildItem(root.m_hItem); item; item = m_tree.GetNextSiblingItem(item))
+        if (!folder.IsEmpty() && FolderOf(CTreeItemRef(item, &m_tree)) == folder) {
+            chosen.m_hItem = item;
             break;
         }
-    m_tree.SelectItem(chosen);
+    m_tree.SelectItem(chosen.m_hItem);
     // Selecting the root again sends no notification: the grid is filled either way.
     FillView();
     if (m_view.m_hWnd)
@@ -124,14 +124,16 @@ void CLayoutStyleDlg::FillCategories()
     for (CString* folder : m_folders)
         delete folder;
     m_folders.clear();
-    HTREEITEM root = m_tree.InsertItem(RootTitle());
+    const CTreeItemRef root = CTreeItemRef(nullptr, &m_tree).InsertChild(RootTitle());
     const CString passes[2] = {WithoutTrailingSeparator(LayoutStyleEnv().userFolder),
                                WithoutTrailingSeparator(LayoutStyleEnv().sharedFolder)};
     auto add = [&](const CString& title, const CString& path) {
-        HTREEITEM item = m_tree.InsertItem(title, root);
+        const CTreeItemRef item = m_tree.AddChildItem(root.m_hItem, title);
+        if (!item.m_hItem)
+            return;
         auto* data = new CString(path);
         m_folders.push_back(data);
-        m_tree.SetItemData(item, reinterpret_cast<DWORD_PTR>(data));
+        m_tree.SetItemData(item.m_hItem, reinterpret_cast<DWORD_PTR>(data));
     };
     for (int pass = 0; pass < 2; ++pass) {
         const CString& folder = passes[pass];
@@ -149,12 +151,14 @@ void CLayoutStyleDlg::FillCategories()
         for (INT_PTR i = 0; i < subFolders.GetSize(); ++i)
             add(subFolders[i], BuildPath(folder, subFolders[i], nullptr, FALSE));
     }
-    m_tree.Expand(root, TVE_EXPAND);
+    m_tree.Expand(root.m_hItem, TVE_EXPAND);
 }
 
-CString CLayoutStyleDlg::FolderOf(HTREEITEM item) const
+CString CLayoutStyleDlg::FolderOf(const CTreeItemRef& item) const
 {
-    const auto* data = item ? reinterpret_cast<const CString*>(m_tree.GetItemData(item)) : nullptr;
+    const auto* data = item.m_hItem && item.m_pTree
+                           ? reinterpret_cast<const CString*>(item.m_pTree->GetItemData(item.m_hItem))
+                           : nullptr;
     return data ? *data : CString();
 }
 

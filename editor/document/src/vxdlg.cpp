@@ -110,16 +110,22 @@ BOOL CommonHelp(CWnd* wnd)
     return TRUE;
 }
 
-// TTN_NEEDTEXT of either width; FALSE when the request does not name its tool by handle.
-BOOL ToolTipRequest(NMHDR* hdr, LRESULT* result, UINT* idOut)
+// The control a TTN_NEEDTEXT of either width names by handle; null for any other request.
+CWnd* ToolTipControl(NMHDR* hdr)
 {
     if (!hdr)
-        return FALSE;
+        return nullptr;
     const UINT flags = hdr->code == TTN_NEEDTEXTA ? reinterpret_cast<TOOLTIPTEXTA*>(hdr)->uFlags
                                                   : reinterpret_cast<TOOLTIPTEXTW*>(hdr)->uFlags;
     if (!(flags & TTF_IDISHWND))
-        return FALSE;
-    CWnd* control = CWnd::FromHandle(reinterpret_cast<HWND>(hdr->idFrom));
+        return nullptr;
+    return CWnd::FromHandle(reinterpret_cast<HWND>(hdr->idFrom));
+}
+
+// TTN_NEEDTEXT of either width; FALSE when the request does not name its tool by handle.
+BOOL ToolTipRequest(NMHDR* hdr, LRESULT* result, UINT* idOut)
+{
+    CWnd* control = ToolTipControl(hdr);
     if (!control)
         return FALSE;
     const UINT id = UINT(control->GetDlgCtrlID());
@@ -371,6 +377,20 @@ void BuildHelpIdArray(CWnd* dialog, CDWordArray& table, UINT templateId)
     table.Add(0);
     table.Add(0);
     table.FreeExtra();
+}
+
+BOOL OnToolTipNeedText(NMHDR* pRequest, LRESULT* pResult)
+{
+    if (!pRequest || (pRequest->code != TTN_NEEDTEXTW && pRequest->code != TTN_NEEDTEXTA))
+        return FALSE;
+    CWnd* control = ToolTipControl(pRequest);
+    return control && LoadResourceStringParts(UINT(control->GetDlgCtrlID()), pRequest, pResult);
+}
+
+void EnableControlToolTips(CWnd* owner, BOOL on)
+{
+    if (owner)
+        SwitchToolTips(owner, on);
 }
 
 BOOL LoadResourceStringParts(UINT nID, NMHDR* pRequest, LRESULT* pResult)

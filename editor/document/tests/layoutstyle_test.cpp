@@ -314,6 +314,74 @@ TEST_F(ApplyStyle, EmptyPlaceholdersOfTheLabelAreRemoved)
     }
 }
 
+// A tape whose length follows its objects names no length before it holds any: the style's
+// objects are placed across the whole width, as long as the style's proportions ask, not
+// squeezed into a rectangle of no length (where a text shrank to nothing at the corner).
+TEST_F(ApplyStyle, AnEmptyAutoLengthTapeTakesTheStylesProportions)
+{
+    struct Case {
+        const char* what;
+        int orientation; // 0: the length runs across the page, 1: down
+        RECT placed;
+    };
+    for (const Case& c : {Case{"length along x", 0, RECT{0, 170, 680, 340}}, Case{"length along y", 1, RECT{170, 0, 340, 680}}}) {
+        SCOPED_TRACE(c.what);
+        auto* s = new CVxDoc;
+        PlainPaper(*s);
+        s->GetActivePage()->m_sheet.m_width = 360;
+        s->GetActivePage()->m_sheet.m_height = 720;
+        s->GetActivePage()->m_sheet.m_orientation = c.orientation;
+        RECT styleRect{};
+        s->CalcSheetRect(&styleRect, nullptr, FALSE);
+        // The placeholder fills the far half of the style across and all of it along.
+        RECT half = styleRect;
+        (c.orientation ? half.left : half.top) = c.orientation ? (styleRect.left + styleRect.right) / 2
+                                                               : (styleRect.top + styleRect.bottom) / 2;
+        auto* placeholder = FixedText(half, u"", 0);
+        s->AddObject(placeholder, FALSE, 0);
+        placeholder->m_lock = 0;
+        CLayoutStyle style;
+        style.SetStyleDocument(s);
+
+        CVxDoc doc;
+        PlainPaper(doc);
+        CLayoutSheet& tape = doc.GetActivePage()->m_sheet;
+        tape.m_width = 340; // across
+        tape.m_height = 0;  // no length yet
+        tape.m_orientation = c.orientation;
+        tape.m_autoLength = TRUE;
+        ASSERT_EQ(style.Apply(&doc, FALSE), 1);
+        CVxObjList* list = doc.GetObjectList();
+        ASSERT_EQ(list->GetCount(), 1);
+        EXPECT_EQ(list->GetObjAt(list->GetHeadPosition())->m_rect, c.placed);
+    }
+}
+
+// The style's objects are placed by where they lie on its paper: a style on the label's own
+// paper, margins and all, leaves a placeholder where it stands, also one reaching into the
+// margins (mapping the style's printable area onto the label's whole paper flung it outwards).
+TEST_F(ApplyStyle, AStyleOnTheSamePaperKeepsItsPlaceholdersWhereTheyAre)
+{
+    auto withMargins = [](CVxDoc& d) {
+        PlainPaper(d);
+        d.GetActivePage()->m_sheet.m_margins = RECT{72, 72, 72, 72};
+    };
+    auto* s = new CVxDoc;
+    withMargins(*s);
+    auto* placeholder = FixedText(RECT{36, 36, 684, 300}, u"", 0);
+    s->AddObject(placeholder, FALSE, 0);
+    placeholder->m_lock = 0;
+    CLayoutStyle style;
+    style.SetStyleDocument(s);
+
+    CVxDoc doc;
+    withMargins(doc);
+    ASSERT_EQ(style.Apply(&doc, FALSE), 1);
+    CVxObjList* list = doc.GetObjectList();
+    ASSERT_EQ(list->GetCount(), 1);
+    EXPECT_EQ(list->GetObjAt(list->GetHeadPosition())->m_rect, (RECT{36, 36, 684, 300}));
+}
+
 TEST_F(ApplyStyle, MissingOrUnreadableStyleChangesNothing)
 {
     CVxDoc doc;

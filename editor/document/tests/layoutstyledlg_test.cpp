@@ -13,6 +13,7 @@
 #include "vx/testing/testsupport.h"
 #include "vx/text/textdraw.h"
 #include "vx/textobj/textobj.h"
+#include "vx/ui/treeref.h"
 
 #include <QtGui/QPixmap>
 #include <QtWidgets/QApplication>
@@ -86,14 +87,14 @@ protected:
     static std::vector<std::u16string> Categories(CLayoutStyleDlg& dlg)
     {
         std::vector<std::u16string> out;
-        HTREEITEM root = dlg.m_tree.GetRootItem();
+        HTREEITEM root = dlg.m_tree.GetRootItem().m_hItem;
         for (HTREEITEM i = dlg.m_tree.GetChildItem(root); i; i = dlg.m_tree.GetNextSiblingItem(i))
             out.push_back(U(dlg.m_tree.GetItemText(i)));
         return out;
     }
     static HTREEITEM Category(CLayoutStyleDlg& dlg, const std::u16string& title)
     {
-        HTREEITEM root = dlg.m_tree.GetRootItem();
+        HTREEITEM root = dlg.m_tree.GetRootItem().m_hItem;
         for (HTREEITEM i = dlg.m_tree.GetChildItem(root); i; i = dlg.m_tree.GetNextSiblingItem(i))
             if (U(dlg.m_tree.GetItemText(i)) == title)
                 return i;
@@ -146,15 +147,22 @@ TEST_F(Y11StyleDialog, CategoriesAndTheStyleOfThePaper)
     EXPECT_EQ(dlg.GetDlgItem(VX_IDC_STYLE_VIEW), &dlg.m_view);
     // The user's folder itself (it holds a style), its sub-folders sorted without regard to
     // case, then the shipped sub-folders; the shipped folder itself is no category.
-    HTREEITEM root = dlg.m_tree.GetRootItem();
-    ASSERT_TRUE(root);
+    // The tree hands out references into itself: one root, the categories its children.
+    const CTreeItemRef root = dlg.m_tree.GetRootItem();
+    ASSERT_TRUE(root.m_hItem);
+    EXPECT_EQ(root.m_pTree, &dlg.m_tree);
+    EXPECT_EQ(root.GetParent().m_hItem, nullptr);
+    EXPECT_EQ(dlg.m_tree.GetNextSiblingItem(root.m_hItem), nullptr);
     // The fifth folder-kind name of string 601.
-    EXPECT_EQ(U(dlg.m_tree.GetItemText(root)), u"Elrendezésstílusok");
+    EXPECT_EQ(U(dlg.m_tree.GetItemText(root.m_hItem)), u"Elrendezésstílusok");
     EXPECT_EQ(Categories(dlg), (std::vector<std::u16string>{u"Saját sablonok", u"alpha", u"Zeta", u"Beta"}));
-    EXPECT_TRUE(dlg.m_tree.GetItemState(root, TVIS_EXPANDED) & TVIS_EXPANDED);
+    EXPECT_TRUE(dlg.m_tree.GetItemState(root.m_hItem, TVIS_EXPANDED) & TVIS_EXPANDED);
     // The paper's default style picks its category and cell.
     EXPECT_EQ(dlg.m_path, Wide(shared + "/Beta/b2.lbx"));
-    EXPECT_EQ(dlg.m_tree.GetSelectedItem(), Category(dlg, u"Beta"));
+    const CTreeItemRef selected = dlg.m_tree.GetSelectedItem();
+    EXPECT_EQ(selected.m_hItem, Category(dlg, u"Beta"));
+    EXPECT_EQ(selected.m_pTree, &dlg.m_tree);
+    EXPECT_EQ(selected.GetParent().m_hItem, root.m_hItem);
     EXPECT_EQ(Cells(dlg.m_view), (std::vector<std::u16string>{u"b1.lbx", u"b2.lbx"}));
     EXPECT_EQ(dlg.m_view.GetSelectedCell(), 1);
     EXPECT_TRUE(Enabled(&dlg, IDOK));
@@ -201,14 +209,14 @@ TEST_F(Y11StyleDialog, WithoutADocumentTheGivenPathChooses)
     CLayoutStyleDlg dlg;
     dlg.m_path = Wide(user + "/Zeta/z1.lbx");
     ASSERT_TRUE(dlg.Create(VX_IDD_LAYOUT_STYLE));
-    EXPECT_EQ(U(dlg.m_tree.GetItemText(dlg.m_tree.GetSelectedItem())), u"Zeta");
+    EXPECT_EQ(U(dlg.m_tree.GetItemText(dlg.m_tree.GetSelectedItem().m_hItem)), u"Zeta");
     EXPECT_EQ(dlg.m_view.GetSelectedCell(), 0);
     dlg.DestroyWindow();
     // A path in no category leaves the root selected and the grid empty.
     CLayoutStyleDlg other;
     other.m_path = Wide(dir.path() + "/elsewhere/x.lbx");
     ASSERT_TRUE(other.Create(VX_IDD_LAYOUT_STYLE));
-    EXPECT_EQ(other.m_tree.GetSelectedItem(), other.m_tree.GetRootItem());
+    EXPECT_EQ(other.m_tree.GetSelectedItem().m_hItem, other.m_tree.GetRootItem().m_hItem);
     EXPECT_EQ(other.m_view.GetCellCount(), 0);
     EXPECT_FALSE(Enabled(&other, IDOK));
     other.DestroyWindow();

@@ -334,13 +334,15 @@ void CMainFrame::ReadAddinTransfer(int blockFd, std::uint64_t byteLength)
         VxFillFromFieldMap(doc, map);
     } else if (!regist && mode == VX_ADDIN_PRINT) {
         // 11. Several records printed from memory: the pane shows them as the label's source.
+        // The label's objects lose their fields as the list opens (they are bound again by
+        // the style), which is no change of the user's when the style comes.
         CChildFrame* child = GetActiveChildFrame();
+        const BOOL wasModified = doc->IsModified();
         if (!child || !child->OpenDatabase(nullptr, 2)) {
             fail(merge, kindBefore);
             return;
         }
         doc = child->GetLabelDocument() ? child->GetLabelDocument() : doc;
-        const BOOL wasModified = doc->IsModified();
         if (ApplyPaperLayoutStyle(doc)) {
             if (CLayoutPage* page = doc->GetActivePage())
                 page->m_undo.Clear();

@@ -252,6 +252,10 @@ BOOL CChildFrame::OpenDatabase(LPCTSTR path, int kind)
         doc->m_bAutoDelete = FALSE;
         file = doc->m_strPath;
     } else {
+        // The list comes to a label that had no database: nothing it was bound to before is a
+        // field of the list.
+        if (kind >= 1)
+            label->UnbindAllObjects();
         opened = doc->OpenDatabaseFile(file, kind >= 1);
         // A database file names no table: the open sheet has the user choose one (a lone table
         // passes by itself) and bind the label's objects to its fields.

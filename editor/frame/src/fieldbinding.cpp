@@ -17,6 +17,8 @@ constexpr int kStateFieldTypes = 14;
 constexpr WORD kAttributePostalCode = 10;
 // The code field's place among the label list's names.
 constexpr int kLabelListCodeField = 3;
+// A joined field is bound as long text.
+constexpr int kTypeLongText = 203;
 
 struct TableField {
     CString name;
@@ -46,6 +48,10 @@ bool HasCurrentList(CDBMerge* merge)
     CDBMergeList list;
     if (!db || !list.InitFromMerge(merge))
         return false;
+    // A database opened without the wizard left the binding without its path and table: the
+    // list is the open document's, so that its joined definitions and a saved label find it.
+    if (list.m_path.IsEmpty())
+        list.m_path = db->GetConnectedPath();
     if (list.m_table.IsEmpty())
         list.m_table = db->GetTableName();
     return !list.m_table.IsEmpty() && merge->ApplyMergeList(list, merge->GetDBDoc()) &&
@@ -67,14 +73,43 @@ bool BindTo(CDBMerge* merge, CVxObj* obj, const TableField& f)
     return merge->BindObjectToField(obj, &field) != FALSE;
 }
 
-void BindObjectByName(CDBMergeEx* merge, const std::vector<TableField>& fields, CVxObj* obj)
+// The joined definition of the bound table that the text, trimmed, spells out; empty when it
+// is none. A joined field shows only what its table defines, so nothing else is taken.
+CString JointExpression(const CDBMerge* merge, CString text)
+{
+    text.Trim();
+    if (text.IsEmpty())
+        return text;
+    for (const CDBJointCtl& table : merge->m_store.m_joint.m_tables) {
+        if (table.m_strPath != merge->m_store.m_strDatabasePath || table.m_strTable != merge->GetMergeTable())
+            continue;
+        for (const CDBJointFld& d : table.m_fields)
+            if (d.m_nJoined && d.m_strFieldName == text)
+                return text;
+    }
+    return CString();
+}
+
+bool BindToJointExpression(CDBMerge* merge, CVxObj* obj, const CString& text)
+{
+    const CString expression = JointExpression(merge, text);
+    if (expression.IsEmpty() || !IsFieldTypeAllowed(DWORD(obj->QueryState(kStateFieldTypes)), kTypeLongText))
+        return false;
+    CDBMergeField field(expression, kTypeLongText);
+    field.m_joined = TRUE;
+    field.m_jointName = expression;
+    return merge->BindObjectToField(obj, &field) != FALSE;
+}
+
+// joined: set when the object took a joined field.
+void BindObjectByName(CDBMergeEx* merge, const std::vector<TableField>& fields, CVxObj* obj, bool& joined)
 {
     if (auto* table = DYNAMIC_DOWNCAST(CTableObj, obj)) {
         CVxObjList cells;
         table->GetRangeRect(cells, nullptr);
         for (POSITION pos = cells.GetHeadPosition(); pos;)
             if (CVxObj* cell = cells.GetNextObj(pos))
-                BindObjectByName(merge, fields, cell);
+                BindObjectByName(merge, fields, cell, joined);
         return;
     }
     if (!TakesPart(obj))
@@ -83,10 +118,18 @@ void BindObjectByName(CDBMergeEx* merge, const std::vector<TableField>& fields, 
     for (const TableField& f : fields)
         if (!f.name.IsEmpty() && f.name == key && BindTo(merge, obj, f))
             return;
+    if (BindToJointExpression(merge, obj, key)) {
+        joined = true;
+        return;
+    }
     for (const TableField& f : fields) {
         const CString bracketed = u"[" + f.name + u"]";
         if ((obj->MatchesAttribute(0, f.name) || obj->MatchesAttribute(0, bracketed)) && BindTo(merge, obj, f))
             return;
+    }
+    if (BindToJointExpression(merge, obj, obj->m_objectName)) {
+        joined = true;
+        return;
     }
     if (merge->GetSourceKind() > 0 && obj->m_attributeId == kAttributePostalCode) {
         CStringArray names;
@@ -114,9 +157,13 @@ void VxAutoBindFieldsByName(CVxDoc* doc)
     const std::vector<TableField> fields = OpenTableFields(merge);
     if (!merge || !list || fields.empty() || !HasCurrentList(merge))
         return;
+    bool joined = false;
     for (POSITION pos = list->GetHeadPosition(); pos;)
         if (CVxObj* obj = list->GetNextObj(pos))
-            BindObjectByName(merge, fields, obj);
+            BindObjectByName(merge, fields, obj, joined);
+    // The joined descriptors just made take their definitions.
+    if (joined)
+        merge->LinkJointFields();
 }
 
 void VxInstallFieldBinding()

@@ -34,12 +34,14 @@ void Background(QPainter& p, const QRect& rect, bool selected)
     p.setPen(selected ? kHighlightText : kMenuText);
 }
 
-// The mark: a filled circle in the item height's square, shrunk by a third of the height.
-void Mark(QPainter& p, const QRect& rect, int shift)
+// The mark: a filled circle in the item height's square, shrunk by a third of the height; at the
+// right edge of a mirrored item.
+void Mark(QPainter& p, const QRect& rect, int shift, bool rtl = false)
 {
     const int h = rect.height();
     const int inset = h / 3;
-    const QRect square(rect.left() + shift, rect.top() + shift, h, h);
+    const int left = rtl ? rect.left() + rect.width() - shift - h : rect.left() + shift;
+    const QRect square(left, rect.top() + shift, h, h);
     p.setBrush(p.pen().color());
     p.drawEllipse(square.adjusted(inset, inset, -inset, -inset));
     p.setBrush(Qt::NoBrush);
@@ -53,7 +55,17 @@ void Answer(LPMEASUREITEMSTRUCT item, SIZE size)
     item->itemHeight = UINT(std::max<LONG>(size.cy, 0));
 }
 
-// The picture the record's DC paints into, and the item's rectangle in it.
+// Text whose logical start is x within the item: at the mirrored place, ending there, in a
+// mirrored item.
+void ItemText(QPainter& p, const QRect& rect, int x, int baseline, const QString& text, bool rtl)
+{
+    if (rtl)
+        x = rect.left() + rect.width() - (x - rect.left()) - p.fontMetrics().horizontalAdvance(text);
+    p.drawText(x, baseline, text);
+}
+
+// The picture the record's DC paints into, and the item's rectangle in it (where a mirrored DC
+// shows it).
 QImage* Target(LPDRAWITEMSTRUCT item, QRect* rect)
 {
     QImage* image = item && item->pDC ? item->pDC->GetImage() : nullptr;
@@ -62,8 +74,12 @@ QImage* Target(LPDRAWITEMSTRUCT item, QRect* rect)
     const CPoint org = item->pDC->GetViewportOrg();
     const RECT& r = item->rcItem;
     *rect = QRect(r.left + org.x, r.top + org.y, r.right - r.left, r.bottom - r.top);
+    if (item->pDC->GetLayout() & LAYOUT_RTL)
+        rect->moveLeft(item->pDC->GetDeviceCaps(HORZRES) - rect->left() - rect->width());
     return rect->isEmpty() ? nullptr : image;
 }
+
+bool MirroredItem(LPDRAWITEMSTRUCT item) { return item && item->pDC && (item->pDC->GetLayout() & LAYOUT_RTL); }
 
 bool MainFrameRightToLeft()
 {
@@ -110,9 +126,9 @@ void CEffectMenu::DrawItem(QImage& image, const QRect& rect, UINT id, DWORD data
         Background(p, rect, selected);
         const QFontMetrics m(p.font());
         const int baseline = rect.top() + (rect.height() - m.height()) / 2 + m.ascent();
-        p.drawText(rect.left() + rect.height() + pw + 3, baseline, Q(ItemText(id)));
+        ::ItemText(p, rect, rect.left() + rect.height() + pw + 3, baseline, Q(ItemText(id)), rtl);
         if (data & VX_MENU_MARK)
-            Mark(p, rect, 0);
+            Mark(p, rect, 0, rtl);
     }
     if (pw > 0 && m_pImages->GetImageCount() > int(data & 0xFFFF)) {
         // The picture keeps its orientation also in a right-to-left menu.
@@ -139,7 +155,7 @@ void CEffectMenu::DrawItem(LPDRAWITEMSTRUCT item)
     QRect rect;
     if (QImage* image = Target(item, &rect))
         DrawItem(*image, rect, item->itemID, DWORD(item->itemData), (item->itemState & VX_ODS_SELECTED) != 0,
-                 MainFrameRightToLeft());
+                 MirroredItem(item) || MainFrameRightToLeft());
 }
 
 CString CMenuEx::ItemText(UINT id) { return vx::LoadStringOrEmpty(id); }
@@ -154,7 +170,8 @@ void CMenuEx::DrawItem(LPDRAWITEMSTRUCT item)
 {
     QRect rect;
     if (QImage* image = Target(item, &rect))
-        DrawItem(*image, rect, item->itemID, DWORD(item->itemData), (item->itemState & VX_ODS_SELECTED) != 0);
+        DrawItem(*image, rect, item->itemID, DWORD(item->itemData), (item->itemState & VX_ODS_SELECTED) != 0,
+                 MirroredItem(item));
 }
 
 SIZE CMenuEx::MeasureItem(UINT id) const
@@ -163,13 +180,13 @@ SIZE CMenuEx::MeasureItem(UINT id) const
     return SIZE{text.width() + 3, text.height() + 4};
 }
 
-void CMenuEx::DrawItem(QImage& image, const QRect& rect, UINT id, DWORD data, bool selected) const
+void CMenuEx::DrawItem(QImage& image, const QRect& rect, UINT id, DWORD data, bool selected, bool rtl) const
 {
     QPainter p(&image);
     Background(p, rect, selected);
     const QFontMetrics m(p.font());
     const int baseline = rect.top() + (rect.height() - m.height()) / 2 + m.ascent() - 1;
-    p.drawText(rect.left() + rect.height() - 1, baseline, Q(ItemText(id)));
+    ::ItemText(p, rect, rect.left() + rect.height() - 1, baseline, Q(ItemText(id)), rtl);
     if (data & VX_MENU_MARK)
-        Mark(p, rect, -1);
+        Mark(p, rect, -1, rtl);
 }

@@ -1,21 +1,20 @@
 #include "vx/frame/pbfav.h"
 
+#include "listdragfilter.h"
+
 #include "vx/base/profile.h"
 #include "vx/document/frameservices.h"
+#include "vx/document/vxdlg.h"
 #include "vx/frame/favlist.h"
 #include "vx/ui/app.h"
-#include "vx/ui/cursor.h"
-#include "vx/ui/dragimage.h"
 #include "vx/ui/frame.h"
 #include "vx/ui/menu.h"
 #include "vx/ui/msg.h"
 #include "vx/view/vxview.h"
 
 #include <QtCore/QDateTime>
-#include <QtCore/QEvent>
 #include <QtCore/QFileInfo>
 #include <QtGui/QMouseEvent>
-#include <QtWidgets/QApplication>
 #include <QtWidgets/QTreeWidget>
 
 #include <algorithm>
@@ -26,102 +25,44 @@ namespace {
 const char16_t* kSection = u"ExpPropertyBar";
 const char16_t* kStyleEntry = u"FavListViewStyle";
 constexpr UINT kViewCommands[] = {8750, 8753, 8751, 8752};
-// The cursor of an item dragged over a label view.
-constexpr UINT kDropCursor = 53;
 // What the side bar's list menu has that this list leaves out.
 constexpr UINT kLeftOut[] = {VX_ID_SBLIST_CLEARHISTORY, 2374, 701, VX_ID_SBLIST_DOCK, VX_ID_SBLIST_HIDE,
                              VX_ID_SBLIST_SETTINGS};
 
 bool CtrlOrShift() { return (GetKeyState(VK_CONTROL) & 0x8000) || (GetKeyState(VK_SHIFT) & 0x8000); }
 
-// The label view whose window lies under a screen point, if any.
-CVxView* ViewAt(CPoint screen)
-{
-    for (QWidget* w = QApplication::widgetAt(QPoint(screen.x, screen.y)); w; w = w->parentWidget())
-        if (auto* view = vx::DynamicDowncast<CVxView>(CWnd::FromWidget(w)))
-            return view;
-    CVxView* active = GetActiveVxView();
-    CRect rc;
-    if (active && active->GetSafeHwnd()) {
-        active->GetWindowRect(&rc);
-        if (rc.PtInRect(screen))
-            return active;
-    }
-    return nullptr;
-}
-
-// The list's surface reports no drag and no right click: a press and a move make the page's
-// drag, the release its drop; a right release asks for the list's menu.
-class FavoriteDragFilter : public QObject {
+// The list's mouse makes the page's drag; a right release asks for the list's menu.
+class FavoriteDragFilter : public CListDragFilter {
 public:
-    FavoriteDragFilter(CNaviFavorite* page, QTreeWidget* tree) : QObject(tree), m_page(page), m_tree(tree) {}
+    FavoriteDragFilter(CNaviFavorite* page, QTreeWidget* tree, CListDrag& drag)
+        : CListDragFilter(tree, page->m_list, drag), m_page(page)
+    {
+    }
 
 protected:
-    bool eventFilter(QObject*, QEvent* event) override
+    void EndDrag(CPoint screen) override { m_page->EndListDrag(screen); }
+    void OnPress(const QMouseEvent& mouse) override { TakeKeys(mouse); }
+    void OnHover(CPoint screen) override { m_page->ShowListStatus(m_page->ListItemAt(screen)); }
+    void OnLeave() override { m_page->LeaveListStatus(); }
+    bool OnRelease(const QMouseEvent& mouse) override
     {
-        switch (event->type()) {
-        case QEvent::MouseButtonPress: {
-            auto* mouse = static_cast<QMouseEvent*>(event);
-            m_page->m_bClickWithCtrlOrShift = (mouse->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier)) != 0;
-            if (mouse->button() == Qt::LeftButton) {
-                m_press = mouse->position().toPoint();
-                const QModelIndex index = m_tree->indexAt(m_press);
-                m_item = index.isValid() ? index.row() : -1;
-            }
+        // The click that the release makes is judged by its own keys.
+        TakeKeys(mouse);
+        if (mouse.button() != Qt::RightButton || m_page->IsDragging())
             return false;
-        }
-        case QEvent::MouseMove: {
-            auto* mouse = static_cast<QMouseEvent*>(event);
-            const QPoint global = mouse->globalPosition().toPoint();
-            if (!m_page->IsDragging()) {
-                if (m_item < 0 || !(mouse->buttons() & Qt::LeftButton) ||
-                    (mouse->position().toPoint() - m_press).manhattanLength() < QApplication::startDragDistance())
-                    return false;
-                const QPoint press = m_tree->viewport()->mapToGlobal(m_press);
-                m_page->BeginListDrag(m_item, CPoint(press.x(), press.y()), CPoint(global.x(), global.y()));
-                if (!m_page->IsDragging())
-                    return false;
-                m_tree->viewport()->grabMouse();
-            }
-            switch (m_page->MoveListDrag(CPoint(global.x(), global.y()))) {
-            case CSideBarDock::kDragOverList: m_tree->viewport()->setCursor(Qt::ArrowCursor); break;
-            case CSideBarDock::kDragOverView:
-                if (const QCursor* shape = vx::CursorShape(LoadCursor(nullptr, kDropCursor)))
-                    m_tree->viewport()->setCursor(*shape);
-                else
-                    m_tree->viewport()->setCursor(Qt::DragCopyCursor);
-                break;
-            default: m_tree->viewport()->setCursor(Qt::ForbiddenCursor); break;
-            }
-            return true;
-        }
-        case QEvent::MouseButtonRelease: {
-            auto* mouse = static_cast<QMouseEvent*>(event);
-            // The click that the release makes is judged by its own keys.
-            m_page->m_bClickWithCtrlOrShift = (mouse->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier)) != 0;
-            const QPoint global = mouse->globalPosition().toPoint();
-            if (mouse->button() == Qt::RightButton && !m_page->IsDragging()) {
-                m_page->SendMessage(WM_CONTEXTMENU, WPARAM(m_page->m_list.GetSafeHwnd()),
-                                    MAKELPARAM(WORD(global.x()), WORD(global.y())));
-                return true;
-            }
-            m_item = -1;
-            if (!m_page->IsDragging())
-                return false;
-            m_tree->viewport()->releaseMouse();
-            m_tree->viewport()->unsetCursor();
-            m_page->EndListDrag(CPoint(global.x(), global.y()));
-            return true;
-        }
-        default: return false;
-        }
+        const QPoint global = mouse.globalPosition().toPoint();
+        m_page->SendMessage(WM_CONTEXTMENU, WPARAM(m_page->m_list.GetSafeHwnd()),
+                            MAKELPARAM(WORD(global.x()), WORD(global.y())));
+        return true;
     }
 
 private:
+    void TakeKeys(const QMouseEvent& mouse)
+    {
+        m_page->m_bClickWithCtrlOrShift = (mouse.modifiers() & (Qt::ControlModifier | Qt::ShiftModifier)) != 0;
+    }
+
     CNaviFavorite* m_page;
-    QTreeWidget* m_tree;
-    QPoint m_press;
-    int m_item = -1;
 };
 
 } // namespace
@@ -167,7 +108,7 @@ BOOL CNaviFavorite::OnInitDialog()
     m_list.SetViewStyle(m_viewCommand);
     // The filter goes with the list's window.
     if (auto* tree = qobject_cast<QTreeWidget*>(m_list.GetWidget()))
-        tree->viewport()->installEventFilter(new FavoriteDragFilter(this, tree));
+        tree->viewport()->installEventFilter(new FavoriteDragFilter(this, tree, m_drag));
     FillList(TRUE);
     return TRUE;
 }
@@ -273,80 +214,26 @@ void CNaviFavorite::MoveFavorite(int from, int to)
     m_list.EnsureVisible(to, FALSE);
 }
 
-int CNaviFavorite::ListItemAt(CPoint screen) const
+int CNaviFavorite::ListItemAt(CPoint screen) const { return vx::ListItemAtScreen(m_list, screen); }
+
+void CNaviFavorite::ShowListStatus(int item)
 {
-    auto* tree = qobject_cast<QTreeWidget*>(m_list.GetWidget());
-    if (!tree)
-        return -1;
-    const QModelIndex index = tree->indexAt(tree->viewport()->mapFromGlobal(QPoint(screen.x, screen.y)));
-    return index.isValid() ? index.row() : -1;
+    const bool over = item >= 0 && item < m_list.GetItemCount();
+    vx::SetMainFrameStatusText(over ? vx::ListInsertStatusText(vx::ListFileKindName(0)) : vx::ListSpaceStatusText());
+    m_bListStatus = TRUE;
 }
 
-void CNaviFavorite::BeginListDrag(int item, CPoint press, CPoint pointer)
-{
-    if (item < 0 || item >= m_list.GetItemCount())
-        return;
-    m_nDragItem = item;
-    m_bDragging = TRUE;
-    m_nDragOver = CSideBarDock::kDragOverList;
-    m_list.SetItemState(-1, 0, LVIS_SELECTED);
-    m_list.SetItemState(item, LVIS_SELECTED, LVIS_SELECTED);
-    // The item's picture follows the pointer, held where the item was pressed.
-    m_dragImage.DeleteImageList();
-    POINT corner{};
-    if (!m_dragImage.Attach(vx::CreateListDragImage(m_list, item, &corner)))
-        return;
-    CPoint at(press);
-    m_list.ScreenToClient(&at);
-    if (ImageList_BeginDrag(m_dragImage, 0, at.x - corner.x, at.y - corner.y))
-        ImageList_DragEnter(nullptr, pointer.x, pointer.y);
-    else
-        m_dragImage.DeleteImageList();
-}
+void CNaviFavorite::BeginListDrag(int item, CPoint press, CPoint pointer) { m_drag.Begin(m_list, item, press, pointer); }
 
-int CNaviFavorite::MoveListDrag(CPoint screen)
-{
-    if (!m_bDragging)
-        return CSideBarDock::kDragElsewhere;
-    CRect list;
-    m_list.GetWindowRect(&list);
-    if (list.PtInRect(screen))
-        m_nDragOver = CSideBarDock::kDragOverList;
-    else if (ViewAt(screen))
-        m_nDragOver = CSideBarDock::kDragOverView;
-    else
-        m_nDragOver = CSideBarDock::kDragElsewhere;
-    if (m_dragImage.GetSafeHandle()) {
-        ImageList_DragMove(screen.x, screen.y);
-        ImageList_DragShowNolock(m_nDragOver != CSideBarDock::kDragElsewhere);
-    }
-    return m_nDragOver;
-}
+int CNaviFavorite::MoveListDrag(CPoint screen) { return m_drag.Move(m_list, screen, true); }
 
 void CNaviFavorite::EndListDrag(CPoint screen)
 {
-    if (!m_bDragging)
-        return;
-    m_bDragging = FALSE;
-    if (m_dragImage.GetSafeHandle()) {
-        ImageList_DragLeave(nullptr);
-        ImageList_EndDrag();
-        m_dragImage.DeleteImageList();
-    }
-    CRect list;
-    m_list.GetWindowRect(&list);
-    if (list.PtInRect(screen)) {
-        const int target = ListItemAt(screen);
-        if (target >= 0 && target != m_nDragItem)
-            MoveFavorite(m_nDragItem, target);
-        return;
-    }
-    CVxView* view = ViewAt(screen);
-    if (!view || view != GetActiveVxView())
-        return;
-    CPoint at(screen);
-    view->ScreenToClient(&at);
-    InsertSelected(&at);
+    const CListDrag::Drop drop = m_drag.End(m_list, screen, true);
+    if (drop.where == CListDrag::kOverList && drop.target >= 0)
+        MoveFavorite(m_drag.GetItem(), drop.target);
+    else if (drop.where == CListDrag::kOverView)
+        InsertSelected(&drop.point);
 }
 
 void CNaviFavorite::PrepareListMenu(CMenu& popup, int itemUnderPointer)
@@ -365,14 +252,8 @@ void CNaviFavorite::PrepareListMenu(CMenu& popup, int itemUnderPointer)
 
 void CNaviFavorite::ShowListMenu(CPoint screen)
 {
-    CMenu menu;
-    if (!menu.LoadMenu(VX_IDM_SIDEBAR_LIST))
-        return;
-    CMenu* popup = menu.GetSubMenu(0);
-    if (!popup)
-        return;
-    PrepareListMenu(*popup, ListItemAt(screen));
-    popup->TrackPopupMenu(TPM_LEFTALIGN | TPM_RIGHTBUTTON, screen.x, screen.y, this);
+    const int under = ListItemAt(screen);
+    vx::TrackPreparedMenu(VX_IDM_SIDEBAR_LIST, screen, this, [&](CMenu& popup) { PrepareListMenu(popup, under); });
 }
 
 BOOL CNaviFavorite::OnCommand(WPARAM wParam, LPARAM lParam)
@@ -402,6 +283,15 @@ LRESULT CNaviFavorite::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     if (message == WM_CONTEXTMENU && m_list.GetSafeHwnd() && HWND(wParam) == m_list.GetSafeHwnd()) {
         ShowListMenu(CPoint(vx::LoSigned(lParam), vx::HiSigned(lParam)));
         return 0;
+    }
+    if (message == WM_HELPHITTEST) {
+        CPoint at(vx::LoSigned(lParam), vx::HiSigned(lParam));
+        ClientToScreen(&at);
+        CRect list;
+        if (!m_list.GetSafeHwnd() || !m_list.IsWindowVisible())
+            return 0;
+        m_list.GetWindowRect(&list);
+        return list.PtInRect(at) ? kListHelp : 0;
     }
     return CNaviDlg::WindowProc(message, wParam, lParam);
 }

@@ -4,6 +4,7 @@
 #include "vx/document/vxdoc.h"
 #include "vx/ui/app.h"
 #include "vx/ui/frame.h"
+#include "vx/ui/msg.h"
 #include "vx/ui/res.h"
 #include "vx/view/vxview.h"
 
@@ -27,6 +28,7 @@ BEGIN_MESSAGE_MAP(CPropertyBar, CDialogBar)
     ON_MESSAGE(PBM_ARRANGETEXT, ArrangeTextMsg)
     ON_MESSAGE(PBM_PRINTQUERY, PrintQueryMsg)
     ON_MESSAGE(PBM_PRINTSET, PrintSetMsg)
+    ON_MESSAGE(WM_HELPHITTEST, HelpHitTestMsg)
 END_MESSAGE_MAP()
 
 CPropertyBar::CPropertyBar() = default;
@@ -108,6 +110,25 @@ LRESULT CPropertyBar::ForwardToPage(int row, UINT message, WPARAM wParam, LPARAM
 {
     CNaviDlg* page = GetPageWnd(row);
     return page ? page->SendMessage(message, wParam, lParam) : 0;
+}
+
+LRESULT CPropertyBar::HelpHitTestMsg(WPARAM wParam, LPARAM lParam)
+{
+    CPoint at(vx::LoSigned(lParam), vx::HiSigned(lParam));
+    ClientToScreen(&at);
+    for (CNaviDlg* page : m_pages) {
+        CRect r;
+        if (!page || !page->GetSafeHwnd() || !page->IsWindowVisible())
+            continue;
+        page->GetWindowRect(&r);
+        if (!r.PtInRect(at))
+            continue;
+        CPoint inPage(at);
+        page->ScreenToClient(&inPage);
+        return page->SendMessage(WM_HELPHITTEST, wParam, MAKELPARAM(inPage.x, inPage.y));
+    }
+    // The controls here carry no help ids of their own, so they share the bar's topic.
+    return LRESULT(GetTemplateId() + 0x8000) << 16;
 }
 
 void CPropertyBar::OnUpdateCmdUI(CFrameWnd* pTarget, BOOL bDisableIfNoHndler)

@@ -29,6 +29,31 @@ constexpr COLORREF kGroundNoView = RGB(240, 240, 240);
 // The ground of a cell's drag picture, left out of it.
 constexpr COLORREF kDragGround = RGB(128, 128, 128);
 
+// The device rectangle that a rectangle of a right-to-left DC covers, as logical coordinates of
+// the same DC laid out left to right.
+CRect UnmirroredRect(CDC* dc, const CRect& r)
+{
+    POINT a{r.left, r.top}, b{r.right, r.bottom};
+    dc->LPtoDP(&a);
+    dc->LPtoDP(&b);
+    const int width = dc->GetDeviceCaps(HORZRES);
+    POINT pts[2] = {{width - b.x, a.y}, {width - a.x, b.y}};
+    dc->DPtoLP(pts, 2);
+    return CRect(std::min(pts[0].x, pts[1].x), std::min(pts[0].y, pts[1].y), std::max(pts[0].x, pts[1].x),
+                 std::max(pts[0].y, pts[1].y));
+}
+
+// A right-to-left layout whose mirror turns the cell over within its own place, where the grid
+// shows it and takes its clicks.
+void MirrorWithinCell(CDC* dc, const RECT& cell)
+{
+    POINT a{cell.left, cell.top}, b{cell.right, cell.bottom};
+    dc->LPtoDP(&a);
+    dc->LPtoDP(&b);
+    dc->SetLayout(LAYOUT_RTL);
+    dc->OffsetViewportOrg(dc->GetDeviceCaps(HORZRES) - a.x - b.x, 0);
+}
+
 } // namespace
 
 BOOL CSideBarClickFilter::Accept(ULONGLONG tick)
@@ -165,6 +190,11 @@ void CObjectDock::DrawCellObject(CDC* dc, const RECT& cell, CVxObj* obj)
     // A whole-number reduction that fits the object into the area, centred there.
     const int scale = 1 + std::max(r.Width() / area.Width(), r.Height() / area.Height());
     const int saved = dc->SaveDC();
+    // In a right-to-left cell the object shows at the mirrored place but is not turned over.
+    if (dc->GetLayout() & LAYOUT_RTL) {
+        area = UnmirroredRect(dc, area);
+        dc->SetLayout(LAYOUT_BITMAPORIENTATIONPRESERVED);
+    }
     dc->SetMapMode(MM_ANISOTROPIC);
     dc->SetWindowExt(scale, scale);
     dc->SetViewportExt(1, 1);
@@ -186,6 +216,9 @@ void CObjectDock::DrawCellObject(CDC* dc, const RECT& cell, CVxObj* obj)
 void CObjectDock::DrawOrderCell(VXDRAWITEM* item)
 {
     CDC* dc = item->pDC;
+    // The grid restores the DC after each cell.
+    if (item->pWnd && (item->pWnd->GetExStyle() & WS_EX_LAYOUTRTL) && !(dc->GetLayout() & LAYOUT_RTL))
+        MirrorWithinCell(dc, item->rcItem);
     dc->FillSolidRect(&item->rcItem, (item->itemState & VX_ODS_SELECTED) ? kSelectedCell : RGB(255, 255, 255));
     // Cells of a document that is no longer the view's may point at freed objects.
     auto* view = vx::DynamicDowncast<CVxView>(CommandTarget());

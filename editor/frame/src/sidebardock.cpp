@@ -3,6 +3,8 @@
 #include "vx/frame/sidebarextras.h"
 #include "vx/frame/sidebarsetup.h"
 
+#include "listdragfilter.h"
+
 #include "vx/barcode/bcdpanel.h"
 #include "vx/base/profile.h"
 #include "vx/document/frameservices.h"
@@ -50,8 +52,6 @@ constexpr UINT kViewSideBar = 753;
 // Ctrl+Break.
 constexpr WPARAM kKeyCancel = 0x03;
 constexpr WPARAM kKeyInsert = 0x2D;
-// The cursor of a list item dragged over a label view.
-constexpr UINT kDropCursor = 53;
 // The settings command as the bar posts it to itself.
 constexpr UINT kRunSettings = 0x8760;
 constexpr UINT kIconsLarge = 8500, kIconsSmall = 8501, kTabPictures = 8502;
@@ -87,76 +87,23 @@ bool CtrlOrShift() { return (GetKeyState(VK_CONTROL) & 0x8000) || (GetKeyState(V
 
 QString ToQ(const CString& s) { return QString::fromUtf16(static_cast<LPCTSTR>(s), s.GetLength()); }
 
-// Turns a press and a move on the list into the bar's drag, and its release into the drop.
-class ListDragFilter : public QObject {
+// The list's mouse makes the bar's drag; hovering shows the status texts.
+class ListDragFilter : public CListDragFilter {
 public:
-    ListDragFilter(CSideBarDock* bar, QTreeWidget* tree) : QObject(tree), m_bar(bar), m_tree(tree) {}
+    ListDragFilter(CSideBarDock* bar, QTreeWidget* tree, CListDrag& drag)
+        : CListDragFilter(tree, bar->m_list, drag), m_bar(bar)
+    {
+    }
 
 protected:
-    bool eventFilter(QObject*, QEvent* event) override
-    {
-        switch (event->type()) {
-        case QEvent::MouseButtonPress: {
-            auto* mouse = static_cast<QMouseEvent*>(event);
-            if (mouse->button() == Qt::LeftButton) {
-                m_press = mouse->position().toPoint();
-                const QModelIndex index = m_tree->indexAt(m_press);
-                m_item = index.isValid() ? index.row() : -1;
-            }
-            return false;
-        }
-        case QEvent::Leave:
-            if (!m_bar->IsDragging())
-                m_bar->LeaveListStatus();
-            return false;
-        case QEvent::MouseMove: {
-            auto* mouse = static_cast<QMouseEvent*>(event);
-            const QPoint global = mouse->globalPosition().toPoint();
-            if (!m_bar->IsDragging() && !(mouse->buttons() & Qt::LeftButton))
-                m_bar->ShowListStatus(m_bar->ListItemAt(CPoint(global.x(), global.y())));
-            if (!m_bar->IsDragging()) {
-                if (m_item < 0 || !(mouse->buttons() & Qt::LeftButton) ||
-                    (mouse->position().toPoint() - m_press).manhattanLength() < QApplication::startDragDistance())
-                    return false;
-                const QPoint press = m_tree->viewport()->mapToGlobal(m_press);
-                m_bar->BeginListDrag(m_item, CPoint(press.x(), press.y()), CPoint(global.x(), global.y()));
-                m_tree->viewport()->grabMouse();
-            }
-            switch (m_bar->MoveListDrag(CPoint(global.x(), global.y()))) {
-            case CSideBarDock::kDragOverList:
-                m_tree->viewport()->setCursor(Qt::ArrowCursor);
-                break;
-            case CSideBarDock::kDragOverView:
-                if (const QCursor* shape = vx::CursorShape(LoadCursor(nullptr, kDropCursor)))
-                    m_tree->viewport()->setCursor(*shape);
-                else
-                    m_tree->viewport()->setCursor(Qt::DragCopyCursor);
-                break;
-            default:
-                m_tree->viewport()->setCursor(Qt::ForbiddenCursor);
-                break;
-            }
-            return true;
-        }
-        case QEvent::MouseButtonRelease: {
-            m_item = -1;
-            if (!m_bar->IsDragging())
-                return false;
-            m_tree->viewport()->releaseMouse();
-            m_tree->viewport()->unsetCursor();
-            const QPoint global = static_cast<QMouseEvent*>(event)->globalPosition().toPoint();
-            m_bar->EndListDrag(CPoint(global.x(), global.y()));
-            return true;
-        }
-        default: return false;
-        }
-    }
+    // The order tab takes no drop on the label.
+    bool ViewsTake() const override { return m_bar->GetCurrentTab() != VX_SBTAB_ORDER; }
+    void EndDrag(CPoint screen) override { m_bar->EndListDrag(screen); }
+    void OnHover(CPoint screen) override { m_bar->ShowListStatus(m_bar->ListItemAt(screen)); }
+    void OnLeave() override { m_bar->LeaveListStatus(); }
 
 private:
     CSideBarDock* m_bar;
-    QTreeWidget* m_tree;
-    QPoint m_press;
-    int m_item = -1;
 };
 
 // A control's status half of its string while the pointer is over it; the idle text after.
@@ -177,32 +124,6 @@ protected:
 private:
     CString m_text;
 };
-
-// The part of a resource string before its line break (the whole string without one).
-CString StatusResourceText(UINT id)
-{
-    CString s;
-    if (!vx::LoadString(s, id))
-        return CString();
-    const int nl = s.Find(u'\n');
-    return nl >= 0 ? s.Left(nl) : s;
-}
-
-// The label view whose window lies under a screen point, if any.
-CVxView* ViewAt(CPoint screen)
-{
-    for (QWidget* w = QApplication::widgetAt(QPoint(screen.x, screen.y)); w; w = w->parentWidget())
-        if (auto* view = vx::DynamicDowncast<CVxView>(CWnd::FromWidget(w)))
-            return view;
-    CVxView* active = GetActiveVxView();
-    CRect rc;
-    if (active && active->GetSafeHwnd()) {
-        active->GetWindowRect(&rc);
-        if (rc.PtInRect(screen))
-            return active;
-    }
-    return nullptr;
-}
 
 } // namespace
 
@@ -321,8 +242,6 @@ CSideBarDock::CSideBarDock() = default;
 
 CSideBarDock::~CSideBarDock()
 {
-    if (m_bDragging && m_dragImage.GetSafeHandle())
-        ImageList_EndDrag();
     if (m_hWnd)
         DestroyWindow();
 }
@@ -360,7 +279,7 @@ BOOL CSideBarDock::Init()
     if (!m_pane.m_extras.CreatePage(this, listRect))
         return FALSE;
     if (auto* tree = qobject_cast<QTreeWidget*>(m_list.GetWidget()))
-        tree->viewport()->installEventFilter(new ListDragFilter(this, tree));
+        tree->viewport()->installEventFilter(new ListDragFilter(this, tree, m_drag));
     CObjectDockSettings& settings = m_pane.m_settings;
     settings.Load(vx::CurrentProfile());
     ApplyAvailability();
@@ -387,7 +306,7 @@ BOOL CSideBarDock::Init()
         if (CWnd* w = GetDlgItem(int(id)); w && w->GetWidget()) {
             w->GetWidget()->setToolTip(ToQ(ShortText(id)));
             // The part before the line break goes to the status bar.
-            w->GetWidget()->installEventFilter(new StatusHintFilter(w->GetWidget(), StatusResourceText(id)));
+            w->GetWidget()->installEventFilter(new StatusHintFilter(w->GetWidget(), vx::ResourceStatusText(id)));
         }
     m_list.SetViewStyle(VX_ID_SBLIST_LARGE + UINT(std::find(std::begin(kStyleOfCommand), std::end(kStyleOfCommand),
                                                             settings.m_listViewStyle) -
@@ -553,7 +472,7 @@ void CSideBarDock::ShowListStatus(int item)
 {
     CString text;
     if (item < 0 || item >= m_list.GetItemCount()) {
-        text = StatusResourceText(VX_IDC_SIDEBAR_LIST);
+        text = vx::ListSpaceStatusText();
     } else {
         CString name;
         if (m_nTab == VX_SBTAB_INSERT) {
@@ -562,24 +481,15 @@ void CSideBarDock::ShowListStatus(int item)
             if (e < entries.size())
                 name = entries[e].resourceId ? ShortText(entries[e].resourceId) : entries[e].name;
         } else {
-            CString kinds;
-            vx::LoadString(kinds, VX_IDS_SBLIST_ITEM_KINDS);
-            name = Part(kinds, m_nTab == VX_SBTAB_HISTORY ? 1 : 0, u'|');
+            name = vx::ListFileKindName(m_nTab == VX_SBTAB_HISTORY ? 1 : 0);
         }
-        vx::LoadString(text, VX_IDS_SBLIST_INSERT_PROMPT);
-        text.Replace(u"%1", name);
+        text = vx::ListInsertStatusText(name);
     }
     vx::SetMainFrameStatusText(text);
     m_bListStatus = TRUE;
 }
 
-void CSideBarDock::LeaveListStatus()
-{
-    if (!m_bListStatus)
-        return;
-    m_bListStatus = FALSE;
-    vx::SetMainFrameStatusText(vx::LoadStringOrEmpty(AFX_IDS_IDLEMESSAGE));
-}
+void CSideBarDock::LeaveListStatus() { vx::LeaveListStatus(m_bListStatus); }
 
 void CSideBarDock::UpdateHeadText()
 {
@@ -729,81 +639,23 @@ void CSideBarDock::InsertSelected(const POINT* point)
     view->SetFocus();
 }
 
-int CSideBarDock::ListItemAt(CPoint screen) const
-{
-    auto* tree = qobject_cast<QTreeWidget*>(m_list.GetWidget());
-    if (!tree)
-        return -1;
-    const QModelIndex index = tree->indexAt(tree->viewport()->mapFromGlobal(QPoint(screen.x, screen.y)));
-    return index.isValid() ? index.row() : -1;
-}
+int CSideBarDock::ListItemAt(CPoint screen) const { return vx::ListItemAtScreen(m_list, screen); }
 
-void CSideBarDock::BeginListDrag(int item, CPoint press, CPoint pointer)
-{
-    if (item < 0 || item >= m_list.GetItemCount())
-        return;
-    m_nDragItem = item;
-    m_bDragging = TRUE;
-    m_nDragOver = kDragOverList;
-    m_list.SetItemState(-1, 0, LVIS_SELECTED);
-    m_list.SetItemState(item, LVIS_SELECTED, LVIS_SELECTED);
-    // The item's picture follows the pointer over the whole screen, held where it was pressed.
-    m_dragImage.DeleteImageList();
-    POINT corner{};
-    if (!m_dragImage.Attach(vx::CreateListDragImage(m_list, item, &corner)))
-        return;
-    CPoint at(press);
-    m_list.ScreenToClient(&at);
-    if (ImageList_BeginDrag(m_dragImage, 0, at.x - corner.x, at.y - corner.y))
-        ImageList_DragEnter(nullptr, pointer.x, pointer.y);
-    else
-        m_dragImage.DeleteImageList();
-}
+void CSideBarDock::BeginListDrag(int item, CPoint press, CPoint pointer) { m_drag.Begin(m_list, item, press, pointer); }
 
 int CSideBarDock::MoveListDrag(CPoint screen)
 {
-    if (!m_bDragging)
-        return kDragElsewhere;
-    CRect list;
-    m_list.GetWindowRect(&list);
-    if (list.PtInRect(screen))
-        m_nDragOver = kDragOverList;
-    else if (m_nTab != VX_SBTAB_ORDER && ViewAt(screen))
-        m_nDragOver = kDragOverView;
-    else
-        m_nDragOver = kDragElsewhere;
-    if (m_dragImage.GetSafeHandle()) {
-        ImageList_DragMove(screen.x, screen.y);
-        // Where nothing can be dropped the picture goes.
-        ImageList_DragShowNolock(m_nDragOver != kDragElsewhere);
-    }
-    return m_nDragOver;
+    // The order tab takes no drop on the label.
+    return m_drag.Move(m_list, screen, m_nTab != VX_SBTAB_ORDER);
 }
 
 void CSideBarDock::EndListDrag(CPoint screen)
 {
-    if (!m_bDragging)
-        return;
-    m_bDragging = FALSE;
-    if (m_dragImage.GetSafeHandle()) {
-        ImageList_DragLeave(nullptr);
-        ImageList_EndDrag();
-        m_dragImage.DeleteImageList();
-    }
-    CRect list;
-    m_list.GetWindowRect(&list);
-    if (list.PtInRect(screen)) {
-        const int target = ListItemAt(screen);
-        if (target >= 0 && target != m_nDragItem)
-            MoveListItem(m_nDragItem, target);
-        return;
-    }
-    CVxView* view = m_nTab == VX_SBTAB_ORDER ? nullptr : ViewAt(screen);
-    if (!view || view != GetActiveVxView())
-        return;
-    CPoint at(screen);
-    view->ScreenToClient(&at);
-    InsertSelected(&at);
+    const CListDrag::Drop drop = m_drag.End(m_list, screen, m_nTab != VX_SBTAB_ORDER);
+    if (drop.where == CListDrag::kOverList && drop.target >= 0)
+        MoveListItem(m_drag.GetItem(), drop.target);
+    else if (drop.where == CListDrag::kOverView)
+        InsertSelected(&drop.point);
 }
 
 void CSideBarDock::MoveListItem(int from, int to)
@@ -940,31 +792,15 @@ void CSideBarDock::PrepareOrderMenu(CMenu& popup)
 
 void CSideBarDock::ShowOrderMenu(CPoint screen)
 {
-    CMenu menu;
-    if (!menu.LoadMenu(VX_IDM_SIDEBAR_ORDER))
-        return;
-    CMenu* popup = menu.GetSubMenu(0);
-    if (!popup)
-        return;
-    PrepareOrderMenu(*popup);
-    popup->TrackPopupMenu(TPM_LEFTALIGN | TPM_RIGHTBUTTON, screen.x, screen.y, this);
+    vx::TrackPreparedMenu(VX_IDM_SIDEBAR_ORDER, screen, this, [this](CMenu& popup) { PrepareOrderMenu(popup); });
 }
 
 void CSideBarDock::ShowListMenu(CPoint screen)
 {
-    CMenu menu;
-    if (!menu.LoadMenu(VX_IDM_SIDEBAR_LIST))
+    const int under = ListItemAt(screen);
+    if (!vx::TrackPreparedMenu(VX_IDM_SIDEBAR_LIST, screen, this,
+                               [&](CMenu& popup) { PrepareListMenu(popup, under); }))
         return;
-    CMenu* popup = menu.GetSubMenu(0);
-    if (!popup)
-        return;
-    int under = -1;
-    if (auto* tree = qobject_cast<QTreeWidget*>(m_list.GetWidget())) {
-        const QModelIndex index = tree->indexAt(tree->viewport()->mapFromGlobal(QPoint(screen.x, screen.y)));
-        under = index.isValid() ? index.row() : -1;
-    }
-    PrepareListMenu(*popup, under);
-    popup->TrackPopupMenu(TPM_LEFTALIGN | TPM_RIGHTBUTTON, screen.x, screen.y, this);
     if (CVxView* view = GetActiveVxView())
         view->SetFocus();
 }
@@ -1119,7 +955,7 @@ LRESULT CSideBarDock::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     case VXM_SIDEBAR_SELECTION: {
         OnDocumentChanged();
         // The pointer has left the list without saying so: the idle text again.
-        if (m_bListStatus && !m_bDragging) {
+        if (m_bListStatus && !IsDragging()) {
             CRect list;
             POINT at{};
             m_list.GetWindowRect(&list);
@@ -1230,7 +1066,7 @@ BOOL CSideBarDock::PreTranslateMessage(MSG* pMsg)
     }
     // The bar's keys come before its controls see them, but not while a name is edited, a
     // list item dragged, or on the insert list.
-    if (pMsg->message == WM_KEYDOWN && m_bInitialised && !m_list.GetEditControl() && !m_bDragging &&
+    if (pMsg->message == WM_KEYDOWN && m_bInitialised && !m_list.GetEditControl() && !IsDragging() &&
         m_nTab != VX_SBTAB_INSERT) {
         switch (pMsg->wParam) {
         case VK_ESCAPE:

@@ -10,15 +10,18 @@
 #include "vx/dbwindow/labellist.h"
 #include "vx/document/layoutpage.h"
 #include "vx/document/layoutstyle.h"
+#include "vx/document/vedoc.h"
 #include "vx/document/vxdoc.h"
 #include "vx/frame/addinhandover.h"
 #include "vx/frame/childfrm.h"
 #include "vx/frame/cmdline.h"
+#include "vx/frame/fieldbinding.h"
 #include "vx/frame/interprog.h"
 #include "vx/ipc/runtime.h"
 #include "vx/ipc/sharedblock.h"
 #include "vx/launcher/userprofile.h"
 #include "vx/merge/dbmerge.h"
+#include "vx/objects/tableobj.h"
 #include "vx/print/devmode.h"
 #include "vx/print/models.h"
 #include "vx/printer/vxprinter.h"
@@ -26,6 +29,7 @@
 #include "vx/testing/privatesettings.h"
 #include "vx/testing/testpaths.h"
 #include "vx/testing/testsupport.h"
+#include "vx/textobj/textobj.h"
 
 #include "editorwindows.h"
 
@@ -39,6 +43,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <regex>
 #include <string>
 #include <vector>
@@ -369,6 +374,52 @@ TEST_F(AddinRecords, ThePaneWalksHandedOverRecords)
     EXPECT_EQ(Child()->GetDBDocument()->GetRecordCount(), 0);
 }
 
+TEST_F(AddinRecords, TheListOpenedInALabelWithoutADatabaseUnbindsItsObjects)
+{
+    // A label read with its binding, no database open: a text and a table's cell hold fields
+    // of the stored list. Neither is a field of the list that opens.
+    struct Case {
+        const char* what;
+        int kind;
+    };
+    for (const Case c : {Case{"the label list", 1}, Case{"handed-over records", 2}}) {
+        SCOPED_TRACE(c.what);
+        app->OnFileNew();
+        CVxDoc* doc = Child()->GetLabelDocument();
+        CDBMergeEx* merge = Binding();
+        ASSERT_NE(merge, nullptr);
+        ASSERT_EQ(Child()->GetDBDocument(), nullptr);
+        auto stored = std::make_unique<CDBMergeList>();
+        stored->m_path = u"/old/people.mdb";
+        stored->m_table = u"People";
+        CDBMergeField* name = stored->AddField(CDBMergeField(u"Name", 202));
+        merge->m_store.m_lists.push_back(std::move(stored));
+        auto* text = new CTextObj(RECT{10, 10, 200, 60});
+        doc->AddObject(text, FALSE, 0);
+        text->SetMergeField(name, 0x402FF);
+        auto* table = new CTableObj(RECT{0, 100, 600, 300});
+        table->SetGridSize(2, 1);
+        table->NormalizeCells();
+        auto* cell = new CTextObj(RECT{0, 100, 300, 300});
+        table->FindCell(1, 1, FALSE)->AttachObject(cell);
+        doc->AddObject(table, FALSE, 0);
+        cell->SetMergeField(name, 0x402FF);
+        ASSERT_EQ(text->m_mergeField, name);
+        ASSERT_EQ(cell->m_mergeField, name);
+        if (c.kind == 2) {
+            CStringArray memos;
+            merge->AddAddinRecord(TodayAtMidnight(), u"One", u"", u"", memos);
+            merge->SetSourceKind(2);
+        }
+        ASSERT_TRUE(Child()->OpenDatabase(nullptr, c.kind));
+        ASSERT_NE(Child()->GetDBDocument(), nullptr);
+        EXPECT_TRUE(Child()->GetDBDocument()->IsLabelListMode());
+        EXPECT_EQ(text->m_mergeField, nullptr);
+        EXPECT_EQ(cell->m_mergeField, nullptr);
+        EXPECT_EQ(merge->GetSourceKind(), c.kind);
+    }
+}
+
 // An object bound to the label list's title: it notes the title of each record it is given.
 class TitleTaker : public CVxObj {
 public:
@@ -384,8 +435,34 @@ public:
     std::vector<std::string> titles;
 };
 
+// The only layout style there is, for every paper, while it lives: its one object is a field
+// to fill in named like the label list's title.
+struct TitleStyle {
+    vx::test::TempDir folder;
+    VxLayoutStyleEnv was = LayoutStyleEnv();
+    TitleStyle()
+    {
+        VxInstallFieldBinding();
+        CVeDoc style;
+        style.m_bAutoDelete = FALSE;
+        EXPECT_TRUE(style.OnNewDocument());
+        style.GetActivePage()->m_sheet.SetPrinter(nullptr);
+        auto* field = new CTextObj(RECT{20, 20, 600, 200});
+        field->SetText(u"C\u00edm");
+        field->m_insertMark = 1;
+        field->m_lock = 0;
+        style.AddObject(field, FALSE, 0);
+        // Adding names an object anew.
+        field->m_objectName = u"C\u00edm";
+        EXPECT_TRUE(style.OnSaveDocument(frametest::Wide(folder / "style.lbx")));
+        LayoutStyleEnv().sharedFolder = frametest::Wide(folder.path());
+    }
+    ~TitleStyle() { LayoutStyleEnv() = was; }
+};
+
 TEST_F(AddinRecords, PrintModePrintsOneLabelPerHandedOverRecord)
 {
+    const TitleStyle style;
     // The spooler of the other tests comes back when this one's goes.
     struct KeepSpooler {
         std::string was = std::getenv("CUPS_SERVER") ? std::getenv("CUPS_SERVER") : "";
@@ -410,12 +487,16 @@ TEST_F(AddinRecords, PrintModePrintsOneLabelPerHandedOverRecord)
     vx::AppState().addInMode = VX_ADDIN_PRINT;
     EXPECT_EQ(HandOver({u"One|B", u"Two|B", u"Three|B"}), (std::vector<std::uint8_t>{0, 0, 0, 0}));
     EXPECT_EQ(vx::AppState().addInMode, VX_ADDIN_NONE);
-    // Every record reached the label once while printing; nothing went into the list.
-    auto at = taker->titles.begin();
-    for (const char* title : {"One", "Two", "Three"}) {
-        at = std::find(at, taker->titles.end(), title);
-        ASSERT_NE(at, taker->titles.end()) << title;
-    }
+    // The records came to a label without a database: what it was bound to went as the list
+    // opened, and the paper's style bound its own title field. One page a record; nothing went
+    // into the list.
+    EXPECT_EQ(taker->m_mergeField, nullptr);
+    EXPECT_TRUE(taker->titles.empty());
+    CString styleField;
+    for (POSITION pos = doc->GetObjectList()->GetHeadPosition(); pos;)
+        if (CVxObj* obj = doc->GetObjectList()->GetNextObj(pos); obj != taker && obj->m_mergeField)
+            styleField = GetMergeFieldName(obj->m_mergeField);
+    EXPECT_EQ(Narrow(styleField), "C\xC3\xADm");
     EXPECT_FALSE(doc->IsModified());
     ASSERT_NE(Child()->GetDBDocument(), nullptr);
     EXPECT_EQ(Child()->GetDBDocument()->GetRecordCount(), 0);
@@ -425,16 +506,17 @@ TEST_F(AddinRecords, PrintModePrintsOneLabelPerHandedOverRecord)
     EXPECT_TRUE(std::regex_search(info, std::regex("Pages: +3\n"))) << info;
 
 
-    // Registered first, then printed: the list keeps them and the marked new ones print.
+    // Registered first, then printed: the list keeps them and the marked new ones print. The
+    // list stays open, so an object bound now keeps its field and takes each printed record.
     std::filesystem::remove(cups.Output("tape"));
-    taker->titles.clear();
+    taker->m_mergeField = &taker->m_field;
     vx::AppUserProfile().m_settings[vx::launcher::kAddinRegist] = 1;
     vx::AppState().addInMode = VX_ADDIN_PRINT;
     EXPECT_EQ(HandOver({u"Four|B", u"Five|B"}), (std::vector<std::uint8_t>{0, 0, 0, 0}));
     EXPECT_EQ(Child()->GetDBDocument()->GetRecordCount(), 2);
     EXPECT_EQ(Binding()->GetSourceKind(), 1);
     EXPECT_EQ(Binding()->m_checked, (std::vector<int>{0, 1}));
-    at = taker->titles.begin();
+    auto at = taker->titles.begin();
     for (const char* title : {"Four", "Five"}) {
         at = std::find(at, taker->titles.end(), title);
         ASSERT_NE(at, taker->titles.end()) << title;

@@ -1,5 +1,6 @@
 // A label window with a SQLite database: database changes while the Snap window stands in for
 // the editor, and the undo of a database edit from the window itself.
+#include "dbinplace.h"
 #include "editorwindows.h"
 #include "vx/frame/childfrm.h"
 #include "vx/frame/mainfrm.h"
@@ -122,18 +123,7 @@ protected:
     // The file opens for editing in place.
     BOOL Open(const std::string& path)
     {
-        QTimer timer;
-        QObject::connect(&timer, &QTimer::timeout, [] {
-            if (auto* mode = dynamic_cast<CDBModeDlg*>(CWnd::FromWidget(QApplication::activeModalWidget()))) {
-                mode->CheckRadioButton(IDC_DB_MODE_READONLY, IDC_DB_MODE_ORIGINAL, IDC_DB_MODE_ORIGINAL);
-                mode->SendMessage(WM_COMMAND, MAKELONG(IDC_DB_MODE_ORIGINAL, BN_CLICKED));
-                mode->SendMessage(WM_COMMAND, IDOK);
-            }
-        });
-        timer.start(10);
-        const BOOL opened = child->OpenDatabase(Wide(path), 0);
-        timer.stop();
-        return opened;
+        return frametest::OpenDatabaseInPlace(child, path);
     }
     void TearDown() override
     {

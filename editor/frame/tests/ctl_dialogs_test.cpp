@@ -1,12 +1,10 @@
 // The small dialogs and lists of the shared controls: the export file dialog, the text ID
-// list, the page tabs' renaming, the tree item references and the owner-drawn menu items.
+// list, the page tabs' renaming and the owner-drawn menu items.
 #include "editorwindows.h"
-#include "treekit.h"
 #include "vx/frame/exportdlg.h"
 #include "vx/frame/ownermenu.h"
 #include "vx/frame/sheettab.h"
 #include "vx/frame/textboxbar.h"
-#include "vx/frame/treeref.h"
 
 #include "vx/base/profile.h"
 #include "vx/testing/testapp.h"
@@ -215,30 +213,6 @@ TEST(SheetTabs, InPlaceRenameEndsWithEnterOrScrolling)
     EXPECT_EQ(tabs.GetItemCount(), 2);
 }
 
-TEST(TreeItemRef, ChildrenAndSelfAssignment)
-{
-    CWnd parent;
-    CTreeCtrlEx tree;
-    ASSERT_NO_FATAL_FAILURE(frametest::PlaceTree(parent, tree));
-    CTreeItemRef root = CTreeItemRef(nullptr, &tree).InsertChild(u"Táblák");
-    ASSERT_NE(root.m_hItem, nullptr);
-    EXPECT_EQ(root.m_pTree, &tree);
-    CTreeItemRef child = root.InsertChild(u"Vevők", 3);
-    ASSERT_NE(child.m_hItem, nullptr);
-    EXPECT_EQ(tree.GetParentItem(child.m_hItem), root.m_hItem);
-    EXPECT_EQ(U(tree.GetItemText(child.m_hItem)), u"Vevők");
-    TVITEM item{};
-    item.mask = TVIF_IMAGE | TVIF_SELECTEDIMAGE;
-    item.hItem = child.m_hItem;
-    ASSERT_TRUE(tree.GetItem(&item));
-    EXPECT_EQ(item.iImage, 3);
-    EXPECT_EQ(item.iSelectedImage, 3);
-    CTreeItemRef same = child;
-    same = same;
-    EXPECT_EQ(same.m_hItem, child.m_hItem);
-    EXPECT_EQ(same.m_pTree, &tree);
-}
-
 } // namespace
 
 namespace {
@@ -319,6 +293,65 @@ TEST_F(ControlDialogs, TheMenusAnswerTheShownMenusRecordsAsTheyMeasureAndDraw)
             dc.DeleteDC();
             EXPECT_EQ(drawn, expected) << selected;
         }
+    }
+}
+
+} // namespace
+
+namespace {
+
+// What differs from the menu's ground in columns [from, to).
+QRect MenuInk(const QImage& img, int from, int to)
+{
+    QRect box;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = from; x < to; ++x)
+            if ((img.pixel(x, y) & 0xFFFFFF) != 0xF0F0F0)
+                box |= QRect(x, y, 1, 1);
+    return box;
+}
+
+TEST_F(ControlDialogs, MenuItemsOfAMirroredDcAreMirroredAndStillRead)
+{
+    CMenuEx plain;
+    CEffectMenu effect(0, 0);
+    ASSERT_TRUE(effect.ImageList().Create(24, 20, ILC_COLOR, 1, 1));
+    const QFontMetrics m(QGuiApplication::font());
+    struct Case {
+        CMenu* menu;
+        UINT id;
+        int textX;  // where the text starts left to right
+    } cases[] = {{&plain, 2700, 20 - 1}, {&effect, 2701, 20 + 24 + 3}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        const int w = 160, h = 20;
+        auto draw = [&](DWORD layout) {
+            QImage image(w, h, QImage::Format_RGB32);
+            image.fill(Qt::black);
+            CDC dc;
+            EXPECT_TRUE(dc.AttachImage(&image));
+            dc.SetLayout(layout);
+            VXDRAWITEM d;
+            d.CtlType = ODT_MENU;
+            d.itemID = c.id;
+            d.itemData = VX_MENU_MARK;
+            d.pDC = &dc;
+            d.rcItem = RECT{0, 0, w, h};
+            c.menu->DrawItem(&d);
+            dc.DeleteDC();
+            return image;
+        };
+        const QImage ltr = draw(0), rtl = draw(LAYOUT_RTL);
+        // The mark goes to the right edge.
+        EXPECT_EQ(rtl.pixel(w - 1 - 9, 9), ltr.pixel(9, 9));
+        EXPECT_NE(rtl.pixel(9, 9), ltr.pixel(9, 9));
+        // The text: the same picture, ending where it started left to right.
+        const QString text = QString::fromUtf16((c.menu == &plain ? CMenuEx::ItemText(c.id) : CEffectMenu::ItemText(c.id)).GetString());
+        const int advance = m.horizontalAdvance(text);
+        const QRect a = MenuInk(ltr, h, w), b = MenuInk(rtl, 0, w - h);
+        ASSERT_FALSE(a.isEmpty());
+        EXPECT_EQ(rtl.copy(b), ltr.copy(a));
+        EXPECT_EQ(b.left() - (w - c.textX - advance), a.left() - c.textX);
     }
 }
 

@@ -1,6 +1,7 @@
 // The database pane's bar in a label window bound to a SQLite table: its buttons are icon
 // buttons over the pictures of bitmap 8003, the record arrows swap their pictures right to
 // left, and the pressed states of the view switch and the filter show on the buttons.
+#include "dbinplace.h"
 #include "editorwindows.h"
 #include "vx/frame/childfrm.h"
 #include "vx/frame/iconbtn.h"
@@ -43,17 +44,7 @@ protected:
                           "INSERT INTO People VALUES ('Anna', 'Pécs');"
                           "INSERT INTO People VALUES ('Béla', 'Győr');");
         // The file opens for editing in place.
-        QTimer timer;
-        QObject::connect(&timer, &QTimer::timeout, [] {
-            if (auto* mode = dynamic_cast<CDBModeDlg*>(CWnd::FromWidget(QApplication::activeModalWidget()))) {
-                mode->CheckRadioButton(IDC_DB_MODE_READONLY, IDC_DB_MODE_ORIGINAL, IDC_DB_MODE_ORIGINAL);
-                mode->SendMessage(WM_COMMAND, MAKELONG(IDC_DB_MODE_ORIGINAL, BN_CLICKED));
-                mode->SendMessage(WM_COMMAND, IDOK);
-            }
-        });
-        timer.start(10);
-        ASSERT_TRUE(child->OpenDatabase(Wide(db), 0));
-        timer.stop();
+        ASSERT_TRUE(frametest::OpenDatabaseInPlace(child, db));
         pane = child->GetDBPane();
         ASSERT_NE(pane, nullptr);
     }

@@ -1,6 +1,7 @@
 // The menu a label window with an open database shows in the main frame's menu bar as the
 // user clicks and focuses the label view and the database pane, and the recent databases in
 // that bar.
+#include "dbinplace.h"
 #include "editorwindows.h"
 #include "vx/frame/childfrm.h"
 #include "vx/frame/mainfrm.h"
@@ -110,17 +111,7 @@ protected:
     // Opens the file for editing in place, answering the mode dialog.
     void Open()
     {
-        QTimer timer;
-        QObject::connect(&timer, &QTimer::timeout, [] {
-            if (auto* mode = dynamic_cast<CDBModeDlg*>(CWnd::FromWidget(QApplication::activeModalWidget()))) {
-                mode->CheckRadioButton(IDC_DB_MODE_READONLY, IDC_DB_MODE_ORIGINAL, IDC_DB_MODE_ORIGINAL);
-                mode->SendMessage(WM_COMMAND, MAKELONG(IDC_DB_MODE_ORIGINAL, BN_CLICKED));
-                mode->SendMessage(WM_COMMAND, IDOK);
-            }
-        });
-        timer.start(10);
-        ASSERT_TRUE(child->OpenDatabase(Wide(db), 0));
-        timer.stop();
+        ASSERT_TRUE(frametest::OpenDatabaseInPlace(child, db));
         pane = child->GetDBPane();
         ASSERT_NE(pane, nullptr);
         grid = pane->GetGridView();

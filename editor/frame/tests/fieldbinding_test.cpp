@@ -24,6 +24,7 @@
 #include "vx/testing/privatesettings.h"
 #include "vx/testing/testpaths.h"
 #include "vx/testing/testsupport.h"
+#include "vx/text/textdraw.h"
 #include "vx/textobj/textobj.h"
 
 #include "editorwindows.h"
@@ -240,6 +241,8 @@ TEST_F(FieldBinding, PrintModePrintsEveryHandedOverRecordThroughTheStyle)
 {
     // The paper's style names the title field; a started editor's blank label takes it.
     ASSERT_NO_FATAL_FAILURE(WriteStyle(u"C\u00edm"));
+    // The program draws every text through the text layer; without it a printer gets none.
+    vx::InstallTextLayer();
     struct KeepSpooler {
         std::string was = std::getenv("CUPS_SERVER") ? std::getenv("CUPS_SERVER") : "";
         ~KeepSpooler() { was.empty() ? unsetenv("CUPS_SERVER") : setenv("CUPS_SERVER", was.c_str(), 1); }
@@ -272,6 +275,13 @@ TEST_F(FieldBinding, PrintModePrintsEveryHandedOverRecordThroughTheStyle)
     const std::string pdf = cups.Output("tape");
     const std::string info = vx::test::PrivateCups::Run("pdfinfo '" + pdf + "'");
     EXPECT_TRUE(std::regex_search(info, std::regex("Pages: +3\n"))) << info;
+    // Each page shows its record's title as text.
+    for (int page = 1; page <= 3; ++page) {
+        const std::string n = std::to_string(page);
+        const std::string shown = vx::test::PrivateCups::Run("pdftotext -f " + n + " -l " + n + " '" + pdf + "' - 2>/dev/null");
+        EXPECT_NE(shown.find(std::vector<std::string>{"One", "Two", "Three"}[page - 1]), std::string::npos)
+            << "page " << page << ": " << shown;
+    }
     sheet.SetPrinter(nullptr);
     vx::print::ForgetDeviceInfo();
     vx::print::SetDataFolder("");

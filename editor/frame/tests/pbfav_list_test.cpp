@@ -3,6 +3,7 @@
 // within the list, delete and rename them; the details view shows when each file was written.
 #include "vx/base/profile.h"
 #include "vx/document/lblfile.h"
+#include "vx/document/vxdlg.h"
 #include "vx/document/vxdoc.h"
 #include "vx/frame/exppropbar.h"
 #include "vx/frame/pbfav.h"
@@ -13,6 +14,7 @@
 #include "vx/ui/cursor.h"
 #include "vx/ui/dragimage.h"
 #include "vx/ui/menu.h"
+#include "vx/ui/res.h"
 #include "vx/view/vxview.h"
 #include "editorwindows.h"
 
@@ -26,6 +28,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -319,6 +322,106 @@ TEST_F(FavouritesListInTheFrame, TheDraggedFavouriteShowsWhereItCanBeDropped)
     Mouse(QEvent::MouseButtonRelease, QPoint(-3000, -3000), Qt::LeftButton, Qt::NoButton);
     EXPECT_FALSE(page->IsDragging());
     EXPECT_FALSE(ImageList_GetDragImage(nullptr, nullptr));
+}
+
+// The pressed item leaves the list (say it was inserted and the list filled again) before the
+// pointer has moved far enough: no drag starts, and the list does not keep the mouse. The side
+// bar's list and this one drag alike.
+TEST_F(FavouritesListInTheFrame, AnItemGoneBeforeTheDragStartsLeavesTheMouseFree)
+{
+    bar->SelectTab(VX_SBTAB_INSERT);
+    struct Case {
+        const char* name;
+        CListCtrl* list;
+        std::function<BOOL()> dragging;
+    };
+    const Case cases[] = {
+        {"side bar", &bar->m_list, [this] { return bar->IsDragging(); }},
+        {"favourites", &page->m_list, [this] { return page->IsDragging(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto* list = qobject_cast<QTreeWidget*>(c.list->GetWidget());
+        ASSERT_TRUE(list);
+        QWidget* port = list->viewport();
+        auto send = [&](QEvent::Type type, QPoint local, Qt::MouseButton button, Qt::MouseButtons buttons) {
+            QMouseEvent e(type, QPointF(local), QPointF(port->mapToGlobal(local)), button, buttons, Qt::NoModifier);
+            QCoreApplication::sendEvent(port, &e);
+        };
+        const int last = c.list->GetItemCount() - 1;
+        ASSERT_GE(last, 1);
+        const QPoint start = list->visualItemRect(list->topLevelItem(last)).center();
+        send(QEvent::MouseButtonPress, start, Qt::LeftButton, Qt::LeftButton);
+        c.list->DeleteItem(last);
+        send(QEvent::MouseMove, start + QPoint(0, 30), Qt::NoButton, Qt::LeftButton);
+        EXPECT_FALSE(c.dragging());
+        EXPECT_EQ(QWidget::mouseGrabber(), nullptr);
+        send(QEvent::MouseButtonRelease, start + QPoint(0, 30), Qt::LeftButton, Qt::NoButton);
+        EXPECT_EQ(QWidget::mouseGrabber(), nullptr);
+        if (QWidget* grabber = QWidget::mouseGrabber())
+            grabber->releaseMouse();
+    }
+}
+
+// As over the side bar's favourites: the prompt to insert a favourite over an item, the list's
+// hint over empty space, the idle text once the pointer has left; a drag changes none of it.
+TEST_F(FavouritesListInTheFrame, TheStatusBarTellsWhatThePointerIsOver)
+{
+    auto move = [&](QPoint global, Qt::MouseButtons buttons = Qt::NoButton) {
+        Mouse(QEvent::MouseMove, global, Qt::NoButton, buttons);
+        return Text(vx::GetMainFrameStatusText());
+    };
+    const CString idle = vx::LoadStringOrEmpty(AFX_IDS_IDLEMESSAGE);
+    vx::SetMainFrameStatusText(idle);
+    const QPoint empty = Port()->mapToGlobal(QPoint(5, Port()->height() - 3));
+    ASSERT_LT(page->ListItemAt(CPoint(empty.x(), empty.y())), 0);
+    EXPECT_EQ(move(Global(0)), u"Kedvenc beillesztése az elrendezésbe");
+    EXPECT_EQ(move(empty), u"Kattintson egy elemre a beillesztéshez");
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(Port(), &leave);
+    EXPECT_EQ(Text(vx::GetMainFrameStatusText()), Text(idle));
+    // Leaving again says nothing more.
+    vx::SetMainFrameStatusText(u"other");
+    QCoreApplication::sendEvent(Port(), &leave);
+    EXPECT_EQ(Text(vx::GetMainFrameStatusText()), u"other");
+    Mouse(QEvent::MouseButtonPress, Global(0), Qt::LeftButton, Qt::LeftButton);
+    EXPECT_EQ(move(Global(0) + QPoint(0, 30), Qt::LeftButton), u"other");
+    ASSERT_TRUE(page->IsDragging());
+    EXPECT_EQ(move(empty, Qt::LeftButton), u"other");
+    Mouse(QEvent::MouseButtonRelease, QPoint(-3000, -3000), Qt::LeftButton, Qt::NoButton);
+    EXPECT_FALSE(page->IsDragging());
+}
+
+// The page's help hit test (page client coordinates): the favourites list's topic over the
+// list, none elsewhere.
+TEST_F(FavouritesListInTheFrame, ThePageAnswersHelpOverItsListOnly)
+{
+    auto hit = [&](CWnd* over) {
+        CRect rc;
+        over->GetWindowRect(&rc);
+        page->ScreenToClient(&rc);
+        const CPoint at = rc.CenterPoint();
+        return page->SendMessage(WM_HELPHITTEST, 0, MAKELPARAM(WORD(at.x), WORD(at.y)));
+    };
+    EXPECT_EQ(hit(&page->m_list), LRESULT(0xA1662BC1));
+    CWnd* title = page->GetDlgItem(int(VX_IDC_FAV_TITLE));
+    ASSERT_TRUE(title);
+    EXPECT_EQ(hit(title), 0);
+    EXPECT_EQ(page->SendMessage(WM_HELPHITTEST, 0, MAKELPARAM(WORD(-20), WORD(-20))), 0);
+
+    // The bar hands the request to the page under the point and answers the rest itself.
+    CExpPropertyBar* express = frame->GetExpressBar();
+    CRect list, whole;
+    page->m_list.GetWindowRect(&list);
+    express->ScreenToClient(&list);
+    const CPoint overList = list.CenterPoint();
+    EXPECT_EQ(express->SendMessage(WM_HELPHITTEST, 0, MAKELPARAM(WORD(overList.x), WORD(overList.y))),
+              LRESULT(0xA1662BC1));
+    page->GetWindowRect(&whole);
+    express->ScreenToClient(&whole);
+    const CPoint beside(whole.left - 1, whole.top - 1);
+    EXPECT_EQ(express->SendMessage(WM_HELPHITTEST, 0, MAKELPARAM(WORD(beside.x), WORD(beside.y))),
+              LRESULT(express->GetTemplateId() + 0x8000) << 16);
 }
 
 } // namespace

@@ -498,9 +498,8 @@ void COptionView::Apply(CUserProfile& profile)
     }
     if (m_workspace != COLORREF(profile.m_settings[kBkgrColor])) {
         profile.m_settings[kBkgrColor] = DWORD(m_workspace);
+        // The rebuilt display gives it to the database grids of the labels too.
         m_bRebuildDisplay = TRUE;
-        // The database grids show it around their cells.
-        SetOpenGridsBackground(m_workspace);
     }
     if (m_sheet && m_tapeMedia) {
         if ((m_theme != 0) != (IsBkgrThemeShown(*m_sheet) != FALSE)) {

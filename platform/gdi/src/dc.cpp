@@ -44,6 +44,17 @@ protected:
 }  // namespace
 
 void vx::SetTextBackend(TextBackend* backend) { g_text = backend; }
+
+void vx::SetWidgetLayoutRtl(QWidget* widget, bool rtl)
+{
+    if (widget)
+        widget->setProperty("vxLayoutRtl", rtl);
+}
+
+bool vx::WidgetLayoutRtl(const QWidget* widget)
+{
+    return widget && widget->property("vxLayoutRtl").toBool();
+}
 vx::TextBackend* vx::GetTextBackend() { return g_text; }
 
 DWORD vx::EvalRop2(int rop2, DWORD p, DWORD d)
@@ -514,6 +525,46 @@ double CDC::ScaleX() const
     return m_s.winExt.cx ? std::abs(double(m_s.vpExt.cx) / m_s.winExt.cx) : 1.0;
 }
 
+// ---- layout
+
+DWORD CDC::SetLayout(DWORD layout)
+{
+    if (layout & ~(LAYOUT_RTL | LAYOUT_BITMAPORIENTATIONPRESERVED))
+        return VX_LAYOUT_ERROR;
+    EndDraw();
+    const DWORD old = m_s.layout;
+    m_s.layout = layout;
+    return old;
+}
+
+QRect CDC::MirrorRect(const QRect& r) const
+{
+    // Pixel x goes to width - 1 - x, so the edges l and r go to width - r and width - l.
+    return QRect(m_pageW - r.left() - r.width(), r.top(), r.width(), r.height());
+}
+
+QRegion CDC::MirrorRegion(const QRegion& r) const
+{
+    QRegion out;
+    for (const QRect& part : r)
+        out += MirrorRect(part);
+    return out;
+}
+
+void CDC::ApplyLayout(QPainter& p) const
+{
+    if (m_unmirroredDraw)
+        return;
+    if (m_textShifted) {
+        p.translate(m_textShift, 0);
+    } else if (Mirrored()) {
+        // A little short of the width: a pixel centre on an edge (where a one-pixel line starts
+        // or ends) falls to the same side of the edge as it does unmirrored.
+        p.translate(m_pageW - 1.0 / 32, 0);
+        p.scale(-1, 1);
+    }
+}
+
 // ---- states
 
 int CDC::SaveDC()
@@ -550,12 +601,13 @@ int CDC::SelectClipRgn(CRgn* rgn, int mode)
     }
     const QRegion cur = m_s.clipped ? m_s.clip : QRegion(GetDeviceRect().left, GetDeviceRect().top,
                                                           GetDeviceRect().Width(), GetDeviceRect().Height());
+    const QRegion given = Mirrored() ? MirrorRegion(rgn->m_region) : rgn->m_region;
     switch (mode) {
-    case RGN_COPY: m_s.clip = rgn->m_region; break;
-    case RGN_AND: m_s.clip = cur.intersected(rgn->m_region); break;
-    case RGN_OR: m_s.clip = cur.united(rgn->m_region); break;
-    case RGN_XOR: m_s.clip = cur.xored(rgn->m_region); break;
-    case RGN_DIFF: m_s.clip = cur.subtracted(rgn->m_region); break;
+    case RGN_COPY: m_s.clip = given; break;
+    case RGN_AND: m_s.clip = cur.intersected(given); break;
+    case RGN_OR: m_s.clip = cur.united(given); break;
+    case RGN_XOR: m_s.clip = cur.xored(given); break;
+    case RGN_DIFF: m_s.clip = cur.subtracted(given); break;
     default: return ERROR;
     }
     m_s.clipped = true;
@@ -587,6 +639,9 @@ int CDC::GetClipBox(RECT* rc) const
     if (m_s.clipped) {
         vis = vis.intersected(m_s.clip);
     }
+    if (Mirrored()) {
+        vis = MirrorRegion(vis);
+    }
     const QRect b = vis.boundingRect();
     POINT pts[2] = {{b.left(), b.top()}, {b.left() + b.width(), b.top() + b.height()}};
     if (vis.isEmpty()) {
@@ -600,7 +655,10 @@ int CDC::GetClipBox(RECT* rc) const
 
 BOOL CDC::PtVisible(int x, int y) const
 {
-    const QPoint p = ToDev(x, y);
+    QPoint p = ToDev(x, y);
+    if (Mirrored()) {
+        p.setX(m_pageW - 1 - p.x());
+    }
     if (!GetDeviceRect().PtInRect(CPoint(p.x(), p.y()))) {
         return FALSE;
     }

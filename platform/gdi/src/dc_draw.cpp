@@ -83,6 +83,7 @@ QPainter* CDC::GetDocumentPainter()
     if (m_s.clipped) {
         m_document->setClipRegion(m_s.clip);
     }
+    ApplyLayout(*m_document);
     return m_document.get();
 }
 
@@ -104,6 +105,7 @@ public:
         m_p->translate(-dc.m_bandOrg.x, -dc.m_bandOrg.y);
         if (dc.m_s.clipped)
             m_p->setClipRegion(dc.m_s.clip);
+        dc.ApplyLayout(*m_p);
     }
     CallPainter(const CallPainter&) = delete;
     CallPainter& operator=(const CallPainter&) = delete;
@@ -153,6 +155,8 @@ bool CDC::BeginDraw(QPainter& p, bool)
     if (m_s.clipped) {
         p.setClipRegion(m_s.clip);
     }
+    // The clip is in true device pixels; the drawing is turned over after it.
+    ApplyLayout(p);
     return true;
 }
 
@@ -767,7 +771,9 @@ COLORREF CDC::SetPixel(int x, int y, COLORREF c)
 {
     if (!m_image) return CLR_INVALID;
     EndDraw();
-    const QPoint d = ToDev(x, y) - QPoint(m_bandOrg.x, m_bandOrg.y);
+    QPoint d = ToDev(x, y);
+    if (Mirrored()) d.setX(m_pageW - 1 - d.x());
+    d -= QPoint(m_bandOrg.x, m_bandOrg.y);
     if (!m_image->rect().contains(d) || (m_s.clipped && !m_s.clip.contains(d + QPoint(m_bandOrg.x, m_bandOrg.y)))) {
         return CLR_INVALID;
     }
@@ -779,7 +785,9 @@ COLORREF CDC::SetPixel(int x, int y, COLORREF c)
 COLORREF CDC::GetPixel(int x, int y) const
 {
     if (!m_image) return CLR_INVALID;
-    const QPoint d = ToDev(x, y) - QPoint(m_bandOrg.x, m_bandOrg.y);
+    QPoint d = ToDev(x, y);
+    if (Mirrored()) d.setX(m_pageW - 1 - d.x());
+    d -= QPoint(m_bandOrg.x, m_bandOrg.y);
     if (!m_image->rect().contains(d)) return CLR_INVALID;
     return vx::FromQRgb(m_image->pixel(d));
 }
@@ -823,10 +831,18 @@ inline void SourceSpan(int i, int n, int m, bool combine, int* first, int* last)
 
 }  // namespace
 
-void CDC::ApplyRop3Rect(const QRect& dev, DWORD rop, CDC* src, int sx0, int sy0, int sw, int sh, const BltExtra* extra)
+void CDC::ApplyRop3Rect(const QRect& devIn, DWORD rop, CDC* src, int sx0, int sy0, int sw, int sh, const BltExtra* extra)
 {
-    if (dev.isEmpty()) return;
+    if (devIn.isEmpty()) return;
     EndDraw();
+    // A right-to-left layout works on the mirrored rectangle; the picture turns over with it
+    // (the source read from its far edge, the mask likewise) unless its orientation is kept.
+    const QRect dev = Mirrored() ? MirrorRect(devIn) : devIn;
+    const bool flipSource = Mirrored() && !(m_s.layout & LAYOUT_BITMAPORIENTATIONPRESERVED);
+    if (flipSource && src) {
+        sx0 += sw;
+        sw = -sw;
+    }
     const BYTE rop3 = BYTE(rop >> 16);
     const BYTE rop3Back = BYTE(rop >> 24);
     const bool destMono = m_bitmap && m_bitmap->m_bpp == 1;
@@ -913,7 +929,7 @@ void CDC::ApplyRop3Rect(const QRect& dev, DWORD rop, CDC* src, int sx0, int sy0,
             BYTE code = rop3;
             if (mask) {
                 const int mw = mask->width(), mh = mask->height();
-                const int mxp = ((extra->mx + x - dev.left()) % mw + mw) % mw;
+                const int mxp = ((extra->mx + (flipSource ? dev.right() - x : x - dev.left())) % mw + mw) % mw;
                 const int myp = ((extra->my + y - dev.top()) % mh + mh) % mh;
                 if ((mask->pixel(mxp, myp) & 0xFFFFFF) != 0xFFFFFF) code = rop3Back;
             }
@@ -939,7 +955,10 @@ void CDC::ApplyRop3Rect(const QRect& dev, DWORD rop, CDC* src, int sx0, int sy0,
             }
         } else {
             QPainter p;
-            if (BeginDraw(p)) {
+            m_unmirroredDraw = true;
+            const bool begun = BeginDraw(p);
+            m_unmirroredDraw = false;
+            if (begun) {
                 p.drawImage(dev.topLeft(), scratch);
             }
         }
@@ -1057,12 +1076,31 @@ BOOL CDC::TextOut(int x, int y, LPCWSTR text, int count)
     return ExtTextOut(x, y, 0, nullptr, text, count, nullptr);
 }
 
+// Text in a right-to-left layout is laid out unmirrored from the other side of its point (or
+// of its rectangle) and moved by the shift that puts its box where the mirror puts the box, so
+// it reads as it should. Nothing is drawn mirrored inside the call.
 BOOL CDC::ExtTextOut(int x, int y, UINT options, const RECT* rc, LPCWSTR text, int count, const INT* dx)
 {
     vx::TextBackend* t = vx::GetTextBackend();
     if (!t) return FALSE;
     EndDraw();
-    return t->ExtTextOut(*this, x, y, options, rc, text, count, dx);
+    if (!Mirrored() || m_textShifted) return t->ExtTextOut(*this, x, y, options, rc, text, count, dx);
+    const UINT align = m_s.textAlign;
+    const CPoint at = (align & TA_UPDATECP) ? m_s.curPos : CPoint(x, y);
+    const UINT horizontal = align & TA_CENTER;
+    const UINT swapped = horizontal == TA_LEFT ? TA_RIGHT : horizontal == TA_RIGHT ? TA_LEFT : horizontal;
+    // The opaque or clipping box mirrored about the point, so that the shift carries it to its
+    // mirrored place as well.
+    RECT box{};
+    if (rc) box = RECT{2 * at.x - rc->right, rc->top, 2 * at.x - rc->left, rc->bottom};
+    m_s.textAlign = (align & ~TA_CENTER) | swapped;
+    m_textShifted = true;
+    m_textShift = m_pageW - 2 * ToDev(at.x, at.y).x();
+    const BOOL ok = t->ExtTextOut(*this, x, y, options, rc ? &box : nullptr, text, count, dx);
+    EndDraw();
+    m_textShifted = false;
+    m_s.textAlign = (m_s.textAlign & ~TA_CENTER) | horizontal;
+    return ok;
 }
 
 int CDC::DrawText(LPCWSTR text, int count, RECT* rc, UINT format)
@@ -1070,7 +1108,16 @@ int CDC::DrawText(LPCWSTR text, int count, RECT* rc, UINT format)
     vx::TextBackend* t = vx::GetTextBackend();
     if (!t) return 0;
     EndDraw();
-    return t->DrawText(*this, text, count, rc, format);
+    constexpr UINT kCenter = 0x0001, kRight = 0x0002, kCalcRect = 0x0400;
+    if (!Mirrored() || m_textShifted || !rc || (format & kCalcRect)) return t->DrawText(*this, text, count, rc, format);
+    const int shift = m_pageW - ToDev(rc->left, rc->top).x() - ToDev(rc->right, rc->bottom).x();
+    if (!(format & kCenter)) format ^= kRight;
+    m_textShifted = true;
+    m_textShift = shift;
+    const int height = t->DrawText(*this, text, count, rc, format);
+    EndDraw();
+    m_textShifted = false;
+    return height;
 }
 
 CSize CDC::GetTextExtent(LPCWSTR text, int count)

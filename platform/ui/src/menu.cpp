@@ -1,6 +1,7 @@
 #include "vx/ui/menu.h"
 
 #include "vx/gdi/dc.h"
+#include "vx/ui/wnd.h"
 
 #include <QtGui/QAction>
 #include <QtGui/QCursor>
@@ -434,6 +435,10 @@ protected:
         CDC dc;
         if (dc.AttachImage(&image)) {
             dc.SelectStockObject(DEFAULT_GUI_FONT);
+            // The menu of a right-to-left window draws its items mirrored.
+            if (CWnd* owner = IsWindow(m_owner) ? CWnd::FromHandle(m_owner) : nullptr)
+                if (owner->GetExStyle() & WS_EX_LAYOUTRTL)
+                    dc.SetLayout(LAYOUT_RTL);
             VXDRAWITEM dis;
             dis.CtlType = ODT_MENU;
             dis.itemID = m_id;

@@ -33,6 +33,7 @@ struct Drawn {
 class MenuOwnerWnd : public CWnd {
 public:
     bool answer = true;
+    bool stripe = false;  // a strip at the item's left edge besides
     std::vector<MEASUREITEMSTRUCT> measured;
     std::vector<Drawn> drawn;
     LRESULT OnMeasure(WPARAM, LPARAM l)
@@ -52,6 +53,8 @@ public:
         if (!answer)
             return 0;
         d->pDC->FillSolidRect(&d->rcItem, (d->itemState & VX_ODS_SELECTED) ? kOwnerSelected : kOwnerPlain);
+        if (stripe)
+            d->pDC->FillSolidRect(d->rcItem.left, d->rcItem.top, 10, d->rcItem.bottom - d->rcItem.top, kMenuOwn);
         return TRUE;
     }
     DECLARE_MESSAGE_MAP()
@@ -162,6 +165,26 @@ TEST_F(OwnerDrawnMenu, TheOwnerMeasuresAndDrawsEachOwnerDrawnItem)
     EXPECT_EQ(owner.drawn.back().id, ID_DRAWN_GRAYED);
     EXPECT_EQ(owner.drawn.back().state, UINT(VX_ODS_GRAYED | VX_ODS_CHECKED));
     EXPECT_EQ(menu.draws, 0);
+}
+
+TEST_F(OwnerDrawnMenu, TheItemsOfARightToLeftOwnerAreDrawnMirrored)
+{
+    owner.stripe = true;
+    for (const bool rtl : {false, true}) {
+        SCOPED_TRACE(rtl);
+        owner.ModifyStyleEx(rtl ? 0 : WS_EX_LAYOUTRTL, rtl ? WS_EX_LAYOUTRTL : 0);
+        QMenu shown;
+        vx::FillMenuWidget(&shown, menu, owner.GetSafeHwnd());
+        const QImage item = Item(shown, 0);
+        ASSERT_GT(item.width(), 20);
+        const int y = item.height() / 2, w = item.width();
+        // The item's own coordinates are unchanged: the strip shows at the mirrored edge.
+        EXPECT_EQ(owner.drawn.back().rc.left, 0);
+        EXPECT_EQ(item.pixel(rtl ? w - 1 : 0, y) & 0xFFFFFF, Rgb(kMenuOwn) & 0xFFFFFF);
+        EXPECT_EQ(item.pixel(rtl ? w - 10 : 9, y) & 0xFFFFFF, Rgb(kMenuOwn) & 0xFFFFFF);
+        EXPECT_EQ(item.pixel(rtl ? w - 11 : 10, y) & 0xFFFFFF, Rgb(kOwnerPlain) & 0xFFFFFF);
+        EXPECT_EQ(item.pixel(rtl ? 0 : w - 1, y) & 0xFFFFFF, Rgb(kOwnerPlain) & 0xFFFFFF);
+    }
 }
 
 TEST_F(OwnerDrawnMenu, AnOwnerThatDoesNotAnswerLeavesTheItemToItsMenu)

@@ -444,28 +444,50 @@ static BOOL FindMatching(CDBCtl& ctl, bool backward, Variant& found, const Varia
             fieldCursor = -1;
             return FALSE;
         }
-        if (!dir.AtEnd(clone) && dir.BeforeFirst(clone.GetAbsolutePosition(), first)) {
+        // The limits, the allowed list and the results are positions of the table recordset (the
+        // grid's rows). The criterion of modes 0 and 1 replaces the table's filter on the scan
+        // clone, so there each record's position is read from a clone with the table's filter;
+        // a record that filter hides has no position (0) and is passed over.
+        vx::data::RecordsetPtr rows;
+        if (mode != 2) {
+            rows = ctl.m_pRecordset->Clone(adLockReadOnly);
+            rows->PutFilter(ctl.m_pRecordset->GetFilter());
+        }
+        auto tablePosition = [&]() -> long {
+            if (!rows)
+                return clone.GetAbsolutePosition();
+            const Variant mark = clone.GetBookmark();
+            if (rows->CompareBookmarks(mark, mark) == adCompareNotComparable) // hidden there
+                return 0;
+            rows->PutBookmark(mark);
+            return rows->GetAbsolutePosition();
+        };
+        if (!dir.AtEnd(clone)) {
             if (mode == 2) {
-                clone.Move(first - clone.GetAbsolutePosition());
+                if (dir.BeforeFirst(clone.GetAbsolutePosition(), first))
+                    clone.Move(first - clone.GetAbsolutePosition());
             } else {
-                auto temp = ctl.m_pRecordset->Clone(adLockReadOnly);
-                temp->PutFilter(ctl.m_pRecordset->GetFilter());
-                temp->Move(first - temp->GetAbsolutePosition());
-                clone.PutBookmark(temp->GetBookmark());
-                temp->Close();
+                // Both clones keep the table's order: on to the first record at the first position.
+                for (; !dir.AtEnd(clone); dir.Next(clone)) {
+                    const long position = tablePosition();
+                    if (position > 0 && !dir.BeforeFirst(position, first))
+                        break;
+                }
             }
         }
         const bool unlimited =
             !allowed && mode == 2 && (backward ? last == 0 : clone.GetRecordCount() == last);
         for (; !dir.AtEnd(clone); dir.Next(clone)) {
-            const long position = clone.GetAbsolutePosition();
+            const long position = tablePosition();
+            if (position <= 0)
+                continue;
             if (!unlimited && !dir.WithinLast(position, last))
                 break;
+            if (allowed && !InList(*allowed, position))
+                continue;
             for (INT_PTR i = 0; i < fields.GetSize(); ++i) {
                 if (!ctl.SearchTestByMode(mode, long(fields[i]), text, matchCase, matchWidth))
                     continue;
-                if (allowed && !InList(*allowed, position))
-                    break;
                 found = clone.GetBookmark();
                 if (!results) {
                     fieldCursor = int(i);

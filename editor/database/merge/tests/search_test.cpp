@@ -1,6 +1,10 @@
 // Schema lists, the record search on the scan clone, the sort and the column questions.
 #include "fixture.h"
 
+#include <algorithm>
+#include <functional>
+#include <vector>
+
 using namespace mergetest;
 using vx::data::Variant;
 
@@ -283,6 +287,136 @@ TEST_F(SearchTest, CurrencyEqualsItsTypedFormWithSymbolAndGrouping)
     EXPECT_FALSE(doc.ctl.CloneFieldEquals(0, u"$1,235.00", FALSE, FALSE));
     doc.ctl.m_pClone->MoveNext();
     EXPECT_TRUE(doc.ctl.CloneFieldEquals(0, u"1,234.5", FALSE, FALSE));
+}
+
+} // namespace
+
+namespace {
+
+// The positions a search takes and gives are those of the table recordset, its order and filter
+// included (the grid's rows), whatever criterion the scan clone carries.
+class SearchPositionsTest : public SearchTest {
+protected:
+    struct Search {
+        int mode;
+        const char16_t* text;
+        std::initializer_list<UINT> fields;
+    };
+    // Each find-next from the start on: the table position of every record found.
+    std::vector<long> Walk(TestDoc& doc, const Search& s, bool backward, long first, long last,
+                           const CUIntArray* allowed)
+    {
+        std::vector<long> out;
+        const CUIntArray fields = Fields(s.fields);
+        Variant start;
+        int cursor = -1;
+        for (int i = 0; i < 10; ++i) {
+            Variant found;
+            const BOOL hit = backward ? doc.ctl.FindMatchingRecordsBackward(found, start, s.text, fields, cursor, FALSE,
+                                                                            FALSE, first, last, allowed, nullptr, s.mode)
+                                      : doc.ctl.FindMatchingRecords(found, start, s.text, fields, cursor, FALSE, FALSE,
+                                                                    first, last, allowed, nullptr, s.mode);
+            if (!hit)
+                break;
+            EXPECT_TRUE(doc.ctl.GoToBookmark(found, FALSE));
+            out.push_back(doc.ctl.GetAbsolutePosition());
+            start = found;
+        }
+        return out;
+    }
+    // One find-all: the result list.
+    std::vector<long> All(TestDoc& doc, const Search& s, bool backward, long first, long last,
+                          const CUIntArray* allowed)
+    {
+        const CUIntArray fields = Fields(s.fields);
+        CUIntArray results;
+        Variant found;
+        int cursor = -1;
+        const BOOL hit = backward ? doc.ctl.FindMatchingRecordsBackward(found, Variant(), s.text, fields, cursor, FALSE,
+                                                                        FALSE, first, last, allowed, &results, s.mode)
+                                  : doc.ctl.FindMatchingRecords(found, Variant(), s.text, fields, cursor, FALSE, FALSE,
+                                                                first, last, allowed, &results, s.mode);
+        EXPECT_FALSE(hit);
+        EXPECT_EQ(cursor, -1);
+        std::vector<long> out;
+        for (INT_PTR i = 0; i < results.GetSize(); ++i)
+            out.push_back(long(results[i]));
+        return out;
+    }
+};
+
+TEST_F(SearchPositionsTest, ResultsLimitsAndAllowedListSpeakOfTableRowsInEveryMode)
+{
+    const std::string path = dir_ / "ages.mdb";
+    Sql(path, "CREATE TABLE People (Name TEXT, Age INTEGER);"
+              "INSERT INTO People VALUES ('Anna', 30); INSERT INTO People VALUES ('Bence', 12);"
+              "INSERT INTO People VALUES ('Cili', 41); INSERT INTO People VALUES ('Dani', 12);"
+              "INSERT INTO People VALUES ('Emma', 25); INSERT INTO People VALUES ('Feri', 12);");
+    // "e" is in Bence, Emma and Feri; 12 is the age of Bence, Dani and Feri.
+    const Search partial{0, u"e", {0}}, exact{1, u"12", {1}}, numeric{2, u"12", {0, 1}};
+    struct Case {
+        const char* shape;
+        std::function<bool(CDBCtl&)> open;
+        long count;
+        std::vector<long> partial, exact, numeric;
+    } cases[] = {
+        {"natural order", [](CDBCtl& c) { return OpenPlain(c, u"People") != FALSE; }, 6, {2, 5, 6}, {2, 4, 6},
+         {2, 4, 6}},
+        // Cili, Anna, Emma, Bence, Dani, Feri.
+        {"ordered by the query",
+         [](CDBCtl& c) { return c.OpenTable(u"People", u"Age", 1, u"Name", -1, u"", 0, 0, u"") != FALSE; }, 6,
+         {3, 4, 6}, {4, 5, 6}, {4, 5, 6}},
+        {"sorted by the recordset",
+         [](CDBCtl& c) { return OpenPlain(c, u"People") && c.SortByField(u"Age", u"Name", u"", 1, -1, 0); }, 6,
+         {3, 4, 6}, {4, 5, 6}, {4, 5, 6}},
+        // Anna, Bence, Dani, Emma, Feri.
+        {"filtered by the query", [](CDBCtl& c) { return OpenPlain(c, u"People", u"[Age] < 40") != FALSE; }, 5,
+         {2, 4, 5}, {2, 3, 5}, {2, 3, 5}},
+        // Anna, Cili, Dani, Emma, Feri: Bence matches but has no row.
+        {"filtered by the recordset",
+         [](CDBCtl& c) {
+             if (!OpenPlain(c, u"People"))
+                 return false;
+             c.m_pRecordset->PutFilter(u"[Name] <> 'Bence'");
+             return true;
+         },
+         5, {4, 5}, {3, 5}, {3, 5}},
+    };
+    for (const Case& c : cases) {
+        TestDoc doc;
+        ASSERT_TRUE(ConnectFile(doc.ctl, path));
+        ASSERT_TRUE(c.open(doc.ctl)) << c.shape;
+        ASSERT_EQ(doc.ctl.GetRecordCount(), c.count) << c.shape;
+        const std::pair<const Search*, const std::vector<long>*> searches[] = {
+            {&partial, &c.partial}, {&exact, &c.exact}, {&numeric, &c.numeric}};
+        for (const auto& [search, rows] : searches) {
+            const std::string what = std::string(c.shape) + ", mode " + std::to_string(search->mode);
+            auto within = [&](long low, long high, const std::vector<long>& only) {
+                std::vector<long> out;
+                for (long r : *rows)
+                    if (r >= low && r <= high && (only.empty() || std::find(only.begin(), only.end(), r) != only.end()))
+                        out.push_back(r);
+                return out;
+            };
+            auto reversed = [](std::vector<long> v) { return std::vector<long>(v.rbegin(), v.rend()); };
+            // Every row; forwards, and backwards from one past the last row.
+            EXPECT_EQ(All(doc, *search, false, 1, c.count, nullptr), *rows) << what;
+            EXPECT_EQ(Walk(doc, *search, false, 1, c.count, nullptr), *rows) << what;
+            EXPECT_EQ(All(doc, *search, true, c.count + 1, 1, nullptr), reversed(*rows)) << what;
+            EXPECT_EQ(Walk(doc, *search, true, c.count + 1, 1, nullptr), reversed(*rows)) << what;
+            // Rows 3 to 4 (a first row that need not match).
+            EXPECT_EQ(All(doc, *search, false, 3, 4, nullptr), within(3, 4, {})) << what;
+            EXPECT_EQ(Walk(doc, *search, false, 3, 4, nullptr), within(3, 4, {})) << what;
+            EXPECT_EQ(All(doc, *search, true, 4, 3, nullptr), reversed(within(3, 4, {}))) << what;
+            EXPECT_EQ(Walk(doc, *search, true, 4, 3, nullptr), reversed(within(3, 4, {}))) << what;
+            // Only the allowed rows count.
+            const CUIntArray allowed = Fields({1, 3, 5});
+            EXPECT_EQ(All(doc, *search, false, 1, c.count, &allowed), within(1, c.count, {1, 3, 5})) << what;
+            EXPECT_EQ(Walk(doc, *search, true, c.count + 1, 1, &allowed), reversed(within(1, c.count, {1, 3, 5})))
+                << what;
+        }
+    }
+    EXPECT_TRUE(Boxes().empty());
 }
 
 } // namespace

@@ -539,12 +539,6 @@ void NotifyGridOptionsChanged(UINT what)
             grid->GetEvents()->OnGridOptionsChanged(what);
 }
 
-void SetOpenGridsBackground(COLORREF color)
-{
-    for (CDBGrid* grid : LiveGrids())
-        grid->SetBackColorBkg(color);
-}
-
 CDBGrid::CDBGrid() : m_columns(1)
 {
     m_nDefaultRowHeight = kDefaultRowHeight;
@@ -615,6 +609,13 @@ QWidget* CDBGrid::CreateWidget(const CREATESTRUCT&, QWidget* parentWidget)
     view->viewport()->installEventFilter(new ResizeMouse(*this, *view));
     view->viewport()->setMouseTracking(true);
     view->installEventFilter(new GridKeys(*this, view));
+    // Whole columns, as the left column counts them; the left column follows the scroll bar.
+    view->setHorizontalScrollMode(QAbstractItemView::ScrollPerItem);
+    QObject::connect(view->horizontalScrollBar(), &QScrollBar::valueChanged, view, [this, view](int value) {
+        // A column asked for while redraw was off is not lost to the layout's reset.
+        if (view->isVisible() && !m_bPendingLeftCol)
+            m_nLeftCol = ColumnAtScrollPosition(value);
+    });
     m_view->view = view;
     m_view->model = model;
     SetBackColorBkg(m_backColorBkg);
@@ -692,6 +693,8 @@ void CDBGrid::SetRedraw(long redraw)
     m_nRedraw = redraw;
     if (redraw && m_bPendingChange)
         Changed(m_bPendingLayout);
+    if (redraw && m_bPendingLeftCol)
+        ScrollToLeftCol();
 }
 
 void CDBGrid::ClampCursor()
@@ -806,7 +809,57 @@ void CDBGrid::SetTopRow(long row)
         m_view->view->scrollTo(m_view->model->index(int(m_nTopRow), 0), QAbstractItemView::PositionAtTop);
 }
 
-void CDBGrid::SetLeftCol(long col) { m_nLeftCol = std::max(0L, std::min(col, m_nCols - 1)); }
+void CDBGrid::SetLeftCol(long col)
+{
+    m_nLeftCol = std::max(0L, std::min(col, m_nCols - 1));
+    if (!m_view || !m_view->view)
+        return;
+    // Scrolled once the columns are laid out again.
+    if (m_nRedraw == 0) {
+        m_bPendingLeftCol = true;
+        return;
+    }
+    ScrollToLeftCol();
+}
+
+int CDBGrid::ScrollPositionOf(long col) const
+{
+    int position = 0;
+    for (long c = 0; c < col && c < m_nCols; ++c)
+        if (!GetColHidden(c))
+            ++position;
+    return position;
+}
+
+long CDBGrid::ColumnAtScrollPosition(int position) const
+{
+    long last = 0;
+    int n = 0;
+    for (long c = 0; c < m_nCols; ++c) {
+        if (GetColHidden(c))
+            continue;
+        if (n++ == position)
+            return c;
+        last = c;
+    }
+    return last;
+}
+
+void CDBGrid::ScrollToLeftCol()
+{
+    m_bPendingLeftCol = false;
+    QTableView* view = m_view ? m_view->view : nullptr;
+    if (!view)
+        return;
+    // The scroll range as the columns are now.
+    view->doItemsLayout();
+    QScrollBar* bar = view->horizontalScrollBar();
+    bar->setValue(ScrollPositionOf(m_nLeftCol));
+    // A column the table cannot bring to its edge leaves it scrolled as far as it goes. A hidden
+    // table has no width to measure yet and keeps the column asked for.
+    if (view->isVisible())
+        m_nLeftCol = ColumnAtScrollPosition(bar->value());
+}
 
 BOOL CDBGrid::GetColIsVisible(long col) const
 {

@@ -9,6 +9,7 @@
 #include "vx/dbwindow/dbsheets.h"
 #include "vx/dbwindow/dbview.h"
 #include "vx/document/frameservices.h"
+#include "vx/document/vxdlg.h"
 #include "vx/document/vxdoc.h"
 #include "vx/merge/dbctl.h"
 #include "vx/merge/dbmerge.h"
@@ -89,6 +90,13 @@ void RefreshDatabaseViews(CDocument* dbDoc, BOOL labelList, CFrameWnd* window)
         pane->RefreshFormView();
 }
 
+void SetDatabaseGridColor(CDocument* dbDoc, COLORREF color)
+{
+    auto* doc = dynamic_cast<CDBDoc*>(dbDoc);
+    if (auto* grid = doc ? dynamic_cast<CDBView*>(doc->GetDBView()) : nullptr)
+        grid->SetBackgroundColor(color);
+}
+
 } // namespace vx::dbwindow
 
 CString CDBToolBar::CounterText(int current, int count, BOOL rightToLeft)
@@ -102,6 +110,8 @@ CString CDBToolBar::CounterText(int current, int count, BOOL rightToLeft)
 
 void CDBToolBar::RefreshTexts(CDBDoc* doc)
 {
+    // The buttons' tips come from their strings, as on the editor's other bars.
+    EnableControlToolTips(this, TRUE);
     CWnd* counter = GetDlgItem(int(IDC_DB_PANE_COUNTER));
     CWnd* name = GetDlgItem(int(IDC_DB_PANE_NAME));
     if (!doc || !doc->GetDBCtl()) {
@@ -206,6 +216,18 @@ void CDBToolBar::OnUpdateButton(CCmdUI* pCmdUI)
 
 BOOL CDBToolBar::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo)
 {
+    if (HIWORD(DWORD(nCode)) == WM_NOTIFY && pExtra) {
+        const UINT code = LOWORD(DWORD(nCode));
+        if (code == (TTN_NEEDTEXTW & 0xFFFF) || code == (TTN_NEEDTEXTA & 0xFFFF)) {
+            auto* notify = static_cast<AFX_NOTIFY*>(pExtra);
+            return OnToolTipNeedText(notify->pNMHDR, notify->pResult);
+        }
+        // The tip went: the status bar no longer tells what the button does.
+        if (code == (TTN_POP & 0xFFFF)) {
+            vx::SetMainFrameStatusText(vx::LoadStringOrEmpty(AFX_IDS_IDLEMESSAGE).GetString());
+            return TRUE;
+        }
+    }
     if (nCode == CN_UPDATE_COMMAND_UI && pExtra) {
         switch (nID) {
         case ID_DB_SEARCH:
@@ -568,7 +590,11 @@ BOOL CDBMainWnd::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO*
             return TRUE;
         }
         if (nCode == CN_COMMAND) {
-            CompactAndRepair();
+            // A failed reopen leaves the label without its database, as when the label window
+            // routes the command; the pane is gone afterwards.
+            if (!CompactAndRepair())
+                if (auto* window = dynamic_cast<IVxDatabaseWindow*>(GetParentFrame()))
+                    window->CloseDatabase();
             return TRUE;
         }
     }

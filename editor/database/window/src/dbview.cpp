@@ -1487,7 +1487,7 @@ BOOL CDBView::RunSearch(BOOL backward, BOOL restart, BOOL collectAll, const long
     int place = -1;
     for (long c = firstCol; c <= lastCol; ++c) {
         const long field = GetColumnField(c);
-        const long type = field >= 0 ? ctl->GetFieldType(field) : adBoolean;
+        const long type = field >= 0 ? ctl->GetFieldType(field) : long(adBoolean);
         if (type == adBoolean)
             continue;
         if (c == g->GetCol())
@@ -1511,32 +1511,26 @@ BOOL CDBView::RunSearch(BOOL backward, BOOL restart, BOOL collectAll, const long
     const int lastField = int(fields.GetSize()) - 1;
     // On from the current column of the last match's record.
     int cursor = start.IsEmptyOrNull() ? -1 : (place >= 0 ? place : lastField);
-    const long count = ctl->GetRecordCount();
     try {
-        // The grid's rows are the positions of the table recordset, filter included.
-        auto rows = ctl->m_pRecordset->Clone(adLockReadOnly);
-        rows->PutFilter(ctl->m_pRecordset->GetFilter());
-        for (;;) {
-            Variant found;
-            const BOOL hit =
-                backward ? ctl->FindMatchingRecordsBackward(found, start, m_strSearchText, fields, cursor,
-                                                            m_bSearchMatchCase, FALSE, count, 1, nullptr, nullptr, mode)
-                         : ctl->FindMatchingRecords(found, start, m_strSearchText, fields, cursor, m_bSearchMatchCase,
-                                                    FALSE, 1, count, nullptr, nullptr, mode);
-            if (!hit || found.IsEmptyOrNull())
-                break;
-            start = found;
+        // The data layer counts in the grid's rows: the range's rows bound the search (backwards
+        // from its upper end) and the rows found are listed as they are.
+        Variant found;
+        CUIntArray rowsFound;
+        CUIntArray* collected = collectAll ? &rowsFound : nullptr;
+        const BOOL hit =
+            backward ? ctl->FindMatchingRecordsBackward(found, start, m_strSearchText, fields, cursor,
+                                                        m_bSearchMatchCase, FALSE, lastRow, firstRow, nullptr,
+                                                        collected, mode)
+                     : ctl->FindMatchingRecords(found, start, m_strSearchText, fields, cursor, m_bSearchMatchCase,
+                                                FALSE, firstRow, lastRow, nullptr, collected, mode);
+        for (INT_PTR i = 0; i < rowsFound.GetSize(); ++i)
+            m_foundRows.push_back(long(rowsFound[i]));
+        if (hit && !found.IsEmptyOrNull() && !collectAll) {
+            // The found record's row, to move the grid there.
+            auto rows = ctl->m_pRecordset->Clone(adLockReadOnly);
+            rows->PutFilter(ctl->m_pRecordset->GetFilter());
             rows->PutBookmark(found);
             const long row = rows->GetAbsolutePosition();
-            if (backward ? row < firstRow : row > lastRow)
-                break;
-            if (row < firstRow || row > lastRow || collectAll) {
-                if (collectAll && row >= firstRow && row <= lastRow)
-                    m_foundRows.push_back(row);
-                // The next record (each record once).
-                cursor = lastField;
-                continue;
-            }
             SelectColumnByField(long(fields[cursor]));
             // The grid's row moves the recordset, which tells the labels.
             g->SetRow(row);

@@ -14,6 +14,7 @@ CDocument* MakeDatabaseDocument(CDBMerge* binding) { return new CDBDocEx(binding
 const bool g_installed = [] {
     vx::SetDBDocumentFactory(&MakeDatabaseDocument);
     SetDatabaseViewRefresher(&vx::dbwindow::RefreshDatabaseViews);
+    SetDatabaseGridColorSetter(&vx::dbwindow::SetDatabaseGridColor);
     return true;
 }();
 

@@ -1460,7 +1460,7 @@ TEST_F(GridTest, TheMouseOverAFixedCellsBorderShowsTheSizingCursor)
 namespace dbwtest {
 namespace {
 
-TEST_F(GridTest, TheOptionsGridFontAndColourReachEveryOpenGrid)
+TEST_F(GridTest, TheOptionsGridFontReachesEveryOpenGrid)
 {
     OpenSql(kPeople, "People");
     auto* other = new CDBViewEx;
@@ -1498,12 +1498,6 @@ TEST_F(GridTest, TheOptionsGridFontAndColourReachEveryOpenGrid)
         EXPECT_GT(g.GetColWidth(2), fitted);
         EXPECT_LT(g.GetColWidth(2), 5000);
     }
-    // The options' workspace colour reaches them too.
-    SetOpenGridsBackground(0x00336699);
-    EXPECT_EQ(G().GetBackColorBkg(), COLORREF(0x00336699));
-    EXPECT_EQ(other->GetGrid()->GetBackColorBkg(), COLORREF(0x00336699));
-    EXPECT_EQ(qobject_cast<QTableView*>(other->GetGrid()->GetWidget())->palette().color(QPalette::Base),
-              QColor(0x99, 0x66, 0x33));
     const long tall = G().GetRowHeight(1);
     // A grid closed meanwhile is not told.
     other->DestroyWindow();

@@ -341,6 +341,46 @@ TEST_F(SearchModeTest, TheDialogsRangeLimitsRowsAndColumns)
     EXPECT_EQ(view->m_foundRows, (std::vector<long>{3}));
 }
 
+// Over a sorted and filtered table the range and the rows found are the grid's rows, in text and
+// whole-value searches alike.
+TEST_F(GridCommandsTest, SearchRowsFollowTheGridsSortAndFilter)
+{
+    OpenSql("CREATE TABLE People (id INTEGER PRIMARY KEY, Name TEXT, Age INTEGER);"
+            "INSERT INTO People (Name, Age) VALUES ('Anna', 30); INSERT INTO People (Name, Age) VALUES ('Bence', 12);"
+            "INSERT INTO People (Name, Age) VALUES ('Cili', 41); INSERT INTO People (Name, Age) VALUES ('Dani', 12);"
+            "INSERT INTO People (Name, Age) VALUES ('Emma', 25); INSERT INTO People (Name, Age) VALUES ('Feri', 12);",
+            "People");
+    G().SetCol(3);
+    view->SortDescending();
+    view->ApplyFilter(u"[Age] < 40");
+    ASSERT_EQ(Column(3), "Feri,Emma,Dani,Bence,Anna");
+    struct Case {
+        BOOL whole;
+        const char16_t* text;
+        std::vector<long> all, inRange;
+        std::string steps;
+    } cases[] = {
+        {FALSE, u"e", {1, 2, 4}, {2, 4}, "Emma Bence"},
+        {TRUE, u"12", {1, 3, 4}, {3, 4}, "Dani Bence"},
+    };
+    // Rows 2 to 4 of the Name and Age columns.
+    const long range[4] = {2, 3, 4, 4}, all[4] = {1, 2, 5, 4};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(N(CString(c.text)));
+        view->m_bSearchWhole = c.whole;
+        view->m_strSearchText = c.text;
+        ASSERT_TRUE(view->SearchFromDialog(TRUE, TRUE, all));
+        EXPECT_EQ(view->m_foundRows, c.all);
+        ASSERT_TRUE(view->SearchFromDialog(TRUE, TRUE, range));
+        EXPECT_EQ(view->m_foundRows, c.inRange);
+        std::string steps;
+        for (BOOL restart = TRUE; view->SearchFromDialog(restart, FALSE, range) && steps.size() < 40; restart = FALSE)
+            steps += (steps.empty() ? "" : " ") + Current(u"Name");
+        EXPECT_EQ(steps, c.steps);
+    }
+    EXPECT_TRUE(Boxes().empty());
+}
+
 TEST_F(GridCommandsTest, KeysOfTheViewWindowStepThroughColumnsAndRecords)
 {
     OpenSql("CREATE TABLE People (id INTEGER PRIMARY KEY, Name TEXT, City TEXT, Note TEXT);"

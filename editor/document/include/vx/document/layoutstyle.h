@@ -97,6 +97,7 @@ private:
     void TakeOverText(CVxObj* s, CVxObj* l);
     void MergeTextInto(CVxObj* s, CVxObjList& objects);
     void RenumberUserFields();
+    void GiveAutoLengthTheStylesLength(RECT& paper, bool vertical) const;
     int m_pending = 0;
 };
 

@@ -3,7 +3,7 @@
 #pragma once
 #include "vx/document/layoutfileview.h"
 #include "vx/document/vxdlg.h"
-#include "vx/ui/commctl.h"
+#include "vx/ui/treeref.h"
 
 #include <vector>
 
@@ -28,7 +28,7 @@ public:
     // The label the style is for (may be null): its paper picks the first style shown and
     // remembers the choice.
     CVxDoc* m_document = nullptr;
-    CTreeCtrl m_tree;
+    CTreeCtrlEx m_tree;
     CLayoutFileView m_view;
 
 protected:
@@ -43,7 +43,7 @@ private:
     void FillCategories();
     void FillView();
     // The folder a tree item stands for (empty for the root).
-    CString FolderOf(HTREEITEM item) const;
+    CString FolderOf(const CTreeItemRef& item) const;
     // Owned folder paths, the tree items' data.
     std::vector<CString*> m_folders;
 };

@@ -117,6 +117,11 @@ void BuildHelpIdArray(CWnd* dialog, CDWordArray& table, UINT templateId);
 // The control's prompt to the status bar and its tooltip into the request (TTN_NEEDTEXTW or
 // TTN_NEEDTEXTA); FALSE when there is no string of that id.
 BOOL LoadResourceStringParts(UINT nID, NMHDR* pRequest, LRESULT* pResult);
+// The tooltip handler the editor's bars share: a request of either width that names its control
+// by window is answered from the string of the control's id; FALSE when no text was given.
+BOOL OnToolTipNeedText(NMHDR* pRequest, LRESULT* pResult);
+// The window's controls ask it for their tooltips (WM_NOTIFY, TTN_NEEDTEXTW) while on.
+void EnableControlToolTips(CWnd* owner, BOOL on);
 // The help file path with 'Q' before the file name.
 CString GetQHelpFilePath();
 void FillComboFromResource(CComboBox* combo, UINT nIDString, TCHAR separator = u'|');

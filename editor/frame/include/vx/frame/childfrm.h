@@ -85,8 +85,8 @@ public:
     // Opens a database for the label (kind 0 a user database, chosen when path is null;
     // 1 the label list) and shows it in the pane; FALSE leaves the label without one.
     BOOL OpenDatabase(LPCTSTR path, int kind);
-    // Closes the pane and unbinds the label from its database.
-    void CloseDatabase();
+    // Closes the pane and unbinds the label from its database (IVxDatabaseWindow).
+    void CloseDatabase() override;
     // Before the pane goes: the label view takes over from the pane's view and the shared menu
     // comes back.
     void LeaveDBPane();

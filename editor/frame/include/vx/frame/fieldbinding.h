@@ -9,9 +9,11 @@ class CVxDoc;
 int VxMergeSourceKind(CVxDoc* doc);
 // Every object of the active page that takes part (a field to fill in, not locked; a table
 // through its cells) is bound to the open table's field it names: by its merge-target text,
-// else by its attribute or object name, plain or in square brackets; a postal code takes the
-// label list's code field. One that names no field of a type it takes is unbound. Nothing
-// without an open table.
+// else by its attribute or object name, plain or in square brackets; a merge-target text or
+// object name that spells out one of the table's joined definitions binds a joined field (the
+// joined fields are then linked to their definitions); a postal code takes the label list's
+// code field. One that names no field of a type it takes is unbound. Nothing without an open
+// table.
 void VxAutoBindFieldsByName(CVxDoc* doc);
 // Hands both to the layout styles.
 void VxInstallFieldBinding();

@@ -24,9 +24,10 @@ public:
     // The short text: the part of the string after its first line break (empty without one).
     static CString ItemText(UINT id);
     SIZE MeasureItem(UINT id) const;
-    // The item drawn into its rectangle of the image (selected: highlight colours).
+    // The item drawn into its rectangle of the image (selected: highlight colours; rtl: mirrored
+    // within the rectangle, the picture and the text not turned over).
     void DrawItem(QImage& image, const QRect& rect, UINT id, DWORD data, bool selected, bool rtl = false) const;
-    // The shown menu's items; the picture side follows the main frame's layout.
+    // The shown menu's items: mirrored when their DC is right to left or the main frame is.
     void MeasureItem(LPMEASUREITEMSTRUCT item) override;
     void DrawItem(LPDRAWITEMSTRUCT item) override;
     CImageList& ImageList() { return *m_pImages; }
@@ -40,7 +41,8 @@ public:
     // The whole string.
     static CString ItemText(UINT id);
     SIZE MeasureItem(UINT id) const;
-    void DrawItem(QImage& image, const QRect& rect, UINT id, DWORD data, bool selected) const;
+    // As the effect menu's, without a picture; mirrored in a right-to-left DC.
+    void DrawItem(QImage& image, const QRect& rect, UINT id, DWORD data, bool selected, bool rtl = false) const;
     void MeasureItem(LPMEASUREITEMSTRUCT item) override;
     void DrawItem(LPDRAWITEMSTRUCT item) override;
 };

@@ -2,6 +2,7 @@
 // into the label by a click, Enter, the list's menu or a drag. The favourites and their editing
 // belong to the side bar, which this page asks.
 #pragma once
+#include "vx/frame/listdrag.h"
 #include "vx/frame/proppage.h"
 #include "vx/frame/sidebardock.h"
 #include "vx/ui/imagelist.h"
@@ -26,6 +27,9 @@ public:
     // Writes the section again with the style alone.
     ~CNaviFavorite() override;
 
+    // The help topic over the list: the side bar's favourites list's; elsewhere none.
+    static constexpr LRESULT kListHelp = ((LRESULT(VX_IDD_SIDEBAR) + 0x8000) << 16) + 11201;
+
     // FALSE without a side bar to take the favourites from.
     BOOL OnInitDialog() override;
     int GetViewStyle() const { return m_viewStyle; }
@@ -49,12 +53,16 @@ public:
     // Dragging an item (screen coordinates): released over the list it moves onto the item
     // under the pointer, over a label view the selected favourites are inserted there.
     void BeginListDrag(int item, CPoint press, CPoint pointer);
-    // Where the pointer is now (CSideBarDock::kDragOverList ...).
+    // Where the pointer is now (CListDrag::kOverList ...).
     int MoveListDrag(CPoint screen);
     void EndListDrag(CPoint screen);
-    BOOL IsDragging() const { return m_bDragging; }
+    BOOL IsDragging() const { return m_drag.IsDragging(); }
     // The list item under a screen point, -1 for none.
     int ListItemAt(CPoint screen) const;
+    // The status bar over the list, as the side bar's favourites show it: over an item (-1:
+    // empty space) the prompt to insert it; once the pointer has left, the idle text again.
+    void ShowListStatus(int item);
+    void LeaveListStatus() { vx::LeaveListStatus(m_bListStatus); }
     // The side bar's list menu (8553) as this list shows it: only insert, delete, rename and
     // the view styles; the first three greyed without a label view or an item under the pointer.
     void PrepareListMenu(CMenu& popup, int itemUnderPointer);
@@ -83,10 +91,8 @@ protected:
     UINT m_viewCommand = 0;
     BOOL m_keyEditing = TRUE;
     BOOL m_labelEditing = FALSE;
-    BOOL m_bDragging = FALSE;
-    int m_nDragItem = -1;
-    int m_nDragOver = 0;
-    // The dragged item's picture.
-    CImageList m_dragImage;
+    // A status text of the list is showing.
+    BOOL m_bListStatus = FALSE;
+    CListDrag m_drag;
     DECLARE_MESSAGE_MAP()
 };

@@ -77,4 +77,7 @@ private:
     LRESULT ArrangeTextMsg(WPARAM w, LPARAM l) { return OnArrangeTextMsg(w, l); }
     LRESULT PrintQueryMsg(WPARAM w, LPARAM l) { return OnPrintQueryMsg(w, l); }
     LRESULT PrintSetMsg(WPARAM w, LPARAM l) { return OnPrintSetMsg(w, l); }
+    // Context help: a page under the point answers for itself, the rest of the bar with the
+    // bar's template topic.
+    LRESULT HelpHitTestMsg(WPARAM w, LPARAM l);
 };

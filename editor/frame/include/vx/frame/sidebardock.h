@@ -5,6 +5,7 @@
 // (vx/frame/sidebar.h); the bar shows them and turns clicks and commands into inserts.
 #pragma once
 #include "vx/frame/iconbtn.h"
+#include "vx/frame/listdrag.h"
 #include "vx/frame/sidebar.h"
 #include "vx/ui/bars.h"
 #include "vx/ui/commctl.h"
@@ -117,11 +118,15 @@ public:
     // over a label view (not on the order tab) the selected items are inserted there;
     // elsewhere nothing happens and the picture is not shown. Screen coordinates.
     void BeginListDrag(int item, CPoint press, CPoint pointer);
-    enum { kDragOverList = 0, kDragOverView = 1, kDragElsewhere = 2 };
+    enum {
+        kDragOverList = CListDrag::kOverList,
+        kDragOverView = CListDrag::kOverView,
+        kDragElsewhere = CListDrag::kElsewhere
+    };
     // Where the pointer is now (kDragOverList ...).
     int MoveListDrag(CPoint screen);
     void EndListDrag(CPoint screen);
-    BOOL IsDragging() const { return m_bDragging; }
+    BOOL IsDragging() const { return m_drag.IsDragging(); }
     // The status bar over the list: over an item (-1: empty space) the prompt to insert it;
     // once the pointer has left, the idle text again.
     void ShowListStatus(int item);
@@ -179,11 +184,7 @@ protected:
     CFavoriteList* CurrentFiles();
 
     int m_nTab = 0;
-    int m_nDragItem = -1;
-    BOOL m_bDragging = FALSE;
-    int m_nDragOver = kDragOverList;
-    // The dragged item's picture.
-    CImageList m_dragImage;
+    CListDrag m_drag;
     BOOL m_bPaneShown = TRUE;
     BOOL m_bInitialised = FALSE;
     // The tab buttons' left edge in the template, and the folded width.

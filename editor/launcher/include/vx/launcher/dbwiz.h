@@ -7,11 +7,11 @@
 #include "vx/base/collections.h"
 #include "vx/base/cstring.h"
 #include "vx/base/types.h"
-#include "vx/frame/treeref.h"
 #include "vx/launcher/dbwizcsv.h"
 #include "vx/launcher/launchsheet.h"
 #include "vx/ui/commctl.h"
 #include "vx/ui/ctl.h"
+#include "vx/ui/treeref.h"
 
 #include <map>
 #include <memory>

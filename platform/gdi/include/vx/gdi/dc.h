@@ -102,6 +102,13 @@ constexpr DWORD WHITENESS = 0x00FF0062;
 // code where it is 0.
 constexpr DWORD MAKEROP4(DWORD fore, DWORD back) { return ((back << 8) & 0xFF000000u) | fore; }
 
+// Layouts: LAYOUT_RTL mirrors the device x about the DC's width (device pixel x lands on
+// width - 1 - x); with LAYOUT_BITMAPORIENTATIONPRESERVED besides, blits keep the source's
+// orientation at the mirrored place.
+constexpr DWORD LAYOUT_RTL = 0x00000001;
+constexpr DWORD LAYOUT_BITMAPORIENTATIONPRESERVED = 0x00000008;
+constexpr DWORD VX_LAYOUT_ERROR = 0xFFFFFFFF;
+
 // Arc direction.
 constexpr int AD_COUNTERCLOCKWISE = 1;
 constexpr int AD_CLOCKWISE = 2;
@@ -229,6 +236,15 @@ public:
     virtual int GetDeviceCaps(int index) const;
     BOOL IsPrinting() const { return m_printing; }
     void SetPrinting(BOOL printing) { m_printing = printing != 0; }
+
+    // Layout, saved and restored with the state. In a right-to-left layout shapes, fills,
+    // lines, regions, clipping, pixels, paths and 2D graphics painting are mirrored; blits too,
+    // their pictures mirrored as well unless LAYOUT_BITMAPORIENTATIONPRESERVED is set; text is
+    // placed mirrored and stays readable (its horizontal alignment acts from the other side).
+    // LPtoDP and DPtoLP stay in the unmirrored device space. Returns the previous layout, or
+    // VX_LAYOUT_ERROR for unknown bits.
+    DWORD SetLayout(DWORD layout);
+    DWORD GetLayout() const { return m_s.layout; }
 
     // Mapping.
     int SetMapMode(int mode);
@@ -413,6 +429,7 @@ private:
         bool clipped = false;
         QRegion clip;  // device pixels of the page
         CPalette* palette = nullptr;  // null: the stock default
+        DWORD layout = 0;
     };
 
     void Detach();
@@ -447,6 +464,12 @@ private:
     void ApplyRop3Rect(const QRect& dev, DWORD rop, CDC* src, int sx = 0, int sy = 0, int sw = 0, int sh = 0,
                        const BltExtra* extra = nullptr);
     void AddToPath(const class QPainterPath& p);
+    // Right-to-left layout: the clip is kept in true device pixels, everything else is worked
+    // out unmirrored and turned over at the painter or the pixel.
+    bool Mirrored() const { return (m_s.layout & LAYOUT_RTL) != 0; }
+    QRect MirrorRect(const QRect& r) const;
+    QRegion MirrorRegion(const QRegion& r) const;
+    void ApplyLayout(QPainter& p) const;
 
     State m_s;
     std::vector<State> m_saved;
@@ -465,6 +488,12 @@ private:
     std::unique_ptr<QPainter> m_document;
     std::unique_ptr<QPicture> m_pending;
     bool m_documentLent = false;  // GetDocumentPainter's state saved on m_document
+    // While the text layer draws in a right-to-left layout: the shift that carries its
+    // unmirrored run to the mirrored place.
+    bool m_textShifted = false;
+    int m_textShift = 0;
+    // ApplyRop3Rect places its result in true device pixels.
+    bool m_unmirroredDraw = false;
     CPoint m_bandOrg{0, 0};               // page pixel of the image's (0,0)
     int m_dpiX = 96;
     int m_dpiY = 96;
@@ -482,21 +511,41 @@ private:
     std::unique_ptr<class QPainterPath> m_path;
 };
 
+namespace vx {
+// The window layer marks the widgets of right-to-left windows; their client, paint and window
+// DCs start in LAYOUT_RTL.
+void SetWidgetLayoutRtl(QWidget* widget, bool rtl);
+bool WidgetLayoutRtl(const QWidget* widget);
+}  // namespace vx
+
 // DCs of a widget: client area, painting of the client area, whole window. Inside the
 // widget's paint event they paint the widget directly; outside it they draw into a copy of
 // the widget's current pixels, which the widget then shows under its own painting until the
 // next such DC replaces it (a widget that paints its whole area covers it, as a repaint does).
+// A widget marked right to left gives DCs that start in LAYOUT_RTL.
 class CClientDC : public CDC {
 public:
-    explicit CClientDC(QWidget* w) { AttachWidget(w); }
+    explicit CClientDC(QWidget* w)
+    {
+        AttachWidget(w);
+        if (vx::WidgetLayoutRtl(w)) SetLayout(LAYOUT_RTL);
+    }
 };
 class CPaintDC : public CDC {
 public:
-    explicit CPaintDC(QWidget* w) { AttachWidget(w); }
+    explicit CPaintDC(QWidget* w)
+    {
+        AttachWidget(w);
+        if (vx::WidgetLayoutRtl(w)) SetLayout(LAYOUT_RTL);
+    }
 };
 class CWindowDC : public CDC {
 public:
-    explicit CWindowDC(QWidget* w) { AttachWidget(w); }
+    explicit CWindowDC(QWidget* w)
+    {
+        AttachWidget(w);
+        if (vx::WidgetLayoutRtl(w)) SetLayout(LAYOUT_RTL);
+    }
 };
 
 constexpr BYTE PT_CLOSEFIGURE = 1;

@@ -153,7 +153,8 @@ public:
                      short dir3);
 
     // Record search on the scan clone (dbschema.cpp). Modes: 0 partial, 1 exact, 2 partial over
-    // the table recordset's own filter.
+    // the table recordset's own filter. The positions (first, last, allowed and found) are the
+    // table recordset's, its filter and order included: the grid's rows, in every mode.
     BOOL CloseClone();
     BOOL OpenSearchClone(const CString& text, const CUIntArray& fields, BOOL exact);
     BOOL CloneFieldContains(long ordinal, const CString& text, BOOL matchCase, BOOL matchWidth);

@@ -245,6 +245,9 @@ public:
     BOOL AttachDatabaseWindow(CFrameWnd* frame);
     // The database window shows the source anew; the base binding has nothing to refresh.
     virtual void RefreshDatabaseView() {}
+    // The grid view of the attached database document takes the colour around its cells;
+    // nothing without one.
+    void SetGridColor(COLORREF color);
 
     // Print ranges (kind 0 the ticked records, 1 from-to, 0-based, 2 the current record, 3 all):
     // how many records a range holds, and walking one on a working position, so that the
@@ -362,6 +365,9 @@ void SetLabelListPathSource(LabelListPathSource source);
 // list), and the pane of the window, when given, rebuilds its form. Null: nothing is done.
 using DatabaseViewRefresher = void (*)(CDocument* dbDoc, BOOL labelList, CFrameWnd* window);
 void SetDatabaseViewRefresher(DatabaseViewRefresher refresher);
+// How SetGridColor reaches the document's grid view, installed by the database window likewise.
+using DatabaseGridColorSetter = void (*)(CDocument* dbDoc, COLORREF color);
+void SetDatabaseGridColorSetter(DatabaseGridColorSetter setter);
 
 // The grid view of the database window in the frame, or null (there is no database window yet).
 CView* GetFrameDBView(CFrameWnd* frame);

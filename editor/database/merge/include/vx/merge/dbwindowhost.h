@@ -15,6 +15,10 @@ public:
     // Opens the database pane over the document; FALSE when it cannot be made.
     virtual BOOL OpenDatabasePane(CDocument* doc) = 0;
     virtual void CloseDatabasePane() = 0;
+    // Takes the database away from the label: the pane closed, the binding without its
+    // document, the label's objects unbound, the binding cleared. A window that keeps no
+    // binding of its own only closes the pane.
+    virtual void CloseDatabase() { CloseDatabasePane(); }
     // The pane's grid view, or null without a pane.
     virtual CView* GetDatabaseView() = 0;
     // The saved column widths for the grid, in their stored order.

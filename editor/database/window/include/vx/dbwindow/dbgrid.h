@@ -77,8 +77,6 @@ constexpr UINT kGridOptionFont = 0x1;      // the grid font ("Database\Font")
 constexpr UINT kGridOptionLabelList = 0x2; // the label list's lines per row and automatic widths
 // Tells the owner of every open grid that options of the kinds changed.
 void NotifyGridOptionsChanged(UINT what);
-// The options' new workspace colour ("BkgrColor") for the empty area of every open grid.
-void SetOpenGridsBackground(COLORREF color);
 
 // The grid font under "Database\Font" (Name, Width, Weight, Italic, StrikeOut, Underline, Size,
 // CharSet), its height member in points; the stock GUI font when no name is stored. Saving it
@@ -119,6 +117,8 @@ public:
     void SetIsSelected(long row, BOOL selected);
     long GetTopRow() const { return m_nTopRow; }
     void SetTopRow(long row);
+    // The first column the table shows at its leading edge: setting it scrolls the table (as far
+    // as it scrolls), and it follows the user's scrolling.
     long GetLeftCol() const { return m_nLeftCol; }
     void SetLeftCol(long col);
     BOOL GetColIsVisible(long col) const;
@@ -269,6 +269,11 @@ private:
     bool IsFlexCheckCell(long row, long col) const { return m_pFlex && col == 0 && row >= m_nFixedRows && row < m_nRows; }
     void Changed(bool layout);
     void ClampCursor();
+    // The table scrolls by whole columns: the scroll position of a column counts the shown
+    // columns before it, and a position names the shown column it stands at.
+    int ScrollPositionOf(long col) const;
+    long ColumnAtScrollPosition(int position) const;
+    void ScrollToLeftCol();
 
     long m_nRows = 1;
     long m_nCols = 1;
@@ -292,6 +297,7 @@ private:
     long m_nCharTwips = 105;
     bool m_bPendingChange = false;
     bool m_bPendingLayout = false;
+    bool m_bPendingLeftCol = false;
     BOOL m_bRightToLeft = FALSE;
     BOOL m_bRightShift = FALSE;
     COLORREF m_backColorBkg = 0xFFFFFF;

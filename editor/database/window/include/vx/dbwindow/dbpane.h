@@ -48,6 +48,8 @@ void AddRecentDatabase(const CString& path, int count = kRecentDatabaseCount);
 // filter and reloads (labelList: the label list); the pane of the label window (a database
 // window of the binding's), when given, refreshes its form.
 void RefreshDatabaseViews(CDocument* dbDoc, BOOL labelList, CFrameWnd* window);
+// The binding's grid colour (installed for it): the document's grid view takes the colour.
+void SetDatabaseGridColor(CDocument* dbDoc, COLORREF color);
 
 // One row of a bar's button table: control id, picture cell, icon-button flags.
 struct BarButton {

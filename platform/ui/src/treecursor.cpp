@@ -1,4 +1,4 @@
-#include "vx/frame/treeref.h"
+#include "vx/ui/treeref.h"
 
 // The tree's items as references: a caller walks the tree without carrying the control along.
 CTreeItemRef CTreeCtrlEx::GetRootItem() const
@@ -24,4 +24,9 @@ CTreeItemRef CTreeItemRef::GetParent() const
 CTreeItemRef CTreeItemRef::AddChild(const CString& text, int image) const
 {
     return InsertChild(text, image, TVI_LAST);
+}
+
+CTreeItemRef CTreeCtrlEx::AddChildItem(HTREEITEM parent, const CString& text, int image)
+{
+    return CTreeItemRef(parent, this).AddChild(text, image);
 }

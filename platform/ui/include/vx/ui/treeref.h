@@ -37,4 +37,6 @@ public:
     CTreeItemRef GetRootItem() const;
     CTreeItemRef GetSelectedItem() const;
     CTreeItemRef GetParentItemRef(HTREEITEM item) const;
+    // A child after the parent's last child (a root item for a null parent).
+    CTreeItemRef AddChildItem(HTREEITEM parent, const CString& text, int image = -1);
 };

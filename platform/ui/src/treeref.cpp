@@ -1,4 +1,4 @@
-#include "vx/frame/treeref.h"
+#include "vx/ui/treeref.h"
 
 CTreeItemRef CTreeCtrlEx::InsertItemRef(const TVINSERTSTRUCT* insert)
 {
