@@ -686,12 +686,14 @@ int CLayoutSheet::UpdateFromPrinter(DWORD parts)
     const LONG resY = m && m->lResY > 0 ? m->lResY : 720;
     const DWORD flags = GetMediaFlags();
     DWORD select = parts & 0x71F;
-    const bool fetchOnly = select == 0;
     int length = m_height;
     if (!(parts & 0x10000000) && m_autoLength && (flags & MEDIA_CONTINUOUS) && m) {
         length = DotsTo720(m->lMaxLength, resY);
         select |= 4;
     }
+    // Decided after the substitution: an auto-length sheet always sends the medium's length,
+    // so a fresh one never takes a current length the printer left at 0.
+    const bool fetchOnly = select == 0;
 
     PageSettingsRecord rec;
     int result;

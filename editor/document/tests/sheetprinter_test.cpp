@@ -116,7 +116,7 @@ TEST_F(DocSheetPrinter, ReadingBackThePrintersPageSettings)
     EXPECT_EQ(sizes[1], 360);
     EXPECT_EQ(sizes[3], 7200);
 
-    s.UpdateFromPrinter(0);
+    s.UpdateFromPrinter(0x10000000); // the current settings as they are, no length sent
     EXPECT_EQ(s.m_format, 5u);
     EXPECT_EQ(s.m_width, 680);
     EXPECT_EQ(s.m_height, 2000);
@@ -159,6 +159,35 @@ TEST_F(DocSheetPrinter, AutoLengthSendsTheMediumsOwnLength)
     CVXPrinterAccess::Media(printer).dwMediaFlags = 0;
     s.UpdateFromPrinter(0x21E);
     EXPECT_FALSE(s.m_autoLength); // not a continuous medium
+}
+
+// A printer opened on an endless tape reports no length until one is sent. A fresh sheet
+// that only reads its printer still sends the medium's own length when its auto length is
+// on, and so never takes a paper 0 long.
+TEST_F(DocSheetPrinter, ReadingAnEndlessTapeWithAutoLengthSendsTheMediumsLength)
+{
+    CVXPrinter printer;
+    CVXPrinterAccess::Fill(printer, 0x4231, 0, MEDIA_CONTINUOUS, 180, 0);
+    CVXPrinterAccess::Media(printer).lMaxLength = 1800;
+    CVXPrinterAccess::Page(printer).lLength = 0;
+    struct Case {
+        const char* what;
+        BOOL autoLength;
+        DWORD parts;
+        int height;
+    } cases[] = {
+        {"auto length, no parts", TRUE, 0, 7200},
+        {"auto length, no parts, substitution suppressed", TRUE, 0x10000000, 0},
+        {"fixed length, no parts", FALSE, 0, 0},
+    };
+    for (const auto& c : cases) {
+        CLayoutSheet s;
+        s.SetPrinter(&printer);
+        s.m_autoLength = c.autoLength;
+        s.m_height = 0;
+        s.UpdateFromPrinter(c.parts);
+        EXPECT_EQ(s.m_height, c.height) << c.what;
+    }
 }
 
 } // namespace
