@@ -344,10 +344,10 @@ void CLayoutStyle::SetStyleDocument(CVxDoc* style)
         return;
     delete m_style;
     m_style = style;
-    // The same rectangle as the label area: objects on the style's paper land on the label's
-    // paper, margins included, so an object lying in the style's margin stays on the label.
+    // The printable areas are matched, as the label area is: a style made for another paper
+    // lands inside the label's margins, never in the part its printer cannot reach.
     if (m_style)
-        m_style->CalcSheetRect(&m_styleArea, nullptr, TRUE);
+        m_style->CalcSheetRect(nullptr, &m_styleArea, TRUE);
 }
 
 BOOL CLayoutStyle::LoadStyleDocument(LPCTSTR path)
@@ -577,23 +577,6 @@ void CLayoutStyle::RenumberUserFields()
     }
 }
 
-// An auto-length paper's length follows its objects; the length it names may be none at all.
-// The style then decides it: the paper is made as long as the style's proportions ask for
-// at the paper's width across, so that the fit below keeps the whole width.
-void CLayoutStyle::GiveAutoLengthTheStylesLength(RECT& paper, bool vertical) const
-{
-    const CRect style = Normalised(m_styleArea);
-    const LONG across = vertical ? paper.right - paper.left : paper.bottom - paper.top;
-    const LONG styleAcross = vertical ? style.Width() : style.Height();
-    const LONG styleAlong = vertical ? style.Height() : style.Width();
-    if (across <= 0 || styleAcross <= 0)
-        return;
-    const LONG wanted = LONG((long long)across * styleAlong / styleAcross);
-    LONG& end = vertical ? paper.bottom : paper.right;
-    const LONG start = vertical ? paper.top : paper.left;
-    end = std::max<LONG>(end, start + wanted);
-}
-
 int CLayoutStyle::Apply(CVxDoc* doc, BOOL copyPaper)
 {
     if (!doc || !m_style || !doc->GetActivePage() || !m_style->GetActivePage())
@@ -628,13 +611,11 @@ int CLayoutStyle::Apply(CVxDoc* doc, BOOL copyPaper)
     doc->m_cachedSheetRect = RECT{};
 
     RECT r{};
-    doc->CalcSheetRect(&r, nullptr, FALSE);
-    if (page->m_sheet.m_autoLength)
-        GiveAutoLengthTheStylesLength(r, page->m_sheet.m_orientation != 0);
+    doc->CalcSheetRect(nullptr, &r, FALSE);
     RECT fitted;
     FitRectAspectAnchored(r, m_styleArea, fitted, 0);
     RECT area{};
-    if (!doc->CalcSheetRect(&area, nullptr, TRUE))
+    if (!doc->CalcSheetRect(nullptr, &area, TRUE))
         area = fitted;
     else if (page->m_sheet.m_autoLength) {
         const CRect a(area), f(fitted);

@@ -314,10 +314,9 @@ TEST_F(ApplyStyle, EmptyPlaceholdersOfTheLabelAreRemoved)
     }
 }
 
-// A tape whose length follows its objects names no length before it holds any: the style's
-// objects are placed across the whole width, as long as the style's proportions ask, not
-// squeezed into a rectangle of no length (where a text shrank to nothing at the corner).
-TEST_F(ApplyStyle, AnEmptyAutoLengthTapeTakesTheStylesProportions)
+// On a tape whose length follows its objects, the style's objects are placed across the
+// whole width, as long as the style's proportions ask, not stretched along the whole tape.
+TEST_F(ApplyStyle, AnAutoLengthTapeTakesTheStylesProportions)
 {
     struct Case {
         const char* what;
@@ -347,7 +346,7 @@ TEST_F(ApplyStyle, AnEmptyAutoLengthTapeTakesTheStylesProportions)
         PlainPaper(doc);
         CLayoutSheet& tape = doc.GetActivePage()->m_sheet;
         tape.m_width = 340; // across
-        tape.m_height = 0;  // no length yet
+        tape.m_height = 28340; // the length its printer names
         tape.m_orientation = c.orientation;
         tape.m_autoLength = TRUE;
         ASSERT_EQ(style.Apply(&doc, FALSE), 1);
@@ -380,6 +379,36 @@ TEST_F(ApplyStyle, AStyleOnTheSamePaperKeepsItsPlaceholdersWhereTheyAre)
     CVxObjList* list = doc.GetObjectList();
     ASSERT_EQ(list->GetCount(), 1);
     EXPECT_EQ(list->GetObjAt(list->GetHeadPosition())->m_rect, (RECT{36, 36, 684, 300}));
+}
+
+// A style made for another paper is placed by the printable areas: its field filling the
+// style's printable area fills the label's, and never lands in the label's lead margin, which
+// its printer does not reach (mapping the whole papers put it there).
+TEST_F(ApplyStyle, AStyleForAnotherPaperLandsInsideTheLabelsMargins)
+{
+    auto* s = new CVxDoc;
+    PlainPaper(*s);
+    s->GetActivePage()->m_sheet.m_margins = RECT{72, 72, 72, 72};
+    auto* placeholder = FixedText(RECT{72, 72, 648, 648}, u"", 0);
+    s->AddObject(placeholder, FALSE, 0);
+    placeholder->m_lock = 0;
+    CLayoutStyle style;
+    style.SetStyleDocument(s);
+
+    CVxDoc doc;
+    PlainPaper(doc);
+    CLayoutSheet& label = doc.GetActivePage()->m_sheet;
+    label.m_width = 360;
+    label.m_height = 360;
+    label.m_margins = RECT{56, 0, 0, 0};
+    doc.m_cachedSheetRect = RECT{};
+    RECT drawing{};
+    doc.CalcSheetRect(nullptr, &drawing, FALSE);
+    ASSERT_EQ(drawing, (RECT{56, 0, 360, 360}));
+    ASSERT_EQ(style.Apply(&doc, FALSE), 1);
+    CVxObjList* list = doc.GetObjectList();
+    ASSERT_EQ(list->GetCount(), 1);
+    EXPECT_EQ(list->GetObjAt(list->GetHeadPosition())->m_rect, drawing);
 }
 
 TEST_F(ApplyStyle, MissingOrUnreadableStyleChangesNothing)

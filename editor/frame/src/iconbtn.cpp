@@ -288,10 +288,13 @@ void CIconButton::Render(QImage& image, UINT state)
     }
     if (m_hasImage)
         DrawImage(image, picture, state);
+    // The face turns over right to left; the caption is written afterwards so it still reads.
+    if (GetExStyle() & WS_EX_LAYOUTRTL) {
+        image = image.mirrored(true, false);
+        label.moveLeft(w - 1 - label.right());
+    }
     if (caption)
         DrawLabel(image, label, text, state);
-    if (GetExStyle() & WS_EX_LAYOUTRTL)
-        image = image.mirrored(true, false);
 }
 
 void CIconButton::DrawFace(QImage& image, QRect& rect, UINT state)
@@ -408,6 +411,9 @@ void CIconButton::DrawLabel(QImage& image, const QRect& rect, const CString& tex
     const bool prefix = !(m_initialStyle & 0x80);
     if (prefix)
         s.replace(QStringLiteral("&&"), QStringLiteral("\x01")).remove(QLatin1Char('&')).replace(QLatin1Char('\x01'), QLatin1Char('&'));
+    // Right to left, left and right alignment trade places as the face did.
+    if (GetExStyle() & WS_EX_LAYOUTRTL)
+        p.setLayoutDirection(Qt::RightToLeft);
     int align = Qt::AlignVCenter;
     if ((m_initialStyle & BS_CENTER) == BS_CENTER)
         align |= Qt::AlignHCenter;

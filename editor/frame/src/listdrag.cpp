@@ -119,7 +119,14 @@ void CListDrag::Begin(CListCtrl& list, int item, CPoint press, CPoint pointer)
         return;
     CPoint at(press);
     list.ScreenToClient(&at);
-    if (ImageList_BeginDrag(m_image, 0, at.x - corner.x, at.y - corner.y))
+    POINT hot{at.x - corner.x, at.y - corner.y};
+    // A right-to-left list lays the item out from its right edge, and so is the picture:
+    // held from that edge it lies over the item where the list shows it.
+    auto* tree = qobject_cast<QTreeWidget*>(list.GetWidget());
+    int width = 0, height = 0;
+    if ((list.GetExStyle() & WS_EX_LAYOUTRTL) && tree && ImageList_GetIconSize(m_image, &width, &height))
+        hot.x = width - (corner.x + tree->visualItemRect(tree->topLevelItem(item)).width() - at.x);
+    if (ImageList_BeginDrag(m_image, 0, hot.x, hot.y))
         ImageList_DragEnter(nullptr, pointer.x, pointer.y);
     else
         m_image.DeleteImageList();

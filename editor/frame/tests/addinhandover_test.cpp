@@ -24,12 +24,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <iterator>
 #include <mutex>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -350,7 +353,57 @@ struct AddinProgramRun {
     std::string out;
     std::string printed;
     std::string labelList;
+    // Per printed page: the words whose boxes lie inside the page, in order, and whether the
+    // rendered page has any ink.
+    std::vector<std::string> shown;
+    std::vector<bool> inked;
 };
+
+// The words of every page of a PDF that lie within the page's box (pdftotext also reports
+// text drawn beside the page, which a reader never sees).
+std::vector<std::string> WordsInsidePages(const std::string& pdf)
+{
+    const std::string xml = vx::test::PrivateCups::Run("pdftotext -bbox '" + pdf + "' - 2>/dev/null");
+    std::vector<std::string> pages;
+    static const std::regex page(R"re(<page width="([0-9.]+)" height="([0-9.]+)">)re");
+    static const std::regex word(
+        R"re(<word xMin="(-?[0-9.]+)" yMin="(-?[0-9.]+)" xMax="(-?[0-9.]+)" yMax="(-?[0-9.]+)">([^<]*)</word>)re");
+    double w = 0, h = 0;
+    std::istringstream lines(xml);
+    for (std::string line; std::getline(lines, line);) {
+        std::smatch m;
+        if (std::regex_search(line, m, page)) {
+            w = std::stod(m[1]);
+            h = std::stod(m[2]);
+            pages.emplace_back();
+        } else if (std::regex_search(line, m, word) && !pages.empty()) {
+            if (std::stod(m[1]) >= 0 && std::stod(m[2]) >= 0 && std::stod(m[3]) <= w && std::stod(m[4]) <= h)
+                pages.back() += (pages.back().empty() ? "" : " ") + m[5].str();
+        }
+    }
+    return pages;
+}
+
+// Whether each page of a PDF, rendered, shows anything but white.
+std::vector<bool> PagesWithInk(const std::string& pdf, int count)
+{
+    std::vector<bool> inked;
+    for (int n = 1; n <= count; ++n) {
+        const std::string k = std::to_string(n);
+        const std::string pgm =
+            vx::test::PrivateCups::Run("pdftoppm -q -gray -r 72 -f " + k + " -l " + k + " '" + pdf + "' 2>/dev/null");
+        // "P5 w h 255" then the samples.
+        std::istringstream in(pgm);
+        std::string magic;
+        int w = 0, h = 0, max = 0;
+        in >> magic >> w >> h >> max;
+        in.get();
+        const std::string samples(std::istreambuf_iterator<char>(in), {});
+        inked.push_back(magic == "P5" && w > 0 && h > 0 &&
+                        std::any_of(samples.begin(), samples.end(), [](char c) { return std::uint8_t(c) < 128; }));
+    }
+    return inked;
+}
 
 // With styleField, the profile chooses for every paper a layout style whose one object is a
 // field to fill in named so.
@@ -417,8 +470,11 @@ void RunAddinProgram(const std::string& records, AddinProgramRun& run, const cha
                             cups.RepoData() + "' CUPS_SERVER='" + cups.Socket() + "' ";
     run.out = vx::test::PrivateCups::Run(env + "'" + VxTestPath("VX_ADDIN_SENDER") + "' --start '" +
                                          VxTestPath("VX_PROGRAM_FOLDER") + "/VxDesigner' /ad1 -- " + records + " 2>&1");
-    if (vx::test::WaitForFile(cups.Output("tape")))
+    if (vx::test::WaitForFile(cups.Output("tape"))) {
         run.printed = vx::test::PrivateCups::Run("pdfinfo '" + cups.Output("tape") + "'");
+        run.shown = WordsInsidePages(cups.Output("tape"));
+        run.inked = PagesWithInk(cups.Output("tape"), int(run.shown.size()));
+    }
     // Every label-list file the program made, with the number of its records.
     for (const auto& entry : fs::recursive_directory_iterator(dir / "data"))
         if (entry.path().extension() == ".idx")
@@ -463,6 +519,18 @@ TEST(AddinProgram, SeveralRecordsPrintALabelEachThroughThePapersStyle)
     EXPECT_NE(run.out.find("status 00 00 00 00\n"), std::string::npos) << run.out;
     EXPECT_TRUE(std::regex_search(run.printed, std::regex("Pages: +3\n"))) << run.printed;
     EXPECT_EQ(run.labelList, "0\n");
+}
+
+// The same run, read page by page: each page shows its record's title inside the page. A
+// style made for a wider tape once scaled its field into the lead margin of the narrower one,
+// from where the print origin moved it off the page.
+TEST(AddinProgram, SeveralRecordsShowTheirTitlesInsideThePages)
+{
+    KeepResources resources;
+    AddinProgramRun run;
+    ASSERT_NO_FATAL_FAILURE(RunAddinProgram("'One|B' 'Two|B' 'Three|B'", run, u"C\u00edm"));
+    EXPECT_EQ(run.shown, (std::vector<std::string>{"One", "Two", "Three"}));
+    EXPECT_EQ(run.inked, (std::vector<bool>{true, true, true}));
 }
 
 } // namespace

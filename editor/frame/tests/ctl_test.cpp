@@ -616,6 +616,61 @@ TEST_F(IconButtons, StatesLookAsTheirReference)
     EXPECT_NE(plain, captioned);
 }
 
+// Right to left the face turns over but the caption still reads: its pixels are the left-to-right
+// caption's, moved, not mirrored.
+TEST_F(IconButtons, ARightToLeftCaptionReads)
+{
+    Make({{32, BS_PUSHBUTTON}});
+    CIconButton button;
+    ASSERT_TRUE(button.Setup(32, &parent, nullptr, -1, 0));
+    // Wide enough that neither end of the caption is cut.
+    button.SetWindowPos(nullptr, 0, 0, 160, 24, SWP_NOMOVE | SWP_NOZORDER);
+    button.SetWindowText(u"Szöveg");
+    // Where the caption changes the face, and the box around that.
+    struct Caption {
+        std::vector<std::vector<bool>> ink;
+        QRect box;
+        bool At(int x, int y) const
+        {
+            return y >= 0 && y < int(ink.size()) && x >= 0 && x < int(ink[y].size()) && ink[y][x];
+        }
+    };
+    auto caption = [&button] {
+        QImage plain, captioned;
+        button.m_flags = 0;
+        button.Render(plain, 0);
+        button.m_flags = CIconButton::ShowCaption;
+        button.Render(captioned, 0);
+        Caption c;
+        c.ink.assign(plain.height(), std::vector<bool>(plain.width()));
+        for (int y = 0; y < plain.height(); ++y)
+            for (int x = 0; x < plain.width(); ++x)
+                if (plain.pixel(x, y) != captioned.pixel(x, y)) {
+                    c.ink[y][x] = true;
+                    c.box |= QRect(x, y, 1, 1);
+                }
+        return c;
+    };
+    const Caption ltr = caption();
+    button.ModifyStyleEx(0, WS_EX_LAYOUTRTL);
+    const Caption rtl = caption();
+    ASSERT_FALSE(ltr.box.isEmpty());
+    ASSERT_FALSE(rtl.box.isEmpty());
+    // Pixels that disagree once the boxes' left edges meet, read straight or turned over.
+    auto disagree = [&](bool turned) {
+        int n = 0;
+        for (int y = ltr.box.top(); y <= ltr.box.bottom(); ++y)
+            for (int i = 0; i < ltr.box.width(); ++i) {
+                const int x = turned ? ltr.box.right() - i : ltr.box.left() + i;
+                n += ltr.At(x, y) != rtl.At(rtl.box.left() + i, y);
+            }
+        return n;
+    };
+    // Right alignment may fall on another sub-pixel, so the smoothing can differ a little.
+    const int straight = disagree(false), mirrored = disagree(true);
+    EXPECT_LT(straight * 4, mirrored) << straight << " " << mirrored;
+}
+
 } // namespace
 
 namespace {

@@ -10,6 +10,7 @@
 #include "vx/document/doccmd.h"
 #include "vx/document/vxdlg.h"
 #include "vx/document/vxdoc.h"
+#include "vx/launcher/dbsheets.h"
 #include "vx/launcher/launcher.h"
 #include "vx/launcher/optionpages.h"
 #include "vx/textobj/textobj.h"
@@ -78,6 +79,7 @@ protected:
     }
 
     void CompactSpoilt(bool toPane);
+    void OpenLoneTableAfterFailedReopen(bool toPane);
 
     std::unique_ptr<CVxApp> app;
     CMainFrame* frame = nullptr;
@@ -117,6 +119,50 @@ void LabelWindowDatabase::CompactSpoilt(bool toPane)
 TEST_F(LabelWindowDatabase, AFailedReopenThroughTheLabelWindowUnbindsTheLabel) { CompactSpoilt(false); }
 
 TEST_F(LabelWindowDatabase, AFailedReopenStraightToThePaneUnbindsTheLabel) { CompactSpoilt(true); }
+
+// After a failed reopen another file of one table opens as in a label that never had one: the
+// lone table passes the sheet's table page by itself, and the sheet waits only on its field page,
+// for the label's object left unbound.
+void LabelWindowDatabase::OpenLoneTableAfterFailedReopen(bool toPane)
+{
+    ASSERT_NO_FATAL_FAILURE(CompactSpoilt(toPane));
+    const std::string db = dir.path() + "/towns.mdb";
+    vx::test::Sql(db, "CREATE TABLE Towns (Town TEXT); INSERT INTO Towns VALUES ('Eger');");
+    // The sheet staying up is noted with its page and the table taken, then cancelled; a page
+    // passing by itself is gone by then.
+    int page = -1;
+    CString table;
+    QWidget* seen = nullptr;
+    int ticks = 0;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        QWidget* widget = QApplication::activeModalWidget();
+        ticks = widget && widget == seen ? ticks + 1 : 0;
+        seen = widget;
+        auto* sheet = dynamic_cast<vx::launcher::CDBOpenSheet*>(CWnd::FromWidget(widget));
+        if (sheet && ticks > 100) {
+            page = sheet->GetActiveIndex();
+            if (CDBDocEx* open = child->GetDBDocument())
+                table = open->m_strTableName;
+            sheet->SendMessage(WM_COMMAND, IDCANCEL);
+        }
+    });
+    watch.start(10);
+    Open(db);
+    watch.stop();
+    EXPECT_EQ(page, 1);
+    EXPECT_EQ(table, CString(u"Towns"));
+}
+
+TEST_F(LabelWindowDatabase, AfterAFailedReopenThroughTheLabelWindowALoneTablePassesTheTablePage)
+{
+    OpenLoneTableAfterFailedReopen(false);
+}
+
+TEST_F(LabelWindowDatabase, AfterAFailedReopenStraightToThePaneALoneTablePassesTheTablePage)
+{
+    OpenLoneTableAfterFailedReopen(true);
+}
 
 // The options sheet, answered with OK after the display page took a new workspace colour.
 class WorkspaceColourOptions : public CDocCommandServices {

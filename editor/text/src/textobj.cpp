@@ -733,6 +733,9 @@ BOOL CTextObj::SetText(LPCTSTR text, int flag)
     CVxFontInfo font = m_font;
     if (!m_runs.IsEmpty())
         font = RunOf(m_runs, m_runs.GetHeadPosition())->m_font;
+    // A placeholder name was condensed to the frame; the text that replaces it is not.
+    if (m_nullBlock)
+        font.m_logFont.lfWidth = 0;
     DeleteRuns();
     if (!chars.IsEmpty()) {
         auto* run = new CVxString(this);

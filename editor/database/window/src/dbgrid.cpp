@@ -609,13 +609,18 @@ QWidget* CDBGrid::CreateWidget(const CREATESTRUCT&, QWidget* parentWidget)
     view->viewport()->installEventFilter(new ResizeMouse(*this, *view));
     view->viewport()->setMouseTracking(true);
     view->installEventFilter(new GridKeys(*this, view));
-    // Whole columns, as the left column counts them; the left column follows the scroll bar.
+    // Whole rows and columns, as the top row and left column count them; both follow the scroll
+    // bars.
+    view->setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
     view->setHorizontalScrollMode(QAbstractItemView::ScrollPerItem);
-    QObject::connect(view->horizontalScrollBar(), &QScrollBar::valueChanged, view, [this, view](int value) {
-        // A column asked for while redraw was off is not lost to the layout's reset.
-        if (view->isVisible() && !m_bPendingLeftCol)
-            m_nLeftCol = ColumnAtScrollPosition(value);
-    });
+    for (Axis axis : {Axis::Rows, Axis::Cols}) {
+        QScrollBar* bar = axis == Axis::Rows ? view->verticalScrollBar() : view->horizontalScrollBar();
+        QObject::connect(bar, &QScrollBar::valueChanged, view, [this, view, axis](int value) {
+            // A place asked for while redraw was off is not lost to the layout's reset.
+            if (view->isVisible() && !PendingScroll(axis))
+                ScrollPlace(axis) = IndexAtScrollPosition(axis, value);
+        });
+    }
     m_view->view = view;
     m_view->model = model;
     SetBackColorBkg(m_backColorBkg);
@@ -693,8 +698,9 @@ void CDBGrid::SetRedraw(long redraw)
     m_nRedraw = redraw;
     if (redraw && m_bPendingChange)
         Changed(m_bPendingLayout);
-    if (redraw && m_bPendingLeftCol)
-        ScrollToLeftCol();
+    for (Axis axis : {Axis::Rows, Axis::Cols})
+        if (redraw && PendingScroll(axis))
+            ScrollToPlace(axis);
 }
 
 void CDBGrid::ClampCursor()
@@ -804,61 +810,72 @@ void CDBGrid::SetIsSelected(long row, BOOL selected)
 
 void CDBGrid::SetTopRow(long row)
 {
-    m_nTopRow = std::max(0L, std::min(row, m_nRows - 1));
-    if (m_view && m_view->view && m_nRows > 0)
-        m_view->view->scrollTo(m_view->model->index(int(m_nTopRow), 0), QAbstractItemView::PositionAtTop);
+    SetScrollPlace(Axis::Rows, row);
 }
 
 void CDBGrid::SetLeftCol(long col)
 {
-    m_nLeftCol = std::max(0L, std::min(col, m_nCols - 1));
-    if (!m_view || !m_view->view)
-        return;
-    // Scrolled once the columns are laid out again.
-    if (m_nRedraw == 0) {
-        m_bPendingLeftCol = true;
-        return;
-    }
-    ScrollToLeftCol();
+    SetScrollPlace(Axis::Cols, col);
 }
 
-int CDBGrid::ScrollPositionOf(long col) const
+void CDBGrid::SetScrollPlace(Axis axis, long index)
 {
+    const long count = axis == Axis::Rows ? m_nRows : m_nCols;
+    ScrollPlace(axis) = std::max(0L, std::min(index, count - 1));
+    if (!m_view || !m_view->view)
+        return;
+    // Scrolled once the rows and columns are laid out again.
+    if (m_nRedraw == 0) {
+        PendingScroll(axis) = true;
+        return;
+    }
+    ScrollToPlace(axis);
+}
+
+bool CDBGrid::IsHiddenOn(Axis axis, long index) const
+{
+    return axis == Axis::Cols && GetColHidden(index);
+}
+
+int CDBGrid::ScrollPositionOf(Axis axis, long index) const
+{
+    const long count = axis == Axis::Rows ? m_nRows : m_nCols;
     int position = 0;
-    for (long c = 0; c < col && c < m_nCols; ++c)
-        if (!GetColHidden(c))
+    for (long i = 0; i < index && i < count; ++i)
+        if (!IsHiddenOn(axis, i))
             ++position;
     return position;
 }
 
-long CDBGrid::ColumnAtScrollPosition(int position) const
+long CDBGrid::IndexAtScrollPosition(Axis axis, int position) const
 {
+    const long count = axis == Axis::Rows ? m_nRows : m_nCols;
     long last = 0;
     int n = 0;
-    for (long c = 0; c < m_nCols; ++c) {
-        if (GetColHidden(c))
+    for (long i = 0; i < count; ++i) {
+        if (IsHiddenOn(axis, i))
             continue;
         if (n++ == position)
-            return c;
-        last = c;
+            return i;
+        last = i;
     }
     return last;
 }
 
-void CDBGrid::ScrollToLeftCol()
+void CDBGrid::ScrollToPlace(Axis axis)
 {
-    m_bPendingLeftCol = false;
+    PendingScroll(axis) = false;
     QTableView* view = m_view ? m_view->view : nullptr;
     if (!view)
         return;
-    // The scroll range as the columns are now.
+    // The scroll range as the rows and columns are now.
     view->doItemsLayout();
-    QScrollBar* bar = view->horizontalScrollBar();
-    bar->setValue(ScrollPositionOf(m_nLeftCol));
-    // A column the table cannot bring to its edge leaves it scrolled as far as it goes. A hidden
-    // table has no width to measure yet and keeps the column asked for.
+    QScrollBar* bar = axis == Axis::Rows ? view->verticalScrollBar() : view->horizontalScrollBar();
+    bar->setValue(ScrollPositionOf(axis, ScrollPlace(axis)));
+    // A place the table cannot bring to its edge leaves it scrolled as far as it goes. A hidden
+    // table has no size to measure yet and keeps the place asked for.
     if (view->isVisible())
-        m_nLeftCol = ColumnAtScrollPosition(bar->value());
+        ScrollPlace(axis) = IndexAtScrollPosition(axis, bar->value());
 }
 
 BOOL CDBGrid::GetColIsVisible(long col) const

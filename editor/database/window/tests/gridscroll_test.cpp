@@ -1,6 +1,6 @@
-// The grid's left column is where the shown table stands: setting it scrolls the table by whole
-// columns (as far as the table scrolls), the user's scrolling moves it, and a refresh of the data
-// keeps it.
+// The grid's top row and left column are where the shown table stands: setting them scrolls the
+// table by whole rows and columns (as far as the table scrolls), the user's scrolling moves them,
+// and a refresh of the data keeps them.
 #include "dbwindow_env.h"
 
 #include "vx/dbwindow/dbgrid.h"
@@ -24,7 +24,10 @@ protected:
         std::string create = "CREATE TABLE Wide (F0 TEXT";
         for (int i = 1; i < 30; ++i)
             create += ", F" + std::to_string(i) + " TEXT";
-        create += "); INSERT INTO Wide (F0) VALUES ('a'); INSERT INTO Wide (F0) VALUES ('b');";
+        create += ");";
+        // Sixty records: far more than the window shows one above another.
+        for (int i = 0; i < 60; ++i)
+            create += " INSERT INTO Wide (F0) VALUES ('r" + std::to_string(i) + "');";
         const std::string db = Path("wide.mdb");
         Sql(db, create);
         ASSERT_TRUE(doc.Connect(U(db), 0, u"", u"", u"", TRUE));
@@ -38,6 +41,7 @@ protected:
         ASSERT_TRUE(view->CreateForDocument(&doc, window, CRect(0, 0, 600, 300)));
         ASSERT_NE(view->GetGrid(), nullptr);
         ASSERT_EQ(G().GetCols(), 32);
+        ASSERT_EQ(G().GetRows(), 61);
         // Every column as wide, so that a known number fits.
         for (long c = 0; c < G().GetCols(); ++c)
             G().SetColWidth(c, 1500);
@@ -56,8 +60,11 @@ protected:
     CDBGrid& G() { return *view->GetGrid(); }
     QTableView* Table() { return static_cast<QTableView*>(G().GetWidget()); }
     QScrollBar* Bar() { return Table()->horizontalScrollBar(); }
+    QScrollBar* RowBar() { return Table()->verticalScrollBar(); }
     // The column standing at the table's left edge.
     long ShownFirst() { return Table()->columnAt(0); }
+    // The row standing at the table's top edge.
+    long ShownTop() { return Table()->rowAt(0); }
 
     CDBDocEx doc;
     CFrameWnd* window = nullptr;
@@ -131,6 +138,66 @@ TEST_F(GridScrollTest, WithRedrawOffTheTableScrollsWhenRedrawComesBack)
     vx::PumpMessages();
     EXPECT_EQ(Bar()->value(), 10);
     EXPECT_EQ(G().GetLeftCol(), 10);
+}
+
+TEST_F(GridScrollTest, SettingTheTopRowScrollsTheTable)
+{
+    ASSERT_GT(RowBar()->maximum(), 30);
+    for (long row : {20L, 5L, 0L, 33L}) {
+        SCOPED_TRACE(row);
+        G().SetTopRow(row);
+        EXPECT_EQ(RowBar()->value(), int(row));
+        EXPECT_EQ(ShownTop(), row);
+        EXPECT_EQ(G().GetTopRow(), row);
+    }
+    // The last row cannot come to the top: the table goes as far as it scrolls, and the top row
+    // says where it stopped.
+    const long last = G().GetRows() - 1;
+    G().SetTopRow(last);
+    EXPECT_EQ(RowBar()->value(), RowBar()->maximum());
+    EXPECT_LT(G().GetTopRow(), last);
+    EXPECT_EQ(G().GetTopRow(), long(RowBar()->maximum()));
+    // There it is the first row shown whole, and the last row is in view.
+    const int top = int(G().GetTopRow());
+    EXPECT_GE(Table()->rowViewportPosition(top), 0);
+    EXPECT_LT(Table()->rowViewportPosition(top - 1), 0);
+    EXPECT_LE(Table()->rowViewportPosition(int(last)) + Table()->rowHeight(int(last)), Table()->viewport()->height());
+}
+
+TEST_F(GridScrollTest, TheTopRowFollowsTheUsersScrolling)
+{
+    RowBar()->setValue(9);
+    EXPECT_EQ(G().GetTopRow(), 9);
+    RowBar()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    EXPECT_EQ(G().GetTopRow(), 10);
+    RowBar()->triggerAction(QAbstractSlider::SliderToMaximum);
+    EXPECT_EQ(G().GetTopRow(), long(RowBar()->maximum()));
+    RowBar()->triggerAction(QAbstractSlider::SliderToMinimum);
+    EXPECT_EQ(G().GetTopRow(), 0);
+    // Scrolling one way leaves the other place alone.
+    Bar()->setValue(4);
+    RowBar()->setValue(12);
+    EXPECT_EQ(G().GetLeftCol(), 4);
+    EXPECT_EQ(G().GetTopRow(), 12);
+}
+
+TEST_F(GridScrollTest, WithRedrawOffTheTopRowScrollsWhenRedrawComesBack)
+{
+    G().SetRedraw(0);
+    G().SetTopRow(15);
+    EXPECT_EQ(RowBar()->value(), 0);
+    G().SetRedraw(2);
+    EXPECT_EQ(RowBar()->value(), 15);
+    EXPECT_EQ(ShownTop(), 15);
+    // Reading the data again keeps both places where the user had them.
+    RowBar()->setValue(25);
+    Bar()->setValue(3);
+    view->RefreshData();
+    vx::PumpMessages();
+    EXPECT_EQ(RowBar()->value(), 25);
+    EXPECT_EQ(G().GetTopRow(), 25);
+    EXPECT_EQ(Bar()->value(), 3);
+    EXPECT_EQ(G().GetLeftCol(), 3);
 }
 
 } // namespace

@@ -97,7 +97,6 @@ private:
     void TakeOverText(CVxObj* s, CVxObj* l);
     void MergeTextInto(CVxObj* s, CVxObjList& objects);
     void RenumberUserFields();
-    void GiveAutoLengthTheStylesLength(RECT& paper, bool vertical) const;
     int m_pending = 0;
 };
 

@@ -115,10 +115,10 @@ public:
     void SetSelectionMode(long mode);
     BOOL GetIsSelected(long row) const;
     void SetIsSelected(long row, BOOL selected);
+    // The row the table shows at its top and the first column at its leading edge: setting
+    // either scrolls the table (as far as it scrolls), and both follow the user's scrolling.
     long GetTopRow() const { return m_nTopRow; }
     void SetTopRow(long row);
-    // The first column the table shows at its leading edge: setting it scrolls the table (as far
-    // as it scrolls), and it follows the user's scrolling.
     long GetLeftCol() const { return m_nLeftCol; }
     void SetLeftCol(long col);
     BOOL GetColIsVisible(long col) const;
@@ -269,11 +269,16 @@ private:
     bool IsFlexCheckCell(long row, long col) const { return m_pFlex && col == 0 && row >= m_nFixedRows && row < m_nRows; }
     void Changed(bool layout);
     void ClampCursor();
-    // The table scrolls by whole columns: the scroll position of a column counts the shown
-    // columns before it, and a position names the shown column it stands at.
-    int ScrollPositionOf(long col) const;
-    long ColumnAtScrollPosition(int position) const;
-    void ScrollToLeftCol();
+    // The table scrolls by whole rows and columns: the scroll position of a row or column counts
+    // the shown ones before it, and a position names the shown one it stands at.
+    enum class Axis { Rows, Cols };
+    bool IsHiddenOn(Axis axis, long index) const;
+    int ScrollPositionOf(Axis axis, long index) const;
+    long IndexAtScrollPosition(Axis axis, int position) const;
+    long& ScrollPlace(Axis axis) { return axis == Axis::Rows ? m_nTopRow : m_nLeftCol; }
+    bool& PendingScroll(Axis axis) { return axis == Axis::Rows ? m_bPendingTopRow : m_bPendingLeftCol; }
+    void SetScrollPlace(Axis axis, long index);
+    void ScrollToPlace(Axis axis);
 
     long m_nRows = 1;
     long m_nCols = 1;
@@ -297,6 +302,7 @@ private:
     long m_nCharTwips = 105;
     bool m_bPendingChange = false;
     bool m_bPendingLayout = false;
+    bool m_bPendingTopRow = false;
     bool m_bPendingLeftCol = false;
     BOOL m_bRightToLeft = FALSE;
     BOOL m_bRightShift = FALSE;
