@@ -341,12 +341,6 @@ void CChildFrame::CloseDatabase()
     // The label view takes over before the pane goes, so the window's own menu comes back
     // rather than the database menu staying shown until it is destroyed with the document.
     LeaveDBPane();
-    if (doc && doc->m_dbMenu.GetSafeHmenu() && GetChildMenu() == doc->m_dbMenu.GetSafeHmenu()) {
-        if (CView* view = GetLabelView())
-            SetActiveView(view);
-        if (GetChildMenu() == doc->m_dbMenu.GetSafeHmenu() && label && label->GetDocTemplate())
-            SetChildMenu(static_cast<HMENU>(label->GetDocTemplate()->m_hMenuShared));
-    }
     m_wndSplitter.CloseDBPane();
     if (merge) {
         merge->SetDBDoc(nullptr);

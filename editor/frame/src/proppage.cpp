@@ -1,5 +1,7 @@
 #include "vx/frame/proppage.h"
 
+#include "renderedwidget.h"
+
 #include "vx/document/layoutpage.h"
 #include "vx/document/propsheetobj.h"
 #include "vx/document/vxdoc.h"
@@ -207,23 +209,6 @@ BOOL CloseDroppedCombo(CComboBox* combo)
 }
 
 namespace {
-// The title's surface: each paint copies what the title renders in one block.
-class TitleWidget : public QWidget {
-public:
-    TitleWidget(CExpressPropTitle* owner, QWidget* parent) : QWidget(parent), m_owner(owner) {}
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QImage image;
-        m_owner->Render(image);
-        QPainter(this).drawImage(0, 0, image);
-    }
-
-private:
-    CExpressPropTitle* m_owner;
-};
-
 BOOL IsComboDropped(CComboBox* combo)
 {
     auto* box = combo ? qobject_cast<QComboBox*>(combo->GetWidget()) : nullptr;
@@ -249,7 +234,7 @@ void CExpressPropTitle::SetDescription(const CString& description)
 
 QWidget* CExpressPropTitle::CreateWidget(const CREATESTRUCT&, QWidget* parentWidget)
 {
-    return new TitleWidget(this, parentWidget);
+    return new RenderedWidget<CExpressPropTitle>(this, parentWidget);
 }
 
 void CExpressPropTitle::ApplyText(const CString&)

@@ -1,5 +1,7 @@
 #include "vx/frame/sidebarextras.h"
 
+#include "renderedwidget.h"
+
 #include "vx/frame/sidebardock.h"
 #include "vx/frame/textboxbar.h"
 #include "vx/ui/bars.h"
@@ -47,22 +49,6 @@ int RunJointDialog(const CStringArray& names, CString& text, CVxDoc* doc, BOOL n
     return int(result);
 }
 
-// The heading widget paints what the heading renders.
-class HeadSignWidget : public QWidget {
-public:
-    HeadSignWidget(const CHeadSignStaticText* owner, QWidget* parent) : QWidget(parent), m_owner(owner) {}
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QImage image;
-        m_owner->Render(image);
-        QPainter(this).drawImage(0, 0, image);
-    }
-
-private:
-    const CHeadSignStaticText* m_owner;
-};
 
 constexpr int kHeads[] = {3526, 3524, 3525};
 constexpr IconButtonEntry kLockButtons[] = {{kNoEdit, 0, CIconButton::GlossyOutline},
@@ -111,7 +97,7 @@ void CHeadSignStaticText::Render(QImage& image) const
 
 QWidget* CHeadSignStaticText::CreateWidget(const CREATESTRUCT&, QWidget* parentWidget)
 {
-    return new HeadSignWidget(this, parentWidget);
+    return new RenderedWidget<const CHeadSignStaticText>(this, parentWidget);
 }
 
 void CHeadSignStaticText::ApplyText(const CString&)

@@ -1,7 +1,7 @@
 // The pane's bar: its controls as the template lays them out, and the states its own update
 // gives search, the view switch, the sorts and the filter, on the controls and through the
 // update of one command.
-#include "dbwindow_env.h"
+#include "panefixture.h"
 
 #include "vx/dbwindow/dbdoc.h"
 #include "vx/dbwindow/dbgrid.h"
@@ -23,40 +23,17 @@ namespace {
 constexpr DWORD kOwnerDrawn = 0xB;
 constexpr DWORD kPushLike = 0x1000;
 
-class PaneBarTest : public DBWindowTest {
+class PaneBarTest : public PaneFixture {
 protected:
     void SetUp() override
     {
         DBWindowTest::SetUp();
-        const std::string path = Path("items.mdb");
-        Sql(path, "CREATE TABLE Items (Name VARCHAR(40), Age INTEGER);"
-                  "INSERT INTO Items VALUES ('Anna', 31);"
-                  "INSERT INTO Items VALUES ('Béla', 12);"
-                  "INSERT INTO Items VALUES ('Cili', 45);"
-                  "CREATE TABLE Empty (Name VARCHAR(40));");
-        label = std::make_unique<CVxDoc>();
-        merge = label->CreateMergeBinding();
-        doc = std::make_unique<CDBDocEx>(merge);
-        doc->m_bAutoDelete = FALSE;
-        ASSERT_TRUE(doc->Connect(U(path), 0, u"", u"", u"", TRUE));
-        merge->SetDBDoc(doc.get());
-        window = new CFrameWnd;
-        ASSERT_TRUE(window->Create(nullptr, u"Label", WS_OVERLAPPEDWINDOW, CRect(0, 0, 800, 500), nullptr, 0));
-        pane = new CDBMainWnd;
-        ASSERT_TRUE(pane->CreatePane(window, CRect(0, 0, 800, 400), doc.get()));
+        ASSERT_NO_FATAL_FAILURE(MakePane("CREATE TABLE Items (Name VARCHAR(40), Age INTEGER);"
+                                         "INSERT INTO Items VALUES ('Anna', 31);"
+                                         "INSERT INTO Items VALUES ('Béla', 12);"
+                                         "INSERT INTO Items VALUES ('Cili', 45);"
+                                         "CREATE TABLE Empty (Name VARCHAR(40));"));
         Open(u"Items");
-    }
-    void TearDown() override
-    {
-        if (window && window->GetSafeHwnd())
-            window->DestroyWindow();
-        window = nullptr;
-        vx::PumpMessages();
-        if (merge)
-            merge->SetDBDoc(nullptr);
-        doc.reset();
-        label.reset();
-        DBWindowTest::TearDown();
     }
     void Open(const char16_t* table)
     {
@@ -85,11 +62,6 @@ protected:
         return N(s);
     }
 
-    std::unique_ptr<CVxDoc> label;
-    CDBMerge* merge = nullptr;
-    std::unique_ptr<CDBDocEx> doc;
-    CFrameWnd* window = nullptr;
-    CDBMainWnd* pane = nullptr;
 };
 
 TEST_F(PaneBarTest, TheBarCarriesBothSortsAndThePushLikeSwitches)

@@ -1,6 +1,6 @@
 // The states the pane gives its search, sort and export commands in the menus and on the bar:
 // an item the pane cannot carry out is grayed, not left to the menu's "a handler exists".
-#include "dbwindow_env.h"
+#include "panefixture.h"
 
 #include "vx/dbwindow/dbdoc.h"
 #include "vx/dbwindow/dbgrid.h"
@@ -21,41 +21,19 @@ struct State : CCmdUI {
     BOOL enabled = -1;
 };
 
-class PaneStateTest : public DBWindowTest {
+class PaneStateTest : public PaneFixture {
 protected:
     void SetUp() override
     {
         DBWindowTest::SetUp();
-        const std::string path = Path("items.mdb");
-        Sql(path, "CREATE TABLE Items (Name VARCHAR(40), Note MEMO, Age INTEGER);"
-                  "INSERT INTO Items VALUES ('Anna', 'a', 31);"
-                  "INSERT INTO Items VALUES ('Béla', 'b', 12);"
-                  "INSERT INTO Items VALUES ('Cili', 'c', 45);"
-                  "CREATE TABLE One (Name VARCHAR(40));"
-                  "INSERT INTO One VALUES ('Vác');"
-                  "CREATE TABLE Empty (Name VARCHAR(40));");
-        label = std::make_unique<CVxDoc>();
-        merge = label->CreateMergeBinding();
-        doc = std::make_unique<CDBDocEx>(merge);
-        doc->m_bAutoDelete = FALSE;
-        ASSERT_TRUE(doc->Connect(U(path), 0, u"", u"", u"", TRUE));
-        merge->SetDBDoc(doc.get());
-        window = new CFrameWnd;
-        ASSERT_TRUE(window->Create(nullptr, u"Label", WS_OVERLAPPEDWINDOW, CRect(0, 0, 800, 500), nullptr, 0));
-        pane = new CDBMainWnd;
-        ASSERT_TRUE(pane->CreatePane(window, CRect(0, 0, 800, 400), doc.get()));
+        ASSERT_NO_FATAL_FAILURE(MakePane("CREATE TABLE Items (Name VARCHAR(40), Note MEMO, Age INTEGER);"
+                                         "INSERT INTO Items VALUES ('Anna', 'a', 31);"
+                                         "INSERT INTO Items VALUES ('Béla', 'b', 12);"
+                                         "INSERT INTO Items VALUES ('Cili', 'c', 45);"
+                                         "CREATE TABLE One (Name VARCHAR(40));"
+                                         "INSERT INTO One VALUES ('Vác');"
+                                         "CREATE TABLE Empty (Name VARCHAR(40));"));
         Open(u"Items");
-    }
-    void TearDown() override
-    {
-        if (window && window->GetSafeHwnd())
-            window->DestroyWindow();
-        window = nullptr;
-        vx::PumpMessages();
-        merge->SetDBDoc(nullptr);
-        doc.reset();
-        label.reset();
-        DBWindowTest::TearDown();
     }
     void Open(const char16_t* table)
     {
@@ -86,11 +64,6 @@ protected:
         return ui.enabled;
     }
 
-    std::unique_ptr<CVxDoc> label;
-    CDBMerge* merge = nullptr;
-    std::unique_ptr<CDBDocEx> doc;
-    CFrameWnd* window = nullptr;
-    CDBMainWnd* pane = nullptr;
 };
 
 TEST_F(PaneStateTest, SortNeedsAShownGridASortableColumnAndTwoRecords)

@@ -1,7 +1,7 @@
 // The tool tips of the pane bar's buttons: each request of either width gets the short text of
 // the button's string and puts its prompt into the status bar, and Qt's tool-tip event on a
 // button shows that text.
-#include "dbwindow_env.h"
+#include "panefixture.h"
 
 #include "vx/dbwindow/dbdoc.h"
 #include "vx/dbwindow/dbpane.h"
@@ -21,39 +21,19 @@
 namespace dbwtest {
 namespace {
 
-class PaneTipsTest : public DBWindowTest {
+class PaneTipsTest : public PaneFixture {
 protected:
     void SetUp() override
     {
         DBWindowTest::SetUp();
-        const std::string path = Path("items.mdb");
-        Sql(path, "CREATE TABLE Items (Name VARCHAR(40));"
-                  "INSERT INTO Items VALUES ('Anna');");
-        label = std::make_unique<CVxDoc>();
-        merge = label->CreateMergeBinding();
-        doc = std::make_unique<CDBDocEx>(merge);
-        doc->m_bAutoDelete = FALSE;
-        ASSERT_TRUE(doc->Connect(U(path), 0, u"", u"", u"", TRUE));
-        merge->SetDBDoc(doc.get());
-        window = new CFrameWnd;
-        ASSERT_TRUE(window->Create(nullptr, u"Label", WS_OVERLAPPEDWINDOW, CRect(0, 0, 800, 500), nullptr, 0));
-        window->ShowWindow(SW_SHOW);
-        pane = new CDBMainWnd;
-        ASSERT_TRUE(pane->CreatePane(window, CRect(0, 0, 800, 400), doc.get()));
+        ASSERT_NO_FATAL_FAILURE(MakePane("CREATE TABLE Items (Name VARCHAR(40));"
+                                         "INSERT INTO Items VALUES ('Anna');", true));
         vx::CurrentProfile().WriteProfileInt(u"Layout Settings", u"ShowDetailedToolTipText", 0);
     }
     void TearDown() override
     {
         QToolTip::hideText();
-        if (window && window->GetSafeHwnd())
-            window->DestroyWindow();
-        window = nullptr;
-        vx::PumpMessages();
-        if (merge)
-            merge->SetDBDoc(nullptr);
-        doc.reset();
-        label.reset();
-        DBWindowTest::TearDown();
+        PaneFixture::TearDown();
     }
     CWnd* Button(UINT id) { return pane->GetToolBar().GetDlgItem(int(id)); }
     // The bar's answer to a wide request for the button's tip.
@@ -78,11 +58,6 @@ protected:
         return request.lpszText ? std::string(request.lpszText) : std::string("<none>");
     }
 
-    std::unique_ptr<CVxDoc> label;
-    CDBMerge* merge = nullptr;
-    std::unique_ptr<CDBDocEx> doc;
-    CFrameWnd* window = nullptr;
-    CDBMainWnd* pane = nullptr;
 };
 
 struct TipCase {
