@@ -235,16 +235,7 @@ TEST(AddinSocket, BlockArrivesWithItsLength)
     EXPECT_EQ(tasks.size(), 1u);
 }
 
-// Tests that load the resource library leave none behind when they found none: later tests
-// of the program make documents without scripted message boxes.
-struct KeepResources {
-    bool had = vx::CurrentResourceLibrary() != nullptr;
-    ~KeepResources()
-    {
-        if (!had)
-            vx::SetResourceLibrary(nullptr);
-    }
-};
+using frametest::KeepResources;
 
 class AddinFrame : public ::testing::Test {
 protected:

@@ -94,16 +94,7 @@ void Pump()
         QCoreApplication::processEvents();
 }
 
-// Tests that load the resource library leave none behind when they found none: later tests
-// of the program make documents without scripted message boxes.
-struct KeepResources {
-    bool had = vx::CurrentResourceLibrary() != nullptr;
-    ~KeepResources()
-    {
-        if (!had)
-            vx::SetResourceLibrary(nullptr);
-    }
-};
+using frametest::KeepResources;
 
 class AddinRecords : public ::testing::Test {
 protected:

@@ -36,6 +36,17 @@ inline void OpenEditorWindows(std::unique_ptr<CVxApp>& app, CMainFrame*& frame, 
     frame->ShowWindow(SW_SHOW);
 }
 
+// Tests that load the resource library leave none behind when they found none: later tests
+// of the program make documents without scripted message boxes.
+struct KeepResources {
+    bool had = vx::CurrentResourceLibrary() != nullptr;
+    ~KeepResources()
+    {
+        if (!had)
+            vx::SetResourceLibrary(nullptr);
+    }
+};
+
 inline void CloseEditorWindows(std::unique_ptr<CVxApp>& app, CMainFrame* frame)
 {
     if (app) {

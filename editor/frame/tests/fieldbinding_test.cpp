@@ -76,14 +76,7 @@ std::string BoundTo(CVxObj* obj)
     return obj && obj->m_mergeField ? Narrow(GetMergeFieldName(obj->m_mergeField)) : "-";
 }
 
-struct KeepResources {
-    bool had = vx::CurrentResourceLibrary() != nullptr;
-    ~KeepResources()
-    {
-        if (!had)
-            vx::SetResourceLibrary(nullptr);
-    }
-};
+using frametest::KeepResources;
 
 class FieldBinding : public ::testing::Test {
 protected:

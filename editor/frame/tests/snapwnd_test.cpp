@@ -131,14 +131,7 @@ TEST(SnapButtons, EachButtonHasItsTooltip)
 {
     vx::EnsureTestApplication();
     // Later tests expect no library when none was loaded before.
-    struct KeepResources {
-        bool had = vx::CurrentResourceLibrary() != nullptr;
-        ~KeepResources()
-        {
-            if (!had)
-                vx::SetResourceLibrary(nullptr);
-        }
-    } keep;
+    frametest::KeepResources keep;
     frametest::LoadPack();
     CWnd main;
     ASSERT_TRUE(main.CreateEx(0, nullptr, u"main", WS_POPUP, CRect(10, 10, 300, 200), nullptr, 0));
