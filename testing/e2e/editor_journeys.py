@@ -1,0 +1,255 @@
+#!/usr/bin/env python3
+"""The editor as a user uses it: under a real X server, with mouse and keys, against a private
+spooler. Each journey checks what the user would check: the saved file reopened, the printed
+job read back, the label seen on the screen.
+
+    editor_journeys.py --repo REPO --bin PROGRAM_FOLDER [--keep] [--only NAME]
+"""
+
+import argparse
+import os
+import re
+import subprocess
+import sys
+import tempfile
+import time
+import traceback
+import zipfile
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from xdesk import Desktop, JourneyError, run, wait_until  # noqa: E402
+
+MAIN = "Vellix Editor"
+TEXT = "Hello 58"
+CODE128 = "VX-2026-58"
+QRDATA = "https://quillon.example/58"
+
+# Places of controls, relative to the client origin of their window (the main window maximised
+# on a 1280 x 1024 screen; dialogs as they open).
+EXPRESS_TEXT_PAGE = (217, 70)   # the command bar's "Szöveg" choice
+FONT_SIZE_BOX = (47, 258)       # the text page's size box
+BOLD_BUTTON = (27, 311)         # the text page's "B"
+BARCODE_PROTOCOL_TAB = (114, 26)
+BARCODE_INPUT_TAB = (44, 26)
+BARCODE_LIST_ROW0 = (68, 79)    # first row of the protocol list; rows are 13 pixels apart
+BARCODE_ROW_STEP = 13
+PROTOCOLS = ["CODE39", "CODE128", "UCC/EAN-128(GS1-128)", "ITF(I-2/5)", "CODABAR(NW-7)", "UPC-A",
+             "UPC-E", "EAN13", "EAN8", "ISBN-2(EAN13 AddOn2)", "ISBN-5(EAN13 AddOn5)", "POSTNET",
+             "Customer Bar Code", "GS1 DataBar(RSS)", "PDF417", "QR Code"]
+
+
+def client_origin(desk, window):
+    out = run(["xwininfo", "-id", window], env=desk.env)
+    x = int(re.search(r"Absolute upper-left X:\s+(-?\d+)", out).group(1))
+    y = int(re.search(r"Absolute upper-left Y:\s+(-?\d+)", out).group(1))
+    return x, y
+
+
+def click_in(desk, window, rel, button=1):
+    ox, oy = client_origin(desk, window)
+    desk.click(ox + rel[0], oy + rel[1], button)
+
+
+def menu(desk, window, *keys):
+    """A menu command by its keys (Alt and the menu's letter, then the item's keys)."""
+    desk.activate(window)
+    desk.key(*keys)
+    desk.settle(0.4)
+
+
+def main_window(desk, state):
+    """The main window (the splash has the same name: the main one is the large one)."""
+    if state.get("main") and desk.title(state["main"]).startswith(MAIN):
+        return state["main"]
+
+    def large():
+        for w in desk.windows(MAIN):
+            if desk.geometry(w)[2] > 800:
+                return w
+        return None
+    state["main"] = wait_until("the main window", large, 30)
+    return state["main"]
+
+
+def read_label_xml(path):
+    with zipfile.ZipFile(path) as z:
+        return z.read("label.xml").decode("utf-8")
+
+
+def paper_of(xml):
+    m = re.search(r"<style:paper [^>]*/>", xml)
+    if not m:
+        raise JourneyError("no paper in the label")
+    return m.group(0)
+
+
+def check(cond, what):
+    if not cond:
+        raise JourneyError(what)
+
+
+def decoded_codes(pdf, tmp):
+    """What zbarimg reads off the printed job's pages."""
+    base = os.path.join(tmp, "page")
+    run(["pdftoppm", "-r", "300", "-png", pdf, base])
+    found = []
+    for name in sorted(os.listdir(tmp)):
+        if name.startswith("page") and name.endswith(".png"):
+            p = subprocess.run(["zbarimg", "--quiet", "--raw", "-Sdisable", "-Scode128.enable",
+                                "-Sqrcode.enable", os.path.join(tmp, name)],
+                               stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+            found += [line for line in p.stdout.decode(errors="replace").splitlines() if line]
+    return found
+
+
+def insert_barcode(desk, win, protocol, data):
+    menu(desk, win, "alt+b", "v")
+    dlg = desk.wait_window("Vonalkód")
+    desk.settle()
+    click_in(desk, dlg, BARCODE_PROTOCOL_TAB)
+    row = PROTOCOLS.index(protocol)
+    click_in(desk, dlg, (BARCODE_LIST_ROW0[0], BARCODE_LIST_ROW0[1] + row * BARCODE_ROW_STEP))
+    click_in(desk, dlg, BARCODE_INPUT_TAB)
+    desk.settle(0.3)
+    # The data field takes the focus on its page.
+    desk.key("ctrl+a")
+    desk.type(data)
+    desk.key("Return")
+    desk.wait_no_window("Vonalkód")
+    desk.settle()
+
+
+# ---- the journeys
+
+def journey_make_and_save(desk, state):
+    """New label, a text made bold and 24 pt from the Express bar, a Code 128 and a QR code,
+    saved with Ctrl+S under a new name."""
+    desk.start("VxDesigner")
+    win = main_window(desk, state)
+    wait_until("a new label", lambda: "[Elrendezés1]" in desk.title(win), 20)
+    desk.settle(1.0)
+    # Insert > Text, then type.
+    menu(desk, win, "alt+b", "Return")
+    desk.type(TEXT)
+    # The Express bar's text page: 24 pt and bold for the text being typed.
+    click_in(desk, win, EXPRESS_TEXT_PAGE)
+    click_in(desk, win, FONT_SIZE_BOX)
+    desk.key("ctrl+a")
+    desk.type("24")
+    desk.key("Return")
+    click_in(desk, win, BOLD_BUTTON)
+    desk.activate(win)
+    desk.key("Escape")
+    insert_barcode(desk, win, "CODE128", CODE128)
+    insert_barcode(desk, win, "QR Code", QRDATA)
+    # Ctrl+S on a new label asks for a name.
+    path = os.path.join(desk.tmp, "journey.lbx")
+    desk.activate(win)
+    desk.key("ctrl+s")
+    dlg = desk.wait_window("Mentés")
+    desk.settle()
+    desk.key("ctrl+a")
+    desk.type(path)
+    desk.key("Return")
+    wait_until("the saved file", lambda: os.path.exists(path), 15)
+    wait_until("the title to show the file", lambda: "journey" in desk.title(win), 10)
+    xml = read_label_xml(path)
+    check(TEXT in xml, "the saved label holds the text")
+    check(CODE128 in xml and QRDATA in xml, "the saved label holds both codes")
+    check(re.search(r'bold="true"|weight="bold"|fontWeight="bold"', xml), "the text is bold in the file")
+    check(re.search(r'size="24(\.0)?pt"', xml), "the text is 24 pt in the file")
+    state["saved"] = path
+    state["paper"] = paper_of(xml)
+
+
+def journey_close_reopen_print(desk, state):
+    """Close the label, open it again with Ctrl+O, print it with Ctrl+P to the queue, then the
+    print preview."""
+    path = state.get("saved")
+    check(path, "the label of the first journey")
+    win = main_window(desk, state)
+    menu(desk, win, "alt+f", "b")
+    wait_until("the label window to close", lambda: "journey" not in desk.title(win), 10)
+    desk.key("ctrl+o")
+    desk.wait_window("Megnyitás")
+    desk.settle()
+    desk.key("ctrl+a")
+    desk.type(path)
+    desk.key("Return")
+    wait_until("the reopened label", lambda: "journey" in desk.title(win), 15)
+    desk.settle(1.0)
+    # Reopened as saved: the same paper.
+    check(paper_of(read_label_xml(path)) == state["paper"], "the file is unchanged by opening")
+    # Ctrl+P: the print dialog, Enter prints.
+    desk.activate(win)
+    desk.key("ctrl+p")
+    desk.wait_window("Nyomtatás")
+    desk.settle()
+    desk.key("Return")
+    data = desk.wait_for_job("q-l62")
+    pdf = os.path.join(desk.tmp, "job.pdf")
+    with open(pdf, "wb") as f:
+        f.write(data)
+    text = run(["pdftotext", pdf, "-"])
+    check(TEXT in text, "the printed job holds the text: " + repr(text[:200]))
+    pages = tempfile.mkdtemp(dir=desk.tmp)
+    codes = decoded_codes(pdf, pages)
+    check(CODE128 in codes, "the Code 128 reads back from the job: %r" % codes)
+    check(QRDATA in codes, "the QR code reads back from the job: %r" % codes)
+    # The print preview shows the label: ink on its paper.
+    desk.activate(win)
+    desk.key("ctrl+p")
+    dlg = desk.wait_window("Nyomtatás")
+    desk.settle()
+    desk.key("alt+n")
+    desk.wait_no_window("Nyomtatás")
+    desk.settle(1.5)
+    shot = desk.shot()
+    paper = shot.find_box((0, 0, shot.width, shot.height), lambda r, g, b: r > 245 and g > 245 and b > 245, 4)
+    check(paper and paper[2] > 100 and paper[3] > 50, "the preview shows white paper")
+    ink = shot.count(paper, lambda r, g, b: r < 80 and g < 80 and b < 80, 2)
+    check(ink > 200, "the preview shows the label's ink (%d dark samples)" % ink)
+    desk.key("Escape")
+
+
+JOURNEYS = [("make_and_save", journey_make_and_save), ("close_reopen_print", journey_close_reopen_print)]
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--repo", required=True)
+    ap.add_argument("--bin", required=True)
+    ap.add_argument("--keep", action="store_true", help="keep the desktop's folder for a look")
+    ap.add_argument("--only", action="append")
+    args = ap.parse_args()
+    desk = Desktop(os.path.abspath(args.repo), os.path.abspath(args.bin))
+    failed = []
+    state = {}
+    try:
+        desk.start_spooler()
+        for name, fn in JOURNEYS:
+            if args.only and name not in args.only:
+                continue
+            t0 = time.monotonic()
+            try:
+                fn(desk, state)
+                print("journey %s: ok (%.1f s)" % (name, time.monotonic() - t0), flush=True)
+            except Exception:
+                failed.append(name)
+                print("journey %s: FAILED" % name, flush=True)
+                traceback.print_exc()
+                try:
+                    with open(os.path.join(desk.tmp, name + ".png"), "wb") as f:
+                        f.write(desk.shot_bytes("png"))
+                except (OSError, subprocess.CalledProcessError):
+                    pass
+    finally:
+        desk.close(keep=args.keep or bool(failed))
+    if failed:
+        print("kept for a look: " + desk.tmp)
+        return 1
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
