@@ -1,6 +1,7 @@
 // The document template and the paper of open labels when a printer changes, against a
 // private cupsd with the shipped sample PPDs: a printer's settings change reaches exactly the
-// documents whose active page uses it, and opening a label fits its paper to the printer.
+// documents whose active page uses it, and opening a label fits its paper to the printer and
+// keeps what the printer takes.
 #include "vedoc_testenv.h"
 #include "vx/base/fsutil.h"
 #include "vx/document/docprint.h"
@@ -18,7 +19,10 @@
 
 #include <gtest/gtest.h>
 
+#include "vx/storage/zip.h"
+
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 namespace {
@@ -159,6 +163,126 @@ TEST_F(LcPrinter, OpeningFitsThePaperToThePrinter)
         EXPECT_EQ(doc.GetActivePage()->m_sheet.m_width, fitted) << flags;
         EXPECT_FALSE(doc.IsModified()) << flags;
         tmpl.RemoveDocument(&doc);
+    }
+}
+
+// The text of the first paper element of a saved label.
+std::string PaperText(const std::string& path)
+{
+    vx::ZipReader zip;
+    std::vector<uint8_t> xml;
+    if (!zip.Open(path).Ok() || !zip.ReadMember("label.xml", 1 << 24, xml).Ok())
+        return {};
+    const std::string text(xml.begin(), xml.end());
+    const std::size_t at = text.find("<style:paper ");
+    return at == std::string::npos ? std::string() : text.substr(at, text.find("/>", at) + 2 - at);
+}
+
+// One queue of one model at a time, so that a label naming no printer meets that one.
+class OpenPaper : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        vx::EnsureTestApplication();
+        doctest::Prepare();
+        CVeDoc::ResetRunForTesting();
+        vx::print::SetDataFolder(cups.RepoData());
+        vx::print::ForgetDeviceInfo();
+        ASSERT_TRUE(cups.Ok()) << "private cupsd did not start";
+        const std::filesystem::path samples = std::filesystem::path(cups.RepoData()) / "samples";
+        for (const char* name : {"sample.lbx", "sample.csv"})
+            std::filesystem::copy_file(samples / name, std::filesystem::path(dir.path()) / name);
+    }
+    void TearDown() override
+    {
+        GetPrinterList().RemoveAll();
+        vx::print::ForgetDeviceInfo();
+        vx::print::SetDataFolder("");
+    }
+    // Opens one label as the editor does and saves it under another name.
+    void Resave(const std::string& from, const std::string& to)
+    {
+        CVeDoc doc;
+        tmpl.AddDocument(&doc);
+        ASSERT_TRUE(doc.OpenDocumentEx(Path(from).c_str(), 0));
+        ASSERT_TRUE(doc.OnSaveDocument(Path(to).c_str())) << doc.GetLastFileMessage();
+        tmpl.RemoveDocument(&doc);
+    }
+    std::u16string Path(const std::string& name) const { return vx::WidePath(dir.path() + "/" + name); }
+    std::string File(const std::string& name) const { return dir.path() + "/" + name; }
+
+    bool named = NameTestingFolder();
+    vx::test::TempDir dir;
+    vx::test::PrivateCups cups;
+    a10test::Frame frame;
+    CVxDocTemplate tmpl{1, RUNTIME_CLASS(CVeDoc), nullptr, nullptr};
+};
+
+// The sample label (92 mm across, 29 mm long, 2 mm margins, no printer stored) opened on each
+// sample model: the paper takes the printer's nearest tape and its smallest margins where the
+// stored ones are below them, keeps what the printer can take, and a re-save of the opened
+// label gives back its paper element byte for byte.
+TEST_F(OpenPaper, SampleKeepsWhatThePrinterTakesAndResavesUnchanged)
+{
+    struct Case {
+        const char* ppd;
+        const char* sizesAndMargins;
+    };
+    const Case cases[] = {
+        // 24 mm tape; side margins raised to the tape's offset, the feed margin is below 2 mm.
+        {"vx-t12.ppd", R"(width="68pt" height="82.4pt" marginLeft="8.4pt" marginTop="5.7pt" marginRight="8.4pt" marginBottom="5.7pt")"},
+        // 62 mm roll; only the leading margin is raised to the roll's top offset.
+        {"q-l62.ppd", R"(width="175.7pt" height="82.3pt" marginLeft="5.7pt" marginTop="8.4pt" marginRight="5.7pt" marginBottom="5.7pt")"},
+        {"q-l62c.ppd", R"(width="175.7pt" height="82.3pt" marginLeft="5.7pt" marginTop="8.4pt" marginRight="5.7pt" marginBottom="5.7pt")"},
+    };
+    for (const Case& c : cases) {
+        const std::string queue = std::string("on-") + c.ppd;
+        ASSERT_TRUE(cups.AddQueue(queue, c.ppd));
+        GetPrinterList().RemoveAll();
+        Resave("sample.lbx", queue + "-1.lbx");
+        Resave(queue + "-1.lbx", queue + "-2.lbx");
+        const std::string first = PaperText(File(queue + "-1.lbx"));
+        EXPECT_NE(first.find(c.sizesAndMargins), std::string::npos) << c.ppd << ": " << first;
+        EXPECT_NE(first.find("printerName=\"" + queue + "\""), std::string::npos) << first;
+        EXPECT_EQ(PaperText(File(queue + "-2.lbx")), first) << c.ppd;
+        GetPrinterList().RemoveAll();
+        ASSERT_TRUE(cups.RemoveQueue(queue));
+    }
+}
+} // namespace
+
+namespace {
+
+// A new auto-length label on the tape printer and on the 62 mm roll: its length follows an
+// object that grows and shrinks along the feed, ending at the object plus the end margin.
+TEST_F(OpenPaper, AutoLengthFollowsTheContentBothWays)
+{
+    for (const char* ppd : {"vx-t12.ppd", "q-l62.ppd"}) {
+        const std::string queue = std::string("on-") + ppd;
+        ASSERT_TRUE(cups.AddQueue(queue, ppd));
+        GetPrinterList().RemoveAll();
+        ASSERT_TRUE(GetPrinterList().SelectDefaultPrinter(vx::WidePath(queue).c_str()));
+        CVeDoc doc;
+        ASSERT_TRUE(doc.InitNewDocument(FALSE));
+        const CLayoutSheet& sheet = doc.GetActivePage()->m_sheet;
+        ASSERT_TRUE(sheet.m_autoLength) << ppd;
+        ASSERT_EQ(sheet.m_orientation, 1) << ppd;
+        RECT label, drawing;
+        doc.CalcSheetRect(&label, &drawing, TRUE);
+        EXPECT_GE(label.bottom, 720) << ppd;
+        EXPECT_LE(label.bottom, 1440) << ppd;
+        const int endMargin = sheet.GetMargin(3);
+        EXPECT_LT(endMargin, 360) << ppd;
+        auto* obj = new CVxObj(RECT{drawing.left, drawing.top, drawing.left + 50, drawing.top + 50});
+        doc.AddObject(obj, TRUE, -1);
+        for (const int length : {2000, 6000, 300, 2000}) {
+            obj->m_rect.bottom = obj->m_rect.top + length;
+            doc.SetModifiedFlag(TRUE);
+            doc.CalcSheetRect(&label, nullptr, TRUE);
+            EXPECT_EQ(label.bottom, obj->m_rect.bottom + endMargin) << ppd << " " << length;
+        }
+        GetPrinterList().RemoveAll();
+        ASSERT_TRUE(cups.RemoveQueue(queue));
     }
 }
 

@@ -1218,7 +1218,7 @@ void CVxView::GetInsertRect(RECT& rect, UINT command)
         area = CRect(origin, visible.BottomRight());
     }
     RECT extent{};
-    if (ProfileSetting(u"InsertPos", 0) && doc->GetObjectsExtent(extent, &area)) {
+    if (ProfileSetting(u"InsertPos", 1) && doc->GetObjectsExtent(extent, &area)) {
         if (extent.bottom + 120 < area.bottom) {
             origin.y = extent.bottom;
             h = std::min(h, int(area.bottom - extent.bottom));

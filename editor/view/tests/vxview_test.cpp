@@ -291,6 +291,28 @@ TEST_F(LabelView, InsertRectanglesByCommand)
     }
 }
 
+// Without a stored choice an inserted object goes beside or below what the label holds, as the
+// setting's default says, not onto the first object.
+TEST_F(LabelView, InsertedObjectsGoBesideWhatIsThere)
+{
+    auto doc = MakeDoc(7200, 1440);
+    TestView view(doc.get(), CRect(0, 0, 1400, 500));
+    view.SetZoom(1000);
+    doc->GetActivePage()->m_sheet.m_orientation = 0;
+    std::swap(doc->GetActivePage()->m_sheet.m_width, doc->GetActivePage()->m_sheet.m_height);
+    CRect first, second, third;
+    view.GetInsertRect(first, 6001);
+    AddObject(*doc, first);
+    view.GetInsertRect(second, 6001);
+    EXPECT_EQ(second.TopLeft(), CPoint(first.right, first.top));
+    AddObject(*doc, second);
+    view.GetInsertRect(third, 6001);
+    for (const CRect& earlier : {first, second}) {
+        CRect both;
+        EXPECT_FALSE(both.IntersectRect(&third, &earlier)) << third.left << "," << third.top;
+    }
+}
+
 TEST_F(LabelView, DeactivatingEndsOnlyTheDrawingTools)
 {
     auto doc = MakeDoc(7200, 3600);

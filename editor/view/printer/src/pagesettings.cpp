@@ -23,6 +23,15 @@ std::u16string Dev(const CString& s) { return std::u16string(s.GetString()); }
 
 bool Bit(DWORD w, int b) { return ((w >> b) & 1u) != 0; }
 
+// The offset at a tape's far end along the feed. A continuous tape has no length of its own
+// (its length fields are 0 or what it was measured at): the length a label asks for is no
+// part of its offset, else the trailing offset would cover nearly the whole label.
+LONG TrailingOffset(const _TAPELIST& t, LONG length)
+{
+    if (t.dwFlags & (TAPE_FIXED | TAPE_DIECUT)) return length - t.sPrintLength - t.sTopOffset;
+    return std::max<LONG>(0, t.sLength - t.sPrintLength - t.sTopOffset);
+}
+
 } // namespace
 
 // ---- print modes
@@ -244,7 +253,7 @@ BOOL CVXPrinter::GetPageSettingsWithMargins(PageSettingsRecord* record, int marg
         r.left = r.right = t.sLeftOffset;
         r.top = r.bottom = t.sTopOffset;
         const LONG rr = record->lWidth - t.sPrintWidth - t.sLeftOffset;
-        const LONG bb = record->lLength - t.sPrintLength - t.sTopOffset;
+        const LONG bb = TrailingOffset(t, record->lLength);
         if (ownMargins) { r.right = rr; r.bottom = bb; }
         else { r.right = std::max<LONG>(r.right, rr); r.bottom = std::max<LONG>(r.bottom, bb); }
     };
@@ -472,7 +481,7 @@ void CVXPrinter::ReadPageSettings()
         off.left = off.right = tape.sLeftOffset;
         off.top = off.bottom = tape.sTopOffset;
         const LONG rr = r.lWidth - tape.sPrintWidth - tape.sLeftOffset;
-        const LONG bb = r.lLength - tape.sPrintLength - tape.sTopOffset;
+        const LONG bb = TrailingOffset(tape, r.lLength);
         if (m_media.dwMediaFlags & MEDIA_OWN_MARGINS) { off.right = rr; off.bottom = bb; }
         else { off.right = std::max<LONG>(off.right, rr); off.bottom = std::max<LONG>(off.bottom, bb); }
         r.rcMargin.left = std::max(r.rcMargin.left, off.left);
@@ -483,8 +492,7 @@ void CVXPrinter::ReadPageSettings()
         off.left = tape.sLeftOffset;
         off.top = tape.sTopOffset;
         off.right = r.lWidth - tape.sPrintWidth - tape.sLeftOffset;
-        off.bottom = r.lLength ? r.lLength - tape.sPrintLength - tape.sTopOffset : 0;
-        if (off.bottom < 0) off.bottom = 0;
+        off.bottom = TrailingOffset(tape, r.lLength);
     } else {
         off.left = tape.sLeftOffset;
         off.right = r.lWidth - tape.sPrintWidth - tape.sLeftOffset;

@@ -395,6 +395,32 @@ TEST_F(VxPrinterCups, SettingsBlockRoundTripThroughThePrivateArea)
     EXPECT_FALSE(p.SetCopies(0));
 }
 
+// A continuous roll's offsets come from the tape alone: however long a label is asked for,
+// the trailing offset stays the tape's and never covers the label.
+TEST_F(VxPrinterCups, ContinuousRollOffsetsDoNotFollowTheLabelLength)
+{
+    CVXPrinter p;
+    ASSERT_TRUE(p.Open(u"label", 0));
+    const _TAPELIST roll = p.FindTapeById(0x103);
+    ASSERT_EQ(roll.dwFlags & (TAPE_FIXED | TAPE_DIECUT), 0u);
+    for (const LONG length : {LONG(343), LONG(2400), LONG(11000)}) {
+        PageSettingsRecord r;
+        p.GetPageSettings(&r);
+        r.wTapeId = 0x103;
+        r.lLength = length;
+        ASSERT_TRUE(p.UpdateDevMode(PS_TAPE | PS_LENGTH, &r)) << length;
+        ASSERT_EQ(r.lLength, length);
+        EXPECT_EQ(r.rcOffset.top, roll.sTopOffset) << length;
+        EXPECT_EQ(r.rcOffset.bottom, 0) << length;
+        EXPECT_EQ(r.rcPrintable.bottom, 0) << length;
+        EXPECT_LT(r.rcMargin.top + r.rcMargin.bottom, length / 2) << length;
+        PageSettingsRecord withMargins;
+        ASSERT_TRUE(p.GetPageSettingsWithMargins(&withMargins, 1));
+        EXPECT_EQ(withMargins.rcMargin.top, roll.sTopOffset) << length;
+        EXPECT_EQ(withMargins.rcMargin.bottom, roll.sTopOffset) << length;
+    }
+}
+
 TEST_F(VxPrinterCups, TwoLabelsOfTwoLengthsInOneJob)
 {
     CVXPrinter p;
