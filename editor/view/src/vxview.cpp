@@ -1183,10 +1183,21 @@ void CVxView::GetInsertRect(RECT& rect, UINT command)
     CRect visible;
     GetClientRect(&visible);
     ClientToDocRect(visible);
+    const CLayoutSheet& sheet = doc->GetActivePage()->m_sheet;
     CRect drawing;
     doc->CalcSheetRect(nullptr, &drawing, TRUE);
+    // An auto-length label ends where its objects do: a new object goes on past them, up to the
+    // medium's length, rather than over them or into the strip that is left.
+    if (sheet.m_autoLength) {
+        CRect medium;
+        doc->CalcSheetRect(nullptr, &medium, FALSE);
+        if (sheet.m_orientation)
+            drawing.bottom = std::max(drawing.bottom, medium.bottom);
+        else
+            drawing.right = std::max(drawing.right, medium.right);
+    }
     int w = drawing.Width(), h = drawing.Height();
-    const bool horizontal = doc->GetActivePage()->m_sheet.m_orientation == 0;
+    const bool horizontal = sheet.m_orientation == 0;
     switch (command) {
     case 6007:
     case 6013:

@@ -1,0 +1,153 @@
+// Objects inserted on a new label of each sample model, through the label window's commands:
+// where they go, their sizes, and an auto-length label that follows them both ways.
+#include "labelwindows.h"
+#include "vx/document/layoutpage.h"
+#include "vx/document/layoutsheet.h"
+#include "vx/document/vxdoc.h"
+#include "vx/print/devmode.h"
+#include "vx/print/models.h"
+#include "vx/printer/vxprinter.h"
+#include "vx/testing/privatecups.h"
+#include "vx/testing/testsupport.h"
+#include "vx/textobj/textobj.h"
+#include "vx/view/printjob.h"
+#include "vx/view/vxview.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <regex>
+#include <string>
+#include <vector>
+
+namespace {
+
+// A new label on a private queue of the model as the default printer; its paper has auto length.
+class NewLabelObjects : public frametest::NewLabelTest, public ::testing::WithParamInterface<const char*> {
+protected:
+    void SetUp() override
+    {
+        vx::SetRegistryRoots(tmp.path() + "/hkcu", tmp.path() + "/hklm");
+        if (!std::getenv("VX_TEST_DATA"))
+            setenv("VX_TEST_DATA", (std::string(VxTestPath("VX_SOURCE_DIR")) + "/testing").c_str(), 1);
+        cups = std::make_unique<vx::test::PrivateCups>();
+        ASSERT_TRUE(cups->Ok()) << "private cupsd did not start";
+        vx::print::SetDataFolder(cups->RepoData());
+        vx::print::ForgetDeviceInfo();
+        ASSERT_TRUE(cups->AddQueue(GetParam(), std::string(GetParam()) + ".ppd"));
+        ASSERT_TRUE(cups->SetDefault(GetParam()));
+        // New sheets take the process-wide auto length, which earlier labels may have turned off.
+        keepAutoLength = SheetProfile().autoLength;
+        SheetProfile().autoLength = TRUE;
+        ASSERT_NO_FATAL_FAILURE(OpenNewLabel());
+        const CLayoutSheet& sheet = doc->GetActivePage()->m_sheet;
+        ASSERT_TRUE(sheet.m_autoLength);
+        ASSERT_EQ(sheet.m_orientation, 1); // the length runs down the screen
+    }
+    void TearDown() override
+    {
+        CloseNewLabel();
+        GetPrinterList().RemoveAll();
+        vx::print::ForgetDeviceInfo();
+        vx::print::SetDataFolder("");
+        cups.reset();
+        SheetProfile().autoLength = keepAutoLength;
+    }
+    CRect Label()
+    {
+        CRect label;
+        doc->CalcSheetRect(&label, nullptr, TRUE);
+        return label;
+    }
+    // Insert > Text, then typing, as the menu and the keys give them.
+    CTextObj* TypeText(const std::string& text)
+    {
+        view->SendMessage(WM_COMMAND, 6012, 0);
+        for (char c : text)
+            view->SendMessage(WM_CHAR, WPARAM(c), 1);
+        return dynamic_cast<CTextObj*>(view->m_selectText.m_pTextObj);
+    }
+    // An insert command's object in its default rectangle; its properties dialog is not this
+    // test's (the dialog only sets the content).
+    CVxObj* Insert(UINT command)
+    {
+        view->SendMessage(WM_COMMAND, 821, 0);
+        RECT r{};
+        view->GetInsertRect(r, command);
+        if (!view->InsertObjectOfKind(command, r, TRUE))
+            return nullptr;
+        return view->m_selection.IsEmpty() ? nullptr : static_cast<CVxObj*>(view->m_selection.GetHead());
+    }
+    static CRect Rect(CVxObj* obj)
+    {
+        CRect r(obj->m_rect);
+        r.NormalizeRect();
+        return r;
+    }
+    vx::test::TempDir tmp;
+    std::unique_ptr<vx::test::PrivateCups> cups;
+    BOOL keepAutoLength = TRUE;
+};
+
+TEST_P(NewLabelObjects, InsertedObjectsFollowOneAnotherAlongTheLabel)
+{
+    const CRect empty = Label();
+    CTextObj* text = TypeText("Hello 123");
+    ASSERT_NE(text, nullptr);
+    // The text keeps a readable size of new text, not a sliver.
+    EXPECT_GE(text->m_font.m_size, 200);
+    EXPECT_GE(Rect(text).Height(), text->m_font.m_size);
+    std::vector<CVxObj*> objs{text};
+    for (UINT command : {6001u, 6004u, 6003u}) {
+        CVxObj* obj = Insert(command);
+        ASSERT_NE(obj, nullptr) << command;
+        objs.push_back(obj);
+    }
+    for (size_t i = 1; i < objs.size(); ++i) {
+        const CRect r = Rect(objs[i]);
+        // Each goes on after the one before it, over nothing, across the tape's printable width.
+        EXPECT_GE(r.top, Rect(objs[i - 1]).bottom) << i;
+        for (size_t j = 0; j < i; ++j) {
+            CRect both;
+            const CRect other = Rect(objs[j]);
+            EXPECT_FALSE(both.IntersectRect(&r, &other)) << i << " over " << j;
+        }
+        EXPECT_GE(r.Width(), 200) << i;
+        EXPECT_GE(r.Height(), 200) << i;
+    }
+    // The label grew to hold them all.
+    EXPECT_GT(Label().bottom, empty.bottom);
+    EXPECT_GE(Label().bottom, Rect(objs.back()).bottom);
+}
+
+TEST_P(NewLabelObjects, AutoLengthFollowsTheContentAndPrintsItsLength)
+{
+    const CRect empty = Label();
+    ASSERT_NO_FATAL_FAILURE(TypeText("Hello 123"));
+    CVxObj* barcode = Insert(6001);
+    ASSERT_NE(barcode, nullptr);
+    const CRect grown = Label();
+    EXPECT_GE(grown.bottom, Rect(barcode).bottom);
+    // The label is far from the medium's length (about a metre).
+    EXPECT_LT(grown.Height(), 7200);
+
+    // Its print has the label's length and the tape's width.
+    EXPECT_EQ(VxRunPrintCommand(doc, TRUE), 1);
+    ASSERT_TRUE(vx::test::WaitForFile(cups->Output(GetParam())));
+    const std::string sizes = vx::test::PdfPageSizes(cups->Output(GetParam()));
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(sizes, m, std::regex("Page +1 size: +([0-9.]+) x ([0-9.]+) pts"))) << sizes;
+    EXPECT_NEAR(std::stod(m[1]), grown.Width() / 10.0, 1.0) << sizes;
+    EXPECT_NEAR(std::stod(m[2]), grown.Height() / 10.0, 1.0) << sizes;
+
+    // Deleting everything gives the empty label's length back.
+    view->SendMessage(WM_COMMAND, 57642, 0);
+    view->SendMessage(WM_COMMAND, 57632, 0);
+    EXPECT_TRUE(doc->GetActivePage()->m_objects.IsEmpty());
+    EXPECT_EQ(Label(), empty);
+}
+
+INSTANTIATE_TEST_SUITE_P(Models, NewLabelObjects, ::testing::Values("q-l62", "vx-t12"));
+
+} // namespace
