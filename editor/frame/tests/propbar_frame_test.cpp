@@ -4,6 +4,7 @@
 #include "editorwindows.h"
 #include "pbpagekit.h"
 
+#include "vx/document/doccmd.h"
 #include "vx/document/layoutpage.h"
 #include "vx/document/undo.h"
 #include "vx/document/vxdoc.h"
@@ -80,6 +81,28 @@ protected:
         CWnd* w = page.GetDlgItem(int(id));
         return w ? int(w->SendMessage(BM_GETCHECK, 0, 0)) : -1;
     }
+    // A click on a button of the window, and what it posted carried out.
+    static void ClickIn(CWnd& parent, UINT id)
+    {
+        CWnd* w = parent.GetDlgItem(int(id));
+        ASSERT_TRUE(w) << id;
+        auto* button = qobject_cast<QAbstractButton*>(w->GetWidget());
+        ASSERT_TRUE(button) << id;
+        button->click();
+        vx::PumpMessages();
+    }
+    int ExpressRow() const
+    {
+        CExpPropertyBar* bar = frame->GetExpressBar();
+        return bar->IndexOfPage(bar->GetCurrentPage());
+    }
+    int UndoSteps() { return doc->GetActivePage()->m_undo.CountUndoable(); }
+    void Undo()
+    {
+        frame->SendMessage(WM_COMMAND, VX_ID_EDIT_UNDO, 0);
+        vx::PumpMessages();
+    }
+    CVxObj* FirstObject() { return static_cast<CVxObj*>(doc->GetActivePage()->m_objects.GetHead()); }
 
     std::unique_ptr<CVxApp> app;
     CMainFrame* frame = nullptr;
@@ -289,6 +312,58 @@ TEST_F(BarsInFrame, PageButtonsShowTheirPictures)
     portrait->Click();
     vx::PumpMessages();
     EXPECT_EQ(Sheet().m_orientation, 1);
+}
+
+// The text a user makes with the command bar's text step, typed and then made 24 pt and bold
+// from the text page: each change is an undo step of its own.
+TEST_F(BarsInFrame, SizeAndBoldOfTheTextPageChangeTheTypedText)
+{
+    ClickIn(frame->GetCommandBar(), VX_IDC_CMD_TEXT);
+    ASSERT_EQ(ExpressRow(), VX_ROW_TEXT);
+    ASSERT_EQ(doc->GetActivePage()->m_objects.GetCount(), 1);
+    auto* text = vx::DynamicDowncast<CTextObj>(FirstObject());
+    ASSERT_TRUE(text);
+    for (char16_t c : std::u16string(u"Hello"))
+        view->SendMessage(WM_CHAR, c, 1);
+    vx::PumpMessages();
+    CString typed;
+    text->GetText(typed, 0);
+    ASSERT_EQ(typed, CString(u"Hello"));
+    // The text starts at 10 pt, not bold.
+    text->m_font.SetPoint(100);
+    text->m_font.m_logFont.lfWeight = 400;
+    const int sizeBefore = text->m_font.m_size;
+    const int steps = UndoSteps();
+
+    CNaviText* page = vx::DynamicDowncast<CNaviText>(frame->GetExpressBar()->GetPageWnd(VX_ROW_TEXT));
+    ASSERT_TRUE(page);
+    auto* size = vx::DynamicDowncast<CComboBox>(page->GetDlgItem(int(VX_IDC_TEXT_SIZE)));
+    ASSERT_TRUE(size);
+    const int at = size->FindStringExact(-1, u"24");
+    ASSERT_GE(at, 0);
+    size->SetCurSel(at);
+    page->SendMessage(WM_COMMAND, WPARAM(MAKELONG(WORD(VX_IDC_TEXT_SIZE), WORD(CBN_SELCHANGE))), LPARAM(size->GetSafeHwnd()));
+    vx::PumpMessages();
+    EXPECT_EQ(text->m_font.m_size, 240);
+    EXPECT_EQ(UndoSteps(), steps + 1);
+
+    ClickIn(*page, VX_IDC_TEXT_BOLD);
+    EXPECT_EQ(text->m_font.m_logFont.lfWeight, 700);
+    EXPECT_EQ(text->m_font.m_size, 240);
+    EXPECT_EQ(UndoSteps(), steps + 2);
+    // The page shows what the text now is.
+    EXPECT_EQ(page->IsDlgButtonChecked(int(VX_IDC_TEXT_BOLD)), 1u);
+
+    // An undo step brings the object back as it was.
+    Undo();
+    text = vx::DynamicDowncast<CTextObj>(FirstObject());
+    ASSERT_TRUE(text);
+    EXPECT_LT(text->m_font.m_logFont.lfWeight, 700);
+    EXPECT_EQ(text->m_font.m_size, 240);
+    Undo();
+    text = vx::DynamicDowncast<CTextObj>(FirstObject());
+    ASSERT_TRUE(text);
+    EXPECT_EQ(text->m_font.m_size, sizeBefore);
 }
 
 } // namespace
