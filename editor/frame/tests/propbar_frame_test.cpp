@@ -17,12 +17,17 @@
 #include "vx/frame/pbtable.h"
 #include "vx/frame/pbtext.h"
 #include "vx/frame/propdock.h"
+#include "vx/objects/bitmapobj.h"
+#include "vx/objects/rectobj.h"
 #include "vx/objects/theme.h"
 #include "vx/textobj/fontpanel.h"
 #include "vx/textobj/textobj.h"
+#include "vx/testing/testsupport.h"
+#include "vx/ui/commdlg.h"
 #include "vx/ui/wnd.h"
 
 #include <QtGui/QFontMetrics>
+#include <QtGui/QImage>
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QApplication>
 
@@ -312,6 +317,91 @@ TEST_F(BarsInFrame, PageButtonsShowTheirPictures)
     portrait->Click();
     vx::PumpMessages();
     EXPECT_EQ(Sheet().m_orientation, 1);
+}
+
+// Each step of the command bar shows its page of the Express property bar and is the checked
+// step; the text step inserts a text only when the selection is not all text.
+TEST_F(BarsInFrame, TheCommandBarsStepsShowTheirPages)
+{
+    CCommandBar& steps = frame->GetCommandBar();
+    auto* text = new CTextObj(RECT{100, 100, 1500, 500});
+    doc->AddObject(text, FALSE, 0);
+    view->Select(text, FALSE);
+    vx::PumpMessages();
+    struct Case {
+        UINT button;
+        int row;
+        int objects; // on the page afterwards
+    };
+    const Case cases[] = {
+        {VX_IDC_CMD_PAPER, ResolvePageIndex(VX_ROW_PAPER_TAPE), 1},
+        // Only a text is selected: it is the one to edit.
+        {VX_IDC_CMD_TEXT, VX_ROW_TEXT, 1},
+        {VX_IDC_CMD_LAYOUT, VX_ROW_LAYOUT, 1},
+        {VX_IDC_CMD_FAVOURITES, VX_ROW_FAVORITES, 1},
+        // The picture step ends what was going on: nothing stays selected.
+        {VX_IDC_CMD_IMAGE, VX_ROW_IMAGE, 1},
+        // Nothing selected: a new text.
+        {VX_IDC_CMD_TEXT, VX_ROW_TEXT, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.button);
+        ClickIn(steps, c.button);
+        EXPECT_EQ(ExpressRow(), c.row);
+        EXPECT_EQ(steps.GetCheckedButton(), c.button);
+        EXPECT_EQ(doc->GetActivePage()->m_objects.GetCount(), c.objects);
+        if (c.button == VX_IDC_CMD_IMAGE)
+            EXPECT_TRUE(view->m_selection.IsEmpty());
+    }
+}
+
+// What the pages shown by the steps offer reaches the label through the real view: the paper
+// page turns the paper, the layout page enlarges the selection, the picture-insertion page
+// inserts a picture from a file; each in an undo step.
+TEST_F(BarsInFrame, ThePagesOfTheStepsChangeTheLabel)
+{
+    CCommandBar& steps = frame->GetCommandBar();
+    CLayoutSheet& sheet = Sheet();
+    sheet.m_orientation = 1;
+    ClickIn(steps, VX_IDC_CMD_PAPER);
+    CWnd* paper = frame->GetExpressBar()->GetPageWnd(ExpressRow());
+    ASSERT_TRUE(paper);
+    int steps0 = UndoSteps();
+    ClickIn(*paper, VX_IDC_SHEET_LANDSCAPE);
+    EXPECT_EQ(sheet.m_orientation, 0);
+    EXPECT_EQ(UndoSteps(), steps0 + 1);
+
+    auto* box = new CRectObj(RECT{200, 200, 600, 500});
+    doc->AddObject(box, FALSE, 0);
+    view->Select(box, FALSE);
+    vx::PumpMessages();
+    ClickIn(steps, VX_IDC_CMD_LAYOUT);
+    CWnd* layout = frame->GetExpressBar()->GetPageWnd(VX_ROW_LAYOUT);
+    ASSERT_TRUE(layout);
+    // The idle pass gives the page's buttons the view's command states.
+    frame->OnIdleUpdateBars();
+    frame->GetExpressBar()->OnUpdateCmdUI(frame, FALSE);
+    ASSERT_TRUE(layout->GetDlgItem(3830)->IsWindowEnabled());
+    const CRect before(box->m_rect);
+    steps0 = UndoSteps();
+    ClickIn(*layout, 3830);
+    EXPECT_GT(CRect(box->m_rect).Width(), before.Width());
+    EXPECT_EQ(UndoSteps(), steps0 + 1);
+
+    vx::test::TempDir dir;
+    QImage picture(40, 30, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    ASSERT_TRUE(picture.save(QString::fromStdString(dir / "red.png")));
+    vx::ScriptCommonDialogs({vx::CommonDialogAnswer{IDOK, {frametest::Wide(dir / "red.png")}}});
+    ClickIn(steps, VX_IDC_CMD_IMAGE);
+    CWnd* pictures = frame->GetExpressBar()->GetPageWnd(VX_ROW_IMAGE);
+    ASSERT_TRUE(pictures);
+    const auto objects = doc->GetActivePage()->m_objects.GetCount();
+    ClickIn(*pictures, 6008);
+    vx::ScriptCommonDialogs({}, false);
+    ASSERT_EQ(doc->GetActivePage()->m_objects.GetCount(), objects + 1);
+    EXPECT_TRUE(vx::DynamicDowncast<CBitmapObj>(
+        static_cast<CVxObj*>(doc->GetActivePage()->m_objects.GetTail())));
 }
 
 // The text a user makes with the command bar's text step, typed and then made 24 pt and bold
