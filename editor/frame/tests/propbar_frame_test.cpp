@@ -22,6 +22,7 @@
 #include "vx/objects/theme.h"
 #include "vx/textobj/fontpanel.h"
 #include "vx/textobj/textobj.h"
+#include "vx/textobj/vxstring.h"
 #include "vx/testing/testsupport.h"
 #include "vx/ui/commdlg.h"
 #include "vx/ui/wnd.h"
@@ -404,9 +405,10 @@ TEST_F(BarsInFrame, ThePagesOfTheStepsChangeTheLabel)
         static_cast<CVxObj*>(doc->GetActivePage()->m_objects.GetTail())));
 }
 
-// The text a user makes with the command bar's text step, typed and then made 24 pt and bold
-// from the text page: each change is an undo step of its own.
-TEST_F(BarsInFrame, SizeAndBoldOfTheTextPageChangeTheTypedText)
+// The text a user makes with the command bar's text step, made 24 pt and bold from the text
+// page while it is being typed: each change is an undo step of its own, and what is typed next
+// is 24 pt bold.
+TEST_F(BarsInFrame, SizeAndBoldOfTheTextPageGoToTheTextBeingTyped)
 {
     ClickIn(frame->GetCommandBar(), VX_IDC_CMD_TEXT);
     ASSERT_EQ(ExpressRow(), VX_ROW_TEXT);
@@ -443,8 +445,15 @@ TEST_F(BarsInFrame, SizeAndBoldOfTheTextPageChangeTheTypedText)
     EXPECT_EQ(UndoSteps(), steps + 2);
     // The page shows what the text now is.
     EXPECT_EQ(page->IsDlgButtonChecked(int(VX_IDC_TEXT_BOLD)), 1u);
+    view->SendMessage(WM_CHAR, u'!', 1);
+    vx::PumpMessages();
+    ASSERT_FALSE(text->m_runs.IsEmpty());
+    const auto* next = static_cast<CVxString*>(text->m_runs.GetTail());
+    EXPECT_EQ(next->m_font.m_logFont.lfWeight, 700);
+    EXPECT_EQ(next->m_font.m_size, 240);
 
-    // An undo step brings the object back as it was.
+    // Undo takes back the typing, then each change.
+    Undo();
     Undo();
     text = vx::DynamicDowncast<CTextObj>(FirstObject());
     ASSERT_TRUE(text);
@@ -454,6 +463,37 @@ TEST_F(BarsInFrame, SizeAndBoldOfTheTextPageChangeTheTypedText)
     text = vx::DynamicDowncast<CTextObj>(FirstObject());
     ASSERT_TRUE(text);
     EXPECT_EQ(text->m_font.m_size, sizeBefore);
+}
+
+// A text typed and then chosen with the selection tool is no longer edited: Bold and Italic of
+// the text page make every character of it bold and italic.
+TEST_F(BarsInFrame, TheStyleOfATextSelectedAfterTypingReachesAllItsCharacters)
+{
+    ClickIn(frame->GetCommandBar(), VX_IDC_CMD_TEXT);
+    auto* text = vx::DynamicDowncast<CTextObj>(FirstObject());
+    ASSERT_TRUE(text);
+    text->m_font.m_logFont.lfWeight = 400;
+    for (char16_t c : std::u16string(u"Hello"))
+        view->SendMessage(WM_CHAR, c, 1);
+    frame->SendMessage(WM_COMMAND, 820, 0);
+    vx::PumpMessages();
+    ASSERT_FALSE(view->m_selectText.m_pTextObj);
+    view->Select(text, FALSE);
+    vx::PumpMessages();
+    ASSERT_EQ(ExpressRow(), VX_ROW_TEXT);
+    CWnd* page = frame->GetExpressBar()->GetPageWnd(VX_ROW_TEXT);
+    ASSERT_TRUE(page);
+    ClickIn(*page, VX_IDC_TEXT_BOLD);
+    ClickIn(*page, VX_IDC_TEXT_ITALIC);
+    ASSERT_FALSE(text->m_runs.IsEmpty());
+    int characters = 0;
+    for (POSITION pos = text->m_runs.GetHeadPosition(); pos;) {
+        auto* run = static_cast<CVxString*>(text->m_runs.GetNext(pos));
+        characters += int(run->GetSize());
+        EXPECT_EQ(run->m_font.m_logFont.lfWeight, 700);
+        EXPECT_NE(run->m_font.m_logFont.lfItalic, 0);
+    }
+    EXPECT_EQ(characters, 5);
 }
 
 } // namespace
