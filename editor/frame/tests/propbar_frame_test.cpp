@@ -356,6 +356,31 @@ TEST_F(BarsInFrame, TheCommandBarsStepsShowTheirPages)
     }
 }
 
+// A press on the command bar outside its buttons brings the Express page in line: nothing
+// selected leaves the favourites page for the paper step, a selected text shows the text page.
+TEST_F(BarsInFrame, APressOnTheCommandBarFollowsTheSelection)
+{
+    CCommandBar& steps = frame->GetCommandBar();
+    ClickIn(steps, VX_IDC_CMD_FAVOURITES);
+    ASSERT_EQ(ExpressRow(), VX_ROW_FAVORITES);
+    steps.SendMessage(WM_LBUTTONDOWN, 0, MAKELPARAM(2, 2));
+    vx::PumpMessages();
+    EXPECT_EQ(ExpressRow(), ResolvePageIndex(VX_ROW_PAPER_TAPE));
+    EXPECT_EQ(steps.GetCheckedButton(), VX_IDC_CMD_PAPER);
+
+    auto* text = new CTextObj(RECT{100, 100, 1500, 500});
+    doc->AddObject(text, FALSE, 0);
+    ClickIn(steps, VX_IDC_CMD_LAYOUT);
+    view->Select(text, FALSE);
+    vx::PumpMessages();
+    // The layout page keeps its place while the selection changes.
+    ASSERT_EQ(ExpressRow(), VX_ROW_LAYOUT);
+    steps.SendMessage(WM_RBUTTONDOWN, 0, MAKELPARAM(2, 2));
+    vx::PumpMessages();
+    EXPECT_EQ(ExpressRow(), VX_ROW_TEXT);
+    EXPECT_EQ(steps.GetCheckedButton(), VX_IDC_CMD_TEXT);
+}
+
 // What the pages shown by the steps offer reaches the label through the real view: the paper
 // page turns the paper, the layout page enlarges the selection, the picture-insertion page
 // inserts a picture from a file; each in an undo step.
