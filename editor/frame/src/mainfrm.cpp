@@ -818,8 +818,11 @@ void CMainFrame::OnPropertyBarCommand(UINT nID)
 {
     CPropertyBar* bar = m_nMode == VX_MODE_PROFESSIONAL ? static_cast<CPropertyBar*>(m_propertyDock.get())
                                                         : static_cast<CPropertyBar*>(m_expressBar.get());
-    if (bar && bar->GetSafeHwnd())
-        bar->HandleBarCommand(nID);
+    if (!bar || !bar->GetSafeHwnd())
+        return;
+    if (m_nMode == VX_MODE_EXPRESS && !bar->IsVisible())
+        ShowControlBar(bar, TRUE, FALSE);
+    bar->HandleBarCommand(nID);
 }
 
 void CMainFrame::OnPaneCommand(UINT nID)

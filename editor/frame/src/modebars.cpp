@@ -4,7 +4,9 @@
 #include "vx/document/propsheetobj.h"
 #include "vx/document/vedoc.h"
 #include "vx/document/vxdoc.h"
+#include "vx/frame/exppropbar.h"
 #include "vx/frame/mainfrm.h"
+#include "vx/frame/proppage.h"
 #include "vx/printer/vxprinter.h"
 #include "vx/textobj/textobj.h"
 #include "vx/ui/app.h"
@@ -395,6 +397,8 @@ IMPLEMENT_DYNAMIC(CCommandBar, CDialogBar)
 BEGIN_MESSAGE_MAP(CCommandBar, CDialogBar)
     ON_COMMAND_RANGE(VX_IDC_CMD_NEW, VX_IDC_CMD_SAVE, OnCommandButton)
     ON_UPDATE_COMMAND_UI_RANGE(VX_IDC_CMD_NEW, VX_IDC_CMD_SAVE, OnUpdateCommandButton)
+    ON_WM_LBUTTONDOWN()
+    ON_WM_RBUTTONDOWN()
 END_MESSAGE_MAP()
 
 void CCommandBar::InitButtons() { SetCheckedButton(0); }
@@ -424,6 +428,7 @@ void CCommandBar::OnCommandButton(UINT nID)
         return;
     }
     CVxView* view = GetActiveVxView();
+    CMainFrame* frame = vx::DynamicDowncast<CMainFrame>(main);
     if (!view)
         return;
     switch (nID) {
@@ -449,16 +454,56 @@ void CCommandBar::OnCommandButton(UINT nID)
             auto* edited = vx::DynamicDowncast<CTextObj>(view->m_selectText.m_pTextObj);
             insert = !view->m_selectText.m_bActive || !edited || edited->GetTextLength() == 0;
         }
-        SetCheckedButton(nID);
+        if (frame)
+            frame->ShowExpressPage(VX_ROW_TEXT);
         if (insert)
             main->PostMessage(WM_COMMAND, kIdInsertText, 0);
         break;
     }
+    case VX_IDC_CMD_IMAGE:
+        if (frame)
+            frame->StartPictureStep();
+        break;
+    case VX_IDC_CMD_PAPER:
+        if (frame)
+            frame->ShowExpressPage(VX_ROW_PAPER_TAPE);
+        break;
+    case VX_IDC_CMD_FAVOURITES:
+        if (frame)
+            frame->ShowExpressPage(VX_ROW_FAVORITES);
+        break;
+    case VX_IDC_CMD_LAYOUT:
+        if (frame)
+            frame->ShowExpressPage(VX_ROW_LAYOUT);
+        break;
     default:
-        // Paper, image, favourites and layout show their pages of the Express property bar.
-        SetCheckedButton(nID);
         break;
     }
 }
 
 void CCommandBar::OnUpdateCommandButton(CCmdUI* pCmdUI) { pCmdUI->Enable(TRUE); }
+
+void CCommandBar::SyncExpressPage()
+{
+    CMainFrame* main = MainFrame();
+    CVxView* view = GetActiveVxView();
+    CExpPropertyBar* bar = main ? main->GetExpressBar() : nullptr;
+    if (!view || !bar || !bar->GetSafeHwnd())
+        return;
+    if (!view->m_selection.IsEmpty())
+        bar->ShowPageForSelection();
+    else if (bar->IsFavoritesPageCurrent() || bar->IsLayoutPageCurrent())
+        OnCommandButton(VX_IDC_CMD_PAPER);
+}
+
+void CCommandBar::OnLButtonDown(UINT nFlags, CPoint point)
+{
+    SyncExpressPage();
+    CDialogBar::OnLButtonDown(nFlags, point);
+}
+
+void CCommandBar::OnRButtonDown(UINT, CPoint)
+{
+    SyncExpressPage();
+    Default();
+}

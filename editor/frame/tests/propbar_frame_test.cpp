@@ -4,6 +4,7 @@
 #include "editorwindows.h"
 #include "pbpagekit.h"
 
+#include "vx/document/doccmd.h"
 #include "vx/document/layoutpage.h"
 #include "vx/document/undo.h"
 #include "vx/document/vxdoc.h"
@@ -16,12 +17,18 @@
 #include "vx/frame/pbtable.h"
 #include "vx/frame/pbtext.h"
 #include "vx/frame/propdock.h"
+#include "vx/objects/bitmapobj.h"
+#include "vx/objects/rectobj.h"
 #include "vx/objects/theme.h"
 #include "vx/textobj/fontpanel.h"
 #include "vx/textobj/textobj.h"
+#include "vx/textobj/vxstring.h"
+#include "vx/testing/testsupport.h"
+#include "vx/ui/commdlg.h"
 #include "vx/ui/wnd.h"
 
 #include <QtGui/QFontMetrics>
+#include <QtGui/QImage>
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QApplication>
 
@@ -80,6 +87,28 @@ protected:
         CWnd* w = page.GetDlgItem(int(id));
         return w ? int(w->SendMessage(BM_GETCHECK, 0, 0)) : -1;
     }
+    // A click on a button of the window, and what it posted carried out.
+    static void ClickIn(CWnd& parent, UINT id)
+    {
+        CWnd* w = parent.GetDlgItem(int(id));
+        ASSERT_TRUE(w) << id;
+        auto* button = qobject_cast<QAbstractButton*>(w->GetWidget());
+        ASSERT_TRUE(button) << id;
+        button->click();
+        vx::PumpMessages();
+    }
+    int ExpressRow() const
+    {
+        CExpPropertyBar* bar = frame->GetExpressBar();
+        return bar->IndexOfPage(bar->GetCurrentPage());
+    }
+    int UndoSteps() { return doc->GetActivePage()->m_undo.CountUndoable(); }
+    void Undo()
+    {
+        frame->SendMessage(WM_COMMAND, VX_ID_EDIT_UNDO, 0);
+        vx::PumpMessages();
+    }
+    CVxObj* FirstObject() { return static_cast<CVxObj*>(doc->GetActivePage()->m_objects.GetHead()); }
 
     std::unique_ptr<CVxApp> app;
     CMainFrame* frame = nullptr;
@@ -289,6 +318,207 @@ TEST_F(BarsInFrame, PageButtonsShowTheirPictures)
     portrait->Click();
     vx::PumpMessages();
     EXPECT_EQ(Sheet().m_orientation, 1);
+}
+
+// Each step of the command bar shows its page of the Express property bar and is the checked
+// step; the text step inserts a text only when the selection is not all text.
+TEST_F(BarsInFrame, TheCommandBarsStepsShowTheirPages)
+{
+    CCommandBar& steps = frame->GetCommandBar();
+    auto* text = new CTextObj(RECT{100, 100, 1500, 500});
+    doc->AddObject(text, FALSE, 0);
+    view->Select(text, FALSE);
+    vx::PumpMessages();
+    struct Case {
+        UINT button;
+        int row;
+        int objects; // on the page afterwards
+    };
+    const Case cases[] = {
+        {VX_IDC_CMD_PAPER, ResolvePageIndex(VX_ROW_PAPER_TAPE), 1},
+        // Only a text is selected: it is the one to edit.
+        {VX_IDC_CMD_TEXT, VX_ROW_TEXT, 1},
+        {VX_IDC_CMD_LAYOUT, VX_ROW_LAYOUT, 1},
+        {VX_IDC_CMD_FAVOURITES, VX_ROW_FAVORITES, 1},
+        // The picture step ends what was going on: nothing stays selected.
+        {VX_IDC_CMD_IMAGE, VX_ROW_IMAGE, 1},
+        // Nothing selected: a new text.
+        {VX_IDC_CMD_TEXT, VX_ROW_TEXT, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.button);
+        ClickIn(steps, c.button);
+        EXPECT_EQ(ExpressRow(), c.row);
+        EXPECT_EQ(steps.GetCheckedButton(), c.button);
+        EXPECT_EQ(doc->GetActivePage()->m_objects.GetCount(), c.objects);
+        if (c.button == VX_IDC_CMD_IMAGE)
+            EXPECT_TRUE(view->m_selection.IsEmpty());
+    }
+}
+
+// A press on the command bar outside its buttons brings the Express page in line: nothing
+// selected leaves the favourites page for the paper step, a selected text shows the text page.
+TEST_F(BarsInFrame, APressOnTheCommandBarFollowsTheSelection)
+{
+    CCommandBar& steps = frame->GetCommandBar();
+    ClickIn(steps, VX_IDC_CMD_FAVOURITES);
+    ASSERT_EQ(ExpressRow(), VX_ROW_FAVORITES);
+    steps.SendMessage(WM_LBUTTONDOWN, 0, MAKELPARAM(2, 2));
+    vx::PumpMessages();
+    EXPECT_EQ(ExpressRow(), ResolvePageIndex(VX_ROW_PAPER_TAPE));
+    EXPECT_EQ(steps.GetCheckedButton(), VX_IDC_CMD_PAPER);
+
+    auto* text = new CTextObj(RECT{100, 100, 1500, 500});
+    doc->AddObject(text, FALSE, 0);
+    ClickIn(steps, VX_IDC_CMD_LAYOUT);
+    view->Select(text, FALSE);
+    vx::PumpMessages();
+    // The layout page keeps its place while the selection changes.
+    ASSERT_EQ(ExpressRow(), VX_ROW_LAYOUT);
+    steps.SendMessage(WM_RBUTTONDOWN, 0, MAKELPARAM(2, 2));
+    vx::PumpMessages();
+    EXPECT_EQ(ExpressRow(), VX_ROW_TEXT);
+    EXPECT_EQ(steps.GetCheckedButton(), VX_IDC_CMD_TEXT);
+}
+
+// What the pages shown by the steps offer reaches the label through the real view: the paper
+// page turns the paper, the layout page enlarges the selection, the picture-insertion page
+// inserts a picture from a file; each in an undo step.
+TEST_F(BarsInFrame, ThePagesOfTheStepsChangeTheLabel)
+{
+    CCommandBar& steps = frame->GetCommandBar();
+    CLayoutSheet& sheet = Sheet();
+    sheet.m_orientation = 1;
+    ClickIn(steps, VX_IDC_CMD_PAPER);
+    CWnd* paper = frame->GetExpressBar()->GetPageWnd(ExpressRow());
+    ASSERT_TRUE(paper);
+    int steps0 = UndoSteps();
+    ClickIn(*paper, VX_IDC_SHEET_LANDSCAPE);
+    EXPECT_EQ(sheet.m_orientation, 0);
+    EXPECT_EQ(UndoSteps(), steps0 + 1);
+
+    auto* box = new CRectObj(RECT{200, 200, 600, 500});
+    doc->AddObject(box, FALSE, 0);
+    view->Select(box, FALSE);
+    vx::PumpMessages();
+    ClickIn(steps, VX_IDC_CMD_LAYOUT);
+    CWnd* layout = frame->GetExpressBar()->GetPageWnd(VX_ROW_LAYOUT);
+    ASSERT_TRUE(layout);
+    // The idle pass gives the page's buttons the view's command states.
+    frame->OnIdleUpdateBars();
+    frame->GetExpressBar()->OnUpdateCmdUI(frame, FALSE);
+    ASSERT_TRUE(layout->GetDlgItem(3830)->IsWindowEnabled());
+    const CRect before(box->m_rect);
+    steps0 = UndoSteps();
+    ClickIn(*layout, 3830);
+    EXPECT_GT(CRect(box->m_rect).Width(), before.Width());
+    EXPECT_EQ(UndoSteps(), steps0 + 1);
+
+    vx::test::TempDir dir;
+    QImage picture(40, 30, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    ASSERT_TRUE(picture.save(QString::fromStdString(dir / "red.png")));
+    vx::ScriptCommonDialogs({vx::CommonDialogAnswer{IDOK, {frametest::Wide(dir / "red.png")}}});
+    ClickIn(steps, VX_IDC_CMD_IMAGE);
+    CWnd* pictures = frame->GetExpressBar()->GetPageWnd(VX_ROW_IMAGE);
+    ASSERT_TRUE(pictures);
+    const auto objects = doc->GetActivePage()->m_objects.GetCount();
+    ClickIn(*pictures, 6008);
+    vx::ScriptCommonDialogs({}, false);
+    ASSERT_EQ(doc->GetActivePage()->m_objects.GetCount(), objects + 1);
+    EXPECT_TRUE(vx::DynamicDowncast<CBitmapObj>(
+        static_cast<CVxObj*>(doc->GetActivePage()->m_objects.GetTail())));
+}
+
+// The text a user makes with the command bar's text step, made 24 pt and bold from the text
+// page while it is being typed: each change is an undo step of its own, and what is typed next
+// is 24 pt bold.
+TEST_F(BarsInFrame, SizeAndBoldOfTheTextPageGoToTheTextBeingTyped)
+{
+    ClickIn(frame->GetCommandBar(), VX_IDC_CMD_TEXT);
+    ASSERT_EQ(ExpressRow(), VX_ROW_TEXT);
+    ASSERT_EQ(doc->GetActivePage()->m_objects.GetCount(), 1);
+    auto* text = vx::DynamicDowncast<CTextObj>(FirstObject());
+    ASSERT_TRUE(text);
+    for (char16_t c : std::u16string(u"Hello"))
+        view->SendMessage(WM_CHAR, c, 1);
+    vx::PumpMessages();
+    CString typed;
+    text->GetText(typed, 0);
+    ASSERT_EQ(typed, CString(u"Hello"));
+    // The text starts at 10 pt, not bold.
+    text->m_font.SetPoint(100);
+    text->m_font.m_logFont.lfWeight = 400;
+    const int sizeBefore = text->m_font.m_size;
+    const int steps = UndoSteps();
+
+    CNaviText* page = vx::DynamicDowncast<CNaviText>(frame->GetExpressBar()->GetPageWnd(VX_ROW_TEXT));
+    ASSERT_TRUE(page);
+    auto* size = vx::DynamicDowncast<CComboBox>(page->GetDlgItem(int(VX_IDC_TEXT_SIZE)));
+    ASSERT_TRUE(size);
+    const int at = size->FindStringExact(-1, u"24");
+    ASSERT_GE(at, 0);
+    size->SetCurSel(at);
+    page->SendMessage(WM_COMMAND, WPARAM(MAKELONG(WORD(VX_IDC_TEXT_SIZE), WORD(CBN_SELCHANGE))), LPARAM(size->GetSafeHwnd()));
+    vx::PumpMessages();
+    EXPECT_EQ(text->m_font.m_size, 240);
+    EXPECT_EQ(UndoSteps(), steps + 1);
+
+    ClickIn(*page, VX_IDC_TEXT_BOLD);
+    EXPECT_EQ(text->m_font.m_logFont.lfWeight, 700);
+    EXPECT_EQ(text->m_font.m_size, 240);
+    EXPECT_EQ(UndoSteps(), steps + 2);
+    // The page shows what the text now is.
+    EXPECT_EQ(page->IsDlgButtonChecked(int(VX_IDC_TEXT_BOLD)), 1u);
+    view->SendMessage(WM_CHAR, u'!', 1);
+    vx::PumpMessages();
+    ASSERT_FALSE(text->m_runs.IsEmpty());
+    const auto* next = static_cast<CVxString*>(text->m_runs.GetTail());
+    EXPECT_EQ(next->m_font.m_logFont.lfWeight, 700);
+    EXPECT_EQ(next->m_font.m_size, 240);
+
+    // Undo takes back the typing, then each change.
+    Undo();
+    Undo();
+    text = vx::DynamicDowncast<CTextObj>(FirstObject());
+    ASSERT_TRUE(text);
+    EXPECT_LT(text->m_font.m_logFont.lfWeight, 700);
+    EXPECT_EQ(text->m_font.m_size, 240);
+    Undo();
+    text = vx::DynamicDowncast<CTextObj>(FirstObject());
+    ASSERT_TRUE(text);
+    EXPECT_EQ(text->m_font.m_size, sizeBefore);
+}
+
+// A text typed and then chosen with the selection tool is no longer edited: Bold and Italic of
+// the text page make every character of it bold and italic.
+TEST_F(BarsInFrame, TheStyleOfATextSelectedAfterTypingReachesAllItsCharacters)
+{
+    ClickIn(frame->GetCommandBar(), VX_IDC_CMD_TEXT);
+    auto* text = vx::DynamicDowncast<CTextObj>(FirstObject());
+    ASSERT_TRUE(text);
+    text->m_font.m_logFont.lfWeight = 400;
+    for (char16_t c : std::u16string(u"Hello"))
+        view->SendMessage(WM_CHAR, c, 1);
+    frame->SendMessage(WM_COMMAND, 820, 0);
+    vx::PumpMessages();
+    ASSERT_FALSE(view->m_selectText.m_pTextObj);
+    view->Select(text, FALSE);
+    vx::PumpMessages();
+    ASSERT_EQ(ExpressRow(), VX_ROW_TEXT);
+    CWnd* page = frame->GetExpressBar()->GetPageWnd(VX_ROW_TEXT);
+    ASSERT_TRUE(page);
+    ClickIn(*page, VX_IDC_TEXT_BOLD);
+    ClickIn(*page, VX_IDC_TEXT_ITALIC);
+    ASSERT_FALSE(text->m_runs.IsEmpty());
+    int characters = 0;
+    for (POSITION pos = text->m_runs.GetHeadPosition(); pos;) {
+        auto* run = static_cast<CVxString*>(text->m_runs.GetNext(pos));
+        characters += int(run->GetSize());
+        EXPECT_EQ(run->m_font.m_logFont.lfWeight, 700);
+        EXPECT_NE(run->m_font.m_logFont.lfItalic, 0);
+    }
+    EXPECT_EQ(characters, 5);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "vx/document/undo.h"
 #include "vx/document/vxdoc.h"
 #include "vx/objects/tableobj.h"
+#include "vx/view/selstate.h"
 #include "vx/view/vxview.h"
 #include "vx/textobj/textobj.h"
 
@@ -30,11 +31,15 @@ void ApplyToText(CVxDoc* doc, CVxObj* obj, int* code, UINT mask, int part, CVxPa
 
 int CVxView::ApplyTextStyleToEditedText(UINT mask, int part, CVxPanel* panel)
 {
+    // Any text edited in place takes it, also one whose edit is not active yet (a new text
+    // being typed); the edit is active afterwards.
     auto* text = DYNAMIC_DOWNCAST(CTextObj, m_selectText.m_pTextObj);
-    if (!text || !m_selectText.m_bActive || !(mask & 0xF0000308u))
+    if (!text || !(mask & 0xF0000308u))
         return 0;
+    HideViewCaret(this);
     int code = 405;
     ApplyToText(DYNAMIC_DOWNCAST(CVxDoc, GetDocument()), text, &code, mask, part, panel);
+    m_selectText.ActivateEdit(this, TRUE);
     return 1;
 }
 

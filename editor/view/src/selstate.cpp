@@ -133,9 +133,13 @@ void CSelectText::SetTextObj(CVxObj* text, CVxObj* table)
     if (CVxObj* old = m_pTextObj) {
         if (vx::TextOwner(old) == this)
             SetTextOwner(old, nullptr);
-        if (auto* t = DYNAMIC_DOWNCAST(CTextObj, old))
+        // Its editing ends: a style chosen later goes to its whole text, not to a selection.
+        if (auto* t = DYNAMIC_DOWNCAST(CTextObj, old)) {
             t->m_selStart = t->m_selEnd = t->m_caretPos;
-        old->Invalidate(nullptr);
+            t->EndEditAndInvalidate();
+        } else {
+            old->Invalidate(nullptr);
+        }
     }
     m_pTextObj = text;
     m_bActive = FALSE;

@@ -79,12 +79,14 @@ int vx::ApplyTextLayoutRecord(CVxView* view, UINT items, const CTextStatus& reco
         return 0;
     auto* doc = DYNAMIC_DOWNCAST(CVxDoc, view->GetDocument());
     auto* source = const_cast<CTextStatus*>(&record);
-    if (auto* edited = DYNAMIC_DOWNCAST(CTextObj, view->m_selectText.m_pTextObj); edited && view->m_selectText.m_bActive) {
+    // The text edited in place first, whether or not its edit is active yet; it is afterwards.
+    if (auto* edited = DYNAMIC_DOWNCAST(CTextObj, view->m_selectText.m_pTextObj)) {
         int code = kUndoTextInPlace;
         if (doc)
             doc->RecordUndoInPendingStep(edited, VX_UNDO_CHANGED, &code);
         edited->ApplyPanel(VX_TEXT_PART_LAYOUT, int(items), source);
         Changed(doc, edited);
+        view->m_selectText.ActivateEdit(view, TRUE);
         return 1;
     }
     int code = kUndoTextStyle;

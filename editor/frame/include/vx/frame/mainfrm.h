@@ -127,6 +127,11 @@ public:
     // 762 to 770 to the bar of the mode; 790 to 797 show or hide dock panes, 798 toggles the
     // dock's automatic arrangement.
     void OnPropertyBarCommand(UINT nID);
+    // The command bar's steps (mainfrmexpress.cpp): a page of the Express property bar, the
+    // bar shown first when hidden; the picture step first ends the current action (the tool
+    // cancelled, nothing selected) unless a table cell is being edited.
+    void ShowExpressPage(int index);
+    void StartPictureStep();
     void OnPaneCommand(UINT nID);
     void OnUpdatePaneCommand(CCmdUI* pCmdUI);
 

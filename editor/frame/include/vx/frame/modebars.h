@@ -95,8 +95,14 @@ public:
     // The checked step button, 0 when none.
     UINT GetCheckedButton() const;
 
+    // With a label view and the Express property bar: a selection shows its page; nothing
+    // selected while the favourites or layout page is shown runs the paper step.
+    void SyncExpressPage();
+
     void OnCommandButton(UINT nID);
     void OnUpdateCommandButton(CCmdUI* pCmdUI);
+    void OnLButtonDown(UINT nFlags, CPoint point);
+    void OnRButtonDown(UINT nFlags, CPoint point);
 
 protected:
     DECLARE_MESSAGE_MAP()
