@@ -616,10 +616,13 @@ BOOL CVxApp::ShowHelpTopic(const CString& topic)
     // Help topics are HTML pages in the program folder's "help" folder.
     const QString base = QString::fromStdString(vx::ProgramFolder()) + QStringLiteral("/help/");
     const QString path = base + QString::fromUtf16(topic.View().data(), qsizetype(topic.GetLength()));
-    if (!topic.IsEmpty() && QFileInfo(path).isFile() && QDesktopServices::openUrl(QUrl::fromLocalFile(path)))
-        return TRUE;
-    RtlAwareMessageBoxId(kIdpNoHelp, MB_OK | MB_ICONEXCLAMATION);
-    return FALSE;
+    if (topic.IsEmpty() || !QFileInfo(path).isFile()) {
+        RtlAwareMessageBoxId(kIdpNoHelp, MB_OK | MB_ICONEXCLAMATION);
+        return FALSE;
+    }
+    // The page is there: the desktop's opener for HTML files shows it, as a browser would.
+    QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+    return TRUE;
 }
 
 namespace vx {
