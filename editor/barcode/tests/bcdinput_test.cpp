@@ -555,6 +555,10 @@ TEST_F(BcdInputFilterTest, ATwoDimensionalCodeChosenOnTheProtocolPageGetsAFieldT
             multiLine = (field->GetStyle() & ES_MULTILINE) != 0;
             shown = w->isVisibleTo(page->GetWidget());
             inside = w->height() > 0 && w->width() > 0 && page->GetWidget()->rect().contains(w->geometry());
+            // The lines of the field leave the buttons below them free to press.
+            for (int id : {15154, 15155})
+                if (CWnd* below = page->GetDlgItem(id))
+                    EXPECT_FALSE(below->GetWidget()->geometry().intersects(w->geometry())) << id;
             okBefore = sheet->GetDlgItem(IDOK)->IsWindowEnabled() != FALSE;
             for (QChar ch : QString::fromUtf16(c.typed)) {
                 QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(ch));
