@@ -19,6 +19,7 @@
 #include <string>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -434,3 +435,53 @@ TEST_F(ProgramLabel, ASecondStartHandsItsLabelToTheFirst)
 }
 
 } // namespace
+
+// ---- the print switches
+
+// The sample on the family's 62 mm queues: /p prints on the printer the editor starts with
+// (no choice saved: the first of the family, here also the spooler's default), /pt on the one
+// it names, each without a window, and the program ends with 0 once the job is spooled.
+TEST_F(ProgramLabel, PrintSwitchesSpoolTheLabelAndEnd)
+{
+    ASSERT_TRUE(cups.AddQueue("a-wide", "q-l62.ppd"));
+    ASSERT_TRUE(cups.AddQueue("other", "q-l62c.ppd"));
+    ASSERT_TRUE(cups.Lpadmin("-d a-wide"));
+    const QString sample = QString::fromUtf8(VxTestPath("VX_SAMPLE_DIR")) + QStringLiteral("/sample.lbx");
+    struct Case {
+        const char* what;
+        QStringList args;
+        const char* queue;
+        const char* idle;
+    };
+    const Case cases[] = {
+        {"/p", {QStringLiteral("/p"), sample}, "a-wide", "other"},
+        {"/pt", {QStringLiteral("/pt"), sample, QStringLiteral("other")}, "other", "a-wide"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove(cups.Output(c.queue));
+        std::filesystem::remove(cups.Output(c.idle));
+        const Ran ran = RunToEnd(ProgramPath(), c.args, Environment(true));
+        EXPECT_FALSE(ran.crashed);
+        EXPECT_EQ(ran.code, 0) << ran.err.toStdString();
+        // The file queue writes the job once cupsd has run it.
+        const std::string pdf = cups.Output(c.queue);
+        for (int i = 0; i < 100 && !std::filesystem::exists(pdf); ++i)
+            usleep(100000);
+        ASSERT_TRUE(std::filesystem::exists(pdf));
+        const std::string txt = dir / "job.txt";
+        for (int i = 0; i < 50; ++i) {
+            std::filesystem::remove(txt);
+            if (std::system(("pdftotext -q '" + pdf + "' '" + txt + "'").c_str()) == 0 &&
+                vx::test::ReadAll(txt).find("Fúrógép") != std::string::npos)
+                break;
+            usleep(100000);
+        }
+        EXPECT_NE(vx::test::ReadAll(txt).find("Fúrógép"), std::string::npos);
+        EXPECT_FALSE(std::filesystem::exists(cups.Output(c.idle)));
+    }
+    // A printer that is not there prints nowhere and says so in the exit code.
+    const Ran missing = RunToEnd(ProgramPath(), {QStringLiteral("/pt"), sample, QStringLiteral("absent")}, Environment(true));
+    EXPECT_FALSE(missing.crashed);
+    EXPECT_EQ(missing.code, 1);
+}

@@ -645,7 +645,9 @@ void CBcdInputEdit::Recreate(CBcdInputDlg* owner, int protocol)
         r.bottom = r.top + n * U;
         return r;
     };
-    DWORD style = templateStyle;
+    // The field is always shown: the style first seen may come from a page that was not
+    // shown yet, and a field made again without WS_VISIBLE stays hidden.
+    DWORD style = templateStyle | WS_VISIBLE;
     CRect rect = templateRect;
     const bool locked = owner->sheet && owner->sheet->dataLocked;
     if (protocol & 0x200) {

@@ -4,6 +4,7 @@
 #include "sheettestkit.h"
 #include "vx/barcode/bcdinputdlg.h"
 #include "vx/barcode/bcdobj.h"
+#include "vx/barcode/bcdpages.h"
 #include "vx/barcode/bcdsheet.h"
 #include "vx/document/layoutpage.h"
 #include "vx/document/vxdoc.h"
@@ -515,6 +516,67 @@ TEST_F(BcdInputFilterTest, TwoDimensionalCodesTypeSeveralLines)
         EXPECT_EQ(multiLine, c.multiLine);
         EXPECT_EQ(height, c.lines ? c.lines * unit : templateHeight);
         EXPECT_EQ(std::u16string(text.View()), u"ABC");
+    }
+}
+
+TEST_F(BcdInputFilterTest, ATwoDimensionalCodeChosenOnTheProtocolPageGetsAFieldToTypeIn)
+{
+    // As a user goes: a linear code first, the 2D kind chosen on the protocol page, back on
+    // the input page the data typed into the field, and OK.
+    struct Case {
+        int protocol;
+        const char16_t* typed;
+        const char* stored;
+    } cases[] = {
+        {783, u"QR DATA 1", "QR DATA 1"},
+        {782, u"PDF417 DATA", "PDF417 DATA"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.protocol);
+        obj->m_protocol = BCD_CODE39;
+        obj->SetData("");
+        bool shown = false, inside = false, multiLine = false, okBefore = true, okAfter = false;
+        const BOOL answer = sheettest::EditWithSheet(obj, [&](CBcdSheet* sheet) {
+            sheet->SetActivePage(1);
+            CListBox& list = sheet->protocolPage->protocolList;
+            for (int i = 0; i < list.GetCount(); ++i)
+                if (int(list.GetItemData(i)) == c.protocol)
+                    list.SetCurSel(i);
+            sheet->protocolPage->OnSelectionChanged();
+            sheet->SetActivePage(0);
+            CBcdInputDlg* page = sheet->inputPage;
+            CWnd* field = page->GetDlgItem(15153);
+            if (!field || !field->GetWidget()) {
+                ADD_FAILURE() << "no data field";
+                sheet->SendMessage(WM_COMMAND, IDCANCEL);
+                return;
+            }
+            QWidget* w = field->GetWidget();
+            multiLine = (field->GetStyle() & ES_MULTILINE) != 0;
+            shown = w->isVisibleTo(page->GetWidget());
+            inside = w->height() > 0 && w->width() > 0 && page->GetWidget()->rect().contains(w->geometry());
+            // The lines of the field leave the buttons below them free to press.
+            for (int id : {15154, 15155})
+                if (CWnd* below = page->GetDlgItem(id))
+                    EXPECT_FALSE(below->GetWidget()->geometry().intersects(w->geometry())) << id;
+            okBefore = sheet->GetDlgItem(IDOK)->IsWindowEnabled() != FALSE;
+            for (QChar ch : QString::fromUtf16(c.typed)) {
+                QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(ch));
+                QApplication::sendEvent(w->focusProxy() ? w->focusProxy() : w, &press);
+            }
+            okAfter = sheet->GetDlgItem(IDOK)->IsWindowEnabled() != FALSE;
+            sheet->SendMessage(WM_COMMAND, IDOK);
+            if (sheettest::RunningSheet() == sheet)
+                sheet->SendMessage(WM_COMMAND, IDCANCEL);
+        });
+        EXPECT_TRUE(multiLine);
+        EXPECT_TRUE(shown);
+        EXPECT_TRUE(inside);
+        EXPECT_FALSE(okBefore);
+        EXPECT_TRUE(okAfter);
+        EXPECT_TRUE(answer);
+        EXPECT_EQ(obj->m_protocol, c.protocol);
+        EXPECT_EQ(obj->GetData(), c.stored);
     }
 }
 

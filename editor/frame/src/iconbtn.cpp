@@ -12,6 +12,7 @@
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
 #include <QtGui/QRadialGradient>
+#include <QtGui/QFocusEvent>
 #include <QtWidgets/QPushButton>
 
 #include <algorithm>
@@ -67,6 +68,20 @@ protected:
     {
         m_owner->SendMessage(kMouseLeave);
         QPushButton::leaveEvent(e);
+    }
+    void focusInEvent(QFocusEvent* e) override
+    {
+        QPushButton::focusInEvent(e);
+        // Moving the focus onto a radio button selects it; the focus that comes back with
+        // its window or after a menu, or that a press brings, selects nothing: a button
+        // that opens a dialog would open it again each time the dialog closes.
+        const Qt::FocusReason reason = e->reason();
+        if (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason || reason == Qt::MouseFocusReason)
+            return;
+        if (m_owner->IsRadio())
+            if (CWnd* parent = m_owner->GetParent())
+                parent->SendMessage(WM_COMMAND, WPARAM(MAKELONG(WORD(m_owner->GetDlgCtrlID()), BN_CLICKED)),
+                                    reinterpret_cast<LPARAM>(m_owner->GetSafeHwnd()));
     }
 
 private:
@@ -238,15 +253,6 @@ LRESULT CIconButton::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         if (IsWindowEnabled())
             Click();
         return 0;
-    case WM_SETFOCUS: {
-        const LRESULT r = CButton::WindowProc(message, wParam, lParam);
-        // Moving the focus onto a radio button selects it.
-        if (IsRadio())
-            if (CWnd* parent = GetParent())
-                parent->SendMessage(WM_COMMAND, WPARAM(MAKELONG(WORD(GetDlgCtrlID()), BN_CLICKED)),
-                                    reinterpret_cast<LPARAM>(m_hWnd));
-        return r;
-    }
     default:
         break;
     }

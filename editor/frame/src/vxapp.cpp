@@ -25,6 +25,7 @@
 #include "vx/ui/msgbox.h"
 #include "vx/ui/res.h"
 #include "vx/view/mediamonitor.h"
+#include "vx/view/printjob.h"
 #include "vx/view/vxview.h"
 
 #include <QtCore/QDir>
@@ -62,7 +63,6 @@ constexpr UINT kIdFileNew = 57600;
 constexpr UINT kIdFileOpen = 57601;
 constexpr UINT kIdAppAbout = 57664;
 constexpr UINT kIdAppExit = 57665;
-constexpr UINT kIdPrintDirect = 57608;
 constexpr UINT kIdMruFirst = 57616;
 // The recent-file list: the options bound its length ("MaxMRU") to 16.
 constexpr LPCWSTR kRecentFileSection = u"Recent File List";
@@ -250,15 +250,36 @@ BOOL CVxApp::ProcessShellCommand()
         return OpenDocumentFile(m_cmdInfo.m_strFileName) != nullptr;
     case CCommandLineInfo::FilePrint:
     case CCommandLineInfo::FilePrintTo:
-        // The label prints on its printer and the program ends.
-        if (!OpenDocumentFile(m_cmdInfo.m_strFileName))
-            return FALSE;
-        m_pMainWnd->PostMessage(WM_COMMAND, kIdPrintDirect, 0);
-        m_pMainWnd->PostMessage(WM_COMMAND, kIdAppExit, 0);
-        return TRUE;
+        // The label prints and the program ends; the exit code tells whether it printed.
+        m_nExitCode = PrintShellDocument() ? 0 : 1;
+        return FALSE;
     default:
         return TRUE;
     }
+}
+
+BOOL CVxApp::PrintShellDocument()
+{
+    auto* doc = vx::DynamicDowncast<CVxDoc>(OpenDocumentFile(m_cmdInfo.m_strFileName));
+    if (!doc)
+        return FALSE;
+    CLayoutPage* page = doc->GetActivePage();
+    BOOL printed = page != nullptr;
+    // Print-to names the printer; a name that is not there prints nowhere else.
+    if (printed && m_cmdInfo.m_nShellCommand == CCommandLineInfo::FilePrintTo) {
+        // The list stands in another printer for a name it lacks: only the named one will do.
+        CVXPrinter* printer = GetPrinterList().FindOrAddPrinter(m_cmdInfo.m_strPrinterName, 0);
+        if (printer && m_cmdInfo.m_strPrinterName.CompareNoCase(printer->DisplayName()) == 0)
+            page->m_sheet.SetPrinter(printer);
+        else
+            printed = FALSE;
+    }
+    // Run to its end here, before anything posted can close the document under the job; a
+    // print without a window asks nothing afterwards.
+    if (printed)
+        printed = VxRunPrintCommand(doc, TRUE, m_pMainWnd, FALSE) > 0;
+    doc->OnCloseDocument();
+    return printed;
 }
 
 void CVxApp::StartRequestServer()
@@ -595,10 +616,13 @@ BOOL CVxApp::ShowHelpTopic(const CString& topic)
     // Help topics are HTML pages in the program folder's "help" folder.
     const QString base = QString::fromStdString(vx::ProgramFolder()) + QStringLiteral("/help/");
     const QString path = base + QString::fromUtf16(topic.View().data(), qsizetype(topic.GetLength()));
-    if (!topic.IsEmpty() && QFileInfo(path).isFile() && QDesktopServices::openUrl(QUrl::fromLocalFile(path)))
-        return TRUE;
-    RtlAwareMessageBoxId(kIdpNoHelp, MB_OK | MB_ICONEXCLAMATION);
-    return FALSE;
+    if (topic.IsEmpty() || !QFileInfo(path).isFile()) {
+        RtlAwareMessageBoxId(kIdpNoHelp, MB_OK | MB_ICONEXCLAMATION);
+        return FALSE;
+    }
+    // The page is there: the desktop's opener for HTML files shows it, as a browser would.
+    QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+    return TRUE;
 }
 
 namespace vx {

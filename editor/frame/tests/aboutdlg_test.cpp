@@ -4,11 +4,16 @@
 #include "urlcatcher.h"
 #include "vx/frame/aboutdlg.h"
 
+#include "vx/base/file.h"
 #include "vx/base/profile.h"
 #include "vx/document/vxdlg.h"
 #include "vx/ui/cursor.h"
+#include "vx/testing/testpaths.h"
 #include "vx/ui/dlg.h"
+#include "vx/ui/msgbox.h"
+#include "vx/ui/res.h"
 
+#include <QtCore/QFileInfo>
 #include <QtCore/QPointer>
 #include <QtCore/QTimer>
 #include <QtCore/QUrl>
@@ -217,6 +222,62 @@ TEST_F(AboutBox, CommandOpensTheAboutBox)
     });
     frame->SendMessage(WM_COMMAND, 57664, 0);
     EXPECT_TRUE(opened);
+    frametest::CloseEditorWindows(app, frame);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(AboutBox, HelpCommandsOpenTheirPagesFromTheProgramFolder)
+{
+    std::unique_ptr<CVxApp> app;
+    CMainFrame* frame = nullptr;
+    ASSERT_NO_FATAL_FAILURE(frametest::OpenEditorWindows(app, frame));
+    // The program's folder, where the build puts the pages; the desktop's opener stands aside.
+    vx::SetProgramPathForTests(std::string(VxTestPath("VX_PROGRAM_FOLDER")) + "/VxDesigner");
+    frametest::UrlCatcher opener;
+    QDesktopServices::setUrlHandler(QStringLiteral("file"), &opener, "open");
+    vx::ScriptMessageBoxes({});
+    const QString help = QString::fromUtf8(VxTestPath("VX_PROGRAM_FOLDER")) + QStringLiteral("/help/");
+    struct Case {
+        int mode; // 0: as the frame stands
+        UINT command;
+        const char* page;
+    } cases[] = {
+        {VX_MODE_EXPRESS, 803, "001/000901lessonExpress.html"},
+        {VX_MODE_PROFESSIONAL, 803, "001/003101lessonProfessional.html"},
+        {0, 804, "about.html"},
+        {0, 57667, "opening.html"},
+        {0, 57670, "opening.html"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        if (c.mode == VX_MODE_EXPRESS)
+            frame->EnterExpressMode(1);
+        else if (c.mode == VX_MODE_PROFESSIONAL)
+            frame->EnterProfessionalMode(1);
+        opener.urls.clear();
+        const size_t boxes = vx::MessageBoxRecord().size();
+        frame->SendMessage(WM_COMMAND, c.command, 0);
+        EXPECT_EQ(vx::MessageBoxRecord().size(), boxes) << "the page opens without a message";
+        ASSERT_EQ(opener.urls.size(), 1u);
+        const QString path = QUrl(opener.urls[0]).toLocalFile();
+        EXPECT_EQ(QFileInfo(path).canonicalFilePath(), QFileInfo(help + QString::fromUtf8(c.page)).canonicalFilePath());
+        EXPECT_TRUE(QFileInfo(path).isFile()) << path.toStdString();
+    }
+    // Without the page the help cannot start, and says so.
+    vx::SetProgramPathForTests(std::string(VxTestPath("VX_TESTING_DIR")) + "/nowhere/VxDesigner");
+    opener.urls.clear();
+    const size_t before = vx::MessageBoxRecord().size();
+    frame->SendMessage(WM_COMMAND, 804, 0);
+    vx::SetProgramPathForTests("");
+    EXPECT_TRUE(opener.urls.empty());
+    const auto boxes = vx::MessageBoxRecord();
+    ASSERT_EQ(boxes.size(), before + 1);
+    EXPECT_EQ(U(boxes.back().text), U(vx::LoadStringOrEmpty(61703)));
+    vx::ScriptMessageBoxes({}, false);
+    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
     frametest::CloseEditorWindows(app, frame);
 }
 

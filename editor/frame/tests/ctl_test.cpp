@@ -19,6 +19,8 @@
 #include <QtGui/QImage>
 #include <QtGui/QPainter>
 
+#include <QtGui/QFocusEvent>
+#include <QtWidgets/QWidget>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -567,6 +569,36 @@ TEST_F(IconButtons, WalkStopsAtAControlThatIsNoRadio)
     set.GetButton(2)->SendMessage(BM_CLICK);
     EXPECT_EQ(set.GetButton(0)->GetCheckState(), 1);
     EXPECT_EQ(set.GetButton(2)->GetCheckState(), 1);
+}
+
+TEST_F(IconButtons, FocusSelectsARadioOnlyWhenMovedToIt)
+{
+    // A radio that opens a dialog (the mode bar's Snap) gets the focus back when the dialog
+    // closes: that must not click it again, or the dialog comes back for ever.
+    Make({{31, BS_AUTORADIOBUTTON | WS_GROUP}, {32, BS_AUTORADIOBUTTON}, {33, BS_PUSHBUTTON}});
+    const IconButtonEntry table[] = {{31, 0, 0}, {32, 1, 0}, {33, 2, 0}};
+    CIconButtonSet set;
+    set.CreateButtons(&parent, table, 3, nullptr);
+    struct Case {
+        int button;
+        Qt::FocusReason reason;
+        bool clicks;
+    } cases[] = {
+        {0, Qt::ActiveWindowFocusReason, false},
+        {0, Qt::PopupFocusReason, false},
+        {0, Qt::MouseFocusReason, false},
+        {0, Qt::TabFocusReason, true},
+        {1, Qt::BacktabFocusReason, true},
+        {1, Qt::OtherFocusReason, true},
+        {2, Qt::TabFocusReason, false}, // a push button is not selected by the focus
+    };
+    for (const Case& c : cases) {
+        parent.clicks.clear();
+        QFocusEvent in(QEvent::FocusIn, c.reason);
+        QCoreApplication::sendEvent(set.GetButton(c.button)->GetWidget(), &in);
+        const std::vector<int> want = c.clicks ? std::vector<int>{31 + c.button} : std::vector<int>{};
+        EXPECT_EQ(parent.clicks, want) << c.button << " reason " << int(c.reason);
+    }
 }
 
 TEST_F(IconButtons, StatesLookAsTheirReference)

@@ -6,7 +6,11 @@
 #include "vx/ui/res.h"
 
 #include "editorwindows.h"
+#include "urlcatcher.h"
+#include "vx/base/file.h"
+#include "vx/testing/testpaths.h"
 
+#include <QtGui/QDesktopServices>
 #include <QtGui/QImage>
 
 #include <gtest/gtest.h>
@@ -101,22 +105,26 @@ TEST(TrayIcon, TheSnapIconIsIcon90)
 }
 
 // The tray menu's help (57670) and the Snap window's F1 (57667) reach the application's help:
-// without a help folder here, its message that no help can be shown.
+// the help's opening page goes to the desktop's opener, with no message.
 TEST(TrayIcon, TheHelpCommandsReachTheApplicationsHelp)
 {
     std::unique_ptr<CVxApp> app;
     CMainFrame* frame = nullptr;
     ASSERT_NO_FATAL_FAILURE(frametest::OpenEditorWindows(app, frame));
-    CString noHelp;
-    ASSERT_TRUE(vx::LoadString(noHelp, 61703));
+    vx::SetProgramPathForTests(std::string(VxTestPath("VX_PROGRAM_FOLDER")) + "/VxDesigner");
+    frametest::UrlCatcher opener;
+    QDesktopServices::setUrlHandler(QStringLiteral("file"), &opener, "open");
     for (UINT command : {57670u, 57667u}) {
         SCOPED_TRACE(command);
+        opener.urls.clear();
         const std::size_t before = vx::MessageBoxRecord().size();
         frame->SendMessage(WM_COMMAND, command, 0);
-        const std::vector<vx::MessageBoxCall> boxes = vx::MessageBoxRecord();
-        ASSERT_EQ(boxes.size(), before + 1);
-        EXPECT_EQ(std::u16string(boxes.back().text.View()), std::u16string(noHelp.View()));
+        EXPECT_EQ(vx::MessageBoxRecord().size(), before);
+        ASSERT_EQ(opener.urls.size(), 1u);
+        EXPECT_TRUE(opener.urls[0].endsWith(QStringLiteral("/help/opening.html"))) << opener.urls[0].toStdString();
     }
+    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+    vx::SetProgramPathForTests("");
     frametest::CloseEditorWindows(app, frame);
 }
 

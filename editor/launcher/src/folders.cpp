@@ -28,6 +28,7 @@ constexpr char16_t kTemplateProduct[] = u"Vellix Editor Template";
 constexpr UINT kIdsMyLabels = 318;
 constexpr UINT kIdsKindNames = 601;
 constexpr UINT kIdsMediaFamilies = 5490;
+constexpr UINT kIdsMediaWords = 5491;
 constexpr UINT kIdsSupportSite = 452;
 constexpr UINT kIdsDownloadPage = 455;
 
@@ -196,6 +197,14 @@ CString GetMediaFamilyName(const FolderPrinter* printer)
     CString list;
     if (!vx::LoadString(list, kIdsMediaFamilies))
         list = u"Label|Stamp|Roll|Paper|RDRoll";
+    return Entry(list, printer ? printer->printerClass : 0);
+}
+
+CString GetMediaFamilyDisplayName(const FolderPrinter* printer)
+{
+    CString list;
+    if (!vx::LoadString(list, kIdsMediaWords))
+        list = u"Szalag|Papír|Média|Papír|Média";
     return Entry(list, printer ? printer->printerClass : 0);
 }
 

@@ -8,6 +8,7 @@
 #include "vx/document/vxhelpers.h"
 #include "vx/gdi/dc.h"
 #include "vx/gdi/gdiobj.h"
+#include "vx/launcher/folders.h"
 #include "vx/launcher/launchhist.h"
 #include "vx/launcher/templates.h"
 #include "vx/printer/vxprinter.h"
@@ -394,6 +395,8 @@ BOOL CLaunchDlg::OnInitDialog()
     }
     PlaceCellsInTabs();
     SelectTab(m_tab);
+    GetDlgItemText(kIdcSizeLabel, m_sizeLabelFormat);
+    UpdateSizeLabel(m_printerName);
     if (CWnd* history = GetDlgItem(kIdcHistory)) {
         const std::vector<CString> recent = RecentLayoutFiles();
         history->EnableWindow(!recent.empty() && !recent.front().IsEmpty());
@@ -429,6 +432,24 @@ BOOL CLaunchDlg::FillSizeList(const CString& printerName)
     }
     m_media = DWORD(SelectCurrentMedia());
     return TRUE;
+}
+
+void CLaunchDlg::UpdateSizeLabel(const CString& printerName)
+{
+    FolderPrinter family;
+    const FolderPrinter* known = nullptr;
+    if (CVXPrinter* printer = GetPrinterList().FindOrAddPrinter(printerName, 0)) {
+        CLayoutSheet sheet;
+        sheet.SetPrinter(printer);
+        sheet.UpdateFromPrinter(0);
+        family.printerClass = sheet.GetPrinterClass();
+        known = &family;
+    }
+    CString text = m_sizeLabelFormat;
+    text.Replace(u"%s", GetMediaFamilyDisplayName(known));
+    SetDlgItemText(kIdcSizeLabel, text);
+    if (CWnd* label = GetDlgItem(kIdcSizeLabel))
+        label->Invalidate(TRUE);
 }
 
 int CLaunchDlg::SelectCurrentMedia()
@@ -584,6 +605,8 @@ BOOL CLaunchDlg::OnCommand(WPARAM wParam, LPARAM lParam)
             if (CVXPrinter* printer = GetPrinterList().FindOrAddPrinter(m_printerName, 0))
                 GetPrinterList().SetCurrentPrinter(printer);
         }
+        if (code == CBN_SELCHANGE)
+            UpdateSizeLabel(m_printerName);
         return TRUE;
     case kIdcSizeList:
         if (code == CBN_SELCHANGE && m_sizes.GetCurSel() >= 0) {

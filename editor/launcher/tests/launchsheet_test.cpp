@@ -490,3 +490,27 @@ TEST_F(LaunchSheet, TextEditStartsOnTheFirstTextWithoutAField)
 }
 
 } // namespace
+
+TEST_F(LaunchSheet, TheSizeHeadingNamesThePrintersMediaWord)
+{
+    // The heading's "%s" is the printer's media word, for the printer at start and for the
+    // one chosen later; the template's accelerator stays.
+    UseLabelPrinter();
+    ASSERT_TRUE(cups_->AddQueue("tape", "vx-t12.ppd"));
+    CLaunchPropertySheet sheet(FALSE);
+    launchertest::WhenModal([&] {
+        CLaunchDlg& first = sheet.First();
+        CString heading;
+        first.GetDlgItemText(kIdcSizeLabel, heading);
+        EXPECT_EQ(heading, CString(u"Média &mérete"));
+        first.SendMessage(WM_COMMAND, WPARAM(MAKELPARAM(kIdcPrinterList, CBN_DROPDOWN)), 0);
+        const int tape = first.m_printers.FindStringExact(-1, u"tape");
+        ASSERT_GE(tape, 0);
+        first.m_printers.SetCurSel(tape);
+        first.SendMessage(WM_COMMAND, WPARAM(MAKELPARAM(kIdcPrinterList, CBN_SELCHANGE)), 0);
+        first.GetDlgItemText(kIdcSizeLabel, heading);
+        EXPECT_EQ(heading, CString(u"Szalag &mérete"));
+        sheet.PostMessage(WM_COMMAND, IDCANCEL, 0);
+    });
+    EXPECT_EQ(sheet.DoModal(), IDCANCEL);
+}

@@ -522,7 +522,7 @@ void vx::PairLinkedObjects(CVxDoc* doc)
 
 // ---- the commands ---------------------------------------------------------------------------
 
-int VxRunPrintCommand(CVxDoc* doc, BOOL direct, CWnd* parent)
+int VxRunPrintCommand(CVxDoc* doc, BOOL direct, CWnd* parent, BOOL askAutoRegister)
 {
     CLayoutPage* page = doc ? doc->GetActivePage() : nullptr;
     CVXPrinter* printer = page ? page->m_sheet.GetPrinter() : nullptr;
@@ -563,6 +563,6 @@ int VxRunPrintCommand(CVxDoc* doc, BOOL direct, CWnd* parent)
         return 0;
     CVxSpoolerTarget target(printer, dc);
     CVxPrintJob job(doc, context, target);
-    job.m_askAutoRegister = TRUE;
+    job.m_askAutoRegister = askAutoRegister;
     return job.Run();
 }

@@ -28,6 +28,8 @@
 
 #include "viewkit.h"
 
+#include "vx/ui/menu.h"
+
 #include <gtest/gtest.h>
 
 #include <QtGui/QInputMethodEvent>
@@ -876,6 +878,53 @@ TEST_F(Tools, TheTableToolWalksCellsByTheTablesAngleTabAndEnter)
         QTest::keyClick(W(), Qt::Key(c.key));
         EXPECT_EQ(table->DecodeCellId(view->m_nHandleCell), c.to) << c.angle << " from " << c.from.x << "," << c.from.y;
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(Tools, ARightClickShowsTheContextMenuAndSelectsTheObjectUnderIt)
+{
+    // The real button press and release over the view, as the window system sends them.
+    CRectObj* rect = AddRect(CRect(200, 200, 1200, 1000));
+    struct Shown {
+        int items;
+        POINT at;
+    };
+    std::vector<Shown> shown;
+    vx::SetPopupMenuHandler([&](HMENU menu, UINT, POINT pt, HWND) {
+        shown.push_back({GetMenuItemCount(menu), pt});
+        return 0u;
+    });
+    struct Case {
+        int tool;
+        QPoint at;
+        bool menu;
+    } cases[] = {
+        {VX_TOOL_SELECT, At(700, 600), true}, // over the object
+        {VX_TOOL_SELECT, At(2000, 1800), true}, // on the empty sheet
+        {VX_TOOL_LINE, At(700, 600), false}, // the line tool shows none
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.tool);
+        shown.clear();
+        view->Select(nullptr, FALSE);
+        vx::CurrentTool() = c.tool;
+        QTest::mouseClick(W(), Qt::RightButton, {}, c.at);
+        ASSERT_EQ(shown.size(), c.menu ? 1u : 0u);
+        if (!c.menu)
+            continue;
+        const QPoint screen = W()->mapToGlobal(c.at);
+        EXPECT_EQ(shown[0].at.x, screen.x());
+        EXPECT_EQ(shown[0].at.y, screen.y());
+        EXPECT_GT(shown[0].items, 0);
+    }
+    // The click over the object selected it alone.
+    vx::CurrentTool() = VX_TOOL_SELECT;
+    QTest::mouseClick(W(), Qt::RightButton, {}, At(700, 600));
+    EXPECT_TRUE(view->IsSelected(rect));
+    vx::SetPopupMenuHandler({});
 }
 
 } // namespace

@@ -519,3 +519,46 @@ TEST_F(LabelView, FittingIntoThePageMovesInAndLimitsTheSize)
 }
 
 } // namespace
+
+#include "vx/barcode/bcdobj.h"
+
+namespace {
+
+TEST_F(LabelView, EachWindowDrawsOnlyItsOwnLabelsBarcode)
+{
+    // Two labels open at once, each with a QR Code in another place: a window shows its own
+    // code and nothing where the other label has one.
+    const RECT places[2] = {{0, 0, 1080, 1080}, {1440, 0, 2520, 1080}};
+    std::unique_ptr<CVxDoc> docs[2] = {MakeDoc(7200, 3600), MakeDoc(7200, 3600)};
+    std::unique_ptr<TestView> views[2];
+    for (int i = 0; i < 2; ++i) {
+        auto* code = new CBcdObj(places[i]);
+        code->m_protocol = TDX_QR;
+        code->m_settings = BarcodeSettings{};
+        code->m_settings.protocol = TDX_QR;
+        code->SetData(i == 0 ? "FIRST LABEL" : "SECOND LABEL");
+        docs[i]->AddObject(code, FALSE, 0);
+        code->BuildSymbol();
+        views[i] = std::make_unique<TestView>(docs[i].get());
+        views[i]->SetZoom(1000);
+        views[i]->OnInitialUpdate();
+    }
+    for (int i = 0; i < 2; ++i) {
+        views[i]->Invalidate(TRUE);
+        const QImage shot = views[i]->GetWidget()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        for (int j = 0; j < 2; ++j) {
+            CRect r(places[j]);
+            views[i]->DocToClientRect(r);
+            int dark = 0;
+            for (int y = std::max(0, int(r.top)); y < std::min(shot.height(), int(r.bottom)); ++y)
+                for (int x = std::max(0, int(r.left)); x < std::min(shot.width(), int(r.right)); ++x)
+                    dark += qGray(shot.pixel(x, y)) < 100;
+            if (i == j)
+                EXPECT_GT(dark, 100) << "window " << i << " misses its own code";
+            else
+                EXPECT_EQ(dark, 0) << "window " << i << " shows the code of label " << j;
+        }
+    }
+}
+
+} // namespace

@@ -954,7 +954,11 @@ BOOL CWnd::TranslateWidgetEvent(QObject* watched, void* qevent)
             message = left ? WM_LBUTTONUP : right ? WM_RBUTTONUP : WM_MBUTTONUP;
         else if (event->type() == QEvent::MouseButtonDblClick)
             message = left ? WM_LBUTTONDBLCLK : WM_RBUTTONDBLCLK;
-        if (!FindMessageEntry(message))
+        // A right button that comes up over a window with a context menu goes on to the
+        // default handling, which asks for the menu, even when the window has no handler of
+        // its own for the button.
+        const bool asksForMenu = message == WM_RBUTTONUP && FindMessageEntry(WM_CONTEXTMENU);
+        if (!FindMessageEntry(message) && !asksForMenu)
             return FALSE;
         QPoint p = m->position().toPoint();
         LPARAM lp = MAKELPARAM(WORD(p.x()), WORD(p.y()));

@@ -82,6 +82,8 @@ public:
 
 protected:
     BOOL ProcessShellCommand();
+    // /p and /pt: the named label printed without a dialog; TRUE when it printed.
+    BOOL PrintShellDocument();
     void StartRequestServer();
 
     std::vector<CString> m_params;

@@ -35,6 +35,8 @@ struct FolderPrinter {
 CString GetPathSettingName(int kind);
 CString GetPathKindDisplayName(int kind);
 CString GetMediaFamilyName(const FolderPrinter* printer);
+// The same family as the user reads it (tape, paper, media).
+CString GetMediaFamilyDisplayName(const FolderPrinter* printer);
 
 CString GetKnownFolder(int kind, const FolderPrinter* printer);
 CString GetConfiguredFolder(int kind, const FolderPrinter* printer);

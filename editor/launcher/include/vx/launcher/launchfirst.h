@@ -19,6 +19,7 @@ namespace vx::launcher {
 
 constexpr int kIdcPrinterList = 10124;
 constexpr int kIdcSizeList = 10125;
+constexpr int kIdcSizeLabel = 10131;
 constexpr int kIdcCells = 10126;
 constexpr int kIdcDontShow = 10127;
 constexpr int kIdcTabs = 10156;
@@ -97,6 +98,8 @@ public:
 
     // Fills the size list for the printer; 0 when the printer cannot be found.
     BOOL FillSizeList(const CString& printerName);
+    // The size list's heading names the printer's media word (tape, paper, media).
+    void UpdateSizeLabel(const CString& printerName);
     void SelectTab(int tab);
     void RebuildCategoryTabs();
     void FillPrinterTemplates();
@@ -122,6 +125,8 @@ public:
     CComboBox m_sizes;
     CString m_printerName;
     CString m_selectedFolder;
+    // The heading's text as the template has it: the format of the media word.
+    CString m_sizeLabelFormat;
     DWORD m_media = 0;
     int m_tab = 0;
     BOOL m_openedAtStart = FALSE;

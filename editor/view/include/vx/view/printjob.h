@@ -96,8 +96,9 @@ public:
 // The print commands of the view (57607 print, 57608 print without dialog): the active sheet
 // is brought in line with its printer, the print dialog for the medium fills the context (the
 // dialogs' defaults without one), and the job runs on the printer's DC. The pages printed; 0
-// when the dialog was cancelled or there is no printer DC; -1 when the job failed.
-int VxRunPrintCommand(CVxDoc* doc, BOOL direct, CWnd* parent = nullptr);
+// when the dialog was cancelled or there is no printer DC; -1 when the job failed. Without
+// askAutoRegister the job does not offer the label library afterwards.
+int VxRunPrintCommand(CVxDoc* doc, BOOL direct, CWnd* parent = nullptr, BOOL askAutoRegister = TRUE);
 
 class CVxPrintJob {
 public:
