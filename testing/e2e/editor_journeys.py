@@ -23,14 +23,18 @@ MAIN = "Vellix Editor"
 TEXT = "Hello 58"
 CODE128 = "VX-2026-58"
 QRDATA = "https://quillon.example/58"
+TEXT_SIZE = 36
 
 # Places of controls, relative to the client origin of their window (the main window maximised
 # on a 1280 x 1024 screen; dialogs as they open).
-EXPRESS_TEXT_PAGE = (217, 70)   # the command bar's "Szöveg" choice
+SELECT_TOOL = (296, 126)        # the label window's select tool
+FIRST_TEXT = (400, 304)         # the first text of a new label, on the paper's first line
 FONT_SIZE_BOX = (47, 258)       # the text page's size box
 BOLD_BUTTON = (27, 311)         # the text page's "B"
 BARCODE_PROTOCOL_TAB = (114, 26)
 BARCODE_INPUT_TAB = (44, 26)
+BARCODE_DATA_FIELD = (236, 122)
+DIALOG_OK = (-152, -25)         # from the dialog's bottom-right corner
 BARCODE_LIST_ROW0 = (68, 79)    # first row of the protocol list; rows are 13 pixels apart
 BARCODE_ROW_STEP = 13
 PROTOCOLS = ["CODE39", "CODE128", "UCC/EAN-128(GS1-128)", "ITF(I-2/5)", "CODABAR(NW-7)", "UPC-A",
@@ -48,6 +52,18 @@ def client_origin(desk, window):
 def click_in(desk, window, rel, button=1):
     ox, oy = client_origin(desk, window)
     desk.click(ox + rel[0], oy + rel[1], button)
+
+
+def client_size(desk, window):
+    out = run(["xwininfo", "-id", window], env=desk.env)
+    return (int(re.search(r"Width:\s+(\d+)", out).group(1)), int(re.search(r"Height:\s+(\d+)", out).group(1)))
+
+
+def click_from_corner(desk, window, rel):
+    """A click at an offset from the window's bottom-right corner (buttons of a dialog)."""
+    ox, oy = client_origin(desk, window)
+    w, h = client_size(desk, window)
+    desk.click(ox + w + rel[0], oy + h + rel[1])
 
 
 def menu(desk, window, *keys):
@@ -111,10 +127,11 @@ def insert_barcode(desk, win, protocol, data):
     click_in(desk, dlg, (BARCODE_LIST_ROW0[0], BARCODE_LIST_ROW0[1] + row * BARCODE_ROW_STEP))
     click_in(desk, dlg, BARCODE_INPUT_TAB)
     desk.settle(0.3)
-    # The data field takes the focus on its page.
+    click_in(desk, dlg, BARCODE_DATA_FIELD)
     desk.key("ctrl+a")
     desk.type(data)
-    desk.key("Return")
+    # OK by the mouse: a 2D code's data field takes Enter as a line break.
+    click_from_corner(desk, dlg, DIALOG_OK)
     desk.wait_no_window("Vonalkód")
     desk.settle()
 
@@ -122,7 +139,7 @@ def insert_barcode(desk, win, protocol, data):
 # ---- the journeys
 
 def journey_make_and_save(desk, state):
-    """New label, a text made bold and 24 pt from the Express bar, a Code 128 and a QR code,
+    """New label, a text made bold and larger from the Express bar, a Code 128 and a QR code,
     saved with Ctrl+S under a new name."""
     desk.start("VxDesigner")
     win = main_window(desk, state)
@@ -131,15 +148,18 @@ def journey_make_and_save(desk, state):
     # Insert > Text, then type.
     menu(desk, win, "alt+b", "Return")
     desk.type(TEXT)
-    # The Express bar's text page: 24 pt and bold for the text being typed.
-    click_in(desk, win, EXPRESS_TEXT_PAGE)
+    # The select tool ends the typing and a click selects the text, which brings the Express
+    # bar's text page (while typing, a size or style goes to what is typed next). A new text
+    # already has 24 pt on this tape, so the page makes it 36 pt and bold.
+    click_in(desk, win, SELECT_TOOL)
+    click_in(desk, win, FIRST_TEXT)
+    desk.settle()
     click_in(desk, win, FONT_SIZE_BOX)
     desk.key("ctrl+a")
-    desk.type("24")
+    desk.type(str(TEXT_SIZE))
     desk.key("Return")
     click_in(desk, win, BOLD_BUTTON)
     desk.activate(win)
-    desk.key("Escape")
     insert_barcode(desk, win, "CODE128", CODE128)
     insert_barcode(desk, win, "QR Code", QRDATA)
     # Ctrl+S on a new label asks for a name.
@@ -156,8 +176,11 @@ def journey_make_and_save(desk, state):
     xml = read_label_xml(path)
     check(TEXT in xml, "the saved label holds the text")
     check(CODE128 in xml and QRDATA in xml, "the saved label holds both codes")
-    check(re.search(r'bold="true"|weight="bold"|fontWeight="bold"', xml), "the text is bold in the file")
-    check(re.search(r'size="24(\.0)?pt"', xml), "the text is 24 pt in the file")
+    # The first font of the text: its weight and size.
+    font = xml[xml.index("<text:vxFontInfo>"):]
+    check(re.search(r'<text:logFont [^>]*weight="700"', font[:600]), "the text is bold in the file")
+    check(re.search(r'<text:fontExt [^>]*size="%dpt"' % TEXT_SIZE, font[:800]),
+          "the text is %d pt in the file" % TEXT_SIZE)
     state["saved"] = path
     state["paper"] = paper_of(xml)
 
