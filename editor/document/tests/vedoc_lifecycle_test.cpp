@@ -12,6 +12,7 @@
 #include "vx/testing/testapp.h"
 #include "vx/testing/testsupport.h"
 #include "vx/ui/app.h"
+#include "vx/ui/commdlg.h"
 #include "vx/ui/frame.h"
 #include "vx/ui/msgbox.h"
 
@@ -55,7 +56,7 @@ protected:
     void TearDown() override
     {
         vx::ScriptMessageBoxes({}, false);
-        vx::SetSaveAsPrompt(nullptr);
+        vx::ScriptCommonDialogs({}, false);
         for (const char16_t* key : {u"EditText", u"RegStacker", u"RTLMode"})
             vx::CurrentProfile().WriteProfileInt(u"Settings", key, 0);
         vx::CurrentProfile().WriteProfileInt(u"Layout Settings", u"NewSize", 0);
@@ -186,6 +187,8 @@ TEST_F(A10Life, SaveModifiedAnswers)
     for (const Case& c : cases) {
         vx::ScriptMessageBoxes({}, false);
         vx::ScriptMessageBoxes(c.answers);
+        vx::ScriptCommonDialogs({}, false);
+        vx::ScriptCommonDialogs({{IDCANCEL, {}}});
         CVeDoc doc;
         ASSERT_TRUE(doc.InitNewDocument(FALSE));
         if (c.withPath) {
@@ -211,19 +214,17 @@ TEST_F(A10Life, DoSaveProposesTheLabelTitleAndRestoresItOnFailure)
     ASSERT_TRUE(doc.InitNewDocument(FALSE));
     doc.SetTitle(u"Label1");
     doc.GetSummaryInfo()->SetTitle(u"Price: 10/20");
-    CString proposed;
-    vx::SetSaveAsPrompt([&](CDocument* d, CString&) {
-        proposed = d->GetTitle();
-        return false;
-    });
+    // The save dialog proposes the label's title; cancelling it keeps the old title.
+    vx::ScriptCommonDialogs({}, false);
+    vx::ScriptCommonDialogs({{IDCANCEL, {}}});
     EXPECT_FALSE(doc.DoSave(nullptr));
-    EXPECT_EQ(Str(proposed), u"Price 1020");
+    ASSERT_EQ(vx::CommonDialogRecord().size(), 1u);
+    EXPECT_EQ(Str(vx::CommonDialogRecord()[0].kind), u"save");
+    EXPECT_EQ(Str(vx::CommonDialogRecord()[0].fileName), u"Price 1020");
     EXPECT_EQ(Str(doc.GetTitle()), u"Label1");
 
-    vx::SetSaveAsPrompt([&](CDocument*, CString& path) {
-        path = Path("chosen.lbx").c_str();
-        return true;
-    });
+    vx::ScriptCommonDialogs({}, false);
+    vx::ScriptCommonDialogs({{IDOK, {CString(Path("chosen.lbx").c_str())}}});
     ASSERT_TRUE(doc.DoSave(nullptr));
     EXPECT_EQ(Str(doc.GetPathName()), Path("chosen.lbx"));
     EXPECT_EQ(Str(doc.GetLabelLock().GetLabelPath()), Path("chosen.lbx"));
@@ -520,14 +521,10 @@ TEST_F(A10DocTemplate, OldLabelKeepsItsTitleButGetsNoPath)
     EXPECT_EQ(doc->m_pathFlags, 0u);
     EXPECT_FALSE(doc->GetLabelLock().IsHeld());
     // The first save asks for a name.
-    int asked = 0;
-    vx::SetSaveAsPrompt([&](CDocument*, CString& path) {
-        ++asked;
-        path = Path("new.lbx").c_str();
-        return true;
-    });
+    vx::ScriptCommonDialogs({}, false);
+    vx::ScriptCommonDialogs({{IDOK, {CString(Path("new.lbx").c_str())}}});
     ASSERT_TRUE(doc->DoFileSave());
-    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(vx::CommonDialogRecord().size(), 1u);
     EXPECT_EQ(Str(doc->GetPathName()), Path("new.lbx"));
     EXPECT_EQ(vx::test::ReadAll(Native("old.dat")), OldLabel());
 }

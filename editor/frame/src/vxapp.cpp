@@ -11,9 +11,12 @@
 #include "vx/frame/aboutdlg.h"
 #include "vx/frame/childfrm.h"
 #include "vx/frame/docmanager.h"
+#include "vx/frame/exppropbar.h"
 #include "vx/frame/fieldbinding.h"
 #include "vx/frame/iconbtn.h"
 #include "vx/frame/mainfrm.h"
+#include "vx/frame/propdock.h"
+#include "vx/frame/proppage.h"
 #include "vx/frame/sidebarextras.h"
 #include "vx/launcher/dbsheets.h"
 #include "vx/launcher/launcher.h"
@@ -42,6 +45,7 @@
 namespace {
 
 constexpr UINT kIdsCompany = 7902;
+constexpr UINT kIdrPreviewAccel = 30997;
 constexpr UINT kIdsSupportSite = 452;
 constexpr UINT kIdsProfileName = 7903;
 constexpr UINT kIdsRtl = 325;
@@ -346,6 +350,9 @@ int CVxApp::ExitInstance()
     }
     if (m_bPrinterReady)
         GetPrinterList().SaveSettings();
+    if (m_hPreviewAccel)
+        DestroyAcceleratorTable(m_hPreviewAccel);
+    m_hPreviewAccel = nullptr;
     return CWinApp::ExitInstance();
 }
 
@@ -366,11 +373,44 @@ BOOL CVxApp::OnIdle(LONG lCount)
     return more;
 }
 
+namespace {
+
+// The window lies in the bar (or is it).
+bool IsInBar(CWnd* bar, CWnd* wnd) { return bar && bar->GetSafeHwnd() && wnd && (wnd == bar || bar->IsChild(wnd)); }
+
+} // namespace
+
 BOOL CVxApp::PreTranslateMessage(MSG* pMsg)
 {
-    if (pMsg->message == WM_KEYDOWN)
-        if (CMainFrame* frame = GetMainFrame(); frame && frame->PreTranslateKey(pMsg))
+    if (pMsg->message != WM_KEYDOWN)
+        return CWinApp::PreTranslateMessage(pMsg);
+    CMainFrame* frame = GetMainFrame();
+    // (1) Print preview keys have a table of their own.
+    if (frame && frame->IsInPrintPreview()) {
+        if (!m_hPreviewAccel)
+            m_hPreviewAccel = LoadAcceleratorsW(nullptr, kIdrPreviewAccel);
+        return m_hPreviewAccel && TranslateAcceleratorW(frame->m_hWnd, m_hPreviewAccel, pMsg) ? TRUE : FALSE;
+    }
+    CWnd* target = CWnd::FromHandle(pMsg->hwnd);
+    // (2) An edit keeps what is typed into it; Tab, and Esc and Return of a one-line edit,
+    // go on to the dialogs and bars.
+    if (target && IsWindowClass(target, u"edit") && pMsg->wParam != VK_TAB) {
+        const bool multiLine = (target->GetStyle() & ES_MULTILINE) != 0;
+        if (multiLine || (pMsg->wParam != VK_ESCAPE && pMsg->wParam != VK_RETURN))
+            return target->PreTranslateMessage(pMsg);
+    }
+    // (3) The property bars and the mode bar translate their own keys.
+    if (frame) {
+        for (CWnd* bar : {static_cast<CWnd*>(frame->GetPropertyDock()), static_cast<CWnd*>(frame->GetExpressBar()),
+                          static_cast<CWnd*>(&frame->GetModeBar())}) {
+            if (IsInBar(bar, target))
+                return bar->PreTranslateMessage(pMsg);
+        }
+        // (4) The frame's own keys.
+        if (frame->PreTranslateKey(pMsg))
             return TRUE;
+    }
+    // (5) The framework: the window and its parents, the frames' accelerators among them.
     return CWinApp::PreTranslateMessage(pMsg);
 }
 

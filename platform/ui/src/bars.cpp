@@ -65,6 +65,18 @@ BOOL CControlBar::OnCommand(WPARAM wParam, LPARAM lParam)
     return TRUE;
 }
 
+BOOL CControlBar::PreTranslateMessage(MSG* pMsg)
+{
+    if (pMsg && (pMsg->message == WM_KEYDOWN || pMsg->message == WM_SYSKEYDOWN)) {
+        CWnd* owner = m_pOwner ? m_pOwner : static_cast<CWnd*>(m_pFrame);
+        for (CWnd* w = owner; w && w->GetSafeHwnd(); w = w->GetParentFrame()) {
+            if (w->PreTranslateMessage(pMsg))
+                return TRUE;
+        }
+    }
+    return CWnd::PreTranslateMessage(pMsg);
+}
+
 BOOL CControlBar::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult)
 {
     if (CWnd::OnNotify(wParam, lParam, pResult))

@@ -6,8 +6,11 @@
 #include "vx/object/archive.h"
 #include "vx/object/memfile.h"
 #include "vx/ui/app.h"
+#include "vx/ui/cmdui.h"
+#include "vx/ui/commdlg.h"
 #include "vx/ui/frame.h"
 #include "vx/ui/menu.h"
+#include "vx/ui/res.h"
 #include "vx/ui/view.h"
 
 #include <algorithm>
@@ -26,21 +29,23 @@ std::function<vx::SaveChoice(const CString&)>& SavePrompt()
     return prompt;
 }
 
-std::function<bool(CDocument*, CString&)>& SaveAsPrompt()
-{
-    static std::function<bool(CDocument*, CString&)> prompt;
-    return prompt;
-}
-
 POSITION ToPos(size_t index) { return reinterpret_cast<POSITION>(index + 1); }
 size_t FromPos(POSITION p) { return reinterpret_cast<size_t>(p) - 1; }
 
 } // namespace
 
 void vx::SetSaveModifiedPrompt(std::function<SaveChoice(const CString&)> prompt) { SavePrompt() = std::move(prompt); }
-void vx::SetSaveAsPrompt(std::function<bool(CDocument*, CString&)> prompt) { SaveAsPrompt() = std::move(prompt); }
 
 // ---- CDocument ----------------------------------------------------------------------------------
+
+BEGIN_MESSAGE_MAP(CDocument, CCmdTarget)
+    ON_COMMAND(ID_FILE_CLOSE, OnFileClose)
+    ON_COMMAND(ID_FILE_SAVE, OnFileSave)
+    ON_COMMAND(ID_FILE_SAVE_AS, OnFileSaveAs)
+    ON_UPDATE_COMMAND_UI(ID_FILE_CLOSE, OnUpdateFileCommand)
+    ON_UPDATE_COMMAND_UI(ID_FILE_SAVE, OnUpdateFileCommand)
+    ON_UPDATE_COMMAND_UI(ID_FILE_SAVE_AS, OnUpdateFileCommand)
+END_MESSAGE_MAP()
 
 CDocument::~CDocument()
 {
@@ -50,7 +55,11 @@ CDocument::~CDocument()
         m_pDocTemplate->RemoveDocument(this);
 }
 
-void CDocument::SetTitle(LPCTSTR lpszTitle) { m_strTitle = lpszTitle ? lpszTitle : u""; }
+void CDocument::SetTitle(LPCTSTR lpszTitle)
+{
+    m_strTitle = lpszTitle ? lpszTitle : u"";
+    UpdateFrameCounts();
+}
 
 void CDocument::SetPathName(LPCTSTR lpszPathName, BOOL bAddToMRU)
 {
@@ -85,8 +94,26 @@ void CDocument::RemoveView(CView* pView)
 void CDocument::OnChangedViewList()
 {
     // The last view gone closes the document.
-    if (m_views.empty() && m_bAutoDelete)
+    if (m_views.empty() && m_bAutoDelete) {
         OnCloseDocument();
+        return;
+    }
+    UpdateFrameCounts();
+}
+
+void CDocument::UpdateFrameCounts()
+{
+    std::vector<CFrameWnd*> frames;
+    for (CView* v : m_views) {
+        CFrameWnd* f = v->GetParentFrame();
+        if (f && f->GetSafeHwnd() && std::find(frames.begin(), frames.end(), f) == frames.end())
+            frames.push_back(f);
+    }
+    int n = 0;
+    for (CFrameWnd* f : frames) {
+        f->m_nWindow = frames.size() > 1 ? ++n : 0;
+        f->OnUpdateFrameTitle(TRUE);
+    }
 }
 
 POSITION CDocument::GetFirstViewPosition() const { return m_views.empty() ? nullptr : ToPos(0); }
@@ -202,8 +229,29 @@ BOOL CDocument::DoSave(LPCTSTR lpszPathName, BOOL bReplace)
 {
     CString path = lpszPathName ? lpszPathName : u"";
     if (path.IsEmpty()) {
-        if (!SaveAsPrompt() || !SaveAsPrompt()(this, path) || path.IsEmpty())
-            return FALSE;
+        path = m_strPathName;
+        if (path.IsEmpty()) {
+            // The title up to the first character a file name cannot hold, with the
+            // template's extension.
+            path = m_strTitle;
+            const int bad = path.FindOneOf(u"/\\:*?\"<>|");
+            if (bad >= 0)
+                path = path.Left(bad);
+            CString ext;
+            if (m_pDocTemplate && m_pDocTemplate->GetDocString(ext, CDocTemplate::filterExt) && !ext.IsEmpty() &&
+                !path.IsEmpty()) {
+                if (ext[0] != u'.')
+                    path += u".";
+                path += ext;
+            }
+        }
+        const UINT title = bReplace ? AFX_IDS_SAVEFILE : AFX_IDS_SAVEFILECOPY;
+        const DWORD flags = OFN_HIDEREADONLY | OFN_PATHMUSTEXIST;
+        CWinApp* app = AfxGetApp();
+        const BOOL chosen = app ? app->DoPromptFileName(path, title, flags, FALSE, m_pDocTemplate)
+                                : CDocManager().DoPromptFileName(path, title, flags, FALSE, m_pDocTemplate);
+        if (!chosen || path.IsEmpty())
+            return FALSE; // cancelled: nothing changed
     }
     if (!OnSaveDocument(path))
         return FALSE;
@@ -213,6 +261,19 @@ BOOL CDocument::DoSave(LPCTSTR lpszPathName, BOOL bReplace)
 }
 
 BOOL CDocument::DoFileSave() { return DoSave(m_strPathName.IsEmpty() ? nullptr : m_strPathName.GetString()); }
+
+void CDocument::OnFileClose()
+{
+    if (!SaveModified())
+        return; // cancelled, or the save failed: the windows stay
+    OnCloseDocument();
+}
+
+void CDocument::OnFileSave() { DoFileSave(); }
+
+void CDocument::OnFileSaveAs() { DoSave(nullptr); }
+
+void CDocument::OnUpdateFileCommand(CCmdUI* pCmdUI) { pCmdUI->Enable(TRUE); }
 
 BOOL CDocument::CanCloseFrame(CFrameWnd* pFrame)
 {
@@ -496,6 +557,30 @@ void CDocManager::OnFileNew()
         m_templates.front()->OpenDocumentFile(nullptr);
 }
 
+BOOL CDocManager::DoPromptFileName(CString& fileName, UINT nIDSTitle, DWORD lFlags, BOOL bOpenFileDialog,
+                                   CDocTemplate* pTemplate)
+{
+    if (!pTemplate && !m_templates.empty())
+        pTemplate = m_templates.front();
+    CString filter, ext, name;
+    if (pTemplate && pTemplate->GetDocString(name, CDocTemplate::filterName) && !name.IsEmpty() &&
+        pTemplate->GetDocString(ext, CDocTemplate::filterExt) && !ext.IsEmpty()) {
+        if (ext[0] == u'.')
+            ext = ext.Mid(1);
+        filter = name + u"|*." + ext + u"|";
+    }
+    filter += u"*.*|*.*||";
+    CFileDialog dlg(bOpenFileDialog, ext.IsEmpty() ? nullptr : ext.GetString(), fileName,
+                    OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT | lFlags, filter, AfxGetMainWnd());
+    CString title;
+    if (nIDSTitle && vx::LoadString(title, nIDSTitle))
+        dlg.m_ofn.lpstrTitle = title.GetString();
+    if (dlg.DoModal() != IDOK)
+        return FALSE;
+    fileName = dlg.GetPathName();
+    return TRUE;
+}
+
 // ---- the application's document functions -------------------------------------------------------
 
 void CWinApp::AddDocTemplate(CDocTemplate* pTemplate)
@@ -522,4 +607,13 @@ void CWinApp::OnFileNew()
 {
     if (m_pDocManager)
         m_pDocManager->OnFileNew();
+}
+
+BOOL CWinApp::DoPromptFileName(CString& fileName, UINT nIDSTitle, DWORD lFlags, BOOL bOpenFileDialog,
+                               CDocTemplate* pTemplate)
+{
+    if (m_pDocManager)
+        return m_pDocManager->DoPromptFileName(fileName, nIDSTitle, lFlags, bOpenFileDialog, pTemplate);
+    CDocManager plain;
+    return plain.DoPromptFileName(fileName, nIDSTitle, lFlags, bOpenFileDialog, pTemplate);
 }

@@ -234,13 +234,37 @@ void CFrameWnd::InitialUpdateFrame(CDocument* pDoc, BOOL bMakeVisible)
     SendMessageToDescendants(WM_INITIALUPDATE, 0, 0, TRUE);
     if (active)
         SetActiveView(active, TRUE);
-    if (pDoc && m_strTitle.IsEmpty())
-        SetWindowText(pDoc->GetTitle());
+    if (pDoc)
+        pDoc->UpdateFrameCounts();
     if (bMakeVisible)
         ActivateFrame();
 }
 
 void CFrameWnd::ActivateFrame(int nCmdShow) { ShowWindow(nCmdShow < 0 ? SW_SHOW : nCmdShow); }
+
+CString CFrameWnd::GetDocumentTitleText(CDocument* pDoc) const
+{
+    if (!pDoc)
+        return CString();
+    CString text = pDoc->GetTitle();
+    if (m_nWindow > 0) {
+        CString n;
+        n.Format(u":%d", m_nWindow);
+        text += n;
+    }
+    return text;
+}
+
+void CFrameWnd::OnUpdateFrameTitle(BOOL bAddToTitle)
+{
+    if (!bAddToTitle || !m_strTitle.IsEmpty() || !GetSafeHwnd())
+        return;
+    // The document this frame shows (a view of it is the frame's active view, or any view of
+    // it lies in the frame).
+    CDocument* doc = GetActiveDocument();
+    if (doc)
+        SetWindowText(GetDocumentTitleText(doc));
+}
 
 BOOL CFrameWnd::RouteViewAndSelf(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo)
 {
@@ -511,6 +535,104 @@ void CFrameWnd::RecalcLayout(BOOL)
 
 // ---- MDI ----------------------------------------------------------------------------------------
 
+BEGIN_MESSAGE_MAP(CMDIFrameWnd, CFrameWnd)
+    ON_WM_INITMENUPOPUP()
+    ON_COMMAND(ID_WINDOW_NEW, OnWindowNew)
+    ON_COMMAND_RANGE(AFX_IDM_FIRST_MDICHILD, AFX_IDM_FIRST_MDICHILD + VX_MDI_WINDOW_LIST_MAX - 1, OnWindowListCommand)
+    ON_UPDATE_COMMAND_UI_RANGE(AFX_IDM_FIRST_MDICHILD, AFX_IDM_FIRST_MDICHILD + VX_MDI_WINDOW_LIST_MAX - 1,
+                               OnUpdateWindowListCommand)
+END_MESSAGE_MAP()
+
+namespace {
+
+bool IsWindowListId(UINT id) { return id >= AFX_IDM_FIRST_MDICHILD && id < AFX_IDM_FIRST_MDICHILD + VX_MDI_WINDOW_LIST_MAX; }
+
+// A new child's rectangle while it is not maximised: a step down the cascade from the last
+// child, three quarters of the client area, so that restoring a maximised window gives a
+// usable one.
+QRect DefaultChildRect(QMdiArea* area, int index)
+{
+    QSize client = area->viewport()->size();
+    if (client.width() < 200 || client.height() < 150)
+        client = area->size();
+    if (client.width() < 200 || client.height() < 150)
+        client = QSize(800, 600); // not laid out yet
+    const int step = 24;
+    const int w = std::max(client.width() * 3 / 4, 160);
+    const int h = std::max(client.height() * 3 / 4, 120);
+    const int room = std::max(1, std::min(client.width() - w, client.height() - h) / step);
+    const int k = index % room;
+    return QRect(k * step, k * step, w, h);
+}
+
+} // namespace
+
+void CMDIFrameWnd::OnInitMenuPopup(CMenu* pPopupMenu, UINT nIndex, BOOL bSysMenu)
+{
+    HMENU h = pPopupMenu && !bSysMenu ? pPopupMenu->GetSafeHmenu() : nullptr;
+    if (IsMenu(h) && GetMenuState(h, ID_WINDOW_NEW, MF_BYCOMMAND) != UINT(-1)) {
+        // The list is made again each time: take the old one and its separator out.
+        int first = -1;
+        for (int i = GetMenuItemCount(h) - 1; i >= 0; --i) {
+            if (IsWindowListId(GetMenuItemID(h, i))) {
+                DeleteMenu(h, UINT(i), MF_BYPOSITION);
+                first = i;
+            }
+        }
+        if (first > 0 && (GetMenuState(h, UINT(first - 1), MF_BYPOSITION) & MF_SEPARATOR))
+            DeleteMenu(h, UINT(first - 1), MF_BYPOSITION);
+        std::vector<CMDIChildWnd*> children = GetChildFrames();
+        if (!children.empty())
+            AppendMenuW(h, MF_SEPARATOR, 0, nullptr);
+        CMDIChildWnd* active = MDIGetActive();
+        UINT n = 0;
+        for (CMDIChildWnd* c : children) {
+            if (n == VX_MDI_WINDOW_LIST_MAX)
+                break;
+            CString caption;
+            c->GetWindowText(caption);
+            CString text;
+            text.Format(u"&%u %s", n + 1, caption.GetString());
+            AppendMenuW(h, MF_STRING | (c == active ? MF_CHECKED : 0), AFX_IDM_FIRST_MDICHILD + n, text.GetString());
+            ++n;
+        }
+    }
+    CFrameWnd::OnInitMenuPopup(pPopupMenu, nIndex, bSysMenu);
+}
+
+void CMDIFrameWnd::OnWindowListCommand(UINT nID)
+{
+    std::vector<CMDIChildWnd*> children = GetChildFrames();
+    const size_t index = nID - AFX_IDM_FIRST_MDICHILD;
+    if (index >= children.size())
+        return;
+    CMDIChildWnd* child = children[index];
+    if (child->IsIconic())
+        child->ShowWindow(SW_RESTORE);
+    MDIActivate(child);
+}
+
+void CMDIFrameWnd::OnUpdateWindowListCommand(CCmdUI* pCmdUI)
+{
+    std::vector<CMDIChildWnd*> children = GetChildFrames();
+    const size_t index = pCmdUI->m_nID - AFX_IDM_FIRST_MDICHILD;
+    pCmdUI->Enable(index < children.size());
+    pCmdUI->SetCheck(index < children.size() && children[index] == MDIGetActive() ? 1 : 0);
+}
+
+void CMDIFrameWnd::OnWindowNew()
+{
+    CMDIChildWnd* active = MDIGetActive();
+    CDocument* doc = active ? active->GetActiveDocument() : nullptr;
+    CDocTemplate* tpl = doc ? doc->GetDocTemplate() : nullptr;
+    if (!tpl)
+        return;
+    CFrameWnd* frame = tpl->CreateNewFrame(doc, active);
+    if (!frame)
+        return;
+    tpl->InitialUpdateFrame(frame, doc, TRUE);
+}
+
 QWidget* CMDIFrameWnd::CreateWidget(const CREATESTRUCT&, QWidget* parentWidget)
 {
     auto* main = new QMainWindow(parentWidget);
@@ -637,8 +759,13 @@ QWidget* CMDIChildWnd::CreateWidget(const CREATESTRUCT& cs, QWidget*)
     content->setWindowFlags(Qt::Widget);
     MakeClient(content);
     if (mdi && mdi->m_pMdiArea) {
+        const int index = int(mdi->m_pMdiArea->subWindowList().size());
         QMdiSubWindow* sub = mdi->m_pMdiArea->addSubWindow(content);
         sub->setAttribute(Qt::WA_DeleteOnClose, false);
+        if (cs.cx > 0 && cs.cy > 0)
+            sub->setGeometry(cs.x, cs.y, cs.cx, cs.cy);
+        else
+            sub->setGeometry(DefaultChildRect(mdi->m_pMdiArea, index));
         // The sub-window goes with the child's content.
         QObject::connect(content, &QObject::destroyed, sub, [sub] { sub->deleteLater(); });
     }

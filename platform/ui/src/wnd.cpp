@@ -15,6 +15,7 @@
 #include <QtGui/QMouseEvent>
 #include <QtGui/QPaintEvent>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QMdiSubWindow>
 #include <QtWidgets/QScrollBar>
 #include <QtGui/QWheelEvent>
 #include <QtWidgets/QWidget>
@@ -858,7 +859,8 @@ BOOL CWnd::TranslateWidgetEvent(QObject* watched, void* qevent)
         PlaceScrollBars();
         CRect client;
         GetClientRect(&client);
-        SendMessage(WM_SIZE, SIZE_RESTORED, MAKELPARAM(WORD(client.Width()), WORD(client.Height())));
+        const UINT type = IsIconic() ? SIZE_MINIMIZED : IsZoomed() ? SIZE_MAXIMIZED : SIZE_RESTORED;
+        SendMessage(WM_SIZE, type, MAKELPARAM(WORD(client.Width()), WORD(client.Height())));
         return FALSE;
     }
     case QEvent::Wheel: {
@@ -900,6 +902,14 @@ BOOL CWnd::TranslateWidgetEvent(QObject* watched, void* qevent)
     case QEvent::KeyRelease: {
         auto* k = static_cast<QKeyEvent*>(event);
         t_keyModifiers = k->modifiers();
+        // A key the focus window's control left unused comes up the widget tree: the key
+        // belongs to the focus window alone, so its parents do not take it again.
+        if (QWidget* focus = QApplication::focusWidget(); focus && focus != m_pWidget && m_pWidget->isAncestorOf(focus)) {
+            for (QWidget* w = focus; w && w != m_pWidget; w = w->parentWidget()) {
+                if (CWnd* owner = CWnd::FromWidget(w); owner && owner != this)
+                    return FALSE;
+            }
+        }
         const bool down = event->type() == QEvent::KeyPress;
         // A held key repeats its press only: the window system's release between repeats is
         // no key-up.
@@ -975,32 +985,50 @@ BOOL CWnd::TranslateWidgetEvent(QObject* watched, void* qevent)
 
 // ---- state --------------------------------------------------------------------------------------
 
+namespace {
+
+// The widget that is minimised, maximised and restored for the window: the sub-window that
+// frames an MDI child, else the window's own.
+QWidget* StateWidget(QWidget* w)
+{
+    if (w)
+        if (auto* sub = qobject_cast<QMdiSubWindow*>(w->parentWidget()); sub && sub->widget() == w)
+            return sub;
+    return w;
+}
+
+} // namespace
+
 BOOL CWnd::ShowWindow(int nCmdShow)
 {
     if (!m_pWidget)
         return FALSE;
     BOOL wasVisible = m_pWidget->isVisible();
+    QWidget* target = StateWidget(m_pWidget);
+    const bool framed = target != m_pWidget;
+    if (framed && nCmdShow != SW_HIDE)
+        m_pWidget->show(); // the content shows inside its sub-window
     switch (nCmdShow) {
     case SW_HIDE:
-        m_pWidget->hide();
+        target->hide();
         break;
     case SW_SHOWMINIMIZED:
     case SW_MINIMIZE:
     case SW_SHOWMINNOACTIVE:
-        m_pWidget->showMinimized();
+        target->showMinimized();
         break;
     case SW_SHOWMAXIMIZED:
-        m_pWidget->showMaximized();
+        target->showMaximized();
         break;
     case SW_RESTORE:
     case SW_SHOWNORMAL:
-        if (m_pWidget->isWindow())
-            m_pWidget->showNormal();
+        if (target->isWindow() || framed)
+            target->showNormal();
         else
-            m_pWidget->show();
+            target->show();
         break;
     default:
-        m_pWidget->show();
+        target->show();
         break;
     }
     if (nCmdShow == SW_HIDE)
@@ -1524,8 +1552,8 @@ BOOL CWnd::IsChild(const CWnd* pWnd) const
     return FALSE;
 }
 
-BOOL CWnd::IsIconic() const { return m_pWidget && m_pWidget->isMinimized(); }
-BOOL CWnd::IsZoomed() const { return m_pWidget && m_pWidget->isMaximized(); }
+BOOL CWnd::IsIconic() const { return m_pWidget && StateWidget(m_pWidget)->isMinimized(); }
+BOOL CWnd::IsZoomed() const { return m_pWidget && StateWidget(m_pWidget)->isMaximized(); }
 
 UINT_PTR CWnd::SetTimer(UINT_PTR nIDEvent, UINT nElapse, void*)
 {
@@ -1763,11 +1791,17 @@ int TranslateAcceleratorW(HWND hWnd, HACCEL hAccTable, MSG* lpMsg)
     const bool ctrl = GetKeyState(int(VK_CONTROL)) < 0;
     const bool alt = GetKeyState(int(VK_MENU)) < 0;
     for (const ACCEL& a : hAccTable->entries) {
-        if (!(a.fVirt & FVIRTKEY))
-            continue; // character accelerators come with WM_CHAR, which the tables here do not use
-        if (a.key != lpMsg->wParam || bool(a.fVirt & FSHIFT) != shift || bool(a.fVirt & FCONTROL) != ctrl ||
-            bool(a.fVirt & FALT) != alt)
-            continue;
+        if (a.fVirt & FVIRTKEY) {
+            if (a.key != lpMsg->wParam || bool(a.fVirt & FSHIFT) != shift || bool(a.fVirt & FCONTROL) != ctrl ||
+                bool(a.fVirt & FALT) != alt)
+                continue;
+        } else {
+            // A character entry of a control character ("^N" is 14) is the character that
+            // Ctrl with its letter types, with or without Shift; other characters come with
+            // WM_CHAR, which the code that reads such tables matches itself.
+            if (a.key < 1 || a.key > 26 || !ctrl || alt || lpMsg->wParam != WPARAM('A' + a.key - 1))
+                continue;
+        }
         ::SendMessageW(hWnd, WM_COMMAND, MAKELONG(a.cmd, 1), 0);
         return 1;
     }

@@ -3,13 +3,18 @@
 #include "vx/object/archive.h"
 #include "vx/testing/testapp.h"
 #include "vx/ui/app.h"
+#include "vx/ui/cmdui.h"
+#include "vx/ui/commdlg.h"
 #include "vx/ui/doc.h"
 #include "vx/ui/frame.h"
+#include "vx/ui/menu.h"
 #include "vx/ui/view.h"
 
 #include <gtest/gtest.h>
 
 #include <QtGui/QImage>
+#include <QtWidgets/QMdiArea>
+#include <QtWidgets/QMdiSubWindow>
 #include <QtWidgets/QWidget>
 
 #include <algorithm>
@@ -164,8 +169,11 @@ TEST_F(DocViewTest, SaveAndOpenRoundTripAndBadFilesAreRefused)
     std::ofstream(dir + "/bad.vxn") << "\xff\xff\xff\xff\xff";
     EXPECT_EQ(app.OpenDocumentFile(Path("bad.vxn")), nullptr);
     EXPECT_EQ(t->GetDocuments().size(), 1u);
-    // Without a file name and nobody to ask, nothing is saved.
+    // Save As that the user cancels saves nothing.
+    vx::ScriptCommonDialogs({{IDCANCEL, {}}});
     EXPECT_FALSE(again->DoSave(nullptr));
+    vx::ScriptCommonDialogs({}, false);
+    EXPECT_EQ(again->GetPathName(), path);
 }
 
 TEST_F(DocViewTest, SaveModifiedFollowsTheAnswer)
@@ -298,6 +306,239 @@ TEST_F(DocViewTest, ScrollMessagesMoveByLinesPagesAndThumbAndShiftTheDrawing)
     EXPECT_EQ(view->GetDeviceScrollPosition().y, MulDiv(10, dpi, 100));
     EXPECT_EQ(view->GetScrollPosition().y, MulDiv(MulDiv(10, dpi, 100), 100, dpi));
     frame->DestroyWindow();
+}
+
+// ---- the File commands, the Window menu and the windows of one document ----------------------
+
+
+// A child frame that keeps the size types it was told.
+std::vector<UINT> g_sizeTypes;
+class MdiSizedChild : public CMDIChildWnd {
+    DECLARE_DYNCREATE(MdiSizedChild)
+public:
+    void OnSize(UINT nType, int, int) { g_sizeTypes.push_back(nType); }
+    DECLARE_MESSAGE_MAP()
+};
+IMPLEMENT_DYNCREATE(MdiSizedChild, CMDIChildWnd)
+BEGIN_MESSAGE_MAP(MdiSizedChild, CMDIChildWnd)
+    ON_WM_SIZE()
+END_MESSAGE_MAP()
+
+std::vector<CString> g_asked;
+
+class MdiDocTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        vx::EnsureTestApplication();
+        g_asked.clear();
+        g_sizeTypes.clear();
+        char tmpl[] = "/tmp/vx-mdidoc-XXXXXX";
+        ASSERT_NE(::mkdtemp(tmpl), nullptr);
+        dir = tmpl;
+        main = new CMDIFrameWnd;
+        ASSERT_TRUE(main->Create(nullptr, u"Main", WS_OVERLAPPEDWINDOW, CRect(0, 0, 900, 700), nullptr, 0));
+        main->ShowWindow(SW_SHOW);
+        app.m_pMainWnd = main;
+        tpl = new CMultiDocTemplate(0, RUNTIME_CLASS(NoteDoc), RUNTIME_CLASS(MdiSizedChild),
+                                    RUNTIME_CLASS(NoteView));
+        tpl->SetDocStrings(u"\nNote\nNote\nNotes (*.vxn)\n.vxn\nVx.Note\nNote");
+        app.AddDocTemplate(tpl);
+        main->SetDefaultMenu(vx::MenuDesc{
+            {u"&File", 0, false, {{u"&Close", ID_FILE_CLOSE, false, {}}, {u"&Save", ID_FILE_SAVE, false, {}}}},
+            {u"&Window", 0, false, {{u"&New window", ID_WINDOW_NEW, false, {}}}}});
+        vx::SetSaveModifiedPrompt([](const CString& title) {
+            g_asked.push_back(title);
+            return vx::SaveChoice::Save;
+        });
+        vx::ScriptCommonDialogs({});
+    }
+    void TearDown() override
+    {
+        vx::ScriptCommonDialogs({}, false);
+        vx::SetSaveModifiedPrompt(nullptr);
+        app.CloseAllDocuments(TRUE);
+        app.m_pMainWnd = nullptr;
+        main->DestroyWindow();
+        vx::PumpMessages();
+        std::system(("rm -rf '" + dir + "'").c_str());
+    }
+    CString Path(const char* name) const { return CString(vx::WidePath(dir + "/" + name)); }
+    bool Exists(const char* name) const { return ::access((dir + "/" + name).c_str(), F_OK) == 0; }
+    NoteDoc* NewDoc() { return static_cast<NoteDoc*>(tpl->OpenDocumentFile(nullptr)); }
+    void Command(UINT id) { main->SendMessage(WM_COMMAND, id, 0); }
+    bool Enabled(UINT id)
+    {
+        CStateCmdUI state;
+        state.m_nID = id;
+        state.DoUpdate(main, TRUE);
+        return state.m_bEnabled != FALSE;
+    }
+    static CString Caption(CWnd* w)
+    {
+        CString s;
+        w->GetWindowText(s);
+        return s;
+    }
+    // The Window popup as it shows when opened.
+    HMENU OpenWindowMenu()
+    {
+        HMENU bar = main->GetDefaultMenu();
+        HMENU popup = GetSubMenu(bar, 1);
+        main->SendMessage(WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(popup), 1);
+        return popup;
+    }
+    static CString ItemText(HMENU menu, int pos)
+    {
+        char16_t buf[128] = {};
+        GetMenuStringW(menu, UINT(pos), buf, 128, MF_BYPOSITION);
+        return CString(buf);
+    }
+
+    CWinApp app{u"MdiDocTest"};
+    CMDIFrameWnd* main = nullptr;
+    CMultiDocTemplate* tpl = nullptr;
+    std::string dir;
+};
+
+TEST_F(MdiDocTest, SaveAsOfANewDocumentWritesTheChosenFileThatReopens)
+{
+    NoteDoc* doc = NewDoc();
+    ASSERT_NE(doc, nullptr);
+    for (UINT id : {ID_FILE_CLOSE, ID_FILE_SAVE, ID_FILE_SAVE_AS})
+        EXPECT_TRUE(Enabled(id)) << id;
+    doc->text = u"hello";
+    doc->SetModifiedFlag();
+
+    // Cancelled: nothing written, nothing changed.
+    vx::ScriptCommonDialogs({}, false);
+    vx::ScriptCommonDialogs({{IDCANCEL, {}}});
+    Command(ID_FILE_SAVE);
+    ASSERT_EQ(vx::CommonDialogRecord().size(), 1u);
+    EXPECT_EQ(vx::CommonDialogRecord()[0].kind, CString(u"save"));
+    EXPECT_EQ(vx::CommonDialogRecord()[0].fileName, CString(u"Note1.vxn"));
+    EXPECT_EQ(vx::CommonDialogRecord()[0].defExt, CString(u"vxn"));
+    EXPECT_TRUE(doc->IsModified());
+    EXPECT_TRUE(doc->GetPathName().IsEmpty());
+
+    // A name without its extension gets the template's.
+    vx::ScriptCommonDialogs({}, false);
+    vx::ScriptCommonDialogs({{IDOK, {Path("chosen")}}});
+    Command(ID_FILE_SAVE_AS);
+    EXPECT_TRUE(Exists("chosen.vxn"));
+    EXPECT_EQ(doc->GetPathName(), Path("chosen.vxn"));
+    EXPECT_EQ(doc->GetTitle(), CString(u"chosen.vxn"));
+    EXPECT_FALSE(doc->IsModified());
+    EXPECT_EQ(Caption(main->MDIGetActive()), CString(u"chosen.vxn"));
+
+    // Save of a named document asks nothing.
+    vx::ScriptCommonDialogs({}, false);
+    vx::ScriptCommonDialogs({});
+    doc->text = u"hello again";
+    doc->SetModifiedFlag();
+    Command(ID_FILE_SAVE);
+    EXPECT_TRUE(vx::CommonDialogRecord().empty());
+    EXPECT_FALSE(doc->IsModified());
+
+    Command(ID_FILE_CLOSE);
+    EXPECT_TRUE(main->GetChildFrames().empty());
+    EXPECT_TRUE(g_asked.empty()); // not modified: no question
+    auto* again = static_cast<NoteDoc*>(app.OpenDocumentFile(Path("chosen.vxn")));
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->text, CString(u"hello again"));
+}
+
+TEST_F(MdiDocTest, CloseOfAModifiedDocumentSavesOrStaysOpen)
+{
+    NoteDoc* doc = NewDoc();
+    ASSERT_NE(doc, nullptr);
+    doc->text = u"keep me";
+    doc->SetModifiedFlag();
+    // Yes, then the save dialog is cancelled: the window stays, nothing is lost.
+    vx::ScriptCommonDialogs({}, false);
+    vx::ScriptCommonDialogs({{IDCANCEL, {}}});
+    Command(ID_FILE_CLOSE);
+    EXPECT_EQ(g_asked, std::vector<CString>{CString(u"Note1")});
+    ASSERT_EQ(main->GetChildFrames().size(), 1u);
+    EXPECT_TRUE(doc->IsModified());
+    EXPECT_EQ(doc->text, CString(u"keep me"));
+    // Yes with a name: saved, then closed.
+    vx::ScriptCommonDialogs({}, false);
+    vx::ScriptCommonDialogs({{IDOK, {Path("kept.vxn")}}});
+    Command(ID_FILE_CLOSE);
+    EXPECT_TRUE(main->GetChildFrames().empty());
+    EXPECT_TRUE(Exists("kept.vxn"));
+}
+
+TEST_F(MdiDocTest, WindowsOfOneDocumentAreNumberedAndListed)
+{
+    NoteDoc* a = NewDoc();
+    ASSERT_NE(a, nullptr);
+    CMDIChildWnd* first = main->MDIGetActive();
+    EXPECT_EQ(Caption(first), CString(u"Note1"));
+    // Without windows the list stays away; with one, a separator and one checked item.
+    HMENU menu = OpenWindowMenu();
+    ASSERT_EQ(GetMenuItemCount(menu), 3);
+    EXPECT_EQ(ItemText(menu, 2), CString(u"&1 Note1"));
+    EXPECT_EQ(GetMenuState(menu, 2, MF_BYPOSITION) & MF_CHECKED, MF_CHECKED);
+
+    ASSERT_TRUE(Enabled(ID_WINDOW_NEW));
+    Command(ID_WINDOW_NEW);
+    ASSERT_EQ(main->GetChildFrames().size(), 2u);
+    CMDIChildWnd* second = main->MDIGetActive();
+    ASSERT_NE(second, first);
+    EXPECT_EQ(second->GetActiveDocument(), a);
+    EXPECT_EQ(Caption(first), CString(u"Note1:1"));
+    EXPECT_EQ(Caption(second), CString(u"Note1:2"));
+
+    NoteDoc* b = NewDoc();
+    ASSERT_NE(b, nullptr);
+    menu = OpenWindowMenu();
+    // Opened again: the old list is replaced, not added to.
+    menu = OpenWindowMenu();
+    ASSERT_EQ(GetMenuItemCount(menu), 5);
+    EXPECT_EQ(ItemText(menu, 2), CString(u"&1 Note1:1"));
+    EXPECT_EQ(ItemText(menu, 3), CString(u"&2 Note1:2"));
+    EXPECT_EQ(ItemText(menu, 4), CString(u"&3 Note2"));
+    EXPECT_EQ(GetMenuState(menu, 2, MF_BYPOSITION) & MF_CHECKED, 0u);
+    EXPECT_EQ(GetMenuState(menu, 4, MF_BYPOSITION) & MF_CHECKED, MF_CHECKED);
+    // Choosing an item activates its window.
+    Command(AFX_IDM_FIRST_MDICHILD);
+    EXPECT_EQ(main->MDIGetActive(), first);
+    EXPECT_EQ(main->GetActiveDocument(), a);
+
+    // A window closed: the document's last one loses its number.
+    second->DestroyWindow();
+    EXPECT_EQ(Caption(first), CString(u"Note1"));
+    menu = OpenWindowMenu();
+    ASSERT_EQ(GetMenuItemCount(menu), 4);
+    EXPECT_EQ(ItemText(menu, 3), CString(u"&2 Note2"));
+}
+
+TEST_F(MdiDocTest, RestoringAMaximisedWindowGivesAUsableSize)
+{
+    ASSERT_NE(NewDoc(), nullptr);
+    ASSERT_NE(NewDoc(), nullptr);
+    std::vector<CMDIChildWnd*> children = main->GetChildFrames();
+    ASSERT_EQ(children.size(), 2u);
+    children[1]->ShowWindow(SW_SHOWMAXIMIZED);
+    vx::PumpMessages();
+    EXPECT_TRUE(children[1]->IsZoomed());
+    EXPECT_EQ(g_sizeTypes.empty() ? 0u : g_sizeTypes.back(), SIZE_MAXIMIZED);
+    for (CMDIChildWnd* c : children) {
+        c->ShowWindow(SW_RESTORE);
+        vx::PumpMessages();
+        EXPECT_FALSE(c->IsZoomed());
+        auto* sub = qobject_cast<QMdiSubWindow*>(c->GetWidget()->parentWidget());
+        ASSERT_NE(sub, nullptr);
+        const QSize area = main->GetMdiArea()->viewport()->size();
+        EXPECT_GE(sub->height(), area.height() / 2) << sub->height() << " of " << area.height();
+        EXPECT_GE(sub->width(), area.width() / 2) << sub->width() << " of " << area.width();
+        EXPECT_LE(sub->geometry().bottom(), area.height());
+    }
+    EXPECT_EQ(g_sizeTypes.back(), SIZE_RESTORED);
+    // The two windows do not lie exactly on each other.
+    EXPECT_NE(children[0]->GetWidget()->parentWidget()->pos(), children[1]->GetWidget()->parentWidget()->pos());
 }
 
 } // namespace

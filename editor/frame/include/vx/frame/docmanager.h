@@ -47,7 +47,7 @@ public:
     void OnFileNew();
     // The label file dialog; TRUE on OK with the chosen path in fileName.
     BOOL DoPromptFileName(CString& fileName, UINT nIDSTitle, DWORD lFlags, BOOL bOpenFileDialog,
-                          CDocTemplate* pTemplate);
+                          CDocTemplate* pTemplate) override;
     // The filter of the open (or save) dialog, as DoPromptFileName builds it.
     static VxFileFilter BuildDialogFilter(BOOL bOpenFileDialog, LPCTSTR proposedName, CDocTemplate* pTemplate);
 

@@ -91,6 +91,8 @@ protected:
     CVxDocTemplate* m_pDocTemplate = nullptr;
     std::unique_ptr<CVxRequestServer> m_server;
     BOOL m_bPrinterReady = FALSE;
+    // The print preview's keys (loaded when first needed).
+    HACCEL m_hPreviewAccel = nullptr;
     DECLARE_MESSAGE_MAP()
 };
 

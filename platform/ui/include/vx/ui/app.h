@@ -95,6 +95,9 @@ public:
     void CloseAllDocuments(BOOL bEndSession);
     // ID_FILE_NEW with one template: a new document of it.
     void OnFileNew();
+    // The document manager's file dialog (one of the framework's own without a manager).
+    virtual BOOL DoPromptFileName(CString& fileName, UINT nIDSTitle, DWORD lFlags, BOOL bOpenFileDialog,
+                                  CDocTemplate* pTemplate);
 
     // A CURSOR / ICON resource of the current library (null without one); a standard cursor
     // (IDC_ARROW ...).

@@ -81,6 +81,9 @@ public:
     // Commands and notifications the bar's own map does not take go to its owner (the frame).
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
     BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult) override;
+    // A key in the bar goes to the frames it docks in first, so that their accelerators work
+    // while the bar has the focus.
+    BOOL PreTranslateMessage(MSG* pMsg) override;
 
     // Docking state: the side the bar is docked at (AFX_IDW_DOCKBAR_*), or floating with its
     // position in screen coordinates.

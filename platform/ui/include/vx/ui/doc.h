@@ -19,9 +19,15 @@ enum class SaveChoice { Save, Discard, Cancel };
 // Asks about a modified document (message boxes install the real question). Without one the
 // answer is Cancel, so nothing is closed and nothing is lost.
 void SetSaveModifiedPrompt(std::function<SaveChoice(const CString& title)> prompt);
-// Asks for a file name to save under (the file dialog installs it); false means cancelled.
-void SetSaveAsPrompt(std::function<bool(CDocument* doc, CString& path)> prompt);
 } // namespace vx
+
+// The document commands of the File menu.
+constexpr UINT ID_FILE_CLOSE = 0xE102;
+constexpr UINT ID_FILE_SAVE = 0xE103;
+constexpr UINT ID_FILE_SAVE_AS = 0xE104;
+// Titles of the save dialogs (the resource library may carry them).
+constexpr UINT AFX_IDS_SAVEFILE = 0xF006;
+constexpr UINT AFX_IDS_SAVEFILECOPY = 0xF007;
 
 class CDocument : public CCmdTarget {
     DECLARE_DYNAMIC(CDocument)
@@ -56,15 +62,26 @@ public:
     virtual void DeleteContents() {}
     // TRUE when the document may close: not modified, saved, or the user discarded it.
     virtual BOOL SaveModified();
-    // Saves under lpszPathName (null or empty: ask); bReplace makes that the document's path.
+    // Saves under lpszPathName (null or empty: the application's save dialog, proposing the
+    // path or the title with the template's extension); bReplace makes that the document's path.
     virtual BOOL DoSave(LPCTSTR lpszPathName, BOOL bReplace = TRUE);
     virtual BOOL DoFileSave();
     virtual BOOL CanCloseFrame(CFrameWnd* pFrame);
+    // Also numbers the document's frames and updates their titles.
     virtual void OnChangedViewList();
+    // Each frame showing the document gets its number (1, 2... in view order; 0 when it is the
+    // only one) and shows its title again.
+    void UpdateFrameCounts();
     // Own map, then the template's.
     BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override;
 
     BOOL m_bAutoDelete = TRUE;
+
+    // File Close (asks to save, then closes every window of the document), Save, Save As.
+    void OnFileClose();
+    void OnFileSave();
+    void OnFileSaveAs();
+    void OnUpdateFileCommand(CCmdUI* pCmdUI);
 
 protected:
     CString m_strTitle;
@@ -73,6 +90,7 @@ protected:
     std::vector<CView*> m_views;
     BOOL m_bModified = FALSE;
     friend class CDocTemplate;
+    DECLARE_MESSAGE_MAP()
 };
 
 // A document with embedded items kept as opaque data.
@@ -166,7 +184,7 @@ protected:
 class CDocManager {
 public:
     CDocManager() = default;
-    ~CDocManager();
+    virtual ~CDocManager();
     CDocManager(const CDocManager&) = delete;
     CDocManager& operator=(const CDocManager&) = delete;
     void AddDocTemplate(CDocTemplate* pTemplate);
@@ -177,6 +195,11 @@ public:
     void CloseAllDocuments(BOOL bEndSession);
     int GetOpenDocumentCount() const;
     void OnFileNew();
+    // The open or save dialog of the documents; TRUE on OK with the chosen path in fileName
+    // (which comes in as the proposal). The framework's asks through the common file dialog
+    // with the template's filter (the first template when none is given).
+    virtual BOOL DoPromptFileName(CString& fileName, UINT nIDSTitle, DWORD lFlags, BOOL bOpenFileDialog,
+                                  CDocTemplate* pTemplate);
 
 private:
     std::vector<CDocTemplate*> m_templates;

@@ -106,6 +106,13 @@ public:
 
     BOOL m_bAutoMenuEnable = TRUE;
     CString m_strTitle;
+    // The frame's number among the frames of its document (0: the only one), shown after
+    // the document's title as "title:n".
+    int m_nWindow = 0;
+    // A frame without a title of its own shows its active document's (with the number).
+    virtual void OnUpdateFrameTitle(BOOL bAddToTitle);
+    // The document's title with the frame's number.
+    CString GetDocumentTitleText(CDocument* pDoc) const;
 
 protected:
     QWidget* CreateWidget(const CREATESTRUCT& cs, QWidget* parentWidget) override;
@@ -125,6 +132,11 @@ protected:
 
 class CMDIChildWnd;
 
+// The window list of the Window menu: its items take these ids, one per child frame.
+constexpr UINT ID_WINDOW_NEW = 0xE130;
+constexpr UINT AFX_IDM_FIRST_MDICHILD = 0xFF00;
+constexpr UINT VX_MDI_WINDOW_LIST_MAX = 9;
+
 class CMDIFrameWnd : public CFrameWnd {
     DECLARE_DYNCREATE(CMDIFrameWnd)
 public:
@@ -143,6 +155,13 @@ public:
     void SetDefaultMenu(HMENU__* hMenu);
     HMENU__* GetDefaultMenu() const { return m_hDefaultMenu; }
     virtual void OnChildActivated(CMDIChildWnd* pChild);
+    // Window > New window: one more frame of the active child's document.
+    void OnWindowNew();
+    // The window list at the end of the Window menu (the popup holding ID_WINDOW_NEW): one
+    // item per child frame, "&1 title" in creation order, the active one checked.
+    void OnInitMenuPopup(CMenu* pPopupMenu, UINT nIndex, BOOL bSysMenu);
+    void OnWindowListCommand(UINT nID);
+    void OnUpdateWindowListCommand(CCmdUI* pCmdUI);
 
 protected:
     QWidget* CreateWidget(const CREATESTRUCT& cs, QWidget* parentWidget) override;
@@ -153,6 +172,7 @@ protected:
     void TakeLoadedMenu(HMENU__* hMenu, CCreateContext* pContext) override;
     void ShowMenuOf(CMDIChildWnd* pChild);
     HMENU__* m_hDefaultMenu = nullptr;
+    DECLARE_MESSAGE_MAP()
 };
 
 class CMDIChildWnd : public CFrameWnd {
