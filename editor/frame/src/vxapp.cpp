@@ -403,8 +403,16 @@ BOOL CVxApp::PreTranslateMessage(MSG* pMsg)
     if (frame) {
         for (CWnd* bar : {static_cast<CWnd*>(frame->GetPropertyDock()), static_cast<CWnd*>(frame->GetExpressBar()),
                           static_cast<CWnd*>(&frame->GetModeBar())}) {
-            if (IsInBar(bar, target))
-                return bar->PreTranslateMessage(pMsg);
+            if (IsInBar(bar, target)) {
+                // From the key's window up to the bar, as the bar's own windows see it.
+                for (CWnd* w = target; w; w = w->GetParent()) {
+                    if (w->PreTranslateMessage(pMsg))
+                        return TRUE;
+                    if (w == bar)
+                        break;
+                }
+                return FALSE;
+            }
         }
         // (4) The frame's own keys.
         if (frame->PreTranslateKey(pMsg))

@@ -40,6 +40,11 @@ void KeyClick(QWidget* w, Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoModifi
     QCoreApplication::sendEvent(w, &press);
     QKeyEvent release(QEvent::KeyRelease, key, mods, text);
     QCoreApplication::sendEvent(w, &release);
+    // The modifier goes up last, so no later key sees it held.
+    if (mods & Qt::ControlModifier) {
+        QKeyEvent up(QEvent::KeyRelease, Qt::Key_Control, Qt::NoModifier);
+        QCoreApplication::sendEvent(w, &up);
+    }
 }
 
 class SaveAndKeys : public frametest::NewLabelTest {

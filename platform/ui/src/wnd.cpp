@@ -902,14 +902,6 @@ BOOL CWnd::TranslateWidgetEvent(QObject* watched, void* qevent)
     case QEvent::KeyRelease: {
         auto* k = static_cast<QKeyEvent*>(event);
         t_keyModifiers = k->modifiers();
-        // A key the focus window's control left unused comes up the widget tree: the key
-        // belongs to the focus window alone, so its parents do not take it again.
-        if (QWidget* focus = QApplication::focusWidget(); focus && focus != m_pWidget && m_pWidget->isAncestorOf(focus)) {
-            for (QWidget* w = focus; w && w != m_pWidget; w = w->parentWidget()) {
-                if (CWnd* owner = CWnd::FromWidget(w); owner && owner != this)
-                    return FALSE;
-            }
-        }
         const bool down = event->type() == QEvent::KeyPress;
         // A held key repeats its press only: the window system's release between repeats is
         // no key-up.
