@@ -34,6 +34,7 @@ BOLD_BUTTON = (27, 311)         # the text page's "B"
 BARCODE_PROTOCOL_TAB = (114, 26)
 BARCODE_INPUT_TAB = (44, 26)
 BARCODE_DATA_FIELD = (236, 122)
+PREVIEW_AREA = (300, 280, 720, 480)  # where the preview's page lies (x, y, width, height)
 DIALOG_OK = (-152, -25)         # from the dialog's bottom-right corner
 BARCODE_LIST_ROW0 = (68, 79)    # first row of the protocol list; rows are 13 pixels apart
 BARCODE_ROW_STEP = 13
@@ -166,7 +167,7 @@ def journey_make_and_save(desk, state):
     path = os.path.join(desk.tmp, "journey.lbx")
     desk.activate(win)
     desk.key("ctrl+s")
-    dlg = desk.wait_window("Mentés")
+    dlg = desk.wait_window("Save As|Mentés")
     desk.settle()
     desk.key("ctrl+a")
     desk.type(path)
@@ -194,13 +195,14 @@ def journey_close_reopen_print(desk, state):
     menu(desk, win, "alt+f", "b")
     wait_until("the label window to close", lambda: "journey" not in desk.title(win), 10)
     desk.key("ctrl+o")
-    desk.wait_window("Megnyitás")
+    desk.wait_window("Open|Megnyitás")
     desk.settle()
     desk.key("ctrl+a")
     desk.type(path)
     desk.key("Return")
-    wait_until("the reopened label", lambda: "journey" in desk.title(win), 15)
-    desk.settle(1.0)
+    desk.wait_no_window("Open|Megnyitás")
+    # The reopened label opens in a window of its own; what it holds shows in its print.
+    desk.settle(1.5)
     # Reopened as saved: the same paper.
     check(paper_of(read_label_xml(path)) == state["paper"], "the file is unchanged by opening")
     # Ctrl+P: the print dialog, Enter prints.
@@ -228,7 +230,9 @@ def journey_close_reopen_print(desk, state):
     desk.wait_no_window("Nyomtatás")
     desk.settle(1.5)
     shot = desk.shot()
-    paper = shot.find_box((0, 0, shot.width, shot.height), lambda r, g, b: r > 245 and g > 245 and b > 245, 4)
+    ox, oy = client_origin(desk, win)
+    area = (ox + PREVIEW_AREA[0], oy + PREVIEW_AREA[1], PREVIEW_AREA[2], PREVIEW_AREA[3])
+    paper = shot.find_box(area, lambda r, g, b: r > 245 and g > 245 and b > 245, 4)
     check(paper and paper[2] > 100 and paper[3] > 50, "the preview shows white paper")
     ink = shot.count(paper, lambda r, g, b: r < 80 and g < 80 and b < 80, 2)
     check(ink > 200, "the preview shows the label's ink (%d dark samples)" % ink)

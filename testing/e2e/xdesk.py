@@ -128,7 +128,8 @@ class Desktop:
     # ---- the spooler
 
     def start_spooler(self, default="q-l62"):
-        self.cupsdir = os.path.join(self.tmp, "cups")
+        # A folder of its own: the daemon's filters run as another user, who must reach it.
+        self.cupsdir = tempfile.mkdtemp(prefix="vxjourney-cups-")
         script = os.path.join(self.repo, "testing", "cups", "cupsd-private.sh")
         sock = run(["sh", script, "start", self.cupsdir]).strip()
         self.env["CUPS_SERVER"] = sock
@@ -237,3 +238,5 @@ class Desktop:
                 p.kill()
         if not keep:
             shutil.rmtree(self.tmp, ignore_errors=True)
+            if self.cupsdir:
+                shutil.rmtree(self.cupsdir, ignore_errors=True)

@@ -393,8 +393,11 @@ BOOL CVxApp::PreTranslateMessage(MSG* pMsg)
     }
     CWnd* target = CWnd::FromHandle(pMsg->hwnd);
     // (2) An edit keeps what is typed into it; Tab, and Esc and Return of a one-line edit,
-    // go on to the dialogs and bars.
-    if (target && IsWindowClass(target, u"edit") && pMsg->wParam != VK_TAB) {
+    // go on to the dialogs and bars. A combo box with a field of its own is one window here:
+    // its field is that edit.
+    const bool comboField = target && IsWindowClass(target, u"combobox") &&
+                            (target->GetStyle() & CBS_DROPDOWNLIST) != CBS_DROPDOWNLIST;
+    if (target && (IsWindowClass(target, u"edit") || comboField) && pMsg->wParam != VK_TAB) {
         const bool multiLine = (target->GetStyle() & ES_MULTILINE) != 0;
         if (multiLine || (pMsg->wParam != VK_ESCAPE && pMsg->wParam != VK_RETURN))
             return target->PreTranslateMessage(pMsg);

@@ -3,6 +3,8 @@
 #include "labelwindows.h"
 
 #include "vx/frame/childfrm.h"
+#include "vx/frame/exppropbar.h"
+#include "vx/frame/proppage.h"
 #include "vx/frame/mainfrm.h"
 #include "vx/testing/privatesettings.h"
 #include "vx/testing/testsupport.h"
@@ -15,6 +17,9 @@
 
 #include <QtCore/QCoreApplication>
 #include <QtGui/QKeyEvent>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QComboBox>
+#include <QtWidgets/QLineEdit>
 #include <QtWidgets/QMdiArea>
 #include <QtWidgets/QMdiSubWindow>
 
@@ -205,6 +210,36 @@ TEST_F(SaveAndKeys, CtrlKeysOnTheLabelAndInTheModeBarRunTheirCommands)
     KeyClick(frame->GetModeBar().GetWidget(), Qt::Key_S, Qt::ControlModifier);
     vx::PumpMessages();
     EXPECT_EQ(Dialogs(u"save"), 1u);
+}
+
+// What is typed into a field of a bar stays in that field: a combo box with a field of its
+// own (the text page's size box) takes Ctrl+A, Ctrl+S and digits as an edit does.
+TEST_F(SaveAndKeys, KeysTypedIntoABarsFieldStayInTheField)
+{
+    CExpPropertyBar* bar = frame->GetExpressBar();
+    ASSERT_NE(bar, nullptr);
+    bar->ShowPage(VX_ROW_TEXT);
+    vx::PumpMessages();
+    CNaviDlg* page = bar->GetPageWnd(VX_ROW_TEXT);
+    ASSERT_NE(page, nullptr);
+    auto* size = qobject_cast<QComboBox*>(page->GetDlgItem(14403)->GetWidget());
+    ASSERT_NE(size, nullptr);
+    ASSERT_TRUE(size->isEditable());
+    QApplication::setActiveWindow(size->window());
+    size->setFocus();
+    ASSERT_TRUE(size->isAncestorOf(QApplication::focusWidget()) || QApplication::focusWidget() == size);
+    size->lineEdit()->setText(QStringLiteral("10"));
+    vx::ScriptCommonDialogs({}, false);
+    vx::ScriptCommonDialogs({});
+    KeyClick(size, Qt::Key_A, Qt::ControlModifier);
+    KeyClick(size, Qt::Key_S, Qt::ControlModifier);
+    QKeyEvent three(QEvent::KeyPress, Qt::Key_3, Qt::NoModifier, QStringLiteral("3"));
+    QCoreApplication::sendEvent(size, &three);
+    vx::PumpMessages();
+    // Ctrl+A selected the field's text, so the digit replaced it (the box may complete it
+    // from its list of sizes); no save was asked for.
+    EXPECT_TRUE(size->lineEdit()->text().startsWith(u'3')) << size->lineEdit()->text().toStdString();
+    EXPECT_TRUE(vx::CommonDialogRecord().empty());
 }
 
 TEST_F(SaveAndKeys, TheWindowMenuListsTheLabelWindowsWithTheirNumbers)

@@ -902,6 +902,14 @@ BOOL CWnd::TranslateWidgetEvent(QObject* watched, void* qevent)
     case QEvent::KeyRelease: {
         auto* k = static_cast<QKeyEvent*>(event);
         t_keyModifiers = k->modifiers();
+        // A key goes to the focus window alone. One that a child window's control left unused
+        // comes up the widget tree here, after that window had it: no second pre-translation
+        // (which would run the frame's accelerators on keys typed into a field).
+        if (QWidget* focus = QApplication::focusWidget(); focus && focus != m_pWidget && m_pWidget->isAncestorOf(focus)) {
+            for (QWidget* w = focus; w && w != m_pWidget; w = w->parentWidget())
+                if (CWnd* owner = CWnd::FromWidget(w); owner && owner != this)
+                    return FALSE;
+        }
         const bool down = event->type() == QEvent::KeyPress;
         // A held key repeats its press only: the window system's release between repeats is
         // no key-up.
