@@ -275,7 +275,7 @@ TEST_F(DocCmdSettings, TextEditedInPlaceTakesTheSettingsFirst)
     EXPECT_EQ(Undo().GetCurrentActionCode(), 405);
 
     // Once editing stops the selection takes them, and undo gives the old layout back.
-    v.m_selectText.m_bActive = FALSE;
+    v.m_selectText.SetTextObj(nullptr, nullptr);
     ASSERT_TRUE(Run(VX_ID_TEXT_STYLE));
     EXPECT_TRUE(selected->m_vertical);
     EXPECT_EQ(Undo().GetCurrentActionCode(), VX_UNDO_STEP_STYLE);
