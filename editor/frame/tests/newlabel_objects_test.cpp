@@ -15,7 +15,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QtCore/QCoreApplication>
+#include <QtGui/QKeyEvent>
+#include <QtWidgets/QWidget>
+
+#include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <regex>
 #include <string>
@@ -78,6 +84,21 @@ protected:
         if (!view->InsertObjectOfKind(command, r, TRUE))
             return nullptr;
         return view->m_selection.IsEmpty() ? nullptr : static_cast<CVxObj*>(view->m_selection.GetHead());
+    }
+    // A key pressed and released on the label view, as the window system delivers it; a held
+    // modifier goes up last.
+    void Key(Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoModifier, const QString& text = {})
+    {
+        QWidget* w = view->GetWidget();
+        QKeyEvent press(QEvent::KeyPress, key, mods, text);
+        QCoreApplication::sendEvent(w, &press);
+        QKeyEvent release(QEvent::KeyRelease, key, mods, text);
+        QCoreApplication::sendEvent(w, &release);
+        if (mods != Qt::NoModifier) {
+            QKeyEvent up(QEvent::KeyRelease, (mods & Qt::ControlModifier) ? Qt::Key_Control : Qt::Key_Shift,
+                         Qt::NoModifier);
+            QCoreApplication::sendEvent(w, &up);
+        }
     }
     static CRect Rect(CVxObj* obj)
     {
@@ -146,6 +167,59 @@ TEST_P(NewLabelObjects, AutoLengthFollowsTheContentAndPrintsItsLength)
     view->SendMessage(WM_COMMAND, 57632, 0);
     EXPECT_TRUE(doc->GetActivePage()->m_objects.IsEmpty());
     EXPECT_EQ(Label(), empty);
+}
+
+// A text whose frame follows it gives its length back as characters go, by each way of deleting
+// them, and so does the auto-length label.
+TEST_P(NewLabelObjects, AnAutoLengthTextShrinksBackAsCharactersGo)
+{
+    const std::string tail = " 123 and a long text";
+    const int n = int(tail.size());
+    const struct {
+        const char* how;
+        std::function<void()> remove; // the caret stands after the tail
+    } cases[] = {
+        {"backspace", [this, n] { for (int i = 0; i < n; ++i) Key(Qt::Key_Backspace); }},
+        {"delete",
+         [this, n] {
+             Key(Qt::Key_Home);
+             for (int i = 0; i < n; ++i)
+                 Key(Qt::Key_Delete);
+         }},
+        {"cut",
+         [this] {
+             Key(Qt::Key_Home, Qt::ShiftModifier);
+             Key(Qt::Key_X, Qt::ControlModifier, QString(QChar(0x18)));
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.how);
+        CTextObj* text = TypeText("Hello");
+        ASSERT_NE(text, nullptr);
+        const CRect hello = Rect(text), helloLabel = Label();
+        // The tail goes before "Hello", so that every way ends with "Hello" alone.
+        Key(Qt::Key_Home);
+        for (char ch : tail)
+            view->SendMessage(WM_CHAR, WPARAM(ch), 1);
+        // A tape's text follows its length; the wide roll's text keeps its fixed frame.
+        if (text->m_control == VX_AUTOLEN) {
+            ASSERT_GT(Rect(text).Height(), hello.Height());
+            ASSERT_GT(Label().Height(), helloLabel.Height());
+        } else {
+            EXPECT_EQ(Rect(text), hello);
+        }
+
+        c.remove();
+        EXPECT_EQ(std::u16string(text->m_plainText.GetString()), u"Hello");
+        EXPECT_EQ(Rect(text), hello);
+        EXPECT_EQ(Label(), helloLabel);
+
+        // The next case starts on an empty label.
+        view->SendMessage(WM_COMMAND, 821, 0);
+        view->SendMessage(WM_COMMAND, 57642, 0);
+        view->SendMessage(WM_COMMAND, 57632, 0);
+        ASSERT_TRUE(doc->GetActivePage()->m_objects.IsEmpty());
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Models, NewLabelObjects, ::testing::Values("q-l62", "vx-t12"));

@@ -47,6 +47,10 @@ CTextObj* Edited(CVxView* view) { return DYNAMIC_DOWNCAST(CTextObj, view->m_sele
 
 bool KeyDown(int vk) { return (GetKeyState(vk) & 0x8000) != 0; }
 
+// The layout after a typed character or a deletion lets the frame follow the text where its mode
+// says so: a frame that grew with typing shrinks again when characters go.
+void RelayoutAfterEdit(CTextObj* edited) { edited->RecalcLayout(1, 1, 0); }
+
 CSelectTool* SelectTool() { return static_cast<CSelectTool*>(CVxTool::FindTool(VX_TOOL_SELECT)); }
 
 int HitOf(CTextObj* text, CPoint q, CVxView* view) { return text ? text->HitTest(q, view, 2) : 0; }
@@ -645,7 +649,7 @@ void CTextTool::OnChar(CVxView* view, UINT ch, UINT repeat, UINT keyFlags)
         return;
     if (edited->InsertChar(WCHAR(ch), nullptr, FALSE, -1))
         doc->SetModifiedFlag(TRUE);
-    edited->RecalcLayout(0, 1, 0);
+    RelayoutAfterEdit(edited);
     if (CTextObj* linked = edited; linked->m_linkStatus & VX_LINK_PARENT)
         doc->PropagateLinkedText(linked);
     edited->Invalidate(view);
@@ -681,9 +685,11 @@ void CTextTool::OnKeyDown(CVxView* view, UINT key, UINT repeat, UINT keyFlags)
                 TypingRunBreak() = FALSE;
             }
             edited->Invalidate(view);
-            if (edited->DeleteChars(count, FALSE))
+            const BOOL deleted = edited->DeleteChars(count, FALSE);
+            // Laid out before the document is marked: marking it measures the auto length.
+            RelayoutAfterEdit(edited);
+            if (deleted)
                 doc->SetModifiedFlag(TRUE);
-            edited->RecalcLayout(0, 1, 0);
             edited->Invalidate(view);
             edited->NotifyTextBoxBar();
         }

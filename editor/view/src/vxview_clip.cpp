@@ -1329,8 +1329,14 @@ void CVxView::OnEditDelete()
         SendMessage(WM_COMMAND, 36023);
         return;
     }
-    if (m_selectText.m_pTextObj)
-        return; // the text object deletes its own selection as a key press
+    if (CTextObj* edited = dynamic_cast<CTextObj*>(m_selectText.m_pTextObj)) {
+        // While a text is edited in place only its selected characters go.
+        if (edited->DeleteChars(0, TRUE)) {
+            edited->ApplyTextChange(TRUE);
+            doc->SetModifiedFlag(TRUE);
+        }
+        return;
+    }
     if (m_selection.IsEmpty())
         return;
     doc->UpdateAllViews(nullptr, VX_HINT_UNSELECT, reinterpret_cast<CObject*>(&m_selection));
