@@ -4,6 +4,7 @@
 #include "vx/document/layoutpage.h"
 #include "vx/document/layoutsheet.h"
 #include "vx/document/vxdoc.h"
+#include "vx/objects/datetimeobj.h"
 #include "vx/print/devmode.h"
 #include "vx/print/models.h"
 #include "vx/printer/vxprinter.h"
@@ -220,6 +221,42 @@ TEST_P(NewLabelObjects, AnAutoLengthTextShrinksBackAsCharactersGo)
         view->SendMessage(WM_COMMAND, 57632, 0);
         ASSERT_TRUE(doc->GetActivePage()->m_objects.IsEmpty());
     }
+}
+
+TEST_P(NewLabelObjects, ANewDateIsReadableInAFrameRoundItsText)
+{
+    ASSERT_NO_FATAL_FAILURE(TypeText("Hello 123"));
+    auto* date = dynamic_cast<CDateTimeObj*>(Insert(6004));
+    ASSERT_NE(date, nullptr);
+    CVxFontInfo panelFont;
+    GetDateTimePanel()->GetFontInfo(panelFont);
+    const CRect frame = Rect(date);
+    const CRect printable = doc->GetActivePage()->m_sheet.GetMarginRect(doc->GetActivePage()->m_sheet.GetPaperRect());
+    // A narrow tape takes the date along its length, a wide one across.
+    const bool narrow = printable.Width() < 1080;
+    EXPECT_EQ(date->m_angle, narrow ? 90 : 0);
+    EXPECT_EQ(date->m_settings.vertical, 0);
+    EXPECT_EQ(frame.Height() > frame.Width(), narrow) << frame.Width() << " x " << frame.Height();
+    // Readable: at most the default size of new fields, never a sliver of it.
+    EXPECT_GE(date->m_font.m_size, 120);
+    EXPECT_LE(date->m_font.m_size, panelFont.m_size);
+    EXPECT_EQ(date->m_font.m_orgSize, panelFont.m_size);
+    // The frame holds the text and no more, on the label.
+    CSize text = date->MeasureText();
+    if (date->m_angle == 90)
+        std::swap(text.cx, text.cy);
+    EXPECT_LE(text.cx, frame.Width());
+    EXPECT_LE(text.cy, frame.Height());
+    EXPECT_LE(frame.Width() - text.cx, 10) << text.cx << " in " << frame.Width();
+    EXPECT_LE(frame.Height() - text.cy, 10) << text.cy << " in " << frame.Height();
+    CRect drawing, onLabel;
+    doc->CalcSheetRect(nullptr, &drawing, TRUE);
+    EXPECT_EQ(onLabel.IntersectRect(&frame, &drawing) ? onLabel : CRect(), frame);
+    // Its dialog's OK fits the text into that frame again: the size stays.
+    const int size = date->m_font.m_size;
+    date->RecalcFrame();
+    EXPECT_EQ(date->m_font.m_size, size);
+    EXPECT_EQ(Rect(date), frame);
 }
 
 INSTANTIATE_TEST_SUITE_P(Models, NewLabelObjects, ::testing::Values("q-l62", "vx-t12"));

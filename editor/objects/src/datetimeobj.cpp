@@ -4,6 +4,7 @@
 
 #include "vx/base/profile.h"
 #include "vx/document/frameservices.h"
+#include "vx/document/layoutsheet.h"
 #include "vx/document/objdraw.h"
 #include "vx/document/propsheetobj.h"
 #include "vx/document/tdxexport.h"
@@ -341,6 +342,35 @@ void CDateTimeObj::RecalcFrame()
     const CPoint moved = GetHandlePoint(after, m_anchor);
     if (moved != anchor)
         OffsetRect(&m_rect, anchor.x - moved.x, anchor.y - moved.y);
+}
+
+void CDateTimeObj::FitNewFieldToSheet(const CLayoutSheet& sheet)
+{
+    if (m_settings.mode != 0 && m_settings.mode != 1)
+        return;
+    // Across a tape narrower than 1.5 inch (the width below which new text turns vertical) a
+    // date of a readable size does not fit, along it it does. Its line is turned rather than
+    // written vertically: stacked Latin letters would take a cell each and stay small. The
+    // rectangle already runs along the tape.
+    const CRect printable = sheet.GetMarginRect(sheet.GetPaperRect());
+    if (sheet.m_orientation == 1 && printable.Width() < 1080 && m_angle == 0 && !m_settings.vertical)
+        m_angle = 90;
+    // The panel's size, not the fit into the rectangle the field was made in, is its reference.
+    CVxFontInfo panelFont;
+    static_cast<CFontPanel*>(GetPanel())->GetFontInfo(panelFont);
+    m_font.SetPoint(panelFont.m_size, panelFont.m_size);
+    CRect frame(m_rect);
+    frame.NormalizeRect();
+    m_rect = frame;
+    FitToFrame(nullptr);
+    if (!m_settings.fixedFrame)
+        return;
+    CSize extent = MeasureText();
+    if ((m_angle + (m_settings.vertical ? 90 : 0)) % 180 != 0)
+        std::swap(extent.cx, extent.cy);
+    const int margin = GetInnerMargin();
+    m_rect = RECT{frame.left, frame.top, frame.left + std::min<int>(extent.cx + 2 * margin, frame.Width()),
+                  frame.top + std::min<int>(extent.cy + 2 * margin, frame.Height())};
 }
 
 BOOL CDateTimeObj::SetRect(const RECT& rect)

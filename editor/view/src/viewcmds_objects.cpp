@@ -464,6 +464,8 @@ BOOL CVxView::InsertObjectOfKind(UINT command, const RECT& rect, BOOL noDialog)
         SetToolFromCommand(821);
     if (command == 6007 && page->m_sheet.m_orientation == 0)
         obj->SetAngle(90);
+    if (auto* date = DYNAMIC_DOWNCAST(CDateTimeObj, obj); date && !targetCell)
+        date->FitNewFieldToSheet(page->m_sheet);
     if (!noDialog && !IsTextCommand(command) && !obj->EditProperties()) {
         obj->Delete();
         return FALSE;

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 
+class CLayoutSheet;
 class CTextObj;
 struct LegacyRecordHeader;
 
@@ -79,6 +80,11 @@ public:
     void RecalcFrame();
     // The size the text takes (tenths of a point), turned as it stands on the page.
     CSize MeasureText();
+    // A field the user inserts, in the rectangle the view gave it, before its dialog: turned
+    // along a narrow tape that runs down the screen; its text at the
+    // default size of new fields, smaller only where the rectangle is too narrow for it; the
+    // frame closed round the text from its top-left corner.
+    void FitNewFieldToSheet(const CLayoutSheet& sheet);
 
     CDateTimeDraw m_settings;
     CTextObj* m_owner = nullptr;
