@@ -147,9 +147,7 @@ TEST_F(AboutBox, OpensShapedWithTheProfileTexts)
 
 TEST_F(AboutBox, LinkShowsTheAddressAndTurnsPurpleForTheRun)
 {
-    frametest::UrlCatcher catcher;
-    QDesktopServices::setUrlHandler(QStringLiteral("http"), &catcher, "open");
-    QDesktopServices::setUrlHandler(QStringLiteral("https"), &catcher, "open");
+    frametest::UrlCatcher catcher{"http", "https"};
     const CString address = vx::LoadStringOrEmpty(vx::kIdsMakerWebAddress);
     ASSERT_FALSE(address.IsEmpty());
     {
@@ -182,8 +180,6 @@ TEST_F(AboutBox, LinkShowsTheAddressAndTurnsPurpleForTheRun)
     });
     EXPECT_EQ(later.DoModal(), IDOK);
     EXPECT_EQ(colour, QColor(128, 0, 128));
-    QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
-    QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
 }
 
 TEST_F(AboutBox, SplashShowsWithoutOkAndGoesWithItsObject)
@@ -236,8 +232,7 @@ TEST_F(AboutBox, HelpCommandsOpenTheirPagesFromTheProgramFolder)
     ASSERT_NO_FATAL_FAILURE(frametest::OpenEditorWindows(app, frame));
     // The program's folder, where the build puts the pages; the desktop's opener stands aside.
     vx::SetProgramPathForTests(std::string(VxTestPath("VX_PROGRAM_FOLDER")) + "/VxDesigner");
-    frametest::UrlCatcher opener;
-    QDesktopServices::setUrlHandler(QStringLiteral("file"), &opener, "open");
+    frametest::UrlCatcher opener{"file"};
     vx::ScriptMessageBoxes({});
     const QString help = QString::fromUtf8(VxTestPath("VX_PROGRAM_FOLDER")) + QStringLiteral("/help/");
     struct Case {
@@ -277,7 +272,6 @@ TEST_F(AboutBox, HelpCommandsOpenTheirPagesFromTheProgramFolder)
     ASSERT_EQ(boxes.size(), before + 1);
     EXPECT_EQ(U(boxes.back().text), U(vx::LoadStringOrEmpty(61703)));
     vx::ScriptMessageBoxes({}, false);
-    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
     frametest::CloseEditorWindows(app, frame);
 }
 

@@ -143,17 +143,13 @@ TEST_F(LauncherJoin, OptionsCommandsOpenTheLauncherPages)
 
 TEST_F(LauncherJoin, TheUpdateOfferOpensTheDownloadPage)
 {
-    frametest::UrlCatcher catcher;
-    QDesktopServices::setUrlHandler(QStringLiteral("http"), &catcher, "open");
-    QDesktopServices::setUrlHandler(QStringLiteral("https"), &catcher, "open");
+    frametest::UrlCatcher catcher{"http", "https"};
     // Yes to the offer posts 0x4A0 with 800 to the main thread; the application makes it a
     // command, which opens the download page for no printer.
     ASSERT_TRUE(vx::launcher::UpdateHooks().openDownloadPage);
     vx::launcher::UpdateHooks().openDownloadPage();
     for (int i = 0; i < 5 && catcher.urls.empty(); ++i)
         vx::PumpMessages();
-    QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
-    QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
     ASSERT_EQ(catcher.urls.size(), 1u);
     const CString page = vx::LoadStringOrEmpty(455);
     ASSERT_FALSE(page.IsEmpty());

@@ -1,5 +1,6 @@
 // Objects inserted on a new label of each sample model, through the label window's commands:
 // where they go, their sizes, and an auto-length label that follows them both ways.
+#include "samplespooler.h"
 #include "labelwindows.h"
 #include "vx/document/layoutpage.h"
 #include "vx/document/layoutsheet.h"
@@ -8,7 +9,6 @@
 #include "vx/print/devmode.h"
 #include "vx/print/models.h"
 #include "vx/printer/vxprinter.h"
-#include "vx/testing/privatecups.h"
 #include "vx/testing/testsupport.h"
 #include "vx/textobj/textobj.h"
 #include "vx/view/printjob.h"
@@ -36,12 +36,8 @@ protected:
     void SetUp() override
     {
         vx::SetRegistryRoots(tmp.path() + "/hkcu", tmp.path() + "/hklm");
-        if (!std::getenv("VX_TEST_DATA"))
-            setenv("VX_TEST_DATA", (std::string(VxTestPath("VX_SOURCE_DIR")) + "/testing").c_str(), 1);
-        cups = std::make_unique<vx::test::PrivateCups>();
+        cups = std::make_unique<frametest::SampleSpooler>();
         ASSERT_TRUE(cups->Ok()) << "private cupsd did not start";
-        vx::print::SetDataFolder(cups->RepoData());
-        vx::print::ForgetDeviceInfo();
         ASSERT_TRUE(cups->AddQueue(GetParam(), std::string(GetParam()) + ".ppd"));
         ASSERT_TRUE(cups->SetDefault(GetParam()));
         // New sheets take the process-wide auto length, which earlier labels may have turned off.
@@ -55,9 +51,6 @@ protected:
     void TearDown() override
     {
         CloseNewLabel();
-        GetPrinterList().RemoveAll();
-        vx::print::ForgetDeviceInfo();
-        vx::print::SetDataFolder("");
         cups.reset();
         SheetProfile().autoLength = keepAutoLength;
     }
@@ -108,7 +101,7 @@ protected:
         return r;
     }
     vx::test::TempDir tmp;
-    std::unique_ptr<vx::test::PrivateCups> cups;
+    std::unique_ptr<frametest::SampleSpooler> cups;
     BOOL keepAutoLength = TRUE;
 };
 

@@ -1,11 +1,11 @@
 // The print pages: printing straight from the pane through a private cupsd, the label limit
 // and its message, the copies of the pane, and the print kind of the stamp pane.
+#include "samplespooler.h"
 #include "pbpagekit.h"
 
 #include "vx/frame/pbprint.h"
 #include "vx/print/devmode.h"
 #include "vx/print/models.h"
-#include "vx/testing/privatecups.h"
 #include "vx/testing/testsupport.h"
 
 #include "vx/base/codepage.h"
@@ -21,12 +21,8 @@ protected:
     {
         ASSERT_NO_FATAL_FAILURE(PageTest::SetUp());
         vx::SetRegistryRoots(tmp.path() + "/hkcu", tmp.path() + "/hklm");
-        if (!std::getenv("VX_TEST_DATA"))
-            setenv("VX_TEST_DATA", (std::string(VxTestPath("VX_SOURCE_DIR")) + "/testing").c_str(), 1);
-        cups = std::make_unique<vx::test::PrivateCups>();
+        cups = std::make_unique<frametest::SampleSpooler>();
         ASSERT_TRUE(cups->Ok()) << "private cupsd did not start";
-        vx::print::SetDataFolder(cups->RepoData());
-        vx::print::ForgetDeviceInfo();
         ASSERT_TRUE(cups->AddQueue("tape", "vx-t12.ppd"));
         ASSERT_TRUE(printer.Open(u"tape", 0));
         // What making the document said before the spooler ran is not the page's.
@@ -44,9 +40,6 @@ protected:
         Paper().SetPrinter(nullptr);
         printer.Close();
         // The test print's default printer joined the process's list.
-        GetPrinterList().RemoveAll();
-        vx::print::ForgetDeviceInfo();
-        vx::print::SetDataFolder("");
         cups.reset();
         PageTest::TearDown();
     }
@@ -59,7 +52,7 @@ protected:
         return out;
     }
     vx::test::TempDir tmp;
-    std::unique_ptr<vx::test::PrivateCups> cups;
+    std::unique_ptr<frametest::SampleSpooler> cups;
 };
 
 TEST_F(PrintPage, PrintsUpToTheLabelLimit)

@@ -112,8 +112,7 @@ TEST(TrayIcon, TheHelpCommandsReachTheApplicationsHelp)
     CMainFrame* frame = nullptr;
     ASSERT_NO_FATAL_FAILURE(frametest::OpenEditorWindows(app, frame));
     vx::SetProgramPathForTests(std::string(VxTestPath("VX_PROGRAM_FOLDER")) + "/VxDesigner");
-    frametest::UrlCatcher opener;
-    QDesktopServices::setUrlHandler(QStringLiteral("file"), &opener, "open");
+    frametest::UrlCatcher opener{"file"};
     for (UINT command : {57670u, 57667u}) {
         SCOPED_TRACE(command);
         opener.urls.clear();
@@ -123,7 +122,6 @@ TEST(TrayIcon, TheHelpCommandsReachTheApplicationsHelp)
         ASSERT_EQ(opener.urls.size(), 1u);
         EXPECT_TRUE(opener.urls[0].endsWith(QStringLiteral("/help/opening.html"))) << opener.urls[0].toStdString();
     }
-    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
     vx::SetProgramPathForTests("");
     frametest::CloseEditorWindows(app, frame);
 }
