@@ -1,0 +1,24 @@
+// Text rules every add-in shares: line ends, the characters a field may not hold, lines.
+#pragma once
+#include "vx/base/cstring.h"
+
+#include <vector>
+
+namespace vx::addin {
+
+constexpr char16_t kRecordMark = 0x0002;
+constexpr char16_t kFieldSeparator = 0x0001;
+
+// LF, CR, CR LF and U+2029 (paragraph separator) each become one CR LF.
+CString NormalizeLineEnds(const CString& text);
+// Drops U+0000, U+0001 and U+0002: they would cut the text short or add fields and records.
+CString StripControls(const CString& text);
+// SplitLines: at every CR LF; the text after the last CR LF is a line only when it is not
+// empty; an empty text gives no line.
+std::vector<CString> SplitLines(const CString& text);
+// The text before its first CR LF (all of it when it has none).
+CString FirstLine(const CString& text);
+// A copy trimmed of white space at both ends.
+CString Trimmed(const CString& text);
+
+} // namespace vx::addin

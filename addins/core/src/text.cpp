@@ -1,0 +1,67 @@
+#include "vx/addin/text.h"
+
+namespace vx::addin {
+
+CString NormalizeLineEnds(const CString& text)
+{
+    std::u16string out;
+    const int n = text.GetLength();
+    out.reserve(std::size_t(n) + 16);
+    for (int i = 0; i < n; ++i) {
+        const char16_t c = text[i];
+        if (c == u'\r') {
+            if (i + 1 < n && text[i + 1] == u'\n')
+                ++i;
+            out += u"\r\n";
+        } else if (c == u'\n' || c == 0x2029) {
+            out += u"\r\n";
+        } else {
+            out.push_back(c);
+        }
+    }
+    return CString(out);
+}
+
+CString StripControls(const CString& text)
+{
+    std::u16string out;
+    out.reserve(std::size_t(text.GetLength()));
+    for (int i = 0; i < text.GetLength(); ++i) {
+        const char16_t c = text[i];
+        if (c != 0 && c != kFieldSeparator && c != kRecordMark)
+            out.push_back(c);
+    }
+    return CString(out);
+}
+
+std::vector<CString> SplitLines(const CString& text)
+{
+    std::vector<CString> lines;
+    int start = 0;
+    for (;;) {
+        const int end = text.Find(u"\r\n", start);
+        if (end < 0) {
+            if (start < text.GetLength())
+                lines.push_back(text.Mid(start));
+            break;
+        }
+        lines.push_back(text.Mid(start, end - start));
+        start = end + 2;
+    }
+    return lines;
+}
+
+CString FirstLine(const CString& text)
+{
+    const int end = text.Find(u"\r\n");
+    return end < 0 ? text : text.Left(end);
+}
+
+CString Trimmed(const CString& text)
+{
+    CString t = text;
+    t.Trim();
+    return t;
+}
+
+} // namespace vx::addin
