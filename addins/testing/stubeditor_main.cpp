@@ -6,6 +6,7 @@
 //
 // then writes the status as the editor does: 0 and ends after "/ad1" (printed), else 1.
 // $VX_STUB_MODE "silent": never serves (an editor that never answers); "die": ends at once.
+// Every stub also appends its pid to $VX_STUB_LOG.pids.
 #include "vx/ipc/editorrequests.h"
 #include "vx/ipc/server.h"
 #include "vx/ipc/sharedblock.h"
@@ -25,12 +26,13 @@ namespace {
 
 std::atomic<bool> g_quit{false};
 
-void Log(const std::string& line)
+void Log(const std::string& line, const char* suffix = "")
 {
-    const char* path = std::getenv("VX_STUB_LOG");
-    if (!path)
+    const char* log = std::getenv("VX_STUB_LOG");
+    if (!log)
         return;
-    const int fd = ::open(path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+    const std::string path = std::string(log) + suffix;
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
     if (fd < 0)
         return;
     const std::string text = line + "\n";
@@ -44,6 +46,8 @@ int main(int argc, char** argv)
 {
     const std::string mode = std::getenv("VX_STUB_MODE") ? std::getenv("VX_STUB_MODE") : "";
     const std::string sw = argc > 1 ? argv[1] : "-";
+    // Every stub that runs is listed, so that a test can end the ones it left.
+    Log(std::to_string(::getpid()), ".pids");
     if (mode == "die")
         return 3;
     if (mode == "silent") {

@@ -2,6 +2,7 @@
 
 #include <dlfcn.h>
 
+#include <map>
 #include <mutex>
 
 namespace vx::addin {
@@ -84,15 +85,17 @@ struct Libraries {
     LibraryStrings sheet;
 };
 
-std::unique_ptr<Libraries> g_libraries;
+// One set per folder, kept for the process: references handed out stay valid.
+std::map<std::string, std::unique_ptr<Libraries>> g_libraries;
 
 Libraries& Libs()
 {
     const std::string folder = AddinFolder();
     std::lock_guard<std::mutex> lock(g_mutex);
-    if (!g_libraries || g_libraries->icon.Path() != folder + "/libVxHookIcon50.so")
-        g_libraries = std::make_unique<Libraries>(folder);
-    return *g_libraries;
+    auto& libs = g_libraries[folder];
+    if (!libs)
+        libs = std::make_unique<Libraries>(folder);
+    return *libs;
 }
 
 } // namespace

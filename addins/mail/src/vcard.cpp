@@ -244,10 +244,10 @@ std::vector<CString> Unfold(const CString& text)
     std::vector<CString> lines;
     bool softBreak = false;
     for (const CString& l : physical) {
-        if (!lines.empty() && !l.IsEmpty() && (l[0] == u' ' || l[0] == u'\t')) {
-            lines.back() += l.Mid(1);
-        } else if (!lines.empty() && softBreak) {
+        if (!lines.empty() && softBreak) {
             lines.back() += l;
+        } else if (!lines.empty() && !l.IsEmpty() && (l[0] == u' ' || l[0] == u'\t')) {
+            lines.back() += l.Mid(1);
         } else {
             lines.push_back(l);
         }

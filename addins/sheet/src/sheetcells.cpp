@@ -332,8 +332,11 @@ std::u16string CSheetCells::BuildRecords(const CString& layout, AddinUi* ui) con
         const CString f3 = GetCodeText(r);
         const CString f4 = GetFirstColumnsText(r);
         if (drop) {
+            // Blank cells make a blank record: the separators between the column texts of
+            // field 4 do not count as text.
             CString all = f1 + f2 + f3 + f4;
             all.Remove(u' ');
+            all.Remove(kFieldSeparator);
             if (all.IsEmpty())
                 continue;
         }
