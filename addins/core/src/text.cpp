@@ -64,4 +64,47 @@ CString Trimmed(const CString& text)
     return t;
 }
 
+void AppendRecord(std::u16string& out, std::initializer_list<CString> fields)
+{
+    out += kRecordMark;
+    bool first = true;
+    for (const CString& f : fields) {
+        if (!first)
+            out += kFieldSeparator;
+        out += f.View();
+        first = false;
+    }
+}
+
+CString ScanTags(const CString& line, const std::function<void(CString& out, const CString& name)>& onTag)
+{
+    CString out;
+    CString name;
+    bool inTag = false;
+    for (int i = 0; i < line.GetLength(); ++i) {
+        const char16_t c = line[i];
+        if (c == u'[') {
+            if (inTag && name.IsEmpty())
+                out += u'[';
+            else
+                inTag = true;
+        } else if (c == u']') {
+            if (inTag) {
+                inTag = false;
+                onTag(out, name);
+                name.Empty();
+            } else {
+                out += u']';
+            }
+        } else if (inTag) {
+            name += c;
+        } else {
+            out += c;
+        }
+    }
+    if (inTag && !name.IsEmpty())
+        out += u'[' + name;
+    return out;
+}
+
 } // namespace vx::addin

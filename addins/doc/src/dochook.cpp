@@ -16,13 +16,8 @@ bool BuildDocRecord(const CString& selection, const StringSource& strings, std::
     if (2 * units + 8 >= 0xFFF4)
         return false;
     out = BlockHead();
-    out += kRecordMark;
-    out += first.View();
-    out += kFieldSeparator;
-    out += all.View();
-    out += kFieldSeparator;
-    out += code.View();
-    out += kFieldSeparator;
+    // Field 4 is empty.
+    AppendRecord(out, {first, all, code, CString()});
     return true;
 }
 

@@ -83,42 +83,18 @@ CString ContactFields::Get(const CString& tagName)
 
 CString ExpandDesignLine(const CString& line, ContactFields& fields)
 {
-    CString out;
-    CString name;
-    bool inTag = false;
-    for (int i = 0; i < line.GetLength(); ++i) {
-        const char16_t c = line[i];
-        if (c == u'[') {
-            if (inTag && name.IsEmpty())
-                out += u'[';
-            else
-                inTag = true;
-        } else if (c == u']') {
-            if (!inTag) {
-                out += u']';
-                continue;
-            }
-            inTag = false;
-            name.Trim();
-            if (name.IsEmpty()) {
-                out += u"[]";
-            } else {
-                const CString value = fields.Get(name);
-                if (!value.IsEmpty())
-                    out += value;
-                else
-                    out.TrimRight(); // a blank before an empty field goes with it
-            }
-            name.Empty();
-        } else if (inTag) {
-            name += c;
-        } else {
-            out += c;
+    return ScanTags(line, [&](CString& out, const CString& tag) {
+        const CString name = Trimmed(tag);
+        if (name.IsEmpty()) {
+            out += u"[]";
+            return;
         }
-    }
-    if (inTag && !name.IsEmpty())
-        out += u'[' + name;
-    return out;
+        const CString value = fields.Get(name);
+        if (!value.IsEmpty())
+            out += value;
+        else
+            out.TrimRight(); // a blank before an empty field goes with it
+    });
 }
 
 CString ExpandDesign(const CString& design, ContactFields& fields, bool drop)
@@ -269,12 +245,7 @@ int MailAddin::GatherContacts(const std::vector<std::optional<Contact>>& items)
         }
         if (f1.IsEmpty() && f2.IsEmpty() && f3.IsEmpty())
             continue;
-        records += kRecordMark;
-        records += f1.View();
-        records += kFieldSeparator;
-        records += f2.View();
-        records += kFieldSeparator;
-        records += f3.View();
+        AppendRecord(records, {f1, f2, f3});
     }
     if (records.empty()) {
         Show(kMailNothingToSend);

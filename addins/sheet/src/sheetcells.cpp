@@ -28,36 +28,10 @@ CString WithoutBrackets(const CString& text)
     return t;
 }
 
-// The tag scan of a line: resolve gives a tag's output by its name.
+// The tag scan of a line: resolve gives a named tag's output.
 CString ScanLine(const CString& line, const std::function<CString(const CString&)>& resolve)
 {
-    CString out;
-    CString name;
-    bool inTag = false;
-    for (int i = 0; i < line.GetLength(); ++i) {
-        const char16_t c = line[i];
-        if (c == u'[') {
-            if (inTag && name.IsEmpty())
-                out += u'[';
-            else
-                inTag = true;
-        } else if (c == u']') {
-            if (inTag) {
-                inTag = false;
-                out += name.IsEmpty() ? CString(u"[]") : resolve(name);
-                name.Empty();
-            } else {
-                out += u']';
-            }
-        } else if (inTag) {
-            name += c;
-        } else {
-            out += c;
-        }
-    }
-    if (inTag && !name.IsEmpty())
-        out += u'[' + name;
-    return out;
+    return ScanTags(line, [&](CString& out, const CString& name) { out += name.IsEmpty() ? CString(u"[]") : resolve(name); });
 }
 
 // A line with a tag to scan: an opening bracket, and a closing one after its first character.
@@ -347,14 +321,7 @@ std::u16string CSheetCells::BuildRecords(const CString& layout, AddinUi* ui) con
                 ui->MessageBox(IconLibrary().Load(kMsgSheetTooLarge), kAddinCaption, kMbIconInformation);
             return std::u16string();
         }
-        records += kRecordMark;
-        records += f1.View();
-        records += kFieldSeparator;
-        records += f2.View();
-        records += kFieldSeparator;
-        records += f3.View();
-        records += kFieldSeparator;
-        records += f4.View();
+        AppendRecord(records, {f1, f2, f3, f4});
     }
     return BlockHead() + records;
 }

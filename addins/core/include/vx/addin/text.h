@@ -2,6 +2,9 @@
 #pragma once
 #include "vx/base/cstring.h"
 
+#include <functional>
+#include <initializer_list>
+#include <string>
 #include <vector>
 
 namespace vx::addin {
@@ -20,5 +23,14 @@ std::vector<CString> SplitLines(const CString& text);
 CString FirstLine(const CString& text);
 // A copy trimmed of white space at both ends.
 CString Trimmed(const CString& text);
+
+// Appends a record: U+0002, then the fields separated by U+0001.
+void AppendRecord(std::u16string& out, std::initializer_list<CString> fields);
+
+// The tag scan of a layout line: text outside tags is copied; "[" opens a tag (a "[" right
+// after another stays as text, one inside a named tag is dropped); "]" closes it and onTag
+// appends what the tag gives for its name (empty for "[]"); a "]" outside a tag is copied; a
+// tag still open at the end is copied as "[" and its name when it has one.
+CString ScanTags(const CString& line, const std::function<void(CString& out, const CString& name)>& onTag);
 
 } // namespace vx::addin
