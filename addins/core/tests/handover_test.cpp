@@ -256,13 +256,19 @@ TEST(AddinStrings, TheIconLibraryHoldsTheSetsAndTheLanguageOfTheBuild)
     EXPECT_EQ(IconLibrary().Load(55), CString(u" \x00A0"));
     EXPECT_EQ(ReadHexString(IconLibrary().Load(70), 0), 0x40Eu);
     EXPECT_TRUE(IconLibrary().Load(54).Find(u':') < 0);
-    ASSERT_NE(IconLibrary().Data(), nullptr);
-    EXPECT_NE(IconLibrary().Data()->FindBitmap(101), nullptr);
-    ASSERT_NE(MailResources().Data(), nullptr);
-    ASSERT_NE(SheetResources().Data(), nullptr);
-    EXPECT_NE(MailResources().Data()->FindDialog(1023), nullptr);
-    EXPECT_NE(SheetResources().Data()->FindDialog(1023), nullptr);
-    EXPECT_NE(SheetResources().Data()->FindBitmap(1003), nullptr);
+    auto has = [](const LibraryStrings& lib, unsigned kind, UINT id) {
+        if (!lib.Data())
+            return false;
+        for (const auto& e : lib.Data()->Entries())
+            if (e.kind == kind && e.id == id)
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(has(IconLibrary(), vx::kResBitmap, 101));
+    EXPECT_TRUE(has(MailResources(), vx::kResDialog, 1023));
+    EXPECT_TRUE(has(SheetResources(), vx::kResDialog, 1023));
+    EXPECT_TRUE(has(SheetResources(), vx::kResBitmap, 1003));
+    EXPECT_TRUE(has(MailResources(), vx::kResBitmap, 1003));
 }
 
 TEST(AddinMessages, StringTwoHundredSwitchesRightToLeftReadingByTheAddinsRule)

@@ -1,7 +1,9 @@
-// The contents of a resource library as vxrc writes them (a data block exported by the
-// library as vx_resource_data): strings, dialog templates, menus, accelerators, tool bars,
-// bitmaps, icons and cursors by id. Plain C++, no windows: office add-ins that run inside other
-// programs read their strings through it, and platform/ui's ResourceLibrary builds on it.
+// The data block of a resource library as vxrc writes it (exported by the library as
+// vx_resource_data): "VXRS", version 1, then entries of a kind, an id and a body. This reads
+// the block with every size checked and decodes its strings; the other kinds' bodies are kept
+// for the window layer (platform/ui's ResourceLibrary decodes dialogs, menus and the rest).
+// Plain C++, no windows: office add-ins that run inside other programs read their strings
+// through it.
 #pragma once
 #include "vx/base/cstring.h"
 #include "vx/base/types.h"
@@ -11,68 +13,57 @@
 #include <string>
 #include <vector>
 
-// A keyboard accelerator: key -> command id.
-struct ACCEL {
-    BYTE fVirt;
-    WORD key;
-    WORD cmd;
-};
-
 namespace vx {
 
-struct DialogControl {
-    CString className; // "Button", "Edit", "SysListView32" ...
-    int id = 0;        // -1 for IDC_STATIC
-    CString text;
-    short x = 0, y = 0, cx = 0, cy = 0; // dialog units
-    DWORD style = 0;
-    DWORD exStyle = 0;
+// The kinds of entries.
+enum ResourceKind : unsigned {
+    kResString = 1,
+    kResDialog = 2,
+    kResMenu = 3,
+    kResAccelerators = 4,
+    kResToolBar = 5,
+    kResBitmap = 6,
+    kResIcon = 7,
+    kResCursor = 8,
 };
 
-struct DialogTemplate {
-    short x = 0, y = 0, cx = 0, cy = 0; // dialog units
-    DWORD style = 0;
-    DWORD exStyle = 0;
-    CString caption;
-    WORD pointSize = 8;
-    CString faceName;
-    std::vector<DialogControl> controls;
-};
+// Little-endian reading within a buffer; any overrun clears ok and reads zeros.
+class ResourceReader {
+public:
+    ResourceReader(const BYTE* p, size_t n) : p_(p), n_(n) {}
+    bool ok = true;
+    bool Need(size_t k);
+    unsigned U8();
+    unsigned U16();
+    uint32_t U32();
+    short I16() { return short(uint16_t(U16())); }
+    // A u32 length, then that many UTF-16 units.
+    CString Str();
+    const BYTE* Bytes(size_t k);
+    bool AtEnd() const { return i_ == n_; }
+    size_t Left() const { return n_ - i_; }
 
-constexpr UINT MF_GRAYED = 0x0001;
-constexpr UINT MF_CHECKED = 0x0008;
-constexpr UINT MF_POPUP = 0x0010;
-constexpr UINT MF_SEPARATOR = 0x0800;
-
-struct MenuItemTemplate {
-    UINT flags = 0; // MF_POPUP, MF_SEPARATOR, MF_GRAYED, MF_CHECKED
-    UINT id = 0;
-    CString text;
-    std::vector<MenuItemTemplate> children; // for MF_POPUP
-};
-
-struct ToolBarTemplate {
-    UINT bitmapId = 0;
-    WORD buttonWidth = 0;
-    WORD buttonHeight = 0;
-    std::vector<UINT> buttons; // 0 is a separator
-    std::vector<UINT> styles;  // per button: TBBS_DROPDOWN (0x0008), TBBS_CHECKBOX (0x0002)
-};
-
-struct CursorResource {
-    POINT hotSpot{0, 0};
-    std::vector<BYTE> image; // the image file's bytes
+private:
+    const BYTE* p_;
+    size_t n_;
+    size_t i_ = 0;
 };
 
 class ResourceData {
 public:
+    struct Entry {
+        unsigned kind = 0;
+        UINT id = 0;
+        std::vector<BYTE> body;
+    };
+
     ResourceData() = default;
     ~ResourceData();
     ResourceData(const ResourceData&) = delete;
     ResourceData& operator=(const ResourceData&) = delete;
 
-    // Reads a data block (copied) with every size checked; nullptr when it is damaged or of a
-    // kind this reader does not know.
+    // Reads a block (copied); nullptr when it is damaged or holds a kind this reader does not
+    // know (a newer compiler's).
     static std::unique_ptr<ResourceData> FromData(const BYTE* data, size_t size);
     // dlopen()s the library (kept open as long as the result lives) and reads its block.
     // nullptr when it fails; error then tells why: 126 the file does not load, 127 it exports
@@ -81,25 +72,12 @@ public:
 
     // Null when the id is not there.
     const CString* FindString(UINT id) const;
-    const DialogTemplate* FindDialog(UINT id) const;
-    const std::vector<MenuItemTemplate>* FindMenu(UINT id) const;
-    const std::vector<ACCEL>* FindAccelerators(UINT id) const;
-    const ToolBarTemplate* FindToolBar(UINT id) const;
-    // The bytes of the bitmap (BMP file) or icon file.
-    const std::vector<BYTE>* FindBitmap(UINT id) const;
-    const std::vector<BYTE>* FindIcon(UINT id) const;
-    const CursorResource* FindCursor(UINT id) const;
-
-    std::map<UINT, CString> strings;
-    std::map<UINT, DialogTemplate> dialogs;
-    std::map<UINT, std::vector<MenuItemTemplate>> menus;
-    std::map<UINT, std::vector<ACCEL>> accels;
-    std::map<UINT, ToolBarTemplate> toolbars;
-    std::map<UINT, std::vector<BYTE>> bitmaps;
-    std::map<UINT, std::vector<BYTE>> icons;
-    std::map<UINT, CursorResource> cursors;
+    // Every entry but the strings, in the block's order.
+    const std::vector<Entry>& Entries() const { return entries_; }
 
 private:
+    std::map<UINT, CString> strings_;
+    std::vector<Entry> entries_;
     void* handle_ = nullptr;
 };
 

@@ -1,9 +1,7 @@
 // Resource libraries: the strings, dialog templates, menus, accelerators, tool bars, bitmaps
-// and icons that vxrc compiles from resource scripts into lib<Name>.so, found by id. The
-// block itself is read by vx::ResourceData (vx/base/resdata.h).
+// and icons that vxrc compiles from resource scripts into lib<Name>.so, found by id.
 #pragma once
 #include "vx/base/cstring.h"
-#include "vx/base/resdata.h"
 #include "vx/base/types.h"
 #include "vx/ui/wnd.h"
 
@@ -12,6 +10,50 @@
 #include <vector>
 
 namespace vx {
+
+struct DialogControl {
+    CString className; // "Button", "Edit", "SysListView32" ...
+    int id = 0;        // -1 for IDC_STATIC
+    CString text;
+    short x = 0, y = 0, cx = 0, cy = 0; // dialog units
+    DWORD style = 0;
+    DWORD exStyle = 0;
+};
+
+struct DialogTemplate {
+    short x = 0, y = 0, cx = 0, cy = 0; // dialog units
+    DWORD style = 0;
+    DWORD exStyle = 0;
+    CString caption;
+    WORD pointSize = 8;
+    CString faceName;
+    std::vector<DialogControl> controls;
+};
+
+constexpr UINT MF_GRAYED = 0x0001;
+constexpr UINT MF_CHECKED = 0x0008;
+constexpr UINT MF_POPUP = 0x0010;
+constexpr UINT MF_SEPARATOR = 0x0800;
+
+struct MenuItemTemplate {
+    UINT flags = 0; // MF_POPUP, MF_SEPARATOR, MF_GRAYED, MF_CHECKED
+    UINT id = 0;
+    CString text;
+    std::vector<MenuItemTemplate> children; // for MF_POPUP
+};
+
+struct ToolBarTemplate {
+    UINT bitmapId = 0;
+    WORD buttonWidth = 0;
+    WORD buttonHeight = 0;
+    std::vector<UINT> buttons; // 0 is a separator
+    std::vector<UINT> styles;  // per button: TBBS_DROPDOWN (0x0008), TBBS_CHECKBOX (0x0002)
+};
+
+struct CursorResource {
+    POINT hotSpot{0, 0};
+    std::vector<BYTE> image; // the image file's bytes
+};
 
 class ResourceLibrary {
 public:
@@ -42,6 +84,7 @@ public:
 private:
     ResourceLibrary();
     std::unique_ptr<Data> d_;
+    void* handle_ = nullptr;
     std::string path_;
 };
 

@@ -9,7 +9,6 @@
 #pragma once
 #include "vx/base/cstring.h"
 #include "vx/base/file.h"
-#include "vx/base/resdata.h"
 #include "vx/base/types.h"
 #include "vx/ui/msg.h"
 
@@ -418,7 +417,11 @@ constexpr BYTE FVIRTKEY = 0x01;
 constexpr BYTE FSHIFT = 0x04;
 constexpr BYTE FCONTROL = 0x08;
 constexpr BYTE FALT = 0x10;
-// ACCEL itself is in vx/base/resdata.h, where the resource reader fills it.
+struct ACCEL {
+    BYTE fVirt;
+    WORD key;
+    WORD cmd;
+};
 struct HACCEL__;
 using HACCEL = HACCEL__*;
 HACCEL CreateAcceleratorTableW(const ACCEL* paccel, int cAccel);
