@@ -17,6 +17,7 @@
 #include <QtGui/QGuiApplication>
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -109,6 +110,11 @@ int main(int argc, char** argv)
     if (what == "--vcard" && argc == 3)
         return SendVCards(argv[2], ui, folder);
     if (what == "--primary" && argc == 2) {
+        // Without a display Qt would end the program itself.
+        if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) {
+            std::fprintf(stderr, "vxaddin-send: no display to take the primary selection from\n");
+            return 1;
+        }
         QGuiApplication app(argc, argv);
         QClipboard* clipboard = QGuiApplication::clipboard();
         if (!clipboard || !clipboard->supportsSelection()) {

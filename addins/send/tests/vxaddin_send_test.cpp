@@ -128,6 +128,10 @@ TEST(VxAddinSend, WrongUseAndNothingToSendAreRefused)
     EXPECT_EQ(Send("--text"), 2);
     EXPECT_EQ(Send("--bogus x"), 2);
     EXPECT_EQ(Send("--text ''"), 1);
+    EXPECT_EQ(Send("--primary extra"), 2);
+    EXPECT_EQ(std::system((std::string("env -u DISPLAY -u WAYLAND_DISPLAY ") + Quote(VxTestPath("VX_SENDER")) +
+                           " --primary 2>/dev/null").c_str()),
+              1 << 8);
     EXPECT_EQ(Send("--vcard " + Quote(env.Root() + "/missing.vcf")), 1);
     const std::string broken = env.Root() + "/broken.vcf";
     vx::test::WriteAll(broken, "BEGIN:VCARD\r\nFN:never ends\r\n");
