@@ -52,6 +52,28 @@ protected:
     }
 };
 
+TEST_F(SetupAppTest, TheEditorsFolderIsAboveTheAddinsFolderUnlessTheEditorIsBeside)
+{
+    fs::create_directories(dir_ / "bin/Addins");
+    fs::create_directories(dir_ / "flat");
+    vx::test::WriteAll(dir_ / "flat/VxDesigner", "#!/bin/sh\n");
+    fs::permissions(dir_ / "flat/VxDesigner", fs::perms::owner_all);
+    struct Case {
+        std::string program, addins, editor;
+    } cases[] = {
+        {dir_ / "bin/Addins/OfficeLinker", dir_ / "bin/Addins", dir_ / "bin"},
+        {dir_ / "flat/OfficeLinker", dir_ / "flat", dir_ / "flat"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.program);
+        vx::SetProgramPathForTests(c.program);
+        const HostSetup setup = DefaultHostSetup();
+        EXPECT_EQ(setup.addinsFolder, c.addins);
+        EXPECT_EQ(setup.programFolder, c.editor);
+        EXPECT_EQ(setup.home, home_);
+    }
+}
+
 TEST_F(SetupAppTest, EndsSilentlyWithoutItsResourceLibrary)
 {
     fs::create_directories(dir_ / "bare");
