@@ -549,11 +549,15 @@ bool OfficeAddinHosts::MailTargets(std::vector<std::string>& xpiPaths) const
     std::vector<std::string> profiles;
     if (!MailProfiles(profiles))
         return false;
-    for (const std::string& profile : profiles)
-        xpiPaths.push_back(Cat({profile, "/extensions/", kMailExtensionId, ".xpi"}));
+    for (const std::string& profile : profiles) {
+        // An extensions folder that leads out of its profile is refused like such a profile.
+        const std::string extensions = profile + "/extensions";
+        if (fs::exists(fs::symlink_status(extensions)) && !IsInside(RealFolder(extensions), profile))
+            return false;
+        xpiPaths.push_back(Cat({extensions, "/", kMailExtensionId, ".xpi"}));
+    }
     return true;
 }
-
 
 int OfficeAddinHosts::RegisterMail()
 {

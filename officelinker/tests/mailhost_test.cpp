@@ -83,18 +83,22 @@ TEST_F(MailHostTest, ABrokenProfilesIniOrAProfileOutsideTheHomeIsRefused)
         {"an absolute path outside", "[Profile0]\nIsRelative=0\nPath=/tmp\n"},
         {"a relative path that is absolute", "[Profile0]\nIsRelative=1\nPath=/tmp\n"},
         {"a link out of the home", "[Profile0]\nIsRelative=1\nPath=linked\n"},
+        {"an extensions folder linked out", "[Profile0]\nIsRelative=1\nPath=ab12cd34.default\n"s},
         {"a good and a bad profile", "[Profile0]\nIsRelative=1\nPath=ab12cd34.default\n\n[Profile1]\nIsRelative=1\nPath=linked\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         fs::remove(home_ + "/.thunderbird/profiles.ini");
+        fs::remove(profile_ + "/extensions");
+        if (std::string(c.name) == "an extensions folder linked out")
+            fs::create_directory_symlink(outside, profile_ + "/extensions");
         if (c.ini)
             WriteProfilesIni(*c.ini);
         OfficeAddinHosts hosts(MakeSetup(false, true));
         EXPECT_EQ(hosts.Register(AddinHost::Outlook), kAddFailed);
         EXPECT_FALSE(hosts.IsInstalled(AddinHost::Outlook));
         EXPECT_EQ(FilesBelow(outside), std::vector<std::string>{});
-        EXPECT_EQ(FilesBelow(profile_), std::vector<std::string>{});
+        EXPECT_FALSE(fs::exists(profile_ + "/extensions/" + kMailExtensionId + ".xpi"));
         EXPECT_FALSE(fs::exists(MailManifest()));
         EXPECT_EQ(ValuesOf(kEditorSettingsKey), std::vector<std::string>{});
     }
