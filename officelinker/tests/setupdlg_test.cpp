@@ -6,8 +6,12 @@
 #include "vx/officelinker/settings.h"
 #include "vx/officelinker/setupdlg.h"
 #include "vx/ui/ctl.h"
+#include "vx/ui/menu.h"
 #include "vx/ui/msg.h"
 #include "vx/ui/msgbox.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QTimer>
 
 #include <filesystem>
 #include <functional>
@@ -253,6 +257,46 @@ TEST_F(SetupDlgTest, MessagesReadRightToLeftInAMirroredDialog)
     ASSERT_EQ(record.size(), 2u);
     EXPECT_EQ(record[0].type, MB_OK | MB_ICONEXCLAMATION);
     EXPECT_EQ(record[1].type, MB_OK | MB_ICONEXCLAMATION | MB_RTLREADING);
+}
+
+TEST_F(SetupDlgTest, TheContextMenuAndTheSystemCommandOpenTheAboutBox)
+{
+    Open(false, false);
+    bool offered = false;
+    vx::SetPopupMenuHandler([&](HMENU menu, UINT, POINT, HWND) {
+        HMENU owner = nullptr;
+        UINT position = 0;
+        offered = vx::FindMenuCommand(menu, IDM_ABOUTBOX, &owner, &position);
+        return UINT(IDM_ABOUTBOX);
+    });
+    struct Case {
+        const char* name;
+        UINT message;
+        WPARAM wParam;
+    } cases[] = {
+        {"context menu", WM_CONTEXTMENU, WPARAM(0)},
+        {"system command", WM_SYSCOMMAND, WPARAM(IDM_ABOUTBOX)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CString version;
+        // The about box is modal: it is read and closed from the event loop it runs.
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            if (auto* about = dynamic_cast<CDialog*>(CWnd::FromHandle(FindWindowW(nullptr, u"Névjegy")))) {
+                about->GetDlgItemText(IDC_ABOUT_VERSION, version);
+                about->PostMessage(WM_COMMAND, IDOK);
+                poll.stop();
+            }
+        });
+        poll.start(20);
+        dlg_->SendMessage(c.message, c.wParam, 0);
+        for (int i = 0; i < 200 && poll.isActive(); ++i)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        EXPECT_EQ(version, CString(u"Quillon Vellix Add-In Setup Version 5.0.0.0"));
+    }
+    EXPECT_TRUE(offered);
+    vx::SetPopupMenuHandler({});
 }
 
 TEST_F(SetupDlgTest, TheAboutBoxShowsTheProgramsVersion)
