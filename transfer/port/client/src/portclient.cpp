@@ -214,4 +214,47 @@ int PortClient::Read(void* answer, size_t answerSize, uint32_t* received, uint32
     return rc;
 }
 
+int PortClient::ReadExactly(std::string& out, size_t size, uint32_t windowMs)
+{
+    out.clear();
+    if (!readFileEz_)
+        return kPortUnbound;
+    if (size == 0)
+        return kPortDone;
+    std::string buffer(size, '\0');
+    const uint64_t start = NowMs();
+    for (;;) {
+        const uint64_t spent = NowMs() - start;
+        const uint32_t left = spent >= windowMs ? 0 : uint32_t(windowMs - spent);
+        uint32_t got = 0;
+        readFileEz_(buffer.data(), Clamp32(size - out.size()), &got, left);
+        out.append(buffer.data(), std::min<size_t>(got, size - out.size()));
+        if (out.size() >= size)
+            return kPortDone;
+        if (NowMs() - start >= windowMs)
+            return kPortNoAnswer;
+    }
+}
+
+int PortClient::ExchangeCounted(const void* request, size_t length, size_t headSize,
+                                const std::function<size_t(std::string_view head)>& bodySize, std::string& head,
+                                std::string& body, uint32_t timeoutMs)
+{
+    head.clear();
+    body.clear();
+    if (const int rc = Begin(); rc != kPortDone)
+        return rc;
+    int rc = kPortUnbound;
+    if (writeFileEz_) {
+        uint32_t written = 0;
+        const int ok = writeFileEz_(request, Clamp32(length), &written, timeoutMs);
+        if (!ok || written != length)
+            rc = kPortNotWritten;
+        else if ((rc = ReadExactly(head, headSize, timeoutMs)) == kPortDone)
+            rc = ReadExactly(body, bodySize ? bodySize(head) : 0, timeoutMs);
+    }
+    Unlock();
+    return rc;
+}
+
 } // namespace vx::port

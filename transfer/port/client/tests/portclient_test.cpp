@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <iterator>
+
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -188,6 +191,43 @@ TEST_F(PortClientTest, AnExplicitLockIsKeptAcrossCommandsUntilUnlocked)
     EXPECT_EQ(client.Open("Gone"), kPortNotAccepted);
     EXPECT_EQ(client.Send("\x1BiX0", 4, 300), kPortNotOpen);
     EXPECT_TRUE(printer.Commands().empty());
+}
+
+TEST_F(PortClientTest, ACountedAnswerIsReadWholeUnderOneLock)
+{
+    // The printer answers two length bytes and then the text, whole or cut short.
+    const struct Case {
+        std::string reply;
+        int rc;
+        std::string head, body;
+    } cases[] = {
+        {Bytes({5, 0}) + "hello", kPortDone, Bytes({5, 0}), "hello"},
+        {Bytes({5, 0}) + "hel", kPortNoAnswer, Bytes({5, 0}), "hel"},
+        {Bytes({5}), kPortNoAnswer, Bytes({5}), ""},
+        {Bytes({0, 0}), kPortDone, Bytes({0, 0}), ""},
+    };
+    std::atomic<size_t> current{0};
+    printer.AddHandler([&](std::string_view pending, std::string& answer) -> long {
+        const std::string_view request = "\x1BiXG";
+        if (pending.size() < request.size())
+            return request.substr(0, pending.size()) == pending ? 0 : -1;
+        if (pending.substr(0, request.size()) != request)
+            return -1;
+        answer = cases[current].reply;
+        return long(request.size());
+    });
+    ASSERT_EQ(client.Open(kQueue), kPortDone);
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(i);
+        current = i;
+        std::string head, body;
+        const auto length = [](std::string_view h) { return size_t(uint8_t(h[0]) | uint8_t(h[1]) << 8); };
+        EXPECT_EQ(client.ExchangeCounted("\x1BiXG", 4, 2, length, head, body, 300), cases[i].rc);
+        EXPECT_EQ(head, cases[i].head);
+        EXPECT_EQ(body, cases[i].body);
+        EXPECT_TRUE(LockIsFree());
+    }
+    EXPECT_EQ(Sent(), "\x1BiXG\x1BiXG\x1BiXG\x1BiXG");
 }
 
 } // namespace

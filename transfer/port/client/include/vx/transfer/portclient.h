@@ -6,7 +6,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <string_view>
 
 namespace vx::port {
 
@@ -75,6 +77,14 @@ public:
     int Send(const void* bytes, size_t length, uint32_t timeoutMs);
     // Polls for an answer without writing first (the rest of an earlier answer).
     int Read(void* answer, size_t answerSize, uint32_t* received, uint32_t timeoutMs);
+    // One command whose answer announces its own length: writes request, then reads exactly
+    // headSize bytes and exactly bodySize(head) bytes more, each part within timeoutMs, all under
+    // one lock (the port library keeps what it read ahead only while the port is held, so a
+    // second command would lose it). 0 with both parts complete; 4 when a part fell short; else
+    // the codes of Exchange. head and body hold what arrived.
+    int ExchangeCounted(const void* request, size_t length, size_t headSize,
+                        const std::function<size_t(std::string_view head)>& bodySize, std::string& head,
+                        std::string& body, uint32_t timeoutMs);
 
     // The wait for the lock around each command (always 3000 ms in the programs).
     void SetCommandLockTimeout(uint32_t ms) { lockTimeoutMs_ = ms; }
@@ -92,6 +102,7 @@ public:
 private:
     int Begin();
     int PollAnswer(void* answer, size_t answerSize, uint32_t* received, uint32_t readTimeoutMs, uint32_t windowMs);
+    int ReadExactly(std::string& out, size_t size, uint32_t windowMs);
 
     void* module_ = nullptr;
     bool allBound_ = false;
