@@ -148,7 +148,8 @@ void RunSilentCollection(const std::string& archivePath, bool pv)
     }
     store.ExportAll(folder);
     const std::vector<std::string> files = ListFilesRecursive(folder);
-    CreateArchive(archivePath, folder, files);
+    if (!CreateArchive(archivePath, folder, files))
+        AddLog(u"[ERROR] CreateArchive - The archive was not written. path=%s", vx::WidePath(archivePath));
     RemoveFolderTree(folder);
 }
 
