@@ -63,6 +63,19 @@ TEST_F(CollectorPrintVolume, DirectReadSwitchesModeAsksStatusThenTheTextAndWrite
     EXPECT_TRUE(Logged(u"[INFO] End Export (PrintVolume Info) > VX-T12"));
 }
 
+TEST_F(CollectorPrintVolume, AShortStatusKeepsItsBytesAndZerosTheRest)
+{
+    const std::string status = vx::test::SettingsStatusRecord(3);
+    printer.SetStatus(status.substr(0, 12));
+    printer.AddHandler(vx::test::PrintVolumeHandler({"hello"}));
+    CPrintVolume pv(u"VX-T12", kDriver);
+    ASSERT_TRUE(pv.Collect());
+    EXPECT_EQ(pv.Text(), u"hello");
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(pv.Status().bytes), 12), status.substr(0, 12));
+    for (int i = 12; i < 32; ++i)
+        EXPECT_EQ(pv.Status().bytes[i], 0) << i;
+}
+
 TEST_F(CollectorPrintVolume, BrokenOrMissingAnswersFallBackToTheStoredCopy)
 {
     struct Case {
