@@ -119,6 +119,16 @@ TEST_F(CollectorProgram, SilentRunWritesTheArchiveAndLeavesNoFolderBehind)
     EXPECT_TRUE(TempLeft().empty());
 }
 
+TEST_F(CollectorProgram, AnArchiveFolderThatCannotTakeItLeavesNothingAnywhere)
+{
+    const std::string zip = tmp / "missing/o.vxc";
+    const Ran ran = Run({"-s", QString::fromStdString("-f:" + zip)});
+    ASSERT_TRUE(ran.ended);
+    EXPECT_EQ(ran.code, 0);
+    EXPECT_FALSE(std::filesystem::exists(tmp / "missing"));
+    EXPECT_TRUE(TempLeft().empty());
+}
+
 TEST_F(CollectorProgram, SwitchesDecideBetweenNothingTheWindowAndACollection)
 {
     const std::string zip = tmp / "o.vxc";
