@@ -76,8 +76,10 @@ bool CPrintVolume::Collect()
     }
     std::u16string text;
     // The stored copy is named by the printer: a name that is no plain file name has none.
-    if (!IsPlainName(printerName_) ||
-        !ReadPrintVolumeFile(CombinePath(PrinterInfoFolder(), NamePath(printerName_) + ".log"), text)) {
+    const bool plain = IsPlainName(printerName_ + u".log");
+    if (!plain)
+        AddLog(u"[WARNING] PrintVolume - Name unusable as a file name. printer=%s", printerName_);
+    if (!plain || !ReadPrintVolumeFile(CombinePath(PrinterInfoFolder(), NamePath(printerName_) + ".log"), text)) {
         AddLog(u"[WARNING] End Collect - Failed to read file. (PrintVolume Info) > %s", printerName_);
         return false;
     }

@@ -182,6 +182,14 @@ TEST_F(CollectorPrintVolume, StoredCopiesAreReadWholeAndBadNamesAreRefused)
     CPrintVolume pv(u"../secret", kDriver);
     EXPECT_FALSE(pv.Collect());
     EXPECT_TRUE(pv.Text().empty());
+    EXPECT_TRUE(Logged(u"[WARNING] PrintVolume - Name unusable as a file name. printer=../secret"));
+
+    // A name too long for the port library and for a file name is refused, and said so.
+    const std::u16string longName(300, u'n');
+    CPrintVolume tooLong(longName, kDriver);
+    EXPECT_FALSE(tooLong.Collect());
+    EXPECT_TRUE(Logged(u"[WARNING] PVinfo - InitPrinter err=0x1, printer=" + longName));
+    EXPECT_TRUE(Logged(u"[WARNING] PrintVolume - Name unusable as a file name. printer=" + longName));
 }
 
 } // namespace
