@@ -64,6 +64,7 @@ protected:
         s.volumeSerial = [] { return 1234u; };
         s.isAdministrator = [this] { return admin; };
         const char* lang = std::getenv("LANG");
+        hadLang = lang != nullptr;
         savedLang = lang ? lang : "";
         unsetenv("LC_ALL");
         unsetenv("LC_MESSAGES");
@@ -71,7 +72,10 @@ protected:
     }
     void TearDown() override
     {
-        setenv("LANG", savedLang.c_str(), 1);
+        if (hadLang)
+            setenv("LANG", savedLang.c_str(), 1);
+        else
+            unsetenv("LANG");
         ResetSources();
         vx::SetResourceLibrary(nullptr);
         CollectorLog::Instance().Clear();
@@ -87,6 +91,7 @@ protected:
     vx::test::TempDir dir;
     bool admin = false;
     std::string savedLang;
+    bool hadLang = false;
 };
 
 TEST_F(CollectorSystemInfo, CollectsTheSevenFactsAndLogsTheAuthority)
