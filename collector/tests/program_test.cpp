@@ -1,0 +1,193 @@
+// vxgather as support and users run it: silently into an archive, or with its window.
+#include "collectorfixture.h"
+
+#include "vx/storage/zip.h"
+#include "vx/testing/testapp.h"
+
+#include <QtCore/QProcess>
+
+#include <algorithm>
+#include <filesystem>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+using namespace vx::collector::test;
+
+struct Ran {
+    int code = -1;
+    bool ended = false;
+    std::string out;
+};
+
+class CollectorProgram : public PortPrinterFixture {
+protected:
+    void SetUp() override
+    {
+        PortPrinterFixture::SetUp();
+        printer.SetStatus(vx::test::SettingsStatusRecord(3));
+        printer.AddHandler(vx::test::PrintVolumeHandler({"hello"}));
+        for (const char* d : {"t", "run", "config", "work"})
+            std::filesystem::create_directories(tmp / d);
+        chmod((tmp / "run").c_str(), 0700);
+    }
+    QProcessEnvironment Environment() const
+    {
+        auto env = QProcessEnvironment::systemEnvironment();
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        env.insert("TMPDIR", QString::fromStdString(tmp / "t"));
+        env.insert("XDG_RUNTIME_DIR", QString::fromStdString(tmp / "run"));
+        env.insert("XDG_CONFIG_HOME", QString::fromStdString(tmp / "config"));
+        env.insert("VX_REGISTRY_HKCU", QString::fromStdString(tmp / "hkcu"));
+        env.insert("VX_REGISTRY_HKLM", QString::fromStdString(tmp / "hklm"));
+        env.insert("VX_DATA_DIR", QString::fromStdString(cups.RepoData()));
+        env.insert("CUPS_SERVER", QString::fromStdString(cups.Socket()));
+        return env;
+    }
+    Ran Run(const QStringList& args, const std::string& program = {})
+    {
+        vx::EnsureTestApplication();
+        QProcess p;
+        p.setProcessEnvironment(Environment());
+        p.setWorkingDirectory(QString::fromStdString(tmp / "work"));
+        p.start(QString::fromStdString(program.empty() ? Program() : program), args);
+        Ran ran;
+        if (!p.waitForStarted(30000))
+            return ran;
+        ran.ended = p.waitForFinished(60000);
+        if (!ran.ended) {
+            p.kill();
+            p.waitForFinished();
+        }
+        ran.code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+        ran.out = p.readAllStandardOutput().toStdString();
+        return ran;
+    }
+    static std::string Program() { return std::string(VxTestPath("VX_PROGRAM_FOLDER")) + "/vxgather"; }
+    // What the runs left in the user's temporary folder.
+    std::vector<std::string> TempLeft() const
+    {
+        const std::filesystem::path top = tmp / "t";
+        std::vector<std::string> left;
+        for (const auto& e : std::filesystem::recursive_directory_iterator(top)) {
+            // The user's private temporary folder itself stays.
+            if (e.is_directory() && e.path().parent_path() == top && e.path().filename().string().rfind("vellix-", 0) == 0)
+                continue;
+            left.push_back(e.path().string());
+        }
+        return left;
+    }
+    static std::vector<std::string> Members(const std::string& zip)
+    {
+        vx::ZipReader reader;
+        EXPECT_TRUE(reader.Open(zip).Ok()) << zip;
+        std::vector<std::string> names;
+        for (const auto& m : reader.Members())
+            names.push_back(m.name);
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+    static std::string Member(const std::string& zip, const std::string& name)
+    {
+        vx::ZipReader reader;
+        std::vector<uint8_t> bytes;
+        if (!reader.Open(zip).Ok() || !reader.ReadMember(name, 1 << 20, bytes).Ok())
+            return "<missing>";
+        return std::string(bytes.begin(), bytes.end());
+    }
+};
+
+TEST_F(CollectorProgram, SilentRunWritesTheArchiveAndLeavesNoFolderBehind)
+{
+    const std::string zip = tmp / "out dir/o.vxc";
+    std::filesystem::create_directories(tmp / "out dir");
+    const Ran ran = Run({"/s", QString::fromStdString("/f:" + zip)});
+    ASSERT_TRUE(ran.ended);
+    EXPECT_EQ(ran.code, 0);
+    const std::string pv = std::string("PrintVolume/VX-T12/") + kDriverUtf8 + ".ini";
+    EXPECT_EQ(Members(zip),
+              (std::vector<std::string>{"Log/vxgather.log", pv, "System/SystemInfo.csv", "nodeID.txt"}));
+    EXPECT_EQ(Member(zip, pv), "hello");
+    const std::string node = Member(zip, "nodeID.txt");
+    EXPECT_EQ(node.substr(0, 3), "WIN");
+    EXPECT_EQ(node.size(), 15u);
+    const std::string log = Member(zip, "Log/vxgather.log");
+    EXPECT_NE(log.find(", [INFO] Start Collect (System Info)\r\n"), std::string::npos) << log;
+    EXPECT_NE(log.find(", [INFO] End Collect - <Direct> (PrintVolume Info) > VX-T12\r\n"), std::string::npos) << log;
+    EXPECT_TRUE(TempLeft().empty());
+}
+
+TEST_F(CollectorProgram, AnArchiveFolderThatCannotTakeItLeavesNothingAnywhere)
+{
+    const std::string zip = tmp / "missing/o.vxc";
+    const Ran ran = Run({"-s", QString::fromStdString("-f:" + zip)});
+    ASSERT_TRUE(ran.ended);
+    EXPECT_EQ(ran.code, 0);
+    EXPECT_FALSE(std::filesystem::exists(tmp / "missing"));
+    EXPECT_TRUE(TempLeft().empty());
+}
+
+TEST_F(CollectorProgram, SwitchesDecideBetweenNothingTheWindowAndACollection)
+{
+    const std::string zip = tmp / "o.vxc";
+    struct Case {
+        QStringList args;
+        bool window;
+    } cases[] = {
+        {{"/s"}, false},                                            // no archive path: ends at once
+        {{"/s", "/f:"}, false},                                     // an empty one neither
+        {{"/S", QString::fromStdString("/f:" + zip)}, true},        // switches are case-sensitive
+        {{QString::fromStdString("/f:" + zip)}, true},              // f: alone opens the window
+        {{"-PV", "-s"}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.join(' ').toStdString());
+        const Ran ran = Run(QStringList(c.args) << "--test-close-window");
+        ASSERT_TRUE(ran.ended);
+        EXPECT_EQ(ran.code, 0);
+        EXPECT_EQ(ran.out.find("window: Vellix információgyűjtő") != std::string::npos, c.window) << ran.out;
+        EXPECT_FALSE(std::filesystem::exists(zip));
+        EXPECT_TRUE(TempLeft().empty());
+        EXPECT_TRUE(printer.Commands().empty());
+    }
+}
+
+TEST_F(CollectorProgram, WithoutItsResourceLibraryTheProgramDoesNothing)
+{
+    const std::string alone = tmp / "alone";
+    std::filesystem::create_directories(alone);
+    std::filesystem::copy_file(Program(), alone + "/vxgather");
+    const std::string zip = tmp / "o.vxc";
+    const Ran ran = Run({"/s", QString::fromStdString("/f:" + zip)}, alone + "/vxgather");
+    ASSERT_TRUE(ran.ended);
+    EXPECT_EQ(ran.code, 0);
+    EXPECT_FALSE(std::filesystem::exists(zip));
+    EXPECT_TRUE(TempLeft().empty());
+}
+
+TEST_F(CollectorProgram, ASecondWindowedStartEndsAndLeavesTheFirstRunning)
+{
+    vx::EnsureTestApplication();
+    QProcess first;
+    first.setProcessEnvironment(Environment());
+    first.start(QString::fromStdString(Program()), {});
+    ASSERT_TRUE(first.waitForStarted(30000));
+    // The first one holds the role once its window is up.
+    bool up = false;
+    for (int i = 0; i < 500 && !up; ++i) {
+        up = std::filesystem::exists(tmp / "run/vx-vxgather.sock");
+        if (!up)
+            usleep(20000);
+    }
+    ASSERT_TRUE(up);
+    const Ran second = Run({});
+    EXPECT_TRUE(second.ended);
+    EXPECT_EQ(second.code, 0);
+    EXPECT_EQ(first.state(), QProcess::Running);
+    first.terminate();
+    first.waitForFinished(10000);
+}
+
+} // namespace
