@@ -442,6 +442,98 @@ public:
         return rs;
     }
 
+    // Rows on demand: a keyed request is answered only through an index that leads with its
+    // integer column; long byte columns are left for ReadCell (their nulls are told at once).
+    bool ReadTableRows(std::u16string_view name, const RowRequest& request, RowSet* out) override
+    {
+        TableSchema schema = DescribeTable(name);
+        if (schema.type != u"TABLE" || withoutRowid_.count(Key(schema.name)))
+            return false;
+        std::vector<Variant> keys;
+        std::u16string where;
+        if (request.keyed && !request.column.empty()) {
+            const ColumnInfo* col = nullptr;
+            for (auto& c : schema.columns)
+                if (vx::CompareNoCase(c.name, request.column) == 0)
+                    col = &c;
+            bool indexed = false;
+            for (auto& ix : schema.indexes)
+                indexed = indexed || (!ix.columns.empty() && col && vx::CompareNoCase(ix.columns[0], col->name) == 0);
+            if (!col || !indexed || IsTextType(col->type) || !IsFixed(col->type) || col->type == adBoolean ||
+                col->type == adDate || request.values.empty())
+                return false;
+            for (auto& v : request.values) {
+                // Only values the engine and SQLite compare alike: whole numbers.
+                Variant d;
+                if (v.IsEmptyOrNull() || FAILED(ChangeType(v, VT_R8, &d)) || d.AsDouble() != std::floor(d.AsDouble()) ||
+                    std::fabs(d.AsDouble()) > 9.0e15)
+                    return false;
+                keys.push_back(Variant::I8(std::int64_t(d.AsDouble())));
+            }
+            where = u" WHERE " + QuoteIdentifier(col->name) + u" IN (";
+            for (std::size_t i = 0; i < keys.size(); ++i)
+                where += i ? u", ?" : u"?";
+            where += u")";
+        } else if (request.keyed) {
+            where = u" WHERE 0";
+        }
+        std::u16string sql = u"SELECT _rowid_";
+        std::vector<bool> deferred;
+        for (auto& c : schema.columns) {
+            const bool later = c.type == adLongVarBinary;
+            deferred.push_back(later);
+            sql += u", " + (later ? u"typeof(" + QuoteIdentifier(c.name) + u")" : QuoteIdentifier(c.name));
+        }
+        sql += u" FROM " + QuoteIdentifier(schema.name) + where;
+        Statement st(db_, sql);
+        for (std::size_t i = 0; i < keys.size(); ++i)
+            st.Bind(int(i) + 1, keys[i]);
+        RowSet rs;
+        rs.columns = schema.columns;
+        rs.baseTable = schema.name;
+        const std::size_t n = rs.columns.size();
+        while (st.Step()) {
+            RowData row;
+            row.values.reserve(n);
+            for (std::size_t i = 0; i < n; ++i) {
+                if (!deferred[i]) {
+                    row.values.push_back(ValueOf(st.get(), int(i) + 1, rs.columns[i].type));
+                    continue;
+                }
+                const bool null = sqlite3_column_type(st.get(), int(i) + 1) == SQLITE_NULL ||
+                                  ColumnText(st.get(), int(i) + 1) == u"null";
+                row.values.push_back(Variant::Null());
+                if (!null && i < 64)
+                    row.unread |= std::uint64_t(1) << i;
+            }
+            row.key = sqlite3_column_int64(st.get(), 0);
+            rs.rows.push_back(std::move(row));
+        }
+        if (writable_)
+            for (auto& c : rs.columns)
+                if (!c.autoIncrement)
+                    c.attributes |= adFldUpdatable;
+        *out = std::move(rs);
+        return true;
+    }
+
+    Variant ReadCell(std::u16string_view table, std::int64_t key, std::u16string_view column) override
+    {
+        TableSchema schema = DescribeTable(table);
+        DataTypeEnum type = adVariant;
+        std::u16string name;
+        for (auto& c : schema.columns)
+            if (vx::CompareNoCase(c.name, column) == 0) {
+                type = c.type;
+                name = c.name;
+            }
+        if (name.empty())
+            ThrowComError(adErrItemNotFound, u"Item cannot be found in the collection corresponding to the requested name or ordinal.");
+        Statement st(db_, u"SELECT " + QuoteIdentifier(name) + u" FROM " + QuoteIdentifier(schema.name) + u" WHERE _rowid_ = ?");
+        st.Bind(1, Variant::I8(key));
+        return st.Step() ? ValueOf(st.get(), 0, type) : Variant::Null();
+    }
+
     RowSet Query(std::u16string_view sql, const std::vector<Variant>& params) override
     {
         Statement st(db_, sql);
