@@ -119,16 +119,28 @@ int main(int argc, char** argv)
     auto start = Clock::now();
     for (int q = 0; q < nameQueries; ++q) {
         const CString folder = CString(u"f") + CString(vx::FromUtf8(std::to_string((q * 7) % folders)));
-        if (ctl.GetUniqueFileName(folder, u"label0.lbx", u"lbx", false).IsEmpty())
+        if (ctl.GetUniqueFileName(folder, u"label0.lbx", u"lbx", false).IsEmpty()) {
+            std::fprintf(stderr, "the unique-name query failed\n");
             return 1;
+        }
     }
     std::printf("unique-name query: %.3f ms\n", Ms(Clock::now() - start) / nameQueries);
+
+    // The part of it that opens the folder.
+    start = Clock::now();
+    for (int q = 0; q < nameQueries; ++q) {
+        const CString folder = CString(u"f") + CString(vx::FromUtf8(std::to_string((q * 11) % folders)));
+        ctl.OpenFolder(folder, false);
+    }
+    std::printf("  of which the folder's opening: %.3f ms\n", Ms(Clock::now() - start) / nameQueries);
 
     const int titleQueries = 5;
     start = Clock::now();
     for (int q = 0; q < titleQueries; ++q)
-        if (ctl.GetUniqueTitle(u"label0.lbx", kFirstFolderId + q, when + 1).IsEmpty())
+        if (ctl.GetUniqueTitle(u"label0.lbx", kFirstFolderId + q, when + 1).IsEmpty()) {
+            std::fprintf(stderr, "the unique-title query failed\n");
             return 1;
+        }
     std::printf("unique-title query: %.3f ms\n", Ms(Clock::now() - start) / titleQueries);
 
     const int fills = std::min(folders, 200);
@@ -136,8 +148,10 @@ int main(int argc, char** argv)
     std::size_t bytes = 0;
     for (int q = 0; q < fills; ++q) {
         const CString folder = CString(u"f") + CString(vx::FromUtf8(std::to_string((q * 13) % folders)));
-        if (!ctl.OpenFolder(folder, false))
+        if (!ctl.OpenFolder(folder, false)) {
+            std::fprintf(stderr, "a folder did not open\n");
             return 1;
+        }
         const long n = ctl.GetRecordCount();
         ctl.MoveFirst();
         for (long i = 0; i < n; ++i) {
@@ -149,6 +163,9 @@ int main(int argc, char** argv)
     }
     std::printf("folder fill: %.3f ms (%zu thumbnail bytes)\n", Ms(Clock::now() - start) / fills, bytes / fills);
     ctl.Close();
-    std::filesystem::remove_all(dir);
+    if (std::getenv("VX_BENCH_KEEP"))
+        std::printf("kept %s\n", dir.c_str());
+    else
+        std::filesystem::remove_all(dir);
     return 0;
 }

@@ -11,6 +11,8 @@
 #include "vx/contents/helpers.h"
 #include "vx/contents/oldcont.h"
 #include "vx/data/libraryschema.h"
+#include "vx/data/connection.h"
+#include "vx/data/error.h"
 #include "vx/data/recordset.h"
 #include "vx/ui/msgbox.h"
 
@@ -185,6 +187,15 @@ int CContentCtl::OpenContentsDatabase(const CString& folder)
     }
     if (!OpenDatabase(path, false))
         return 0;
+    if (!IsReadOnly()) {
+        // A file made before the read index gets it; a table that is not there is made later.
+        for (const char16_t* table : {data::kContentsLibraryTable, data::kContentsTransferTable}) {
+            try {
+                m_connection->Execute(data::LibraryReadIndexStatement(*data::FindLibraryTable(table)));
+            } catch (const data::ComError&) {
+            }
+        }
+    }
     const vx::AppProfile& profile = vx::CurrentProfile();
     if (profile.GetProfileIntW(u"Settings", u"NoMsg10307", 0) == 0) {
         const CString legacy = GetLegacyBaseFolder();

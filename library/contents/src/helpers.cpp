@@ -16,8 +16,21 @@ namespace vx::contents {
 
 std::u16string NameRuleFold(std::u16string_view name)
 {
+    // Names compared in a folder's loops are mostly plain: those skip the kana and width maps.
+    bool ascii = true, wide = false;
+    for (char16_t c : name) {
+        ascii = ascii && c < 0x80;
+        wide = wide || (c >= 0x3000 && c <= 0x30FF) || (c >= 0xFF00 && c <= 0xFFEF);
+    }
+    if (ascii) {
+        std::u16string folded(name);
+        for (char16_t& c : folded)
+            if (c >= u'A' && c <= u'Z')
+                c = char16_t(c + 32);
+        return folded;
+    }
     // Kana to katakana, then to half width, then case: both sides reach the same form.
-    return vx::data::MapText(name, LCMAP_KATAKANA | LCMAP_HALFWIDTH | LCMAP_LOWERCASE);
+    return vx::data::MapText(name, wide ? LCMAP_KATAKANA | LCMAP_HALFWIDTH | LCMAP_LOWERCASE : LCMAP_LOWERCASE);
 }
 
 bool NameRuleEqual(std::u16string_view a, std::u16string_view b)

@@ -86,7 +86,28 @@ std::vector<std::u16string> LibraryTableStatements(const LibraryTableSchema& tab
                              Quote(table.name) + u" WHEN NEW.\"INDEX\" IS NULL BEGIN UPDATE " + Quote(table.name) +
                              u" SET \"INDEX\" = (SELECT IFNULL(MAX(\"INDEX\"), 0) + 1 FROM " + Quote(table.name) +
                              u") WHERE rowid = NEW.rowid; END";
-    return {sql, trigger};
+    std::vector<std::u16string> statements = {sql, trigger};
+    const std::u16string index = LibraryReadIndexStatement(table);
+    if (!index.empty())
+        statements.push_back(index);
+    return statements;
+}
+
+std::u16string LibraryReadIndexStatement(const LibraryTableSchema& table)
+{
+    bool bytes = false;
+    for (const auto& c : table.columns)
+        bytes = bytes || c.type == adLongVarBinary;
+    if (!bytes || table.primaryKey.empty())
+        return {};
+    // The key's first column, INDEX, then every other column but the bytes.
+    std::u16string list = Quote(table.primaryKey[0]) + u", " + Quote(u"INDEX");
+    for (const auto& c : table.columns) {
+        const std::u16string_view name = c.name;
+        if (c.type != adLongVarBinary && name != table.primaryKey[0] && name != u"INDEX")
+            list += u", " + Quote(name);
+    }
+    return u"CREATE INDEX IF NOT EXISTS " + Quote(table.name + u"_Rows") + u" ON " + Quote(table.name) + u" (" + list + u")";
 }
 
 std::u16string LibraryInsertStatement(std::u16string_view table, const std::vector<std::u16string>& columns)

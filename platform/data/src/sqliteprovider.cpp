@@ -443,25 +443,60 @@ public:
     }
 
     // Rows on demand: a keyed request is answered only through an index that leads with its
-    // integer column; long byte columns are left for ReadCell (their nulls are told at once).
+    // integer column. Long byte columns are left for ReadCell. An index that holds every other
+    // column answers alone (the rows of a folder then lie together, whatever their pictures
+    // weigh); without one the byte columns' nulls are told at once.
     bool ReadTableRows(std::u16string_view name, const RowRequest& request, RowSet* out) override
     {
         TableSchema schema = DescribeTable(name);
         if (schema.type != u"TABLE" || withoutRowid_.count(Key(schema.name)))
             return false;
-        std::vector<Variant> keys;
-        std::u16string where;
+        std::vector<bool> deferred;
+        for (auto& c : schema.columns)
+            deferred.push_back(c.type == adLongVarBinary);
+        auto holds = [](const IndexInfo& ix, const std::u16string& column) {
+            for (auto& c : ix.columns)
+                if (vx::CompareNoCase(c, column) == 0)
+                    return true;
+            return false;
+        };
+        const IndexInfo* covering = nullptr;
+        const ColumnInfo* col = nullptr;
         if (request.keyed && !request.column.empty()) {
-            const ColumnInfo* col = nullptr;
             for (auto& c : schema.columns)
                 if (vx::CompareNoCase(c.name, request.column) == 0)
                     col = &c;
-            bool indexed = false;
-            for (auto& ix : schema.indexes)
-                indexed = indexed || (!ix.columns.empty() && col && vx::CompareNoCase(ix.columns[0], col->name) == 0);
-            if (!col || !indexed || IsTextType(col->type) || !IsFixed(col->type) || col->type == adBoolean ||
-                col->type == adDate || request.values.empty())
+            if (!col || IsTextType(col->type) || !IsFixed(col->type) || col->type == adBoolean || col->type == adDate ||
+                request.values.empty())
                 return false;
+        }
+        bool leading = !col;
+        for (auto& ix : schema.indexes) {
+            if (ix.columns.empty() || (col && vx::CompareNoCase(ix.columns[0], col->name) != 0))
+                continue;
+            leading = true;
+            bool all = true;
+            for (std::size_t i = 0; i < schema.columns.size() && all; ++i)
+                all = deferred[i] || holds(ix, schema.columns[i].name);
+            if (all && !ix.primaryKey && !covering)
+                covering = &ix;
+        }
+        if (!leading)
+            return false;
+        RowSet rs;
+        rs.columns = schema.columns;
+        rs.baseTable = schema.name;
+        if (writable_)
+            for (auto& c : rs.columns)
+                if (!c.autoIncrement)
+                    c.attributes |= adFldUpdatable;
+        if (request.keyed && !col) {
+            *out = std::move(rs); // the columns alone
+            return true;
+        }
+        std::vector<Variant> keys;
+        std::u16string where;
+        if (col) {
             for (auto& v : request.values) {
                 // Only values the engine and SQLite compare alike: whole numbers.
                 Variant d;
@@ -474,23 +509,19 @@ public:
             for (std::size_t i = 0; i < keys.size(); ++i)
                 where += i ? u", ?" : u"?";
             where += u")";
-        } else if (request.keyed) {
-            where = u" WHERE 0";
         }
         std::u16string sql = u"SELECT _rowid_";
-        std::vector<bool> deferred;
-        for (auto& c : schema.columns) {
-            const bool later = c.type == adLongVarBinary;
-            deferred.push_back(later);
-            sql += u", " + (later ? u"typeof(" + QuoteIdentifier(c.name) + u")" : QuoteIdentifier(c.name));
+        for (std::size_t i = 0; i < schema.columns.size(); ++i) {
+            const std::u16string q = QuoteIdentifier(schema.columns[i].name);
+            sql += u", " + (!deferred[i] ? q : covering ? std::u16string(u"NULL") : u"typeof(" + q + u")");
         }
-        sql += u" FROM " + QuoteIdentifier(schema.name) + where;
+        sql += u" FROM " + QuoteIdentifier(schema.name);
+        if (covering)
+            sql += u" INDEXED BY " + QuoteIdentifier(covering->name);
+        sql += where;
         Statement st(db_, sql);
         for (std::size_t i = 0; i < keys.size(); ++i)
             st.Bind(int(i) + 1, keys[i]);
-        RowSet rs;
-        rs.columns = schema.columns;
-        rs.baseTable = schema.name;
         const std::size_t n = rs.columns.size();
         while (st.Step()) {
             RowData row;
@@ -500,8 +531,8 @@ public:
                     row.values.push_back(ValueOf(st.get(), int(i) + 1, rs.columns[i].type));
                     continue;
                 }
-                const bool null = sqlite3_column_type(st.get(), int(i) + 1) == SQLITE_NULL ||
-                                  ColumnText(st.get(), int(i) + 1) == u"null";
+                const bool null = !covering && (sqlite3_column_type(st.get(), int(i) + 1) == SQLITE_NULL ||
+                                                ColumnText(st.get(), int(i) + 1) == u"null");
                 row.values.push_back(Variant::Null());
                 if (!null && i < 64)
                     row.unread |= std::uint64_t(1) << i;
@@ -509,10 +540,6 @@ public:
             row.key = sqlite3_column_int64(st.get(), 0);
             rs.rows.push_back(std::move(row));
         }
-        if (writable_)
-            for (auto& c : rs.columns)
-                if (!c.autoIncrement)
-                    c.attributes |= adFldUpdatable;
         *out = std::move(rs);
         return true;
     }

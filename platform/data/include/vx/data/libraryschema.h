@@ -61,12 +61,17 @@ const std::vector<LibraryTableSchema>& LibraryTables();
 // One of them by name (case ignored); null for any other name.
 const LibraryTableSchema* FindLibraryTable(std::u16string_view name);
 
-// The CREATE statements of one table (the table, then what numbers its INDEX).
+// The CREATE statements of one table (the table, what numbers its INDEX, its read index).
 std::vector<std::u16string> LibraryTableStatements(const LibraryTableSchema& table);
 
 // The statement that adds a row with the named columns, a "?" for each value in their order;
 // the others take their defaults and INDEX is numbered. Both programs add rows through it.
 std::u16string LibraryInsertStatement(std::u16string_view table, const std::vector<std::u16string>& columns);
+
+// The index that lets a folder's rows be read without their pictures: the key's first column,
+// INDEX and every column but the byte ones ("CREATE INDEX IF NOT EXISTS", so that it can be
+// added to a file made before it); empty for a table without byte columns.
+std::u16string LibraryReadIndexStatement(const LibraryTableSchema& table);
 
 // True when the file starts with the SQLite header; a Jet file or anything else is no
 // library.idx this build can write.
