@@ -126,6 +126,9 @@ TEST_F(ContentsTest, UniqueFileNamesNumberTheTitle)
         EXPECT_EQ(ctl.GetUniqueFileName(u"lib\\a", c.title, c.extension, c.strip), c.expected) << vx::ToUtf8(c.title);
     // Another folder has none of them.
     EXPECT_EQ(ctl.GetUniqueFileName(u"lib\\b", u"name.ext", u"ext", false), u"name.ext");
+    // A title that is only an extension takes its number in front.
+    Add(u"ContentsLibrary", 6, u".x");
+    EXPECT_EQ(ctl.GetUniqueFileName(u"lib\\b", u".x", u"x", true), u"[1].x");
     // No folder: the cleaned title as it is.
     EXPECT_EQ(ctl.GetUniqueFileName(u"nowhere", u"name.ext", u"ext", false), u"name.ext");
 }
