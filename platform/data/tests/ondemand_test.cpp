@@ -2,8 +2,6 @@
 // rows of a keyed filter and the byte values asked for.
 #include "fixture.h"
 
-#include "vx/data/libraryschema.h"
-
 namespace vx::data::test {
 namespace {
 
@@ -55,14 +53,22 @@ TEST_F(OnDemandTest, FiltersSortsFindsAndClonesAsAWholeRead)
          }},
         {"blob filter", [](Recordset& r) { r.PutFilter(u"[pic] IS NULL"); return Values(r, u"name"); }},
     };
-    auto whole = Open(false);
-    auto demand = Open(true);
-    for (const auto& [name, step] : steps) {
-        std::string a, b;
-        HRESULT ea = ErrorOf([&] { a = step(*whole); });
-        HRESULT eb = ErrorOf([&] { b = step(*demand); });
-        EXPECT_EQ(ea, eb) << name;
-        EXPECT_EQ(a, b) << name;
+    // Through the key's index, then through an index that holds every column but the bytes.
+    for (const char* index : {"", "CREATE INDEX cover ON t (k, n, name);"}) {
+        if (*index) {
+            c_->Close();
+            Sql(path_, index);
+            c_ = OpenFile(path_, 19);
+        }
+        auto whole = Open(false);
+        auto demand = Open(true);
+        for (const auto& [name, step] : steps) {
+            std::string a, b;
+            HRESULT ea = ErrorOf([&] { a = step(*whole); });
+            HRESULT eb = ErrorOf([&] { b = step(*demand); });
+            EXPECT_EQ(ea, eb) << name << " " << index;
+            EXPECT_EQ(a, b) << name << " " << index;
+        }
     }
 }
 
