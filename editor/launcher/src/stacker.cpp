@@ -336,9 +336,11 @@ BOOL CStacker::AddLabel(LPCTSTR path, int folderId, LPCTSTR displayName, LPCTSTR
                                            Variant::Bool(printed),
                                            thumbnail ? Variant::Bytes(bmp) : Variant::Null(),
                                            thumbnail ? Variant::Date(handed) : Variant::Null()};
-            Run(m_connection,
-                u"INSERT INTO \"ContentsLibrary\" (\"FOLDERID\", \"FILEPATH\", \"VFILENAME\", \"TITLE\", \"URL\", "
-                u"\"KEYWORD\", \"TIME\", \"PRINTED\", \"BITMAP\", \"THUMBNAILTIME\") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+            // The library program reads the row by its columns: the shared schema writes it.
+            static const std::vector<std::u16string> kColumns = {
+                u"FOLDERID", u"FILEPATH", u"VFILENAME", u"TITLE",  u"URL",
+                u"KEYWORD",  u"TIME",     u"PRINTED",   u"BITMAP", u"THUMBNAILTIME"};
+            Run(m_connection, vx::data::LibraryInsertStatement(vx::data::kContentsLibraryTable, kColumns),
                 std::move(params));
         }
         m_connection->CommitTrans();

@@ -18,6 +18,7 @@ struct Row {
     std::vector<Variant> values;
     std::int64_t key = 0;
     bool deleted = false;
+    std::uint64_t unread = 0; // columns still in the source (RowData::unread)
 };
 
 // The rows a recordset read, shared by the recordset and its clones.
@@ -30,7 +31,14 @@ struct TableData {
     // so that cursors drop or rebuild their orders.
     std::uint64_t deleteGeneration = 0;
     std::uint64_t rebuildGeneration = 0;
+    // Rows read on demand (ondemand.cpp): all of them, none yet, or those of the filter.
+    enum class Extent { Whole, None, Part } extent = Extent::Whole;
     int Column(std::u16string_view name) const;
+    // Reads what the row left in the source: one column, or all of them.
+    void Fetch(Row& row, int column);
+    void FetchRow(Row& row);
+    // Reads a column of every row (before a filter, sort or find looks at it).
+    void FetchColumn(int column);
 };
 
 struct JournalEntry {
@@ -57,6 +65,9 @@ void RegisterRecordset(ConnectionState& state, const std::shared_ptr<Recordset>&
 
 // Opens the provider of a connection string; throws ComError.
 std::unique_ptr<Provider> OpenProvider(std::u16string_view connectionString, long mode);
+
+// Puts the rows in the order of the keys (stable), as an ORDER BY of the source.
+void SortTableRows(TableData& d, const std::vector<engine::SortKey>& keys);
 
 // Makes a static read-only recordset of rows (schema lists, rows of the provider's own SQL).
 RecordsetPtr MakeMemoryRecordset(RowSet rows, ConnectionPtr connection);
@@ -125,6 +136,21 @@ struct RecordsetImpl {
     bool Writable() const;
     void RequireWritable() const;
     void Load(); // reads the source into data
+
+    // Reads on demand (the recordset property kReadOnDemand, ondemand.cpp).
+    bool OnDemand() const;
+    // Load's form for a SELECT * of one table: no rows yet (at open), else the rows of the
+    // criteria when the source finds them by a key, else every row; the long byte columns
+    // stay in the source. False when the source or the statement does not allow it.
+    bool LoadOnDemand(bool noRows, std::u16string_view criteria);
+    // Reads again on demand, keeping the sort (and the filter when asked) and the current row.
+    void Reload(std::u16string_view criteria, bool keepFilter);
+    // Before a filter is set: reads its rows, or every row, when the rows held are not all.
+    void PrepareFilter(std::u16string_view criteria);
+    // Every row, when the rows held are not all (Sync, Clone).
+    void LoadWhole();
+    // A column for a condition or sort key, its values read when they were left unread.
+    int ColumnForUse(std::u16string_view name);
 };
 
 } // namespace vx::data

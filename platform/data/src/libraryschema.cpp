@@ -1,9 +1,11 @@
 #include "vx/data/libraryschema.h"
 
 #include "vx/base/codepage.h"
+#include "vx/base/crt.h"
 #include "vx/data/catalog.h"
 #include "vx/data/connection.h"
 #include "vx/data/error.h"
+#include "vx/data/sqltext.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -17,7 +19,7 @@ namespace vx::data {
 
 namespace {
 
-std::u16string Quote(std::u16string_view name) { return u"\"" + std::u16string(name) + u"\""; }
+std::u16string Quote(std::u16string_view name) { return QuoteIdentifier(name); }
 
 const char16_t* DeclOf(DataTypeEnum type)
 {
@@ -59,6 +61,14 @@ const std::vector<LibraryTableSchema>& LibraryTables()
     return tables;
 }
 
+const LibraryTableSchema* FindLibraryTable(std::u16string_view name)
+{
+    for (const auto& t : LibraryTables())
+        if (vx::CompareNoCase(t.name, name) == 0)
+            return &t;
+    return nullptr;
+}
+
 std::vector<std::u16string> LibraryTableStatements(const LibraryTableSchema& table)
 {
     std::u16string sql = u"CREATE TABLE " + Quote(table.name) + u" (";
@@ -67,13 +77,48 @@ std::vector<std::u16string> LibraryTableStatements(const LibraryTableSchema& tab
     sql += u", CONSTRAINT \"PrimaryKey\" PRIMARY KEY (";
     for (std::size_t i = 0; i < table.primaryKey.size(); ++i)
         sql += (i ? u", " : u"") + Quote(table.primaryKey[i]);
-    sql += u"), CONSTRAINT \"UniqueKey\" UNIQUE (\"INDEX\"))";
+    sql += u")";
+    if (table.uniqueIndex)
+        sql += u", CONSTRAINT \"UniqueKey\" UNIQUE (\"INDEX\")";
+    sql += u")";
     // SQLite numbers only a lone integer primary key by itself: INDEX is numbered on insert.
-    std::u16string trigger = u"CREATE TRIGGER " + Quote(std::u16string(table.name) + u"_INDEX") + u" AFTER INSERT ON " +
+    std::u16string trigger = u"CREATE TRIGGER " + Quote(table.name + u"_INDEX") + u" AFTER INSERT ON " +
                              Quote(table.name) + u" WHEN NEW.\"INDEX\" IS NULL BEGIN UPDATE " + Quote(table.name) +
                              u" SET \"INDEX\" = (SELECT IFNULL(MAX(\"INDEX\"), 0) + 1 FROM " + Quote(table.name) +
                              u") WHERE rowid = NEW.rowid; END";
-    return {sql, trigger};
+    std::vector<std::u16string> statements = {sql, trigger};
+    const std::u16string index = LibraryReadIndexStatement(table);
+    if (!index.empty())
+        statements.push_back(index);
+    return statements;
+}
+
+std::u16string LibraryReadIndexStatement(const LibraryTableSchema& table)
+{
+    bool bytes = false;
+    for (const auto& c : table.columns)
+        bytes = bytes || c.type == adLongVarBinary;
+    if (!bytes || table.primaryKey.empty())
+        return {};
+    // The key's first column, INDEX, then every other column but the bytes.
+    std::u16string list = Quote(table.primaryKey[0]) + u", " + Quote(u"INDEX");
+    for (const auto& c : table.columns) {
+        const std::u16string_view name = c.name;
+        if (c.type != adLongVarBinary && name != table.primaryKey[0] && name != u"INDEX")
+            list += u", " + Quote(name);
+    }
+    return u"CREATE INDEX IF NOT EXISTS " + Quote(table.name + u"_Rows") + u" ON " + Quote(table.name) + u" (" + list + u")";
+}
+
+std::u16string LibraryInsertStatement(std::u16string_view table, const std::vector<std::u16string>& columns)
+{
+    std::u16string sql = u"INSERT INTO " + Quote(table) + u" (";
+    std::u16string marks;
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+        sql += (i ? u", " : u"") + Quote(columns[i]);
+        marks += i ? u", ?" : u"?";
+    }
+    return sql + u") VALUES (" + marks + u")";
 }
 
 bool IsSqliteFile(const std::u16string& path)
@@ -88,11 +133,29 @@ bool IsSqliteFile(const std::u16string& path)
     return ok;
 }
 
-bool CreateLibraryIndex(const std::u16string& path)
+bool CreateLibraryIndex(const std::u16string& path) { return CreateLibraryFile(path, LibraryTables()); }
+
+void CreateLibraryTable(const std::shared_ptr<Connection>& connection, const LibraryTableSchema& table)
+{
+    connection->BeginTrans();
+    try {
+        for (const auto& statement : LibraryTableStatements(table))
+            connection->Execute(statement);
+        connection->CommitTrans();
+    } catch (const ComError&) {
+        try {
+            connection->RollbackTrans();
+        } catch (const ComError&) {
+        }
+        throw;
+    }
+}
+
+bool CreateLibraryFile(const std::u16string& path, const std::vector<LibraryTableSchema>& tables)
 {
     const std::string target = vx::ToUtf8(path);
     struct stat st {};
-    if (target.empty() || ::stat(target.c_str(), &st) == 0)
+    if (target.empty() || tables.empty() || ::stat(target.c_str(), &st) == 0)
         return false;
     // A private name in the target's folder; the catalog wants to make the file itself.
     std::string temp = target + ".XXXXXX";
@@ -107,7 +170,7 @@ bool CreateLibraryIndex(const std::u16string& path)
         ConnectionPtr connection =
             catalog.Create(u"Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + vx::FromUtf8(temp));
         connection->BeginTrans();
-        for (const auto& table : LibraryTables())
+        for (const auto& table : tables)
             for (const auto& statement : LibraryTableStatements(table))
                 connection->Execute(statement);
         connection->CommitTrans();

@@ -171,6 +171,19 @@ std::vector<Variant> ListOf(const Variant& v)
 
 } // namespace
 
+void SortTableRows(TableData& d, const std::vector<engine::SortKey>& keys)
+{
+    std::vector<std::uint32_t> idx(d.rows.size());
+    for (std::uint32_t i = 0; i < idx.size(); ++i)
+        idx[i] = i;
+    SortRows(idx, keys, d.rows, d.columns);
+    std::vector<Row> sortedRows;
+    sortedRows.reserve(d.rows.size());
+    for (auto i : idx)
+        sortedRows.push_back(std::move(d.rows[i]));
+    d.rows = std::move(sortedRows);
+}
+
 // Properties ------------------------------------------------------------------------------
 
 Property& Properties::Item(long index)
@@ -329,7 +342,10 @@ Variant Field::GetOriginalValue() const
     if (rs.editMode == adEditAdd)
         return Variant::Null();
     rs.RequireCurrent();
-    return rs.data->rows[rs.CurrentRow()].values[std::size_t(index_)];
+    Row& row = rs.data->rows[rs.CurrentRow()];
+    if (row.unread)
+        rs.data->Fetch(row, int(index_));
+    return row.values[std::size_t(index_)];
 }
 
 Properties& Field::GetProperties() { return properties_; }
@@ -361,7 +377,10 @@ const Variant& RecordsetImpl::Value(long index) const
     if (editMode != adEditNone)
         return editValues[std::size_t(index)];
     RequireCurrent();
-    return data->rows[CurrentRow()].values[std::size_t(index)];
+    Row& row = data->rows[CurrentRow()];
+    if (row.unread)
+        data->Fetch(row, int(index));
+    return row.values[std::size_t(index)];
 }
 
 void RecordsetImpl::Attach(std::shared_ptr<TableData> d)
@@ -405,6 +424,8 @@ void RecordsetImpl::Sync()
 {
     if (!data)
         return;
+    if (data->extent == TableData::Extent::None)
+        LoadWhole();
     if (data->rebuildGeneration != seenRebuild) {
         bool had = HasCurrent();
         std::uint32_t row = had ? CurrentRow() : 0;
@@ -533,6 +554,7 @@ void RecordsetImpl::SetValue(long index, const Variant& value)
     }
     if (editMode == adEditNone) {
         editMode = adEditInProgress;
+        data->FetchRow(data->rows[CurrentRow()]);
         editValues = data->rows[CurrentRow()].values;
         editChanged.assign(editValues.size(), false);
     }
@@ -571,6 +593,8 @@ void RecordsetImpl::Load()
     if (!connection || connection->GetState() != adStateOpen)
         ThrowComError(adErrInvalidConnection,
                       u"The connection cannot be used to perform this operation. It is either closed or invalid in this context.");
+    if (OnDemand() && LoadOnDemand(!open, filterText))
+        return;
     Provider& p = connection->GetProvider();
     RowSet rows;
     std::u16string where, orderBy;
@@ -609,18 +633,8 @@ void RecordsetImpl::Load()
             auto cond = engine::ParseCondition(where, resolver);
             std::erase_if(d->rows, [&](const Row& r) { return engine::Evaluate(*cond, r.values) <= 0; });
         }
-        if (!orderBy.empty()) {
-            auto keys = engine::ParseSortKeys(orderBy, resolver);
-            std::vector<std::uint32_t> idx(d->rows.size());
-            for (std::uint32_t i = 0; i < idx.size(); ++i)
-                idx[i] = i;
-            SortRows(idx, keys, d->rows, d->columns);
-            std::vector<Row> sortedRows;
-            sortedRows.reserve(d->rows.size());
-            for (auto i : idx)
-                sortedRows.push_back(std::move(d->rows[i]));
-            d->rows = std::move(sortedRows);
-        }
+        if (!orderBy.empty())
+            SortTableRows(*d, engine::ParseSortKeys(orderBy, resolver));
         if (!select.empty()) {
             std::vector<int> map;
             for (auto& name : select) {
@@ -972,13 +986,14 @@ void Recordset::PutFilter(std::u16string_view criteria)
 {
     auto& rs = *impl_;
     rs.RequireOpen();
+    rs.PrepareFilter(criteria);
     rs.Sync();
     rs.FlushEdit();
     std::unique_ptr<engine::Expr> expr;
     bool blank = criteria.find_first_not_of(u" \t\r\n") == std::u16string_view::npos;
     if (!blank) {
         try {
-            expr = engine::ParseCondition(criteria, [&](std::u16string_view n) { return rs.data->Column(n); });
+            expr = engine::ParseCondition(criteria, [&](std::u16string_view n) { return rs.ColumnForUse(n); });
         } catch (const ComError& e) {
             ThrowComError(adErrInvalidArgument, e.Description());
         }
@@ -1029,7 +1044,7 @@ void Recordset::PutSort(std::u16string_view keys)
     rs.FlushEdit();
     std::vector<engine::SortKey> parsed;
     try {
-        parsed = engine::ParseSortKeys(keys, [&](std::u16string_view n) { return rs.data->Column(n); });
+        parsed = engine::ParseSortKeys(keys, [&](std::u16string_view n) { return rs.ColumnForUse(n); });
     } catch (const ComError& e) {
         if (e.Error() == adErrItemNotFound)
             throw;
@@ -1053,7 +1068,7 @@ void Recordset::Find(std::u16string_view criteria, long skipRecords, SearchDirec
     rs.FlushEdit();
     std::unique_ptr<engine::Expr> expr;
     try {
-        expr = engine::ParseCondition(criteria, [&](std::u16string_view n) { return rs.data->Column(n); });
+        expr = engine::ParseCondition(criteria, [&](std::u16string_view n) { return rs.ColumnForUse(n); });
     } catch (const ComError& e) {
         ThrowComError(adErrInvalidArgument, e.Description());
     }
@@ -1085,6 +1100,7 @@ RecordsetPtr Recordset::Clone(LockTypeEnum lock)
 {
     auto& rs = *impl_;
     rs.RequireOpen();
+    rs.LoadWhole(); // a clone has no filter: it needs every row
     rs.Sync();
     auto clone = Recordset::Create();
     auto& c = *clone->impl_;
@@ -1318,7 +1334,7 @@ void Recordset::Requery(long)
         ThrowComError(adErrOperationCancelled, kCancelled);
     rs.Load();
     // The filter and sort stay when the columns are still there.
-    auto resolver = [&](std::u16string_view n) { return rs.data->Column(n); };
+    auto resolver = [&](std::u16string_view n) { return rs.ColumnForUse(n); };
     try {
         rs.filter = rs.filterText.empty() ? nullptr : engine::ParseCondition(rs.filterText, resolver);
         rs.sort = rs.sortText.empty() ? std::vector<engine::SortKey>{} : engine::ParseSortKeys(rs.sortText, resolver);

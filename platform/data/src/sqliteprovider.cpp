@@ -442,6 +442,125 @@ public:
         return rs;
     }
 
+    // Rows on demand: a keyed request is answered only through an index that leads with its
+    // integer column. Long byte columns are left for ReadCell. An index that holds every other
+    // column answers alone (the rows of a folder then lie together, whatever their pictures
+    // weigh); without one the byte columns' nulls are told at once.
+    bool ReadTableRows(std::u16string_view name, const RowRequest& request, RowSet* out) override
+    {
+        TableSchema schema = DescribeTable(name);
+        if (schema.type != u"TABLE" || withoutRowid_.count(Key(schema.name)))
+            return false;
+        std::vector<bool> deferred;
+        for (auto& c : schema.columns)
+            deferred.push_back(c.type == adLongVarBinary);
+        auto holds = [](const IndexInfo& ix, const std::u16string& column) {
+            for (auto& c : ix.columns)
+                if (vx::CompareNoCase(c, column) == 0)
+                    return true;
+            return false;
+        };
+        const IndexInfo* covering = nullptr;
+        const ColumnInfo* col = nullptr;
+        if (request.keyed && !request.column.empty()) {
+            for (auto& c : schema.columns)
+                if (vx::CompareNoCase(c.name, request.column) == 0)
+                    col = &c;
+            if (!col || IsTextType(col->type) || !IsFixed(col->type) || col->type == adBoolean || col->type == adDate ||
+                request.values.empty())
+                return false;
+        }
+        bool leading = !col;
+        for (auto& ix : schema.indexes) {
+            if (ix.columns.empty() || (col && vx::CompareNoCase(ix.columns[0], col->name) != 0))
+                continue;
+            leading = true;
+            bool all = true;
+            for (std::size_t i = 0; i < schema.columns.size() && all; ++i)
+                all = deferred[i] || holds(ix, schema.columns[i].name);
+            if (all && !ix.primaryKey && !covering)
+                covering = &ix;
+        }
+        if (!leading)
+            return false;
+        RowSet rs;
+        rs.columns = schema.columns;
+        rs.baseTable = schema.name;
+        if (writable_)
+            for (auto& c : rs.columns)
+                if (!c.autoIncrement)
+                    c.attributes |= adFldUpdatable;
+        if (request.keyed && !col) {
+            *out = std::move(rs); // the columns alone
+            return true;
+        }
+        std::vector<Variant> keys;
+        std::u16string where;
+        if (col) {
+            for (auto& v : request.values) {
+                // Only values the engine and SQLite compare alike: whole numbers.
+                Variant d;
+                if (v.IsEmptyOrNull() || FAILED(ChangeType(v, VT_R8, &d)) || d.AsDouble() != std::floor(d.AsDouble()) ||
+                    std::fabs(d.AsDouble()) > 9.0e15)
+                    return false;
+                keys.push_back(Variant::I8(std::int64_t(d.AsDouble())));
+            }
+            where = u" WHERE " + QuoteIdentifier(col->name) + u" IN (";
+            for (std::size_t i = 0; i < keys.size(); ++i)
+                where += i ? u", ?" : u"?";
+            where += u")";
+        }
+        std::u16string sql = u"SELECT _rowid_";
+        for (std::size_t i = 0; i < schema.columns.size(); ++i) {
+            const std::u16string q = QuoteIdentifier(schema.columns[i].name);
+            sql += u", " + (!deferred[i] ? q : covering ? std::u16string(u"NULL") : u"typeof(" + q + u")");
+        }
+        sql += u" FROM " + QuoteIdentifier(schema.name);
+        if (covering)
+            sql += u" INDEXED BY " + QuoteIdentifier(covering->name);
+        sql += where;
+        Statement st(db_, sql);
+        for (std::size_t i = 0; i < keys.size(); ++i)
+            st.Bind(int(i) + 1, keys[i]);
+        const std::size_t n = rs.columns.size();
+        while (st.Step()) {
+            RowData row;
+            row.values.reserve(n);
+            for (std::size_t i = 0; i < n; ++i) {
+                if (!deferred[i]) {
+                    row.values.push_back(ValueOf(st.get(), int(i) + 1, rs.columns[i].type));
+                    continue;
+                }
+                const bool null = !covering && (sqlite3_column_type(st.get(), int(i) + 1) == SQLITE_NULL ||
+                                                ColumnText(st.get(), int(i) + 1) == u"null");
+                row.values.push_back(Variant::Null());
+                if (!null && i < 64)
+                    row.unread |= std::uint64_t(1) << i;
+            }
+            row.key = sqlite3_column_int64(st.get(), 0);
+            rs.rows.push_back(std::move(row));
+        }
+        *out = std::move(rs);
+        return true;
+    }
+
+    Variant ReadCell(std::u16string_view table, std::int64_t key, std::u16string_view column) override
+    {
+        TableSchema schema = DescribeTable(table);
+        DataTypeEnum type = adVariant;
+        std::u16string name;
+        for (auto& c : schema.columns)
+            if (vx::CompareNoCase(c.name, column) == 0) {
+                type = c.type;
+                name = c.name;
+            }
+        if (name.empty())
+            ThrowComError(adErrItemNotFound, u"Item cannot be found in the collection corresponding to the requested name or ordinal.");
+        Statement st(db_, u"SELECT " + QuoteIdentifier(name) + u" FROM " + QuoteIdentifier(schema.name) + u" WHERE _rowid_ = ?");
+        st.Bind(1, Variant::I8(key));
+        return st.Step() ? ValueOf(st.get(), 0, type) : Variant::Null();
+    }
+
     RowSet Query(std::u16string_view sql, const std::vector<Variant>& params) override
     {
         Statement st(db_, sql);

@@ -31,6 +31,7 @@
 //   END
 //   BITMAP id "file"   ICON id "file"          (paths relative to the script; bytes embedded)
 //   CURSOR id "file" [, hot x, hot y]          (an image file Qt reads, e.g. PNG; hot spot in pixels)
+//   VERSIONINFO BEGIN TRANSLATION language, codepage ... END   (the version block's languages)
 //
 // Texts are stored as UTF-16 exactly as written. An id may appear once per kind.
 //
@@ -43,7 +44,7 @@
 // u16 command); 5 tool bar (u32 bitmap, u16 width, height, count, u32 per button: the id in
 // the low 16 bits, 0 a separator, button styles in the high 16 bits: 0x0008 drop-down, 0x0002
 // check); 6 bitmap and 7 icon (the file's bytes); 8 cursor (u16 hot x, u16 hot y, the file's
-// bytes).
+// bytes); 9 version block, id 1 (u16 count, per translation u16 language, u16 code page).
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
@@ -357,6 +358,26 @@ public:
                 w.U16(hy);
                 ReadFile(lx, f, dir, w);
                 Add(lx, t.line, 8, id, w);
+            } else if (t.text == "VERSIONINFO") {
+                Keyword(lx, "BEGIN");
+                Writer w;
+                std::vector<std::pair<unsigned, unsigned>> pairs;
+                while (!IsKeyword(lx, "END")) {
+                    Keyword(lx, "TRANSLATION");
+                    unsigned language = Id(lx);
+                    Comma(lx);
+                    unsigned page = Id(lx);
+                    if (language > 0xFFFF || page > 0xFFFF)
+                        lx.Fail("a language and a code page are 16-bit numbers", t.line);
+                    pairs.emplace_back(language, page);
+                }
+                lx.Next(); // END
+                w.U16(unsigned(pairs.size()));
+                for (auto& [language, page] : pairs) {
+                    w.U16(language);
+                    w.U16(page);
+                }
+                Add(lx, t.line, 9, 1, w);
             } else if (t.text == "BITMAP" || t.text == "ICON") {
                 unsigned id = Id(lx);
                 Token f = Expect(lx, Token::String, "a file name");

@@ -20,6 +20,8 @@ struct ResourceLibrary::Data {
     std::map<UINT, std::vector<BYTE>> bitmaps;
     std::map<UINT, std::vector<BYTE>> icons;
     std::map<UINT, CursorResource> cursors;
+    std::vector<std::pair<WORD, WORD>> translations;
+    bool hasVersion = false;
 };
 
 namespace {
@@ -126,6 +128,16 @@ bool Decode(ResourceLibrary::Data& d)
             d.cursors[id] = std::move(c);
             break;
         }
+        case 9: {
+            unsigned n = b.U16();
+            for (unsigned k = 0; k < n && b.ok; ++k) {
+                const WORD language = WORD(b.U16());
+                const WORD page = WORD(b.U16());
+                d.translations.emplace_back(language, page);
+            }
+            d.hasVersion = true;
+            break;
+        }
         default:
             return false; // a kind this reader does not know: a newer compiler or damage
         }
@@ -188,6 +200,11 @@ const ToolBarTemplate* ResourceLibrary::FindToolBar(UINT id) const { return Find
 const std::vector<BYTE>* ResourceLibrary::FindBitmap(UINT id) const { return FindIn(d_->bitmaps, id); }
 const std::vector<BYTE>* ResourceLibrary::FindIcon(UINT id) const { return FindIn(d_->icons, id); }
 const CursorResource* ResourceLibrary::FindCursor(UINT id) const { return FindIn(d_->cursors, id); }
+
+const std::vector<std::pair<WORD, WORD>>* ResourceLibrary::FindTranslations() const
+{
+    return d_->hasVersion ? &d_->translations : nullptr;
+}
 
 void SetResourceLibrary(std::shared_ptr<ResourceLibrary> lib)
 {

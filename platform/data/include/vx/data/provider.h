@@ -65,6 +65,17 @@ struct TableSchema {
 struct RowData {
     std::vector<Variant> values;
     std::int64_t key = 0; // the provider's row identity, for writes
+    // Bit c: column c was left in the source (its value slot is empty); ReadCell gives it.
+    std::uint64_t unread = 0;
+};
+
+// What a read on demand asks of a table: the rows whose column holds one of the values (no
+// column: every row; a column with no values: no row, the columns only), with the long byte
+// columns left in the source until a value is asked for.
+struct RowRequest {
+    bool keyed = false;
+    std::u16string column;
+    std::vector<Variant> values;
 };
 
 struct RowSet {
@@ -82,6 +93,15 @@ public:
     // DB_E_NOTABLE for a name the source does not have.
     virtual TableSchema DescribeTable(std::u16string_view name) = 0;
     virtual RowSet ReadTable(std::u16string_view name) = 0;
+    // A read on demand: false when the source cannot answer it from a key (the engine then
+    // reads the table whole). The rows may be more than the request names, never fewer.
+    virtual bool ReadTableRows(std::u16string_view name, const RowRequest& request, RowSet* out)
+    {
+        (void)name, (void)request, (void)out;
+        return false;
+    }
+    // One value left unread by ReadTableRows; null when the row is gone.
+    virtual Variant ReadCell(std::u16string_view table, std::int64_t key, std::u16string_view column);
     // Stored procedures (queries with parameters); none by default.
     virtual std::vector<TableInfo> ListProcedures() { return {}; }
 

@@ -128,6 +128,11 @@ public:
     void PutLockType(LockTypeEnum type);
     LockTypeEnum GetLockType() const;
     Properties& GetProperties();
+    // The property kReadOnDemand set true before Open: a "SELECT * FROM [t] [ORDER BY ...]"
+    // of a source that can (SQLite) reads no row at open; a filter of the form "[c] = v" or
+    // "[c]=v OR [c]=v" on a keyed column reads only its rows, anything else every row, and the
+    // long byte columns are read from the source when a value is asked for.
+    static constexpr char16_t kReadOnDemand[] = u"Read On Demand";
 
     // source: a SELECT (the engine evaluates "SELECT * | [a], [b] FROM [t] [WHERE ...]
     // [ORDER BY ...]" itself; other statements go to the provider's SQL), a table or view name

@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace vx {
@@ -76,6 +77,8 @@ public:
     const std::vector<BYTE>* FindBitmap(UINT id) const;
     const std::vector<BYTE>* FindIcon(UINT id) const;
     const CursorResource* FindCursor(UINT id) const;
+    // The version block's (language, code page) pairs in script order; null without a block.
+    const std::vector<std::pair<WORD, WORD>>* FindTranslations() const;
 
     const std::string& Path() const { return path_; }
 
