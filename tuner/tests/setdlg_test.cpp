@@ -8,6 +8,8 @@
 #include "vx/tuner/tunerres.h"
 
 #include <QtCore/QTimer>
+#include <QtGui/QColor>
+#include <QtGui/QImage>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QWidget>
 
@@ -132,6 +134,41 @@ TEST_F(SettingsDialog, ReadShowsThePrintersValuesAndStopsTheClockFollowingTheTim
     EXPECT_EQ(Shown(dlg.m_date).wYear, local.wYear);
     EXPECT_EQ(Shown(dlg.m_date).wDay, local.wDay);
     EXPECT_EQ(Shown(dlg.m_time).wMinute, local.wMinute);
+}
+
+TEST_F(SettingsDialog, TheClockFollowsTheTimeUntilTheUserTypesADigit)
+{
+    {
+        vx::ScopedFixedClock fixed(SYSTEMTIME{2031, 7, 0, 9, 8, 15, 0, 0});
+        timers->Advance(1000);
+        SYSTEMTIME local{};
+        GetLocalTime(&local);
+        EXPECT_EQ(Shown(dlg.m_date).wYear, 2031);
+        EXPECT_EQ(Shown(dlg.m_time).wMinute, local.wMinute);
+    }
+    // A letter changes nothing; a digit of the number pad takes the field over.
+    dlg.m_time.SendMessage(WM_KEYDOWN, 'A', 0);
+    EXPECT_FALSE(dlg.m_time.modified);
+    dlg.m_time.SendMessage(WM_KEYDOWN, 0x65, 0);
+    EXPECT_TRUE(dlg.m_time.modified);
+    vx::ScopedFixedClock later(SYSTEMTIME{2033, 1, 0, 2, 3, 4, 0, 0});
+    timers->Advance(1000);
+    EXPECT_EQ(Shown(dlg.m_date).wYear, 2031);
+}
+
+TEST_F(SettingsDialog, ThePictureIsDrawnInItsAreaWithPureGreenLeftOut)
+{
+    dlg.ShowWindow(SW_SHOW);
+    const QImage shot = dlg.GetWidget()->grab().toImage();
+    RECT r{};
+    dlg.GetDlgItem(IDC_HEADER)->GetWindowRect(&r);
+    dlg.ScreenToClient(&r);
+    const qreal scale = shot.devicePixelRatio();
+    auto at = [&](int x, int y) { return shot.pixelColor(int((r.left + x) * scale), int((r.top + y) * scale)); };
+    // The printer's body of the picture, and a pixel the picture leaves to the dialog.
+    EXPECT_EQ(at(20, 20), QColor(40, 60, 110));
+    EXPECT_NE(at(200, 5), QColor(0, 255, 0));
+    EXPECT_EQ(at(200, 5), at(300, 5));
 }
 
 TEST_F(SettingsDialog, WriteGoesToEveryPrinterOfTheIdAndMarksBothPartsWritten)

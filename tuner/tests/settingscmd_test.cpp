@@ -211,6 +211,9 @@ TEST_F(SettingsCommands, TheWriteGoesToEveryPrinterAndReportsEachOneReached)
 {
     StartPrinters(2); // queues B and C beside A
     printers[1]->SetStatus(""); // B does not answer
+    // A queue whose port has gone (a stopped fake's terminal would go to the next test).
+    ASSERT_TRUE(cups.Lpadmin("-p VX-Q10-GONE -v 'file://" + (dir / "gone") + "' -P '" + cups.RepoData() +
+                             "/models/ppd/vx-q10.ppd' -E"));
     std::vector<std::string> reports;
     auto report = [&](const std::string& name, SettingsOutcome outcome, int) {
         reports.push_back(name + ":" + std::to_string(int(outcome)));
@@ -218,7 +221,7 @@ TEST_F(SettingsCommands, TheWriteGoesToEveryPrinterAndReportsEachOneReached)
     SettingsSteps steps;
     steps.mainItems = [](uint32_t t) { return WritePresetTemplate(3, t); };
     SettingsStatus st;
-    const std::vector<std::string> names = {"Not installed", QueueName(0), QueueName(1), QueueName(2)};
+    const std::vector<std::string> names = {"Not installed", QueueName(0), QueueName(1), "VX-Q10-GONE", QueueName(2)};
     EXPECT_EQ(WriteAllSettings(names, st, steps, false, report), 3);
     EXPECT_EQ(reports, (std::vector<std::string>{QueueName(0) + ":5", QueueName(1) + ":1", QueueName(2) + ":5"}));
     EXPECT_EQ(printers[0]->Item('p'), Bytes({3}));
