@@ -250,6 +250,26 @@ TEST_F(SettingsDialog, TheCommunicationDialogWritesOnOkAndStaysOpen)
     com.DestroyWindow();
 }
 
+TEST_F(SettingsDialog, TheCommunicationButtonOpensTheDialogFromTheRecordEachTime)
+{
+    DWORD shown[2] = {};
+    for (int round = 0; round < 2; ++round) {
+        GetPrinterSettingValues().BaudRate = round == 0 ? 312 : 1152;
+        QTimer::singleShot(0, [&shown, round] {
+            QWidget* w = QApplication::activeModalWidget();
+            auto* com = w ? dynamic_cast<CVxSetDlg_Com*>(CWnd::FromWidget(w)) : nullptr;
+            if (!com)
+                return;
+            shown[round] = GetSelectedItemData(com->m_baudRate);
+            com->SendMessage(WM_COMMAND, IDCANCEL, 0);
+        });
+        Press(IDC_COMMUNICATION);
+    }
+    EXPECT_EQ(shown[0], 312u);
+    EXPECT_EQ(shown[1], 1152u);
+    EXPECT_TRUE(Messages().empty()); // Cancel writes nothing
+}
+
 TEST_F(SettingsDialog, EnterInAListIsSwallowed)
 {
     dlg.ShowWindow(SW_SHOW);
