@@ -27,8 +27,6 @@ int OpenPrinterPort(const std::string& printerName, char* portId)
     // Only a fully bound library is called at all: otherwise the port stays closed and every
     // command answers 2.
     if (!port.AllBound()) {
-        if (port.Loaded() || port.IsOpen())
-            port.Free();
         if (portId)
             std::memcpy(portId, "000000000", 10);
         return 1;

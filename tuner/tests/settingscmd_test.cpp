@@ -5,6 +5,7 @@
 #include "vx/transfer/portclient.h"
 #include "vx/transfer/portinternal.h"
 
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -255,8 +256,22 @@ TEST_F(SettingsCommands, TheWriteGoesToEveryPrinterAndReportsEachOneReached)
     EXPECT_EQ(reports, (std::vector<std::string>{QueueName(0) + ":0"}));
 }
 
-TEST_F(SettingsCommands, WithoutThePortLibraryEveryCommandReportsThePortNotOpen)
+TEST_F(SettingsCommands, WithoutAWholePortLibraryEveryCommandReportsThePortNotOpen)
 {
+    // A library that lacks names: none of it is called, not even the open function it has.
+    vx::SetProgramPathForTests(std::string(VxTestPath("VX_PARTIAL_PORT_DIR")) + "/VxTuner");
+    EXPECT_FALSE(LoadPortLibrary());
+    EXPECT_EQ(OpenPrinterPort(QueueName(0), id), 1);
+    EXPECT_EQ(std::string(id, 9), "000000000");
+    auto calls = reinterpret_cast<int (*)()>(
+        dlsym(dlopen((std::string(VxTestPath("VX_PARTIAL_PORT_DIR")) + "/libvxport.so").c_str(), RTLD_NOW | RTLD_NOLOAD),
+              "PartialPortCalls"));
+    ASSERT_NE(calls, nullptr);
+    SettingsStatus partial;
+    EXPECT_EQ(ReadAllSettings(QueueName(0), partial, {}), SettingsOutcome::NotReachable);
+    EXPECT_EQ(calls(), 0);
+
+    // No library at all.
     TempDir empty;
     vx::SetProgramPathForTests(empty / "VxTuner");
     EXPECT_FALSE(LoadPortLibrary());
