@@ -166,6 +166,41 @@ TEST_F(TunerProgram, WithoutAParameterTheModelChoiceShowsOneLinePerDriver)
     EXPECT_TRUE(Messages().empty());
 }
 
+TEST_F(TunerProgram, WithoutAPrinterOfTheModelTheChoiceEndsAndTheDialogStillOpensForTheId)
+{
+    ASSERT_TRUE(cups.RemoveQueue(QueueName(0)));
+    ASSERT_TRUE(cups.RemoveQueue(QueueName(1)));
+    {
+        CVxSetApp app;
+        app.SetCommandLine({});
+        EXPECT_FALSE(app.InitInstance());
+        EXPECT_EQ(app.GetPrinterId(), 0u);
+    }
+    auto res = vx::ResourceLibrary::Load(std::string(VxTestPath("VX_PROGRAM_FOLDER")) + "/libVxTunerRes.so");
+    vx::SetResourceLibrary(res);
+    EXPECT_EQ(Messages(), (std::vector<std::string>{vx::ToUtf8(vx::LoadStringOrEmpty(IDS_NO_PRINTER).GetString())}));
+    const std::string notReachable = Message(IDS_NOT_REACHABLE, "");
+    vx::SetResourceLibrary(nullptr);
+    vx::ScriptMessageBoxes({}, false);
+    vx::ScriptMessageBoxes({});
+
+    // The supported id opens the dialog all the same: Read finds no printer and says nothing,
+    // Write reaches none.
+    CVxSetApp app;
+    app.SetCommandLine({CString(u"20784")});
+    bool opened = false;
+    InModals({[&](CWnd& dlg) {
+        opened = true;
+        Press(dlg, IDC_READ);
+        Press(dlg, IDC_WRITE);
+        Press(dlg, IDCANCEL);
+    }});
+    EXPECT_FALSE(app.InitInstance());
+    EXPECT_TRUE(opened);
+    EXPECT_EQ(Messages(), (std::vector<std::string>{notReachable}));
+    EXPECT_FALSE(std::filesystem::exists(IniPath()));
+}
+
 TEST_F(TunerProgram, WithoutItsResourceLibraryTheProgramEndsSilently)
 {
     TempDir empty;
