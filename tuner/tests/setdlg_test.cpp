@@ -17,16 +17,6 @@ namespace {
 
 using namespace vx::test;
 
-// Presses a button of the next modal dialog once it shows.
-void PressInNextModal(int id)
-{
-    QTimer::singleShot(0, [id] {
-        if (QWidget* w = QApplication::activeModalWidget())
-            if (CWnd* dlg = CWnd::FromWidget(w))
-                dlg->SendMessage(WM_COMMAND, WPARAM(id), 0);
-    });
-}
-
 class SettingsDialog : public TunerTest {
 protected:
     void SetUp() override
@@ -92,8 +82,22 @@ TEST_F(SettingsDialog, ReadShowsThePrintersValuesAndStopsTheClockFollowingTheTim
     a.SetItem('b', Bytes({0x38, 0x01}));
     a.SetItem('x', Bytes({0x0D}));
     a.SetItem('i', Bytes({2}));
-    PressInNextModal(IDOK); // the choice of two printers: the first
+    // Two printers of the id: the choice lists their names, OK takes the first.
+    std::vector<CString> lines;
+    QTimer::singleShot(0, [&lines] {
+        QWidget* w = QApplication::activeModalWidget();
+        auto* choice = w ? dynamic_cast<CVxSelDlg*>(CWnd::FromWidget(w)) : nullptr;
+        if (!choice)
+            return;
+        for (int i = 0; i < choice->m_list.GetCount(); ++i) {
+            CString line;
+            choice->m_list.GetText(i, line);
+            lines.push_back(line);
+        }
+        choice->SendMessage(WM_COMMAND, IDOK, 0);
+    });
     Press(IDC_READ);
+    EXPECT_EQ(lines, (std::vector<CString>{CString(u"VX-Q10-A"), CString(u"VX-Q10-B")}));
     EXPECT_EQ(Messages(), (std::vector<std::string>{Message(IDS_READ_DONE, QueueName(0))}));
     EXPECT_EQ(GetSelectedItemData(dlg.m_presetTemplate), 3u);
     // 0x05 checks the items whose number shares a bit with it: 1 and 4.

@@ -114,6 +114,19 @@ TEST_F(SettingsFile, AWriteRewritesThePartsItMarkedAndLeavesTheRestAlone)
     EXPECT_EQ(GetPrinterSettingValues().CutOption, 5);
 }
 
+TEST_F(SettingsFile, AFolderThatCannotBeMadeLeavesTheFileUnwrittenQuietly)
+{
+    // The settings home is a file: no folder can be made under it.
+    WriteAll(dir / "blocked", "");
+    setenv("XDG_CONFIG_HOME", (dir / "blocked").c_str(), 1);
+    LoadSettingsFile(0x5130);
+    EXPECT_EQ(GetPrinterSettingValues().PresetTemplate, 1);
+    GetPrinterSettingValues().PrinterPartWritten = true;
+    SaveSettingsFile(0x5130);
+    EXPECT_EQ(ReadAll(dir / "blocked"), "");
+    EXPECT_TRUE(Messages().empty());
+}
+
 TEST_F(SettingsFile, ABrokenOrHugeFileGivesTheDefaults)
 {
     Write(std::string("\x00\xFF[Printer Settings\r\n==\r\n\x01\x02", 22));
