@@ -27,19 +27,6 @@ using vx::port::kPortDone;
 
 namespace {
 
-bool IsEnterKey(const MSG* pMsg) { return pMsg->message == WM_KEYDOWN && pMsg->wParam == VK_RETURN; }
-
-bool FocusIsOneOf(const CWnd& dlg, std::initializer_list<int> ids)
-{
-    CWnd* focus = CWnd::GetFocus();
-    if (!focus)
-        return false;
-    for (int id : ids)
-        if (CWnd* item = dlg.GetDlgItem(id); item && item == focus)
-            return true;
-    return false;
-}
-
 // The entries of a list string, split at '|'.
 std::vector<CString> SplitList(UINT stringId)
 {
@@ -103,6 +90,17 @@ CString FormatInt(long long v)
 } // namespace
 
 // ---- control functions
+
+bool IsSwallowedEnter(const CWnd& dlg, const MSG* pMsg, std::initializer_list<int> takers)
+{
+    if (pMsg->message != WM_KEYDOWN || pMsg->wParam != VK_RETURN)
+        return false;
+    CWnd* focus = CWnd::GetFocus();
+    for (int id : takers)
+        if (CWnd* item = dlg.GetDlgItem(id); focus && item == focus)
+            return false;
+    return true;
+}
 
 void FillComboFromString(CComboBox& box, UINT stringId) { FillFromString(box, stringId); }
 
@@ -368,7 +366,7 @@ void CVxSetDlg_Com::OnDefaults() { ShowValues(true); }
 
 BOOL CVxSetDlg_Com::PreTranslateMessage(MSG* pMsg)
 {
-    if (IsEnterKey(pMsg) && !FocusIsOneOf(*this, {IDC_WRITE, IDCANCEL, IDC_DEFAULTS}))
+    if (IsSwallowedEnter(*this, pMsg, {IDC_WRITE, IDCANCEL, IDC_DEFAULTS}))
         return TRUE;
     return CDialog::PreTranslateMessage(pMsg);
 }
@@ -736,7 +734,7 @@ void CVxSetDlg::OnPaint()
 
 BOOL CVxSetDlg::PreTranslateMessage(MSG* pMsg)
 {
-    if (IsEnterKey(pMsg) && !FocusIsOneOf(*this, {IDC_COMMUNICATION, IDC_WRITE, IDC_READ, IDCANCEL}))
+    if (IsSwallowedEnter(*this, pMsg, {IDC_COMMUNICATION, IDC_WRITE, IDC_READ, IDCANCEL}))
         return TRUE;
     return CDialog::PreTranslateMessage(pMsg);
 }

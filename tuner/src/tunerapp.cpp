@@ -17,19 +17,6 @@ namespace {
 
 CVxSetApp* g_app = nullptr;
 
-bool IsEnterKey(const MSG* pMsg) { return pMsg->message == WM_KEYDOWN && pMsg->wParam == VK_RETURN; }
-
-bool FocusIsOneOf(const CWnd& dlg, std::initializer_list<int> ids)
-{
-    CWnd* focus = CWnd::GetFocus();
-    if (!focus)
-        return false;
-    for (int id : ids)
-        if (CWnd* item = dlg.GetDlgItem(id); item && item == focus)
-            return true;
-    return false;
-}
-
 } // namespace
 
 // ---- the printer list
@@ -127,7 +114,7 @@ void CVxSelDlg::OnOK()
 
 BOOL CVxSelDlg::PreTranslateMessage(MSG* pMsg)
 {
-    if (IsEnterKey(pMsg) && !FocusIsOneOf(*this, {IDOK, IDCANCEL}))
+    if (IsSwallowedEnter(*this, pMsg, {IDOK, IDCANCEL}))
         return TRUE;
     return CDialog::PreTranslateMessage(pMsg);
 }

@@ -10,6 +10,7 @@
 #include "vx/ui/dlg.h"
 
 #include <cstdint>
+#include <initializer_list>
 
 class CVxDateTimeCtrl : public CDateTimeCtrl {
 public:
@@ -128,5 +129,8 @@ private:
     std::unique_ptr<CBitmap> m_header;
 };
 
+// A key-down of Enter while the focus is on none of the controls that take it: the dialogs
+// swallow it.
+bool IsSwallowedEnter(const CWnd& dlg, const MSG* pMsg, std::initializer_list<int> takers);
 // Shows a message by id with the printer name as its argument.
 int ShowPrinterMessage(UINT id, const CString& printerName, UINT icon);
