@@ -1,6 +1,9 @@
 // vxfakeprinter: the fake printer as a program, for trying the library program by hand.
 // Prints its loopback address, serves port 9100 until standard input ends, then lists what
-// each connection brought.
+// each connection brought. With --settings-port it is the printer behind a pseudo-terminal
+// instead: it prints the terminal's path, answers the settings commands until standard input
+// ends, then lists its settings table ("p 03") and the commands it received.
+#include "vx/testing/fakeportprinter.h"
 #include "vx/testing/fakeprinter.h"
 
 #include <cstdio>
@@ -9,8 +12,63 @@
 #include <iostream>
 #include <string>
 
+namespace {
+
+std::string Hex(const std::string& bytes)
+{
+    std::string out;
+    char b[4];
+    for (unsigned char c : bytes) {
+        std::snprintf(b, sizeof b, "%02x", c);
+        out += b;
+    }
+    return out;
+}
+
+// --settings-port [--item LETTER=HEX]...
+int RunSettingsPort(int argc, char** argv)
+{
+    vx::test::FakePortPrinter printer;
+    for (int i = 2; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "--item" && i + 1 < argc) {
+            const std::string v = argv[++i];
+            if (v.size() < 3 || v[1] != '=' || (v.size() - 2) % 2) {
+                std::fprintf(stderr, "--item wants LETTER=HEX\n");
+                return 2;
+            }
+            std::string bytes;
+            for (size_t k = 2; k < v.size(); k += 2)
+                bytes += char(std::strtoul(v.substr(k, 2).c_str(), nullptr, 16));
+            printer.SetItem(v[0], bytes);
+        } else {
+            std::fprintf(stderr, "usage: %s --settings-port [--item LETTER=HEX]...\n", argv[0]);
+            return 2;
+        }
+    }
+    if (!printer.Start()) {
+        std::fprintf(stderr, "no pseudo-terminal\n");
+        return 1;
+    }
+    std::printf("%s\n", printer.path().c_str());
+    std::fflush(stdout);
+    std::string line;
+    while (std::getline(std::cin, line)) {
+    }
+    printer.Stop();
+    for (char item : std::string("pctkludbxi"))
+        std::printf("%c %s\n", item, Hex(printer.Item(item)).c_str());
+    for (const std::string& c : printer.Commands())
+        std::printf("command %s\n", Hex(c).c_str());
+    return 0;
+}
+
+} // namespace
+
 int main(int argc, char** argv)
 {
+    if (argc > 1 && !std::strcmp(argv[1], "--settings-port"))
+        return RunSettingsPort(argc, argv);
     vx::test::FakePrinter::Options options;
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--stop-reading")) {

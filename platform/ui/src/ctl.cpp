@@ -2,6 +2,7 @@
 #include "vx/ui/ctl.h"
 
 #include "vx/ui/commctl.h"
+#include "vx/ui/datetimectrl.h"
 
 #include <QtCore/QEvent>
 #include <QtCore/QRegularExpression>
@@ -165,6 +166,8 @@ CWnd* CreateTemplateControl(const CString& className, const CString& text, DWORD
         w = new CSliderCtrl;
     else if (className.CompareNoCase(u"msctls_progress32") == 0)
         w = new CProgressCtrl;
+    else if (className.CompareNoCase(u"SysDateTimePick32") == 0)
+        w = new CDateTimeCtrl;
     else
         w = new CWnd;
     if (!w->CreateEx(exStyle, className.GetString(), text.GetString(), style | WS_CHILD, rect, pParent, nID)) {

@@ -12,6 +12,7 @@
 #include <atomic>
 #include <iterator>
 
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -87,6 +88,31 @@ TEST(PortClientBinding, WithoutTheLibraryEveryOperationRefusesAndNothingIsCalled
     EXPECT_EQ(client.Read(answer, sizeof answer, &got, 100), kPortNotOpen);
     EXPECT_EQ(client.Lock(), kPortNotOpen);
     EXPECT_EQ(client.Unlock(), kPortNotOpen);
+}
+
+TEST(PortClientBinding, ALibraryWithoutAllEightNamesIsBoundUpToTheFirstMissingOne)
+{
+    PortClient client;
+    EXPECT_FALSE(client.Load(VxTestPath("VX_PARTIAL_PORT_DIR")));
+    EXPECT_TRUE(client.Loaded()); // it stays loaded
+    EXPECT_FALSE(client.AllBound());
+    EXPECT_NE(client.LoadError().find("VXWriteFileEz"), std::string::npos) << client.LoadError();
+    auto calls = reinterpret_cast<int (*)()>(dlsym(dlopen(client.LibraryPath().c_str(), RTLD_NOW | RTLD_NOLOAD),
+                                                   "PartialPortCalls"));
+    ASSERT_NE(calls, nullptr);
+    // The open function is there and takes the printer; what is missing answers 29 uncalled.
+    char id[10] = {};
+    EXPECT_EQ(client.Open("Any printer", id), kPortDone);
+    EXPECT_EQ(std::string(id), "123456789");
+    EXPECT_EQ(calls(), 1);
+    EXPECT_EQ(client.Lock(), kPortUnbound);
+    EXPECT_EQ(client.Unlock(), kPortUnbound);
+    uint8_t answer[2] = {};
+    uint32_t got = 0;
+    EXPECT_EQ(client.Exchange("\x1BiXS", 4, answer, sizeof answer, &got, 100), kPortUnbound);
+    EXPECT_EQ(client.Send("\x1BiX0", 4, 100), kPortUnbound);
+    EXPECT_EQ(client.Read(answer, sizeof answer, &got, 100), kPortUnbound);
+    EXPECT_EQ(calls(), 1);
 }
 
 TEST(PortClientBinding, TheBuiltLibraryBindsAllEightNames)

@@ -342,6 +342,11 @@ public:
     BOOL SelectDefaultPrinter(LPCTSTR name);
     BOOL SelectStartPrinter(LPCTSTR name) { return SelectDefaultPrinter(name); }
     CVXPrinter* FindPrinter(LPCTSTR name, DWORD printerId) const;
+    // The plain walk of the programs beside the editor: FindEntry is FindPrinter; FindOrOpen
+    // opens and adds a printer the list does not hold (with an id, a printer of that id when
+    // the name does not open), without the editor's fallbacks; null when none opens.
+    CVXPrinter* FindEntry(LPCTSTR name, DWORD printerId) const { return FindPrinter(name, printerId); }
+    CVXPrinter* FindOrOpen(LPCTSTR name, DWORD printerId);
     void AddPrinter(CVXPrinter* printer);
     void SaveSettings() const;
     // Closes and deletes every printer (exit, and tests).
@@ -359,6 +364,8 @@ private:
 };
 
 CPrinterList& GetPrinterList();
+// An entry's printer name; empty when it is not open.
+CString GetPrinterNameOf(const CVXPrinter* printer);
 
 // Free functions of printer access.
 int EnumPrinters(DWORD flags, std::vector<PrinterEntry>* entries);

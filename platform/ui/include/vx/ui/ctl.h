@@ -153,7 +153,7 @@ protected:
 };
 
 // Makes the control of a template item (by class name: Button, Edit, Static, ComboBox,
-// ListBox and the common controls of vx/commctl.h; anything else becomes a plain window) as a child of the parent; nullptr when the
+// ListBox, the common controls of vx/commctl.h and SysDateTimePick32; anything else becomes a plain window) as a child of the parent; nullptr when the
 // window cannot be made. The caller owns the object.
 CWnd* CreateTemplateControl(const CString& className, const CString& text, DWORD style, DWORD exStyle,
                             const RECT& rect, CWnd* pParent, UINT nID);

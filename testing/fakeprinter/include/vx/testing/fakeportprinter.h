@@ -33,6 +33,8 @@ public:
 
     // Opens the terminal (raw) and starts answering; false when no terminal could be had.
     bool Start();
+    // Once stopped, the terminal's number is free for the next one any process opens: a queue
+    // left on it may reach another test's printer.
     void Stop();
     // The port's path and the device URI of a queue on it.
     const std::string& path() const { return path_; }
