@@ -1,5 +1,6 @@
 #include "vx/view/printjob.h"
 
+#include "vx/base/heap.h"
 #include "vx/document/doccmd.h"
 #include "vx/document/frameservices.h"
 #include "vx/document/layoutpage.h"
@@ -307,6 +308,8 @@ int CVxPrintJob::Run()
     CDC* dc = m_target.DC();
     if (!active || !dc || !CheckPrintable())
         return -1;
+    // A long job frees and takes the same buffers for every sheet.
+    vx::KeepFreedMemoryForReuse();
     m_context.m_bPreview = m_preview;
     vx::SetMonochromeImages((m_preview && active->m_sheet.m_monochrome) ? TRUE : FALSE);
     // Colour bands take the screen's format.

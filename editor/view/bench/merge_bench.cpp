@@ -1,0 +1,226 @@
+// Merge-prints a label of three text fields and a barcode bound to a CSV file into a PDF
+// through the editor's own print job and PDF target: 1,000, 10,000 and 100,000 records of two
+// data sets (the second with wider names and numbers and other cities) in one run. Prints the
+// time per record and the peak resident memory of each run, and the spread of the six figures
+// per record. Goals: 100,000 records under 10 s on one core, peak memory under 300 MB, the
+// slowest figure per record within 1.5 times the fastest.
+#include "vx/base/codepage.h"
+#include "vx/base/file.h"
+#include "vx/document/vxdoc.h"
+#include "vx/document/vxobj.h"
+#include "vx/merge/dbdocument.h"
+#include "vx/merge/dbmerge.h"
+#include "vx/object/object.h"
+#include "vx/ui/doc.h"
+#include "vx/view/printcontext.h"
+#include "vx/view/printjob.h"
+#include "vx/view/printpdf.h"
+
+#include <QtCore/QFile>
+#include <QtGui/QGuiApplication>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <string>
+#include <sys/resource.h>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int kMostRecords = 100000;
+
+// The peak resident size since the last reset, in MB.
+double PeakMegabytes()
+{
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmHWM:", 0) == 0)
+            return std::atof(line.c_str() + 6) / 1024.0;
+    rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_maxrss) / 1024.0;
+}
+
+void ResetPeak()
+{
+    std::ofstream("/proc/self/clear_refs") << "5";
+}
+
+double CpuSeconds()
+{
+    rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+CVxObj* MakeObject(const char* className, RECT rect)
+{
+    CRuntimeClass* kind = CRuntimeClass::FromName(className);
+    auto* obj = kind ? dynamic_cast<CVxObj*>(kind->CreateObject()) : nullptr;
+    if (obj)
+        obj->m_rect = rect;
+    return obj;
+}
+
+struct DataSet {
+    const char* name;
+    std::function<void(std::ostream&, int)> row;
+};
+
+// A label bound to the CSV file with its database document; null after a message.
+struct BoundLabel {
+    CVxDoc doc;
+    std::unique_ptr<CDocument> database;
+
+    ~BoundLabel()
+    {
+        if (CDBMerge* merge = doc.GetMergeBinding())
+            merge->SetDBDoc(nullptr);
+    }
+
+    bool Bind(const std::string& csv)
+    {
+        CDBMerge& merge = *doc.CreateMergeBinding();
+        auto list = std::make_unique<CDBMergeList>();
+        list->m_path = vx::FromUtf8(csv);
+        list->m_table = u"people#csv";
+        merge.m_store.m_lists.push_back(std::move(list));
+        merge.m_store.m_strDatabasePath = vx::FromUtf8(csv);
+        merge.m_store.m_strMergeTable = u"people#csv";
+        merge.m_store.m_nMergeTableType = VX_DB_TABLE_TABLE;
+        database.reset(vx::NewDBDocument());
+        merge.SetDBDoc(database.get());
+        if (!merge.ReopenDatabase(nullptr, TRUE))
+            return false;
+        struct Bound {
+            const char* kind;
+            const char16_t* field;
+            RECT rect;
+        };
+        for (const Bound& b : {Bound{"CTextObj", u"Name", {40, 40, 1300, 200}},
+                               Bound{"CTextObj", u"City", {40, 220, 1300, 380}},
+                               Bound{"CTextObj", u"Street", {40, 400, 1300, 560}},
+                               Bound{"CBcdObj", u"Code", {40, 580, 1300, 820}}}) {
+            CVxObj* obj = MakeObject(b.kind, b.rect);
+            if (!obj)
+                return false;
+            doc.AddObject(obj, FALSE, -1);
+            CDBMergeField field(b.field, 202);
+            if (!merge.BindObjectToField(obj, &field) || !obj->m_mergeField)
+                obj->SetMergeField(merge.AddMergeField(&field), DWORD(obj->QueryState(14)));
+        }
+        return true;
+    }
+};
+
+struct Run {
+    const char* set = "";
+    int records = 0;
+    int printed = 0;
+    double seconds = 0;
+    double cpu = 0;
+    double peakMb = 0;
+};
+
+// Records 1 to `records` printed by the print job into one PDF file.
+Run Print(CVxDoc& doc, int records, const std::string& pdf)
+{
+    Run run;
+    run.records = records;
+    ResetPeak();
+    const auto start = Clock::now();
+    const double cpu = CpuSeconds();
+    {
+        QFile file(QString::fromStdString(pdf));
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            return run;
+        CVxPdfTarget target(&file);
+        CPrintContext context(&doc);
+        context.ApplyDialogDefaults(&doc);
+        context.m_nRangeChoice = VX_RANGE_SPAN;
+        context.m_nFromRecord = 1;
+        context.m_nToRecord = records;
+        context.m_bNoBanding = TRUE;
+        CVxPrintJob job(&doc, context, target);
+        job.m_showProgress = FALSE;
+        job.m_everyPage = TRUE;
+        run.printed = job.Run();
+    }
+    run.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    run.cpu = CpuSeconds() - cpu;
+    run.peakMb = PeakMegabytes();
+    std::filesystem::remove(pdf);
+    return run;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (!std::getenv("QT_QPA_PLATFORM"))
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    QGuiApplication app(argc, argv);
+    const std::string folder = vx::CreateTempFolder(u"merge_bench");
+    if (folder.empty()) {
+        std::fprintf(stderr, "no temporary folder\n");
+        return 1;
+    }
+    const DataSet sets[] = {
+        {"short", [](std::ostream& out, int i) {
+             out << "Person " << i << ",City " << (i % 97) << ",Street " << (i % 31) << "," << (100000 + i) << "\n";
+         }},
+        {"wide", [](std::ostream& out, int i) {
+             out << "Person 0" << i << ",City " << (i % 9973) << ",Street " << (i % 313) << "," << (1000000 + i) << "\n";
+         }},
+    };
+    // Other record counts may be given on the command line (each up to 100,000).
+    std::vector<int> counts;
+    for (int i = 1; i < argc; ++i)
+        if (const int n = std::atoi(argv[i]); n > 0 && n <= kMostRecords)
+            counts.push_back(n);
+    if (counts.empty())
+        counts = {1000, 10000, kMostRecords};
+    std::vector<Run> runs;
+    bool complete = true;
+    for (const DataSet& set : sets) {
+        const std::string csv = folder + "/" + set.name + "/people.csv";
+        std::filesystem::create_directories(folder + "/" + set.name);
+        {
+            std::ofstream out(csv);
+            out << "Name,City,Street,Code\n";
+            for (int i = 1; i <= kMostRecords; ++i)
+                set.row(out, i);
+        }
+        BoundLabel label;
+        if (!label.Bind(csv)) {
+            std::fprintf(stderr, "%s: the label could not be bound to the CSV file\n", set.name);
+            return 1;
+        }
+        Print(label.doc, 100, folder + "/warm.pdf"); // fonts and the PDF engine load once
+        for (int records : counts) {
+            Run run = Print(label.doc, records, folder + "/run.pdf");
+            run.set = set.name;
+            complete = complete && run.printed == records;
+            std::printf("%-5s %6d records (%d printed): %7.2f s, %.3f ms per record (CPU %.3f), peak %.1f MB\n",
+                        run.set, run.records, run.printed, run.seconds, run.seconds * 1000.0 / run.records,
+                        run.cpu * 1000.0 / run.records, run.peakMb);
+            std::fflush(stdout);
+            runs.push_back(run);
+        }
+    }
+    std::filesystem::remove_all(folder);
+    auto perRecord = [](const Run& r) { return r.cpu / r.records; };
+    const auto [fast, slow] = std::minmax_element(runs.begin(), runs.end(),
+                                                  [&](const Run& a, const Run& b) { return perRecord(a) < perRecord(b); });
+    std::printf("CPU per record: slowest / fastest %.2f (goal 1.5 at most)\n", perRecord(*slow) / perRecord(*fast));
+    return complete ? 0 : 1;
+}
