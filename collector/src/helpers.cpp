@@ -132,6 +132,20 @@ bool ReadRegDword(HKEY root, std::u16string_view key, std::u16string_view value,
     return true;
 }
 
+std::u16string Quoted(std::u16string_view text)
+{
+    std::u16string out;
+    out.reserve(text.size() + 2);
+    out += u'"';
+    for (char16_t c : text) {
+        if (c == u'"')
+            out += u'"';
+        out += c;
+    }
+    out += u'"';
+    return out;
+}
+
 bool WriteNewFile(const std::string& path, std::string_view bytes, bool* openFailed)
 {
     if (openFailed)

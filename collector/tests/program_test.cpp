@@ -108,7 +108,8 @@ TEST_F(CollectorProgram, SilentRunWritesTheArchiveAndLeavesNoFolderBehind)
     EXPECT_EQ(ran.code, 0);
     const std::string pv = std::string("PrintVolume/VX-T12/") + kDriverUtf8 + ".ini";
     EXPECT_EQ(Members(zip),
-              (std::vector<std::string>{"Log/vxgather.log", pv, "System/SystemInfo.csv", "nodeID.txt"}));
+              (std::vector<std::string>{"Driver/vxdriver.csv", "Log/vxgather.log", pv, "System/SystemInfo.csv",
+                                        "nodeID.txt"}));
     EXPECT_EQ(Member(zip, pv), "hello");
     const std::string node = Member(zip, "nodeID.txt");
     EXPECT_EQ(node.substr(0, 3), "WIN");

@@ -36,6 +36,9 @@ std::string NamePath(std::u16string_view name);
 bool ReadRegString(HKEY root, std::u16string_view key, std::u16string_view value, std::u16string& out);
 bool ReadRegDword(HKEY root, std::u16string_view key, std::u16string_view value, DWORD& out);
 
+// A quoted CSV value: the text in double quotes, a double quote inside doubled.
+std::u16string Quoted(std::u16string_view text);
+
 // Writes the bytes as a new file at the path (replacing a file there, never through a link).
 // On failure errno tells why and the second flag whether opening failed.
 bool WriteNewFile(const std::string& path, std::string_view bytes, bool* openFailed = nullptr);
