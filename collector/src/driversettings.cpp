@@ -12,6 +12,7 @@
 #include "vx/ui/res.h"
 
 #include <cerrno>
+#include <cstring>
 #include <algorithm>
 #include <new>
 #include <optional>
@@ -62,6 +63,13 @@ std::optional<vx::print::PrinterInfo> OpenPrinter(const std::u16string& printerN
 
 } // namespace
 
+DEVMODEW ZeroDevMode()
+{
+    DEVMODEW dm;
+    std::memset(&dm, 0, sizeof dm);
+    return dm;
+}
+
 bool IsBidiPort(std::u16string_view uri)
 {
     const size_t colon = uri.find(u':');
@@ -110,7 +118,7 @@ bool ReadQueueDevMode(const std::u16string& printerName, bool user, DEVMODEW& ou
     vx::print::QueueDefaults q;
     if (!vx::print::ReadQueueDefaults(printerName, user, q))
         return false;
-    out = DEVMODEW();
+    out = ZeroDevMode();
     // The name as the spooler keeps it: 32 units, with no room for an end when it is that long.
     for (size_t i = 0; i < printerName.size() && i < size_t(CCHDEVICENAME); ++i)
         out.dmDeviceName[i] = printerName[i];

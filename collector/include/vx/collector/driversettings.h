@@ -13,6 +13,9 @@ namespace vx::collector {
 // The bytes of a DEVMODE without private data, as the record reports it in dmSize.
 constexpr WORD kDevModeSize = 220;
 
+// A DEVMODE with every field zero (the type's own defaults are not).
+DEVMODEW ZeroDevMode();
+
 struct DriverSettingsData {
     std::u16string printerName;
     std::u16string driverName;
@@ -20,8 +23,8 @@ struct DriverSettingsData {
     int isDefault = 0;
     std::u16string portName;
     int bidi = 0;
-    DEVMODEW userDevMode{};
-    DEVMODEW systemDevMode{};
+    DEVMODEW userDevMode = ZeroDevMode();
+    DEVMODEW systemDevMode = ZeroDevMode();
 };
 
 // The spooler's queries of one printer; each logs its failure and answers false.
