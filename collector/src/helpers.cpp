@@ -103,7 +103,8 @@ bool ReadRegString(HKEY root, std::u16string_view key, std::u16string_view value
         rc = RegQueryValueExW(h, v.c_str(), nullptr, &type, buf.data(), &size);
     }
     RegCloseKey(h);
-    if (rc != 0)
+    // A value of another type (a number, bytes) is no text: read as missing.
+    if (rc != 0 || (type != REG_SZ && type != REG_EXPAND_SZ))
         return false;
     // Up to the first NUL, never beyond the length the store gave.
     const size_t units = std::min<size_t>(size, buf.size()) / sizeof(char16_t);

@@ -121,6 +121,7 @@ TEST_F(CollectorProducts, RegistryRowsByKind)
         {key, u"", 0, 1, u""},                        // a key that opens exists, values or not
         {key + u"\\Missing", u"", 0, 0, u""},
         {key, u"Missing", 1, 0, u""},
+        {key, u"Minus", 1, 0, u""},                   // a number is no text
     };
     for (const auto& c : cases) {
         const CRegistryInfo row = ReadRegistryInfo({HKEY_LOCAL_MACHINE, c.key, c.value, c.kind});
