@@ -122,6 +122,26 @@ TEST_F(CollectorDriverSettings, AnExistingFileGetsRowsOnlyAndAnUnknownPrinterZer
     }
 }
 
+TEST_F(CollectorDriverSettings, AQueueWithoutPpdReadsWhatTheSpoolerKnows)
+{
+    ASSERT_TRUE(cups.Lpadmin("-p Raw -v file:/dev/null -E"));
+    CDriverSettings raw(u"Raw");
+    ASSERT_TRUE(raw.Collect());
+    const DriverSettingsData& d = raw.Data();
+    EXPECT_EQ(d.portName, u"file:/dev/null");
+    EXPECT_EQ(d.online, 1);
+    EXPECT_EQ(d.bidi, 0);
+    for (const DEVMODEW* dm : {&d.userDevMode, &d.systemDevMode}) {
+        EXPECT_EQ(dm->dmSize, 220);
+        EXPECT_EQ(dm->dmPaperSize, 256);
+        EXPECT_EQ(dm->dmCopies, 1);
+        EXPECT_GE(dm->dmPaperWidth, 0);
+    }
+    const std::string csv = tmp / "raw.csv";
+    ASSERT_TRUE(raw.ExportFile(csv));
+    EXPECT_EQ(Read(csv).rfind(Headings() + "\"Raw\",", 0), 0u);
+}
+
 TEST(CollectorBidiPorts, NetworkUsbAndSerialAnswerBackFileAndParallelDoNot)
 {
     const struct {
