@@ -249,6 +249,11 @@ TEST_F(CollectorProducts, DriverFilesByModelPrefixInTheSpoolersFolders)
     const std::string table = vx::ToUtf8(FileInfoTable(files));
     EXPECT_NE(table.find("\"vxt12.ppd\",4,"), std::string::npos) << table;
     EXPECT_NE(table.find(",\"----\",\"---\",\"" + root + "/ppd\"\r\n"), std::string::npos) << table;
+    // The folder goes between listing and reading: the row says so and keeps its folder.
+    std::filesystem::remove_all(root + "/ppd");
+    with.CollectFileInfo();
+    EXPECT_NE(vx::ToUtf8(FileInfoTable(with.FileInfos())).find("\"vxt12.ppd\",---,---,---,\"---\",\"---\",\"" + root + "/ppd\"\r\n"),
+              std::string::npos);
     unsetenv("CUPS_SERVERBIN");
     unsetenv("CUPS_SERVERROOT");
 }
