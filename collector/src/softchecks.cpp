@@ -148,7 +148,7 @@ enum class Install {
     Express42,        // the version key 4.0 does not open and the folder value is not empty
 };
 
-struct ProductSpec {
+struct ProductTable {
     unsigned id;
     const char16_t* name;
     const char16_t* fileKey;
@@ -163,65 +163,65 @@ struct ProductSpec {
 
 class CSoftCheckTable : public CSoftCheckBase {
 public:
-    explicit CSoftCheckTable(const ProductSpec& spec) : spec_(spec)
+    explicit CSoftCheckTable(const ProductTable& table) : table_(table)
     {
         CSoftCheckTable::MakeNecessaryFileList();
-        if (spec_.regs)
+        if (table_.regs)
             CSoftCheckTable::MakeNecessaryRegList();
         CSoftCheckTable::SetProductName();
         CSoftCheckTable::SetFileKey();
     }
 
-    void SetProductName() override { productName_ = spec_.name; }
-    void SetFileKey() override { fileKey_ = spec_.fileKey; }
+    void SetProductName() override { productName_ = table_.name; }
+    void SetFileKey() override { fileKey_ = table_.fileKey; }
     void MakeNecessaryFileList() override
     {
         files_.clear();
-        spec_.files(files_, CSoftCheckTable::GetApplicationPath());
+        table_.files(files_, CSoftCheckTable::GetApplicationPath());
     }
     void MakeNecessaryRegList() override
     {
         regs_.clear();
-        if (spec_.regs)
-            spec_.regs(regs_);
+        if (table_.regs)
+            table_.regs(regs_);
     }
     std::u16string GetApplicationPath() override
     {
         std::u16string v;
-        if (spec_.pathValue)
-            ReadRegString(HKEY_LOCAL_MACHINE, spec_.settingsKey, spec_.pathValue, v);
+        if (table_.pathValue)
+            ReadRegString(HKEY_LOCAL_MACHINE, table_.settingsKey, table_.pathValue, v);
         return v;
     }
     std::u16string GetProductVersion() override
     {
         std::u16string v;
-        ReadRegString(HKEY_LOCAL_MACHINE, spec_.settingsKey, spec_.versionValue, v);
+        ReadRegString(HKEY_LOCAL_MACHINE, table_.settingsKey, table_.versionValue, v);
         return v;
     }
     BOOL IsInstalled() override
     {
         std::u16string v;
         const std::u16string express40 = kQuillon + u"Inkmold Express\\4.0";
-        switch (spec_.install) {
+        switch (table_.install) {
         case Install::KeyOpens:
-            return KeyOpens(spec_.installKey);
+            return KeyOpens(table_.installKey);
         case Install::PathValue:
-            return ReadRegString(HKEY_LOCAL_MACHINE, spec_.settingsKey, spec_.pathValue, v) && !v.empty();
+            return ReadRegString(HKEY_LOCAL_MACHINE, table_.settingsKey, table_.pathValue, v) && !v.empty();
         case Install::Kindral15:
-            return KeyOpens(spec_.installKey) && ReadRegString(HKEY_LOCAL_MACHINE, spec_.installKey, u"ProductVersion", v) &&
+            return KeyOpens(table_.installKey) && ReadRegString(HKEY_LOCAL_MACHINE, table_.installKey, u"ProductVersion", v) &&
                    v.find(u"1.5") != std::u16string::npos;
         case Install::Express40:
-            return KeyOpens(express40) && ReadRegString(HKEY_LOCAL_MACHINE, spec_.settingsKey, spec_.pathValue, v) &&
+            return KeyOpens(express40) && ReadRegString(HKEY_LOCAL_MACHINE, table_.settingsKey, table_.pathValue, v) &&
                    !v.empty();
         case Install::Express42:
-            return !KeyOpens(express40) && ReadRegString(HKEY_LOCAL_MACHINE, spec_.settingsKey, spec_.pathValue, v) &&
+            return !KeyOpens(express40) && ReadRegString(HKEY_LOCAL_MACHINE, table_.settingsKey, table_.pathValue, v) &&
                    !v.empty();
         }
         return FALSE;
     }
 
 private:
-    const ProductSpec& spec_;
+    const ProductTable& table_;
 };
 
 // ---- file lists
@@ -450,7 +450,7 @@ void SetupToolRegs(Regs& r)
 
 const std::u16string kEditor = kQuillon + u"Vellix Editor\\";
 
-const ProductSpec kSpecs[] = {
+const ProductTable kChecks[] = {
     {0, u"Inkmold Editor 3", u"IK", Install::PathValue, {}, kQuillon + u"Inkmold Editor\\Settings", u"Editor Path",
      u"ProductVersion", IKEditor30Files, nullptr},
     {1, u"Vellix Editor 3.2", u"VX(32)", Install::KeyOpens, kEditor + u"3.2", kEditor + u"Settings", u"Editor Path 32",
@@ -505,7 +505,7 @@ const ProductSpec kSpecs[] = {
 #define VX_SOFTCHECK(cls, id)                                                                                          \
     class cls final : public CSoftCheckTable {                                                                         \
     public:                                                                                                            \
-        cls() : CSoftCheckTable(kSpecs[id]) {}                                                                        \
+        cls() : CSoftCheckTable(kChecks[id]) {}                                                                        \
     };
 VX_SOFTCHECK(CSoftCheckIKEditor30, 0)
 VX_SOFTCHECK(CSoftCheckVXEditor32, 1)
