@@ -57,26 +57,6 @@ bool IsSilentRun(const std::vector<CString>& params)
     return info.m_silent && !info.m_archivePath.IsEmpty();
 }
 
-CvxgatherDlg::CvxgatherDlg() : CDialog(IDD_VXGATHER_DIALOG) {}
-
-BOOL CvxgatherDlg::OnInitDialog()
-{
-    CDialog::OnInitDialog();
-    SetWindowText(vx::LoadStringOrEmpty(IDS_APP_TITLE));
-    if (const vx::ResourceLibrary* lib = vx::CurrentResourceLibrary()) {
-        if (const auto* bytes = lib->FindIcon(IDI_VXGATHER); bytes && GetWidget()) {
-            QPixmap icon;
-            if (icon.loadFromData(bytes->data(), uint(bytes->size())))
-                GetWidget()->setWindowIcon(QIcon(icon));
-        }
-    }
-    // Collecting and saving come with the window's tree: until then only closing works.
-    for (int id : {1000, 1003})
-        if (CWnd* button = GetDlgItem(id))
-            button->EnableWindow(FALSE);
-    return TRUE;
-}
-
 CvxgatherApp::CvxgatherApp() : CWinApp(u"vxgather") {}
 
 CvxgatherApp::~CvxgatherApp() = default;

@@ -2,12 +2,15 @@
 #include "vx/collector/datamanage.h"
 
 #include "vx/base/codepage.h"
+#include "vx/base/datetime.h"
 #include "vx/base/fsutil.h"
 #include "vx/collector/archive.h"
 #include "vx/collector/helpers.h"
 #include "vx/collector/log.h"
 
 #include <cerrno>
+#include <algorithm>
+#include <ctime>
 #include <new>
 
 #include <sys/stat.h>
@@ -95,9 +98,65 @@ int CDataManage::CollectPVInfo()
     return 1;
 }
 
+int CDataManage::CollectApplicationInfo()
+{
+    std::lock_guard guard(lock_);
+    products_.clear();
+    FillSoftCheckList(products_);
+    for (const auto& p : products_)
+        p->Collect();
+    return 1;
+}
+
+int CDataManage::CollectDriverSettings()
+{
+    if (printers_.empty())
+        return 0;
+    std::lock_guard guard(lock_);
+    for (const auto& row : printers_) {
+        try {
+            driverSettings_.push_back(std::make_unique<CDriverSettings>(Text(row.name)));
+        } catch (const std::bad_alloc&) {
+            AddLog(u"[ERROR] CollectDriverSettings - bad_alloc err=0x%x, printer=%s", ENOMEM, Text(row.name));
+            return 0;
+        }
+    }
+    for (const auto& d : driverSettings_)
+        d->Collect();
+    return 1;
+}
+
+int CDataManage::CollectDriverFiles()
+{
+    if (printers_.empty())
+        return 0;
+    std::lock_guard guard(lock_);
+    std::vector<std::u16string> drivers;
+    for (const auto& row : printers_)
+        drivers.push_back(Text(row.driver));
+    std::sort(drivers.begin(), drivers.end());
+    drivers.erase(std::unique(drivers.begin(), drivers.end()), drivers.end());
+    for (const auto& driver : drivers) {
+        try {
+            auto file = std::make_unique<CDriverFile>(driver);
+            AddLog(u"[INFO] Start Collect (DriverFile Info) > %s", driver);
+            file->CollectFileInfo();
+            AddLog(u"[INFO] End Collect (DriverFile Info) > %s", driver);
+            driverFiles_.push_back(std::move(file));
+        } catch (const std::bad_alloc&) {
+            AddLog(u"[ERROR] CollectDriverFiles - bad_alloc err=0x%x, driver=%s", ENOMEM, driver);
+            return 0;
+        }
+    }
+    return 1;
+}
+
 void CDataManage::ClearAll()
 {
     std::lock_guard guard(lock_);
+    products_.clear();
+    driverSettings_.clear();
+    driverFiles_.clear();
     printVolumes_.clear();
 }
 
@@ -110,8 +169,27 @@ int CDataManage::ExportAll(const std::string& outputFolder)
     const std::string system = CombinePath(outputFolder, "System");
     MakeFolder(system);
     systemInfo_.ExportFile(CombinePath(system, "SystemInfo.csv"));
-    MakeFolder(CombinePath(outputFolder, "Application"));
-    MakeFolder(CombinePath(outputFolder, "Driver"));
+    FILETIME ft{};
+    GetSystemTimeAsFileTime(&ft);
+    const int64_t now = UnixFromFileTime(ft);
+    const std::string application = CombinePath(outputFolder, "Application");
+    MakeFolder(application);
+    const std::u16string stamp = FormatDateStamp(now);
+    for (const auto& p : products_)
+        p->ExportFile(CombinePath(application, NamePath(p->FileKey() + stamp + u".csv")));
+    const std::string driver = CombinePath(outputFolder, "Driver");
+    MakeFolder(driver);
+    for (const auto& d : driverSettings_)
+        d->ExportFile(CombinePath(driver, "vxdriver.csv"));
+    for (const auto& f : driverFiles_) {
+        const std::u16string name = f->GetDriverName() + u"_files.csv";
+        // A driver name becomes one file name, never a path.
+        if (!IsPlainName(name) || !IsPlainName(f->GetDriverName())) {
+            AddLog(u"[ERROR] DriverFile:ExportFile - Name unusable as a file name. driver=%s", f->GetDriverName());
+            continue;
+        }
+        f->ExportFile(CombinePath(driver, NamePath(name)));
+    }
     const std::string volumes = CombinePath(outputFolder, "PrintVolume");
     MakeFolder(volumes);
     for (const auto& pv : printVolumes_) {

@@ -103,7 +103,8 @@ bool ReadRegString(HKEY root, std::u16string_view key, std::u16string_view value
         rc = RegQueryValueExW(h, v.c_str(), nullptr, &type, buf.data(), &size);
     }
     RegCloseKey(h);
-    if (rc != 0)
+    // A value of another type (a number, bytes) is no text: read as missing.
+    if (rc != 0 || (type != REG_SZ && type != REG_EXPAND_SZ))
         return false;
     // Up to the first NUL, never beyond the length the store gave.
     const size_t units = std::min<size_t>(size, buf.size()) / sizeof(char16_t);
@@ -130,6 +131,20 @@ bool ReadRegDword(HKEY root, std::u16string_view key, std::u16string_view value,
         return false;
     out = DWORD(buf[0]) | DWORD(buf[1]) << 8 | DWORD(buf[2]) << 16 | DWORD(buf[3]) << 24;
     return true;
+}
+
+std::u16string Quoted(std::u16string_view text)
+{
+    std::u16string out;
+    out.reserve(text.size() + 2);
+    out += u'"';
+    for (char16_t c : text) {
+        if (c == u'"')
+            out += u'"';
+        out += c;
+    }
+    out += u'"';
+    return out;
 }
 
 bool WriteNewFile(const std::string& path, std::string_view bytes, bool* openFailed)

@@ -199,13 +199,7 @@ std::u16string CsvRow(const std::u16string* const* values, int count)
     for (int i = 0; i < count; ++i) {
         if (i)
             row += u',';
-        row += u'"';
-        for (char16_t c : *values[i]) {
-            if (c == u'"')
-                row += u'"';
-            row += c;
-        }
-        row += u'"';
+        row += Quoted(*values[i]);
     }
     row += u"\r\n";
     return row;

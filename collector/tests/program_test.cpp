@@ -1,12 +1,16 @@
 // vxgather as support and users run it: silently into an archive, or with its window.
 #include "collectorfixture.h"
 
+#include "vx/base/codepage.h"
+#include "vx/collector/fileinfo.h"
+
 #include "vx/storage/zip.h"
 #include "vx/testing/testapp.h"
 
 #include <QtCore/QProcess>
 
 #include <algorithm>
+#include <ctime>
 #include <filesystem>
 
 #include <sys/stat.h>
@@ -108,7 +112,8 @@ TEST_F(CollectorProgram, SilentRunWritesTheArchiveAndLeavesNoFolderBehind)
     EXPECT_EQ(ran.code, 0);
     const std::string pv = std::string("PrintVolume/VX-T12/") + kDriverUtf8 + ".ini";
     EXPECT_EQ(Members(zip),
-              (std::vector<std::string>{"Log/vxgather.log", pv, "System/SystemInfo.csv", "nodeID.txt"}));
+              (std::vector<std::string>{"Driver/vxdriver.csv", "Log/vxgather.log", pv, "System/SystemInfo.csv",
+                                        "nodeID.txt"}));
     EXPECT_EQ(Member(zip, pv), "hello");
     const std::string node = Member(zip, "nodeID.txt");
     EXPECT_EQ(node.substr(0, 3), "WIN");
@@ -117,6 +122,27 @@ TEST_F(CollectorProgram, SilentRunWritesTheArchiveAndLeavesNoFolderBehind)
     EXPECT_NE(log.find(", [INFO] Start Collect (System Info)\r\n"), std::string::npos) << log;
     EXPECT_NE(log.find(", [INFO] End Collect - <Direct> (PrintVolume Info) > VX-T12\r\n"), std::string::npos) << log;
     EXPECT_TRUE(TempLeft().empty());
+}
+
+TEST_F(CollectorProgram, WithPvTheArchiveAlsoHoldsTheProductsAndTheDriverFiles)
+{
+    HKEY h = nullptr;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Quillon Industries, Ltd.\\Vellix Editor\\5.0", 0, nullptr,
+                              0, KEY_ALL_ACCESS, nullptr, &h, nullptr),
+              0);
+    RegCloseKey(h);
+    const std::string zip = tmp / "pv.vxc";
+    const std::string stamp = vx::ToUtf8(vx::collector::FormatDateStamp(int64_t(time(nullptr))));
+    const Ran ran = Run({"/s", QString::fromStdString("/f:" + zip), "/pv"});
+    ASSERT_TRUE(ran.ended);
+    const std::string pv = std::string("PrintVolume/VX-T12/") + kDriverUtf8 + ".ini";
+    const std::string files = std::string("Driver/") + kDriverUtf8 + "_files.csv";
+    EXPECT_EQ(Members(zip), (std::vector<std::string>{"Application/VX(50)" + stamp + ".csv", files, "Driver/vxdriver.csv",
+                                                      "Log/vxgather.log", pv, "System/SystemInfo.csv", "nodeID.txt"}));
+    // The driver names no ModelID: its file list is one line end.
+    EXPECT_EQ(Member(zip, files), "\r\n");
+    EXPECT_EQ(Member(zip, "Application/VX(50)" + stamp + ".csv").substr(0, 38),
+              "\"Application Version\"\r\n\"Unknown\"\r\n\r\n\"F");
 }
 
 TEST_F(CollectorProgram, AnArchiveFolderThatCannotTakeItLeavesNothingAnywhere)

@@ -6,6 +6,7 @@
 #include <cups/cups.h>
 
 #include <cstdlib>
+#include <cstring>
 
 namespace vx::print {
 
@@ -26,6 +27,8 @@ PrinterInfo ToInfo(const cups_dest_t& d)
     p.isDefault = d.is_default != 0;
     const char* state = cupsGetOption("printer-state", d.num_options, d.options);
     p.state = state ? std::atoi(state) : 0;
+    const char* accepting = cupsGetOption("printer-is-accepting-jobs", d.num_options, d.options);
+    p.accepting = !accepting || (std::strcmp(accepting, "false") != 0 && std::strcmp(accepting, "0") != 0);
     return p;
 }
 

@@ -5,6 +5,7 @@
 #include "vx/ui/cmdinfo.h"
 #include "vx/ui/dlg.h"
 #include "vx/ui/res.h"
+#include "vx/collector/window.h"
 
 #include <cstdint>
 
@@ -36,13 +37,6 @@ public:
 void ParseCollectorCommandLine(CCmdLineInfo& info, const std::vector<CString>& params);
 // Whether the parameters ask for a silent collection (s and a non-empty f:).
 bool IsSilentRun(const std::vector<CString>& params);
-
-// The main window until it gets its tree and lists: it only closes.
-class CvxgatherDlg : public CDialog {
-public:
-    CvxgatherDlg();
-    BOOL OnInitDialog() override;
-};
 
 class CvxgatherApp : public CWinApp {
 public:

@@ -2,7 +2,10 @@
 // collect steps gathered, and the export of it all as the fixed output tree.
 #pragma once
 
+#include "vx/collector/driversettings.h"
+#include "vx/collector/fileinfo.h"
 #include "vx/collector/printvolume.h"
+#include "vx/collector/softcheck.h"
 #include "vx/collector/sysinfo.h"
 #include "vx/printer/vxprinter.h"
 
@@ -39,9 +42,15 @@ public:
     const SystemInfo& GetSystemInfo() const { return systemInfo_; }
     const std::vector<PrinterEntry>& Printers() const { return printers_; }
     const std::vector<std::unique_ptr<CPrintVolume>>& PrintVolumes() const { return printVolumes_; }
+    const std::vector<std::unique_ptr<CSoftCheckBase>>& Products() const { return products_; }
+    const std::vector<std::unique_ptr<CDriverSettings>>& DriverSettings() const { return driverSettings_; }
+    const std::vector<std::unique_ptr<CDriverFile>>& DriverFiles() const { return driverFiles_; }
 
 private:
     SystemInfo systemInfo_;
+    std::vector<std::unique_ptr<CSoftCheckBase>> products_;
+    std::vector<std::unique_ptr<CDriverSettings>> driverSettings_;
+    std::vector<std::unique_ptr<CDriverFile>> driverFiles_;
     std::vector<std::unique_ptr<CPrintVolume>> printVolumes_;
     std::recursive_mutex lock_;
     std::vector<PrinterEntry> printers_;

@@ -32,9 +32,12 @@ bool IsPlainName(std::u16string_view name);
 std::string NamePath(std::u16string_view name);
 
 // The registry readers: false and an empty text / 0 when the key or value cannot be read. A
-// DWORD reads only as a 4-byte value.
+// text reads only from a string value, a DWORD only from a 4-byte value.
 bool ReadRegString(HKEY root, std::u16string_view key, std::u16string_view value, std::u16string& out);
 bool ReadRegDword(HKEY root, std::u16string_view key, std::u16string_view value, DWORD& out);
+
+// A quoted CSV value: the text in double quotes, a double quote inside doubled.
+std::u16string Quoted(std::u16string_view text);
 
 // Writes the bytes as a new file at the path (replacing a file there, never through a link).
 // On failure errno tells why and the second flag whether opening failed.

@@ -12,7 +12,23 @@ struct PrinterInfo {
     std::u16string port;        // device URI
     bool isDefault = false;
     int state = 0;              // 3 idle, 4 processing, 5 stopped (the spooler's numbers)
+    bool accepting = true;      // the queue takes new jobs
 };
+
+// A queue's default job settings as the spooler keeps them: the queue's own (its *-default
+// attributes, which the server takes from the PPD where the queue sets none) or the user's
+// (those under the user's lpoptions for the queue).
+struct QueueDefaults {
+    int copies = 1;
+    bool collate = false;
+    bool landscape = false;
+    std::string media;  // the medium's name, empty when the spooler gives none
+    // The medium's size in mm/10; 0 when it is not known.
+    int widthMm10 = 0;
+    int lengthMm10 = 0;
+};
+// False when the spooler does not know the queue.
+bool ReadQueueDefaults(std::u16string_view printer, bool withUserOptions, QueueDefaults& out);
 
 // Every destination of the spooler; empty when it cannot be reached.
 std::vector<PrinterInfo> ListPrinters();
