@@ -102,12 +102,16 @@ class UnattendedPrint {
 public:
     bool Open(const char* label)
     {
-        BindSampleModel(label);
+        // Nothing opens the label before it is known to be a label-sized regular file.
+        if (vx::CheckReadableFile(label, kMaxLabelFileBytes) == vx::FileCheck::Ok)
+            BindSampleModel(label);
         CSummaryInfo summary;
         UINT message = 0;
         CString detail;
         if (!OpenLabelFile(doc, vx::WidePath(label).c_str(), summary, &message, &detail)) {
-            std::fprintf(stderr, "%s: cannot open the label (message %u)\n", label, message);
+            const std::string why = vx::ToUtf8(std::u16string_view(detail.GetString(), size_t(detail.GetLength())));
+            std::fprintf(stderr, "%s: cannot open the label (message %u)%s%s\n", label, message,
+                         why.empty() ? "" : ": ", why.c_str());
             return false;
         }
         OpenDatabase(label);

@@ -42,6 +42,9 @@ VxFileKind DetectLabelFileKind(LPCTSTR path)
 {
     if (!path)
         return VxFileKind::Unknown;
+    // Only a regular file is looked into: opening a FIFO would wait for its writer.
+    if (vx::CheckReadableFile(vx::NativePath(path), UINT64_MAX) != vx::FileCheck::Ok)
+        return VxFileKind::Unknown;
     std::ifstream in(vx::NativePath(path), std::ios::binary);
     if (!in)
         return VxFileKind::Unknown;
@@ -61,6 +64,13 @@ VxFileKind DetectLabelFileKind(LPCTSTR path)
 
 BOOL OpenLabelFile(CVxDoc& doc, LPCTSTR path, CSummaryInfo& summary, UINT* messageId, CString* detail)
 {
+    // A FIFO, a device or a file no label comes near is refused before any reader waits on it
+    // or takes its bytes; a missing file goes on to the readers, which report it as theirs.
+    const vx::FileCheck check = path ? vx::CheckReadableFile(vx::NativePath(path), kMaxLabelFileBytes) : vx::FileCheck::Missing;
+    if (check == vx::FileCheck::NotAFile || check == vx::FileCheck::TooLarge) {
+        Fail(messageId, LBX_IDP_FAILED_TO_OPEN_DOC, detail, vx::FileCheckReason(check));
+        return FALSE;
+    }
     VxFileKind kind = DetectLabelFileKind(path);
     // An empty or unrecognised file goes to the reader its name asks for, which reports it.
     if (kind == VxFileKind::Empty || kind == VxFileKind::Unknown)

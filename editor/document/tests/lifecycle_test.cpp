@@ -4,11 +4,14 @@
 #include "vx/document/lifecycle.h"
 #include "vx/document/summaryinfo.h"
 #include "vx/document/vxdoc.h"
+#include "vx/testing/bounded.h"
 #include "vx/testing/testsupport.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -86,6 +89,33 @@ TEST_F(L10Lifecycle, UnreadableFilesFailToOpen)
     msg = 0;
     EXPECT_FALSE(OpenLabelFile(read, Path("missing.lbl").c_str(), summary, &msg));
     EXPECT_EQ(msg, 61697u);
+}
+
+// A FIFO or a device named as the label is refused at once with the reason, in every kind the
+// name could ask for; nothing waits for a writer or reads endless bytes.
+TEST_F(L10Lifecycle, NamesThatAreNoRegularFilesAreRefusedAtOnce)
+{
+    ASSERT_EQ(::mkfifo((dir.path() + "/waiting.lbx").c_str(), 0600), 0);
+    ASSERT_EQ(::mkfifo((dir.path() + "/waiting.lbl").c_str(), 0600), 0);
+    const std::u16string cases[] = {Path("waiting.lbx"), Path("waiting.lbl"), u"/dev/zero"};
+    for (const std::u16string& path : cases) {
+        const auto run = vx::test::RunBounded(
+            [&] {
+                CVxDoc read;
+                CSummaryInfo summary;
+                UINT msg = 0;
+                CString detail;
+                const BOOL ok = OpenLabelFile(read, path.c_str(), summary, &msg, &detail);
+                return std::string(ok ? "opened" : "refused ") + std::to_string(msg) + " " +
+                       vx::ToUtf8(std::u16string_view(detail.GetString(), size_t(detail.GetLength())));
+            },
+            20);
+        const std::string name = vx::ToUtf8(path);
+        ASSERT_TRUE(run.exited) << name << ": " << run.Describe();
+        EXPECT_EQ(run.result, "refused 61697 it is not a regular file") << name;
+        EXPECT_LT(run.seconds, 5) << name;
+        EXPECT_EQ(DetectLabelFileKind(path.c_str()), VxFileKind::Unknown) << name;
+    }
 }
 
 TEST_F(L10Lifecycle, SummaryTravelsThroughTheLbxPackage)

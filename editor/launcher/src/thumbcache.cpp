@@ -11,6 +11,8 @@
 #include <QtGui/QGuiApplication>
 #include <QtGui/QScreen>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <ctime>
 
@@ -22,6 +24,9 @@ namespace {
 constexpr size_t kMaxCacheFileBytes = size_t(256) << 20;
 // Thumbnail cells are small; a picture claiming more is damage.
 constexpr LONG kMaxThumbSide = 4096;
+// What the cache's pictures may take once decoded: a 1-bit picture grows 32 times, so the
+// file's own cap does not bound the memory.
+constexpr std::uint64_t kMaxDecodedBytes = std::uint64_t(128) << 20;
 
 DWORD Get32(std::string_view b, size_t at)
 {
@@ -211,6 +216,7 @@ void TemplateCache::Serialize(CArchive& ar, int depth)
     ar >> count;
     if (count < 0 || ULONGLONG(count) > length)
         return;
+    std::uint64_t decoded = 0;
     for (int i = 0; i < count; ++i) {
         CStringW path;
         int size = 0;
@@ -220,6 +226,15 @@ void TemplateCache::Serialize(CArchive& ar, int depth)
         std::string bytes(size_t(size), '\0');
         if (size > 0 && ar.Read(bytes.data(), UINT(size)) != UINT(size))
             return;
+        // Pictures past the budget are left to be rendered again when shown.
+        if (bytes.size() >= 54) {
+            const std::uint64_t w = std::min<DWORD>(Get32(bytes, 18), DWORD(kMaxThumbSide));
+            const LONG hRaw = LONG(Get32(bytes, 22));
+            const std::uint64_t h = std::min<std::uint64_t>(std::uint64_t(hRaw < 0 ? -std::int64_t(hRaw) : hRaw), kMaxThumbSide);
+            decoded += w * h * 4;
+            if (decoded > kMaxDecodedBytes)
+                return;
+        }
         QImage image = ReadBmpFileImage(bytes);
         if (!image.isNull())
             m_bitmaps[std::u16string(path.View())] = std::make_unique<QImage>(std::move(image));

@@ -6,6 +6,7 @@
 #include "vx/object/archive.h"
 #include "vx/object/memfile.h"
 
+#include "vx/testing/bounded.h"
 #include "vx/testing/testapp.h"
 
 #include <QtGui/QGuiApplication>
@@ -177,6 +178,47 @@ TEST(TemplateCacheFile, BmpImagesAreCheckedAgainstTheirOwnSize)
         EXPECT_TRUE(ReadBmpFileImage(bad).isNull()) << d.at << " " << d.value;
     }
     EXPECT_TRUE(ReadBmpFileImage(bmp.substr(0, 60)).isNull());
+}
+
+// A cache file of 1-bit pictures of the largest side grows 32 times when decoded: the pictures
+// past the decoding budget are not taken (they are rendered again when shown), so a 40 MB file
+// cannot take gigabytes.
+TEST(TemplateCacheFile, DecodedPicturesStayWithinTheirBudget)
+{
+    constexpr int kSide = 4096, kPictures = 20;
+    const size_t row = kSide / 8, bits = row * kSide;
+    std::string bmp(62 + bits, '\0');
+    bmp[0] = 'B';
+    bmp[1] = 'M';
+    Put32(bmp, 2, DWORD(bmp.size()));
+    Put32(bmp, 10, 62);
+    Put32(bmp, 14, 40);
+    Put32(bmp, 18, kSide);
+    Put32(bmp, 22, kSide);
+    bmp[26] = 1;
+    bmp[28] = 1;
+    Put32(bmp, 58, 0x00FFFFFF); // the second palette entry: white
+    CMemFile file;
+    {
+        CArchive ar(&file, CArchive::store);
+        ar << 32 << 0 << kPictures;
+        for (int i = 0; i < kPictures; ++i) {
+            const std::u16string name = u"/t/" + std::u16string(1, char16_t(u'a' + i)) + u".lbx";
+            ar << CStringW(name.c_str()) << int(bmp.size());
+            ar.Write(bmp.data(), UINT(bmp.size()));
+        }
+        ar.Close();
+    }
+    std::string bytes(size_t(file.GetLength()), '\0');
+    file.SeekToBegin();
+    file.Read(bytes.data(), UINT(bytes.size()));
+    bmp.clear();
+    const auto run = vx::test::RunBounded(
+        [&] { return std::to_string(Loaded(std::move(bytes), 32).BitmapCount()); }, 60, 4096);
+    ASSERT_TRUE(run.exited) << run.Describe();
+    EXPECT_EQ(run.result, "2") << run.Describe();
+    EXPECT_LT(run.peakMb, 600) << run.Describe();
+    EXPECT_LT(run.seconds, 30) << run.Describe();
 }
 
 TEST(TemplateCacheKey, ARenderingIsTakenOnlyForTheSameKey)

@@ -23,7 +23,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <memory>
+#include <string_view>
 
 namespace {
 
@@ -385,6 +387,77 @@ void CBitmapObj::DrawImage(CDC* dc, const RECT& target, UINT flags)
     }
 }
 
+// The picture decoded, flipped, cut to its source, keyed and scaled to its place on the device,
+// with what it was made of.
+struct BitmapPrintScale {
+    std::size_t hash = 0, size = 0;
+    int flip = 0, width = 0, height = 0;
+    RECT source{};
+    std::unique_ptr<Gdiplus::Bitmap> bitmap;
+};
+
+namespace {
+
+// A picture of many times the pixels of its place is scaled once for a job, not on every page
+// and record: drawing and (into PDF) storing it whole each time takes seconds a picture.
+constexpr std::uint64_t kPrescaleFactor = 4;
+
+} // namespace
+
+bool CBitmapObj::DrawPrintScaled(CDC* dc, const std::vector<BYTE>& picture, const RECT& device, const RECT& source,
+                                 const Gdiplus::ImageAttributes& attributes)
+{
+    const int w = device.right - device.left, h = device.bottom - device.top;
+    if (w <= 0 || h <= 0 || picture.size() < 54 || source.right <= source.left || source.bottom <= source.top)
+        return false;
+    const std::uint64_t sourcePixels = std::uint64_t(source.right - source.left) * std::uint64_t(source.bottom - source.top);
+    if (sourcePixels < kPrescaleFactor * std::uint64_t(w) * std::uint64_t(h))
+        return false;
+    const std::size_t hash = std::hash<std::string_view>()(
+        std::string_view(reinterpret_cast<const char*>(picture.data()), picture.size()));
+    BitmapPrintScale* made = m_printScale.get();
+    const bool same = made && made->bitmap && made->hash == hash && made->size == picture.size() &&
+                      made->flip == m_flip && made->width == w && made->height == h &&
+                      std::memcmp(&made->source, &source, sizeof source) == 0;
+    if (!same) {
+        vx::Dib dib;
+        if (dib.ReadBmpFile(picture.data(), picture.size()) != vx::DibError::None)
+            return false;
+        std::unique_ptr<Gdiplus::Bitmap> whole = Gdiplus::Bitmap::FromDib(dib);
+        if (!whole)
+            return false;
+        switch (m_flip) {
+        case 1: whole->RotateFlip(Gdiplus::RotateNoneFlipX); break;
+        case 2: whole->RotateFlip(Gdiplus::Rotate180FlipX); break;
+        case 3: whole->RotateFlip(Gdiplus::Rotate180FlipNone); break;
+        default: break;
+        }
+        const QRect cut(int(source.left), int(source.top), int(source.right - source.left), int(source.bottom - source.top));
+        if (!whole->Image().rect().contains(cut))
+            return false;
+        QImage part = whole->Image().copy(cut).convertToFormat(QImage::Format_ARGB32);
+        whole.reset();
+        attributes.Apply(part);
+        auto fresh = std::make_shared<BitmapPrintScale>();
+        fresh->hash = hash;
+        fresh->size = picture.size();
+        fresh->flip = m_flip;
+        fresh->width = w;
+        fresh->height = h;
+        fresh->source = source;
+        fresh->bitmap = std::make_unique<Gdiplus::Bitmap>(part.scaled(w, h, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+        m_printScale = std::move(fresh);
+        made = m_printScale.get();
+    }
+    Gdiplus::Graphics graphics(dc);
+    graphics.SetPageUnit(Gdiplus::UnitPixel);
+    graphics.SetInterpolationMode(Gdiplus::InterpolationModeNearestNeighbor);
+    const CPoint vp = dc->GetViewportOrg(), win = dc->GetWindowOrg();
+    const int x = device.left - (vp.x - win.x), y = device.top - (vp.y - win.y);
+    graphics.DrawImage(made->bitmap.get(), Gdiplus::Rect(x, y, w, h), 0, 0, w, h, Gdiplus::UnitPixel, nullptr);
+    return true;
+}
+
 BOOL CBitmapObj::DrawBitmap(CDC* dc, const RECT& target, UINT flags, const RECT& source)
 {
     if (m_image.empty())
@@ -408,7 +481,11 @@ BOOL CBitmapObj::DrawBitmap(CDC* dc, const RECT& target, UINT flags, const RECT&
         }
         const std::vector<BYTE>& picture = GetDrawSource(dc, flags);
         vx::Dib dib;
-        if (dib.ReadBmpFile(picture.data(), picture.size()) == vx::DibError::None) {
+        // Smoothed pictures only: one-bit pictures in two colours and bilinear output keep
+        // their own scaling.
+        const bool smoothed = !((flags & VX_DRAW_TWO_COLOR) && IsMonochromeBitmap()) && !(flags & VX_DRAW_BILINEAR);
+        if (dc->IsPrinting() && smoothed && DrawPrintScaled(dc, picture, device, source, attributes)) {
+        } else if (dib.ReadBmpFile(picture.data(), picture.size()) == vx::DibError::None) {
             const int w = device.right - device.left, h = device.bottom - device.top;
             Gdiplus::SmoothingMode smoothing = Gdiplus::SmoothingModeNone;
             const bool scaled = std::abs(w - dib.Width()) >= 2 || std::abs(h - std::abs(dib.Height())) >= 2;

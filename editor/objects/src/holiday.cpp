@@ -2,6 +2,7 @@
 #include "vx/objects/holiday.h"
 
 #include "vx/base/codepage.h"
+#include "vx/base/file.h"
 #include "vx/base/fsutil.h"
 #include "vx/ui/msgbox.h"
 #include "vx/ui/res.h"
@@ -101,12 +102,12 @@ HolidayFile ParseHolidayText(const std::string& text)
 
 HolidayFile ReadHolidayFile(const std::string& path)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
+    // A holiday list is a few lines: anything but a small regular file is no list.
+    constexpr size_t kMaxHolidayBytes = size_t(1) << 20;
+    std::string text;
+    if (!vx::ReadWholeFile(std::string_view(path), text, kMaxHolidayBytes))
         return HolidayFile{};
-    std::stringstream ss;
-    ss << in.rdbuf();
-    HolidayFile f = ParseHolidayText(ss.str());
+    HolidayFile f = ParseHolidayText(text);
     f.exists = true;
     return f;
 }

@@ -693,7 +693,8 @@ BOOL CTableObj::SetRect(const RECT& rect)
     if (n == CRect(m_rect))
         return FALSE;
     m_rect = n;
-    FitCellObjects(0);
+    // The layout fits the cell objects itself: fitting them here too would lay every table in
+    // a first cell out twice, twice again for each level of nesting.
     UpdateLayout(2);
     return TRUE;
 }

@@ -10,6 +10,8 @@
 
 #include <QtGui/QImage>
 
+#include <chrono>
+
 namespace {
 
 using bmptest::PictureTest;
@@ -399,6 +401,44 @@ TEST_F(PictureTest, PictureWithoutImageDrawsNothingOnAPrinter)
     for (int y = 0; y < 100; y += 7)
         for (int x = 0; x < 100; x += 7)
             ASSERT_EQ(page.At(x, y), RGB(255, 255, 255)) << x << "," << y;
+}
+
+// A print job draws a large picture on every page and record: it is decoded and scaled to its
+// place once, drawn from that copy while picture and place stay, and made again when either
+// changes (a merged picture of the next record).
+TEST_F(PictureTest, LargePicturesArePrintedFromOneScaledCopy)
+{
+    auto halves = [](COLORREF left, COLORREF right) {
+        return bmptest::Pixels(2000, 1000, [=](int x, int) { return x < 1000 ? left : right; });
+    };
+    auto p = Picture(2000, 1000, RECT{0, 0, 100, 50});
+    p->m_image = halves(RGB(255, 0, 0), RGB(0, 0, 255));
+    const BitmapPrintScale* first = nullptr;
+    const auto start = std::chrono::steady_clock::now();
+    for (int record = 0; record < 12; ++record) {
+        Page page;
+        page.dc.SetPrinting(TRUE);
+        p->Draw(&page.dc, 0);
+        ASSERT_NE(p->m_printScale, nullptr);
+        if (!first)
+            first = p->m_printScale.get();
+        EXPECT_EQ(p->m_printScale.get(), first) << record;
+        EXPECT_EQ(page.At(20, 25), RGB(255, 0, 0));
+        EXPECT_EQ(page.At(80, 25), RGB(0, 0, 255));
+        EXPECT_EQ(page.At(50, 75), RGB(255, 255, 255));
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    // The next record's picture of the same size: a copy of its own.
+    p->m_image = halves(RGB(0, 255, 0), RGB(0, 0, 0));
+    Page page;
+    page.dc.SetPrinting(TRUE);
+    p->Draw(&page.dc, 0);
+    EXPECT_EQ(page.At(20, 25), RGB(0, 255, 0));
+    EXPECT_EQ(page.At(80, 25), RGB(0, 0, 0));
+    // On screen the picture is drawn as it always was.
+    Page screen;
+    p->Draw(&screen.dc, 0);
+    EXPECT_EQ(screen.At(20, 25), RGB(0, 255, 0));
 }
 
 } // namespace

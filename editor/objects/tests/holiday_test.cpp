@@ -5,6 +5,7 @@
 #include "vx/objects/datetimedraw.h"
 #include "vx/objects/holiday.h"
 #include "vx/objects/holidaydlg.h"
+#include "vx/testing/bounded.h"
 #include "vx/ui/ctl.h"
 
 #include <gtest/gtest.h>
@@ -16,6 +17,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <functional>
 #include <cstdio>
 
 #include <string>
@@ -55,6 +57,38 @@ TEST_F(HolidayTest, ReadingStopsAtTheFirstEntryWithoutANumber)
         }
         EXPECT_EQ(f.unparsed, c.unparsed);
     }
+}
+
+// The holiday file is read only when it is a small regular file: a FIFO in its place would
+// hang the calendar, a link to /dev/zero fill the memory.
+TEST_F(HolidayTest, OnlyASmallRegularFileIsRead)
+{
+    const std::string path = vx::HolidayFilePath();
+    ASSERT_EQ(path, DataFile("Holiday.txt"));
+    struct Case {
+        const char* what;
+        std::function<void()> make;
+    } cases[] = {
+        {"a FIFO", [&] { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); }},
+        {"a link to /dev/zero", [&] { ASSERT_EQ(::symlink("/dev/zero", path.c_str()), 0); }},
+        {"a file of 2 MB", [&] { vx::test::WriteAll(path, std::string(2 << 20, '1')); }},
+    };
+    for (const Case& c : cases) {
+        ::unlink(path.c_str());
+        c.make();
+        const auto run = vx::test::RunBounded(
+            [&] {
+                const vx::HolidayFile f = vx::ReadHolidayFile(path);
+                return std::string(f.exists ? "read" : "none");
+            },
+            20, 2048);
+        EXPECT_TRUE(run.exited) << c.what << ": " << run.Describe();
+        EXPECT_EQ(run.result, "none") << c.what;
+        EXPECT_LT(run.seconds, 5) << c.what;
+    }
+    ::unlink(path.c_str());
+    vx::test::WriteAll(path, "12/25\n");
+    EXPECT_EQ(vx::ReadHolidayFile(path).entries.size(), 1u);
 }
 
 TEST_F(HolidayTest, AMonthIsMarkedByUndatedEntriesAndThoseOfItsYear)

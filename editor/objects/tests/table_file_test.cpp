@@ -6,6 +6,7 @@
 #include "vx/document/lbxdocument.h"
 #include "vx/document/tdxexport.h"
 #include "vx/textobj/textobj.h"
+#include "vx/testing/bounded.h"
 
 #include <fstream>
 #include <sstream>
@@ -320,6 +321,40 @@ TEST_F(TableFileTest, TdxSectionsShareTheLabelsCounters)
     const size_t four = all.str().find("[Text4]"), five = all.str().find("[Text5]");
     EXPECT_NE(all.str().find("four", four), std::string::npos);
     EXPECT_NE(all.str().find("five", five), std::string::npos);
+}
+
+// Tables in first cells, as deep as the reader takes them: reading, resizing and fitting stay
+// a matter of moments (each level used to lay its inner tables out twice, so the time doubled
+// with every level).
+TEST_F(TableFileTest, DeeplyNestedTablesLayOutInBoundedTime)
+{
+    const vx::test::BoundedRun run = vx::test::RunBounded(
+        [this] {
+            constexpr int kDepth = 64;
+            std::unique_ptr<CTableObj> outer = MakeTable(2, 1);
+            CTableObj* level = outer.get();
+            for (int i = 1; i < kDepth; ++i) {
+                auto inner = MakeTable(2, 1);
+                CTableObj* next = inner.get();
+                level->FindCell(1, 1, FALSE)->AttachObject(inner.release());
+                level = next;
+            }
+            outer->SetRect(RECT{0, 0, 3000, 900});
+            auto back = RoundTrip(*outer);
+            back->SetRect(RECT{0, 0, 2400, 700});
+            back->FitToRect(RECT{0, 0, 1800, 600}, 2, 8);
+            int depth = 1;
+            for (CTableObj* t = back.get(); t;) {
+                const CTableCell* c = t->FindCell(1, 1, FALSE);
+                t = c ? DYNAMIC_DOWNCAST(CTableObj, c->m_object) : nullptr;
+                depth += t ? 1 : 0;
+            }
+            return std::to_string(depth);
+        },
+        60);
+    ASSERT_TRUE(run.exited) << run.Describe();
+    EXPECT_EQ(run.result, "64") << run.Describe();
+    EXPECT_LT(run.seconds, 20) << run.Describe();
 }
 
 } // namespace

@@ -204,6 +204,7 @@ void CTextObj::CutCharsBeyond(BOOL cutBottom, BOOL cutSide, int bottomLimit, int
         const TEXTMETRICW& tm = r->m_otm.otmTextMetrics;
         int x = r->m_ptPos.x, y = r->m_ptPos.y;
         const int glyphs = int(r->m_glyphs.GetSize());
+        const std::vector<int> extras = r->PenExtras();
         for (int g = 0; g < glyphs; ++g) {
             const bool below = cutBottom && y > bottomLimit;
             const bool beyond = cutSide && (m_vertical ? x < sideLimit : x > sideLimit);
@@ -221,7 +222,7 @@ void CTextObj::CutCharsBeyond(BOOL cutBottom, BOOL cutSide, int bottomLimit, int
                 }
                 break;
             }
-            r->AdvancePen(x, y, tm, g, angle, FALSE);
+            r->AdvancePen(x, y, tm, g, angle, FALSE, extras);
         }
     }
     // The text is what the display runs kept.

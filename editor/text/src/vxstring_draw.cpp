@@ -161,9 +161,45 @@ UINT CVxString::AlignStart(int& x, int& y, const TEXTMETRICW& tm, double angle, 
     return align;
 }
 
-void CVxString::AdvancePen(int& x, int& y, const TEXTMETRICW& tm, int glyph, int angle, BOOL flag) const
+std::vector<int> CVxString::PenExtras() const
 {
     const int length = int(GetSize());
+    const int glyphs = int(m_glyphs.GetSize());
+    const int clusters = std::min(length, int(m_logClust.GetSize()));
+    const int spaces = int(m_extraSpace.GetSize());
+    std::vector<int> extras(size_t(std::max(glyphs, 0)), 0);
+    std::vector<bool> found(extras.size(), false);
+    // The first character whose cluster names the glyph decides, as it did glyph by glyph.
+    if (IsRightToLeft()) {
+        for (int j = 0; j < clusters; ++j) {
+            const int g = int(m_logClust[j]);
+            if (g >= glyphs || found[size_t(g)])
+                continue;
+            found[size_t(g)] = true;
+            if (length - j - 1 >= 0 && length - j - 1 < spaces)
+                extras[size_t(g)] = int(m_extraSpace[length - j - 1]);
+        }
+    } else {
+        for (int j = 1; j < clusters; ++j) {
+            const int g = int(m_logClust[j]) - 1;
+            if (g < 0 || g >= glyphs || found[size_t(g)])
+                continue;
+            found[size_t(g)] = true;
+            if (j - 1 < spaces)
+                extras[size_t(g)] = int(m_extraSpace[j - 1]);
+        }
+    }
+    return extras;
+}
+
+void CVxString::AdvancePen(int& x, int& y, const TEXTMETRICW& tm, int glyph, int angle, BOOL flag) const
+{
+    AdvancePen(x, y, tm, glyph, angle, flag, PenExtras());
+}
+
+void CVxString::AdvancePen(int& x, int& y, const TEXTMETRICW& tm, int glyph, int angle, BOOL flag,
+                           const std::vector<int>& extras) const
+{
     const int glyphs = int(m_glyphs.GetSize());
     const int advances = int(m_advance.GetSize());
     const bool rtl = IsRightToLeft();
@@ -179,23 +215,8 @@ void CVxString::AdvancePen(int& x, int& y, const TEXTMETRICW& tm, int glyph, int
         a = cell ? int(tm.tmHeight) : 0;
     }
     // The owner's extra space after the character that ends here.
-    const int clusters = std::min(length, int(m_logClust.GetSize()));
-    const int spaces = int(m_extraSpace.GetSize());
-    if (rtl) {
-        for (int j = 0; j < clusters; ++j)
-            if (m_logClust[j] == glyph) {
-                if (length - j - 1 >= 0 && length - j - 1 < spaces)
-                    a += int(m_extraSpace[length - j - 1]);
-                break;
-            }
-    } else {
-        for (int j = 1; j < clusters; ++j)
-            if (m_logClust[j] == glyph + 1) {
-                if (j - 1 < spaces)
-                    a += int(m_extraSpace[j - 1]);
-                break;
-            }
-    }
+    if (glyph >= 0 && size_t(glyph) < extras.size())
+        a += extras[size_t(glyph)];
     const bool gap = rtl ? advanceOf(glyph) != 0 : glyph + 1 < glyphs && advanceOf(glyph + 1) != 0;
     if (gap)
         a += GetSpacingGap();
@@ -264,6 +285,7 @@ void CVxString::DrawGlyphText(CDC* dc, UINT flags)
     dc->SetTextAlign(AlignStart(x, y, tm, angle * kPi / 1800, m_nInkRight - m_nInkLeft + m_cx));
     const bool column = IsVerticalSingleByte();
     const UINT options = m_item.a.fNoGlyphIndex ? 0 : ETO_GLYPH_INDEX;
+    const std::vector<int> extras = PenExtras();
     for (int i = 0; i < count; ++i) {
         const WCHAR glyph = WCHAR(m_glyphs[i]);
         if (glyph != 0 && i != skip) {
@@ -273,7 +295,7 @@ void CVxString::DrawGlyphText(CDC* dc, UINT flags)
             const POINT p = At(POINT{x, y}, d, double(o.du) + lead, -double(o.dv));
             dc->ExtTextOut(p.x, p.y, options, nullptr, &glyph, 1);
         }
-        AdvancePen(x, y, tm, i, angle, FALSE);
+        AdvancePen(x, y, tm, i, angle, FALSE, extras);
     }
     dc->SelectObject(old);
     dc->RestoreDC(saved);
@@ -311,6 +333,7 @@ void CVxString::DrawOutlines(CDC* dc, UINT flags)
     const bool column = IsVerticalSingleByte();
     const UINT format = GGO_NATIVE | (m_item.a.fNoGlyphIndex ? 0 : GGO_GLYPH_INDEX);
     INT counts[VX_GLYPH_POLYGONS];
+    const std::vector<int> extras = PenExtras();
     for (int i = 0; i < count; ++i) {
         const UINT key = m_glyphs[i];
         GLYPHMETRICS gm{};
@@ -367,7 +390,7 @@ void CVxString::DrawOutlines(CDC* dc, UINT flags)
                 break;
             }
         }
-        AdvancePen(x, y, tm, i, angle, FALSE);
+        AdvancePen(x, y, tm, i, angle, FALSE, extras);
     }
     dc->SelectObject(old);
     dc->RestoreDC(saved);

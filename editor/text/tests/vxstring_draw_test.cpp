@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -622,4 +623,31 @@ TEST_F(RunDrawTest, PlainRunsStayTextInPdf)
     const std::string text = vx::test::CommandOutput("pdftotext -q '" + path + "' -");
     EXPECT_NE(text.find("Vellix labels"), std::string::npos) << text;
     EXPECT_EQ(text.find("Outlined"), std::string::npos) << text;
+}
+
+// A merged field as long as a label takes (64 Ki characters, the most a run's clusters can
+// index) is drawn in time linear in its length (the pen used to look for each glyph's extra space
+// among all the run's characters, seconds for such a run), and every glyph but the last gets its
+// extra space.
+TEST_F(RunDrawTest, LongRunsDrawInLinearTime)
+{
+    std::u16string text;
+    for (int i = 0; text.size() < 65000; ++i)
+        text += u"label " + std::u16string(1, char16_t(u'a' + i % 26));
+    CVxString run = Run(text, 80);
+    ASSERT_EQ(run.m_glyphs.GetSize(), INT_PTR(text.size()));
+    run.m_extraSpace.SetSize(run.GetSize());
+    for (INT_PTR i = 0; i < run.GetSize(); ++i)
+        run.m_extraSpace[i] = 1;
+    run.SetOffset(0, 200);
+    const auto start = std::chrono::steady_clock::now();
+    run.Draw(&m_dc, 0);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_LT(seconds, 4.0) << "drawing " << text.size() << " characters";
+    // Every character but the last has its extra unit after it.
+    const std::vector<int> extras = run.PenExtras();
+    long long sum = 0;
+    for (int e : extras)
+        sum += e;
+    EXPECT_EQ(sum, (long long)(text.size()) - 1);
 }

@@ -6,6 +6,7 @@
 #include "htmltext.h"
 
 #include <algorithm>
+#include <chrono>
 
 namespace {
 
@@ -49,17 +50,26 @@ HtmlFetcher& Fetcher()
     return f;
 }
 
-// A linked sheet: its length from the cache, else from the network; then its data.
-bool DefaultFetch(const str& url, size_t cap, std::string& out)
+// A paste waits this long in all for its linked sheets, and fetches this many at most: a page
+// of links to a silent host must not hold the editor.
+constexpr int kSheetBudgetMs = 10000;
+constexpr int kMaxSheetFetches = 8;
+
+// A linked sheet: its length from the cache, else from the network; then its data, all within
+// timeLimitMs. A sheet whose length could not be had is not asked for again.
+bool DefaultFetch(const str& url, size_t cap, int timeLimitMs, std::string& out)
 {
     auto fetcher = std::make_unique<CUrlFetcher>(0, cap);
     size_t length = fetcher->GetContentLength(url);
     if (length == 0) {
         fetcher = std::make_unique<CUrlFetcher>(1, cap);
+        fetcher->SetTimeLimit(timeLimitMs);
         length = fetcher->GetContentLength(url);
     }
+    if (length == 0)
+        return false;
     const std::vector<BYTE> data = fetcher->Fetch(url);
-    if (length == 0 || data.empty())
+    if (data.empty())
         return false;
     out.assign(data.begin(), data.end());
     return true;
@@ -154,15 +164,24 @@ void CHtmlImport::PrepareStyleSheet()
     m_sheet = m_ownSheet.get();
     ParseStyleSheet(*m_ownSheet, kBuiltInSheet);
     Reset();
-    HtmlFetcher fetch = Fetcher() ? Fetcher() : HtmlFetcher(DefaultFetch);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kSheetBudgetMs);
+    int fetches = 0;
     while (FindTag(u"LINK") > 0) {
         if (Upper(Attribute(u"REL")) != u"STYLESHEET" || Upper(Attribute(u"TYPE")) != u"TEXT/CSS")
             continue;
         const str href = Attribute(u"HREF");
         if (href.empty())
             continue;
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+        if (fetches >= kMaxSheetFetches || left <= 0)
+            break;
+        ++fetches;
+        const str url = ResolveRelativeUrl(href, GetSourceUrl());
         std::string bytes;
-        if (fetch(ResolveRelativeUrl(href, GetSourceUrl()), vx::net::kStyleSheetCap, bytes) && !bytes.empty())
+        const bool got = Fetcher() ? Fetcher()(url, vx::net::kStyleSheetCap, bytes)
+                                   : DefaultFetch(url, vx::net::kStyleSheetCap, int(left), bytes);
+        if (got && !bytes.empty())
             ParseStyleSheet(*m_ownSheet,
                             DecodeUtf8(reinterpret_cast<const BYTE*>(bytes.data()), bytes.size()));
     }

@@ -91,6 +91,10 @@ void CUrlFetcher::Request(const std::u16string& address)
         throw CTearException(vx::net::kFetchFailed);
     vx::net::FetchLimits limits;
     limits.maxBytes = m_cap;
+    if (m_timeLimitMs >= 0) {
+        limits.connectTimeoutMs = std::min(limits.connectTimeoutMs, std::max(m_timeLimitMs, 1));
+        limits.totalTimeoutMs = std::min(limits.totalTimeoutMs, std::max(m_timeLimitMs, 1));
+    }
     vx::net::FetchResult r = vx::net::Fetch(address, limits, WhileWaiting);
     if (r.code != vx::net::kFetchOk)
         throw CTearException(r.code);

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <map>
 #include <string>
 #include <thread>
@@ -118,6 +119,50 @@ TEST(HtmlFetch, LinkedStyleSheetsComeFromTheServerAndA404GivesNoRules)
         EXPECT_NE(FindSelector(*imp.Sheet(), u"H1"), nullptr);
     }
     EXPECT_EQ(server.Requests(), 2);
+}
+
+// A page of many linked sheets, on a server that answers and on a host that never does: a paste
+// fetches at most eight sheets and waits about ten seconds in all, however many links it
+// holds, quoted or not.
+TEST(HtmlFetch, APasteFetchesFewSheetsWithinOneTimeBudget)
+{
+    vx::EnsureTestApplication();
+    SetHtmlFetcher({});
+    // Accepts connections and never answers.
+    const int silent = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(silent, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    ASSERT_EQ(::listen(silent, 64), 0);
+    socklen_t len = sizeof a;
+    ::getsockname(silent, reinterpret_cast<sockaddr*>(&a), &len);
+    const std::string silentBase = "http://127.0.0.1:" + std::to_string(ntohs(a.sin_port)) + "/";
+    std::map<std::string, std::string> pages;
+    for (int i = 0; i < 20; ++i)
+        pages["/s" + std::to_string(i) + ".css"] = "P {color:red}";
+    SheetServer server(pages);
+    auto page = [](const std::string& base) {
+        std::string links;
+        for (int i = 0; i < 20; ++i)
+            links += i % 2 ? "<link rel=\"stylesheet\" type=\"text/css\" href=\"s" + std::to_string(i) + ".css\">"
+                           : "<link rel=stylesheet type=text/css href=s" + std::to_string(i) + ".css>";
+        return "Version:0.9\r\nSourceURL:" + base + "page.html\r\n<html><head>" + links +
+               "</head><body><P>text</P></body></html>";
+    };
+    {
+        CHtmlImport imp(W(page(server.Base())));
+        EXPECT_EQ(FirstTextColour(imp), 0x0000FFu);
+    }
+    EXPECT_EQ(server.Requests(), 8);
+    const auto start = std::chrono::steady_clock::now();
+    {
+        CHtmlImport imp(W(page(silentBase)));
+        EXPECT_EQ(FirstTextColour(imp), 0u);
+    }
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_LT(seconds, 15.0) << "pasting with a silent host";
+    ::close(silent);
 }
 
 } // namespace

@@ -717,15 +717,16 @@ bool vx::ReadWholeFile(std::string_view nativePath, std::string& bytes, size_t m
     struct stat st;
     if (fstat(fd, &st) != 0)
         return fail(ErrorFor(errno, path));
-    if (S_ISDIR(st.st_mode))
+    // Only a regular file: a FIFO would hang the reader waiting for a writer, a device such as
+    // /dev/zero feed it to its cap.
+    if (!S_ISREG(st.st_mode))
         return fail(ERROR_ACCESS_DENIED);
-    if (S_ISREG(st.st_mode) && std::uint64_t(st.st_size) > maxBytes)
+    if (std::uint64_t(st.st_size) > maxBytes)
         return fail(ERROR_FILE_TOO_LARGE);
     const int fl = fcntl(fd, F_GETFL);
     if (fl >= 0)
         fcntl(fd, F_SETFL, fl & ~O_NONBLOCK);
-    if (S_ISREG(st.st_mode))
-        bytes.reserve(size_t(st.st_size));
+    bytes.reserve(size_t(st.st_size));
     // Read to the end rather than trust the size: the file may grow, or report none.
     char chunk[16 * 1024];
     for (;;) {

@@ -3,9 +3,14 @@
 #include "vx/base/codepage.h"
 #include "vx/base/error.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
+#include <ctime>
 #include <cstdlib>
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -55,6 +60,61 @@ bool AtomicFile::Fail(int err)
     return false;
 }
 
+FileCheck CheckReadableFile(const std::string& path, std::uint64_t maxBytes)
+{
+    struct stat st;
+    if (path.empty() || ::stat(path.c_str(), &st) != 0)
+        return FileCheck::Missing;
+    if (!S_ISREG(st.st_mode))
+        return FileCheck::NotAFile;
+    return std::uint64_t(st.st_size) > maxBytes ? FileCheck::TooLarge : FileCheck::Ok;
+}
+
+const char16_t* FileCheckReason(FileCheck check)
+{
+    switch (check) {
+    case FileCheck::Ok: return u"";
+    case FileCheck::Missing: return u"the file cannot be found";
+    case FileCheck::NotAFile: return u"it is not a regular file";
+    case FileCheck::TooLarge: return u"the file is too large";
+    }
+    return u"";
+}
+
+namespace {
+
+// Temporary files of this pattern that no writer holds any more (a killed program's) are
+// removed before a new one is made beside them. A writer holds its file locked from the moment
+// it is made until after the rename; one made a moment ago may not hold it yet, so only files
+// older than a minute are taken.
+void RemoveStaleTemporaries(const std::string& folder, const std::string& name)
+{
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir)
+        return;
+    const std::string prefix = "." + name + ".";
+    const time_t now = ::time(nullptr);
+    while (const dirent* e = ::readdir(dir)) {
+        const std::string entry = e->d_name;
+        if (entry.size() != prefix.size() + 6 || entry.compare(0, prefix.size(), prefix) != 0)
+            continue;
+        const std::string tail = entry.substr(prefix.size());
+        if (!std::all_of(tail.begin(), tail.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)); }))
+            continue;
+        const int fd = ::openat(::dirfd(dir), entry.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
+        if (fd < 0)
+            continue;
+        struct stat st;
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() && now - st.st_mtime > 60 &&
+            ::flock(fd, LOCK_EX | LOCK_NB) == 0)
+            ::unlinkat(::dirfd(dir), entry.c_str(), 0);
+        ::close(fd);
+    }
+    ::closedir(dir);
+}
+
+} // namespace
+
 bool AtomicFile::Open(const std::string& targetPath)
 {
     Abandon();
@@ -66,11 +126,15 @@ bool AtomicFile::Open(const std::string& targetPath)
     const size_t slash = targetPath.rfind('/');
     const std::string folder = slash == std::string::npos ? "." : targetPath.substr(0, slash + 1);
     const std::string name = slash == std::string::npos ? targetPath : targetPath.substr(slash + 1);
+    RemoveStaleTemporaries(folder, name);
     std::string pattern = (slash == std::string::npos ? std::string() : folder) + "." + name + ".XXXXXX";
     fd_ = mkstemp(pattern.data());
     if (fd_ < 0)
         return Fail(errno);
     temp_ = pattern;
+    // Held until the rename, through a descriptor of its own: the file is in use, not stale.
+    ::flock(fd_, LOCK_EX | LOCK_NB);
+    lock_ = ::fcntl(fd_, F_DUPFD_CLOEXEC, 0);
     struct stat st;
     if (stat(targetPath.c_str(), &st) == 0) {
         mode_ = st.st_mode & 07777;
@@ -80,6 +144,13 @@ bool AtomicFile::Open(const std::string& targetPath)
         mode_ = 0666 & ~mask;
     }
     return true;
+}
+
+void AtomicFile::ReleaseLock()
+{
+    if (lock_ >= 0)
+        close(lock_);
+    lock_ = -1;
 }
 
 bool AtomicFile::Write(const void* data, size_t size)
@@ -112,15 +183,18 @@ bool AtomicFile::Commit()
         const int err = errno;
         unlink(temp_.c_str());
         temp_.clear();
+        ReleaseLock();
         return Fail(err);
     }
     if (rename(temp_.c_str(), target_.c_str()) != 0) {
         const int err = errno;
         unlink(temp_.c_str());
         temp_.clear();
+        ReleaseLock();
         return Fail(err);
     }
     temp_.clear();
+    ReleaseLock();
     if (!syncFolder_)
         return true;
     // The rename itself reaches the disk with the folder.
@@ -144,6 +218,7 @@ void AtomicFile::Abandon()
         unlink(temp_.c_str());
         temp_.clear();
     }
+    ReleaseLock();
 }
 
 bool WriteFileAtomically(const std::string& targetPath, std::string_view bytes)

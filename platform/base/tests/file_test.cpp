@@ -898,6 +898,7 @@ TEST_F(FileOps, ReadWholeFileRespectsTheLimit)
 {
     WriteAll(P("ten"), "0123456789");
     ASSERT_EQ(mkdir(P("folder").c_str(), 0755), 0);
+    ASSERT_EQ(mkfifo(P("fifo").c_str(), 0600), 0);
     struct Case {
         std::string path;
         size_t limit;
@@ -907,7 +908,9 @@ TEST_F(FileOps, ReadWholeFileRespectsTheLimit)
         {P("ten"), 100, true, ERROR_SUCCESS},
         {P("ten"), 10, true, ERROR_SUCCESS},
         {P("ten"), 9, false, 223},
-        {"/dev/zero", 4096, false, 223}, // no size to trust and no end
+        // No regular file: a device has no size to trust and no end, a FIFO would wait for a writer.
+        {"/dev/zero", 4096, false, ERROR_ACCESS_DENIED},
+        {P("fifo"), 100, false, ERROR_ACCESS_DENIED},
         {P("gone"), 100, false, ERROR_FILE_NOT_FOUND},
         {P("folder"), 100, false, ERROR_ACCESS_DENIED},
     };

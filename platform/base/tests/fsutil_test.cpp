@@ -5,6 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <cstring>
+#include <ctime>
+#include <fcntl.h>
 #include <fstream>
 #include <sstream>
 #include <sys/stat.h>
@@ -92,4 +96,47 @@ TEST_F(FsUtil, UserTempFolderIsPrivate)
         setenv("TMPDIR", savedValue.c_str(), 1);
     else
         unsetenv("TMPDIR");
+}
+
+// A killed writer leaves its hidden temporary file beside the target: the next write to that
+// target removes it, but never one that a live writer still holds, nor one made a moment ago,
+// nor a file of another pattern.
+TEST_F(FsUtil, StaleTemporariesOfAKilledWriterAreRemovedByTheNextWrite)
+{
+    const std::string target = dir + "/out.pdf";
+    auto make = [&](const std::string& name, bool old) {
+        WriteAll(dir + "/" + name, "partial");
+        if (old) {
+            const timespec times[2] = {{std::time(nullptr) - 3600, 0}, {std::time(nullptr) - 3600, 0}};
+            ASSERT_EQ(::utimensat(AT_FDCWD, (dir + "/" + name).c_str(), times, 0), 0);
+        }
+    };
+    make(".out.pdf.Ab12Cd", true);   // stale
+    make(".out.pdf.Zz9999", false);  // young
+    make(".out.pdf.TooLong1", true); // not of the pattern
+    make(".other.pdf.Ab12Cd", true); // another target's
+    vx::AtomicFile live;
+    ASSERT_TRUE(live.Open(target));
+    ASSERT_TRUE(live.Write("live"));
+    // The live writer's file is as old as a stale one, but locked.
+    std::string liveTemp;
+    for (const auto& e : std::filesystem::directory_iterator(dir)) {
+        const std::string n = e.path().filename().string();
+        if (n.rfind(".out.pdf.", 0) == 0 && n != ".out.pdf.Ab12Cd" && n != ".out.pdf.Zz9999" && n != ".out.pdf.TooLong1")
+            liveTemp = n;
+    }
+    ASSERT_FALSE(liveTemp.empty());
+    const timespec times[2] = {{std::time(nullptr) - 3600, 0}, {std::time(nullptr) - 3600, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, (dir + "/" + liveTemp).c_str(), times, 0), 0);
+
+    ASSERT_TRUE(vx::WriteFileAtomically(target, "whole"));
+    struct stat st;
+    EXPECT_NE(::stat((dir + "/.out.pdf.Ab12Cd").c_str(), &st), 0) << "the stale one stays";
+    EXPECT_EQ(::stat((dir + "/.out.pdf.Zz9999").c_str(), &st), 0);
+    EXPECT_EQ(::stat((dir + "/.out.pdf.TooLong1").c_str(), &st), 0);
+    EXPECT_EQ(::stat((dir + "/.other.pdf.Ab12Cd").c_str(), &st), 0);
+    EXPECT_EQ(::stat((dir + "/" + liveTemp).c_str(), &st), 0) << "a live writer's file was taken";
+    EXPECT_EQ(ReadAll(target), "whole");
+    ASSERT_TRUE(live.Commit());
+    EXPECT_EQ(ReadAll(target), "live");
 }

@@ -11,7 +11,12 @@
 #include <mdbtools.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
 
 #include <algorithm>
 #include <cstring>
@@ -392,8 +397,74 @@ private:
 
 } // namespace
 
+namespace {
+
+// The library reads past its buffers on some damaged files (rows whose offsets the checks above
+// do not see). So the file is first walked whole, as the reads will walk it, in a child process
+// that may die: a file that kills it, or keeps it busy too long, is not handed to the library
+// in this process.
+void ProbeInChild(const std::string& path)
+{
+    constexpr int kProbeSeconds = 30;
+    std::fflush(nullptr);
+    const pid_t pid = ::fork();
+    if (pid < 0)
+        return; // no child to be had: the checks above are all there is
+    if (pid == 0) {
+        // 0 when walked, or when refused with an error the reads will give again; anything else
+        // (a signal, a sanitizer's exit) is a file the library cannot take.
+        int status = 0;
+        try {
+            MdbFile f;
+            Open(path, &f);
+            for (guint i = 0; i < f.h->num_catalog; ++i) {
+                auto* e = static_cast<MdbCatalogEntry*>(g_ptr_array_index(f.h->catalog, i));
+                if (e->object_type != MDB_TABLE || e->table_pg > 0xFFFFFFu ||
+                    !PageReader(path).TableIsSound(std::uint32_t(e->table_pg)))
+                    continue;
+                MdbTable t;
+                t.t = mdb_read_table(e);
+                if (!t.t || !mdb_read_columns(t.t))
+                    continue;
+                const guint ncols = t.t->num_cols;
+                std::vector<std::vector<char>> bound(ncols, std::vector<char>(kBindBytes + 1, '\0'));
+                std::vector<int> lengths(ncols, 0);
+                for (guint c = 0; c < ncols; ++c)
+                    mdb_bind_column(t.t, int(c + 1), bound[c].data(), &lengths[c]);
+                mdb_rewind_table(t.t);
+                std::size_t rows = 0;
+                while (mdb_fetch_row(t.t) && (ncols == 0 || ++rows <= kMaxCells / ncols)) {
+                }
+            }
+        } catch (const ComError&) {
+        } catch (...) {
+            status = 2;
+        }
+        ::_exit(status);
+    }
+    int status = 0;
+    for (int waited = 0;; ++waited) {
+        const pid_t done = ::waitpid(pid, &status, WNOHANG);
+        if (done == pid)
+            break;
+        if (done < 0 && errno != EINTR)
+            return;
+        if (waited >= kProbeSeconds * 100) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, &status, 0);
+            ThrowComError(E_FAIL, u"The database '" + vx::WidePath(path) + u"' takes too long to read.");
+        }
+        ::usleep(10000);
+    }
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        Unrecognized(path);
+}
+
+} // namespace
+
 std::unique_ptr<Provider> OpenAccessProvider(const ProviderRequest& req)
 {
+    ProbeInChild(req.dataSource);
     // Opened once now, so that a damaged file fails at Open as Jet's does.
     MdbFile f;
     Open(req.dataSource, &f);

@@ -2,6 +2,7 @@
 #include "engine.h"
 #include "providers.h"
 
+#include "vx/base/codepage.h"
 #include "vx/base/crt.h"
 #include "vx/base/fsutil.h"
 #include "vx/data/error.h"
@@ -251,10 +252,51 @@ TableSchema DescribeByReading(Provider& provider, std::u16string_view name)
     return s;
 }
 
+void ReadBudget::Refuse(const std::u16string& why) const
+{
+    const std::u16string what = table_.empty() ? u"A sheet of '" + file_ + u"'"
+                                : u"The table '" + table_ + (file_.empty() ? u"'" : u"' of '" + file_ + u"'");
+    ThrowComError(E_FAIL, what + u" is too large to read: " + why + u".");
+}
+
+void ReadBudget::AddRow(std::size_t values)
+{
+    if (++rows_ > kMaxTableRows)
+        Refuse(u"more than " + vx::FromUtf8(std::to_string(kMaxTableRows)) + u" rows");
+    cells_ += values;
+    if (cells_ > kMaxTableCells)
+        Refuse(u"more than " + vx::FromUtf8(std::to_string(kMaxTableCells)) + u" values");
+}
+
+void ReadBudget::CheckGrid(std::size_t rows, std::size_t columns)
+{
+    if (rows > kMaxTableRows)
+        Refuse(u"more than " + vx::FromUtf8(std::to_string(kMaxTableRows)) + u" rows");
+    if (columns != 0 && rows > kMaxTableCells / columns)
+        Refuse(u"more than " + vx::FromUtf8(std::to_string(kMaxTableCells)) + u" values");
+}
+
+void ReadBudget::AddBytes(std::uint64_t bytes)
+{
+    bytes_ += bytes;
+    if (bytes_ > kMaxTableBytes)
+        Refuse(u"more than " + vx::FromUtf8(std::to_string(kMaxTableBytes >> 20)) + u" MiB of values");
+}
+
+std::uint64_t ReadBudget::BytesOf(const Variant& value)
+{
+    if (value.vt() == VT_BSTR)
+        return value.AsString().size() * sizeof(char16_t);
+    if (value.vt() == (VT_ARRAY | VT_UI1))
+        return value.AsBytes().size();
+    return 0;
+}
+
 SourceRead ReadSourceFile(const std::string& path, std::uint64_t maxBytes, std::string& bytes)
 {
     bytes.clear();
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Not blocking in the open itself: a FIFO given as the source must not hang the reader.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0)
         return SourceRead::Missing;
     struct stat st {};

@@ -53,6 +53,34 @@ std::vector<TableInfo> SortedByName(std::vector<TableInfo> tables);
 // The schema of a table whose columns only a read tells: its columns as read.
 TableSchema DescribeByReading(Provider& provider, std::u16string_view name);
 
+// What one read of a table may make, far beyond any label's data and well short of what would
+// exhaust the machine: rows, cells (rows times columns) and the bytes of text and binary values
+// held. A read over one is refused whole (E_FAIL), with a message naming the table.
+constexpr std::size_t kMaxTableRows = std::size_t(1) << 20;
+constexpr std::size_t kMaxTableCells = std::size_t(4) << 20;
+constexpr std::uint64_t kMaxTableBytes = std::uint64_t(256) << 20;
+
+class ReadBudget {
+public:
+    explicit ReadBudget(std::u16string table, std::u16string file = {})
+        : table_(std::move(table)), file_(std::move(file))
+    {
+    }
+    // A row of that many values; throws when the table grows past a cap.
+    void AddRow(std::size_t values);
+    // Before a grid of rows x columns is made.
+    void CheckGrid(std::size_t rows, std::size_t columns);
+    void AddBytes(std::uint64_t bytes);
+    // The held size of a value, as AddBytes counts it.
+    static std::uint64_t BytesOf(const Variant& value);
+    [[noreturn]] void Refuse(const std::u16string& why) const;
+
+private:
+    std::u16string table_, file_;
+    std::size_t rows_ = 0, cells_ = 0;
+    std::uint64_t bytes_ = 0;
+};
+
 // A source file read whole: only a regular file, at most maxBytes.
 enum class SourceRead { Ok, Missing, TooLarge };
 SourceRead ReadSourceFile(const std::string& path, std::uint64_t maxBytes, std::string& bytes);

@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 #include <charconv>
+#include <chrono>
 #include <cmath>
 #include <map>
 
@@ -263,6 +264,66 @@ private:
     std::u16string_view rest_;
 };
 
+// A value larger than this is refused by SQLite itself (SQLITE_TOOBIG), before it is made.
+constexpr int kMaxValueBytes = 64 << 20;
+// A read that runs longer is stopped through the progress handler (a view over a cross join).
+constexpr int kMaxReadSeconds = 15;
+
+// One bounded read of rows: the shared caps on rows, values and bytes, a time limit and the
+// length limit, each refused with a message naming the table.
+class BoundedRead {
+public:
+    BoundedRead(sqlite3* db, std::u16string table)
+        : db_(db), budget_(table),
+          deadline_(std::chrono::steady_clock::now() + std::chrono::seconds(kMaxReadSeconds))
+    {
+        sqlite3_progress_handler(db_, 4096, &BoundedRead::Progress, this);
+    }
+    ~BoundedRead() { sqlite3_progress_handler(db_, 0, nullptr, nullptr); }
+    BoundedRead(const BoundedRead&) = delete;
+    BoundedRead& operator=(const BoundedRead&) = delete;
+
+    // True for a row, false at the end.
+    bool Step(sqlite3_stmt* stmt)
+    {
+        const int rc = sqlite3_step(stmt);
+        if (rc == SQLITE_ROW)
+            return true;
+        if (rc == SQLITE_DONE)
+            return false;
+        if (rc == SQLITE_INTERRUPT && expired_)
+            budget_.Refuse(u"reading it took more than " + vx::FromUtf8(std::to_string(kMaxReadSeconds)) + u" seconds");
+        if ((rc & 0xFF) == SQLITE_TOOBIG)
+            budget_.Refuse(u"a value is larger than " + vx::FromUtf8(std::to_string(kMaxValueBytes >> 20)) + u" MiB");
+        if ((rc & 0xFF) == SQLITE_NOMEM)
+            budget_.Refuse(u"it needs more memory than there is");
+        Fail(db_, rc);
+    }
+    void Add(const RowData& row)
+    {
+        budget_.AddRow(row.values.size());
+        std::uint64_t bytes = 0;
+        for (const Variant& v : row.values)
+            bytes += ReadBudget::BytesOf(v);
+        budget_.AddBytes(bytes);
+    }
+
+private:
+    static int Progress(void* self)
+    {
+        auto* read = static_cast<BoundedRead*>(self);
+        if (std::chrono::steady_clock::now() < read->deadline_)
+            return 0;
+        read->expired_ = true;
+        return 1;
+    }
+
+    sqlite3* db_;
+    ReadBudget budget_;
+    std::chrono::steady_clock::time_point deadline_;
+    bool expired_ = false;
+};
+
 std::u16string ColumnText(sqlite3_stmt* s, int i)
 {
     const void* p = sqlite3_column_text16(s, i);
@@ -427,12 +488,14 @@ public:
         if (rowid)
             rs.baseTable = schema.name;
         std::int64_t key = 0;
-        while (st.Step()) {
+        BoundedRead read(db_, schema.name);
+        while (read.Step(st.get())) {
             RowData row;
             row.values.reserve(std::size_t(n));
             for (int i = 0; i < n; ++i)
                 row.values.push_back(ValueOf(st.get(), i + offset, rs.columns[std::size_t(i)].type));
             row.key = rowid ? sqlite3_column_int64(st.get(), 0) : ++key;
+            read.Add(row);
             rs.rows.push_back(std::move(row));
         }
         if (!rs.baseTable.empty() && writable_)
@@ -578,11 +641,13 @@ public:
             rs.columns.push_back(std::move(c));
         }
         std::int64_t key = 0;
-        while (st.Step()) {
+        BoundedRead read(db_, std::u16string(sql.substr(0, 60)));
+        while (read.Step(st.get())) {
             RowData row;
             for (int i = 0; i < n; ++i)
                 row.values.push_back(ValueOf(st.get(), i, rs.columns[std::size_t(i)].type));
             row.key = ++key;
+            read.Add(row);
             rs.rows.push_back(std::move(row));
         }
         return rs;
@@ -950,7 +1015,7 @@ sqlite3* OpenDatabase(const std::string& path, bool writable, bool create)
     // Files come from anywhere: no trust in their schema, checks on every page.
     sqlite3_db_config(db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
     sqlite3_db_config(db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
-    sqlite3_limit(db, SQLITE_LIMIT_LENGTH, 256 << 20);
+    sqlite3_limit(db, SQLITE_LIMIT_LENGTH, kMaxValueBytes);
     sqlite3_busy_timeout(db, 2000);
     char* err = nullptr;
     rc = sqlite3_exec(db, "PRAGMA cell_size_check = ON; PRAGMA foreign_keys = ON; SELECT count(*) FROM sqlite_master;",

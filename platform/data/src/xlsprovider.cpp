@@ -31,6 +31,30 @@ struct XlsHandle {
     ThrowComError(E_FAIL, u"External table is not in the expected format: '" + vx::WidePath(path) + u"'.");
 }
 
+// The library makes cells for every sheet by the dimensions the file states, already when it
+// only reads the sheet names: a file of kilobytes stating 65535 x 255 takes it seconds and half a
+// gigabyte. So the DIMENSIONS records (type 0x0200, 14 bytes: first and last row, first and last
+// column, a zero word) are looked for in the file first: a sheet stated larger than a table may
+// be has the file refused before the library sees it.
+void CheckStatedDimensions(const std::string& path)
+{
+    std::string bytes;
+    if (ReadSourceFile(path, kMaxXlsBytes, bytes) != SourceRead::Ok)
+        return;
+    auto u16 = [&](std::size_t at) { return unsigned(std::uint8_t(bytes[at])) | unsigned(std::uint8_t(bytes[at + 1])) << 8; };
+    auto u32 = [&](std::size_t at) { return std::uint32_t(u16(at)) | std::uint32_t(u16(at + 2)) << 16; };
+    const std::string tag("\x00\x02\x0e\x00", 4);
+    for (std::size_t at = bytes.find(tag); at != std::string::npos && at + 18 <= bytes.size(); at = bytes.find(tag, at + 1)) {
+        const std::uint32_t firstRow = u32(at + 4), lastRow = u32(at + 8);
+        const unsigned firstCol = u16(at + 12), lastCol = u16(at + 14), reserved = u16(at + 16);
+        // Only what reads as a record of the format: rows and columns in order, at most 256
+        // columns, the reserved word zero.
+        if (reserved != 0 || firstRow > lastRow || firstCol > lastCol || lastCol > 256 || lastCol == 0)
+            continue;
+        ReadBudget(std::u16string(), vx::WidePath(path)).CheckGrid(lastRow, lastCol);
+    }
+}
+
 void Open(const std::string& path, XlsHandle* x, bool infoOnly)
 {
     struct stat st {};
@@ -38,6 +62,7 @@ void Open(const std::string& path, XlsHandle* x, bool infoOnly)
         ThrowComError(E_FAIL, u"Could not find file '" + vx::WidePath(path) + u"'.");
     if (std::uint64_t(st.st_size) > kMaxXlsBytes)
         ThrowComError(E_FAIL, u"The file '" + vx::WidePath(path) + u"' is too large to be read.");
+    CheckStatedDimensions(path);
     int rc = infoOnly ? freexl_open_info(path.c_str(), &x->h) : freexl_open(path.c_str(), &x->h);
     if (rc != FREEXL_OK)
         Damaged(path);
@@ -97,15 +122,20 @@ SheetGrid ReadSheet(const std::string& path, const std::u16string& sheet)
             which = i;
     if (which == names.size())
         Damaged(path);
-    XlsHandle x;
-    Open(path, &x, false);
     unsigned int rows = 0;
     unsigned short cols = 0;
+    XlsHandle x;
+    Open(path, &x, false);
     if (freexl_select_active_worksheet(x.h, static_cast<unsigned short>(which)) != FREEXL_OK ||
         freexl_worksheet_dimensions(x.h, &rows, &cols) != FREEXL_OK)
         Damaged(path);
+    // The dimensions are the file's claim: a sheet without columns holds nothing, whatever its
+    // rows, and the grid is made only within the caps of a table.
+    if (cols == 0)
+        rows = 0;
     if (rows != 0 && cols > kMaxXlsCells / rows)
         ThrowComError(E_FAIL, u"The sheet '" + sheet + u"' has too many cells to be read as a table.");
+    ReadBudget(SheetTableName(sheet), vx::WidePath(path)).CheckGrid(rows, cols);
     SheetGrid grid(rows, std::vector<Variant>(cols));
     for (unsigned int r = 0; r < rows; ++r)
         for (unsigned short c = 0; c < cols; ++c) {

@@ -7,12 +7,14 @@
 
 #include <libxml/parser.h>
 #include <libxml/tree.h>
+#include <libxml/xmlreader.h>
 #include <zip.h>
 
 #include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 
 namespace vx::data {
@@ -97,6 +99,62 @@ DocPtr ParseXml(const std::string& text)
         return nullptr;
     return DocPtr(xmlReadMemory(text.data(), int(text.size()), nullptr, nullptr,
                                 XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING));
+}
+
+struct ReaderFreer {
+    void operator()(xmlTextReader* r) const { xmlFreeTextReader(r); }
+};
+
+bool IsName(const xmlChar* name, const char* local) { return name && xmlStrcmp(name, BAD_CAST local) == 0; }
+
+// Streams a part instead of building its whole tree (a tree takes far more memory than its
+// text): each element named item under the root, or under the root's first child named
+// container when one is given, is expanded alone, handed to each and freed once passed.
+// 1 when the part was read whole, 0 when it is not readable XML or has another root, -1 when
+// each stopped it.
+int StreamItems(const std::string& text, const char* root, const char* container, const char* item,
+                const std::function<bool(const xmlNode*)>& each)
+{
+    if (text.size() > std::size_t(INT_MAX))
+        return 0;
+    std::unique_ptr<xmlTextReader, ReaderFreer> reader(xmlReaderForMemory(
+        text.data(), int(text.size()), nullptr, nullptr, XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING));
+    xmlTextReader* r = reader.get();
+    if (!r)
+        return 0;
+    const int itemDepth = container ? 2 : 1;
+    bool rootSeen = false, entered = false;
+    int rc = xmlTextReaderRead(r);
+    while (rc == 1) {
+        if (xmlTextReaderNodeType(r) == XML_READER_TYPE_ELEMENT) {
+            const int depth = xmlTextReaderDepth(r);
+            const xmlChar* local = xmlTextReaderConstLocalName(r);
+            if (depth == 0) {
+                if (!IsName(local, root))
+                    return 0;
+                rootSeen = true;
+            } else if (container && depth == 1) {
+                if (!entered && IsName(local, container)) {
+                    entered = true;
+                } else {
+                    rc = xmlTextReaderNext(r);
+                    continue;
+                }
+            } else if (depth == itemDepth) {
+                if (IsName(local, item)) {
+                    const xmlNode* n = xmlTextReaderExpand(r);
+                    if (!n)
+                        return 0;
+                    if (!each(n))
+                        return -1;
+                }
+                rc = xmlTextReaderNext(r);
+                continue;
+            }
+        }
+        rc = xmlTextReaderRead(r);
+    }
+    return rc == 0 && rootSeen ? 1 : 0;
 }
 
 bool Is(const xmlNode* n, const char* local)
@@ -331,16 +389,17 @@ bool ReadXlsxSheet(std::string_view bytes, std::u16string_view sheet, const Xlsx
     bool found = false;
     std::vector<std::u16string> strings;
     if (ReadPart(wb.zip.get(), "xl/sharedStrings.xml", limits.maxPartBytes, &text, &found)) {
-        DocPtr doc = ParseXml(text);
-        const xmlNode* root = doc ? xmlDocGetRootElement(doc.get()) : nullptr;
-        if (!Is(root, "sst"))
+        const int read = StreamItems(text, "sst", nullptr, "si", [&](const xmlNode* si) {
+            if (strings.size() >= limits.maxStrings)
+                return false;
+            strings.push_back(vx::FromUtf8(StringItem(si)));
+            return true;
+        });
+        if (read < 0)
+            return Fail(error, u"The workbook has too many strings (more than " +
+                                   vx::FromUtf8(std::to_string(limits.maxStrings)) + u").");
+        if (read == 0)
             return Fail(error, u"The shared strings are not readable XML.");
-        for (const xmlNode* si = root->children; si; si = si->next)
-            if (Is(si, "si")) {
-                if (strings.size() >= limits.maxStrings)
-                    return Fail(error, u"The workbook has too many strings.");
-                strings.push_back(vx::FromUtf8(StringItem(si)));
-            }
     } else if (found) {
         return Fail(error, u"The shared strings are damaged or too large.");
     }
@@ -372,12 +431,6 @@ bool ReadXlsxSheet(std::string_view bytes, std::u16string_view sheet, const Xlsx
 
     if (!ReadPart(wb.zip.get(), wb.parts[which], limits.maxPartBytes, &text, &found))
         return Fail(error, found ? u"The sheet is damaged or too large." : u"The sheet's part is missing.");
-    DocPtr doc = ParseXml(text);
-    text.clear();
-    text.shrink_to_fit();
-    const xmlNode* root = doc ? xmlDocGetRootElement(doc.get()) : nullptr;
-    if (!Is(root, "worksheet"))
-        return Fail(error, u"The sheet is not readable XML.");
 
     struct Cell {
         std::size_t row, col;
@@ -387,19 +440,26 @@ bool ReadXlsxSheet(std::string_view bytes, std::u16string_view sheet, const Xlsx
     std::vector<Cell> cells;
     std::size_t rows = 0, cols = 0;
     std::size_t nextRow = 0;
-    for (const xmlNode* r = Child(Child(root, "sheetData"), "row"); r; r = r->next) {
-        if (!Is(r, "row"))
-            continue;
+    std::u16string problem;
+    auto refuse = [&](std::u16string why) {
+        problem = std::move(why);
+        return false;
+    };
+    auto tooLarge = [&] {
+        return refuse(u"The sheet has too many cells (more than " + vx::FromUtf8(std::to_string(limits.maxCells)) +
+                      u").");
+    };
+    const int read = StreamItems(text, "worksheet", "sheetData", "row", [&](const xmlNode* r) {
         std::size_t rowIndex = nextRow;
         std::size_t n = 0;
         std::string rattr = Attr(r, "r");
         if (!rattr.empty()) {
             if (!ParseCount(rattr, kMaxRows, &n) || n == 0)
-                return Fail(error, u"The sheet has a row out of range.");
+                return refuse(u"The sheet has a row out of range.");
             rowIndex = n - 1;
         }
         if (rowIndex >= kMaxRows)
-            return Fail(error, u"The sheet has a row out of range.");
+            return refuse(u"The sheet has a row out of range.");
         nextRow = rowIndex + 1;
         std::size_t nextCol = 0;
         for (const xmlNode* c = r->children; c; c = c->next) {
@@ -408,9 +468,9 @@ bool ReadXlsxSheet(std::string_view bytes, std::u16string_view sheet, const Xlsx
             std::size_t col = nextCol, row = rowIndex;
             std::string ref = Attr(c, "r");
             if (!ref.empty() && !ParseRef(ref, &col, &row))
-                return Fail(error, u"The sheet has a cell reference out of range.");
+                return refuse(u"The sheet has a cell reference out of range.");
             if (col >= kMaxColumns)
-                return Fail(error, u"The sheet has a cell reference out of range.");
+                return refuse(u"The sheet has a cell reference out of range.");
             nextCol = col + 1;
             std::string t = Attr(c, "t");
             const xmlNode* v = Child(c, "v");
@@ -418,7 +478,7 @@ bool ReadXlsxSheet(std::string_view bytes, std::u16string_view sheet, const Xlsx
             if (t == "s") {
                 std::size_t index = 0;
                 if (!v || !ParseCount(Text(v), SIZE_MAX, &index) || index >= strings.size())
-                    return Fail(error, u"The sheet names a shared string that is not there.");
+                    return refuse(u"The sheet names a shared string that is not there.");
                 value = Variant::Bstr(strings[index]);
             } else if (t == "inlineStr") {
                 if (const xmlNode* is = Child(c, "is"))
@@ -456,13 +516,22 @@ bool ReadXlsxSheet(std::string_view bytes, std::u16string_view sheet, const Xlsx
                 continue;
             rows = std::max(rows, row + 1);
             cols = std::max(cols, col + 1);
-            if (cells.size() >= limits.maxCells)
-                return Fail(error, u"The sheet has too many cells.");
+            // The used range, not only the cells found, is what the table is made of.
+            if (cells.size() >= limits.maxCells || (cols > limits.maxCells / rows))
+                return tooLarge();
             cells.push_back(Cell{row, col, std::move(value)});
         }
-    }
+        return true;
+    });
+    text.clear();
+    text.shrink_to_fit();
+    if (read < 0)
+        return Fail(error, problem);
+    if (read == 0)
+        return Fail(error, u"The sheet is not readable XML.");
     if (rows != 0 && cols > limits.maxCells / rows)
-        return Fail(error, u"The sheet has too many cells.");
+        return Fail(error, u"The sheet has too many cells (more than " + vx::FromUtf8(std::to_string(limits.maxCells)) +
+                               u").");
     grid->assign(rows, std::vector<Variant>(cols));
     for (auto& c : cells)
         (*grid)[c.row][c.col] = std::move(c.value);

@@ -3,6 +3,7 @@
 #include "fixture.h"
 
 #include "vx/data/xlsxreader.h"
+#include "vx/testing/bounded.h"
 #include "vx/testing/testpaths.h"
 
 #include <zip.h>
@@ -292,6 +293,108 @@ TEST_F(XlsxTest, OldWorkbooksThatFreexlCannotReadFail)
                     u";Extended Properties=\"Excel 8.0;HDR=YES;MaxScanRows=0;IMEX=1\"");
         });
         EXPECT_EQ(hr, E_FAIL) << what;
+    }
+}
+
+// Workbooks of kilobytes that claim gigabytes: the used range, the shared strings and the cells
+// are checked against the caps of a table while the file is read, and what the file states is
+// checked against what it holds. Each read runs in a child of its own: it must be refused in
+// seconds, within hundreds of MB, with a message that names the file and the cause.
+TEST_F(XlsxTest, SmallWorkbooksThatClaimHugeTablesAreRefused)
+{
+    auto repeat = [](const std::string& unit, std::size_t n) {
+        std::string out;
+        out.reserve(unit.size() * n);
+        for (std::size_t i = 0; i < n; ++i)
+            out += unit;
+        return out;
+    };
+    std::string rows;
+    const std::string row = "<row>" + repeat("<c><v>1</v></c>", 100) + "</row>";
+    rows = repeat(row, 50000);
+    struct Case {
+        const char* what;
+        std::string bytes;
+        const char* reason;
+    } cases[] = {
+        {"two cells a sheet apart",
+         Zip(Workbook({{"S", Sheet("<row r=\"1\"><c r=\"A1\"><v>1</v></c></row>"
+                                   "<row r=\"1048576\"><c r=\"AF1048576\"><v>2</v></c></row>")}})),
+         "too many cells"},
+        {"millions of empty shared strings",
+         Zip(Workbook({{"S", Sheet("<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c></row>")}}, repeat("<si/>", 5000000))),
+         "too many strings"},
+        {"five million cells", Zip(Workbook({{"S", Sheet(rows)}})), "too many cells"},
+    };
+    rows.clear();
+    for (const Case& c : cases) {
+        EXPECT_LT(c.bytes.size(), 1u << 20) << c.what;
+        const std::string path = Write("huge.xlsx", c.bytes);
+        const auto run = vx::test::RunBounded(
+            [&] {
+                try {
+                    return "read " + std::to_string(OpenRs(OpenBook(path), u"SELECT * FROM [S$]")->GetRecordCount());
+                } catch (const ComError& e) {
+                    return vx::ToUtf8(e.Description());
+                }
+            },
+            60, 4096);
+        ASSERT_TRUE(run.exited) << c.what << ": " << run.Describe();
+        EXPECT_NE(run.result.find(c.reason), std::string::npos) << c.what << ": " << run.Describe();
+        EXPECT_NE(run.result.find("huge.xlsx"), std::string::npos) << c.what << ": " << run.Describe();
+        EXPECT_LT(run.seconds, 30) << c.what << ": " << run.Describe();
+        EXPECT_LT(run.peakMb, 900) << c.what << ": " << run.Describe();
+    }
+}
+
+// An .xls whose sheet dimensions lie (the fixture with its DIMENSIONS records patched): refused
+// with the file's name, and a grid past the caps of a table before the library makes its own
+// cells for it (65535 x 255 takes it seconds and half a gigabyte).
+TEST_F(XlsxTest, OldWorkbookDimensionsAreCheckedBeforeTheGridIsMade)
+{
+    std::string bytes = vx::test::ReadAll(std::string(VxTestPath("VX_TEST_SOURCE_DIR")) + "/data/people.xls");
+    ASSERT_FALSE(bytes.empty());
+    auto patched = [&](std::uint32_t lastRow, std::uint16_t lastColumn) {
+        std::string b = bytes;
+        const std::string tag("\x00\x02\x0e\x00", 4);
+        int found = 0;
+        for (std::size_t i = b.find(tag); i != std::string::npos; i = b.find(tag, i + 1), ++found) {
+            for (int k = 0; k < 4; ++k)
+                b[i + 8 + k] = char(lastRow >> (8 * k));
+            b[i + 14] = char(lastColumn & 0xFF);
+            b[i + 15] = char(lastColumn >> 8);
+        }
+        EXPECT_EQ(found, 2);
+        return b;
+    };
+    struct Case {
+        const char* what;
+        std::string bytes;
+        const char* want;
+    } cases[] = {
+        {"130 million rows of no columns", patched(130000000, 0), "lying.xls"},
+        {"130 million rows of three columns", patched(130000000, 3), "lying.xls"},
+        {"the largest sheet the format states", patched(65535, 255), "too large to read"},
+    };
+    for (const Case& c : cases) {
+        const std::string path = Write("lying.xls", c.bytes);
+        const auto run = vx::test::RunBounded(
+            [&] {
+                try {
+                    auto conn = Connection::Create();
+                    conn->PutMode(adModeRead | adModeShareDenyNone);
+                    conn->Open(u"Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + U(path) +
+                               u";Extended Properties=\"Excel 8.0;HDR=YES;MaxScanRows=0;IMEX=1\"");
+                    return "read " + std::to_string(OpenRs(conn, u"SELECT * FROM [People$]")->GetRecordCount());
+                } catch (const ComError& e) {
+                    return vx::ToUtf8(e.Description());
+                }
+            },
+            60, 4096);
+        ASSERT_TRUE(run.exited) << c.what << ": " << run.Describe();
+        EXPECT_NE(run.result.find(c.want), std::string::npos) << c.what << ": " << run.Describe();
+        EXPECT_LT(run.seconds, 5) << c.what << ": " << run.Describe();
+        EXPECT_LT(run.peakMb, 200) << c.what << ": " << run.Describe();
     }
 }
 

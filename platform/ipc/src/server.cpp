@@ -84,6 +84,7 @@ void Unpublish(Listener& l)
 struct RequestServer::Impl {
     struct Client {
         int fd = -1; // kept to wake the thread (shutdown); the thread reads a duplicate
+        pid_t peer = 0;
         std::thread thread;
         std::atomic<bool> done{false};
     };
@@ -99,6 +100,7 @@ struct RequestServer::Impl {
     std::atomic<bool> stopping{false};
     std::atomic<int> frameTimeout{5000};
     std::atomic<int> maxConnections{32};
+    std::atomic<int> maxPerPeer{8};
     std::mutex mutex;
     std::list<Client> clients;
 
@@ -121,7 +123,14 @@ struct RequestServer::Impl {
         Connection conn(fd);
         Session session;
         session.id = ++g_sessionIds;
-        for (;;) {
+        // A connection that sends nothing holds a place others need: its first frame must
+        // begin within the frame time-out too. Between frames a session may wait.
+        pollfd first{fd, POLLIN, 0};
+        int ready;
+        do
+            ready = ::poll(&first, 1, frameTimeout);
+        while (ready < 0 && errno == EINTR);
+        for (bool go = ready > 0; go;) {
             Request request;
             if (!conn.ReceiveRequest(request, frameTimeout, nullptr))
                 break;
@@ -142,15 +151,21 @@ struct RequestServer::Impl {
         const int fd = ::accept4(listenFd, nullptr, nullptr, SOCK_CLOEXEC);
         if (fd < 0)
             return;
-        uid_t uid = 0;
-        if (!PeerUid(fd, uid) || !IsTrustedPeer(uid, ::geteuid())) {
+        ucred cred{};
+        socklen_t len = sizeof(cred);
+        if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0 || len != sizeof(cred) ||
+            !IsTrustedPeer(cred.uid, ::geteuid())) {
             ::close(fd);
             return;
         }
         ReapFinished();
         std::lock_guard<std::mutex> lock(mutex);
+        // One program cannot take every place: the others keep theirs.
+        int fromPeer = 0;
+        for (const Client& c : clients)
+            fromPeer += c.peer == cred.pid && !c.done ? 1 : 0;
         const int dup = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
-        if (int(clients.size()) >= maxConnections || dup < 0) {
+        if (int(clients.size()) >= maxConnections || fromPeer >= maxPerPeer || dup < 0) {
             if (dup >= 0)
                 ::close(dup);
             ::close(fd);
@@ -158,6 +173,7 @@ struct RequestServer::Impl {
         }
         Client& client = clients.emplace_back();
         client.fd = fd;
+        client.peer = cred.pid;
         client.thread = std::thread([this, c = &client, dup] { Serve(c, dup); });
     }
 
@@ -297,6 +313,11 @@ void RequestServer::SetFrameTimeout(int ms)
 void RequestServer::SetMaxConnections(int n)
 {
     impl_->maxConnections = n;
+}
+
+void RequestServer::SetMaxConnectionsPerPeer(int n)
+{
+    impl_->maxPerPeer = n;
 }
 
 std::vector<std::string> RunningInstances(std::string_view role, const std::string& except)

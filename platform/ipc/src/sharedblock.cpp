@@ -1,5 +1,7 @@
 #include "vx/ipc/sharedblock.h"
 
+#include <cerrno>
+
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -63,13 +65,47 @@ bool SharedBlock::Attach(int fd, bool writable, std::size_t maxSize)
         return false;
     struct stat st {};
     // Only a memory file or a plain file is a block; a socket or device passed by a peer is not.
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= 0 ||
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return false;
+    }
+    // A peer that shrinks the file under the mapping would kill us with SIGBUS on the next
+    // read: the block must be sealed against shrinking first (we seal it ourselves when the
+    // sender left that open), and its size is taken only then.
+    int seals = ::fcntl(fd, F_GET_SEALS);
+    if (seals >= 0 && !(seals & F_SEAL_SHRINK) && !(seals & F_SEAL_SEAL)) {
+        ::fcntl(fd, F_ADD_SEALS, F_SEAL_SHRINK);
+        seals = ::fcntl(fd, F_GET_SEALS);
+    }
+    const bool sealed = seals >= 0 && (seals & F_SEAL_SHRINK);
+    if ((!sealed && writable) || ::fstat(fd, &st) != 0 || st.st_size <= 0 ||
         std::uint64_t(st.st_size) > std::uint64_t(maxSize)) {
         ::close(fd);
         return false;
     }
     const std::size_t size = std::size_t(st.st_size);
-    void* p = ::mmap(nullptr, size, writable ? PROT_READ | PROT_WRITE : PROT_READ, MAP_SHARED, fd, 0);
+    void* p = MAP_FAILED;
+    if (sealed) {
+        p = ::mmap(nullptr, size, writable ? PROT_READ | PROT_WRITE : PROT_READ, MAP_SHARED, fd, 0);
+    } else {
+        // A plain file cannot be sealed: its bytes are copied, as far as they are there.
+        p = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        std::size_t got = 0;
+        while (p != MAP_FAILED && got < size) {
+            const ssize_t n = ::pread(fd, static_cast<char*>(p) + got, size - got, off_t(got));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                break;
+            got += std::size_t(n);
+        }
+        if (p != MAP_FAILED && got < size) {
+            ::munmap(p, size);
+            p = MAP_FAILED;
+        }
+        if (p != MAP_FAILED)
+            ::mprotect(p, size, PROT_READ);
+    }
     if (p == MAP_FAILED) {
         ::close(fd);
         return false;

@@ -363,6 +363,75 @@ TEST_F(Ipc, MalformedAndOversizedFramesDropTheConnection)
     EXPECT_EQ(calls, int(std::size(cases))); // only the echoes reached the handler
 }
 
+// Connections that send nothing are dropped after the frame time-out, and one program holds
+// only so many places: a flood of idle connections from one process locks no other one out.
+TEST_F(Ipc, IdleConnectionsAreDroppedAndOnePeerCannotTakeEveryPlace)
+{
+    server.SetFrameTimeout(400);
+    ASSERT_TRUE(StartEcho(server));
+    std::vector<Connection> idle;
+    for (int i = 0; i < 32; ++i)
+        idle.push_back(Connection::ConnectRole("tester"));
+    // Another program gets its answer while this one's places are taken.
+    vx::test::ForkedPeer other;
+    ASSERT_TRUE(other.Start([this](int out, const auto& serve) {
+        const char ok = EchoWorks() ? 'y' : 'n';
+        [[maybe_unused]] ssize_t n = ::write(out, &ok, 1);
+        serve(true);
+    }));
+    EXPECT_EQ(other.Received(), std::vector<std::uint8_t>{'y'});
+    other.Stop();
+    // Every idle one has its end within the time-out, the ones over the cap at once.
+    const auto start = std::chrono::steady_clock::now();
+    int ended = 0;
+    for (Connection& c : idle) {
+        pollfd p{c.Handle(), POLLIN, 0};
+        std::uint8_t byte;
+        ended += c.IsOpen() && ::poll(&p, 1, 3000) == 1 && ::recv(c.Handle(), &byte, 1, 0) == 0 ? 1 : 0;
+    }
+    EXPECT_EQ(ended, 32);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+    // A session that has begun may wait between its frames.
+    Connection session = Connection::ConnectRole("tester");
+    ASSERT_TRUE(session.Call(kEcho, {1}, 3000));
+    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    auto again = session.Call(kEcho, {2}, 3000);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->payload, std::vector<std::uint8_t>{2});
+    EXPECT_TRUE(EchoWorks());
+}
+
+// A received block cannot be shrunk under its reader (the reader would die of SIGBUS): a memory
+// file is sealed when it is attached, a plain file is read as a copy, and a plain file cannot
+// be attached for writing.
+TEST_F(Ipc, ReceivedBlocksCannotShrinkUnderTheReader)
+{
+    SharedBlock sent;
+    ASSERT_TRUE(sent.Create("shrinking", 1 << 16));
+    std::memset(sent.Data(), 0x41, sent.Size());
+    SharedBlock received;
+    ASSERT_TRUE(received.Attach(sent.DupHandle(), true));
+    EXPECT_NE(::ftruncate(sent.Handle(), 0), 0) << "the sender could shrink an attached block";
+    std::size_t sum = 0;
+    for (std::size_t i = 0; i < received.Size(); ++i)
+        sum += received.Data()[i];
+    EXPECT_EQ(sum, std::size_t(0x41) << 16);
+
+    const std::string path = dir.path() + "/plain.bin";
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(fd, 0);
+    const std::string bytes(8192, 'z');
+    ASSERT_EQ(::write(fd, bytes.data(), bytes.size()), ssize_t(bytes.size()));
+    SharedBlock copy;
+    ASSERT_TRUE(copy.Attach(::fcntl(fd, F_DUPFD_CLOEXEC, 0), false));
+    ASSERT_EQ(::ftruncate(fd, 0), 0);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(copy.Data()), copy.Size()), bytes);
+    ASSERT_EQ(::write(fd, bytes.data(), bytes.size()), ssize_t(bytes.size()));
+    SharedBlock writable;
+    EXPECT_FALSE(writable.Attach(::fcntl(fd, F_DUPFD_CLOEXEC, 0), true));
+    ::close(fd);
+}
+
 TEST_F(Ipc, PeerOfAnotherUserIsRefused)
 {
     EXPECT_TRUE(IsTrustedPeer(1000, 1000));

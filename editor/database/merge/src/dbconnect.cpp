@@ -91,22 +91,22 @@ BOOL CDBCtl::BuildFileConnectionString(const CString& path, const CString& fileN
     scan.Format(u";MaxScanRows=%d", m_nMaxScanRows);
     switch (found) {
     case 0: case 1: case 2:
-        text = prefix + path;
+        text = prefix + ConnectionValue(path);
         mode = readOnly ? (adModeRead | adModeShareDenyNone) : (adModeReadWrite | adModeShareDenyNone);
         break;
     case 3: case 4:
-        text = prefix + path + u";Extended Properties=\"" + (found == 3 ? u"Excel 8.0" : u"Excel 12.0") + header + scan +
+        text = prefix + ConnectionValue(path) + u";Extended Properties=\"" + (found == 3 ? u"Excel 8.0" : u"Excel 12.0") + header + scan +
                (readOnly ? ImexEnding(m_nImex) : u";IMEX=2\"");
         mode = readOnly ? (adModeRead | adModeShareDenyNone) : (adModeReadWrite | adModeShareExclusive);
         break;
     case 5: case 6:
-        text = prefix + path + u";Extended Properties=HTML Import";
+        text = prefix + ConnectionValue(path) + u";Extended Properties=HTML Import";
         mode = adModeRead | adModeShareDenyNone;
         break;
     case 7: case 8: {
         // The folder with its trailing separator: the text driver's tables are its files.
         const CString folder = path.Left(path.GetLength() - fileName.GetLength());
-        text = prefix + folder + u";Extended Properties=\"Text" + header + scan +
+        text = prefix + ConnectionValue(folder) + u";Extended Properties=\"Text" + header + scan +
                (unicodeText ? u";CharacterSet=Unicode" : u"") + ImexEnding(m_nImex);
         mode = adModeRead | adModeShareDenyNone;
         break;
@@ -249,7 +249,7 @@ BOOL CDBCtl::CreateDatabase(const CString& path, const CString& tableName, const
     if (!CloseConnection() || !CreateObjects())
         return FALSE;
     try {
-        m_pCatalog->Create((CString(kJetPrefix) + path).View());
+        m_pCatalog->Create((CString(kJetPrefix) + ConnectionValue(path)).View());
         if (!CreateTableWithWorkingColumns(tableName, names, types))
             return FALSE;
         // The catalog's own connection to the new file ends here; the caller connects again.
@@ -281,7 +281,7 @@ BOOL CDBCtl::CompactDatabase(const CString& path)
         // The engine writes a compacted copy of the file under the free name.
         auto source = vx::data::Connection::Create();
         source->PutMode(adModeReadWrite);
-        source->Open((CString(kJetPrefix) + path).View());
+        source->Open((CString(kJetPrefix) + ConnectionValue(path)).View());
         source->Execute(u"VACUUM INTO " + vx::data::QuoteText(free.View()), nullptr, adExecuteNoRecords);
         source->Close();
     } catch (const ComError& e) {

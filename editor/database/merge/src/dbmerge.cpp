@@ -771,6 +771,23 @@ CString CDBMerge::GetColumnName(int index) const
     return m_columns[index];
 }
 
+namespace {
+
+// No label shows more of a field than this; a longer value (a memo of megabytes) is cut here,
+// before the text objects lay it out and draw it glyph by glyph.
+constexpr int kMaxMergedTextLength = 64 * 1024;
+
+void CapMergedText(CString& text)
+{
+    if (text.GetLength() <= kMaxMergedTextLength)
+        return;
+    // A pair of surrogates is kept whole or not at all.
+    const char16_t last = text.View()[kMaxMergedTextLength - 1];
+    text = text.Left(last >= 0xD800 && last <= 0xDBFF ? kMaxMergedTextLength - 1 : kMaxMergedTextLength);
+}
+
+} // namespace
+
 void CDBMerge::GetFieldText(CString& out, const CDBMergeField* field, int format, int trim) const
 {
     out.Empty();
@@ -784,11 +801,13 @@ void CDBMerge::GetFieldText(CString& out, const CDBMergeField* field, int format
         } else {
             out = BufferFieldText(GetMergeFieldName(field));
         }
+        CapMergedText(out);
         return;
     }
     IVxDatabaseDocument* doc = GetDatabaseDocument();
     if (!doc) {
         out = field->m_value;
+        CapMergedText(out);
         return;
     }
     if (!doc->IsTableOpen())
@@ -801,6 +820,7 @@ void CDBMerge::GetFieldText(CString& out, const CDBMergeField* field, int format
     } else {
         out = FieldValueText(field->m_fieldName, format);
     }
+    CapMergedText(out);
 }
 
 namespace {

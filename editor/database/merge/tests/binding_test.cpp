@@ -63,6 +63,30 @@ public:
 
 const char* kPeople = "First,Last,Code\nAnn,Lee,1\nBob,Ray,2\nCy,Doe,3\n";
 
+// A memo of megabytes reaches a text object cut to what a label can show (a pair of surrogates
+// kept whole), so that laying it out and drawing it stay bounded; a short one comes whole.
+TEST_F(BindingTest, AHugeFieldValueIsCutToWhatALabelShows)
+{
+    std::string memo;
+    for (int i = 0; memo.size() < (1u << 20); ++i)
+        memo += "word" + std::to_string(i % 10) + " ";
+    // A surrogate pair (U+1F600) straddles the cut.
+    const std::string straddling = std::string(64 * 1024 - 1, 'a') + "\xF0\x9F\x98\x80" + "tail";
+    CDBMerge merge(nullptr);
+    std::unique_ptr<CDocument> doc(Open(merge, "memo.csv", "Long,Edge,Short\n\"" + memo + "\",\"" + straddling + "\",ok\n"));
+    ASSERT_TRUE(merge.IsTableOpen());
+    CString out;
+    const CDBMergeField field(u"Long", 202);
+    merge.GetFieldText(out, &field, 1, 1);
+    EXPECT_EQ(out.GetLength(), 64 * 1024);
+    EXPECT_EQ(N(out), memo.substr(0, 64 * 1024));
+    const CDBMergeField edge(u"Edge", 202);
+    merge.GetFieldText(out, &edge, 1, 1);
+    EXPECT_EQ(out.GetLength(), 64 * 1024 - 1);
+    EXPECT_EQ(Text(merge, CDBMergeField(u"Short", 202)), "ok");
+    merge.SetDBDoc(nullptr);
+}
+
 TEST_F(BindingTest, FieldAndJoinedTextsFollowTheTable)
 {
     CDBMerge merge(nullptr);

@@ -52,6 +52,17 @@ TEST_F(ConnectTest, ConnectionStringsByKind)
          " Provider=Microsoft.Jet.OLEDB.4.0;Data Source=/d/;Extended Properties=\"Text;HDR=NO;MaxScanRows=0\"",
          adModeRead | adModeShareDenyNone},
         {u"/d/r.xml", u"r.xml", u"xml", TRUE, FALSE, FALSE, 1, "Provider=MSPersist", adModeRead},
+        // A name that holds the connection string's separator or quote is quoted, the quote doubled.
+        {u"/d/\u00e1rak;2024.xlsx", u"\u00e1rak;2024.xlsx", u"xlsx", TRUE, TRUE, FALSE, 1,
+         " Provider=Microsoft.ACE.OLEDB.12.0;Data Source=\"/d/\xC3\xA1rak;2024.xlsx\";Extended Properties=\"Excel 12.0;"
+         "HDR=YES;MaxScanRows=0;IMEX=1\"",
+         adModeRead | adModeShareDenyNone},
+        {u"/d;x/p.csv", u"p.csv", u"csv", TRUE, FALSE, FALSE, 1,
+         " Provider=Microsoft.Jet.OLEDB.4.0;Data Source=\"/d;x/\";Extended Properties=\"Text;HDR=YES;MaxScanRows=0;"
+         "IMEX=1\"",
+         adModeRead | adModeShareDenyNone},
+        {u"/d/say \"hi\".mdb", u"say \"hi\".mdb", u"mdb", TRUE, TRUE, FALSE, 1,
+         " Provider=Microsoft.Jet.OLEDB.4.0;Data Source=\"/d/say \"\"hi\"\".mdb\"", adModeRead | adModeShareDenyNone},
     };
     for (const Case& c : cases) {
         doc.ctl.m_nImex = c.imex;

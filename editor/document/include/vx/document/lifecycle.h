@@ -12,6 +12,10 @@ enum class VxFileKind { Unknown, Legacy, Compound, Lbx, Empty };
 // What the file holds; Unknown when it cannot be read or is none of the three.
 VxFileKind DetectLabelFileKind(LPCTSTR path);
 
+// No label file comes near this size; a larger file, or one that is not a regular file (a
+// FIFO, a device), is refused before it is read, with the reason in detail.
+constexpr unsigned long long kMaxLabelFileBytes = 1ull << 30;
+
 // Reads the file into doc and its summary. FALSE with the message id (61697 cannot open,
 // 61877 bad format, 61878 unexpected object) on failure.
 BOOL OpenLabelFile(CVxDoc& doc, LPCTSTR path, CSummaryInfo& summary, UINT* messageId, CString* detail = nullptr);

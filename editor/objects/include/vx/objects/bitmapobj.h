@@ -7,9 +7,14 @@
 
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <vector>
 
 class CBitmap;
+struct BitmapPrintScale;
+namespace Gdiplus {
+class ImageAttributes;
+}
 class CBitmapPanel;
 class COleDataObject;
 class CCmdUI;
@@ -123,6 +128,10 @@ public:
     // ---- drawing ----
     void DrawImage(CDC* dc, const RECT& target, UINT flags);
     BOOL DrawBitmap(CDC* dc, const RECT& target, UINT flags, const RECT& source);
+    // Printing: a picture much larger than its place drawn from the job's scaled copy; false
+    // when it is not one (drawn as on screen).
+    bool DrawPrintScaled(CDC* dc, const std::vector<BYTE>& picture, const RECT& device, const RECT& source,
+                         const Gdiplus::ImageAttributes& attributes);
     void DrawBitmapBanded(CDC* dc, const RECT& target, UINT flags);
     void DrawMetafile(CDC* dc, const RECT& target);
     BOOL DrawMonochromeForDevice(CDC* dc, const RECT& target);
@@ -171,6 +180,9 @@ public:
     std::vector<BYTE> m_image;       // working image; for bitmaps turned by the angle
     std::vector<BYTE> m_effectImage; // cache: the working image with the effect
     std::vector<BYTE> m_inkImage;    // cache: one-bit form for two-colour output
+    // cache: the picture decoded and scaled to its place on the printing device, taken again
+    // for every page and record of a job while the picture and the place stay the same
+    std::shared_ptr<BitmapPrintScale> m_printScale;
     std::vector<BYTE> m_sourceBytes; // what is saved: a JPEG file, else the picture as loaded
     RECT m_orgRect{};                // page rectangle of the whole picture
     RECT m_trimRect{};               // the shown part, natural units

@@ -9,6 +9,8 @@
 #include "vx/text/shape.h"
 #include "vx/textobj/fontinfo.h"
 
+#include <vector>
+
 class CArchive;
 class CDC;
 class CLayoutPageList;
@@ -136,6 +138,11 @@ public:
     // Moves the start point for the alignment; the SetTextAlign flags to draw with.
     UINT AlignStart(int& x, int& y, const TEXTMETRICW& tm, double angle, int inkWidth) const;
     void AdvancePen(int& x, int& y, const TEXTMETRICW& tm, int glyph, int angle, BOOL flag) const;
+    // The owner's extra space after each glyph, found once for a run: drawing glyph by glyph
+    // with it keeps the time linear in the length of the run.
+    std::vector<int> PenExtras() const;
+    void AdvancePen(int& x, int& y, const TEXTMETRICW& tm, int glyph, int angle, BOOL flag,
+                    const std::vector<int>& extras) const;
 
     CArray<SCRIPT_VISATTR, const SCRIPT_VISATTR&> m_visAttr;
     CUIntArray m_advance;

@@ -34,6 +34,8 @@ public:
     CUrlFetcher& operator=(const CUrlFetcher&) = delete;
 
     void Close();
+    // The longest a request may wait to connect and in all (ms); < 0: the transport's own.
+    void SetTimeLimit(int ms) { m_timeLimitMs = ms; }
     // 0, or the failure code. The address already open answers 0 at once.
     int Open(const std::u16string& address);
     // The whole content; empty on failure or when the user cancelled.
@@ -54,6 +56,7 @@ private:
 
     int m_mode;
     size_t m_cap;
+    int m_timeLimitMs = -1;
     std::u16string m_address;
     // What the caller asked for, when a redirect replaced it.
     std::u16string m_requested;

@@ -301,7 +301,8 @@ std::string CreateTempFolder(std::u16string_view prefix);
 bool GetLastWriteTime(std::string_view nativePath, FILETIME& time);
 bool GetLastWriteTime(std::u16string_view path, FILETIME& time);
 
-// The whole file, refused (ERROR_FILE_TOO_LARGE, 223) when it holds more than maxBytes.
+// The whole file, refused (ERROR_FILE_TOO_LARGE, 223) when it holds more than maxBytes, and
+// (ERROR_ACCESS_DENIED) when it is no regular file: a folder, a FIFO, a device, a socket.
 bool ReadWholeFile(std::string_view nativePath, std::string& bytes, size_t maxBytes);
 bool ReadWholeFile(std::u16string_view path, std::string& bytes, size_t maxBytes);
 

@@ -4,6 +4,7 @@
 
 #include "vx/base/types.h"
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -22,9 +23,18 @@ std::string UserTempFolder();
 // regular file (links followed). A folder, FIFO, device, socket or link loop may not.
 bool MayReplaceFile(const std::string& path);
 
+// What a program reads by name is checked first: a regular file (links followed) of at most
+// maxBytes. A FIFO would hang the reader, a device such as /dev/zero flood it.
+enum class FileCheck { Ok, Missing, NotAFile, TooLarge };
+// Asks stat only; the file is not opened (ReadWholeFile reads a checked one).
+FileCheck CheckReadableFile(const std::string& path, std::uint64_t maxBytes);
+// A short English reason for a refusal, for messages that name the file.
+const char16_t* FileCheckReason(FileCheck check);
+
 // Writes into a temporary file beside the target and renames it over the target once all
 // bytes are on disk. Until Commit succeeds the target is untouched; an uncommitted file is
-// removed when the object goes away. The temporary file is private (0600) while it is written;
+// removed when the object goes away; one left by a killed program (no longer locked by its
+// writer, over a minute old) is removed by the next write to the same target. The temporary file is private (0600) while it is written;
 // at the commit a new file gets mode 0666 less the umask, a replaced file keeps its mode.
 class AtomicFile {
 public:
@@ -52,7 +62,9 @@ public:
 
 private:
     bool Fail(int err);
+    void ReleaseLock();
     int fd_ = -1;
+    int lock_ = -1; // holds the temporary file's lock until the rename
     std::string target_;
     std::string temp_;
     unsigned mode_ = 0;

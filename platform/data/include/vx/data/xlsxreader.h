@@ -19,8 +19,8 @@ namespace vx::data {
 struct XlsxLimits {
     // Caps on what one workbook may make; a larger one is refused, never half read.
     std::size_t maxPartBytes = std::size_t(128) << 20; // one XML part, uncompressed
-    std::size_t maxCells = std::size_t(32) << 20;      // rows times columns of the grid
-    std::size_t maxStrings = std::size_t(16) << 20;    // shared strings
+    std::size_t maxCells = std::size_t(4) << 20;       // rows times columns of the grid
+    std::size_t maxStrings = std::size_t(4) << 20;     // shared strings
 };
 
 using SheetGrid = std::vector<std::vector<Variant>>;

@@ -45,10 +45,14 @@ public:
     // This program's own socket of the role.
     const std::string& InstancePath() const;
 
-    // A started frame must arrive within this time (ms); an idle connection may wait.
+    // A started frame must arrive within this time (ms), and a new connection's first frame
+    // must begin within it (one that sends nothing is dropped); between frames a connection
+    // may wait.
     void SetFrameTimeout(int ms);
-    // At most this many connections at once; a further one is closed at once.
+    // At most this many connections at once, and this many from one process (8 by default);
+    // a further one is closed at once.
     void SetMaxConnections(int n);
+    void SetMaxConnectionsPerPeer(int n);
 
 private:
     struct Impl;

@@ -20,7 +20,9 @@ public:
     // A new zeroed block of size bytes (at least 1), mapped read-write. False on failure.
     bool Create(const std::string& name, std::size_t size);
     // Takes a received descriptor and maps it (read-only unless writable); the size comes
-    // from fstat and must be between 1 and maxSize. The descriptor is closed on failure too.
+    // from fstat and must be between 1 and maxSize. A memory file is sealed against shrinking
+    // first (so the sender cannot pull pages from under the reader); a file that cannot be
+    // sealed is copied, and refused when writable. The descriptor is closed on failure too.
     bool Attach(int fd, bool writable = false, std::size_t maxSize = std::size_t(1) << 30);
     void Close();
 
