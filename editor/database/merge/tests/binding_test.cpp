@@ -73,7 +73,9 @@ TEST_F(BindingTest, AHugeFieldValueIsCutToWhatALabelShows)
     // A surrogate pair (U+1F600) straddles the cut.
     const std::string straddling = std::string(64 * 1024 - 1, 'a') + "\xF0\x9F\x98\x80" + "tail";
     CDBMerge merge(nullptr);
-    std::unique_ptr<CDocument> doc(Open(merge, "memo.csv", "Long,Edge,Short\n\"" + memo + "\",\"" + straddling + "\",ok\n"));
+    // UTF-8 by its byte-order mark.
+    std::unique_ptr<CDocument> doc(
+        Open(merge, "memo.csv", "\xEF\xBB\xBFLong,Edge,Short\n\"" + memo + "\",\"" + straddling + "\",ok\n"));
     ASSERT_TRUE(merge.IsTableOpen());
     CString out;
     const CDBMergeField field(u"Long", 202);
