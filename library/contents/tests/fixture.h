@@ -77,13 +77,11 @@ protected:
             vx::ResourceLibrary::Load(std::string(VxTestPath("VX_PROGRAM_FOLDER")) + "/libVxArchiveRes.so");
         return lib;
     }
-    static void SetUpTestSuite()
-    {
-        ASSERT_TRUE(ArchiveLibrary()) << "libVxArchiveRes.so";
-        vx::SetResourceLibrary(ArchiveLibrary());
-    }
     void SetUp() override
     {
+        // Asserted per case: a failed suite set-up would only mark the cases skipped.
+        ASSERT_TRUE(ArchiveLibrary()) << "libVxArchiveRes.so";
+        vx::SetResourceLibrary(ArchiveLibrary());
         vx::CurrentProfile().SetRegistryKey(u"Quillon");
         vx::CurrentProfile().SetProfileName(u"Vellix Library\\2.1");
         vx::ScriptMessageBoxes({});

@@ -285,4 +285,17 @@ TEST_F(ResCompile, ToolBarButtonStylesAndCursorsAreStoredByteForByte)
     EXPECT_FALSE(vx::ResourceLibrary::FromData(reinterpret_cast<const BYTE*>(shortCursor.data()), shortCursor.size()));
 }
 
+TEST_F(ResCompile, TheVersionBlockLoadsWithTheRest)
+{
+    auto lib = Compile("STRINGTABLE BEGIN 1 \"a\" END\nVERSIONINFO\nBEGIN\n    TRANSLATION 0x040E, 1250\n"
+                       "    TRANSLATION 0x0409, 1252\nEND\n");
+    ASSERT_TRUE(lib);
+    const auto* translations = lib->FindTranslations();
+    ASSERT_TRUE(translations);
+    EXPECT_EQ(*translations, (std::vector<std::pair<WORD, WORD>>{{0x040E, 1250}, {0x0409, 1252}}));
+    auto plain = Compile("STRINGTABLE BEGIN 1 \"a\" END\n");
+    ASSERT_TRUE(plain);
+    EXPECT_EQ(plain->FindTranslations(), nullptr);
+}
+
 } // namespace

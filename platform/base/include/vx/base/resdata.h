@@ -25,6 +25,7 @@ enum ResourceKind : unsigned {
     kResBitmap = 6,
     kResIcon = 7,
     kResCursor = 8,
+    kResVersion = 9,
 };
 
 // Little-endian reading within a buffer; any overrun clears ok and reads zeros.
