@@ -40,18 +40,18 @@ using vx::addin::HostError;
 
 CString ToCString(const OUString& s)
 {
-    return CString(std::u16string(s.getStr(), std::size_t(s.getLength())));
+    return CString(std::u16string(reinterpret_cast<const char16_t*>(s.getStr()), std::size_t(s.getLength())));
 }
 
 OUString ToOUString(const CString& s)
 {
-    return OUString(s.GetString(), s.GetLength());
+    return OUString(reinterpret_cast<const sal_Unicode*>(s.GetString()), s.GetLength());
 }
 
 bool IsDocumentOf(const Reference<css::uno::XInterface>& model, const char16_t* module)
 {
     Reference<css::lang::XServiceInfo> info(model, UNO_QUERY);
-    return info.is() && info->supportsService(OUString(module));
+    return info.is() && info->supportsService(ToOUString(CString(module)));
 }
 
 namespace {
@@ -214,7 +214,10 @@ bool UnoSheetHost::SelectionAreas(std::vector<vx::addin::SheetArea>& areas)
         const css::uno::Any selection = Selection(s_);
         css::uno::Sequence<css::table::CellRangeAddress> addresses;
         if (Reference<css::sheet::XCellRangeAddressable> one(selection, UNO_QUERY); one.is())
-            addresses = {one->getRangeAddress()};
+            {
+            const css::table::CellRangeAddress a = one->getRangeAddress();
+            addresses = css::uno::Sequence<css::table::CellRangeAddress>(&a, 1);
+        }
         else if (Reference<css::sheet::XSheetCellRanges> many(selection, UNO_QUERY); many.is())
             addresses = many->getRangeAddresses();
         else

@@ -16,6 +16,7 @@
 namespace vx::comserver::uno {
 
 namespace css = com::sun::star;
+using rtl::OUString;
 
 CString ToCString(const OUString& s);
 OUString ToOUString(const CString& s);

@@ -33,11 +33,13 @@
 #include <com/sun/star/ui/XContextMenuInterceptor.hpp>
 #include <com/sun/star/util/URL.hpp>
 #include <com/sun/star/view/XSelectionSupplier.hpp>
-#include <cppuhelper/implbase.hxx>
+#include <cppuhelper/implbase1.hxx>
+#include <cppuhelper/implbase4.hxx>
 #include <cppuhelper/implementationentry.hxx>
 #include <cppuhelper/supportsservice.hxx>
 #include <cppuhelper/weakref.hxx>
 #include <uno/environment.h>
+#include <uno/lbnames.h>
 
 #include <vector>
 
@@ -51,6 +53,7 @@ namespace {
 using css::uno::Reference;
 using css::uno::Sequence;
 using css::uno::UNO_QUERY;
+using rtl::OUString;
 
 #if VX_SHEET_BUILD
 constexpr char kImplementation[] = "vx.comserver.VellixSheetCOM";
@@ -75,7 +78,13 @@ OUString MenuCaption()
     return ToOUString(caption.IsEmpty() ? CString(vx::addin::kAddinCaption) : caption);
 }
 
-class TerminateListener : public cppu::WeakImplHelper<css::frame::XTerminateListener> {
+Sequence<OUString> SAL_CALL ServiceNames()
+{
+    const OUString name("com.sun.star.frame.ProtocolHandler");
+    return Sequence<OUString>(&name, 1);
+}
+
+class TerminateListener : public cppu::WeakImplHelper1<css::frame::XTerminateListener> {
 public:
     void SAL_CALL queryTermination(const css::lang::EventObject&) override {}
     void SAL_CALL notifyTermination(const css::lang::EventObject&) override;
@@ -127,7 +136,7 @@ public:
     bool FirstTime(const Reference<css::frame::XController>& controller)
     {
         for (auto it = intercepted_.begin(); it != intercepted_.end();) {
-            const Reference<css::frame::XController> c(*it);
+            const Reference<css::frame::XController> c(it->get(), UNO_QUERY);
             if (!c.is()) {
                 it = intercepted_.erase(it);
                 continue;
@@ -200,7 +209,7 @@ bool IsOurContext(const Reference<css::view::XSelectionSupplier>& supplier)
 #endif
 }
 
-class MenuInterceptor : public cppu::WeakImplHelper<css::ui::XContextMenuInterceptor> {
+class MenuInterceptor : public cppu::WeakImplHelper1<css::ui::XContextMenuInterceptor> {
 public:
     css::ui::ContextMenuInterceptorAction SAL_CALL
     notifyContextMenuExecute(const css::ui::ContextMenuExecuteEvent& event) override
@@ -230,7 +239,7 @@ public:
     }
 };
 
-class Handler : public cppu::WeakImplHelper<css::frame::XDispatchProvider, css::frame::XDispatch,
+class Handler : public cppu::WeakImplHelper4<css::frame::XDispatchProvider, css::frame::XDispatch,
                                             css::lang::XInitialization, css::lang::XServiceInfo> {
 public:
     explicit Handler(const Reference<css::uno::XComponentContext>& context) : context_(context) {}
@@ -268,7 +277,7 @@ public:
     {
         if (!url.Complete.equalsAscii(kCommandUrl))
             return;
-        const Reference<css::frame::XFrame> frame(frame_);
+        const Reference<css::frame::XFrame> frame(frame_.get(), UNO_QUERY);
         Intercept(frame);
         Server::Get().Click(context_, frame);
     }
@@ -291,7 +300,7 @@ public:
 
     OUString SAL_CALL getImplementationName() override { return OUString::createFromAscii(kImplementation); }
     sal_Bool SAL_CALL supportsService(const OUString& name) override { return cppu::supportsService(this, name); }
-    Sequence<OUString> SAL_CALL getSupportedServiceNames() override { return {"com.sun.star.frame.ProtocolHandler"}; }
+    Sequence<OUString> SAL_CALL getSupportedServiceNames() override { return ServiceNames(); }
 
 private:
     static void Intercept(const Reference<css::frame::XFrame>& frame)
@@ -323,10 +332,6 @@ OUString SAL_CALL ImplementationName()
     return OUString::createFromAscii(kImplementation);
 }
 
-Sequence<OUString> SAL_CALL ServiceNames()
-{
-    return {"com.sun.star.frame.ProtocolHandler"};
-}
 
 const cppu::ImplementationEntry kEntries[] = {
     {Create, ImplementationName, ServiceNames, cppu::createSingleComponentFactory, nullptr, 0},

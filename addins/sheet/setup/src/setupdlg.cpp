@@ -11,11 +11,11 @@ namespace vx::sheetsetup {
 using vx::addin::SheetSettings;
 
 BEGIN_MESSAGE_MAP(CSetupDlg, CDialog)
-    ON_EN_CHANGE(IDC_DESIGN, &CSetupDlg::OnChangeLayout)
-    ON_LBN_SELCHANGE(IDC_COLUMNS, &CSetupDlg::OnSelChangeColumns)
-    ON_BN_CLICKED(IDC_INSERT, &CSetupDlg::OnInsertColumns)
-    ON_BN_CLICKED(IDC_CLEAR, &CSetupDlg::OnClearLayout)
-    ON_BN_CLICKED(IDC_TRIM, &CSetupDlg::OnRemoveBlankLines)
+    ON_EN_CHANGE(IDC_DESIGN, CSetupDlg::OnChangeLayout)
+    ON_LBN_SELCHANGE(IDC_COLUMNS, CSetupDlg::OnSelChangeColumns)
+    ON_BN_CLICKED(IDC_INSERT, CSetupDlg::OnInsertColumns)
+    ON_BN_CLICKED(IDC_CLEAR, CSetupDlg::OnClearLayout)
+    ON_BN_CLICKED(IDC_TRIM, CSetupDlg::OnRemoveBlankLines)
 END_MESSAGE_MAP()
 
 namespace {
