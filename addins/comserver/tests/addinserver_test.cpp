@@ -3,6 +3,7 @@
 #include "vx/comserver/addinserver.h"
 
 #include "vx/addin/dochook.h"
+#include "vx/addin/strings.h"
 #include "vx/addintest/stubenv.h"
 
 #include <gtest/gtest.h>
@@ -198,7 +199,7 @@ TEST(AddinServer, AMissingLibraryOrExportIsShownAndTheHostGoesOn)
 
 TEST(AddinServer, FindsTheFolderOfTheFileThatHoldsTheCode)
 {
-    EXPECT_EQ(fs::canonical(ModuleFolder(reinterpret_cast<const void*>(&ClassifyHost))),
+    EXPECT_EQ(fs::canonical(vx::addin::ModuleFolder(reinterpret_cast<const void*>(&ClassifyHost))),
               fs::canonical("/proc/self/exe").parent_path());
-    EXPECT_EQ(ModuleFolder(nullptr), std::string());
+    EXPECT_EQ(vx::addin::ModuleFolder(nullptr), std::string());
 }

@@ -173,7 +173,7 @@ public:
 
 private:
     Server()
-        : folder_(ModuleFolder(reinterpret_cast<const void*>(&OwnAddress))), ui_(session_), doc_(session_),
+        : folder_(vx::addin::ModuleFolder(reinterpret_cast<const void*>(&OwnAddress))), ui_(session_), doc_(session_),
           sheet_(session_), setup_(session_, folder_), server_(Build(), &ui_, folder_)
     {
     }
