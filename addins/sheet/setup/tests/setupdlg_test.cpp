@@ -89,7 +89,7 @@ TEST_F(SetupDlgTest, InsertingClearingAndThePreviewFollowingTheBlankLineBox)
     static_cast<CEdit*>(dlg_->GetDlgItem(IDC_DESIGN))->SetSel(3, 3);
     List()->SetSel(0);
     List()->SetSel(2);
-    dlg_->SendMessage(WM_COMMAND, MAKEWPARAM(IDC_COLUMNS, LBN_SELCHANGE), 0);
+    dlg_->SendMessage(WM_COMMAND, WPARAM(IDC_COLUMNS | (LBN_SELCHANGE << 16)), LPARAM(List()->GetSafeHwnd()));
     EXPECT_TRUE(Enabled(IDC_INSERT));
     Click(IDC_INSERT);
     EXPECT_EQ(Text(IDC_DESIGN), CString(u"To: [A:Name] [C:Zip]"));
