@@ -12,6 +12,7 @@
 #include <grp.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <map>
 #include <sstream>
 
@@ -87,10 +88,11 @@ TEST(OfficeExtensions, WriterAndCalcHandTheirSelectionsToTheEditor)
                                 VxTestPath("VX_ICON_LIBRARY_1033") + " --out " + out + " --oxt " + addins +
                                 "/VellixDocCOM.oxt --oxt " + addins + "/VellixSheetCOM.oxt" +
                                 " writer-paragraphs calc-range calc-two-areas calc-whole-column" +
-                                " calc-beyond-used calc-chart 2>&1";
-    bool ok = false;
-    const std::string log = vx::test::CommandOutput(command, &ok);
-    ASSERT_TRUE(ok) << log;
+                                " calc-beyond-used calc-chart > " + env.Root() + "/session.log 2>&1";
+    // Into a file: the editors the office starts keep what it inherited open.
+    const int status = std::system(command.c_str());
+    const std::string log = vx::test::ReadAll(env.Root() + "/session.log");
+    ASSERT_EQ(status, 0) << log;
     auto result = ParseResult(vx::test::ReadAll(out));
 
     {
