@@ -7,6 +7,7 @@ command. Writes per case what the stub editor received and which messages the ad
     case <name>
     stub <line of the stub editor's log>
     msg <line of the message record>
+    grid <line of the grid the setup dialog was given>
 """
 import argparse
 import os
@@ -33,14 +34,14 @@ def lines(path):
         return []
 
 
-def with_library(oxt, library, folder):
-    """A copy of the extension whose icon library is the given one."""
+def with_members(oxt, replaced, folder):
+    """A copy of the extension with some members replaced by other files."""
     out = os.path.join(folder, os.path.basename(oxt))
     with zipfile.ZipFile(oxt) as src, zipfile.ZipFile(out, 'w', zipfile.ZIP_DEFLATED) as dst:
         for item in src.infolist():
             data = src.read(item)
-            if library and item.filename == 'libVxHookIcon50.so':
-                data = open(library, 'rb').read()
+            if replaced.get(item.filename):
+                data = open(replaced[item.filename], 'rb').read()
             dst.writestr(item, data)
     return out
 
@@ -126,6 +127,14 @@ def calc_range(office):
     return doc, True
 
 
+def calc_dialog(mode):
+    def run(office):
+        with open(os.environ['VX_FAKE_SETUP_MODE'], 'w') as f:
+            f.write(mode)
+        return calc_range(office)[0], mode == 'ok'
+    return run
+
+
 def calc_two_areas(office):
     cells = {}
     for col in 'ABDE':
@@ -173,6 +182,9 @@ CASES = {
     'calc-whole-column': calc_whole_column,
     'calc-beyond-used': calc_beyond_used,
     'calc-chart': calc_chart,
+    'calc-dialog-ok': calc_dialog('ok'),
+    'calc-dialog-cancel': calc_dialog('cancel'),
+    'calc-dialog-killed': calc_dialog('killed'),
 }
 
 
@@ -181,6 +193,7 @@ def main():
     p.add_argument('--office', default='/usr/lib/libreoffice/program')
     p.add_argument('--work', required=True)
     p.add_argument('--icon-library', default='')
+    p.add_argument('--sheet-setup', default='')
     p.add_argument('--out', required=True)
     p.add_argument('--oxt', action='append', default=[])
     p.add_argument('cases', nargs='+')
@@ -190,7 +203,8 @@ def main():
     os.makedirs(profile, exist_ok=True)
     office = Office(a.office, profile, f'vxaddin{os.getpid()}')
     for oxt in a.oxt:
-        office.install(with_library(oxt, a.icon_library, a.work))
+        office.install(with_members(oxt, {'libVxHookIcon50.so': a.icon_library, 'VxSheetSetup': a.sheet_setup},
+                                    a.work))
     office.start()
     out = []
     try:
@@ -204,6 +218,10 @@ def main():
             out.append(f'case {name}')
             out += ['stub ' + l for l in lines(stub_log)[before_stub:]]
             out += ['msg ' + l for l in lines(messages)[before_msg:]]
+            mode = os.environ.get('VX_FAKE_SETUP_MODE')
+            if mode and os.path.exists(mode + '.grid'):
+                out += ['grid ' + l for l in lines(mode + '.grid')]
+                os.remove(mode + '.grid')
             doc.close(True)
     finally:
         office.stop()
