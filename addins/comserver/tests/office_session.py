@@ -19,7 +19,7 @@ import zipfile
 
 import uno
 from com.sun.star.beans import PropertyValue
-from com.sun.star.awt import Rectangle
+from com.sun.star.awt import Rectangle, Size
 from com.sun.star.text.ControlCharacter import PARAGRAPH_BREAK
 
 WORD_URL = 'vnd.quillon.vellix.word:Send'
@@ -112,6 +112,17 @@ def writer_paragraphs(office):
     return doc, True
 
 
+def writer_shape(office):
+    doc = office.new('swriter')
+    doc.Text.setString('Name')
+    shape = doc.createInstance('com.sun.star.drawing.RectangleShape')
+    shape.Size = Size(2000, 1000)
+    doc.Text.insertTextContent(doc.Text.getEnd(), shape, False)
+    doc.CurrentController.select(shape)
+    office.dispatch(doc, WORD_URL)
+    return doc, False
+
+
 def calc(office, cells):
     doc = office.new('scalc')
     sheet = doc.Sheets.getByIndex(0)
@@ -177,6 +188,7 @@ def calc_chart(office):
 
 CASES = {
     'writer-paragraphs': writer_paragraphs,
+    'writer-shape': writer_shape,
     'calc-range': calc_range,
     'calc-two-areas': calc_two_areas,
     'calc-whole-column': calc_whole_column,

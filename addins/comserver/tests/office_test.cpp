@@ -110,8 +110,8 @@ TEST(OfficeExtensions, WriterAndCalcHandTheirSelectionsToTheEditor)
     WriteRegistryDword(HKEY_CURRENT_USER, HostKey(Host::Excel), u"AddinDispExcelDlg", 0);
     std::string log;
     auto result = RunSession(env,
-                             "writer-paragraphs calc-range calc-two-areas calc-whole-column calc-beyond-used "
-                             "calc-chart",
+                             "writer-paragraphs writer-shape calc-range calc-two-areas calc-whole-column "
+                             "calc-beyond-used calc-chart",
                              "", log);
     ASSERT_FALSE(result.empty()) << log;
 
@@ -124,6 +124,11 @@ TEST(OfficeExtensions, WriterAndCalcHandTheirSelectionsToTheEditor)
         EXPECT_EQ(r.stub[0].hex, vx::addintest::Utf16Hex(BlockHead() + Rec({u"Name", u"Name\r\nStreet\r\n12345 Town",
                                                                             u"12345", u""})));
         EXPECT_TRUE(r.messages.empty());
+    }
+    {
+        SCOPED_TRACE("Writer: a shape selected is no text");
+        EXPECT_TRUE(result["writer-shape"].stub.empty());
+        EXPECT_EQ(result["writer-shape"].messages, std::vector<std::string>{Message(3)});
     }
     {
         SCOPED_TRACE("Calc: A1:B2 without the dialog or a stored layout");
