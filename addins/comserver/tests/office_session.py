@@ -86,15 +86,17 @@ class Office:
         self.dispatcher.executeDispatch(frame, url, '', 0, ())
 
     def stop(self):
+        """Ends the office as a user does; its exit code (None when it had to be killed)."""
         try:
             self.desktop.terminate()
         except Exception:
             pass
         try:
-            self.proc.wait(60)
+            return self.proc.wait(60)
         except subprocess.TimeoutExpired:
             os.killpg(self.proc.pid, 9)
             self.proc.wait()
+            return None
 
 
 def writer_paragraphs(office):
@@ -236,9 +238,12 @@ def main():
                 os.remove(mode + '.grid')
             doc.close(True)
     finally:
-        office.stop()
+        ended = office.stop()
     with open(a.out, 'w', encoding='utf-8') as f:
         f.write('\n'.join(out) + '\n')
+    # The add-ins are freed at the office's termination: it must end by itself, cleanly.
+    if ended != 0:
+        raise SystemExit(f'the office ended with {ended}')
 
 
 if __name__ == '__main__':
