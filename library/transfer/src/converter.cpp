@@ -101,13 +101,13 @@ int Convert(LcxConvertFn fn, WORD kind, const CString& source, const CString& de
 
 } // namespace
 
-void SetLibraryFolder(const std::string& folder)
+void SetConverterFolder(const std::string& folder)
 {
     std::lock_guard g(g_folderMutex);
     g_folder = folder;
 }
 
-std::string LibraryFolder()
+std::string ConverterFolder()
 {
     std::lock_guard g(g_folderMutex);
     return g_folder.empty() ? vx::ProgramFolder() : g_folder;
@@ -117,7 +117,7 @@ bool BindConverterLibrary()
 {
     if (g_cnv.module)
         UnbindConverterLibrary();
-    const std::string path = LibraryFolder() + "/" + kConverterLibraryFile;
+    const std::string path = ConverterFolder() + "/" + kConverterLibraryFile;
     g_cnv.module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!g_cnv.module)
         return false;

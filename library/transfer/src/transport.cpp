@@ -2,6 +2,7 @@
 #include "internal.h"
 
 #include "vx/base/codepage.h"
+#include "vx/base/file.h"
 #include "vx/base/fsutil.h"
 #include "vx/base/profile.h"
 #include "vx/base/registry.h"
@@ -67,7 +68,7 @@ bool Bind(void* module, const char* name, F& entry)
 
 void* LoadLibrary(const char* file)
 {
-    const std::string path = LibraryFolder() + "/" + file;
+    const std::string path = vx::ProgramFolder() + "/" + file;
     return dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
 }
 

@@ -14,9 +14,9 @@ namespace vx::xfer {
 inline constexpr const char* kConverterLibraryFile = "libLcx.so";
 inline constexpr const char16_t* kConverterLibraryName = u"Lcx.dll";
 
-// The folder the libraries load from (the program folder when empty; tests point elsewhere).
-void SetLibraryFolder(const std::string& folder);
-std::string LibraryFolder();
+// The folder the converter loads from (the program folder when empty; tests point elsewhere).
+void SetConverterFolder(const std::string& folder);
+std::string ConverterFolder();
 
 bool BindConverterLibrary();
 void UnbindConverterLibrary();
