@@ -119,7 +119,7 @@ TEST_F(ConverterTest, RestampGivesSumLengthAndACutTitle)
     EXPECT_EQ(out.substr(6, 2), std::string("\x00\x0B", 2));
     EXPECT_EQ(std::string(out.data() + 32), "abcdefghijklmno");
     // Code page 932: a double-byte character whose first byte would be the 15th is left out.
-    ASSERT_TRUE(SetAnsiCodePage(932));
+    ASSERT_TRUE(vx::SetAnsiCodePage(932));
     const std::string japanese = dir_ / "abcdefghijklmn\xE6\x97\xA5\xE6\x9C\xAC.bin";
     vx::test::WriteBytes(japanese, "ABC");
     ASSERT_EQ(ConvertBinToTq3(W(japanese), W(dir_ / "j.tq3"), 0), 1);

@@ -213,7 +213,7 @@ bool FamilyQueue(const char* printer, std::u16string* uri)
 {
     if (!printer || !*printer)
         return false;
-    const auto info = vx::print::FindPrinter(vx::FromUtf8(printer));
+    const auto info = vx::print::FindPrinter(vx::FromAnsi(printer));
     if (!info || vx::print::FindModelFileForDriver(info->driverName).empty())
         return false;
     if (uri)
@@ -245,7 +245,7 @@ int TRInitPrinter(const char* printer, char* port)
         return TR_NOT_OPEN;
     d.open = true;
     if (port) {
-        const auto info = vx::print::FindPrinter(vx::FromUtf8(printer));
+        const auto info = vx::print::FindPrinter(vx::FromAnsi(printer));
         const std::string uri = info ? vx::ToUtf8(info->port) : std::string();
         const size_t n = std::min<size_t>(uri.size(), 259);
         std::memcpy(port, uri.data(), n);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "vx/base/cstring.h"
+#include "vx/base/registry.h"
 #include "vx/base/types.h"
 #include "vx/libtransfer/trfiles.h"
 
