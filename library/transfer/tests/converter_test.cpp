@@ -48,7 +48,7 @@ TEST_F(ConverterTest, ErrorCodesChooseTheirMessages)
     } cases[] = {{11, 1920}, {15, 1930}, {16, 1931}, {17, 1934}, {14, 1912}, {0, 1912}, {6, 1912}};
     ASSERT_TRUE(CnvInitializeForPrinter(0x4C34));
     for (const auto& c : cases) {
-        vx::ScriptMessageBoxes({}, true);
+        ResetBoxes();
         ConverterSet(c.code, 0, 0);
         ReportConverterError(u"/some/folder/~~Label.tdx");
         ASSERT_EQ(Boxes().size(), 1u);

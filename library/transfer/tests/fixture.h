@@ -74,9 +74,14 @@ protected:
     void SetUp() override
     {
         setenv("VX_DATA_DIR", (std::string(VxTestPath("VX_TESTING_DIR")) + "/../data").c_str(), 1);
+        // The libraries the engine loads keep their own registry layer: the same private roots.
+        if (const char* config = std::getenv("XDG_CONFIG_HOME")) {
+            setenv("VX_REGISTRY_HKCU", (std::string(config) + "/hkcu").c_str(), 1);
+            setenv("VX_REGISTRY_HKLM", (std::string(config) + "/../hklm").c_str(), 1);
+        }
         ASSERT_TRUE(ArchiveLibrary());
         vx::SetResourceLibrary(ArchiveLibrary());
-        vx::ScriptMessageBoxes({}, true);
+        ResetBoxes();
         vx::xfer::UnbindConverterLibrary();
         vx::xfer::SetConverterFolder(VxTestPath("VX_FAKELCX12"));
         vx::xfer::ClearLastTransferStatus();
@@ -90,6 +95,12 @@ protected:
         vx::xfer::SetConverterFolder({});
         vx::xfer::SetTransferHooks({});
         SetAnsiCodePage(1250);
+    }
+    // Forgets the boxes shown so far; the next ones are recorded again.
+    static void ResetBoxes()
+    {
+        vx::ScriptMessageBoxes({}, false);
+        vx::ScriptMessageBoxes({}, true);
     }
     // The texts of the boxes shown so far.
     static std::vector<std::string> Boxes()

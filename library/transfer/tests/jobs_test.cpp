@@ -161,7 +161,7 @@ TEST_F(LocalTest, SendListsReceiveDeleteOnThePort)
     const std::string backup = dir_ / "backup";
     std::filesystem::create_directories(backup);
     vx::test::WriteBytes(backup + "/FILE1.tq3", "taken");
-    vx::ScriptMessageBoxes({}, true);
+    ResetBoxes();
     BackupFromPrinter(W(backup), items);
     EXPECT_EQ(Boxes(), std::vector<std::string>{Text(10313)});
     ASSERT_EQ(LastBackupFiles().size(), 3u);
@@ -188,7 +188,7 @@ TEST_F(LocalTest, FailingBackupKeepsTheFilesReceivedWhole)
         items.push_back(item);
     }
     printer_->refuseReceiveAt = 3;
-    vx::ScriptMessageBoxes({}, true);
+    ResetBoxes();
     BackupFromPrinter(W(dir_.path()), items);
     EXPECT_EQ(Boxes(), std::vector<std::string>{Text(10315)});
     EXPECT_TRUE(std::filesystem::exists(dir_ / "FILE1.tq3") && std::filesystem::exists(dir_ / "FILE2.tq3"));
@@ -200,7 +200,7 @@ TEST_F(LocalTest, FailingBackupKeepsTheFilesReceivedWhole)
     // A body whose sum differs: status 16, the file removed.
     printer_->refuseReceiveAt = 0;
     printer_->corruptReceived = true;
-    vx::ScriptMessageBoxes({}, true);
+    ResetBoxes();
     std::filesystem::create_directories(dir_ / "x");
     BackupFromPrinter(W(dir_ / "x"), {items[0]});
     EXPECT_EQ(TransferJobStatus(), 16);
@@ -380,7 +380,7 @@ TEST_F(NetworkTest, FileListDeleteAndRefusedBackup)
     tagFILELISTITEM item;
     std::strcpy(item.szFileName, "ONE");
     std::memcpy(item.header, h1.data(), 128);
-    vx::ScriptMessageBoxes({}, true);
+    ResetBoxes();
     BackupFromPrinter(W(dir_.path()), {item});
     EXPECT_EQ(Boxes(), std::vector<std::string>{Text(10315)});
     EXPECT_FALSE(std::filesystem::exists(dir_ / "ONE.tq3"));
