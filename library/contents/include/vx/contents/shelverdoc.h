@@ -91,6 +91,8 @@ constexpr UINT kIdpOpenFailed = 3011;
 constexpr UINT kIdpBadName = 3014;
 constexpr UINT kIdpUnknownPrinter = 10317;
 constexpr UINT kIdpFolderExists = 10319;
+constexpr UINT kIdpNumberTaken = 10318;
+constexpr UINT kIdsAttrNone = 1050;
 
 struct FolderNode {
     FolderNode* parent = nullptr;
@@ -257,6 +259,12 @@ public:
     bool AddFile(const CString& filePath, const CString& folderPath, const CString& name, const CString& address,
                  const CString& title, const CString& keyword, DATE date, bool printed, COleDataObject* thumbnail,
                  bool addAlways, bool refresh, int keyNumber);
+
+    // Backup records and transfer attributes: a record's key number, set only when no other
+    // existing file of its folder has it; the files received whole into a backup folder, filed
+    // with the numbers the printer gave them.
+    bool SetTransferAttribute(int number, const CString& name, const CString& folderPath, int kind);
+    int AddBackupFiles(const CString& folderOnDisk, const CString& targetFolderPath);
     bool WriteRecordFields(const CString& filePath, const CString& folderPath, const CString& name,
                            const CString& address, const CString& title, const CString& keyword, DATE date,
                            bool printed, COleDataObject* thumbnail, bool newRecord, int keyNumber);

@@ -9,6 +9,7 @@
 #include "vx/base/types.h"
 #include "vx/contents/contentctl.h"
 
+#include <array>
 #include <vector>
 
 class COleDataObject;
@@ -50,6 +51,12 @@ struct TransferPrinterEntry {
     WORD printerId = 0;
 };
 
+// A transfer file of a folder on disk: its name and its 128-byte transfer header.
+struct TransferFileItem {
+    CString fileName;
+    std::array<BYTE, 128> header{};
+};
+
 // The transfer manager (TransferManager) as the document and the printer combo see it.
 class ITransferPrinters {
 public:
@@ -71,6 +78,9 @@ public:
     virtual CString GetChosenPrinterName() = 0;
     virtual WORD GetChosenPrinterId() = 0;
     virtual int GetChosenPrinterIndex() = 0;
+    // The *.tq3 files of a folder on disk that hold their whole body (the engine's
+    // ListTq3Files); none without a transfer engine.
+    virtual std::vector<TransferFileItem> ListWholeTransferFiles(const CString&) { return {}; }
 };
 
 // What the document asks of the application.
