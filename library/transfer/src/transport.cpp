@@ -6,8 +6,10 @@
 #include "vx/base/fsutil.h"
 #include "vx/base/profile.h"
 #include "vx/base/registry.h"
+#include "vx/base/userdirs.h"
 #include "vx/contents/helpers.h"
 #include "vx/libtransfer/converter.h"
+#include "vx/libtransfer/links.h"
 #include "vx/print/printers.h"
 #include "vx/printer/vxprinter.h"
 #include "vx/ui/msgbox.h"
@@ -108,54 +110,6 @@ TransferHooks& Hooks()
     return h;
 }
 
-// The printer list over the spooler and the printer access objects.
-class SpoolerPrinterList : public ITransferPrinterList {
-public:
-    void LoadPrinters() override
-    {
-        entries_.clear();
-        for (const auto& p : vx::print::ListPrinters()) {
-            TransferPrinterEntry e;
-            e.name = CString(p.name.c_str());
-            e.port = CString(p.port.c_str());
-            e.driver = CString(p.driverName.c_str());
-            CVXPrinterEx printer;
-            printer.OpenByName(e.name.GetString(), 0);
-            if (const _MEDIARECORD* media = printer.GetMediaRecord(); media && printer.IsOpen()) {
-                e.hasMediaRecord = true;
-                e.printerId = WORD(media->dwPrinterId & 0xFFFF);
-            }
-            printer.Reset();
-            entries_.push_back(e);
-        }
-    }
-    int GetCount() const override { return int(entries_.size()); }
-    const TransferPrinterEntry& GetAt(int i) const override { return entries_[size_t(i)]; }
-    bool FindPrinter(const CString& name, bool reload) override
-    {
-        for (int pass = 0; pass < 2; ++pass) {
-            for (size_t i = 0; i < entries_.size(); ++i) {
-                if (entries_[i].name == name) {
-                    current_ = int(i);
-                    return true;
-                }
-            }
-            if (!reload || pass)
-                break;
-            LoadPrinters();
-        }
-        current_ = -1;
-        return false;
-    }
-    CString CurrentName() const override { return current_ < 0 ? CString() : entries_[size_t(current_)].name; }
-    WORD CurrentId() const override { return current_ < 0 ? 0 : entries_[size_t(current_)].printerId; }
-    CString CurrentPort() const override { return current_ < 0 ? CString() : entries_[size_t(current_)].port; }
-
-private:
-    std::vector<TransferPrinterEntry> entries_;
-    int current_ = -1;
-};
-
 } // namespace
 
 std::recursive_mutex& TransferLock() { return g_lock; }
@@ -170,8 +124,6 @@ void SetTransferHooks(TransferHooks hooks)
 }
 
 const TransferHooks& GetTransferHooks() { return Hooks(); }
-
-std::unique_ptr<ITransferPrinterList> MakeSpoolerPrinterList() { return std::make_unique<SpoolerPrinterList>(); }
 
 int NoCheckPrinterId() { return T().noChkPid; }
 void SetNoCheckPrinterId(int value) { T().noChkPid = value; }
@@ -418,7 +370,7 @@ bool TransferManager::Initialize(const CString& requested)
 {
     std::lock_guard g(TransferLock());
     if (!m_list)
-        m_list = MakeSpoolerPrinterList();
+        m_list = MakeLibraryPrinterList();
     m_requested = requested;
     m_edition = detail::EditionOf(CString(vx::CurrentProfile().RegistryKey().c_str()));
     auto notFound = [](const char16_t* name) {
@@ -543,9 +495,9 @@ int ProbePrinterStatus(const CString& printer, const CString& port)
 
 CString GetTransferWorkFolder(const TransferManager& manager)
 {
-    const CString base = UserDataFolder();
-    // Never the current directory: without a data folder there is no work folder.
-    if (base.IsEmpty())
+    const CString base(vx::UserDataFolder().c_str());
+    // Never the current directory: without an absolute data folder there is no work folder.
+    if (base.IsEmpty() || base[0] != u'/')
         return CString();
     CString format = vx::LoadStringOrEmpty(kIdsWorkFolder);
     if (format.IsEmpty())

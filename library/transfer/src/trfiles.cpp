@@ -444,15 +444,4 @@ bool MakeNumberedPath(const CString& path, CString& out)
     }
 }
 
-CString UserDataFolder()
-{
-    const char* data = std::getenv("XDG_DATA_HOME");
-    if (data && *data == '/')
-        return CString(vx::WidePath(data).c_str());
-    const char* home = std::getenv("HOME");
-    if (home && *home == '/')
-        return CString(vx::WidePath(std::string(home) + "/.local/share").c_str());
-    return CString();
-}
-
 } // namespace vx::xfer

@@ -1,6 +1,8 @@
 // Transfer files: header reading, the template check, sizes, numbered names, the work folder.
 #include "fixture.h"
 
+#include "vx/libtransfer/links.h"
+
 #include <filesystem>
 
 namespace {
@@ -103,13 +105,36 @@ TEST_F(FilesTest, WorkFolderLiesInTheUserDataFolderAndNeverTheCurrentOne)
     ASSERT_FALSE(folder.IsEmpty());
     EXPECT_EQ(vx::ToUtf8(folder.View()).rfind(data + "/", 0), 0u);
     EXPECT_TRUE(std::filesystem::is_directory(vx::ToUtf8(folder.View())));
+    // A relative data folder would be the current directory's: none then.
     const char* home = std::getenv("HOME");
     const std::string keptHome = home ? home : "";
-    unsetenv("XDG_DATA_HOME");
-    unsetenv("HOME");
+    setenv("XDG_DATA_HOME", "share", 1);
+    setenv("HOME", "home", 1);
     EXPECT_TRUE(GetTransferWorkFolder(manager).IsEmpty());
+    EXPECT_FALSE(std::filesystem::exists("share"));
+    unsetenv("XDG_DATA_HOME");
     if (!keptHome.empty())
         setenv("HOME", keptHome.c_str(), 1);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(FilesTest, TheDocumentIsGivenOnlyWholeTransferFiles)
+{
+    vx::test::WriteBytes(dir_ / "whole.tq3", vx::test::Tq3(0x4C34, 0x100, "WHOLE", "abcdef"));
+    // A header whose body never arrived, and one whose body is cut.
+    vx::test::WriteBytes(dir_ / "header.tq3", vx::test::Tq3(0x4C34, 0x100, "HEADER", "abcdef").substr(0, 64));
+    vx::test::WriteBytes(dir_ / "cut.tq3", vx::test::Tq3(0x4C34, 0x100, "CUT", "abcdef").substr(0, 67));
+    vx::test::WriteBytes(dir_ / "other.txt", "x");
+    const auto files = vx::xfer::GetEnginePrinters().ListWholeTransferFiles(W(dir_.path()));
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_EQ(files[0].fileName, u"whole.tq3");
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(files[0].header.data() + 32)), "WHOLE");
+    // The converter's key names through the document's interface: kind first, number second.
+    ASSERT_TRUE(vx::xfer::CnvInitializeForPrinter(0x4C34));
+    EXPECT_EQ(vx::xfer::GetEngineConverter().CnvGetKeyName(0x100, 7), u"7");
 }
 
 } // namespace

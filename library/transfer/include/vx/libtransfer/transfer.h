@@ -94,8 +94,6 @@ public:
     virtual WORD CurrentId() const = 0;
     virtual CString CurrentPort() const = 0;
 };
-// The list over the spooler and the printer access objects (the program's default).
-std::unique_ptr<ITransferPrinterList> MakeSpoolerPrinterList();
 
 // An installed queue as the port choice sees it.
 struct InstalledPrinter {

@@ -164,7 +164,4 @@ CString GetFileTimeText(const CString& path, DATE* out = nullptr);
 int CompareFileTimes(const CString& a, const CString& b);
 bool MakeNumberedPath(const CString& path, CString& out);
 
-// The per-user data folder: $XDG_DATA_HOME, else ~/.local/share; empty when neither is known.
-CString UserDataFolder();
-
 } // namespace vx::xfer
