@@ -71,7 +71,9 @@ bool Bind(void* module, const char* name, F& entry)
 void* LoadLibrary(const char* file)
 {
     const std::string path = vx::ProgramFolder() + "/" + file;
-    return dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    // Kept mapped after unbinding: the drivers keep runtimes of their own whose exit handlers
+    // run when the process ends.
+    return dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
 }
 
 bool StartsWithNoCase(const CString& s, const char16_t* prefix)
