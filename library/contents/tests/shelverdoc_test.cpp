@@ -59,14 +59,16 @@ std::vector<std::u16string> Locations(const CString& database, const char16_t* t
 class DocFolders : public DocTest {
 protected:
     // Writes the rows into a fresh library and opens it again.
-    void LoadRows(const std::vector<std::tuple<CString, int, int, int>>& rows,
-                  const char16_t* table = vx::data::kFolderLibraryTable)
+    using Rows = std::vector<std::tuple<CString, int, int, int>>;
+    void LoadRows(const Rows& rows, const char16_t* table = vx::data::kFolderLibraryTable, const Rows& transferRows = {})
     {
         Open();
         doc->CloseLibrary();
         CContentCtl c;
         ASSERT_EQ(c.OpenDatabase(doc->GetBaseFolder() + u"/library.idx", false), 1);
         AddFolderRows(c, table, rows);
+        if (!transferRows.empty())
+            AddFolderRows(c, vx::data::kFolderTransferTable, transferRows);
         c.Close();
         doc.reset();
         Open();
@@ -75,9 +77,9 @@ protected:
 
 TEST_F(DocFolders, PathsFindTheFixedRootsAndFoldersByExactNames)
 {
-    LoadRows({{u"~UnclassifiedFolder\\A", 0, 0, 100},
-              {u"~UnclassifiedFolder\\A\\B", 0, 0, 101},
-              {u"~ConfigFolder_Vellix VX-500\\X", 2, 0x5130, 102},
+    LoadRows({{u"~UnclassifiedFolder\\A", 0, 0, 100}, {u"~UnclassifiedFolder\\A\\B", 0, 0, 101}},
+             vx::data::kFolderLibraryTable,
+             {{u"~ConfigFolder_Vellix VX-500\\X", 2, 0x5130, 102},
               {u"~ConfigFolder_Vellix VX-500\\X\\Y", 2, 0x5130, 103},
               {u"~ConfigFolder_Vellix VX-500\\X\\Y\\Z", 2, 0x5130, 104}});
     ASSERT_TRUE(doc->IsLibraryOpen());
