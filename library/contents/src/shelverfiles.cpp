@@ -206,7 +206,8 @@ UINT CShelverDoc::ChooseDropFormat(COleDataObject* data, CString& address, bool 
         address = GetUrlFromHtml(data);
         return GetHtmlFormat();
     }
-    for (UINT f : {CF_ENHMETAFILE, CF_METAFILEPICT, CF_DIB, CF_BITMAP, CF_TEXT, CF_HDROP})
+    // A desktop file drop offers its list as text too: the file list is taken first.
+    for (UINT f : {CF_ENHMETAFILE, CF_METAFILEPICT, CF_DIB, CF_BITMAP, CF_HDROP, CF_TEXT})
         if (data->IsDataAvailable(f))
             return f;
     return 0;
@@ -728,7 +729,10 @@ bool CShelverDoc::TransferItems(CString& name, const CString& sourceFolder, cons
                 return false;
         }
         name = newName;
-        return m_contents.Update() != 0 || copy;
+        const bool ok = m_contents.Update() != 0 || copy;
+        // The filtered view would still show the moved record: the next open filters anew.
+        m_contents.CloseRecordset();
+        return ok;
     }
     Variant id = Variant::I4(target->folderId);
     if (!m_contents.SetFieldValue(data::kContentsFolderId, id) || !SetText(m_contents, data::kContentsVFileName, newName) ||
@@ -743,7 +747,9 @@ bool CShelverDoc::TransferItems(CString& name, const CString& sourceFolder, cons
             return false;
     }
     name = newName;
-    return m_contents.Update() != 0;
+    const bool ok = m_contents.Update() != 0;
+    m_contents.CloseRecordset();
+    return ok;
 }
 
 bool CShelverDoc::RenameFile(const CString& currentName, const CString& newName, const CString& folderPath,

@@ -2,6 +2,9 @@
 // colour, and BMP file images in memory.
 #include "vx/contents/shelverdoc.h"
 
+#include "vx/base/fsutil.h"
+#include "vx/data/libraryschema.h"
+#include "vx/data/variant.h"
 #include "vx/gdi/dib.h"
 #include "vx/gdi/gdiobj.h"
 #include "vx/ui/imagelist.h"
@@ -11,10 +14,56 @@
 #include <QtGui/QImage>
 #include <QtGui/QPainter>
 
+#include <sys/stat.h>
+
 namespace vx::contents {
 
 namespace {
 constexpr QRgb kWindowColour = 0xFFFFFFFF;
+constexpr UINT kIdbNoFile = 128;
+// About 43 seconds: a file written within it of its thumbnail keeps the thumbnail.
+constexpr double kThumbnailSlack = 0.0005;
+}
+
+int CShelverDoc::LoadThumbnail(QImage* bitmap)
+{
+    using vx::data::Variant;
+    CContentCtl& c = m_contents;
+    if (!c.IsConnected() || !c.IsRecordsetOpen())
+        return 0;
+    Variant path;
+    c.GetFieldValue(vx::data::kContentsFilePath, path);
+    if (path.vt() != VT_BSTR) {
+        CBitmap resource;
+        if (vx::LoadBitmapResource(resource, kIdbNoFile))
+            vx::FitImageToSquare(resource.ToImage(), vx::kThumbnailSide, bitmap);
+        return 1;
+    }
+    struct stat st {};
+    if (::stat(vx::NativePath(path.AsString()).c_str(), &st) != 0)
+        return 2;
+    Variant stamp;
+    c.GetFieldValue(vx::data::kContentsThumbnailTime, stamp);
+    const double made = stamp.vt() == VT_DATE ? stamp.AsDouble() : 0.0;
+    const DATE written = DATE(COleDateTime(FileTimeFromUnix(st.st_mtim.tv_sec, st.st_mtim.tv_nsec)));
+    if (written > made + kThumbnailSlack) {
+        QImage picture, square;
+        if (GetThumbnail(CString(path.AsString()), vx::kThumbnailSide, &picture) &&
+            vx::FitImageToSquare(picture, vx::kThumbnailSide, &square)) {
+            const std::vector<BYTE> bmp = vx::Dib::FromImage(square, 24).ToBmpFile();
+            Variant when = Variant::Date(written);
+            if (c.SetFieldBytes(vx::data::kContentsBitmap, bmp.data(), bmp.size()) &&
+                c.SetFieldValue(vx::data::kContentsThumbnailTime, when))
+                c.Update();
+            *bitmap = square;
+            return 1;
+        }
+    }
+    std::vector<BYTE> stored;
+    if (c.GetFieldBytes(vx::data::kContentsBitmap, stored) && stored.size() > 2 && stored[0] == 'B' && stored[1] == 'M' &&
+        DibToBitmap(stored.data(), int(stored.size()), bitmap))
+        return 1;
+    return 2;
 }
 
 bool CShelverDoc::GetThumbnail(const CString& filePath, int size, QImage* out)

@@ -10,6 +10,7 @@
 #include <QtCore/QUrl>
 #include <QtGui/QImage>
 
+#include "vx/testing/sqlfile.h"
 #include "vx/testing/testapp.h"
 
 #include <filesystem>
@@ -59,14 +60,16 @@ std::vector<std::u16string> Locations(const CString& database, const char16_t* t
 class DocFolders : public DocTest {
 protected:
     // Writes the rows into a fresh library and opens it again.
-    void LoadRows(const std::vector<std::tuple<CString, int, int, int>>& rows,
-                  const char16_t* table = vx::data::kFolderLibraryTable)
+    using Rows = std::vector<std::tuple<CString, int, int, int>>;
+    void LoadRows(const Rows& rows, const char16_t* table = vx::data::kFolderLibraryTable, const Rows& transferRows = {})
     {
         Open();
         doc->CloseLibrary();
         CContentCtl c;
         ASSERT_EQ(c.OpenDatabase(doc->GetBaseFolder() + u"/library.idx", false), 1);
         AddFolderRows(c, table, rows);
+        if (!transferRows.empty())
+            AddFolderRows(c, vx::data::kFolderTransferTable, transferRows);
         c.Close();
         doc.reset();
         Open();
@@ -75,9 +78,9 @@ protected:
 
 TEST_F(DocFolders, PathsFindTheFixedRootsAndFoldersByExactNames)
 {
-    LoadRows({{u"~UnclassifiedFolder\\A", 0, 0, 100},
-              {u"~UnclassifiedFolder\\A\\B", 0, 0, 101},
-              {u"~ConfigFolder_Vellix VX-500\\X", 2, 0x5130, 102},
+    LoadRows({{u"~UnclassifiedFolder\\A", 0, 0, 100}, {u"~UnclassifiedFolder\\A\\B", 0, 0, 101}},
+             vx::data::kFolderLibraryTable,
+             {{u"~ConfigFolder_Vellix VX-500\\X", 2, 0x5130, 102},
               {u"~ConfigFolder_Vellix VX-500\\X\\Y", 2, 0x5130, 103},
               {u"~ConfigFolder_Vellix VX-500\\X\\Y\\Z", 2, 0x5130, 104}});
     ASSERT_TRUE(doc->IsLibraryOpen());
@@ -232,6 +235,15 @@ TEST_F(DocFolders, RowsWithBadTypesOrIdsPastTheTableStopOrArePassedOver)
     auto& u = doc->UnclassifiedRoot();
     ASSERT_EQ(u.children.size(), 2u);
     EXPECT_EQ(u.children[1]->name, u"C");
+    // A row whose attribute is text ends the level; the rows before it stay.
+    doc->CloseLibrary();
+    Sql(vx::ToUtf8((doc->GetBaseFolder() + u"/library.idx").View()),
+        "UPDATE FolderLibrary SET FOLDERATR = 'x' WHERE LOCATION = '~UnclassifiedFolder\\C';"
+        "INSERT INTO FolderLibrary (LOCATION, FOLDERATR, PRTID, FOLDERID) VALUES ('~UnclassifiedFolder\\D', 0, 0, 103);");
+    doc.reset();
+    Open();
+    ASSERT_EQ(doc->UnclassifiedRoot().children.size(), 1u);
+    EXPECT_EQ(doc->UnclassifiedRoot().children[0]->name, u"A");
 }
 
 TEST_F(DocFolders, ClosingInLibraryModeLeavesTheTransferRowsAndAbsentPrintersKeepTheirs)
@@ -243,6 +255,29 @@ TEST_F(DocFolders, ClosingInLibraryModeLeavesTheTransferRowsAndAbsentPrintersKee
     auto rows = Locations(base + u"/library.idx", vx::data::kFolderTransferTable);
     EXPECT_NE(std::find(rows.begin(), rows.end(), u"~ConfigFolder_Vellix VX-900\\Q"), rows.end());
     EXPECT_NE(std::find(rows.begin(), rows.end(), u"~ConfigFolder_Vellix VX-500\\X"), rows.end());
+    // A file of the absent printer's folder keeps its record through the next opening's purge.
+    {
+        CContentCtl c;
+        ASSERT_EQ(c.OpenDatabase(base + u"/library.idx", false), 1);
+        ASSERT_EQ(c.OpenTable(vx::data::kContentsTransferTable, false), 1);
+        ContentRecord r;
+        r[0] = Variant::I4(101);
+        r[1] = Variant::Bstr(std::u16string(File("q.lbx").View()));
+        r[2] = Variant::Bstr(u"q.lbx");
+        r[7] = Variant::Bool(false);
+        ASSERT_EQ(c.AddRecord(r, true), 1);
+        c.Close();
+    }
+    doc.reset();
+    Open();
+    doc->CloseLibrary();
+    {
+        CContentCtl c;
+        ASSERT_EQ(c.OpenDatabase(base + u"/library.idx", true), 1);
+        ASSERT_EQ(c.OpenTable(vx::data::kContentsTransferTable, false), 1);
+        EXPECT_EQ(c.GetRecordCount(), 1);
+        c.Close();
+    }
     doc.reset();
     // In library mode the transfer side is never built: the table stays as it was.
     app.mode = 1;
@@ -438,6 +473,50 @@ TEST_F(DocTest, FileDropsAreAcceptedWholeOrNotAtAll)
     EXPECT_FALSE(can({File("x.exe")}, 0, &doc->UnclassifiedRoot()));
     EXPECT_TRUE(IsAcceptedFileName(u"A.LBX", 0));
     EXPECT_FALSE(IsAcceptedFileName(CString(u'a', 252) + u".lbx", 0));
+}
+
+TEST_F(DocTest, ADroppedNameOverItsLimitIsRefused)
+{
+    Open();
+    const std::string longName(300, 'n');
+    COleDataSource s;
+    AddFileList(s, {Wide(dir.path() + "/" + longName + ".lbx")});
+    COleDataObject o;
+    o.Attach(&s);
+    EXPECT_FALSE(doc->CanDropFiles(&o, 0, &doc->UnclassifiedRoot()));
+    ASSERT_TRUE(doc->DropDataObject(&o, CString(), CString(), CString(), 0, false, nullptr, nullptr, CString()));
+    EXPECT_TRUE(Names(u"~UnclassifiedFolder").empty());
+}
+
+TEST_F(DocTest, AThumbnailIsRebuiltOnceAfterItsFileChanged)
+{
+    Open();
+    const CString picture = Wide(dir.path()) + u"/t.bmp";
+    QImage image(40, 20, QImage::Format_RGB32);
+    image.fill(Qt::green);
+    ASSERT_TRUE(image.save(QString::fromStdString(vx::ToUtf8(picture.View())), "BMP"));
+    ASSERT_TRUE(doc->AddFile(picture, u"~UnclassifiedFolder", CString(), CString(), CString(), CString(), 0, false, nullptr,
+                             true, false, -1));
+    auto& c = doc->GetContentCtl();
+    auto stampOf = [&] {
+        Variant v;
+        c.GetFieldValue(vx::data::kContentsThumbnailTime, v);
+        return v;
+    };
+    ASSERT_TRUE(c.OpenFolder(u"~UnclassifiedFolder", false) && c.FindByVFileName(u"t.bmp"));
+    EXPECT_TRUE(stampOf().IsEmptyOrNull());
+    QImage shown;
+    EXPECT_EQ(doc->LoadThumbnail(&shown), 1);
+    EXPECT_EQ(shown.size(), QSize(96, 96));
+    const Variant first = stampOf();
+    ASSERT_EQ(first.vt(), VT_DATE);
+    EXPECT_EQ(doc->LoadThumbnail(&shown), 1);
+    EXPECT_EQ(stampOf().AsDouble(), first.AsDouble());
+    c.CloseRecordset();
+    fs::remove(vx::ToUtf8(picture.View()));
+    ASSERT_TRUE(c.OpenFolder(u"~UnclassifiedFolder", false) && c.FindByVFileName(u"t.bmp"));
+    EXPECT_EQ(doc->LoadThumbnail(&shown), 2);
+    c.CloseRecordset();
 }
 
 // Filing ------------------------------------------------------------------------------------------

@@ -269,6 +269,9 @@ public:
                            const CString& address, const CString& title, const CString& keyword, DATE date,
                            bool printed, COleDataObject* thumbnail, bool newRecord, int keyNumber);
     int ImportFileRecord(const CString& filePath, const CString& folderPath);
+    // The current record's thumbnail: 1 with the bitmap (rebuilt and stored when the file
+    // changed since), 2 when the file's shell icon is to be shown, 0 without a database.
+    int LoadThumbnail(QImage* bitmap);
     bool DropDataObject(COleDataObject* data, const CString& address, const CString& title, const CString& keyword,
                         DATE date, bool printed, COleDataObject* thumbnail, std::vector<CString>* added,
                         const CString& folderPath);
