@@ -173,6 +173,33 @@ TEST_F(LocalTest, SendListsReceiveDeleteOnThePort)
 
     DeletePrinterFiles(list);
     EXPECT_TRUE(printer_->store->All().empty());
+    ResetBoxes();
+    DeletePrinterFiles({});
+    EXPECT_EQ(Boxes(), std::vector<std::string>{Text(10312)});
+}
+
+TEST_F(LocalTest, StartChoosesTheFirstPrinterOfEachIdUnlessOneIsSet)
+{
+    auto list = std::make_unique<FixedPrinterList>();
+    list->entries = {{u"NoInfo", u"usb://Quillon/X", W(kDriver), 0, false},
+                     {u"VxLocal", W("serial:" + port_.path()), W(kDriver), 0x4C34, true},
+                     {u"SameId", u"usb://Quillon/Y", W(kDriver), 0x4C34, true},
+                     {u"OtherId", u"usb://Quillon/Z", W(kDriver), 0x4C35, true}};
+    GetTransferManager().SetPrinterList(std::move(list));
+    ASSERT_TRUE(GetTransferManager().Initialize(u""));
+    EXPECT_TRUE(GetTransferManager().IsInitialized());
+    EXPECT_EQ(GetTransferManager().PrintersWithInfo().size(), 2u);
+    EXPECT_EQ(GetTransferPrinterName(), u"VxLocal");
+    EXPECT_EQ(GetTransferPrinterId(), 0x4C34);
+    EXPECT_TRUE(Boxes().empty());
+
+    // None with printer information: string 1919.
+    auto none = std::make_unique<FixedPrinterList>();
+    none->entries = {{u"NoInfo", u"usb://Quillon/X", W(kDriver), 0, false}};
+    TransferManager manager;
+    manager.SetPrinterList(std::move(none));
+    EXPECT_FALSE(manager.Initialize(u""));
+    EXPECT_EQ(Boxes(), std::vector<std::string>{Text(1919)});
 }
 
 TEST_F(LocalTest, FailingBackupKeepsTheFilesReceivedWhole)

@@ -89,6 +89,10 @@ TEST_F(SendcoreTest, SendListReceiveDeleteAndModeChange)
     EXPECT_EQ(after[0], 0x81);
     ASSERT_EQ(printer_->store->All().size(), 1u);
     EXPECT_EQ(printer_->store->All()[0].body, body);
+    // One store for both sides of the printer: its port 9100 side holds the file too.
+    vx::test::FakePrinter network;
+    network.ShareStore(printer_->store);
+    EXPECT_EQ(network.Files().size(), 1u);
 
     uint32_t count = 0;
     EXPECT_EQ(TRGetFileList(nullptr, &count, 1000), TR_COUNT_ONLY);
