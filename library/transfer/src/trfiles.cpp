@@ -263,6 +263,45 @@ bool CTdxFile::IsLinkTdx(const CString& path)
     return CString(buffer).CompareNoCase(u"Vellix PC-Link") == 0;
 }
 
+// ---- CMsqFile
+
+namespace {
+
+CString MsgSection(int n)
+{
+    CString section;
+    section.Format(u"MsgData%d", n);
+    return section;
+}
+
+} // namespace
+
+CMsqFile::CMsqFile(const CString& path) : CTdxFile(path) {}
+
+int CMsqFile::GetMessageValue(const CString& key)
+{
+    int value = -1;
+    return GetIniInt(u"Message", key, value) ? value : -1;
+}
+
+void CMsqFile::WriteMessageValue(const CString& key, const CString& value) { WriteIniString(u"Message", key, value); }
+
+CString CMsqFile::GetMsgData(int n, const CString& key)
+{
+    CString value;
+    GetIniString(MsgSection(n), key, value);
+    return value;
+}
+
+void CMsqFile::WriteMsgData(int n, const CString& key, const CString& value) { WriteIniString(MsgSection(n), key, value); }
+
+void CMsqFile::WriteMsgDataInt(int n, const CString& key, int value)
+{
+    CString text;
+    text.Format(u"%d", value);
+    WriteIniString(MsgSection(n), key, text);
+}
+
 // ---- kinds and names
 
 WORD KindFromExtension(const CString& extension)

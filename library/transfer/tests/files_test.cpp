@@ -121,6 +121,30 @@ TEST_F(FilesTest, WorkFolderLiesInTheUserDataFolderAndNeverTheCurrentOne)
 
 namespace {
 
+TEST_F(FilesTest, MessageFilesKeepTheirSectionsPerMessage)
+{
+    const CString path = W(dir_ / "m.msq");
+    {
+        CMsqFile msq(path);
+        msq.WriteProfileHeader();
+        msq.WriteMessageValue(u"PrinterID", u"4C34");
+        msq.WriteMessageValue(u"MaxUserMsgNum", u"10");
+        msq.WriteMsgData(2, u"DispMsg", u"Hello");
+        msq.WriteMsgDataInt(2, u"Selected", 1);
+        vx::contents::CMyIniFile::FlushIniFile();
+    }
+    const std::string text = vx::test::ReadBytes(dir_ / "m.msq");
+    EXPECT_NE(text.find("[MsgData2]"), std::string::npos) << text;
+    EXPECT_NE(text.find("ProductName=Vellix PC-Link"), std::string::npos);
+    CMsqFile again(path);
+    EXPECT_EQ(again.GetMessageValue(u"MaxUserMsgNum"), 10);
+    EXPECT_EQ(again.GetMessageValue(u"MaxDispMsgLen"), -1);
+    EXPECT_EQ(again.GetMsgData(2, u"DispMsg"), u"Hello");
+    EXPECT_EQ(again.GetMsgData(2, u"Selected"), u"1");
+    EXPECT_EQ(again.GetMsgData(1, u"DispMsg"), u"");
+    EXPECT_FALSE(CTdxFile::IsLinkTdx(path)); // a message file is no template description
+}
+
 TEST_F(FilesTest, TheDocumentIsGivenOnlyWholeTransferFiles)
 {
     vx::test::WriteBytes(dir_ / "whole.tq3", vx::test::Tq3(0x4C34, 0x100, "WHOLE", "abcdef"));

@@ -178,6 +178,21 @@ TEST_F(LocalTest, SendListsReceiveDeleteOnThePort)
     EXPECT_EQ(Boxes(), std::vector<std::string>{Text(10312)});
 }
 
+TEST_F(LocalTest, ProbingAnotherPrinterLeavesTheCurrentOne)
+{
+    ASSERT_TRUE(Queue("VxLocalToo", "serial:" + port_.path()));
+    ASSERT_TRUE(Select({{u"VxLocal", W("serial:" + port_.path()), W(kDriver), 0x4C34, true},
+                        {u"VxLocalToo", W("serial:" + port_.path()), W(kDriver), 0x4C35, true}}));
+    // The other printer's id is not the one the printer names.
+    EXPECT_EQ(ProbePrinterStatus(u"VxLocalToo", W("serial:" + port_.path())), 0);
+    EXPECT_EQ(GetTransferPrinterName(), u"VxLocal");
+    EXPECT_EQ(GetTransferPrinterId(), 0x4C34);
+    printer_->status = vx::test::StatusRecord(0x4C35, false);
+    EXPECT_EQ(ProbePrinterStatus(u"VxLocalToo", W("serial:" + port_.path())), 1);
+    EXPECT_EQ(GetTransferPrinterId(), 0x4C34);
+    EXPECT_EQ(CheckTransferStatus(), 0);
+}
+
 TEST_F(LocalTest, StartChoosesTheFirstPrinterOfEachIdUnlessOneIsSet)
 {
     auto list = std::make_unique<FixedPrinterList>();

@@ -140,6 +140,20 @@ public:
     static bool IsLinkTdx(const CString& path);
 };
 
+// Message file: "Profile" as a template description, "Message" and one "MsgData%d" per
+// message number (from 1).
+class CMsqFile : public CTdxFile {
+public:
+    explicit CMsqFile(const CString& path);
+    ~CMsqFile() override = default;
+    // A "Message" value as a number; -1 when missing or not a number.
+    int GetMessageValue(const CString& key);
+    void WriteMessageValue(const CString& key, const CString& value);
+    CString GetMsgData(int n, const CString& key);
+    void WriteMsgData(int n, const CString& key, const CString& value);
+    void WriteMsgDataInt(int n, const CString& key, int value);
+};
+
 // A transfer file that holds its whole body: the length its header gives, and the sum.
 bool IsWholeTransferFile(const CString& path);
 
