@@ -761,6 +761,32 @@ TEST_F(DocTest, EmptyingTheDeletedContentsRemovesItsRecordsFoldersAndUndoEntries
     EXPECT_EQ(doc->GetPendingDeletions().size(), 1u);
 }
 
+TEST_F(DocTest, FolderCountsCountAFileOnceAndLeaveTheDeletedOnesOut)
+{
+    Open();
+    FolderNode* one = doc->NewFolderNode(&doc->UnclassifiedRoot(), u"One");
+    doc->NewFolderNode(one, u"Two");
+    const CString label = File("a.lbx"), gone = File("gone.tdx"), data = File("d.csv");
+    auto file = [&](const CString& path, const CString& folder) {
+        return doc->AddFile(path, folder, CString(), CString(), CString(), CString(), 0, false, nullptr, true, false, -1);
+    };
+    ASSERT_TRUE(file(label, u"~UnclassifiedFolder"));
+    ASSERT_TRUE(file(label, u"~UnclassifiedFolder\\One"));
+    ASSERT_TRUE(file(data, u"~UnclassifiedFolder\\One\\Two"));
+    ASSERT_TRUE(file(gone, u"~DeletedContents"));
+    EXPECT_EQ(doc->GetFolderItemCount(&doc->FilterFolder(0), false), 1);
+    EXPECT_EQ(doc->GetFolderItemCount(&doc->FilterFolder(1), false), 1);
+    EXPECT_EQ(doc->GetFolderItemCount(&doc->FilterFolder(2), false), 0);
+    EXPECT_EQ(doc->GetFolderItemCount(one, false), 1);
+    EXPECT_EQ(doc->GetFolderItemCount(one, true), 2);
+    EXPECT_EQ(doc->GetFolderItemCount(&doc->LibraryRoot(), true), 0);
+    doc->GetFoundList() = {1, 2, 3};
+    EXPECT_EQ(doc->GetFolderItemCount(&doc->FindRoot(), false), 3);
+    std::vector<int> ids;
+    doc->CollectFolderIds(&doc->UnclassifiedRoot(), ids);
+    EXPECT_EQ(ids.size(), 2u);
+}
+
 // Database check -----------------------------------------------------------------------------------
 
 TEST_F(DocTest, OpeningPurgesRecordsOfGoneFilesAndFoldersButSparesUnreachableOnes)
