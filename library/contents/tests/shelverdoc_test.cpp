@@ -703,6 +703,40 @@ TEST_F(DocTest, AMoveKeepsTheRecordAndItsUndoBringsItBack)
     EXPECT_TRUE(Names(u"~UnclassifiedFolder\\Jobs").empty());
 }
 
+TEST_F(DocTest, UndoTakesBackAnAddedFileAndARenameNewestFirst)
+{
+    Open();
+    const CString a = File("A.lbx");
+    ASSERT_TRUE(doc->AddFile(a, u"~UnclassifiedFolder", CString(), CString(), CString(), CString(), 0, false, nullptr, true,
+                             false, -1));
+    auto& undo = doc->GetUndoManager();
+    undo.BeginStep(1);
+    undo.AddEntry(u"~UnclassifiedFolder\\A.lbx", CString(), kUndoFileAdded, CString());
+    ASSERT_TRUE(doc->RenameFile(u"A.lbx", u"B.lbx", u"~UnclassifiedFolder", a));
+    undo.BeginStep(3);
+    undo.AddEntry(u"~UnclassifiedFolder\\B.lbx", u"~UnclassifiedFolder\\A.lbx", kUndoFileRenamed, a);
+    doc->Undo();
+    EXPECT_EQ(Names(u"~UnclassifiedFolder"), std::vector<std::u16string>{u"A.lbx"});
+    doc->Undo();
+    EXPECT_TRUE(Names(u"~UnclassifiedFolder").empty());
+    EXPECT_EQ(doc->GetPendingDeletions(), std::vector<CString>{a});
+    // Nothing left: the command does nothing.
+    doc->Undo();
+    EXPECT_EQ(undo.GetCount(), 0);
+}
+
+TEST_F(DocTest, OptimizingCompactsThenPurges)
+{
+    Open();
+    const CString a = File("A.lbx"), b = File("B.lbx");
+    for (const CString& p : {a, b})
+        ASSERT_TRUE(doc->AddFile(p, u"~UnclassifiedFolder", CString(), CString(), CString(), CString(), 0, false, nullptr,
+                                 true, false, -1));
+    fs::remove(vx::ToUtf8(b.View()));
+    ASSERT_TRUE(doc->OptimizeDatabase());
+    EXPECT_EQ(Names(u"~UnclassifiedFolder"), std::vector<std::u16string>{u"A.lbx"});
+}
+
 TEST_F(DocTest, DeletedFilesLeaveTheDiskOnlyInsideTheContentsFolderAtClose)
 {
     Open();
@@ -759,6 +793,32 @@ TEST_F(DocTest, EmptyingTheDeletedContentsRemovesItsRecordsFoldersAndUndoEntries
     EXPECT_TRUE(Names(u"~DeletedContents").empty());
     EXPECT_EQ(doc->GetUndoManager().GetCount(), 0);
     EXPECT_EQ(doc->GetPendingDeletions().size(), 1u);
+}
+
+TEST_F(DocTest, FolderCountsCountAFileOnceAndLeaveTheDeletedOnesOut)
+{
+    Open();
+    FolderNode* one = doc->NewFolderNode(&doc->UnclassifiedRoot(), u"One");
+    doc->NewFolderNode(one, u"Two");
+    const CString label = File("a.lbx"), gone = File("gone.tdx"), data = File("d.csv");
+    auto file = [&](const CString& path, const CString& folder) {
+        return doc->AddFile(path, folder, CString(), CString(), CString(), CString(), 0, false, nullptr, true, false, -1);
+    };
+    ASSERT_TRUE(file(label, u"~UnclassifiedFolder"));
+    ASSERT_TRUE(file(label, u"~UnclassifiedFolder\\One"));
+    ASSERT_TRUE(file(data, u"~UnclassifiedFolder\\One\\Two"));
+    ASSERT_TRUE(file(gone, u"~DeletedContents"));
+    EXPECT_EQ(doc->GetFolderItemCount(&doc->FilterFolder(0), false), 1);
+    EXPECT_EQ(doc->GetFolderItemCount(&doc->FilterFolder(1), false), 1);
+    EXPECT_EQ(doc->GetFolderItemCount(&doc->FilterFolder(2), false), 0);
+    EXPECT_EQ(doc->GetFolderItemCount(one, false), 1);
+    EXPECT_EQ(doc->GetFolderItemCount(one, true), 2);
+    EXPECT_EQ(doc->GetFolderItemCount(&doc->LibraryRoot(), true), 0);
+    doc->GetFoundList() = {1, 2, 3};
+    EXPECT_EQ(doc->GetFolderItemCount(&doc->FindRoot(), false), 3);
+    std::vector<int> ids;
+    doc->CollectFolderIds(&doc->UnclassifiedRoot(), ids);
+    EXPECT_EQ(ids.size(), 2u);
 }
 
 // Database check -----------------------------------------------------------------------------------
