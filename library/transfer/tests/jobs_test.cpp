@@ -50,8 +50,6 @@ protected:
         TransferTest::SetUp();
         if (!cups_.Ok())
             GTEST_SKIP() << "private cupsd did not start";
-        script_ = vx::test::TestingDir() + "/cups/cupsd-private.sh";
-        ppd_ = cups_.RepoData() + "/models/ppd/q-l62.ppd";
         SetNoCheckPrinterId(0);
         ASSERT_TRUE(BindTransportLibraries());
     }
@@ -60,12 +58,7 @@ protected:
         UnbindTransportLibraries();
         TransferTest::TearDown();
     }
-    bool Queue(const std::string& name, const std::string& uri)
-    {
-        return std::system(("sh '" + script_ + "' queue-uri '" + cups_.Folder() + "' '" + name + "' '" + uri + "' '" +
-                            ppd_ + "' >/dev/null 2>&1")
-                               .c_str()) == 0;
-    }
+    bool Queue(const std::string& name, const std::string& uri) { return cups_.AddQueueUri(name, uri, "q-l62.ppd"); }
     // Makes the list hold the entries and selects the first.
     bool Select(std::vector<TransferPrinterEntry> entries)
     {
@@ -87,7 +80,6 @@ protected:
     }
 
     vx::test::PrivateCups cups_;
-    std::string script_, ppd_;
 };
 
 class LocalTest : public PeersTest {

@@ -44,12 +44,7 @@ protected:
             GTEST_SKIP() << "private cupsd did not start";
         ASSERT_TRUE(port_.Start());
         port_.AddHandler(vx::test::SendcoreHandler(printer_));
-        const std::string script = vx::test::TestingDir() + "/cups/cupsd-private.sh";
-        const std::string ppd = cups_.RepoData() + "/models/ppd/q-l62.ppd";
-        ASSERT_EQ(std::system(("sh '" + script + "' queue-uri '" + cups_.Folder() + "' VxLocal 'serial:" +
-                               port_.path() + "' '" + ppd + "' >/dev/null 2>&1")
-                                  .c_str()),
-                  0);
+        ASSERT_TRUE(cups_.AddQueueUri("VxLocal", "serial:" + port_.path(), "q-l62.ppd"));
         char portName[260] = "x";
         ASSERT_EQ(TRInitPrinter("VxLocal", portName), TR_OK);
         EXPECT_EQ(std::string(portName), "serial:" + port_.path());
