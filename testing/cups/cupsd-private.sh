@@ -4,6 +4,7 @@
 #   cupsd-private.sh start <folder>   -> prints the socket path; CUPS_SERVER=<socket> reaches it
 #   cupsd-private.sh stop <folder>
 #   cupsd-private.sh queue <folder> <name> <ppd> <output file>   (a file: queue, jobs kept as sent)
+#   cupsd-private.sh queue-uri <folder> <name> <device uri> <ppd>  (a queue on any device URI)
 set -eu
 cmd=${1:-}; dir=${2:-}
 [ -n "$cmd" ] && [ -n "$dir" ] || { echo "usage: $0 start|stop|queue <folder> ..." >&2; exit 2; }
@@ -15,9 +16,21 @@ start)
     # Our own ServerBin: the system's backends and helpers, and a pass-through filter in place
     # of the one cupsd runs when a job needs no conversion (Debian may ship no filters).
     mkdir -p "$dir/bin/filter"
-    for sub in backend daemon notifier; do
+    for sub in daemon notifier; do
         [ -e /usr/lib/cups/$sub ] && ln -sfn /usr/lib/cups/$sub "$dir/bin/$sub"
     done
+    # The system's backends, and a silent one for each local and network scheme the machine
+    # lacks: cupsd takes a device URI only when a backend of its scheme is there.
+    mkdir -p "$dir/bin/backend"
+    for b in /usr/lib/cups/backend/*; do
+        [ -e "$b" ] && ln -sfn "$b" "$dir/bin/backend/$(basename "$b")"
+    done
+    for scheme in usb serial socket parallel; do
+        [ -e "$dir/bin/backend/$scheme" ] && continue
+        printf '#!/bin/sh\n[ $# -eq 0 ] && exit 0\ncat >/dev/null\n' > "$dir/bin/backend/$scheme"
+        chmod 0755 "$dir/bin/backend/$scheme"
+    done
+    chmod 0755 "$dir/bin/backend"
     printf '#!/bin/sh\n# job user title copies options [file]\nif [ -n "$6" ]; then exec cat "$6"; else exec cat; fi\n' > "$dir/bin/filter/vxpass"
     chmod 0755 "$dir/bin" "$dir/bin/filter" "$dir/bin/filter/vxpass"
     cat > "$dir/root/cups-files.conf" <<CONF
@@ -78,6 +91,11 @@ queue)
     # the private pass-through filter instead, so the file is the PDF as it was sent.
     sed 's/^\*cupsFilter2: "\([^"]*\) 0 -"/*cupsFilter2: "\1 0 vxpass"/' "$ppd" > "$dir/$name.ppd"
     CUPS_SERVER="$sock" /usr/sbin/lpadmin -h "$sock" -p "$name" -v "file://$out" -P "$dir/$name.ppd" -E 2>/dev/null
+    ;;
+queue-uri)
+    name=$3; uri=$4; ppd=$5
+    sed 's/^\*cupsFilter2: "\([^"]*\) 0 -"/*cupsFilter2: "\1 0 vxpass"/' "$ppd" > "$dir/$name.ppd"
+    CUPS_SERVER="$sock" /usr/sbin/lpadmin -h "$sock" -p "$name" -v "$uri" -P "$dir/$name.ppd" -E 2>/dev/null
     ;;
 stop)
     if [ -f "$dir/daemon.pid" ]; then

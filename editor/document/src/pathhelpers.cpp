@@ -25,14 +25,3 @@ Status AddRoundRectPathFromRect(const RECT& rect, float radius, GraphicsPath* pa
     return AddRoundRectPath(rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top, radius, path);
 }
 
-bool MirrorBitmap(CDC*, CBitmap& out, const CBitmap& source)
-{
-    const QImage image = source.ToImage();
-    if (image.width() == 0 || image.height() == 0)
-        return false;
-    out.DeleteObject();
-    // Mirrored in 32 bits (the padding of packed rows is not pixel data), then back to the
-    // source's own format.
-    const QImage flipped = image.convertToFormat(QImage::Format_RGB32).mirrored(true, false);
-    return out.FromImage(flipped.convertToFormat(image.format())) != FALSE;
-}

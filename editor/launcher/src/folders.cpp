@@ -3,6 +3,8 @@
 #include "vx/base/codepage.h"
 #include "vx/base/profile.h"
 #include "vx/base/registry.h"
+#include "vx/base/userdirs.h"
+#include "vx/data/libraryfolders.h"
 #include "vx/document/vxhelpers.h"
 #include "vx/ui/res.h"
 
@@ -83,55 +85,16 @@ CString Env(const char* name)
     return v && *v ? Wide(v) : CString();
 }
 
-CString Home()
-{
-    CString home = Env("HOME");
-    return home.IsEmpty() ? CString(u"/") : home;
-}
+CString Home() { return CString(vx::UserHomeFolder()); }
 
 // A folder of the user-dirs file ("XDG_DOCUMENTS_DIR"), else $HOME.
-CString UserDir(const char* key)
-{
-    CString config = Env("XDG_CONFIG_HOME");
-    if (config.IsEmpty())
-        config = Join(Home(), u".config");
-    std::ifstream in(Narrow(Join(config, u"user-dirs.dirs")));
-    std::string line;
-    const std::string prefix = std::string(key) + "=";
-    while (std::getline(in, line)) {
-        if (line.rfind(prefix, 0) != 0)
-            continue;
-        std::string v = line.substr(prefix.size());
-        if (v.size() >= 2 && v.front() == '"' && v.back() == '"')
-            v = v.substr(1, v.size() - 2);
-        if (v.rfind("$HOME", 0) == 0)
-            return Home() + Wide(v.substr(5));
-        if (!v.empty() && v[0] == '/')
-            return Wide(v);
-    }
-    return Home();
-}
+CString UserDir(const char* key) { return CString(vx::UserDirFolder(key)); }
 
-CString AppDataRoot()
-{
-    CString data = Env("XDG_DATA_HOME");
-    return data.IsEmpty() ? Join(Home(), u".local/share") : data;
-}
+CString AppDataRoot() { return CString(vx::UserDataFolder()); }
 
 CString RegistryKey() { return CString(vx::CurrentProfile().RegistryKey()); }
 
-// The company word of default folders: cut before the first blank, comma or period when it
-// holds a comma or a period.
-CString CompanyWord()
-{
-    CString company = RegistryKey();
-    if (company.Find(u',') >= 0 || company.Find(u'.') >= 0) {
-        const int cut = company.FindOneOf(u" ,.");
-        if (cut >= 0)
-            company = company.Left(cut);
-    }
-    return company;
-}
+CString CompanyWord() { return CString(vx::CompanyFolderWord(RegistryKey().Str())); }
 
 CString FirstWord(const CString& profileName)
 {
@@ -250,11 +213,8 @@ CString GetConfiguredFolder(int kind, const FolderPrinter* printer)
                             u"Software\\" + RegistryKey() + u"\\" + kTemplateProduct + u"\\Path", u"ClipArtFolderPath");
         return Exists(Native(value)) ? Native(value) : CString();
     }
-    if (kind == 13 || kind == 14) {
-        RegQueryStringValue(value, HKEY_CURRENT_USER, u"Software\\" + RegistryKey() + u"\\Vellix Library\\2.1\\Folder",
-                            u"ContentsFolder");
-        return Native(value);
-    }
+    if (kind == 13 || kind == 14)
+        return CString(vx::data::ReadLibraryContentsFolderValue());
     return Native(CString(vx::CurrentProfile().GetProfileStringW(kPathSection, GetPathSettingName(kind), u"")));
 }
 
@@ -280,7 +240,12 @@ CString GetDefaultFolder(int kind, const FolderPrinter* printer)
         sub = company + u"/" + FirstWord(kind == 12 ? CString(kAddressBookProduct) : CString(kEditorProfile)) + u"/" +
               GetPathSettingName(kind) + u"/" + GetMediaFamilyName(printer);
         break;
-    case 13: case 14: sub = company + u"/Vellix Library/Library"; break;
+    case 13: case 14: {
+        // The library program's own default: both programs find one library.
+        const CString folder(vx::data::DefaultLibraryContentsFolder());
+        CreateFolder(folder);
+        return folder;
+    }
     case 8: case 9:
         // The shared folders are the installation's: never made here.
         return GetProgramFolderPath(GetPathSettingName(kind) + u"/" + GetMediaFamilyName(printer));

@@ -1,5 +1,7 @@
 #include "vx/launcher/stacker.h"
 
+#include "vx/data/libraryfolders.h"
+
 #include "vx/base/codepage.h"
 #include "vx/base/datetime.h"
 #include "vx/base/profile.h"
@@ -32,9 +34,6 @@ namespace {
 namespace fs = std::filesystem;
 using vx::data::ComError;
 using vx::data::Variant;
-
-// The window colour behind a thumbnail.
-constexpr QRgb kWindowColour = 0xFFFFFFFF;
 
 std::string Narrow(const CString& s) { return vx::ToUtf8(s.View()); }
 
@@ -81,40 +80,6 @@ CString Numbered(const CString& name, int n)
 
 } // namespace
 
-RECT ThumbnailRect(int w, int h, int edge)
-{
-    RECT r{};
-    if (w <= 0 || h <= 0)
-        return r;
-    if (w <= h) {
-        const int width = int(std::int64_t(w) * edge / h);
-        r.left = (edge - width) / 2;
-        r.top = 0;
-        r.right = r.left + width;
-        r.bottom = edge;
-    } else {
-        const int height = int(std::int64_t(h) * edge / w);
-        r.left = 0;
-        r.top = (edge - height) / 2;
-        r.right = edge;
-        r.bottom = r.top + height;
-    }
-    return r;
-}
-
-std::vector<BYTE> MakeThumbnailBmp(const QImage& source, bool monochrome, int edge)
-{
-    QImage square(edge, edge, QImage::Format_RGB32);
-    square.fill(kWindowColour);
-    const RECT r = ThumbnailRect(source.width(), source.height(), edge);
-    if (r.right > r.left && r.bottom > r.top) {
-        QPainter painter(&square);
-        painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
-        painter.drawImage(QRect(r.left, r.top, r.right - r.left, r.bottom - r.top), source);
-    }
-    return vx::Dib::FromImage(square, monochrome ? 1 : 24).ToBmpFile();
-}
-
 std::string FindLibraryWindow()
 {
     // A program serving the role has its window up: the first one answers.
@@ -138,21 +103,7 @@ void CStacker::LocateLibraryProgram()
         m_programPath = program;
 }
 
-CString CStacker::GetBaseFolder()
-{
-    CString folder;
-    const std::u16string company = vx::CurrentProfile().RegistryKey();
-    if (!company.empty()) {
-        const CString key = u"Software\\" + CString(company) + u"\\" + m_productName + u"\\2.0\\Folder";
-        RegQueryStringValue(folder, HKEY_CURRENT_USER, key, u"BaseFolder");
-        folder.Replace(u'\\', u'/');
-    }
-    if (folder.IsEmpty())
-        folder = GetAppDataFolder(nullptr, m_productName + u"/2.0");
-    std::error_code ec;
-    fs::create_directories(fs::path(Narrow(folder)), ec);
-    return folder;
-}
+CString CStacker::GetBaseFolder() { return CString(vx::data::GetLibraryBaseFolder(m_productName.View())); }
 
 CString CStacker::GetNewContentsFolder() { return launcher::GetKnownFolder(kFolderLibrary, nullptr); }
 

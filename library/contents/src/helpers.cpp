@@ -1,5 +1,7 @@
 #include "vx/contents/helpers.h"
 
+#include "vx/base/pathnames.h"
+
 #include "vx/base/codepage.h"
 #include "vx/base/fsutil.h"
 #include "vx/base/inifile.h"
@@ -147,12 +149,7 @@ CString GetCurrentDir()
     return ::getcwd(buffer, sizeof buffer) ? CString(vx::WidePath(buffer)) : CString();
 }
 
-CString GetFileNamePart(const CString& path)
-{
-    const std::u16string_view v = path.View();
-    const std::size_t cut = v.find_last_of(u"\\:/");
-    return cut == std::u16string_view::npos ? path : CString(v.substr(cut + 1));
-}
+CString GetFileNamePart(const CString& path) { return CString(::GetFileNamePart(path)); }
 
 CString GetFileTitlePart(const CString& path)
 {

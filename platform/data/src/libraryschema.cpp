@@ -73,7 +73,13 @@ std::vector<std::u16string> LibraryTableStatements(const LibraryTableSchema& tab
 {
     std::u16string sql = u"CREATE TABLE " + Quote(table.name) + u" (";
     for (std::size_t i = 0; i < table.columns.size(); ++i)
-        sql += (i ? u", " : u"") + Quote(table.columns[i].name) + u" " + DeclOf(table.columns[i].type);
+    {
+        // A lone integer key is declared "INT": SQLite would make an INTEGER key the row id,
+        // numbered by itself, while Jet's key is a plain long that the program sets.
+        const bool loneKey = table.primaryKey.size() == 1 && table.primaryKey[0] == table.columns[i].name &&
+                             table.columns[i].type == adInteger;
+        sql += (i ? u", " : u"") + Quote(table.columns[i].name) + u" " + (loneKey ? u"INT" : DeclOf(table.columns[i].type));
+    }
     sql += u", CONSTRAINT \"PrimaryKey\" PRIMARY KEY (";
     for (std::size_t i = 0; i < table.primaryKey.size(); ++i)
         sql += (i ? u", " : u"") + Quote(table.primaryKey[i]);

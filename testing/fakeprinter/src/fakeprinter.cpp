@@ -247,19 +247,65 @@ void FakePrinter::Run()
     }
 }
 
+void PrinterFileStore::Add(std::string header, std::string body)
+{
+    header.resize(128, '\0');
+    header[1] = char(0x80);
+    std::lock_guard lock(mutex_);
+    files_.push_back({std::move(header), std::move(body)});
+}
+
+bool PrinterFileStore::Remove(std::string_view header)
+{
+    if (header.size() < 48)
+        return false;
+    const std::string_view title = header.substr(32, 16);
+    std::lock_guard lock(mutex_);
+    return std::erase_if(files_, [&](const File& f) { return std::string_view(f.header).substr(32, 16) == title; }) > 0;
+}
+
+std::optional<PrinterFileStore::File> PrinterFileStore::Find(std::string_view header) const
+{
+    if (header.size() < 48)
+        return std::nullopt;
+    const std::string_view title = header.substr(32, 16);
+    std::lock_guard lock(mutex_);
+    for (const File& f : files_)
+        if (std::string_view(f.header).substr(32, 16) == title)
+            return f;
+    return std::nullopt;
+}
+
+std::vector<PrinterFileStore::File> PrinterFileStore::All() const
+{
+    std::lock_guard lock(mutex_);
+    return files_;
+}
+
+std::vector<std::string> PrinterFileStore::Headers() const
+{
+    std::vector<std::string> headers;
+    for (const File& f : All())
+        headers.push_back(f.header);
+    return headers;
+}
+
+void PrinterFileStore::SetHeaders(std::vector<std::string> headers)
+{
+    std::lock_guard lock(mutex_);
+    files_.clear();
+    for (std::string& h : headers)
+        files_.push_back({std::move(h), {}});
+}
+
 void FakePrinter::Finish(std::string bytes)
 {
     std::lock_guard lock(mutex_);
     for (const PrinterEvent& e : ParsePrinterStream(bytes)) {
-        if (e.kind == PrinterEvent::Package || e.kind == PrinterEvent::Transfer) {
-            std::string header = e.header;
-            header.resize(128, '\0');
-            header[1] = char(0x80);
-            files_.push_back(header);
-        } else if (e.kind == PrinterEvent::FileDelete && e.header.size() >= 48) {
-            const std::string title = e.header.substr(32, 16);
-            std::erase_if(files_, [&](const std::string& h) { return h.substr(32, 16) == title; });
-        }
+        if (e.kind == PrinterEvent::Package || e.kind == PrinterEvent::Transfer)
+            store_->Add(e.header, e.body);
+        else if (e.kind == PrinterEvent::FileDelete)
+            store_->Remove(e.header);
     }
     connections_.push_back(std::move(bytes));
     changed_.notify_all();
@@ -286,16 +332,8 @@ std::string FakePrinter::Received() const
     return all;
 }
 
-std::vector<std::string> FakePrinter::Files() const
-{
-    std::lock_guard lock(mutex_);
-    return files_;
-}
+std::vector<std::string> FakePrinter::Files() const { return store_->Headers(); }
 
-void FakePrinter::SetFiles(std::vector<std::string> headers)
-{
-    std::lock_guard lock(mutex_);
-    files_ = std::move(headers);
-}
+void FakePrinter::SetFiles(std::vector<std::string> headers) { store_->SetHeaders(std::move(headers)); }
 
 } // namespace vx::test

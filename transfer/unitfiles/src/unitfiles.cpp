@@ -96,7 +96,7 @@ public:
         if (!address || inet_pton(AF_INET, address, &a) != 1)
             return;
         const std::string community = Community();
-        const std::string peer = "udp:" + std::string(address) + ":" + std::to_string(s.port);
+        const std::string peer = "udp:" + std::string(address) + ":" + std::to_string(s.port > 0 ? s.port : AgentPort());
         netsnmp_session init;
         snmp_sess_init(&init);
         init.version = SNMP_VERSION_1;
@@ -216,6 +216,22 @@ std::string Community()
         }
     }
     return kDefaultCommunity;
+}
+
+int AgentPort()
+{
+    for (HKEY root : {HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE}) {
+        HKEY key = nullptr;
+        if (RegOpenKeyExW(root, reinterpret_cast<LPCWSTR>(kSettingsKey), 0, KEY_QUERY_VALUE, &key) != 0)
+            continue;
+        DWORD value = 0, type = 0, size = sizeof value;
+        const LONG r = RegQueryValueExW(key, reinterpret_cast<LPCWSTR>(kPortValue), nullptr, &type,
+                                        reinterpret_cast<LPBYTE>(&value), &size);
+        RegCloseKey(key);
+        if (r == 0 && type == REG_DWORD && size == sizeof value && value > 0 && value < 65536)
+            return int(value);
+    }
+    return kDefaultAgentPort;
 }
 
 void SetSession(const Session& s)

@@ -60,6 +60,12 @@ public:
         const std::string path = ppd.find('/') == std::string::npos ? RepoData() + "/models/ppd/" + ppd : ppd;
         return std::system(("'" + script_ + "' queue '" + dir_ + "' '" + queue + "' '" + path + "' '" + Output(queue) + "' >/dev/null 2>&1").c_str()) == 0;
     }
+    // A queue on any device URI (serial:, usb://, socket:// ...) with a PPD as AddQueue takes it.
+    bool AddQueueUri(const std::string& queue, const std::string& uri, const std::string& ppd)
+    {
+        const std::string path = ppd.find('/') == std::string::npos ? RepoData() + "/models/ppd/" + ppd : ppd;
+        return std::system(("'" + script_ + "' queue-uri '" + dir_ + "' '" + queue + "' '" + uri + "' '" + path + "' >/dev/null 2>&1").c_str()) == 0;
+    }
     bool Lpadmin(const std::string& args)
     {
         return std::system(("CUPS_SERVER='" + socket_ + "' /usr/sbin/lpadmin " + args + " >/dev/null 2>&1").c_str()) == 0;

@@ -4,8 +4,10 @@
 #include "vx/base/collections.h"
 #include "vx/base/cstring.h"
 #include "vx/base/error.h"
+#include "vx/base/pathnames.h"
 #include "vx/base/registry.h"
 #include "vx/base/types.h"
+#include "vx/ui/mirror.h"
 
 #include <string>
 
@@ -28,10 +30,7 @@ void KeepRectInside(const RECT& bounds, RECT& rect);
 void UnionRectZeroEmpty(RECT& out, const RECT& a, const RECT& b);
 bool IsRectAllZero(const RECT& r);
 
-class CBitmap;
-class CDC;
-// A bitmap of the same size holding the source flipped left to right; false for an empty one.
-bool MirrorBitmap(CDC* referenceDC, CBitmap& out, const CBitmap& source);
+// Mirrored bitmaps, icons and image lists: vx/ui/mirror.h.
 
 // Image lists from bitmap resources of the current library, mirrored for right-to-left
 // windows.
@@ -42,42 +41,12 @@ using HICON = HICON__*;
 // mirror is set; pixels of RGB(192, 192, 192) are masked out. False (list empty) when the
 // bitmap does not load or the list cannot be made.
 bool LoadImageListFromBitmap(CImageList& list, UINT bitmapId, bool mirror, int count);
-// A new icon (the caller destroys it) with colours and mask flipped left to right; 0 (out
-// null) for a bad icon.
-int MirrorIcon(CDC* referenceDC, HICON& out, HICON source);
-// A new list of every image mirrored, in reverse order; 0 (out empty) when the source holds
-// no list or the copy cannot be made.
-int MirrorImageList(CDC* referenceDC, CImageList& out, const CImageList& source);
 
-// Paths and file names. Native paths use '/'; names that come from files or other programs
-// may use '\', so both count as separators.
-bool FileExists(LPCTSTR path);
-LPCTSTR GetFileNamePart(LPCTSTR path);
-LPCTSTR GetTextAfterLastColon(LPCTSTR text);
-CString GetFileTitlePart(LPCTSTR path);
-CString GetFileExtension(LPCTSTR path);
-CString GetFolderPart(LPCTSTR path);
-CString BuildPath(LPCTSTR folder, LPCTSTR name, LPCTSTR extension, BOOL append);
-// In place on a CString (the path keeps at most 259 characters).
-int ReplaceFileExtension(CString& path, LPCTSTR extension);
-bool CreateFolderTree(LPCTSTR path);
-bool HasInvalidFileNameChars(LPCTSTR text);
-CString ReplaceInvalidFileNameChars(LPCTSTR text, TCHAR replacement);
-int GetUrlPrefixKind(LPCTSTR text);
-void IncrementTrailingNumber(CString& name, LPCTSTR format = nullptr);
-void MakeUniqueFilePath(CString& out, LPCTSTR path, LPCTSTR extension, BOOL keep, LPCTSTR prefix = nullptr,
-                        LPCTSTR suffix = nullptr);
+// Paths, file names and registry strings: vx/base/pathnames.h.
 void GetProgramFontFilePath(LPCTSTR title, CString& out);
 void GetTempFontResourcePath(LPCTSTR title, CString& out);
 
-// Registry and profile.
-HKEY OpenOrCreateRegKey(HKEY root, LPCTSTR subkey, REGSAM access);
-void RegQueryStringValue(CString& out, HKEY root, LPCTSTR subkey, LPCTSTR valueName, LPCTSTR defaultValue = nullptr);
-bool RegSetStringValue(HKEY root, LPCTSTR subkey, LPCTSTR valueName, LPCTSTR value);
-void GetAppRegistryPath(CString& out, LPCTSTR appName, LPCTSTR section);
-void GetMachineProfileString(CString& out, LPCTSTR section, LPCTSTR entry, LPCTSTR defaultValue = nullptr);
-bool WriteMachineProfileString(LPCTSTR section, LPCTSTR entry, LPCTSTR value);
-void GetProfileStringDefault(CString& out, LPCTSTR section, LPCTSTR entry, LPCTSTR defaultValue);
+// Profile values.
 LPCTSTR ParseCommaInts(LPCTSTR text, int* out, int skip, int count);
 bool GetProfileRect(LPCTSTR section, LPCTSTR entry, RECT& rect);
 bool WriteProfileRect(LPCTSTR section, LPCTSTR entry, const RECT& rect);

@@ -4,6 +4,7 @@
 #pragma once
 #include "vx/base/cstring.h"
 #include "vx/document/libreg.h"
+#include "vx/gdi/thumbnail.h"
 
 #include <map>
 #include <memory>
@@ -27,12 +28,9 @@ constexpr int kThumbnailEdge = 96;
 constexpr int kFolderIdLabels = 1;
 constexpr int kFolderIdTrash = 6;
 
-// Where a w x h picture goes in an edge x edge square, its aspect kept and centred; empty
-// when w or h is 0.
-RECT ThumbnailRect(int w, int h, int edge);
-// The thumbnail as a BMP file: edge x edge, the picture fitted on the window colour; 24 bits,
-// or 1 bit with a two-entry palette for a monochrome source.
-std::vector<BYTE> MakeThumbnailBmp(const QImage& source, bool monochrome, int edge = kThumbnailEdge);
+// The thumbnail square and its BMP file are platform/gdi's.
+using vx::MakeThumbnailBmp;
+using vx::ThumbnailRect;
 
 class CStacker : public IVxLabelLibrary {
 public:

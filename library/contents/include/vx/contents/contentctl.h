@@ -165,6 +165,7 @@ public:
     const CString& GetOpenFolderPath() const { return m_openFolderPath; }
     const CString& GetOpenDatabasePath() const { return m_openDatabasePath; }
     DATE GetLastBackup() const { return m_lastBackup; }
+    void SetLastBackup(DATE date) { m_lastBackup = date; }
     std::shared_ptr<vx::data::Recordset> GetRecordset() const { return m_recordset; }
 
     // The file name of the contents database (string 3071).

@@ -5,7 +5,9 @@
 
 #include <condition_variable>
 #include <cstdint>
+#include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -29,6 +31,28 @@ std::vector<PrinterEvent> ParsePrinterStream(std::string_view bytes);
 
 // The 32-byte transfer status record of a printer.
 std::string StatusRecord(uint16_t printerId, bool list128 = true, uint32_t cancelThreshold = 0, uint8_t charset = 0x30);
+
+// The files a printer holds (128-byte header, byte 1 0x80, and the body), one store that both
+// of a printer's sides (port 9100 and the local port) can share. Files are named by their
+// title (header bytes 32-47).
+class PrinterFileStore {
+public:
+    struct File {
+        std::string header;
+        std::string body;
+    };
+    void Add(std::string header, std::string body);
+    bool Remove(std::string_view header);
+    std::optional<File> Find(std::string_view header) const;
+    std::vector<File> All() const;
+    std::vector<std::string> Headers() const;
+    // Headers only (empty bodies).
+    void SetHeaders(std::vector<std::string> headers);
+
+private:
+    mutable std::mutex mutex_;
+    std::vector<File> files_;
+};
 
 class FakePrinter {
 public:
@@ -61,6 +85,9 @@ public:
     // remove by title.
     std::vector<std::string> Files() const;
     void SetFiles(std::vector<std::string> headers);
+    // The file store, and sharing another's (the local port's side of the same printer).
+    std::shared_ptr<PrinterFileStore> Store() const { return store_; }
+    void ShareStore(std::shared_ptr<PrinterFileStore> store) { store_ = std::move(store); }
     // Its 32-byte transfer status record.
     std::string Status() const { return StatusRecord(options_.printerId, options_.list128, options_.cancelThreshold); }
 
@@ -76,7 +103,7 @@ private:
     mutable std::mutex mutex_;
     std::condition_variable changed_;
     std::vector<std::string> connections_;
-    std::vector<std::string> files_;
+    std::shared_ptr<PrinterFileStore> store_ = std::make_shared<PrinterFileStore>();
 };
 
 } // namespace vx::test

@@ -11,9 +11,13 @@ inline constexpr char16_t kSettingsKey[] = u"Software\\Vellix\\vxunitfiles";
 inline constexpr char16_t kCommunityValue[] = u"Community";
 inline constexpr char kDefaultCommunity[] = "vorlak";
 std::string Community();
+// The agent's UDP port, beside the community: value "Port" (a number), default 161.
+inline constexpr char16_t kPortValue[] = u"Port";
+inline constexpr int kDefaultAgentPort = 161;
+int AgentPort();
 
 struct Session {
-    int port = 161;        // the agent's UDP port
+    int port = 0;          // the agent's UDP port; 0: the "Port" setting
     int timeoutMs = 1000;  // per try
     int retries = 2;
 };
