@@ -227,6 +227,16 @@ int WritePdf(CVxDoc& doc, int fd, const char* label, const char* name, std::vect
         CVxPrintJob job(&doc, context, target);
         job.m_showProgress = FALSE;
         job.m_everyPage = TRUE;
+        // Someone watching a long merge sees it move; a log or pipe gets only the summary.
+        int tenths = 0;
+        if (isatty(STDERR_FILENO))
+            job.m_onRecordDone = [&](int done, int records) {
+                const int now = int(LONGLONG(done) * 10 / records);
+                if (now > tenths) {
+                    tenths = now;
+                    std::fprintf(stderr, "%s: %d of %d records printed\n", label, done, records);
+                }
+            };
         pages = job.Run();
         started = target.Started();
         attached = target.Attached();

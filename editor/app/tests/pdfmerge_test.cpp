@@ -20,6 +20,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <functional>
+#include <pty.h>
+#include <unistd.h>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -29,6 +32,12 @@
 namespace {
 
 constexpr const char* kPeople = "First,Last,City\nAnn,Lee,Pecs\nBob,Kis,Gyor\nCyd,Nagy,Eger\n";
+
+struct ProgramRun {
+    int code = -1;
+    QByteArray out;
+    QByteArray err;
+};
 
 class DesignerMergePrint : public ::testing::Test {
 protected:
@@ -126,6 +135,36 @@ protected:
         return n;
     }
 
+    // VxDesigner --print-pdf label pdf in its own settings; childSetup runs in the child.
+    ProgramRun RunProgram(const std::string& label, const std::string& pdf,
+                          const std::function<void()>& childSetup = {})
+    {
+        auto env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), QString::fromStdString(dir / "config"));
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), QString::fromStdString(dir / "run"));
+        env.insert(QStringLiteral("VX_REGISTRY_HKCU"), QString::fromStdString(dir / "hkcu"));
+        env.insert(QStringLiteral("VX_REGISTRY_HKLM"), QString::fromStdString(dir / "hklm"));
+        env.insert(QStringLiteral("CUPS_SERVER"), QString::fromStdString(dir / "no-cups.sock"));
+        QProcess p;
+        p.setProcessEnvironment(env);
+        if (childSetup)
+            p.setChildProcessModifier(childSetup);
+        p.start(QString::fromUtf8(VxTestPath("VX_PROGRAM_FOLDER")) + QStringLiteral("/VxDesigner"),
+                {QStringLiteral("--print-pdf"), QString::fromStdString(label), QString::fromStdString(pdf)});
+        ProgramRun ran;
+        if (!p.waitForStarted(30000) || !p.waitForFinished(60000)) {
+            p.kill();
+            p.waitForFinished();
+            ADD_FAILURE() << "the program did not end";
+            return ran;
+        }
+        ran.code = p.exitCode();
+        ran.out = p.readAllStandardOutput();
+        ran.err = p.readAllStandardError();
+        return ran;
+    }
+
     vx::test::TempDir dir;
 };
 
@@ -211,23 +250,43 @@ TEST_F(DesignerMergePrint, TheProgramPrintsEveryRecord)
     const std::string label = dir / "labels/people.lbx";
     MakeLabel(label, csv);
     const std::string pdf = dir / "program.pdf";
-    auto env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), QString::fromStdString(dir / "config"));
-    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), QString::fromStdString(dir / "run"));
-    env.insert(QStringLiteral("VX_REGISTRY_HKCU"), QString::fromStdString(dir / "hkcu"));
-    env.insert(QStringLiteral("VX_REGISTRY_HKLM"), QString::fromStdString(dir / "hklm"));
-    env.insert(QStringLiteral("CUPS_SERVER"), QString::fromStdString(dir / "no-cups.sock"));
-    QProcess p;
-    p.setProcessEnvironment(env);
-    p.start(QString::fromUtf8(VxTestPath("VX_PROGRAM_FOLDER")) + QStringLiteral("/VxDesigner"),
-            {QStringLiteral("--print-pdf"), QString::fromStdString(label), QString::fromStdString(pdf)});
-    ASSERT_TRUE(p.waitForStarted(30000));
-    ASSERT_TRUE(p.waitForFinished(60000));
-    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
-    EXPECT_NE(p.readAllStandardOutput().indexOf("3 page(s) printed"), -1);
+    const ProgramRun ran = RunProgram(label, pdf);
+    EXPECT_EQ(ran.code, 0) << ran.err.toStdString();
+    EXPECT_NE(ran.out.indexOf("3 page(s) printed"), -1);
+    // Standard error is a pipe here: no progress lines in a log.
+    EXPECT_EQ(ran.err.indexOf("records printed"), -1) << ran.err.toStdString();
     ASSERT_EQ(PageCount(pdf), 3);
     EXPECT_EQ(PageText(pdf, 2), "Bob Gyor Bob Kis");
+}
+
+TEST_F(DesignerMergePrint, AWatchedMergeTellsEachTenthOfItsRecords)
+{
+    std::string people = "First,Last,City\n";
+    for (int i = 1; i <= 25; ++i)
+        people += "P" + std::to_string(i) + ",L,C\n";
+    const std::string csv = dir / "data/people.csv";
+    vx::test::WriteAll(csv, people);
+    const std::string label = dir / "labels/people.lbx";
+    MakeLabel(label, csv);
+    int master = -1, slave = -1;
+    ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+    const ProgramRun ran = RunProgram(label, dir / "watched.pdf", [slave] { dup2(slave, STDERR_FILENO); });
+    close(slave);
+    std::string all;
+    char buf[4096];
+    for (ssize_t n; (n = read(master, buf, sizeof buf)) > 0;)
+        all.append(buf, size_t(n));
+    close(master);
+    EXPECT_EQ(ran.code, 0) << all;
+    // Other messages of the run (the missing printer) may come between.
+    std::string seen;
+    for (size_t at = 0, end; (end = all.find('\n', at)) != std::string::npos; at = end + 1)
+        if (const std::string line = all.substr(at, end + 1 - at); line.find("records printed") != std::string::npos)
+            seen += line;
+    std::string expected;
+    for (int done : {3, 5, 8, 10, 13, 15, 18, 20, 23, 25})
+        expected += label + ": " + std::to_string(done) + " of 25 records printed\r\n";
+    EXPECT_EQ(seen, expected);
 }
 
 } // namespace

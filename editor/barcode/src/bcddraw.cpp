@@ -11,6 +11,7 @@
 #include "vx/ui/res.h"
 
 #include <algorithm>
+#include <vector>
 #include <cstring>
 
 namespace {
@@ -156,7 +157,11 @@ void CBcdObj::DrawLinearBars(CDC* dc, const RECT& frame, int factor, double sAlo
     const int bits = b.patternBits;
     // ISBN add-on bars start lower, leaving room for their digits above them.
     const int addOnByte = !ean || !text ? -1 : p == 11 ? ((bits / 8) / 14) * 12 : p == 12 ? ((bits / 8) / 17) * 12 : -1;
+    // Each pass's bars go out in one drawing.
+    std::vector<RECT> bars;
+    bars.reserve(64);
     auto paintPass = [&](int top, int height, bool lowerAddOn) {
+        bars.clear();
         int runStart = -1;
         const int total = ((bits + 7) / 8) * 8;
         for (int i = 0; i <= total; ++i) {
@@ -165,11 +170,11 @@ void CBcdObj::DrawLinearBars(CDC* dc, const RECT& frame, int factor, double sAlo
                 runStart = i;
             if (!dark && runStart >= 0) {
                 const int lower = lowerAddOn && addOnByte >= 0 && runStart / 8 > addOnByte ? int(21 * sAcross) : 0;
-                const RECT rc = Place(r, m_angle, q + runStart * step, q + i * step, top + lower, top + height);
-                dc->FillRect(&rc, &bar);
+                bars.push_back(Place(r, m_angle, q + runStart * step, q + i * step, top + lower, top + height));
                 runStart = -1;
             }
         }
+        dc->FillRects(bars.data(), int(bars.size()), &bar);
     };
     paintPass(t, first, true);
     if (twoPasses) {
@@ -281,6 +286,8 @@ void PaintPart(CDC* dc, const RECT& r, int angle, const CBcdObj::MatrixPart& par
                CBrush& dark)
 {
     const int stride = (part.width + 7) / 8;
+    // All runs of the part go out in one drawing.
+    std::vector<RECT> runs;
     for (int y = 0; y < part.height; ++y) {
         if (std::size_t(y + 1) * std::size_t(stride) > part.cells.size())
             break;
@@ -291,12 +298,12 @@ void PaintPart(CDC* dc, const RECT& r, int angle, const CBcdObj::MatrixPart& par
             if (on && runStart < 0)
                 runStart = x;
             if (!on && runStart >= 0) {
-                const RECT rc = Place(r, angle, a0 + runStart * w, a0 + x * w, c0 + y * h, c0 + (y + 1) * h);
-                dc->FillRect(&rc, &dark);
+                runs.push_back(Place(r, angle, a0 + runStart * w, a0 + x * w, c0 + y * h, c0 + (y + 1) * h));
                 runStart = -1;
             }
         }
     }
+    dc->FillRects(runs.data(), int(runs.size()), &dark);
 }
 
 } // namespace

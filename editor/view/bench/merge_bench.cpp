@@ -11,6 +11,8 @@
 #include "vx/merge/dbdocument.h"
 #include "vx/merge/dbmerge.h"
 #include "vx/object/object.h"
+#include "vx/objects/symbolobjfonts.h"
+#include "vx/text/textdraw.h"
 #include "vx/ui/doc.h"
 #include "vx/view/printcontext.h"
 #include "vx/view/printjob.h"
@@ -27,6 +29,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <sys/resource.h>
 #include <vector>
@@ -158,8 +161,39 @@ Run Print(CVxDoc& doc, int records, const std::string& pdf)
     run.seconds = std::chrono::duration<double>(Clock::now() - start).count();
     run.cpu = CpuSeconds() - cpu;
     run.peakMb = PeakMegabytes();
-    std::filesystem::remove(pdf);
     return run;
+}
+
+// What pdftotext reads on one page of pdf, blanks squeezed.
+std::string PageText(const std::string& pdf, int page, const std::string& folder)
+{
+    const std::string txt = folder + "/page.txt";
+    const std::string n = std::to_string(page);
+    const std::string cmd = "pdftotext -q -f " + n + " -l " + n + " '" + pdf + "' '" + txt + "'";
+    if (std::system(cmd.c_str()) != 0)
+        return {};
+    std::ifstream in(txt);
+    std::string out, word;
+    while (in >> word)
+        out += (out.empty() ? "" : " ") + word;
+    return out;
+}
+
+// The Code 128 symbol that zbarimg decodes on one page, drawn at 300 dpi.
+std::string PageBarcode(const std::string& pdf, int page, const std::string& folder)
+{
+    const std::string n = std::to_string(page);
+    const std::string png = folder + "/page";
+    const std::string draw = "pdftoppm -q -r 300 -png -singlefile -f " + n + " -l " + n + " '" + pdf + "' '" + png + "'";
+    if (std::system(draw.c_str()) != 0)
+        return {};
+    const std::string read = "zbarimg -q --raw -Scode128.enable '" + png + ".png' 2>/dev/null > '" + folder + "/code.txt'";
+    if (std::system(read.c_str()) != 0)
+        return {};
+    std::ifstream in(folder + "/code.txt");
+    std::string code;
+    std::getline(in, code);
+    return code;
 }
 
 } // namespace
@@ -169,6 +203,9 @@ int main(int argc, char** argv)
     if (!std::getenv("QT_QPA_PLATFORM"))
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
     QGuiApplication app(argc, argv);
+    // As the program prints: text through the text layer, with the program's fonts.
+    vx::InstallTextLayer();
+    vx::RegisterProgramFonts();
     const std::string folder = vx::CreateTempFolder(u"merge_bench");
     if (folder.empty()) {
         std::fprintf(stderr, "no temporary folder\n");
@@ -215,6 +252,23 @@ int main(int argc, char** argv)
                         run.cpu * 1000.0 / run.records, run.peakMb);
             std::fflush(stdout);
             runs.push_back(run);
+            // The first and the last record of the longest run each carry their own data.
+            if (records == *std::max_element(counts.begin(), counts.end()) && run.printed == records) {
+                for (int page : {1, records}) {
+                    std::ostringstream row;
+                    set.row(row, page);
+                    std::string name = row.str().substr(0, row.str().find(','));
+                    std::string code = row.str().substr(row.str().rfind(',') + 1);
+                    code.pop_back();
+                    const std::string text = PageText(folder + "/run.pdf", page, folder);
+                    const std::string read = PageBarcode(folder + "/run.pdf", page, folder);
+                    const bool ok = text.find(name) != std::string::npos && read == code;
+                    complete = complete && ok;
+                    std::printf("      record %d: %s (text \"%s\", barcode \"%s\")\n", page, ok ? "checked" : "WRONG",
+                                text.c_str(), read.c_str());
+                }
+            }
+            std::filesystem::remove(folder + "/run.pdf");
         }
     }
     std::filesystem::remove_all(folder);

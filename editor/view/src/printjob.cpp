@@ -459,6 +459,8 @@ int CVxPrintJob::Run()
                     ++advances;
                 }
             }
+            if (useBinding && !m_stopped && m_onRecordDone)
+                m_onRecordDone(r + 1, records);
             if (m_context.m_bRestartPerRecord && numbering) {
                 m_doc->AdvanceNumbering(-advances);
                 advances = 0;

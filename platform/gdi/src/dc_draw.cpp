@@ -692,6 +692,19 @@ void CDC::FillRect(const RECT* rc, CBrush* brush)
     if (m_bitmap) m_bitmap->Quantize();
 }
 
+void CDC::FillRects(const RECT* rcs, int count, CBrush* brush)
+{
+    if (!rcs || count <= 0 || !brush) return;
+    CallPainter p(*this);
+    if (!p) return;
+    p->setBrushOrigin(m_s.brushOrg.x, m_s.brushOrg.y);
+    const QBrush b = CDC_MakeBrush(brush, m_s.textColor, m_s.bkColor, OPAQUE);
+    for (int i = 0; i < count; ++i)
+        p->fillRect(NormRect(ToDev(rcs[i].left, rcs[i].top), ToDev(rcs[i].right, rcs[i].bottom)), b);
+    p.End();
+    if (m_bitmap) m_bitmap->Quantize();
+}
+
 void CDC::FrameRect(const RECT* rc, CBrush* brush)
 {
     if (!rc || !brush) return;

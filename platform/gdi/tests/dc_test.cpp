@@ -180,6 +180,33 @@ TEST(DcDraw, FillsExcludeRightBottom)
     EXPECT_EQ(dc.GetPixel(3, 3), RGB(0, 0, 255));
 }
 
+// Rectangles filled together, some crossing, mirrored or empty, colour what each filled alone
+// would, under a mapping, a brush origin and a clip.
+TEST(DcDraw, RectsFilledTogetherAsEachAlone)
+{
+    const RECT rcs[] = {{1, 1, 4, 9}, {3, 2, 8, 5}, {9, 9, 6, 12}, {10, 10, 10, 14}, {12, 0, 19, 19}};
+    CBrush hatch(HS_DIAGCROSS, RGB(0, 0, 255));
+    auto draw = [&](bool together) {
+        QImage img = White(40, 40);
+        CDC dc;
+        dc.AttachImage(&img);
+        dc.SetMapMode(MM_ANISOTROPIC);
+        dc.SetWindowExt(10, 10);
+        dc.SetViewportExt(20, 20);
+        dc.SetBrushOrg(3, 1);
+        dc.IntersectClipRect(2, 2, 34, 30);
+        if (together)
+            dc.FillRects(rcs, int(std::size(rcs)), &hatch);
+        else
+            for (const RECT& rc : rcs)
+                dc.FillRect(&rc, &hatch);
+        return img;
+    };
+    const QImage alone = draw(false);
+    EXPECT_EQ(draw(true), alone);
+    EXPECT_NE(alone, White(40, 40));
+}
+
 TEST(DcDraw, InsideFrameStaysInside)
 {
     QImage img = White(30, 30);

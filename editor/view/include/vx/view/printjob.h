@@ -115,6 +115,8 @@ public:
 
     // Draws one piece; empty: the page output (vx::PrintPage), direct or in bands.
     std::function<void(CDC*, CPrintContext&)> m_onPrint;
+    // Told after each record of a merge: the records done and the records of the range.
+    std::function<void(int done, int records)> m_onRecordDone;
     // Whether a progress dialog is shown (parent: the main window, when there is one).
     BOOL m_showProgress = TRUE;
     BOOL m_preview = FALSE;

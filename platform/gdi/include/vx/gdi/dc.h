@@ -361,6 +361,9 @@ public:
 
     // Fills, logical coordinates; the right and bottom edges stay outside.
     void FillRect(const RECT* rc, CBrush* brush);
+    // The same as FillRect on each of count rectangles, in one drawing (a page gets one state
+    // change for all of them, not one per rectangle).
+    void FillRects(const RECT* rcs, int count, CBrush* brush);
     void FrameRect(const RECT* rc, CBrush* brush);
     void InvertRect(const RECT* rc);
     void FillSolidRect(const RECT* rc, COLORREF c);
