@@ -205,6 +205,11 @@ int MailAddin::GatherContacts(const std::vector<std::optional<Contact>>& items)
         bool& flag;
         ~Clear() { flag = false; }
     } clear{busy_};
+    return Gather(items);
+}
+
+int MailAddin::Gather(const std::vector<std::optional<Contact>>& items)
+{
     prepared_.clear();
     std::u16string records;
     bool haveDesign = false;
