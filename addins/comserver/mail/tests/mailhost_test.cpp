@@ -12,6 +12,7 @@
 #include <QtCore/QJsonObject>
 
 #include <bit>
+#include <csignal>
 #include <cstring>
 #include <thread>
 
@@ -177,6 +178,8 @@ struct HostRun {
 // host wrote until it ended.
 HostRun RunHost(const std::string& input)
 {
+    // A host that refuses a message ends before it has read all of it.
+    std::signal(SIGPIPE, SIG_IGN);
     Pipe toHost, fromHost;
     posix_spawn_file_actions_t fa;
     posix_spawn_file_actions_init(&fa);
@@ -283,10 +286,9 @@ TEST(MailHost, TheHostPutsInItsEntriesWithTheFaceWhenTheMailClientStarts)
 
 TEST(MailHost, ContactsBecomeRecordsByTheStoredDesign)
 {
-    const CString design = Tag(vx::addin::kFieldCompanyName) + u"\r\n" + Tag(15);
     for (bool trim : {true, false}) {
         StubEnv env;
-        StoreDesign(design, trim);
+        StoreDesign(Tag(vx::addin::kFieldCompanyName) + u"\r\n" + Tag(15), trim);
         const HostRun run = RunHost(Hello() + ContactsClick({kCardA, kCardB}));
         EXPECT_EQ(run.exitCode, 0);
         EXPECT_TRUE(run.shown.empty());
@@ -365,7 +367,8 @@ TEST(MailHost, BadInputIsRefusedAndNothingIsHandedOver)
         {"malformed", Hello() + EncodeFrame("{\"type\":\"click\",\"entry\":"), 1},
         {"unknown", Hello() + EncodeFrame("{\"type\":\"quit\"}"), 1},
         {"a huge card", Hello() + EncodeFrame("{\"type\":\"click\",\"entry\":\"tools\",\"contacts\":[\"" +
-                                              std::string(std::size_t(kMaxCardUnits) + 1, 'c') + "\"]}"),
+                                              std::string(std::size_t(kMaxCardUnits) + 1, 'c') + "\"]}",
+                                              kMaxIncoming),
          1},
     };
     for (const Case& c : cases) {

@@ -20,7 +20,7 @@ protected:
     void SetUp() override
     {
         vx::EnsureTestApplication();
-        vx::SetResourceLibrary(vx::ResourceLibrary::Load(VxTestPath("VX_ADDINS_FOLDER") + "/libVxMailHookRes.so"));
+        vx::SetResourceLibrary(vx::ResourceLibrary::Load(std::string(VxTestPath("VX_ADDINS_FOLDER")) + "/libVxMailHookRes.so"));
         ASSERT_TRUE(vx::CurrentResourceLibrary());
         contact_.fields[kFieldFullName] = u"Ann";
         contact_.fields[15] = u"Rome";

@@ -77,7 +77,7 @@ TEST(MailHostInThunderbird, AContactOfAnAddressBookReachesTheEditor)
     // The manifest as the add-in setup program writes it.
     WriteText(home / ".mozilla" / "native-messaging-hosts" / "quillon.vellix.mailhost.json",
               "{\n  \"name\": \"quillon.vellix.mailhost\",\n  \"description\": \"Quillon Vellix mail add-in\",\n"
-              "  \"path\": \"" + VxTestPath("VX_MAIL_HOST") + "\",\n  \"type\": \"stdio\",\n"
+              "  \"path\": \"" + std::string(VxTestPath("VX_MAIL_HOST")) + "\",\n  \"type\": \"stdio\",\n"
               "  \"allowed_extensions\": [\"" + kExtensionId + "\"]\n}\n");
 
     const fs::path log = fs::path(env.Root()) / "thunderbird.log";
