@@ -49,16 +49,6 @@ int ClassifyHost(const CString& name)
     return kHostOther;
 }
 
-std::string ModuleFolder(const void* address)
-{
-    Dl_info info{};
-    if (::dladdr(address, &info) == 0 || !info.dli_fname || !*info.dli_fname)
-        return std::string();
-    std::string path = info.dli_fname;
-    const std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? std::string(".") : path.substr(0, slash);
-}
-
 AddinServer::AddinServer(const ServerBuild& build, vx::addin::AddinUi* ui, std::string folder)
     : build_(build), ui_(ui), folder_(std::move(folder))
 {

@@ -3,7 +3,9 @@
 #include "vx/comserver/addinserver.h"
 
 #include "vx/addin/dochook.h"
+#include "vx/addin/strings.h"
 #include "vx/addintest/stubenv.h"
+#include "vx/base/codepage.h"
 
 #include <gtest/gtest.h>
 
@@ -83,7 +85,7 @@ TEST(AddinServer, ClassifiesHostNamesExactly)
         {u"com.sun.star.text.WebDocument", kHostOther}, {u"", kHostOther},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(ClassifyHost(c.name), c.hostClass) << CString(c.name).GetString();
+        EXPECT_EQ(ClassifyHost(c.name), c.hostClass) << vx::ToUtf8(c.name);
 }
 
 TEST(AddinServer, BuildsNameTheirLibrariesAndExports)
@@ -105,6 +107,8 @@ TEST(AddinServer, LoadsTheHookLibraryOfItsHostAndHandsItTheHost)
     vx::addintest::StubEnv env;
     ServerFolder folder;
     folder.Link("libVxDocHook.so", "libVxDocHook.so");
+    // The hook library takes its texts from beside itself.
+    folder.Link("libVxHookIcon50.so", "libVxHookIcon50.so");
     vx::addintest::RecordingUi serverUi;
     AddinServer server(DocServerBuild(), &serverUi, folder.Path());
     TestHost host(kWriterModule);
@@ -198,7 +202,7 @@ TEST(AddinServer, AMissingLibraryOrExportIsShownAndTheHostGoesOn)
 
 TEST(AddinServer, FindsTheFolderOfTheFileThatHoldsTheCode)
 {
-    EXPECT_EQ(fs::canonical(ModuleFolder(reinterpret_cast<const void*>(&ClassifyHost))),
+    EXPECT_EQ(fs::canonical(vx::addin::ModuleFolder(reinterpret_cast<const void*>(&ClassifyHost))),
               fs::canonical("/proc/self/exe").parent_path());
-    EXPECT_EQ(ModuleFolder(nullptr), std::string());
+    EXPECT_EQ(vx::addin::ModuleFolder(nullptr), std::string());
 }

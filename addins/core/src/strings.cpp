@@ -66,12 +66,7 @@ bool g_folderSet = false;
 
 std::string OwnFolder()
 {
-    Dl_info info{};
-    if (::dladdr(reinterpret_cast<void*>(&OwnFolder), &info) == 0 || !info.dli_fname)
-        return std::string();
-    std::string path = info.dli_fname;
-    const std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? std::string(".") : path.substr(0, slash);
+    return ModuleFolder(reinterpret_cast<const void*>(&OwnFolder));
 }
 
 struct Libraries {
@@ -99,6 +94,16 @@ Libraries& Libs()
 }
 
 } // namespace
+
+std::string ModuleFolder(const void* address)
+{
+    Dl_info info{};
+    if (::dladdr(address, &info) == 0 || !info.dli_fname || !*info.dli_fname)
+        return std::string();
+    std::string path = info.dli_fname;
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string(".") : path.substr(0, slash);
+}
 
 std::string AddinFolder()
 {

@@ -50,10 +50,6 @@ inline constexpr char16_t kCalcModule[] = u"com.sun.star.sheet.SpreadsheetDocume
 // Exact, case-sensitive: the host names of the table and the office's module ids; 0 else.
 int ClassifyHost(const CString& name);
 
-// The folder of the loaded file (library or program) that holds the code at address; empty
-// when it cannot be found.
-std::string ModuleFolder(const void* address);
-
 // Results, as the host's connection interface has them.
 constexpr long kSOk = 0;
 constexpr long kSFalse = 1;
@@ -74,7 +70,7 @@ public:
 class AddinServer {
 public:
     // ui shows the server's own errors (null: none shown); folder is the server's own folder
-    // (ModuleFolder of the server's code), where the hook library is looked for.
+    // (vx::addin::ModuleFolder of the server's code), where the hook library is looked for.
     AddinServer(const ServerBuild& build, vx::addin::AddinUi* ui, std::string folder);
     ~AddinServer(); // frees the hook library when still loaded
     AddinServer(const AddinServer&) = delete;

@@ -53,6 +53,9 @@ private:
 // The Addins folder: the folder of the library that holds this code (the hook library in an
 // office program, the program itself for vxaddin-send); SetAddinFolder replaces it.
 std::string AddinFolder();
+// The folder of the loaded file (library or program) that holds the code at address; empty
+// when it cannot be found.
+std::string ModuleFolder(const void* address);
 void SetAddinFolder(std::string folder);
 
 // The add-ins' libraries in the Addins folder, loaded once per process.

@@ -129,3 +129,15 @@ private:
 };
 
 } // namespace vx::addin
+
+namespace vx::addin {
+
+// The grid as text for the setup dialog program: "columns" and the column numbers, then a
+// "row" line of texts per grid row, fields separated by tabs, UTF-8, with tab, CR, LF and
+// backslash escaped. GridFromText refuses (false, grid cleared) anything else.
+std::string GridToText(const CSheetCells& cells);
+bool GridFromText(const std::string& text, CSheetCells& cells);
+// The column number of column letters (A 1, XFD 16384); 0 for anything but capital letters.
+long ColumnNumber(const CString& letters);
+
+} // namespace vx::addin
