@@ -198,14 +198,7 @@ void MailAddin::Show(UINT id)
 
 int MailAddin::GatherContacts(const std::vector<std::optional<Contact>>& items)
 {
-    if (busy_)
-        return 0;
-    busy_ = true;
-    struct Clear {
-        bool& flag;
-        ~Clear() { flag = false; }
-    } clear{busy_};
-    return Gather(items);
+    return WhileBusy([&] { return Gather(items); });
 }
 
 int MailAddin::Gather(const std::vector<std::optional<Contact>>& items)

@@ -5,7 +5,7 @@
 
 namespace vx::addin {
 
-int MailAddin::OnMailButtonClick(MailHost* host, int /*windowKind*/)
+int MailAddin::WhileBusy(const std::function<int()>& work)
 {
     // A click while another one is being handled is ignored without a message.
     if (busy_)
@@ -15,6 +15,16 @@ int MailAddin::OnMailButtonClick(MailHost* host, int /*windowKind*/)
         bool& flag;
         ~Clear() { flag = false; }
     } clear{busy_};
+    return work();
+}
+
+int MailAddin::OnMailButtonClick(MailHost* host, int windowKind)
+{
+    return WhileBusy([&] { return Click(host, windowKind); });
+}
+
+int MailAddin::Click(MailHost* host, int /*windowKind*/)
+{
     if (!host)
         return 0;
     MailSelection selection;
@@ -41,14 +51,7 @@ int MailAddin::OnMailButtonClick(MailHost* host, int /*windowKind*/)
 
 int MailAddin::SendSelectedText(const CString& text)
 {
-    if (busy_)
-        return 0;
-    busy_ = true;
-    struct Clear {
-        bool& flag;
-        ~Clear() { flag = false; }
-    } clear{busy_};
-    return SendText(text);
+    return WhileBusy([&] { return SendText(text); });
 }
 
 int MailAddin::SendText(const CString& selection)

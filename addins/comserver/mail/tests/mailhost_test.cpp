@@ -53,11 +53,10 @@ struct Pipe {
     }
 };
 
-// Reads what bytes give, written by a thread of their own (more than a pipe holds).
-FrameStatus ReadFrom(const std::string& bytes, std::string& body)
+// Writes bytes into the pipe on a thread of its own (more than a pipe holds), then closes it.
+std::thread Feed(Pipe& p, const std::string& bytes)
 {
-    Pipe p;
-    std::thread writer([&] {
+    return std::thread([&p, &bytes] {
         std::size_t put = 0;
         while (put < bytes.size()) {
             const ssize_t w = ::write(p.fd[1], bytes.data() + put, bytes.size() - put);
@@ -67,6 +66,13 @@ FrameStatus ReadFrom(const std::string& bytes, std::string& body)
         }
         p.CloseWrite();
     });
+}
+
+// Reads what bytes give.
+FrameStatus ReadFrom(const std::string& bytes, std::string& body)
+{
+    Pipe p;
+    std::thread writer = Feed(p, bytes);
     const FrameStatus s = ReadFrame(p.fd[0], body);
     // The reader may stop early (a refused length): the rest is drained.
     char sink[4096];
@@ -195,16 +201,7 @@ HostRun RunHost(const std::string& input)
     ::close(toHost.fd[0]);
     toHost.fd[0] = -1;
     fromHost.CloseWrite();
-    std::thread writer([&] {
-        std::size_t put = 0;
-        while (put < input.size()) {
-            const ssize_t w = ::write(toHost.fd[1], input.data() + put, input.size() - put);
-            if (w <= 0)
-                break;
-            put += std::size_t(w);
-        }
-        toHost.CloseWrite();
-    });
+    std::thread writer = Feed(toHost, input);
     for (std::string body; ReadFrame(fromHost.fd[0], body) == FrameStatus::Ok;) {
         const QJsonObject o = QJsonDocument::fromJson(QByteArray::fromStdString(body)).object();
         run.messages.push_back(o);

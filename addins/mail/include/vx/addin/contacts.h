@@ -9,6 +9,7 @@
 #include "vx/base/cstring.h"
 
 #include <array>
+#include <functional>
 #include <map>
 #include <optional>
 #include <vector>
@@ -141,6 +142,9 @@ public:
     const ContactFieldTable& Table() const { return table_; }
 
 private:
+    // Runs work unless a click is being handled (0 then); the flag is set meanwhile.
+    int WhileBusy(const std::function<int()>& work);
+    int Click(MailHost* host, int windowKind);
     int Gather(const std::vector<std::optional<Contact>>& items);
     int SendText(const CString& text);
     void Show(UINT id);
