@@ -12,6 +12,8 @@
 #include <QtCore/QJsonObject>
 
 #include <bit>
+#include <chrono>
+#include <cstdio>
 #include <csignal>
 #include <cstring>
 #include <thread>
@@ -378,4 +380,114 @@ TEST(MailHost, BadInputIsRefusedAndNothingIsHandedOver)
     const HostRun after = RunHost(Hello() + EncodeFrame("nope") + click);
     EXPECT_EQ(after.exitCode, 1);
     EXPECT_TRUE(env.Lines().empty());
+}
+
+namespace {
+
+// Output of a shell command, its last line break taken off.
+std::string Shell(const std::string& command)
+{
+    std::string out;
+    if (FILE* p = ::popen(command.c_str(), "r")) {
+        char buf[256];
+        while (std::fgets(buf, sizeof(buf), p))
+            out += buf;
+        ::pclose(p);
+    }
+    while (!out.empty() && (out.back() == '\n' || out.back() == '\r'))
+        out.pop_back();
+    return out;
+}
+
+// A private X server for the journey, its display set for the programs started meanwhile.
+class PrivateDisplay {
+public:
+    PrivateDisplay()
+    {
+        int fds[2];
+        if (::pipe(fds) != 0)
+            return;
+        const std::string fd = std::to_string(fds[1]);
+        const char* argv[] = {"Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "800x600x24", "-nolisten", "tcp", nullptr};
+        if (::posix_spawnp(&pid_, "Xvfb", nullptr, nullptr, const_cast<char**>(argv), environ) != 0)
+            pid_ = -1;
+        ::close(fds[1]);
+        FILE* in = ::fdopen(fds[0], "r");
+        char buf[32] = {};
+        if (pid_ > 0 && std::fgets(buf, sizeof(buf), in))
+            display_ = ":" + std::string(buf, std::strcspn(buf, "\n"));
+        std::fclose(in);
+        setenv("DISPLAY", display_.c_str(), 1);
+        setenv("QT_QPA_PLATFORM", "xcb", 1);
+    }
+    ~PrivateDisplay()
+    {
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        unsetenv("DISPLAY");
+        if (pid_ > 0) {
+            ::kill(pid_, SIGTERM);
+            ::waitpid(pid_, nullptr, 0);
+        }
+    }
+    bool Ready() const { return !display_.empty(); }
+
+private:
+    pid_t pid_ = -1;
+    std::string display_;
+};
+
+// Waits for the setup dialog's window and clicks its OK button, or presses Escape.
+void AnswerDialog(bool ok)
+{
+    std::string window;
+    for (int i = 0; i < 300 && window.empty(); ++i) {
+        window = Shell("xdotool search --onlyvisible --name 'elrendez' 2>/dev/null | head -1");
+        if (window.empty())
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    ASSERT_FALSE(window.empty()) << "the setup dialog did not show";
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    if (!ok) {
+        Shell("xdotool key --window " + window + " Escape");
+        return;
+    }
+    // OK's centre, from the template's dialog units (219 + 25, 201 + 7 of 330 x 222).
+    const std::string size = Shell("xdotool getwindowgeometry --shell " + window + " | grep -E 'WIDTH|HEIGHT'");
+    int width = 0, height = 0;
+    std::sscanf(size.c_str(), "WIDTH=%d\nHEIGHT=%d", &width, &height);
+    const int x = width * 244 / 330, y = height * 208 / 222;
+    Shell("xdotool mousemove --window " + window + " " + std::to_string(x) + " " + std::to_string(y) + " click 1");
+}
+
+} // namespace
+
+TEST(MailHostJourney, TheSetupDialogOpensForTheFirstContactUnderX)
+{
+    StubEnv env;
+    PrivateDisplay display;
+    ASSERT_TRUE(display.Ready());
+    // No "AddinDispOutlookDlg": the dialog opens. Escape cancels: nothing is sent or stored.
+    std::thread cancel([] { AnswerDialog(false); });
+    HostRun run = RunHost(Hello() + ContactsClick({kCardA, kCardB}));
+    cancel.join();
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_TRUE(run.shown.empty());
+    EXPECT_TRUE(env.Lines().empty());
+    CString stored;
+    EXPECT_FALSE(vx::addin::ReadRegistryString(HKEY_CURRENT_USER, HostKey(vx::addin::Host::Outlook), u"ImportDesign",
+                                               stored));
+
+    // OK takes the design it showed and the code field it proposed, and stores them.
+    std::thread accept([] { AnswerDialog(true); });
+    run = RunHost(Hello() + ContactsClick({kCardA, kCardB}));
+    accept.join();
+    EXPECT_EQ(run.exitCode, 0);
+    const auto lines = env.Lines();
+    ASSERT_EQ(lines.size(), 1u);
+    const std::u16string expected = BlockHead() + Rec({u"Ann Smith", u"Ann Smith\r\n1 Main St\r\n00100 Rome", u"00100"}) +
+                                    Rec({u"Acme", u"Acme\r\n Oslo", u""}); // the blank before the city stays
+    EXPECT_EQ(lines[0].hex, Utf16Hex(expected));
+    EXPECT_TRUE(vx::addin::ReadRegistryString(HKEY_CURRENT_USER, HostKey(vx::addin::Host::Outlook), u"ImportDesign",
+                                              stored));
+    EXPECT_EQ(stored, MailResources().Load(vx::addin::kMailDefaultDesign));
 }
