@@ -1,7 +1,8 @@
 // The mail extension in the real mail client: a headless Thunderbird with a fresh profile
 // under a private home, the test build of the extension sideloaded into it and the native
 // host's manifest in the user's folder. The test build puts one contact into an address book
-// through the contacts API and takes the contacts path; the stub editor receives its record.
+// through the contacts API and takes the contacts path, then the message list's with that
+// contact and a stranger as senders; the stub editor receives the contact's record each time.
 #include "vx/addin/contacts.h"
 #include "vx/addintest/stubenv.h"
 
@@ -104,7 +105,7 @@ TEST(MailHostInThunderbird, AContactOfAnAddressBookReachesTheEditor)
     posix_spawnattr_destroy(&attr);
 
     std::vector<vx::addintest::StubLine> lines;
-    for (int i = 0; i < 1200 && lines.empty(); ++i) {
+    for (int i = 0; i < 1200 && lines.size() < 2; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         lines = env.Lines();
     }
@@ -115,10 +116,15 @@ TEST(MailHostInThunderbird, AContactOfAnAddressBookReachesTheEditor)
     ::kill(-pid, SIGKILL);
     ::waitpid(pid, nullptr, 0);
 
-    ASSERT_EQ(lines.size(), 1u) << vx::test::ReadAll(log);
+    // The picked contact, then the message list's senders: the same contact, the other one
+    // no contact; both to the editor the first click started.
+    ASSERT_EQ(lines.size(), 2u) << vx::test::ReadAll(log);
     // The default design: full name, company, street, postal code and city; no code field.
     const std::u16string expected = vx::addin::BlockHead() + u"\x0002" u"Tess Driver" u"\x0001" +
                                     u"Tess Driver\r\nQuillon Test\r\n7 Test Road\r\n6720 Szeged" + u"\x0001";
-    EXPECT_EQ(lines[0].hex, Utf16Hex(expected));
-    EXPECT_EQ(lines[0].editorSwitch, "/ad0");
+    for (const auto& line : lines) {
+        EXPECT_EQ(line.hex, Utf16Hex(expected));
+        EXPECT_EQ(line.editorSwitch, "/ad0");
+        EXPECT_EQ(line.pid, lines[0].pid);
+    }
 }

@@ -1,6 +1,7 @@
 "use strict";
 // The test build's drive: once the host has put the entries in, one contact goes into a new
-// address book through the contacts API and takes the contacts path, as a pick of it would.
+// address book through the contacts API and takes the contacts path, as a pick of it would;
+// then two senders, that contact and one in no book, take the message list's path.
 
 const TEST_CARD = [
   "BEGIN:VCARD",
@@ -28,4 +29,10 @@ async function waitForEntries() {
   const id = await messenger.contacts.create(book, { vCard: TEST_CARD });
   const contact = await messenger.contacts.get(id);
   await sendContacts("tools", [contactCard(contact)]);
+  // The message list's path: a sender in the book is that contact, another one none.
+  const list = {
+    id: null,
+    messages: [{ author: "Tess Driver <Tess@Example.com>" }, { author: "someone@example.org" }],
+  };
+  await sendContacts("message_list", await selectedSenders(list));
 })().catch(e => console.error("Quillon Vellix test:", e && e.message));
