@@ -16,10 +16,13 @@
 #include <cstdio>
 #include <csignal>
 #include <cstring>
+#include <filesystem>
 #include <thread>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -177,6 +180,8 @@ std::string TextClick(const QString& text)
 
 struct HostRun {
     int exitCode = -1;
+    // The channel's two pipes, as /proc names them ("pipe:[inode]").
+    std::vector<std::string> pipes;
     std::vector<QJsonObject> messages;
     // The texts of the messages shown, by their string ids.
     std::vector<UINT> shown;
@@ -203,8 +208,20 @@ HostRun RunHost(const std::string& input)
     ::close(toHost.fd[0]);
     toHost.fd[0] = -1;
     fromHost.CloseWrite();
+    for (int fd : {toHost.fd[1], fromHost.fd[0]}) {
+        struct stat st {};
+        if (::fstat(fd, &st) == 0)
+            run.pipes.push_back("pipe:[" + std::to_string(st.st_ino) + "]");
+    }
     std::thread writer = Feed(toHost, input);
-    for (std::string body; ReadFrame(fromHost.fd[0], body) == FrameStatus::Ok;) {
+    // A pipe that never closes (another process holding it) fails the test instead of hanging.
+    auto readable = [&] {
+        pollfd p{fromHost.fd[0], POLLIN, 0};
+        const bool ready = ::poll(&p, 1, 60000) == 1;
+        EXPECT_TRUE(ready) << "the host's output never ended";
+        return ready;
+    };
+    for (std::string body; readable() && ReadFrame(fromHost.fd[0], body) == FrameStatus::Ok;) {
         const QJsonObject o = QJsonDocument::fromJson(QByteArray::fromStdString(body)).object();
         run.messages.push_back(o);
         if (o.value("type") == QLatin1String("message"))
@@ -335,6 +352,14 @@ TEST(MailHost, TheSelectedTextIsOneRecordOfItsFirstLineAndTheWholeText)
     auto lines = env.Lines();
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0].hex, Utf16Hex(BlockHead() + Rec({u"Ann Smith", u"Ann Smith\r\n1 Main St"})));
+    // The editor the click started holds none of the channel's pipes.
+    std::error_code ec;
+    for (const auto& fd : std::filesystem::directory_iterator("/proc/" + std::to_string(lines[0].pid) + "/fd", ec)) {
+        const std::string target = std::filesystem::read_symlink(fd.path(), ec).string();
+        for (const std::string& pipe : run.pipes)
+            EXPECT_NE(target, pipe) << fd.path();
+    }
+    EXPECT_EQ(run.pipes.size(), 2u);
 
     // One line: 2 x (16,378 + 16,378) + 4 = 65,516 passes; one unit more reaches 65,520.
     run = RunHost(Hello() + TextClick(QString(16378, u'x')) + TextClick(QString(16379, u'y')) + TextClick(""));
