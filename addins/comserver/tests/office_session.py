@@ -7,6 +7,7 @@ command. Writes per case what the stub editor received and which messages the ad
     case <name>
     stub <line of the stub editor's log>
     msg <line of the message record>
+    grid <line of the grid the setup dialog was given>
 """
 import argparse
 import os
@@ -18,7 +19,7 @@ import zipfile
 
 import uno
 from com.sun.star.beans import PropertyValue
-from com.sun.star.awt import Rectangle
+from com.sun.star.awt import Rectangle, Size
 from com.sun.star.text.ControlCharacter import PARAGRAPH_BREAK
 
 WORD_URL = 'vnd.quillon.vellix.word:Send'
@@ -33,14 +34,14 @@ def lines(path):
         return []
 
 
-def with_library(oxt, library, folder):
-    """A copy of the extension whose icon library is the given one."""
+def with_members(oxt, replaced, folder):
+    """A copy of the extension with some members replaced by other files."""
     out = os.path.join(folder, os.path.basename(oxt))
     with zipfile.ZipFile(oxt) as src, zipfile.ZipFile(out, 'w', zipfile.ZIP_DEFLATED) as dst:
         for item in src.infolist():
             data = src.read(item)
-            if library and item.filename == 'libVxHookIcon50.so':
-                data = open(library, 'rb').read()
+            if replaced.get(item.filename):
+                data = open(replaced[item.filename], 'rb').read()
             dst.writestr(item, data)
     return out
 
@@ -85,15 +86,17 @@ class Office:
         self.dispatcher.executeDispatch(frame, url, '', 0, ())
 
     def stop(self):
+        """Ends the office as a user does; its exit code (None when it had to be killed)."""
         try:
             self.desktop.terminate()
         except Exception:
             pass
         try:
-            self.proc.wait(60)
+            return self.proc.wait(60)
         except subprocess.TimeoutExpired:
             os.killpg(self.proc.pid, 9)
             self.proc.wait()
+            return None
 
 
 def writer_paragraphs(office):
@@ -111,6 +114,17 @@ def writer_paragraphs(office):
     return doc, True
 
 
+def writer_shape(office):
+    doc = office.new('swriter')
+    doc.Text.setString('Name')
+    shape = doc.createInstance('com.sun.star.drawing.RectangleShape')
+    shape.Size = Size(2000, 1000)
+    doc.Text.insertTextContent(doc.Text.getEnd(), shape, False)
+    doc.CurrentController.select(shape)
+    office.dispatch(doc, WORD_URL)
+    return doc, False
+
+
 def calc(office, cells):
     doc = office.new('scalc')
     sheet = doc.Sheets.getByIndex(0)
@@ -124,6 +138,14 @@ def calc_range(office):
     doc.CurrentController.select(sheet.getCellRangeByName('A1:B2'))
     office.dispatch(doc, EXCEL_URL)
     return doc, True
+
+
+def calc_dialog(mode):
+    def run(office):
+        with open(os.environ['VX_FAKE_SETUP_MODE'], 'w') as f:
+            f.write(mode)
+        return calc_range(office)[0], mode == 'ok'
+    return run
 
 
 def calc_two_areas(office):
@@ -168,11 +190,15 @@ def calc_chart(office):
 
 CASES = {
     'writer-paragraphs': writer_paragraphs,
+    'writer-shape': writer_shape,
     'calc-range': calc_range,
     'calc-two-areas': calc_two_areas,
     'calc-whole-column': calc_whole_column,
     'calc-beyond-used': calc_beyond_used,
     'calc-chart': calc_chart,
+    'calc-dialog-ok': calc_dialog('ok'),
+    'calc-dialog-cancel': calc_dialog('cancel'),
+    'calc-dialog-killed': calc_dialog('killed'),
 }
 
 
@@ -181,6 +207,7 @@ def main():
     p.add_argument('--office', default='/usr/lib/libreoffice/program')
     p.add_argument('--work', required=True)
     p.add_argument('--icon-library', default='')
+    p.add_argument('--sheet-setup', default='')
     p.add_argument('--out', required=True)
     p.add_argument('--oxt', action='append', default=[])
     p.add_argument('cases', nargs='+')
@@ -190,7 +217,8 @@ def main():
     os.makedirs(profile, exist_ok=True)
     office = Office(a.office, profile, f'vxaddin{os.getpid()}')
     for oxt in a.oxt:
-        office.install(with_library(oxt, a.icon_library, a.work))
+        office.install(with_members(oxt, {'libVxHookIcon50.so': a.icon_library, 'VxSheetSetup': a.sheet_setup},
+                                    a.work))
     office.start()
     out = []
     try:
@@ -204,11 +232,18 @@ def main():
             out.append(f'case {name}')
             out += ['stub ' + l for l in lines(stub_log)[before_stub:]]
             out += ['msg ' + l for l in lines(messages)[before_msg:]]
+            mode = os.environ.get('VX_FAKE_SETUP_MODE')
+            if mode and os.path.exists(mode + '.grid'):
+                out += ['grid ' + l for l in lines(mode + '.grid')]
+                os.remove(mode + '.grid')
             doc.close(True)
     finally:
-        office.stop()
+        ended = office.stop()
     with open(a.out, 'w', encoding='utf-8') as f:
         f.write('\n'.join(out) + '\n')
+    # The add-ins are freed at the office's termination: it must end by itself, cleanly.
+    if ended != 0:
+        raise SystemExit(f'the office ended with {ended}')
 
 
 if __name__ == '__main__':

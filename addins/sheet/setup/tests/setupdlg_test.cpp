@@ -10,7 +10,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <memory>
+
+#include <sys/wait.h>
 
 using namespace vx::sheetsetup;
 using namespace vx::addin;
@@ -156,5 +160,28 @@ TEST(SheetGridText, TheGridGoesToTheDialogProgramWhole)
                             "columns\t1\nrow\ta\\q\n", "columns\t16385\n"}) {
         EXPECT_FALSE(GridFromText(bad, back)) << bad;
         EXPECT_EQ(back.RowCount(), 0u);
+    }
+}
+
+TEST(SheetSetupProgram, ABadStartEndsWithTwoAndShowsNothing)
+{
+    vx::test::TempDir dir;
+    const std::string program = std::string("QT_QPA_PLATFORM=offscreen ") + VxTestPath("VX_SHEET_SETUP");
+    vx::test::WriteAll(dir / "bad.txt", "rows\n");
+    const struct {
+        const char* name;
+        std::string args;
+    } cases[] = {
+        {"no arguments", ""},
+        {"no out file", " --grid " + (dir / "bad.txt")},
+        {"a missing grid", " --grid " + (dir / "missing.txt") + " --out " + (dir / "out.txt")},
+        {"a grid that is none", " --grid " + (dir / "bad.txt") + " --out " + (dir / "out.txt")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int status = std::system((program + c.args + " > /dev/null 2>&1").c_str());
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 2);
+        EXPECT_FALSE(std::filesystem::exists(dir / "out.txt"));
     }
 }
