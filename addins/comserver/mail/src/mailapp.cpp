@@ -28,10 +28,9 @@ bool Send(int out, const QJsonObject& message)
 
 } // namespace
 
-void ChannelMailHost::SetHello(CString name, CString version)
+void ChannelMailHost::SetHello(CString name)
 {
     name_ = std::move(name);
-    version_ = std::move(version);
 }
 
 bool ChannelMailHost::ReadName(CString& name)
@@ -144,7 +143,7 @@ int RunMailHost(int in, int out, const std::string& folder, vx::addin::ContactSe
     const std::optional<ExtensionMessage> hello = ParseExtensionMessage(body);
     if (!hello || hello->kind != ExtensionMessage::Hello)
         return 1;
-    host.SetHello(hello->name, hello->version);
+    host.SetHello(hello->name);
     vx::comserver::AddinServer server(vx::comserver::MailServerBuild(), &host, folder);
     // The host is starting: the connection, then the start-up notice.
     server.OnConnection(&host, 1);

@@ -82,6 +82,8 @@ TEST(MailHostInThunderbird, AContactOfAnAddressBookReachesTheEditor)
               "  \"allowed_extensions\": [\"" + kExtensionId + "\"]\n}\n");
 
     const fs::path log = fs::path(env.Root()) / "thunderbird.log";
+    const char* oldHome = std::getenv("HOME");
+    const std::string savedHome = oldHome ? oldHome : "";
     setenv("HOME", home.c_str(), 1);
     setenv("MOZ_HEADLESS", "1", 1);
     unsetenv("DISPLAY");
@@ -115,6 +117,8 @@ TEST(MailHostInThunderbird, AContactOfAnAddressBookReachesTheEditor)
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     ::kill(-pid, SIGKILL);
     ::waitpid(pid, nullptr, 0);
+    setenv("HOME", savedHome.c_str(), 1);
+    unsetenv("MOZ_HEADLESS");
 
     // The picked contact, then the message list's senders: the same contact, the other one
     // no contact; both to the editor the first click started.

@@ -26,8 +26,8 @@ class ChannelMailHost : public vx::addin::MailHost,
 public:
     ChannelMailHost(int out, vx::addin::ContactSetup* setup) : out_(out), setup_(setup) {}
 
-    // The hello's name and version.
-    void SetHello(CString name, CString version);
+    // The mail client's name from the hello.
+    void SetHello(CString name);
     // A click message: its selection becomes current while the entries' sink runs.
     void Click(const vx::addin::MailSelection& selection);
 
@@ -41,13 +41,10 @@ public:
     // Shown by the extension in the mail client; the answer is OK.
     int MessageBox(const CString& text, const CString& caption, UINT style) override;
 
-    bool HasEntries() const { return sink_ != nullptr; }
-
 private:
     int out_;
     vx::addin::ContactSetup* setup_;
     std::optional<CString> name_;
-    CString version_;
     vx::addin::MailClickSink* sink_ = nullptr;
     const vx::addin::MailSelection* current_ = nullptr;
 };
