@@ -41,7 +41,7 @@ int ClassifyHost(const CString& name)
         {u"Microsoft EXCEL", kHostExcel},         {u"Microsoft Excel", kHostExcel},
         {u"Excel", kHostExcel},                   {kCalcModule, kHostExcel},
         {u"Microsoft OUTLOOK", kHostOutlook},     {u"Outlook", kHostOutlook},
-        {u"Microsoft Outlook", kHostOutlook},
+        {u"Microsoft Outlook", kHostOutlook},     {u"Thunderbird", kHostOutlook},
     };
     for (const auto& n : kNames)
         if (name == CString(n.name))

@@ -83,6 +83,7 @@ TEST(AddinServer, ClassifiesHostNamesExactly)
         {u"Microsoft Outlook", kHostOutlook},     {u"microsoft word", kHostOther},
         {u"Word", kHostOther},                    {u"Microsoft Word ", kHostOther},
         {u"com.sun.star.text.WebDocument", kHostOther}, {u"", kHostOther},
+        {u"Thunderbird", kHostOutlook},          {u"thunderbird", kHostOther},
     };
     for (const auto& c : cases)
         EXPECT_EQ(ClassifyHost(c.name), c.hostClass) << vx::ToUtf8(c.name);

@@ -1,46 +1,55 @@
-// The mail add-in library's entries: OutLInitialize with the message box and the setup dialog
-// the host implements; VxMailHookGather with the selected items as vCards (an empty text for
-// an item that is no contact); VxMailHookShutdown at unload.
+// The mail add-in library's entries: the server calls OutLInitialize with the mail client's
+// application object (MailHost); the library puts its entries in through it and serves their
+// clicks. VxMailHookShutdown at unload closes the hand-over block.
 #include "vx/addin/contacts.h"
 
 #include <memory>
 
 namespace {
 
+using vx::addin::MailHost;
+
 std::unique_ptr<vx::addin::MailAddin> g_addin;
-vx::addin::AddinUi* g_ui = nullptr;
-vx::addin::ContactSetup* g_setup = nullptr;
+MailHost* g_app = nullptr;
+
+class ClickSink : public vx::addin::MailClickSink {
+public:
+    void Click(int windowKind) override
+    {
+        if (!g_app)
+            return;
+        // One click state per library, made on the first click.
+        if (!g_addin)
+            g_addin = std::make_unique<vx::addin::MailAddin>(g_app->Ui(), g_app->Setup());
+        g_addin->OnMailButtonClick(g_app, windowKind);
+    }
+};
+
+ClickSink g_sink;
 
 } // namespace
 
 extern "C" {
 
-__attribute__((visibility("default"))) long OutLInitialize(void* /*custom*/, vx::addin::AddinUi* ui,
-                                                           vx::addin::ContactSetup* setup)
+// S_OK in every case.
+__attribute__((visibility("default"))) long OutLInitialize(void* /*custom*/, MailHost* app)
 {
-    g_ui = ui;
-    g_setup = setup;
     g_addin.reset();
-    return 0;
-}
-
-__attribute__((visibility("default"))) int VxMailHookGather(const std::vector<CString>* cards)
-{
-    if (!cards)
+    g_app = app;
+    if (!app)
         return 0;
-    if (!g_addin)
-        g_addin = std::make_unique<vx::addin::MailAddin>(g_ui, g_setup);
-    std::vector<std::optional<vx::addin::Contact>> items;
-    for (const CString& card : *cards)
-        items.push_back(vx::addin::ParseVCard(card));
-    return g_addin->GatherContacts(items);
+    // The host's version picks no entries here: one set serves every window.
+    const CString caption = vx::addin::MailResources().Load(vx::addin::kMailMenuCaption);
+    const vx::addin::MailFace face =
+        vx::addin::LoadMailFace(vx::addin::MailResources()).value_or(vx::addin::MailFace{});
+    app->AddEntries(caption, vx::addin::kMailButtonCaption, face, &g_sink);
+    return 0;
 }
 
 __attribute__((visibility("default"))) void VxMailHookShutdown()
 {
     g_addin.reset();
-    g_ui = nullptr;
-    g_setup = nullptr;
+    g_app = nullptr;
 }
 
 }

@@ -198,13 +198,11 @@ void MailAddin::Show(UINT id)
 
 int MailAddin::GatherContacts(const std::vector<std::optional<Contact>>& items)
 {
-    if (busy_)
-        return 0;
-    busy_ = true;
-    struct Clear {
-        bool& flag;
-        ~Clear() { flag = false; }
-    } clear{busy_};
+    return WhileBusy([&] { return Gather(items); });
+}
+
+int MailAddin::Gather(const std::vector<std::optional<Contact>>& items)
+{
     prepared_.clear();
     std::u16string records;
     bool haveDesign = false;

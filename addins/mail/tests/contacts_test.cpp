@@ -287,3 +287,124 @@ TEST(MailGathering, TheSetupDialogRunsForTheFirstContactAndCancelSendsNothing)
     const ContactFieldTable table(MailResources());
     EXPECT_EQ(ContactDesign::Load(MailResources(), table).design, CString(u"chosen"));
 }
+
+namespace {
+
+// A mail client whose entry shows what the test gives.
+class FakeMailHost : public MailHost {
+public:
+    bool ReadName(CString& name) override
+    {
+        name = u"Thunderbird";
+        return true;
+    }
+    AddinUi* Ui() override { return &ui; }
+    ContactSetup* Setup() override { return setup; }
+    bool AddEntries(const CString&, const CString&, const MailFace&, MailClickSink*) override { return true; }
+    bool CurrentSelection(MailSelection& out) override
+    {
+        if (!selection)
+            return false;
+        out = *selection;
+        return true;
+    }
+    RecordingUi ui;
+    ContactSetup* setup = nullptr;
+    std::optional<MailSelection> selection;
+};
+
+// A dialog during which the user clicks again.
+class ClickingSetup : public ContactSetup {
+public:
+    bool Run(const Contact&, const ContactFieldTable&, ContactDesign&) override
+    {
+        inner = mail->OnMailButtonClick(host, 1);
+        return true;
+    }
+    MailAddin* mail = nullptr;
+    MailHost* host = nullptr;
+    int inner = -1;
+};
+
+} // namespace
+
+TEST(MailClick, TheEntrysSelectionPicksTheModeAndASecondClickWaits)
+{
+    StubEnv env;
+    FakeMailHost host;
+    ClickingSetup setup;
+    host.setup = &setup;
+    MailAddin mail(host.Ui(), &setup);
+    setup.mail = &mail;
+    setup.host = &host;
+    host.selection = MailSelection{true, {}, true, {CString(u"BEGIN:VCARD\r\nFN:Ann\r\nEND:VCARD"), std::nullopt}};
+    EXPECT_EQ(mail.OnMailButtonClick(&host, 1), 1);
+    // The click made during the dialog was ignored without a message.
+    EXPECT_EQ(setup.inner, 0);
+    ASSERT_EQ(host.ui.shown.size(), 1u);
+    EXPECT_EQ(host.ui.shown[0].text, MailResources().Load(kMailNotContact));
+    EXPECT_FALSE(mail.Busy());
+    ASSERT_EQ(env.Lines().size(), 1u);
+
+    // Text mode: the text goes as it is read, a part of it never.
+    host.ui.shown.clear();
+    host.selection = MailSelection{false, u"Ann\rRome", false, {}};
+    EXPECT_EQ(mail.OnMailButtonClick(&host, 1), 0);
+    host.selection->complete = true;
+    EXPECT_EQ(mail.OnMailButtonClick(&host, 1), 1);
+    EXPECT_EQ(mail.Prepared(), BlockHead() + u"\x0002" u"Ann" u"\x0001" u"Ann\r\nRome");
+    host.selection.reset();
+    EXPECT_EQ(mail.OnMailButtonClick(&host, 1), 0);
+    std::vector<CString> texts;
+    for (const auto& s : host.ui.shown)
+        texts.push_back(s.text);
+    EXPECT_EQ(texts, (std::vector<CString>{MailResources().Load(kMailTextTooLong), MailResources().Load(kMailNoText)}));
+    EXPECT_EQ(env.Lines().size(), 2u);
+}
+
+TEST(MailFaces, TheFaceIsTheBitmapWithItsLightGreyTransparent)
+{
+    StubEnv env;
+    const std::optional<MailFace> face = LoadMailFace(MailResources());
+    ASSERT_TRUE(face);
+    ASSERT_EQ(face->width, 16);
+    ASSERT_EQ(face->height, 16);
+    // Top left is background; the label's top edge (row 3, column 2) is black and opaque.
+    EXPECT_EQ(face->rgba[3], 0);
+    const std::size_t edge = (3 * 16 + 2) * 4;
+    EXPECT_EQ(std::vector<std::uint8_t>(face->rgba.begin() + edge, face->rgba.begin() + edge + 4),
+              (std::vector<std::uint8_t>{0, 0, 0, 0xFF}));
+
+    // A 2 x 2 picture of 1 bit per pixel, from the top, and damaged ones.
+    auto bmp = [](std::int32_t height, unsigned bits, std::uint32_t colours, std::size_t cut) {
+        std::vector<std::uint8_t> b(14 + 40 + 8 + 8, 0);
+        auto put32 = [&](std::size_t at, std::uint32_t v) {
+            for (int i = 0; i < 4; ++i)
+                b[at + std::size_t(i)] = std::uint8_t(v >> (8 * i));
+        };
+        b[0] = 'B';
+        b[1] = 'M';
+        put32(10, 14 + 40 + 8);
+        put32(14, 40);
+        put32(18, 2);
+        put32(22, std::uint32_t(height));
+        b[26] = 1;
+        b[28] = std::uint8_t(bits);
+        put32(46, colours);
+        put32(54, 0x00C0C0C0); // light grey
+        put32(58, 0x000000FF); // blue (B G R order: 0xFF first)
+        b[62] = 0x40;          // row 0: pixel 0 grey, pixel 1 blue
+        b[66] = 0x80;          // row 1: pixel 0 blue, pixel 1 grey
+        b.resize(b.size() - cut);
+        return b;
+    };
+    const auto two = MakeMailFace(bmp(-2, 1, 2, 0));
+    ASSERT_TRUE(two);
+    EXPECT_EQ(two->rgba, (std::vector<std::uint8_t>{0xC0, 0xC0, 0xC0, 0, 0, 0, 0xFF, 0xFF,
+                                                     0, 0, 0xFF, 0xFF, 0xC0, 0xC0, 0xC0, 0}));
+    EXPECT_FALSE(MakeMailFace(bmp(-2, 1, 2, 1)));
+    EXPECT_FALSE(MakeMailFace(bmp(-2, 24, 0, 0)));
+    EXPECT_FALSE(MakeMailFace(bmp(-2, 1, 3, 0)));
+    EXPECT_FALSE(MakeMailFace(bmp(-100000, 1, 2, 0)));
+    EXPECT_FALSE(MakeMailFace({}));
+}

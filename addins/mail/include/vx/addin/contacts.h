@@ -3,11 +3,13 @@
 // address records over.
 #pragma once
 #include "vx/addin/handover.h"
+#include "vx/addin/mailhost.h"
 #include "vx/addin/strings.h"
 #include "vx/addin/ui.h"
 #include "vx/base/cstring.h"
 
 #include <array>
+#include <functional>
 #include <map>
 #include <optional>
 #include <vector>
@@ -24,15 +26,21 @@ constexpr int kFieldMailingPostalCode = 17;
 // Strings of VxMailHookRes.
 constexpr UINT kMailCaption = 2000;
 constexpr UINT kMailNothingToSend = 3000;
+constexpr UINT kMailNoText = 3001;
 constexpr UINT kMailPathMissing = 3003;
 constexpr UINT kMailStartFailed = 3004;
+constexpr UINT kMailTextTooLong = 3005;
 constexpr UINT kMailTooLong = 3006;
 constexpr UINT kMailNotContact = 3007;
+constexpr UINT kMailMenuCaption = 4003;
 constexpr UINT kMailDefaultDesign = 4010;
 constexpr UINT kMailFieldNames1 = 5000;
 constexpr UINT kMailFieldNames2 = 5001;
 constexpr UINT kMailFieldNames3 = 5002;
 constexpr UINT kMailFieldOrder = 5010;
+constexpr UINT kMailFaceBitmap = 1003;
+// The action button's caption.
+inline constexpr char16_t kMailButtonCaption[] = u"Quillon Vellix";
 
 // One contact: the 52 fields of the mail client's contact item, as read from a vCard.
 struct Contact {
@@ -107,14 +115,26 @@ public:
     virtual bool Run(const Contact& first, const ContactFieldTable& table, ContactDesign& design) = 0;
 };
 
+// The button face from a BMP file of 1, 4 or 8 bits per pixel with a colour table; nullopt
+// for any other or a damaged one.
+std::optional<MailFace> MakeMailFace(const std::vector<std::uint8_t>& bmp);
+// Bitmap 1003 of the resource library; nullopt when it is missing.
+std::optional<MailFace> LoadMailFace(const LibraryStrings& resources);
+
 // The mail add-in's click state: the busy flag and the hand-over.
 class MailAddin {
 public:
     MailAddin(AddinUi* ui, ContactSetup* setup, const StringSource* strings = nullptr);
+    // OnMailButtonClick: ignored while a click is being handled; else the entry's selection
+    // decides: contacts are gathered, a text is sent as one record. 1 unless nothing ran.
+    int OnMailButtonClick(MailHost* host, int windowKind);
     // GatherContacts over the selected items (nullopt: an item that is no contact): one
     // record per contact; 1 unless a step failed. Shows 3007 for a run of items that are no
     // contacts, 3006 when the records would not fit, 3000 when nothing was gathered.
     int GatherContacts(const std::vector<std::optional<Contact>>& items);
+    // The selected text as one record (its first line, the whole text): 3001 when there is
+    // none, 3005 when it does not fit one hand-over. 1 when it was handed on.
+    int SendSelectedText(const CString& text);
     // The prepared text of the last gathering (head and records; empty when nothing).
     const std::u16string& Prepared() const { return prepared_; }
     bool Busy() const { return busy_; }
@@ -122,6 +142,11 @@ public:
     const ContactFieldTable& Table() const { return table_; }
 
 private:
+    // Runs work unless a click is being handled (0 then); the flag is set meanwhile.
+    int WhileBusy(const std::function<int()>& work);
+    int Click(MailHost* host, int windowKind);
+    int Gather(const std::vector<std::optional<Contact>>& items);
+    int SendText(const CString& text);
     void Show(UINT id);
     AddinUi* ui_;
     ContactSetup* setup_;
