@@ -632,6 +632,27 @@ TEST_F(DocTest, TwoTextDropsInOneSecondShareTheStamp)
     EXPECT_EQ(names[1], u"  Shopping list[1]");
 }
 
+TEST_F(DocTest, StampedNamesCountOnInHexadecimalWithinOneSecond)
+{
+    const CString folder = Wide(dir.path());
+    // Tried until both names fall in one second (a tick between them gives a new stamp).
+    bool checked = false;
+    for (int attempt = 0; attempt < 5 && !checked; ++attempt) {
+        const CString first = MakeTimeStampFileName(folder, u"txt");
+        std::ofstream(vx::ToUtf8(first.View())) << "1";
+        const CString second = MakeTimeStampFileName(folder, u"txt");
+        const CString stem = first.Left(first.GetLength() - 4);
+        if (second.Left(stem.GetLength()) != stem) {
+            fs::remove(vx::ToUtf8(first.View()));
+            continue;
+        }
+        EXPECT_EQ(second, stem + u"0.txt");
+        EXPECT_EQ(first.Find(u':'), -1);
+        checked = true;
+    }
+    EXPECT_TRUE(checked);
+}
+
 TEST_F(DocTest, APictureLyingAboutItsSizeWritesNothing)
 {
     Open();

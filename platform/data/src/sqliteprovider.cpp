@@ -892,6 +892,7 @@ private:
         }
         const std::u16string q = QuoteIdentifier(s.name);
         std::vector<std::pair<int, std::u16string>> pk;
+        bool rowidDecl = false;
         {
             Statement st(db_, u"PRAGMA table_info(" + q + u")");
             while (st.Step()) {
@@ -904,15 +905,17 @@ private:
                 int pkIndex = sqlite3_column_int(st.get(), 5);
                 // Only a key declared exactly INTEGER is the row id, which SQLite numbers; an
                 // "INT" key is a plain column the program sets (the folder tables' FOLDERID).
-                if (pkIndex > 0)
-                    pk.emplace_back(pkIndex, vx::CompareNoCase(std::u16string(decl ? vx::FromUtf8(reinterpret_cast<const char*>(decl)) : std::u16string()), u"INTEGER") == 0 ? c.name : std::u16string());
+                if (pkIndex > 0) {
+                    pk.emplace_back(pkIndex, c.name);
+                    rowidDecl = decl && vx::CompareNoCase(vx::FromUtf8(reinterpret_cast<const char*>(decl)), u"INTEGER") == 0;
+                }
                 c.baseTable = s.type == u"TABLE" ? s.name : std::u16string();
                 c.baseColumn = c.name;
                 s.columns.push_back(std::move(c));
             }
         }
         std::sort(pk.begin(), pk.end());
-        if (s.type == u"TABLE" && pk.size() == 1 && !pk[0].second.empty()) {
+        if (s.type == u"TABLE" && pk.size() == 1 && rowidDecl) {
             for (auto& c : s.columns)
                 if (c.name == pk[0].second && c.type == adInteger && !withoutRowid_.count(Key(s.name)))
                     c.autoIncrement = true;

@@ -4,6 +4,7 @@
 
 #include "vx/base/registry.h"
 #include "vx/data/catalog.h"
+#include "vx/data/libraryschema.h"
 #include "vx/data/provider.h"
 
 #include <sys/stat.h>
@@ -272,6 +273,34 @@ TEST_F(ProviderTest, TheCatalogCreatesSqliteFilesAndTables)
     auto columns = conn->OpenSchema(adSchemaColumns);
     columns->PutFilter(u"[TABLE_NAME] = 'LabelList'");
     EXPECT_EQ(Values(*columns, u"COLUMN_NAME"), "Title|Date|INDEX|Temporary");
+}
+
+} // namespace
+} // namespace vx::data::test
+
+namespace vx::data::test {
+namespace {
+
+// Only a key declared exactly INTEGER is SQLite's row id and numbered by itself; the library's
+// folder tables keep FOLDERID as a plain key the program sets.
+TEST_F(ProviderTest, ALoneIntegerKeyIsNumberedOnlyWhenItIsTheRowId)
+{
+    const std::string path = dir_ / "library.idx";
+    ASSERT_TRUE(CreateLibraryIndex(U(path)));
+    Sql(path, "CREATE TABLE own (id INTEGER PRIMARY KEY, name TEXT);");
+    auto c = OpenFile(path);
+    auto own = OpenRs(c, u"SELECT * FROM [own]");
+    EXPECT_EQ(own->GetFields().Item(u"id").GetProperties().Item(u"ISAUTOINCREMENT").GetValue(), Variant::Bool(true));
+    auto folders = OpenRs(c, u"SELECT * FROM [FolderLibrary]");
+    EXPECT_EQ(folders->GetFields().Item(u"FOLDERID").GetProperties().Item(u"ISAUTOINCREMENT").GetValue(),
+              Variant::Bool(false));
+    folders->AddNew(Variant::Array({Variant::Bstr(u"LOCATION"), Variant::Bstr(u"FOLDERID")}),
+                    Variant::Array({Variant::Bstr(u"~UnclassifiedFolder\\A"), Variant::I4(100)}));
+    folders->Close();
+    folders = OpenRs(c, u"SELECT * FROM [FolderLibrary]");
+    ASSERT_FALSE(folders->GetEOF());
+    EXPECT_EQ(folders->GetFields().Item(u"FOLDERID").GetValue(), Variant::I4(100));
+    c->Close();
 }
 
 } // namespace
