@@ -534,7 +534,7 @@ void CChildFrame::OnUpdateRecentDatabase(CCmdUI* pCmdUI)
     }
 }
 
-LRESULT CChildFrame::OnDatabaseChanged(WPARAM, LPARAM lParam)
+LRESULT CChildFrame::OnDatabaseChanged(WPARAM wParam, LPARAM lParam)
 {
     // The Snap window shows no label of this frame: nothing follows the database meanwhile.
     if (auto* main = vx::DynamicDowncast<CMainFrame>(AfxGetMainWnd()); main && main->GetMode() == VX_MODE_SNAP)
@@ -546,16 +546,14 @@ LRESULT CChildFrame::OnDatabaseChanged(WPARAM, LPARAM lParam)
     auto* handedOver = dynamic_cast<CDBMergeEx*>(merge);
     if (handedOver && handedOver->GetSourceKind() != 2)
         handedOver = nullptr;
-    if (label && merge && (!changed || merge->GetDBDoc() == changed)) {
-        // Handed-over records are no table the objects follow: they take the record here.
-        if (handedOver)
-            if (CVxObjList* list = label->GetObjectList())
-                for (POSITION pos = list->GetHeadPosition(); pos;)
-                    if (CVxObj* obj = list->GetNextObj(pos); obj && obj->QueryState(kStateBoundToField))
-                        obj->ApplyMergeRecord(merge, label->IsFieldNameDisplay());
-        label->UpdateAllViews(nullptr);
-        ++refreshed;
-    }
+    CDocument* db = changed ? changed : (merge ? merge->GetDBDoc() : nullptr);
+    // Every label bound to the database shows its record now, this window's and any other's.
+    CDocTemplate* labels = label ? label->GetDocTemplate() : nullptr;
+    for (POSITION pos = labels ? labels->GetFirstDocPosition() : nullptr; pos;)
+        if (auto* doc = vx::DynamicDowncast<CVxDoc>(labels->GetNextDoc(pos)))
+            refreshed += doc->RefreshForDatabase(db, wParam == 0);
+    if (!labels && label)
+        refreshed += label->RefreshForDatabase(db, wParam == 0);
     if (CDBMainWnd* pane = GetDBPane()) {
         pane->RefreshFromDocument();
         // The counter counts the handed-over records, not the list's rows.

@@ -1,0 +1,256 @@
+// A label bound to a database in its window: the pane's share of the window, the label following
+// every record move at once, the exports of the binding and the hooks the start-up fills.
+#include "vx/base/profile.h"
+#include "vx/dbwindow/dbdoc.h"
+#include "vx/dbwindow/dbgrid.h"
+#include "vx/dbwindow/dbpane.h"
+#include "vx/dbwindow/dbview.h"
+#include "vx/document/doccmd.h"
+#include "vx/document/libreg.h"
+#include "vx/document/vxdoc.h"
+#include "vx/frame/childfrm.h"
+#include "vx/frame/splitters.h"
+#include "vx/merge/dbmerge.h"
+#include "vx/merge/selectfielddlg.h"
+#include "vx/ui/ctl.h"
+#include "vx/objects/bitmapobj.h"
+#include "vx/testing/privatesettings.h"
+#include "vx/testing/testsupport.h"
+#include "vx/textobj/textobj.h"
+#include "vx/ui/commdlg.h"
+
+#include "editorwindows.h"
+
+#include <QtCore/QTimer>
+#include <QtWidgets/QApplication>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+[[maybe_unused]] const auto* g_env = ::testing::AddGlobalTestEnvironment(new vx::test::PrivateSettingsEnvironment);
+
+std::string Narrow(const CString& s) { return vx::ToUtf8(s.View()); }
+
+TEST(DBPaneHeight, HalfOfTheWindowOrTheStoredHeightWhileTheLabelKeepsAThird)
+{
+    struct Case {
+        int inside, stored, expected;
+    };
+    const int gap = 6;
+    for (const Case& c : {Case{606, 0, 300}, Case{606, 200, 200}, Case{606, 400, 400}, Case{606, 401, 300},
+                          Case{606, 30, 300}, Case{606, -5, 300}, Case{0, 200, 0}})
+        EXPECT_EQ(CMainSplitWnd::DBPaneHeightFor(c.inside, c.stored, gap), c.expected)
+            << c.inside << " " << c.stored;
+}
+
+class BoundLabel : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_NO_FATAL_FAILURE(frametest::OpenEditorWindows(app, frame));
+        vx::CurrentProfile().WriteProfileStringW(u"Layout Settings", u"DBViewHeight", nullptr);
+        app->OnFileNew();
+        child = frame->GetActiveChildFrame();
+        ASSERT_NE(child, nullptr);
+        csv = dir.path() + "/names.csv";
+        vx::test::WriteAll(csv, "Name,Town\nAnna,P\xC3\xA9" "cs\nB\xC3\xA9la,Gy\xC5\x91r\nCili,Eger\nDani,Vac\n");
+    }
+    void TearDown() override { frametest::CloseEditorWindows(app, frame); }
+
+    CVxDoc* Label() { return child->GetLabelDocument(); }
+    CMainSplitWnd& Splitter() { return child->GetMainSplitter(); }
+    void SizeSplitter(int height)
+    {
+        Splitter().MoveWindow(0, 0, 800, height);
+        Splitter().RecalcLayout();
+        vx::PumpMessages();
+    }
+    int Row(int row)
+    {
+        int cur = 0, min = 0;
+        Splitter().GetRowInfo(row, cur, min);
+        return cur;
+    }
+    void Open()
+    {
+        ASSERT_TRUE(child->OpenDatabase(frametest::Wide(csv), 0));
+        ASSERT_NE(child->GetDBPane(), nullptr);
+        vx::PumpMessages();
+    }
+    // A text on the label bound to the field.
+    CTextObj* BoundText(const char16_t* field)
+    {
+        auto* text = new CTextObj(RECT{10, 10, 400, 80});
+        Label()->AddObject(text, FALSE, 0);
+        CDBMergeField f(field, 0);
+        EXPECT_TRUE(Label()->GetMergeBinding()->BindObjectToField(text, &f));
+        Label()->ApplyCurrentRecord(FALSE);
+        return text;
+    }
+    static std::string Shown(CVxObj* obj)
+    {
+        CString s;
+        obj->GetText(s, 0);
+        return Narrow(s);
+    }
+
+    std::unique_ptr<CVxApp> app;
+    CMainFrame* frame = nullptr;
+    CChildFrame* child = nullptr;
+    vx::test::TempDir dir;
+    std::string csv;
+};
+
+// The command line opens the label before its window has a size: the split waits for one.
+TEST_F(BoundLabel, APaneOpenedBeforeTheWindowHasItsSizeSplitsWhenItGetsOne)
+{
+    SizeSplitter(0);
+    ASSERT_NO_FATAL_FAILURE(Open());
+    SizeSplitter(606);
+    EXPECT_GE(Row(0), 606 / 3);
+    EXPECT_GE(Row(1), 606 / 3);
+    EXPECT_EQ(Row(1), 300);
+}
+
+TEST_F(BoundLabel, ThePaneTakesTheLowerHalfThenTheHeightItWasClosedWith)
+{
+    SizeSplitter(606);
+    ASSERT_NO_FATAL_FAILURE(Open());
+    EXPECT_EQ(Row(1), 300);
+    EXPECT_EQ(Row(0), 300);
+    // The user makes the pane smaller; closing it keeps the height for the next database.
+    Splitter().SetRowInfo(0, 406, 1);
+    Splitter().RecalcLayout();
+    ASSERT_EQ(Row(1), 194);
+    Splitter().CloseDBPane();
+    EXPECT_EQ(vx::CurrentProfile().GetProfileIntW(u"Layout Settings", u"DBViewHeight", 0), 194);
+    child->CloseDatabase();
+    ASSERT_NO_FATAL_FAILURE(Open());
+    EXPECT_EQ(Row(1), 194);
+    // A window too small for the stored height falls back to halves.
+    child->CloseDatabase();
+    SizeSplitter(306);
+    ASSERT_NO_FATAL_FAILURE(Open());
+    EXPECT_EQ(Row(1), 150);
+}
+
+// Every way the record moves shows the new record on the label before anything else happens.
+TEST_F(BoundLabel, EveryRecordMoveShowsTheRecordOnTheLabelAtOnce)
+{
+    SizeSplitter(606);
+    ASSERT_NO_FATAL_FAILURE(Open());
+    CTextObj* name = BoundText(u"Name");
+    ASSERT_EQ(Shown(name), "Anna");
+    CDBMainWnd* pane = child->GetDBPane();
+    struct Move {
+        UINT command;
+        const char* expected;
+    };
+    for (const Move& m : {Move{ID_DB_NEXT_RECORD, "Béla"}, Move{ID_DB_NEXT_RECORD, "Cili"},
+                          Move{ID_DB_PREV_RECORD, "Béla"}, Move{ID_DB_LAST_RECORD, "Dani"},
+                          Move{ID_DB_FIRST_RECORD, "Anna"}}) {
+        pane->SendMessage(WM_COMMAND, m.command, 0);
+        vx::PumpMessages();
+        EXPECT_EQ(Shown(name), m.expected) << m.command;
+    }
+    // The grid's row 3 is record 3.
+    CDBViewEx* grid = pane->GetGridView();
+    ASSERT_NE(grid, nullptr);
+    grid->GetGrid()->SetRow(3);
+    grid->OnGridRowColChange();
+    vx::PumpMessages();
+    EXPECT_EQ(Shown(name), "Cili");
+    // A move of the table itself, as the form view and the search make, announced by the document.
+    ASSERT_TRUE(child->GetDBDocument()->GetDBCtl()->MoveTo(2));
+    child->GetDBDocument()->UpdateViews();
+    EXPECT_EQ(Shown(name), "Béla");
+}
+
+// Insert > Database field and the grid's insert: the field-choice dialog offers the table's
+// fields, and each chosen one becomes a text bound to it showing the current record.
+TEST_F(BoundLabel, TheDatabaseFieldCommandAddsTheChosenFieldsAsBoundTexts)
+{
+    SizeSplitter(606);
+    ASSERT_NO_FATAL_FAILURE(Open());
+    CDBMainWnd* pane = child->GetDBPane();
+    pane->SendMessage(WM_COMMAND, ID_DB_NEXT_RECORD, 0);
+    vx::PumpMessages();
+    std::vector<std::string> offered;
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        auto* dialog = dynamic_cast<CSelectFieldDlg*>(CWnd::FromWidget(QApplication::activeModalWidget()));
+        if (!dialog)
+            return;
+        auto* list = dynamic_cast<CListBox*>(dialog->GetDlgItem(int(IDC_SELECT_FIELD_LIST)));
+        offered.clear();
+        for (int i = 0; list && i < list->GetCount(); ++i) {
+            CString t;
+            list->GetText(i, t);
+            offered.push_back(Narrow(t));
+        }
+        if (list && list->GetCount() > 1)
+            list->SetSel(1, TRUE);
+        dialog->SendMessage(WM_COMMAND, MAKELONG(IDC_SELECT_FIELD_LIST, LBN_SELCHANGE));
+        dialog->SendMessage(WM_COMMAND, IDOK);
+    });
+    timer.start(10);
+    // The grid's insert posts the command to the label window, which hands it to the label view.
+    pane->GetGridView()->OnInsertIntoLayout();
+    vx::PumpMessages();
+    timer.stop();
+    EXPECT_EQ(offered, (std::vector<std::string>{"Name", "Town"}));
+    CVxObjList* objects = Label()->GetObjectList();
+    ASSERT_EQ(objects->GetCount(), 1);
+    auto* made = static_cast<CVxObj*>(objects->GetHead());
+    ASSERT_NE(made->m_mergeField, nullptr);
+    EXPECT_EQ(Narrow(GetMergeFieldName(made->m_mergeField)), "Town");
+    EXPECT_EQ(Shown(made), "Győr");
+    pane->SendMessage(WM_COMMAND, ID_DB_NEXT_RECORD, 0);
+    vx::PumpMessages();
+    EXPECT_EQ(Shown(made), "Eger");
+}
+
+TEST_F(BoundLabel, TheBindingWritesTheTableForATemplateAndForTheExport)
+{
+    SizeSplitter(606);
+    ASSERT_NO_FATAL_FAILURE(Open());
+    CDBMerge* merge = Label()->GetMergeBinding();
+    const std::string forTemplate = dir.path() + "/template.csv";
+    ASSERT_TRUE(merge->ExportTableForTemplate(frametest::Wide(forTemplate), 0));
+    // The converters read the ANSI code page (1250 here).
+    EXPECT_EQ(vx::test::ReadAll(forTemplate), "\"Name\",\"Town\"\r\n\"Anna\",\"P\xE9" "cs\"\r\n\"B\xE9la\",\"Gy\xF5r\"\r\n"
+                                               "\"Cili\",\"Eger\"\r\n\"Dani\",\"Vac\"");
+    const std::string exported = dir.path() + "/export.csv";
+    ASSERT_TRUE(merge->ExportTableForExport(frametest::Wide(exported), 0, 1, 0));
+    EXPECT_NE(vx::test::ReadAll(exported).find("Dani"), std::string::npos);
+}
+
+TEST_F(BoundLabel, EveryHookTheStartUpFillsIsSetAfterIt)
+{
+    VxInstallEditorHooks();
+    const std::vector<const char*> unfilled = VxUnfilledEditorHooks();
+    EXPECT_TRUE(unfilled.empty()) << (unfilled.empty() ? "" : unfilled.front());
+    // The check sees a hook put back to its default.
+    vx::SetDocCommandServices(nullptr);
+    vx::SetPhotoPresetDialog(nullptr);
+    vx::SetTextFieldChoice(nullptr);
+    EXPECT_EQ(VxUnfilledEditorHooks().size(), 3u);
+    // The label library the main frame installs chooses a file through the save dialog.
+    IVxLabelLibrary* library = vx::LabelLibrary();
+    ASSERT_NE(library, nullptr);
+    const CString chosen = frametest::Wide(dir.path() + "/chosen.csv");
+    vx::ScriptCommonDialogs({vx::CommonDialogAnswer{IDOK, {chosen}}});
+    CString path = u"list.csv";
+    EXPECT_TRUE(library->ChooseSaveFile(path, u"csv", u"CSV (*.csv)|*.csv||", u"Export", frametest::Wide(dir.path())));
+    EXPECT_EQ(path, chosen);
+    const auto calls = vx::CommonDialogRecord();
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].kind, CString(u"save"));
+    EXPECT_EQ(calls[0].initialDir, frametest::Wide(dir.path()));
+    vx::ScriptCommonDialogs({}, false);
+}
+
+} // namespace
