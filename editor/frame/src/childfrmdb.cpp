@@ -13,6 +13,7 @@
 #include "vx/document/vxdoc.h"
 #include "vx/document/vxobj.h"
 #include "vx/frame/docmanager.h"
+#include "vx/frame/fieldbinding.h"
 #include "vx/frame/iconbtn.h"
 #include "vx/frame/mainfrm.h"
 #include "vx/launcher/dbsheets.h"
@@ -274,6 +275,10 @@ BOOL CChildFrame::OpenDatabase(LPCTSTR path, int kind)
         return FALSE;
     }
     merge->AttachToFrame(this);
+    // A file opened without the wizard: the binding takes its path, table and field list, so
+    // that fields can be chosen and bound.
+    if (kind == 0 && merge->m_store.m_lists.empty())
+        VxEnsureCurrentMergeList(merge);
     // The binding reads its records from the source it was attached with: the table, or for
     // kind 2 the handed-over records it holds, while the pane shows the label list.
     if (auto* ex = dynamic_cast<CDBMergeEx*>(merge))

@@ -953,7 +953,7 @@ void CMainFrame::RefreshPropertyBars()
     // Both bars show the active label's state afresh.
     for (CPropertyBar* bar : {static_cast<CPropertyBar*>(m_propertyDock.get()), static_cast<CPropertyBar*>(m_expressBar.get())})
         if (bar && bar->GetSafeHwnd())
-            bar->RefreshMsg(0, 0);
+            bar->SendMessage(PBM_REFRESH, 0, 0);
 }
 
 void CMainFrame::OnStartCollector() { VxStartProgramOrSay(&VxStartCollector, u"vxgather"); }

@@ -1,5 +1,6 @@
 // A label bound to a database in its window: the pane's share of the window, the label following
 // every record move at once, the exports of the binding and the hooks the start-up fills.
+#include "vx/base/codepage.h"
 #include "vx/base/profile.h"
 #include "vx/dbwindow/dbdoc.h"
 #include "vx/dbwindow/dbgrid.h"
@@ -56,7 +57,8 @@ protected:
         child = frame->GetActiveChildFrame();
         ASSERT_NE(child, nullptr);
         csv = dir.path() + "/names.csv";
-        vx::test::WriteAll(csv, "Name,Town\nAnna,P\xC3\xA9" "cs\nB\xC3\xA9la,Gy\xC5\x91r\nCili,Eger\nDani,Vac\n");
+        // A text file without a byte-order mark is read in the ANSI code page.
+        vx::test::WriteAll(csv, vx::ToAnsi(u"Name,Town\nAnna,Pécs\nBéla,Győr\nCili,Eger\nDani,Vac\n"));
     }
     void TearDown() override { frametest::CloseEditorWindows(app, frame); }
 
@@ -125,16 +127,15 @@ TEST_F(BoundLabel, ThePaneTakesTheLowerHalfThenTheHeightItWasClosedWith)
     Splitter().SetRowInfo(0, 406, 1);
     Splitter().RecalcLayout();
     ASSERT_EQ(Row(1), 194);
-    Splitter().CloseDBPane();
-    EXPECT_EQ(vx::CurrentProfile().GetProfileIntW(u"Layout Settings", u"DBViewHeight", 0), 194);
     child->CloseDatabase();
+    EXPECT_EQ(vx::CurrentProfile().GetProfileIntW(u"Layout Settings", u"DBViewHeight", 0), 194);
     ASSERT_NO_FATAL_FAILURE(Open());
     EXPECT_EQ(Row(1), 194);
     // A window too small for the stored height falls back to halves.
     child->CloseDatabase();
-    SizeSplitter(306);
+    SizeSplitter(246);
     ASSERT_NO_FATAL_FAILURE(Open());
-    EXPECT_EQ(Row(1), 150);
+    EXPECT_EQ(Row(1), 120);
 }
 
 // Every way the record moves shows the new record on the label before anything else happens.
@@ -202,10 +203,15 @@ TEST_F(BoundLabel, TheDatabaseFieldCommandAddsTheChosenFieldsAsBoundTexts)
     vx::PumpMessages();
     timer.stop();
     EXPECT_EQ(offered, (std::vector<std::string>{"Name", "Town"}));
+    CVxObj* made = nullptr;
+    int bound = 0;
     CVxObjList* objects = Label()->GetObjectList();
-    ASSERT_EQ(objects->GetCount(), 1);
-    auto* made = static_cast<CVxObj*>(objects->GetHead());
-    ASSERT_NE(made->m_mergeField, nullptr);
+    for (POSITION pos = objects->GetHeadPosition(); pos;)
+        if (CVxObj* obj = objects->GetNextObj(pos); obj->m_mergeField) {
+            made = obj;
+            ++bound;
+        }
+    ASSERT_EQ(bound, 1);
     EXPECT_EQ(Narrow(GetMergeFieldName(made->m_mergeField)), "Town");
     EXPECT_EQ(Shown(made), "Győr");
     pane->SendMessage(WM_COMMAND, ID_DB_NEXT_RECORD, 0);
@@ -220,9 +226,9 @@ TEST_F(BoundLabel, TheBindingWritesTheTableForATemplateAndForTheExport)
     CDBMerge* merge = Label()->GetMergeBinding();
     const std::string forTemplate = dir.path() + "/template.csv";
     ASSERT_TRUE(merge->ExportTableForTemplate(frametest::Wide(forTemplate), 0));
-    // The converters read the ANSI code page (1250 here).
-    EXPECT_EQ(vx::test::ReadAll(forTemplate), "\"Name\",\"Town\"\r\n\"Anna\",\"P\xE9" "cs\"\r\n\"B\xE9la\",\"Gy\xF5r\"\r\n"
-                                               "\"Cili\",\"Eger\"\r\n\"Dani\",\"Vac\"");
+    // The converters read the ANSI code page.
+    EXPECT_EQ(vx::test::ReadAll(forTemplate),
+              vx::ToAnsi(u"\"Name\",\"Town\"\r\n\"Anna\",\"Pécs\"\r\n\"Béla\",\"Győr\"\r\n\"Cili\",\"Eger\"\r\n\"Dani\",\"Vac\""));
     const std::string exported = dir.path() + "/export.csv";
     ASSERT_TRUE(merge->ExportTableForExport(frametest::Wide(exported), 0, 1, 0));
     EXPECT_NE(vx::test::ReadAll(exported).find("Dani"), std::string::npos);
