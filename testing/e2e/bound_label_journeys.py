@@ -39,10 +39,12 @@ def main_window(desk):
 def arrow_rows(shot, area):
     """The screen rows within the area that hold the record arrows' ink."""
     x0, y0, w, h = area
+    x0, y0 = max(x0, 0), max(y0, 0)
+    x1, y1 = min(x0 + w, shot.width), min(y0 + h, shot.height)
     rows = []
-    for y in range(y0, y0 + h):
+    for y in range(y0, y1):
         hits = 0
-        for x in range(x0, x0 + w, 2):
+        for x in range(x0, x1, 2):
             r, g, b = shot.pixel(x, y)
             if abs(r - ARROW_INK[0]) < 12 and abs(g - ARROW_INK[1]) < 12 and abs(b - ARROW_INK[2]) < 12:
                 hits += 1

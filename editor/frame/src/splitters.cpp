@@ -535,17 +535,23 @@ void CMainSplitWnd::ShowDBPane()
 void CMainSplitWnd::RecalcLayout()
 {
     CRect client;
-    if (m_bSplitPending && GetSafeHwnd()) {
+    if (m_bSplitPending && m_nRows >= 2 && GetSafeHwnd()) {
         GetClientRect(&client);
-        // A window opened before it has its size splits once it has one that two rows fit in.
+        // Until the user moves the bar the split follows the window, which a label opened
+        // before its window has its final size still changes.
         if (client.Height() > 2 * kMinDBPaneHeight + m_cySplitterGap) {
-            m_bSplitPending = FALSE;
             const int pane = DBPaneHeightFor(client.Height(), StoredDBPaneHeight(), m_cySplitterGap);
             SetRowInfo(0, std::max(client.Height() - pane - m_cySplitterGap, 1), 1);
             SetRowInfo(1, pane, 1);
         }
     }
     CSplitterWnd::RecalcLayout();
+}
+
+void CMainSplitWnd::TrackRowSize(int y, int row)
+{
+    m_bSplitPending = FALSE;
+    CSplitterWnd::TrackRowSize(y, row);
 }
 
 int CMainSplitWnd::DBPaneHeightFor(int inside, int stored, int gap)
@@ -573,7 +579,7 @@ void CMainSplitWnd::StoreDBPaneHeight()
 {
     int cur = 0, min = 0;
     GetRowInfo(1, cur, min);
-    if (m_nRows >= 2 && !m_bSplitPending && cur > 0)
+    if (m_nRows >= 2 && cur > 0)
         vx::CurrentProfile().WriteProfileInt(kLayoutSettings, kDBViewHeight, cur);
 }
 

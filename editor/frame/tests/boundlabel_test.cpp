@@ -123,10 +123,17 @@ TEST_F(BoundLabel, ThePaneTakesTheLowerHalfThenTheHeightItWasClosedWith)
     ASSERT_NO_FATAL_FAILURE(Open());
     EXPECT_EQ(Row(1), 300);
     EXPECT_EQ(Row(0), 300);
-    // The user makes the pane smaller; closing it keeps the height for the next database.
-    Splitter().SetRowInfo(0, 406, 1);
+    // The window grows: the pane keeps its half.
+    SizeSplitter(806);
+    EXPECT_EQ(Row(1), 400);
+    SizeSplitter(606);
+    // The user drags the bar; closing the pane keeps its height for the next database.
+    Splitter().TrackRowSize(406, 0);
     Splitter().RecalcLayout();
     ASSERT_EQ(Row(1), 194);
+    SizeSplitter(706);
+    EXPECT_EQ(Row(0), 406);
+    SizeSplitter(606);
     child->CloseDatabase();
     EXPECT_EQ(vx::CurrentProfile().GetProfileIntW(u"Layout Settings", u"DBViewHeight", 0), 194);
     ASSERT_NO_FATAL_FAILURE(Open());

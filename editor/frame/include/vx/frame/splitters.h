@@ -114,11 +114,13 @@ public:
     // The database pane in a second row over the document; closing stores its height
     // ("DBViewHeight" in "Layout Settings").
     BOOL OpenDBPane(CDBDocEx* doc);
-    // The second row takes the stored pane height, or the lower half of the window; a splitter
-    // that has no height yet splits when it gets one.
+    // The second row takes the stored pane height, or the lower half of the window, and keeps
+    // that share as the window is sized until the user moves the bar.
     void ShowDBPane();
     void CloseDBPane();
     void RecalcLayout() override;
+    // The user's drag fixes the split.
+    void TrackRowSize(int y, int row) override;
     // The pane's height in a window whose inside is that high.
     static int DBPaneHeightFor(int inside, int stored, int gap);
     static int StoredDBPaneHeight();
