@@ -20,6 +20,8 @@ MAIN = "Vellix Editor"
 # The database pane's record arrows are drawn in this ink (editor/resources/bitmaps).
 ARROW_INK = (30, 70, 150)
 RECORDS = ["Fúrógép", "Csiszoló", "Csavarhúzó"]
+# The grid's third row, from the window's left edge and the top of the bar's arrows.
+GRID_ROW3 = (345, 95)
 
 
 def check(cond, what):
@@ -55,7 +57,8 @@ def arrow_rows(shot, area):
 
 def journey_bound_label(desk):
     """The bound sample opened from the command line: the label keeps the upper part of its
-    window and the grid the lower, each at least a third; printing gives one label per record."""
+    window and the grid the lower, each at least a third; a click on a grid row makes its record
+    the one the label shows and prints."""
     folder = os.path.join(desk.tmp, "labels")
     os.makedirs(folder)
     samples = os.path.join(desk.repo, "data", "samples")
@@ -76,7 +79,12 @@ def journey_bound_label(desk):
     below = y + h - bar
     check(below >= h / 4, "the database pane takes its share of the window (%d of %d)" % (below, h))
     check(above >= h / 3, "the label keeps the upper part of the window (%d of %d)" % (above, h))
-    # Ctrl+P prints every record: one label each, with the record's product.
+    # A click on the grid's third row makes record 3 the label's: printing shows its product.
+    desk.click(x + GRID_ROW3[0], bar + GRID_ROW3[1])
+    desk.settle(1.0)
+    # Back to the label view (its empty workspace), whose window prints.
+    desk.click(x + 900, bar - 120)
+    desk.settle(0.5)
     desk.activate(win)
     desk.key("ctrl+p")
     desk.wait_window("Nyomtatás")
@@ -87,8 +95,8 @@ def journey_bound_label(desk):
     with open(pdf, "wb") as f:
         f.write(data)
     text = run(["pdftotext", pdf, "-"])
-    for record in RECORDS:
-        check(record in text, "the job holds the record %r: %r" % (record, text[:300]))
+    check(RECORDS[2] in text, "the job holds record 3's product: %r" % text[:300])
+    check(RECORDS[0] not in text, "the job no longer holds record 1's product: %r" % text[:300])
 
 
 JOURNEYS = [("bound_label", journey_bound_label)]
