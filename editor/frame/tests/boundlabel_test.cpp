@@ -18,7 +18,9 @@
 #include "vx/testing/privatesettings.h"
 #include "vx/testing/testsupport.h"
 #include "vx/textobj/textobj.h"
+#include "vx/base/file.h"
 #include "vx/ui/commdlg.h"
+#include "vx/ui/msgbox.h"
 
 #include "editorwindows.h"
 
@@ -27,7 +29,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <filesystem>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -264,6 +269,50 @@ TEST_F(BoundLabel, EveryHookTheStartUpFillsIsSetAfterIt)
     EXPECT_EQ(calls[0].kind, CString(u"save"));
     EXPECT_EQ(calls[0].initialDir, frametest::Wide(dir.path()));
     vx::ScriptCommonDialogs({}, false);
+}
+
+// 806 and 840 from the menus start the collector and the add-in setup program from the program
+// folder, or say which one is not installed.
+TEST_F(BoundLabel, TheCollectorAndTheAddinSetupStartFromTheProgramFolderOrSaySo)
+{
+    const std::string bin = dir.path() + "/bin";
+    const std::string out = dir.path() + "/out";
+    std::filesystem::create_directories(bin + "/Addins");
+    std::filesystem::create_directories(out);
+    for (const std::string name : {"vxgather", "Addins/OfficeLinker"}) {
+        const std::string base = name.substr(name.rfind('/') + 1);
+        vx::test::WriteAll(bin + "/" + name, "#!/bin/sh\necho \"$1\" > '" + out + "/" + base + ".tmp'\nmv '" + out +
+                                                  "/" + base + ".tmp' '" + out + "/" + base + "'\n");
+        std::filesystem::permissions(bin + "/" + name, std::filesystem::perms::owner_all);
+    }
+    vx::SetProgramPathForTests(bin + "/VxDesigner");
+    // The add-in setup program works in the current folder's "Addins".
+    const std::filesystem::path previous = std::filesystem::current_path();
+    std::filesystem::create_directories(dir.path() + "/work/Addins");
+    std::filesystem::current_path(dir.path() + "/work");
+    const size_t before = vx::MessageBoxRecord().size();
+    frame->SendMessage(WM_COMMAND, 806, 0);
+    frame->SendMessage(WM_COMMAND, 840, 0);
+    EXPECT_EQ(vx::MessageBoxRecord().size(), before);
+    auto wait = [&](const std::string& name) {
+        std::string got;
+        for (int i = 0; i < 300 && got.empty(); ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            got = vx::test::ReadAll(out + "/" + name);
+        }
+        return got;
+    };
+    EXPECT_EQ(wait("vxgather"), "\n");
+    EXPECT_EQ(wait("OfficeLinker"), "/noadd\n");
+    std::filesystem::current_path(previous);
+    vx::SetProgramPathForTests(dir.path() + "/nothing/VxDesigner");
+    frame->SendMessage(WM_COMMAND, 806, 0);
+    frame->SendMessage(WM_COMMAND, 840, 0);
+    const auto shown = vx::MessageBoxRecord();
+    vx::SetProgramPathForTests("");
+    ASSERT_EQ(shown.size(), before + 2);
+    EXPECT_EQ(Narrow(shown[before].text), "vxgather nem található.");
+    EXPECT_EQ(Narrow(shown[before + 1].text), "OfficeLinker nem található.");
 }
 
 } // namespace
