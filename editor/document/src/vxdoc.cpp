@@ -127,6 +127,35 @@ void CVxDoc::ApplyFieldDisplay(BOOL fieldNames, BOOL)
     }
 }
 
+void CVxDoc::ApplyCurrentRecord(BOOL repaint)
+{
+    constexpr int kStateBoundToField = 15;
+    if (m_merge)
+        for (int i = 0; i < m_pages->GetCount(); ++i) {
+            CVxObjList& objects = m_pages->GetAt(i)->m_objects;
+            for (POSITION pos = objects.GetHeadPosition(); pos;)
+                if (CVxObj* obj = objects.GetNextObj(pos); obj && obj->QueryState(kStateBoundToField))
+                    obj->ApplyMergeRecord(m_merge, m_fieldNameDisplay);
+        }
+    if (!repaint)
+        return;
+    UpdateAllViews(nullptr, VX_HINT_RECT);
+    // Painted now, not at the next idle moment: the label follows the grid as the user moves.
+    for (POSITION pos = GetFirstViewPosition(); pos;)
+        if (CView* view = GetNextView(pos); view && view->GetSafeHwnd())
+            view->UpdateWindow();
+}
+
+int CVxDoc::RefreshForDatabase(CDocument* dbDoc, BOOL)
+{
+    const bool bound = m_merge && dbDoc && m_merge->GetDBDoc() == dbDoc;
+    if (bound)
+        ApplyCurrentRecord(TRUE);
+    if (IVxFrameServices* frame = vx::FrameServices())
+        frame->PostToPropertyBars(PBM_DATABASE, 1, 0);
+    return bound ? 1 : 0;
+}
+
 CDBMerge* CVxDoc::CreateMergeBinding()
 {
     if (!m_merge)

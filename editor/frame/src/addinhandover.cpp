@@ -34,8 +34,6 @@ constexpr char16_t kFieldEnd = 0x0001;
 constexpr UINT kIdFitPaperToTape = 994;
 constexpr UINT kIdApplyTemplate = 991;
 constexpr int kUpdateHintMerge = 5;
-// Object state: bound to a merge field.
-constexpr int kStateBoundToField = 15;
 
 char16_t CharAt(const std::uint8_t* block, std::size_t offset)
 {
@@ -216,18 +214,6 @@ BOOL ApplyPaperLayoutStyle(CVxDoc* doc)
     CString path;
     GetLayoutStyleFileForSheet(path, page->m_sheet);
     return doc->ApplyLayoutStyle(path, FALSE, TRUE);
-}
-
-// The objects bound to a field show the binding's current record.
-void ApplyCurrentRecord(CVxDoc* doc)
-{
-    CDBMerge* merge = doc ? doc->GetMergeBinding() : nullptr;
-    CVxObjList* list = doc ? doc->GetObjectList() : nullptr;
-    if (!merge || !list)
-        return;
-    for (POSITION pos = list->GetHeadPosition(); pos;)
-        if (CVxObj* obj = list->GetNextObj(pos); obj && obj->QueryState(kStateBoundToField))
-            obj->ApplyMergeRecord(merge, doc->IsFieldNameDisplay());
 }
 
 } // namespace
@@ -423,7 +409,7 @@ void CMainFrame::ReadAddinTransfer(int blockFd, std::uint64_t byteLength)
     }
     // 13. Completion.
     doc->RefreshTextObjects();
-    ApplyCurrentRecord(doc);
+    doc->ApplyCurrentRecord(FALSE);
     doc->UpdateAllViews(nullptr, kUpdateHintMerge, nullptr);
     if (mode == VX_ADDIN_PRINT) {
         if (GetActiveLabelView()) {

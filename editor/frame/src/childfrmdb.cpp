@@ -13,6 +13,7 @@
 #include "vx/document/vxdoc.h"
 #include "vx/document/vxobj.h"
 #include "vx/frame/docmanager.h"
+#include "vx/frame/fieldbinding.h"
 #include "vx/frame/iconbtn.h"
 #include "vx/frame/mainfrm.h"
 #include "vx/launcher/dbsheets.h"
@@ -274,6 +275,10 @@ BOOL CChildFrame::OpenDatabase(LPCTSTR path, int kind)
         return FALSE;
     }
     merge->AttachToFrame(this);
+    // A file opened without the wizard: the binding takes its path, table and field list, so
+    // that fields can be chosen and bound.
+    if (kind == 0 && merge->m_store.m_lists.empty())
+        VxEnsureCurrentMergeList(merge);
     // The binding reads its records from the source it was attached with: the table, or for
     // kind 2 the handed-over records it holds, while the pane shows the label list.
     if (auto* ex = dynamic_cast<CDBMergeEx*>(merge))
@@ -534,7 +539,7 @@ void CChildFrame::OnUpdateRecentDatabase(CCmdUI* pCmdUI)
     }
 }
 
-LRESULT CChildFrame::OnDatabaseChanged(WPARAM, LPARAM lParam)
+LRESULT CChildFrame::OnDatabaseChanged(WPARAM wParam, LPARAM lParam)
 {
     // The Snap window shows no label of this frame: nothing follows the database meanwhile.
     if (auto* main = vx::DynamicDowncast<CMainFrame>(AfxGetMainWnd()); main && main->GetMode() == VX_MODE_SNAP)
@@ -546,16 +551,14 @@ LRESULT CChildFrame::OnDatabaseChanged(WPARAM, LPARAM lParam)
     auto* handedOver = dynamic_cast<CDBMergeEx*>(merge);
     if (handedOver && handedOver->GetSourceKind() != 2)
         handedOver = nullptr;
-    if (label && merge && (!changed || merge->GetDBDoc() == changed)) {
-        // Handed-over records are no table the objects follow: they take the record here.
-        if (handedOver)
-            if (CVxObjList* list = label->GetObjectList())
-                for (POSITION pos = list->GetHeadPosition(); pos;)
-                    if (CVxObj* obj = list->GetNextObj(pos); obj && obj->QueryState(kStateBoundToField))
-                        obj->ApplyMergeRecord(merge, label->IsFieldNameDisplay());
-        label->UpdateAllViews(nullptr);
-        ++refreshed;
-    }
+    CDocument* db = changed ? changed : (merge ? merge->GetDBDoc() : nullptr);
+    // Every label bound to the database shows its record now, this window's and any other's.
+    CDocTemplate* labels = label ? label->GetDocTemplate() : nullptr;
+    for (POSITION pos = labels ? labels->GetFirstDocPosition() : nullptr; pos;)
+        if (auto* doc = vx::DynamicDowncast<CVxDoc>(labels->GetNextDoc(pos)))
+            refreshed += doc->RefreshForDatabase(db, wParam == 0);
+    if (!labels && label)
+        refreshed += label->RefreshForDatabase(db, wParam == 0);
     if (CDBMainWnd* pane = GetDBPane()) {
         pane->RefreshFromDocument();
         // The counter counts the handed-over records, not the list's rows.

@@ -38,25 +38,6 @@ std::vector<TableField> OpenTableFields(CDBMerge* merge)
     return fields;
 }
 
-// The binding keeps its objects' descriptors in the list of its table, which a table opened
-// but not yet bound to anything has still to get.
-bool HasCurrentList(CDBMerge* merge)
-{
-    if (merge->FindCurrentMergeList())
-        return true;
-    IVxDatabaseDocument* db = merge->GetDatabaseDocument();
-    CDBMergeList list;
-    if (!db || !list.InitFromMerge(merge))
-        return false;
-    // A database opened without the wizard left the binding without its path and table: the
-    // list is the open document's, so that its joined definitions and a saved label find it.
-    if (list.m_path.IsEmpty())
-        list.m_path = db->GetConnectedPath();
-    if (list.m_table.IsEmpty())
-        list.m_table = db->GetTableName();
-    return !list.m_table.IsEmpty() && merge->ApplyMergeList(list, merge->GetDBDoc()) &&
-           merge->FindCurrentMergeList() != nullptr;
-}
 
 // Objects a user placed and locked, and those not marked as fields to fill in, keep what
 // they have.
@@ -155,7 +136,7 @@ void VxAutoBindFieldsByName(CVxDoc* doc)
     auto* merge = doc ? dynamic_cast<CDBMergeEx*>(doc->GetMergeBinding()) : nullptr;
     CVxObjList* list = doc ? doc->GetObjectList() : nullptr;
     const std::vector<TableField> fields = OpenTableFields(merge);
-    if (!merge || !list || fields.empty() || !HasCurrentList(merge))
+    if (!merge || !list || fields.empty() || !VxEnsureCurrentMergeList(merge))
         return;
     bool joined = false;
     for (POSITION pos = list->GetHeadPosition(); pos;)
@@ -170,4 +151,24 @@ void VxInstallFieldBinding()
 {
     LayoutStyleEnv().mergeSourceKind = &VxMergeSourceKind;
     LayoutStyleEnv().autoBindFieldsByName = &VxAutoBindFieldsByName;
+}
+
+bool VxEnsureCurrentMergeList(CDBMerge* merge)
+{
+    if (!merge)
+        return false;
+    if (merge->FindCurrentMergeList())
+        return true;
+    IVxDatabaseDocument* db = merge->GetDatabaseDocument();
+    CDBMergeList list;
+    if (!db || !list.InitFromMerge(merge))
+        return false;
+    // A database opened without the wizard left the binding without its path and table: the
+    // list is the open document's, so that its joined definitions and a saved label find it.
+    if (list.m_path.IsEmpty())
+        list.m_path = db->GetConnectedPath();
+    if (list.m_table.IsEmpty())
+        list.m_table = db->GetTableName();
+    return !list.m_table.IsEmpty() && merge->ApplyMergeList(list, merge->GetDBDoc()) &&
+           merge->FindCurrentMergeList() != nullptr;
 }

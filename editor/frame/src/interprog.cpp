@@ -10,6 +10,8 @@
 #include "vx/ipc/spawn.h"
 #include "vx/ui/app.h"
 #include "vx/ui/doc.h"
+#include "vx/ui/msgbox.h"
+#include "vx/ui/res.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QMetaObject>
@@ -246,19 +248,31 @@ int VxNotifyOtherEditors(WPARAM wParam, LPARAM lParam)
     return NotifyOtherEditors(std::uint64_t(wParam), std::int64_t(lParam), kRequestTimeoutMs);
 }
 
-void VxStartLibraryProgram()
+bool VxStartLibraryProgram()
 {
-    StartProgram(vx::ProgramFolder(), "VxArchive", {"/lib"});
+    return StartProgram(vx::ProgramFolder(), "VxArchive", {"/lib"}) > 0;
 }
 
-void VxStartCollector()
+bool VxStartCollector()
 {
-    StartProgram(vx::ProgramFolder(), "vxgather", {});
+    return StartProgram(vx::ProgramFolder(), "vxgather", {}) > 0;
 }
 
-void VxStartOfficeLinker()
+bool VxStartOfficeLinker()
 {
     char cwd[4096];
     const std::string work = ::getcwd(cwd, sizeof(cwd)) ? std::string(cwd) + "/Addins" : std::string();
-    StartProgram(vx::ProgramFolder() + "/Addins", "OfficeLinker", {"/noadd"}, work);
+    return StartProgram(vx::ProgramFolder() + "/Addins", "OfficeLinker", {"/noadd"}, work) > 0;
+}
+
+void VxStartProgramOrSay(bool (*start)(), const char16_t* name)
+{
+    constexpr UINT kIdsNotFound = 61858;
+    if (start && start())
+        return;
+    CString text = vx::LoadStringOrEmpty(kIdsNotFound);
+    if (text.IsEmpty())
+        text = u"%1 nem található.";
+    text.Replace(u"%1", name);
+    RtlAwareMessageBox(text, MB_ICONERROR);
 }

@@ -10,6 +10,7 @@
 #include "vx/document/vxdoc.h"
 #include "vx/frame/childfrm.h"
 #include "vx/frame/exppropbar.h"
+#include "vx/frame/interprog.h"
 #include "vx/frame/propdock.h"
 #include "vx/frame/sidebardock.h"
 #include "vx/frame/snapexplain.h"
@@ -51,6 +52,8 @@ constexpr UINT kMsgBarsRebuild4 = 0x47E;
 constexpr UINT kMsgBarsUnit = 0x479;
 constexpr UINT kMsgBarsIdle = 0x47B;
 constexpr UINT kMsgDockIdle = 0x471;
+constexpr UINT kIdStartCollector = 806;
+constexpr UINT kIdStartOfficeLinker = 840;
 
 bool ShiftHeld() { return (GetKeyState(VK_SHIFT) & 0x8000) != 0; }
 
@@ -77,6 +80,8 @@ BEGIN_MESSAGE_MAP(CMainFrame, CMDIFrameWnd)
     ON_COMMAND_RANGE(VX_ID_ZOOM_TOGGLE, VX_ID_ZOOM_OUT, OnZoomCommand)
     ON_UPDATE_COMMAND_UI_RANGE(VX_ID_ZOOM_IN, VX_ID_ZOOM_OUT, OnUpdateZoomStep)
     ON_COMMAND(VX_ID_ZOOM_DIALOG, OnZoomDialog)
+    ON_COMMAND(kIdStartCollector, OnStartCollector)
+    ON_COMMAND(kIdStartOfficeLinker, OnStartOfficeLinker)
     ON_COMMAND_RANGE(VX_ID_MODE_EXPRESS, VX_ID_MODE_SNAP, OnModeCommand)
     ON_UPDATE_COMMAND_UI_RANGE(VX_ID_MODE_EXPRESS, VX_ID_MODE_SNAP, OnUpdateModeCommand)
     ON_COMMAND_RANGE(VX_ID_STD_TOOLBAR, VX_ID_STD_TOOLBAR, OnToggleBar)
@@ -943,7 +948,17 @@ LRESULT CMainFrame::SendToTextBoxBar(UINT message, WPARAM w, LPARAM l)
     return m_pTextBoxBar && m_pTextBoxBar->GetSafeHwnd() ? m_pTextBoxBar->SendMessage(message, w, l) : 0;
 }
 
-void CMainFrame::RefreshPropertyBars() {}
+void CMainFrame::RefreshPropertyBars()
+{
+    // Both bars show the active label's state afresh.
+    for (CPropertyBar* bar : {static_cast<CPropertyBar*>(m_propertyDock.get()), static_cast<CPropertyBar*>(m_expressBar.get())})
+        if (bar && bar->GetSafeHwnd())
+            bar->SendMessage(PBM_REFRESH, 0, 0);
+}
+
+void CMainFrame::OnStartCollector() { VxStartProgramOrSay(&VxStartCollector, u"vxgather"); }
+
+void CMainFrame::OnStartOfficeLinker() { VxStartProgramOrSay(&VxStartOfficeLinker, u"OfficeLinker"); }
 
 void CMainFrame::UpdateModeBarState()
 {

@@ -7,6 +7,7 @@
 #include "vx/document/vxdoc.h"
 #include "vx/frame/ruler.h"
 #include "vx/frame/zoom.h"
+#include "vx/base/profile.h"
 #include "vx/gdi/dc.h"
 #include "vx/launcher/userprofile.h"
 #include "vx/ui/app.h"
@@ -31,6 +32,8 @@ constexpr int kMinRuler = 17;
 constexpr int kFirstColumnMin = 150;
 constexpr int kHorzRulerIdBase = 2650;
 constexpr int kVertRulerIdBase = 42600;
+constexpr const char16_t* kLayoutSettings = u"Layout Settings";
+constexpr const char16_t* kDBViewHeight = u"DBViewHeight";
 
 // The rulers are as thick as the system's scroll bars, at least 17 pixels.
 int RulerThickness()
@@ -466,6 +469,10 @@ BOOL CLayoutSplitWnd::OnMouseWheel(UINT nFlags, short zDelta, CPoint)
 
 IMPLEMENT_DYNAMIC(CMainSplitWnd, CSplitterWnd)
 
+BEGIN_MESSAGE_MAP(CMainSplitWnd, CSplitterWnd)
+    ON_WM_DESTROY()
+END_MESSAGE_MAP()
+
 BOOL CMainSplitWnd::CreateLabelArea(CWnd* pParent, CCreateContext* pContext)
 {
     if (!CreateStatic(pParent, 1, 1, WS_CHILD | WS_VISIBLE, AFX_IDW_PANE_FIRST))
@@ -494,10 +501,8 @@ BOOL CMainSplitWnd::OpenDBPane(CDBDocEx* doc)
     CloseDBPane();
     CRect client;
     GetClientRect(&client);
-    if (m_cyDBPane <= 0)
-        m_cyDBPane = std::max(client.Height() / 3, 120);
     auto* pane = new CDBMainWnd;
-    if (!pane->CreatePane(this, CRect(0, 0, client.Width(), m_cyDBPane), doc)) {
+    if (!pane->CreatePane(this, CRect(0, 0, client.Width(), std::max(client.Height() / 2, 1)), doc)) {
         // A pane whose window was made deletes itself as it goes.
         if (pane->GetSafeHwnd())
             pane->DestroyWindow();
@@ -506,25 +511,80 @@ BOOL CMainSplitWnd::OpenDBPane(CDBDocEx* doc)
         return FALSE;
     }
     pane->SetDlgCtrlID(IdFromRowCol(1, 0));
+    ShowDBPane();
+    return TRUE;
+}
+
+int CMainSplitWnd::StoredDBPaneHeight()
+{
+    return vx::CurrentProfile().GetProfileIntW(kLayoutSettings, kDBViewHeight, 0);
+}
+
+void CMainSplitWnd::ShowDBPane()
+{
     if (m_rows.size() < 2)
         m_rows.resize(2);
     m_nMaxRows = std::max(m_nMaxRows, 2);
-    m_nRows = 2;
-    SetRowInfo(0, std::max(client.Height() - m_cyDBPane - m_cySplitterGap, 1), 1);
-    SetRowInfo(1, m_cyDBPane, 1);
+    if (m_nRows < 2) {
+        m_nRows = 2;
+        m_bSplitPending = TRUE;
+    }
     RecalcLayout();
-    return TRUE;
+}
+
+void CMainSplitWnd::RecalcLayout()
+{
+    CRect client;
+    if (m_bSplitPending && m_nRows >= 2 && GetSafeHwnd()) {
+        GetClientRect(&client);
+        // Until the user moves the bar the split follows the window, which a label opened
+        // before its window has its final size still changes.
+        if (client.Height() > 2 * kMinDBPaneHeight + m_cySplitterGap) {
+            const int pane = DBPaneHeightFor(client.Height(), StoredDBPaneHeight(), m_cySplitterGap);
+            SetRowInfo(0, std::max(client.Height() - pane - m_cySplitterGap, 1), 1);
+            SetRowInfo(1, pane, 1);
+        }
+    }
+    CSplitterWnd::RecalcLayout();
+}
+
+void CMainSplitWnd::TrackRowSize(int y, int row)
+{
+    m_bSplitPending = FALSE;
+    CSplitterWnd::TrackRowSize(y, row);
+}
+
+int CMainSplitWnd::DBPaneHeightFor(int inside, int stored, int gap)
+{
+    // The stored height holds while it leaves the label at least a third of the window and
+    // the pane a usable height; else the pane takes the lower half.
+    const int usable = std::max(inside - gap, 0);
+    if (stored > kMinDBPaneHeight && stored <= usable - usable / 3)
+        return stored;
+    return usable / 2;
 }
 
 void CMainSplitWnd::CloseDBPane()
 {
+    m_bSplitPending = FALSE;
     if (m_nRows < 2)
         return;
-    int cur = 0, min = 0;
-    GetRowInfo(1, cur, min);
-    if (cur > 0)
-        m_cyDBPane = cur;
+    StoreDBPaneHeight();
     DeleteRow(1);
     SetRowInfo(0, 0x7FFF, 0);
     RecalcLayout();
+}
+
+void CMainSplitWnd::StoreDBPaneHeight()
+{
+    int cur = 0, min = 0;
+    GetRowInfo(1, cur, min);
+    if (m_nRows >= 2 && cur > 0)
+        vx::CurrentProfile().WriteProfileInt(kLayoutSettings, kDBViewHeight, cur);
+}
+
+void CMainSplitWnd::OnDestroy()
+{
+    StoreDBPaneHeight();
+    Default();
 }

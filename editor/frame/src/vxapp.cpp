@@ -2,6 +2,7 @@
 
 #include "vx/base/file.h"
 #include "vx/dbwindow/dbvalue.h"
+#include "vx/document/doccmd.h"
 #include "vx/document/doctemplate.h"
 #include "vx/document/frameservices.h"
 #include "vx/document/layoutpage.h"
@@ -97,6 +98,7 @@ BEGIN_MESSAGE_MAP(CVxApp, CWinApp)
     ON_COMMAND(kIdAppExit, OnAppExit)
     ON_COMMAND(kIdAppAbout, OnAppAbout)
     ON_COMMAND(kIdLibrary, OnLabelLibrary)
+    ON_UPDATE_COMMAND_UI(kIdLibrary, OnUpdateLabelLibrary)
     ON_COMMAND_RANGE(kIdLessonHelp, kIdAboutHelp, OnHelpTopic)
     ON_COMMAND_RANGE(kIdHelpFinder, kIdDefaultHelp, OnFrameworkHelp)
     ON_COMMAND_RANGE(kIdMruFirst, kIdMruFirst + kMaxRecentFiles - 1, OnOpenRecentFile)
@@ -136,14 +138,7 @@ BOOL CVxApp::InitInstance()
     // The command line is read first: a file for an editor that already runs goes to it, and
     // this program ends before it shows anything.
     ParseCommandLineParams(m_cmdInfo, m_params);
-    VxInstallLabelListLinks();
-    VxInstallDBQuestions();
-    VxInstallFieldBinding();
-    // The data layer asks its questions (query parameters, passwords) through these dialogs.
-    vx::dbwindow::InstallDBPrompts();
-    vx::launcher::InstallDBSheets();
-    VxInstallJointDialog();
-    VxInstallDialogIconButtons();
+    VxInstallEditorHooks();
     const bool server = m_cmdInfo.m_bRunEmbedded || m_cmdInfo.m_bRunAutomated;
     if (!server && m_cmdInfo.m_nShellCommand == CCommandLineInfo::FileOpen && !m_cmdInfo.m_strFileName.IsEmpty() &&
         VxSendFileToRunningEditor(m_cmdInfo.m_strFileName))
@@ -602,7 +597,14 @@ void CVxApp::OnAppAbout()
     about.DoModal();
 }
 
-void CVxApp::OnLabelLibrary() { VxStartLibraryProgram(); }
+void CVxApp::OnLabelLibrary()
+{
+    // The library program needs its contents database set up first.
+    if (vx::DocCommandServices().IsContentsDatabaseAvailable())
+        VxStartLibraryProgram();
+}
+
+void CVxApp::OnUpdateLabelLibrary(CCmdUI* pCmdUI) { pCmdUI->Enable(vx::DocCommandServices().IsContentsDatabaseAvailable()); }
 
 void CVxApp::OnUpdateProductPage(CCmdUI* pCmdUI) { pCmdUI->Enable(FALSE); }
 

@@ -203,7 +203,8 @@ TEST_F(ChildFrameDatabase, UndoPutsBackTheEditWhileTheFormIsActive)
 TEST_F(ChildFrameDatabase, OpeningAndClosingTheDatabaseTellTheBars)
 {
     using N = NoticeRecorder::Notice;
-    const N opened[] = {N{'p', PBM_DATABASE, 0x8000, 1}, N{'s', VXM_SIDEBAR_RELOAD, 1, 0},
+    // The label refreshed for its new database tells the bars first (1151 with 1, 0).
+    const N opened[] = {N{'p', PBM_DATABASE, 1, 0}, N{'p', PBM_DATABASE, 0x8000, 1}, N{'s', VXM_SIDEBAR_RELOAD, 1, 0},
                         N{'t', VXM_TEXT_STATUS, WPARAM(-1), 0}};
     const N closed[] = {N{'p', PBM_DATABASE, 0x8000, -1}, N{'s', VXM_SIDEBAR_RELOAD, 1, 0}};
     const std::string missing = dir.path() + "/missing.mdb";

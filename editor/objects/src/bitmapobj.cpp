@@ -60,6 +60,8 @@ void SetPhotoPresetDialog(PhotoPresetDialog dialog)
 {
     PhotoDialog() = dialog;
 }
+
+PhotoPresetDialog GetPhotoPresetDialog() { return PhotoDialog(); }
 } // namespace vx
 
 // ---- construction -----------------------------------------------------------------------

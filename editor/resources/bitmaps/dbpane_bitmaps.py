@@ -17,11 +17,12 @@ DRUM = (90, 140, 90)
 def triangle(c, tip_x, y_mid, half, pointing_left):
     """A filled arrow head: its tip at tip_x, half rows above and below y_mid."""
     for dy in range(-half, half + 1):
-        length = half - abs(dy)
+        # The middle row reaches the tip; the rows above and below start further back.
+        back = abs(dy)
         if pointing_left:
-            c.hline(tip_x, tip_x + length, y_mid + dy, INK)
+            c.hline(tip_x + back, tip_x + half, y_mid + dy, INK)
         else:
-            c.hline(tip_x - length, tip_x, y_mid + dy, INK)
+            c.hline(tip_x - half, tip_x - back, y_mid + dy, INK)
 
 
 def record_move(kind):

@@ -229,6 +229,8 @@ private:
 namespace vx {
 void SetTextInnerObjectDialog(TextInnerObjectDialog dialog) { InnerDialog() = std::move(dialog); }
 void SetTextFieldChoice(TextFieldChoice choice) { FieldChoice() = std::move(choice); }
+
+bool HasTextFieldChoice() { return bool(FieldChoice()); }
 } // namespace vx
 
 // ---- typing -------------------------------------------------------------------------------

@@ -101,17 +101,6 @@ CWnd* PaneOf(CWnd* wnd, CFrameWnd* frame)
     return wnd;
 }
 
-void ApplyCurrentRecord(CVxDoc* doc, BOOL fieldNames)
-{
-    CDBMerge* merge = doc ? doc->GetMergeBinding() : nullptr;
-    CVxObjList* list = merge ? doc->GetObjectList() : nullptr;
-    for (POSITION pos = list ? list->GetHeadPosition() : nullptr; pos;) {
-        CVxObj* obj = list->GetNextObj(pos);
-        if (obj->QueryState(15))
-            obj->ApplyMergeRecord(merge, fieldNames);
-    }
-}
-
 int MaxCopies(const CLayoutSheet& sheet)
 {
     const CVXPrinter* printer = sheet.GetPrinter();
@@ -462,8 +451,7 @@ void OnEndPrintPreview(CVxView* view, CVxPreviewWnd* preview)
         frame->UpdateWindow();
     }
     if (CVxDoc* doc = view ? view->GetVxDoc() : nullptr) {
-        ApplyCurrentRecord(doc, doc->IsFieldNameDisplay());
-        doc->UpdateAllViews(nullptr, 0);
+        doc->ApplyCurrentRecord(TRUE);
         // The grid follows the record the binding stands on, as after the pane's own moves.
         CDBMerge* merge = doc->GetMergeBinding();
         if (merge && merge->GetDBDoc() && merge->m_frame && merge->m_frame->GetSafeHwnd())

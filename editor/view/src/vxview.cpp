@@ -160,6 +160,8 @@ BEGIN_MESSAGE_MAP(CVxView, CScrollView)
     VX_ON_VIEW_COMMAND(704, 704, vx::viewcmd::OnChangeImage)
     VX_ON_VIEW_UPDATE(704, 704, vx::viewcmd::OnUpdateChangeImage)
     VX_ON_VIEW_COMMAND(705, 705, vx::viewcmd::OnPostalConvert)
+    VX_ON_VIEW_COMMAND(6005, 6005, vx::viewcmd::OnInsertDatabaseField)
+    VX_ON_VIEW_UPDATE(6005, 6005, vx::viewcmd::OnUpdateInsertDatabaseField)
     VX_ON_VIEW_COMMAND(6014, 6014, vx::viewcmd::OnInsertAddress)
     VX_ON_VIEW_UPDATE(6014, 6014, vx::viewcmd::OnUpdateInsertAddress)
     VX_ON_VIEW_COMMAND(707, 707, vx::viewcmd::OnOpenFieldPanel)
@@ -937,7 +939,17 @@ void CVxView::Select(CVxObj* obj, BOOL add)
     obj->Invalidate(this);
 }
 
-void CVxView::AdjustToSelection(CVxObj*) {}
+void CVxView::AdjustToSelection(CVxObj* obj)
+{
+    // A table with cells selected keeps them as the view's cell selection.
+    if (obj && vx::IsTableObject(obj) && obj->QueryState(20, 3, nullptr) >= 1 && IsSelected(obj)) {
+        SelectTableForCellEditing(obj);
+        return;
+    }
+    m_selectTable.Select(nullptr, 0);
+    if (vx::CurrentTool() == 10)
+        SendMessage(WM_COMMAND, VX_ID_SELECT_TOOL);
+}
 
 void CVxView::Deselect(CVxObj* obj)
 {

@@ -17,6 +17,7 @@
 #include "vx/merge/dbbinding.h"
 #include "vx/merge/dbmerge.h"
 #include "vx/merge/mergeclip.h"
+#include "vx/merge/selectfielddlg.h"
 #include "vx/object/archive.h"
 #include "vx/object/memfile.h"
 #include "vx/objects/bitmapobj.h"
@@ -186,6 +187,9 @@ UINT ChooseFieldObjectKind(CVxView& view, const POINT* docPoint)
     return chosen;
 }
 
+BOOL InsertMergeFieldObjects(CVxView& view, CVxObj* prototype, UINT kind, const POINT* docPoint, CDBMergeList& list,
+                             bool captions);
+
 // Fields dragged from the database grid: an object of the chosen kind for each, bound to its
 // field and stacked downwards from the point (the default insert place without one), in one
 // undo step. With Ctrl held at the drop each field gets a caption text with its name, the field
@@ -213,6 +217,21 @@ BOOL DropMergeFields(CVxView& view, const COleDataObject& data, const POINT* doc
     const UINT kind = ChooseFieldObjectKind(view, docPoint);
     if (kind != kFieldAsText && kind != kFieldAsBarcode)
         return FALSE;
+    return InsertMergeFieldObjects(view, nullptr, kind, docPoint, list, captions);
+}
+
+// An object for each field of the list, bound to it and stacked downwards from the point (the
+// default insert place without one), in one undo step: a clone of the prototype, or without one
+// an object of the kind (6018 a text, 6019 a barcode; 0 a text, or a picture for a picture
+// field). With captions each field gets a text with its name, the field object to its right.
+BOOL InsertMergeFieldObjects(CVxView& view, CVxObj* prototype, UINT kind, const POINT* docPoint, CDBMergeList& list,
+                             bool captions)
+{
+    constexpr DWORD kPictureTypes = 0x400;
+    CVxDoc* doc = view.GetVxDoc();
+    CDBMerge* merge = doc ? doc->GetMergeBinding() : nullptr;
+    if (!merge)
+        return FALSE;
     // Each object takes the size of a new text's default place (a line, not the whole label).
     RECT r{};
     view.GetInsertRect(r, 6012);
@@ -222,10 +241,20 @@ BOOL DropMergeFields(CVxView& view, const COleDataObject& data, const POINT* doc
     std::vector<CVxObj*> made;
     for (CDBMergeField* field : list.m_fields) {
         CVxObj* obj = nullptr;
-        if (kind == kFieldAsBarcode)
+        if (prototype) {
+            obj = prototype->Clone();
+            if (obj)
+                obj->MoveBy(at.left - obj->m_rect.left, at.top - obj->m_rect.top);
+        } else if (kind == kFieldAsBarcode) {
             obj = new CBcdObj(at);
-        else
+        } else if (kind == 0 && IsFieldTypeAllowed(kPictureTypes, long(field->m_type)) &&
+                   !IsFieldTypeAllowed(0x40aff, long(field->m_type))) {
+            obj = new CBitmapObj(at, 0);
+        } else {
             obj = new CTextObj(at);
+        }
+        if (!obj)
+            continue;
         obj->SetDocument(doc);
         if (!merge->BindObjectToField(obj, field) || !obj->m_mergeField) {
             delete obj;
@@ -263,9 +292,57 @@ BOOL DropMergeFields(CVxView& view, const COleDataObject& data, const POINT* doc
     return TRUE;
 }
 
+
 } // namespace
 
 void CVxView::OnEditPasteFormat() { VxPasteFormat(this); }
+
+namespace vx::viewcmd {
+
+void OnInsertDatabaseField(CVxView* view)
+{
+    CVxDoc* doc = view ? view->GetVxDoc() : nullptr;
+    CDBMerge* merge = doc ? doc->GetMergeBinding() : nullptr;
+    // A text being edited takes a field reference at its caret.
+    if (auto* edited = DYNAMIC_DOWNCAST(CTextObj, view ? view->m_selectText.m_pTextObj : nullptr)) {
+        edited->InsertDatabaseField(view);
+        return;
+    }
+    if (!merge || !merge->GetDBDoc() || !merge->IsTableOpen())
+        return;
+    view->SendMessage(WM_COMMAND, VX_ID_SELECT_TOOL);
+    RECT r{};
+    view->GetInsertRect(r, 6012);
+    std::vector<std::unique_ptr<CVxObj>> prototypes;
+    auto text = std::make_unique<CTextObj>(r);
+    text->InitForInsert(doc, 11731, FALSE);
+    prototypes.push_back(std::move(text));
+    CLayoutPage* page = doc->GetActivePage();
+    if (page && (page->m_sheet.GetMediaFlags() & 1) && CanUseBarcodes())
+        prototypes.push_back(std::make_unique<CBcdObj>(r));
+    prototypes.push_back(std::make_unique<CBitmapObj>(r, 0));
+    for (auto& p : prototypes)
+        p->SetDocument(doc);
+    CDBMergeList list;
+    list.InitFromMerge(merge);
+    CSelectFieldDlg dialog(view);
+    for (auto& p : prototypes)
+        dialog.m_objects.push_back(p.get());
+    dialog.m_fields = &list;
+    dialog.m_document = doc;
+    if (dialog.DoModal() != IDOK || list.m_fields.empty())
+        return;
+    InsertMergeFieldObjects(*view, dialog.m_chosen, 0, nullptr, list, CSelectFieldDlg::AddFieldNameAsText() != FALSE);
+}
+
+void OnUpdateInsertDatabaseField(CVxView* view, CCmdUI* cmd)
+{
+    CVxDoc* doc = view ? view->GetVxDoc() : nullptr;
+    CDBMerge* merge = doc ? doc->GetMergeBinding() : nullptr;
+    cmd->Enable(merge && merge->GetDBDoc() && merge->IsTableOpen());
+}
+
+} // namespace vx::viewcmd
 
 BOOL CVxView::IsImportRunning() { return g_importRunning; }
 

@@ -4,6 +4,7 @@
 // unit.
 #include "vx/dbwindow/dbdoc.h"
 #include "vx/dbwindow/dbpane.h"
+#include "vx/dbwindow/dbview.h"
 #include "vx/merge/dbdocument.h"
 #include "vx/merge/dbmerge.h"
 
@@ -11,10 +12,20 @@ namespace {
 
 CDocument* MakeDatabaseDocument(CDBMerge* binding) { return new CDBDocEx(binding); }
 
+int ExportThroughGrid(CDocument* dbDoc, LPCTSTR path, BOOL selectionOnly, BOOL unicode)
+{
+    auto* doc = dynamic_cast<CDBDoc*>(dbDoc);
+    auto* grid = doc ? dynamic_cast<CDBView*>(doc->GetDBView()) : nullptr;
+    if (!grid || !grid->GetGrid())
+        return -1;
+    return grid->ExportRecords(CString(path), selectionOnly, unicode) ? 1 : 0;
+}
+
 const bool g_installed = [] {
     vx::SetDBDocumentFactory(&MakeDatabaseDocument);
     SetDatabaseViewRefresher(&vx::dbwindow::RefreshDatabaseViews);
     SetDatabaseGridColorSetter(&vx::dbwindow::SetDatabaseGridColor);
+    SetDatabaseViewExporter(&ExportThroughGrid);
     return true;
 }();
 

@@ -39,6 +39,13 @@ public:
     void UnbindObjectTree(CVxObj* obj);
     void UnbindAllObjects();
     void RebindMergeObjects();
+    // Every object bound to a field, on every page, takes the binding's current record (its
+    // field's name while field names are shown); with repaint the label views show it at once.
+    // The one place a record change reaches the objects of a label shown in a window.
+    void ApplyCurrentRecord(BOOL repaint = TRUE);
+    // The database document changed or moved to another record: 1 when this label is bound to
+    // it (its objects take the record and the views repaint), else 0.
+    int RefreshForDatabase(CDocument* dbDoc, BOOL sent);
     // labelPath in, the database's file name beside it out; FALSE without field lists.
     BOOL FindDatabaseBesideLabel(CString& path);
     // The database open dialog: the chosen filter index (from 1) with path and switch set, 0 on Cancel.

@@ -2,7 +2,12 @@
 // (vx/document/layoutstyle.h) reach it through the hooks the application installs at start.
 #pragma once
 
+class CDBMerge;
 class CVxDoc;
+
+// The binding keeps its objects' fields in the list of its table: a table opened without the
+// wizard gets its list (and the binding its path and table) here. Whether the list is there.
+bool VxEnsureCurrentMergeList(CDBMerge* merge);
 
 // The kind of the document's merge source: 0 a user database (or no editor binding), 1 the
 // label list, 2 handed-over records.

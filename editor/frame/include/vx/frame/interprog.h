@@ -69,11 +69,13 @@ private:
     std::unique_ptr<Impl> m_impl;
 };
 
-// The programs the editor starts from its own folder; failures are not reported.
+// The programs the editor starts from its own folder; each answers whether it started.
 // The label library program with "/lib".
-void VxStartLibraryProgram();
+bool VxStartLibraryProgram();
 // The information collector, without arguments.
-void VxStartCollector();
+bool VxStartCollector();
 // The add-in setup program (Addins/OfficeLinker) with "/noadd", working in the current
 // folder's "Addins".
-void VxStartOfficeLinker();
+bool VxStartOfficeLinker();
+// Commands 806 and 840: the program started, or "%1 nem található." (61858) with its name.
+void VxStartProgramOrSay(bool (*start)(), const char16_t* name);

@@ -168,6 +168,9 @@ public:
     BOOL PostToTextBoxBar(UINT message, WPARAM w, LPARAM l) override;
     LRESULT SendToTextBoxBar(UINT message, WPARAM w, LPARAM l) override;
     void RefreshPropertyBars() override;
+    // 806 and 840: the information collector and the add-in setup program.
+    void OnStartCollector();
+    void OnStartOfficeLinker();
     void UpdateModeBarState() override;
     bool HasObjectDock() override { return m_pObjectDock && m_pObjectDock->GetSafeHwnd(); }
     BOOL PostToObjectDock(UINT message, WPARAM w, LPARAM l) override;

@@ -111,13 +111,27 @@ public:
     // from the context's view class.
     BOOL CreateLabelArea(CWnd* pParent, CCreateContext* pContext);
     CLayoutSplitWnd& GetLayoutSplitter() { return m_wndLayout; }
-    // The database pane in a second row over the document; closing keeps its height.
+    // The database pane in a second row over the document; closing stores its height
+    // ("DBViewHeight" in "Layout Settings").
     BOOL OpenDBPane(CDBDocEx* doc);
+    // The second row takes the stored pane height, or the lower half of the window, and keeps
+    // that share as the window is sized until the user moves the bar.
+    void ShowDBPane();
     void CloseDBPane();
-    int m_cyDBPane = 0;
+    void RecalcLayout() override;
+    // The user's drag fixes the split.
+    void TrackRowSize(int y, int row) override;
+    // The pane's height in a window whose inside is that high.
+    static int DBPaneHeightFor(int inside, int stored, int gap);
+    static int StoredDBPaneHeight();
+    static constexpr int kMinDBPaneHeight = 40;
 
 protected:
+    void StoreDBPaneHeight();
+    void OnDestroy();
     CLayoutSplitWnd m_wndLayout;
+    BOOL m_bSplitPending = FALSE;
+    DECLARE_MESSAGE_MAP()
 };
 
 // The pane in row 1, column 0 when the splitter has two rows, else null: the database pane.

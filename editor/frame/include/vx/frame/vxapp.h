@@ -53,6 +53,7 @@ public:
     void OnNewWithLayoutStyle();
     void OnAppExit();
     void OnLabelLibrary();
+    void OnUpdateLabelLibrary(CCmdUI* pCmdUI);
     void OnHelpTopic(UINT nID);
     // 57667, 57670 and 57671 (the tray menu's help, the Snap window's F1): the help's
     // contents.
@@ -108,6 +109,11 @@ CString RecentFileMenuText(int place, const CString& path, const CString& curren
 void VxInstallLabelListLinks();
 // The database window's warnings that the user may silence go through the frame's own box.
 void VxInstallDBQuestions();
+// Everything the lower modules leave to the editor's start-up, filled in one go; the program
+// calls it before it makes a window, tests that need the real services likewise.
+void VxInstallEditorHooks();
+// The names of the hooks that VxInstallEditorHooks fills and that are still at their defaults.
+std::vector<const char*> VxUnfilledEditorHooks();
 // 1169 from another editor: every label document of the template whose database window shows
 // the label list reads it again; the number that did.
 int VxRequeryLabelLists(CDocTemplate* labels);

@@ -48,6 +48,8 @@ public:
     void NotifyLibraryChanged() override;
     CString GetLibraryProgramPath() override { return GetProgramPath(); }
     CString GetKnownFolder(int kind) override;
+    // The save dialog over the main window, starting in the folder (stackerdialogs.cpp).
+    BOOL ChooseSaveFile(CString& path, LPCTSTR defaultExt, LPCTSTR filter, LPCTSTR title, LPCTSTR folder) override;
 
     // The same registration with the thumbnail as a picture (none: BITMAP stays as it is).
     BOOL AddLabel(LPCTSTR path, int folderId, LPCTSTR displayName, LPCTSTR url, LPCTSTR title, LPCTSTR keywords,

@@ -221,6 +221,7 @@ void SetPictureFileDialog(PictureFileDialog dialog);
 // The photo-correction choice (the preset 0..8, -1 for Cancel). Tests install their own.
 using PhotoPresetDialog = int (*)(CBitmapObj* picture);
 void SetPhotoPresetDialog(PhotoPresetDialog dialog);
+PhotoPresetDialog GetPhotoPresetDialog();
 // Fetches the bytes at an address; the label view registers it (the picture objects lie below
 // the view).
 using PictureUrlLoader = std::function<bool(const CString& address, std::vector<BYTE>& out)>;

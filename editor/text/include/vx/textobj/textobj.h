@@ -651,5 +651,6 @@ void SetTextInnerObjectDialog(TextInnerObjectDialog dialog);
 // and answers TRUE, or FALSE for Cancel. Without one no field is inserted.
 using TextFieldChoice = std::function<BOOL(CTextObj& field)>;
 void SetTextFieldChoice(TextFieldChoice choice);
+bool HasTextFieldChoice();
 const TextEditViewHooks& GetTextEditViewHooks();
 } // namespace vx

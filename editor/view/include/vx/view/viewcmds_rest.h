@@ -37,6 +37,10 @@ void OnPostalConvert(CVxView* view);
 // 6014: a text filled by the postal-code conversion (none when it gives nothing), or the
 // conversion of the text edited in place; only with the postal-code library.
 void OnInsertAddress(CVxView* view);
+// 6005: a field of the label's open table as new objects chosen in the field-choice dialog, or
+// for a text being edited a field reference at its caret (vxview_clip.cpp).
+void OnInsertDatabaseField(CVxView* view);
+void OnUpdateInsertDatabaseField(CVxView* view, CCmdUI* cmd);
 void OnUpdateInsertAddress(CVxView* view, CCmdUI* cmd);
 // 707: the property bars open the field panel of the object.
 void OnOpenFieldPanel(CVxView* view);

@@ -339,6 +339,13 @@ public:
     // while a user database is bound): each becomes a record of the label list, the binding
     // takes kind 1 and the table shows the first of the new records (count - n + 1).
     BOOL StoreAddinRecords();
+    // The open table for a printer template: every record with its joined fields, in the ANSI
+    // code page the converters read.
+    BOOL ExportTableForTemplate(LPCTSTR path, DWORD driverInfo) override;
+    // The export command's CSV: with viewFlag 0 the window's grid writes the columns it
+    // shows (the selected ones when whole columns are selected); else, or without a grid,
+    // every field and joined field of the table. option: UTF-16 instead of ANSI.
+    BOOL ExportTableForExport(LPCTSTR path, int viewFlag, int extra, int option) override;
 
     int m_sourceKind = 0;
     mutable CDBAddressBufferW m_records;
@@ -365,6 +372,12 @@ void SetLabelListPathSource(LabelListPathSource source);
 // list), and the pane of the window, when given, rebuilds its form. Null: nothing is done.
 using DatabaseViewRefresher = void (*)(CDocument* dbDoc, BOOL labelList, CFrameWnd* window);
 void SetDatabaseViewRefresher(DatabaseViewRefresher refresher);
+// How the export reaches the document's grid view, installed by the database window: -1 when
+// the document has no grid view, else whether the grid wrote its columns' records.
+using DatabaseViewExporter = int (*)(CDocument* dbDoc, LPCTSTR path, BOOL selectionOnly, BOOL unicode);
+void SetDatabaseViewExporter(DatabaseViewExporter exporter);
+DatabaseViewExporter GetDatabaseViewExporter();
+DatabaseViewRefresher GetDatabaseViewRefresher();
 // How SetGridColor reaches the document's grid view, installed by the database window likewise.
 using DatabaseGridColorSetter = void (*)(CDocument* dbDoc, COLORREF color);
 void SetDatabaseGridColorSetter(DatabaseGridColorSetter setter);

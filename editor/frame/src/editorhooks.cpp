@@ -1,0 +1,113 @@
+// The one place the editor's start-up fills what its lower modules leave to a higher one: the
+// commands' services, the database window's links, the dialogs the object kinds ask for.
+#include "vx/frame/vxapp.h"
+
+#include "vx/dbwindow/dbvalue.h"
+#include "vx/document/doccmd.h"
+#include "vx/document/propsheetobj.h"
+#include "vx/frame/fieldbinding.h"
+#include "vx/frame/iconbtn.h"
+#include "vx/frame/sidebarextras.h"
+#include "vx/launcher/dbsheets.h"
+#include "vx/document/vxdoc.h"
+#include "vx/merge/dbbinding.h"
+#include "vx/merge/dbmerge.h"
+#include "vx/merge/selectfielddlg.h"
+#include "vx/textobj/textobj.h"
+#include "vx/objects/bitmapobj.h"
+#include "vx/objects/photodlg.h"
+#include "vx/objects/tableobj.h"
+#include "vx/ui/app.h"
+
+namespace {
+
+constexpr UINT kIdsObjectCaption = 2451;
+
+// The commands' services as the whole editor gives them.
+class CEditorCommandServices : public CDocCommandServices {
+public:
+    BOOL EditObjectStyle(CVxObj* sample, int pageSet, UINT& mask) override
+    {
+        mask = 0;
+        if (!sample)
+            return FALSE;
+        CVxObjProperty sheet(kIdsObjectCaption);
+        sheet.m_bRememberPage = 0;
+        if (sheet.SetupPages(sample, pageSet == 1 ? VX_PAGE_DRAW : VX_PAGE_COLOR) != IDOK)
+            return FALSE;
+        mask = UINT(sheet.m_changedStyle);
+        return TRUE;
+    }
+    BOOL ExportTableCsv(CTableObj* table, LPCTSTR path) override { return table && table->ExportCsv(path); }
+};
+
+CEditorCommandServices& EditorCommandServices()
+{
+    static CEditorCommandServices services;
+    return services;
+}
+
+int ChoosePhotoPreset(CBitmapObj* picture)
+{
+    CImagePhotoDlg dialog(AfxGetMainWnd(), picture);
+    if (picture)
+        dialog.m_choice = picture->m_photoIndex;
+    return dialog.DoModal() == IDOK ? dialog.m_choice : -1;
+}
+
+// The field a text being edited shows: one field for the new inner text.
+BOOL ChooseFieldForText(CTextObj& field)
+{
+    CVxDoc* doc = field.m_document;
+    CDBMerge* merge = doc ? doc->GetMergeBinding() : nullptr;
+    if (!merge)
+        return FALSE;
+    CDBMergeList list;
+    list.InitFromMerge(merge);
+    CSelectFieldDlg dialog(AfxGetMainWnd());
+    dialog.m_objects.push_back(&field);
+    dialog.m_fields = &list;
+    dialog.m_document = doc;
+    dialog.m_singleObject = TRUE;
+    if (dialog.DoModal() != IDOK || list.m_fields.empty())
+        return FALSE;
+    CDBMergeField* chosen = list.m_fields.front();
+    if (!merge->BindObjectToField(&field, chosen) || !field.m_mergeField)
+        return FALSE;
+    field.m_objectName = GetMergeFieldName(chosen);
+    field.ApplyMergeRecord(merge, doc->IsFieldNameDisplay());
+    return TRUE;
+}
+
+} // namespace
+
+void VxInstallEditorHooks()
+{
+    VxInstallLabelListLinks();
+    VxInstallDBQuestions();
+    VxInstallFieldBinding();
+    // The data layer asks its questions (query parameters, passwords) through these dialogs.
+    vx::dbwindow::InstallDBPrompts();
+    vx::launcher::InstallDBSheets();
+    VxInstallJointDialog();
+    VxInstallDialogIconButtons();
+    vx::SetDocCommandServices(&EditorCommandServices());
+    vx::SetPhotoPresetDialog(&ChoosePhotoPreset);
+    vx::SetTextFieldChoice(&ChooseFieldForText);
+}
+
+std::vector<const char*> VxUnfilledEditorHooks()
+{
+    std::vector<const char*> unfilled;
+    if (&vx::DocCommandServices() != &EditorCommandServices())
+        unfilled.push_back("document command services");
+    if (vx::GetPhotoPresetDialog() != &ChoosePhotoPreset)
+        unfilled.push_back("photo preset dialog");
+    if (!vx::HasTextFieldChoice())
+        unfilled.push_back("field choice of a text being edited");
+    if (!GetDatabaseViewExporter())
+        unfilled.push_back("database view exporter");
+    if (!GetDatabaseViewRefresher())
+        unfilled.push_back("database view refresher");
+    return unfilled;
+}
