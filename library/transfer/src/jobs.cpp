@@ -477,15 +477,13 @@ void SendFilesToPrinter(const std::vector<CString>& paths, bool alternate)
     Report(TransferJobStatus());
 }
 
-bool ReadPrinterFileList()
+// The local printer's list through the driver's reader of records of `size` bytes (64 or 128),
+// each stored in a 128-byte record.
+template <typename Reader>
+bool ReadLocalFileList(Reader read, size_t size)
 {
-    auto& t = T();
-    if (t.network)
-        return false;
-    if (!SendFileInitCommand())
-        return false;
     uint32_t count = 0;
-    int rc = t.TRGetFileList ? t.TRGetFileList(nullptr, &count, 1000) : kJobNotReady;
+    int rc = read ? read(nullptr, &count, 1000) : kJobNotReady;
     SetTransferJobStatus(rc);
     if (rc != TR_COUNT_ONLY)
         return false;
@@ -496,19 +494,29 @@ bool ReadPrinterFileList()
         SetTransferJobStatus(kJobShortRead);
         return false;
     }
-    std::vector<BYTE> buffer(size_t(count) * 64);
+    std::vector<BYTE> buffer(size_t(count) * size);
     uint32_t got = count;
-    rc = t.TRGetFileList(buffer.data(), &got, 1000);
+    rc = read(buffer.data(), &got, 1000);
     SetTransferJobStatus(rc);
     if (rc != 0)
         return false;
     for (uint32_t i = 0; i < std::min(got, count); ++i) {
         BYTE record[128] = {};
-        std::memcpy(record, buffer.data() + size_t(i) * 64, 64);
-        RepairTitle(record);
+        std::memcpy(record, buffer.data() + size_t(i) * size, size);
+        // The short records' titles are mended.
+        if (size < sizeof record)
+            RepairTitle(record);
         g_fileList.emplace_back(record);
     }
     return true;
+}
+
+bool ReadPrinterFileList()
+{
+    auto& t = T();
+    if (t.network || !SendFileInitCommand())
+        return false;
+    return ReadLocalFileList(t.TRGetFileList, 64);
 }
 
 bool ReadPrinterFileListEx()
@@ -516,29 +524,8 @@ bool ReadPrinterFileListEx()
     auto& t = T();
     if (!SendFileInitCommand())
         return false;
-    if (!t.network) {
-        uint32_t count = 0;
-        int rc = t.TRGetFileListEx ? t.TRGetFileListEx(nullptr, &count, 1000) : kJobNotReady;
-        SetTransferJobStatus(rc);
-        if (rc != TR_COUNT_ONLY)
-            return false;
-        g_fileList.clear();
-        if (count == 0)
-            return true;
-        if (count > kMaxListedFiles) {
-            SetTransferJobStatus(kJobShortRead);
-            return false;
-        }
-        std::vector<BYTE> buffer(size_t(count) * 128);
-        uint32_t got = count;
-        rc = t.TRGetFileListEx(buffer.data(), &got, 1000);
-        SetTransferJobStatus(rc);
-        if (rc != 0)
-            return false;
-        for (uint32_t i = 0; i < std::min(got, count); ++i)
-            g_fileList.emplace_back(buffer.data() + size_t(i) * 128);
-        return true;
-    }
+    if (!t.network)
+        return ReadLocalFileList(t.TRGetFileListEx, 128);
     SetTransferJobStatus(kJobOk);
     std::vector<BYTE> buffer;
     size_t capacity = 0;
