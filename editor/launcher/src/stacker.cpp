@@ -133,7 +133,7 @@ bool CStacker::OpenDatabase(const CString& path)
     try {
         auto connection = vx::data::Connection::Create();
         connection->PutMode(19);
-        connection->PutConnectionString(u" Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + file);
+        connection->PutConnectionString(vx::data::JetConnectionString(file));
         connection->Open({}, {}, {}, -1);
         // A file that holds no contents table is not a library index.
         Run(connection, u"SELECT COUNT(*) FROM \"ContentsLibrary\"", {});

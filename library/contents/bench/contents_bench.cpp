@@ -90,7 +90,7 @@ int main(int argc, char** argv)
             return 1;
         auto c = vx::data::Connection::Create();
         c->PutMode(19);
-        c->Open(u" Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + index);
+        c->Open(vx::data::JetConnectionString(index));
         const std::u16string insert = vx::data::LibraryInsertStatement(
             vx::data::kContentsLibraryTable,
             {u"FOLDERID", u"FILEPATH", u"VFILENAME", u"TITLE", u"TIME", u"PRINTED", u"BITMAP", u"THUMBNAILTIME"});

@@ -35,8 +35,6 @@ std::vector<std::u16string> Wide(const std::vector<CString>& list)
 
 } // namespace
 
-const std::u16string kConnectionPrefix = u" Provider=Microsoft.Jet.OLEDB.4.0;Data Source=";
-
 std::vector<CString> ContentColumnNames()
 {
     std::vector<CString> names;
@@ -103,7 +101,7 @@ int CContentCtl::OpenDatabase(const CString& path, bool readOnly)
     if (!Connect())
         return 0;
     try {
-        m_connection->PutConnectionString(kConnectionPrefix + std::u16string(path.View()));
+        m_connection->PutConnectionString(vx::data::JetConnectionString(path.View()));
         m_connection->PutMode(readOnly ? 17 : 19);
         m_connection->Open({}, {}, {}, -1);
         m_connected = 1;

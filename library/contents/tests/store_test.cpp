@@ -5,6 +5,8 @@
 #include "vx/data/recordset.h"
 #include "vx/testing/jetwriter.h"
 
+#include <filesystem>
+
 namespace vx::test {
 namespace {
 
@@ -105,6 +107,19 @@ TEST_F(ContentsTest, DisconnectWhenNotConnectedAndReadOnlyOpenings)
     ASSERT_EQ(ctl.OpenTable(u"ContentsLibrary", true), 1);
     EXPECT_EQ(ctl.GetRecordset()->GetLockType(), adLockReadOnly);
     ctl.CloseRecordset();
+}
+
+// A library whose folder name holds the connection string's separator and quote opens that file
+// for writing: the name cannot add keys of its own (a mode, another source).
+TEST_F(ContentsTest, AFolderNameCannotAddKeysToTheConnection)
+{
+    const std::string folder = dir / "x;Mode=Read;Data Source=elsewhere\"";
+    std::filesystem::create_directories(folder);
+    const std::string index = folder + "/library.idx";
+    ASSERT_EQ(ctl.CreateAndOpen(Wide(index)), 1);
+    Add(u"ContentsLibrary", 5, u"one");
+    EXPECT_EQ(SqlText(index, "SELECT VFILENAME FROM ContentsLibrary"), "one");
+    EXPECT_FALSE(std::filesystem::exists(dir / "elsewhere"));
 }
 
 // A library file that a Jet engine made elsewhere is shown and never written.

@@ -287,4 +287,25 @@ RecordsetPtr Command::Execute(long* recordsAffected, long options)
     return Recordset::Create();
 }
 
+std::u16string ConnectionValue(std::u16string_view v)
+{
+    const bool quote = v.find_first_of(u";\"'") != std::u16string_view::npos ||
+                       (!v.empty() && (v.front() == u' ' || v.back() == u' '));
+    if (!quote)
+        return std::u16string(v);
+    std::u16string out = u"\"";
+    for (char16_t c : v) {
+        out += c;
+        if (c == u'"')
+            out += u'"';
+    }
+    out += u'"';
+    return out;
+}
+
+std::u16string JetConnectionString(std::u16string_view path)
+{
+    return u" Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + ConnectionValue(path);
+}
+
 } // namespace vx::data

@@ -174,7 +174,7 @@ bool CreateLibraryFile(const std::u16string& path, const std::vector<LibraryTabl
     try {
         Catalog catalog;
         ConnectionPtr connection =
-            catalog.Create(u"Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + vx::FromUtf8(temp));
+            catalog.Create(JetConnectionString(vx::FromUtf8(temp)));
         connection->BeginTrans();
         for (const auto& table : tables)
             for (const auto& statement : LibraryTableStatements(table))

@@ -29,22 +29,9 @@ bool FileExists(const CString& path)
     return ::stat(Native(path).c_str(), &st) == 0;
 }
 
-// A value that would end early or lose its blanks goes in double quotes, inner ones doubled.
 CString ConnectionValue(const CString& value)
 {
-    const std::u16string& v = value.Str();
-    const bool quote = v.find_first_of(u";\"'") != std::u16string::npos ||
-                       (!v.empty() && (v.front() == u' ' || v.back() == u' '));
-    if (!quote)
-        return value;
-    std::u16string out = u"\"";
-    for (char16_t c : v) {
-        out += c;
-        if (c == u'"')
-            out += u'"';
-    }
-    out += u'"';
-    return CString(out);
+    return CString(vx::data::ConnectionValue(value.View()));
 }
 
 // The text options' and a read-only workbook's ending.

@@ -17,7 +17,7 @@ BOOL CDBCtl::ImportLabelList(const CString& path, const CString& tableName, int 
         auto source = vx::data::Recordset::Create();
         connection->PutCursorLocation(adUseServer);
         connection->PutMode(adModeRead | adModeShareDenyNone);
-        connection->Open(u" Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + path.Str());
+        connection->Open(vx::data::JetConnectionString(path.View()));
         source->Open(tableName.View(), connection, adOpenKeyset, adLockReadOnly, adCmdTable);
 
         const long current = GetFieldCount();

@@ -21,6 +21,12 @@ using RecordsetPtr = std::shared_ptr<Recordset>;
 using ConnectionPtr = std::shared_ptr<Connection>;
 using CommandPtr = std::shared_ptr<Command>;
 
+// A value for a connection string: one that would end early or lose its blanks (a path with a
+// ";" or a quote, say) goes in double quotes, inner ones doubled.
+std::u16string ConnectionValue(std::u16string_view value);
+// The connection string of a library or Access file at path.
+std::u16string JetConnectionString(std::u16string_view path);
+
 class Connection : public std::enable_shared_from_this<Connection> {
 public:
     static ConnectionPtr Create();
