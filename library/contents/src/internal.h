@@ -8,8 +8,6 @@
 
 namespace vx::contents {
 
-// The connection string's start; the path follows (the leading blank is the provider's).
-extern const std::u16string kConnectionPrefix;
 // The contents tables' column names and ADO types, INDEX left out.
 std::vector<CString> ContentColumnNames();
 std::vector<int> ContentColumnTypes();

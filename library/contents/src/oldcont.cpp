@@ -101,7 +101,7 @@ int COldCont::Open(const CString& path)
     if (!CreateObjects())
         return 0;
     try {
-        m_connection->PutConnectionString(kConnectionPrefix + std::u16string(path.View()));
+        m_connection->PutConnectionString(vx::data::JetConnectionString(path.View()));
         m_connection->PutMode(19);
         m_connection->Open({}, {}, {}, -1);
         m_connected = 1;
