@@ -51,6 +51,31 @@ std::vector<CString> SplitLines(const CString& text)
     return lines;
 }
 
+CString ExpandLines(const CString& layout, bool dropBlank, const std::function<bool(const CString&)>& hasTags,
+                    const std::function<CString(const CString&)>& expand)
+{
+    CString out;
+    bool first = true;
+    bool lastDropped = false;
+    for (const CString& line : SplitLines(layout)) {
+        if (!first && !lastDropped)
+            out += u"\r\n";
+        first = false;
+        lastDropped = false;
+        if (!hasTags(line)) {
+            out += line;
+            continue;
+        }
+        const CString expanded = expand(line);
+        if (dropBlank && Trimmed(expanded).IsEmpty()) {
+            lastDropped = true;
+            continue;
+        }
+        out += expanded;
+    }
+    return out;
+}
+
 CString FirstLine(const CString& text)
 {
     const int end = text.Find(u"\r\n");

@@ -99,26 +99,7 @@ CString ExpandDesignLine(const CString& line, ContactFields& fields)
 
 CString ExpandDesign(const CString& design, ContactFields& fields, bool drop)
 {
-    CString out;
-    bool first = true;
-    bool lastDropped = false;
-    for (const CString& line : SplitLines(design)) {
-        if (!first && !lastDropped)
-            out += u"\r\n";
-        first = false;
-        lastDropped = false;
-        if (!HasTags(line)) {
-            out += line;
-            continue;
-        }
-        const CString expanded = ExpandDesignLine(line, fields);
-        if (drop && Trimmed(expanded).IsEmpty()) {
-            lastDropped = true;
-            continue;
-        }
-        out += expanded;
-    }
-    return out;
+    return ExpandLines(design, drop, HasTags, [&](const CString& line) { return ExpandDesignLine(line, fields); });
 }
 
 ContactDesign ContactDesign::Load(const StringSource& strings, const ContactFieldTable& table)

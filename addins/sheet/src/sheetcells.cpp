@@ -230,30 +230,13 @@ CString CSheetCells::RefreshTagNames(const CString& layout) const
 
 CString CSheetCells::ExpandLayout(const CString& layout, unsigned row, bool dropBlankLines) const
 {
-    CString out;
-    bool first = true;
-    bool lastDropped = false;
-    for (const CString& line : SplitLines(layout)) {
-        if (!first && !lastDropped)
-            out += u"\r\n";
-        first = false;
-        lastDropped = false;
-        if (!HasTags(line)) {
-            out += line;
-            continue;
-        }
-        const CString expanded = ScanLine(line, [this, row](const CString& name) -> CString {
+    return ExpandLines(layout, dropBlankLines, HasTags, [this, row](const CString& line) {
+        return ScanLine(line, [this, row](const CString& name) -> CString {
             if (auto c = FindCell(row, name, true))
                 return rows_[row][*c].text;
             return u'[' + name + u']';
         });
-        if (dropBlankLines && Trimmed(expanded).IsEmpty()) {
-            lastDropped = true;
-            continue;
-        }
-        out += expanded;
-    }
-    return out;
+    });
 }
 
 CString CSheetCells::GetLayoutText() const

@@ -33,4 +33,10 @@ void AppendRecord(std::u16string& out, std::initializer_list<CString> fields);
 // tag still open at the end is copied as "[" and its name when it has one.
 CString ScanTags(const CString& line, const std::function<void(CString& out, const CString& name)>& onTag);
 
+// A layout expanded line by line: a line hasTags accepts becomes what expand gives for it, any
+// other stays as it is; with dropBlank a line that expands to nothing but blanks is left out with
+// its line end. Lines are joined with CR LF.
+CString ExpandLines(const CString& layout, bool dropBlank, const std::function<bool(const CString&)>& hasTags,
+                    const std::function<CString(const CString&)>& expand);
+
 } // namespace vx::addin
