@@ -65,11 +65,7 @@ int DocCommand::OnButtonClick(DocHost* host)
 {
     if (busy_ || !CheckIconLibrary(ui_))
         return 0;
-    busy_ = true;
-    struct Clear {
-        bool& flag;
-        ~Clear() { flag = false; }
-    } clear{busy_};
+    const BusyScope busy(busy_);
     try {
         if (!host || host->DocumentCount() <= 0) {
             Show(kMsgNoDocument);

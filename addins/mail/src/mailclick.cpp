@@ -8,14 +8,8 @@ namespace vx::addin {
 int MailAddin::WhileBusy(const std::function<int()>& work)
 {
     // A click while another one is being handled is ignored without a message.
-    if (busy_)
-        return 0;
-    busy_ = true;
-    struct Clear {
-        bool& flag;
-        ~Clear() { flag = false; }
-    } clear{busy_};
-    return work();
+    const BusyScope busy(busy_);
+    return busy.Entered() ? work() : 0;
 }
 
 int MailAddin::OnMailButtonClick(MailHost* host, int windowKind)

@@ -350,11 +350,7 @@ int SheetCommand::OnButtonClick(SheetHost* host)
 {
     if (!CheckIconLibrary(ui_) || busy_)
         return 0;
-    busy_ = true;
-    struct Clear {
-        bool& flag;
-        ~Clear() { flag = false; }
-    } clear{busy_};
+    const BusyScope busy(busy_);
     try {
         if (!host || !host->ActiveSheetIsWorksheet()) {
             Show(kMsgNoWorksheet);

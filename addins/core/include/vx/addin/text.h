@@ -33,6 +33,25 @@ void AppendRecord(std::u16string& out, std::initializer_list<CString> fields);
 // tag still open at the end is copied as "[" and its name when it has one.
 CString ScanTags(const CString& line, const std::function<void(CString& out, const CString& name)>& onTag);
 
+// Holds an add-in's busy flag for one click: set while the scope lasts, cleared at its end;
+// Entered() is false when the flag was already set (a click during another one).
+class BusyScope {
+public:
+    explicit BusyScope(bool& flag) : flag_(flag), entered_(!flag) { flag_ = true; }
+    ~BusyScope()
+    {
+        if (entered_)
+            flag_ = false;
+    }
+    BusyScope(const BusyScope&) = delete;
+    BusyScope& operator=(const BusyScope&) = delete;
+    bool Entered() const { return entered_; }
+
+private:
+    bool& flag_;
+    bool entered_;
+};
+
 // A layout expanded line by line: a line hasTags accepts becomes what expand gives for it, any
 // other stays as it is; with dropBlank a line that expands to nothing but blanks is left out with
 // its line end. Lines are joined with CR LF.
