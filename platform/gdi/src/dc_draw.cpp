@@ -682,14 +682,7 @@ int CDC::GetPath(POINT* pts, BYTE* types, int count) const
 
 void CDC::FillRect(const RECT* rc, CBrush* brush)
 {
-    if (!rc || !brush) return;
-    const QRect d = NormRect(ToDev(rc->left, rc->top), ToDev(rc->right, rc->bottom));
-    CallPainter p(*this);
-    if (!p) return;
-    p->setBrushOrigin(m_s.brushOrg.x, m_s.brushOrg.y);
-    p->fillRect(d, CDC_MakeBrush(brush, m_s.textColor, m_s.bkColor, OPAQUE));
-    p.End();
-    if (m_bitmap) m_bitmap->Quantize();
+    FillRects(rc, 1, brush);
 }
 
 void CDC::FillRects(const RECT* rcs, int count, CBrush* brush)
