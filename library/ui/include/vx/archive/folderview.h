@@ -1,0 +1,36 @@
+// The folder tree of the label library: the library's folders and, in the transfer view, the
+// transfer printers' folders.
+#pragma once
+#include "vx/base/cstring.h"
+#include "vx/ui/view.h"
+
+namespace vx::contents {
+class CShelverDoc;
+struct FolderNode;
+} // namespace vx::contents
+using vx::contents::CShelverDoc;
+using vx::contents::FolderNode;
+
+class CFolderView : public CView {
+    DECLARE_DYNCREATE(CFolderView)
+public:
+    CFolderView();
+    ~CFolderView() override;
+
+    CShelverDoc* GetDocument() const;
+
+    BOOL RefreshTree(BOOL bRebuild);
+    FolderNode* GetSelectedFolder() const;
+    FolderNode* GetContextFolder() const;
+    CString GetSelectedFolderPath(BOOL bForList = FALSE) const;
+    CString GetSelectedFolderDisplayPath() const;
+    void SelectFolderByPath(const CString& path);
+    // The printer folders under the transfer root, from the transfer manager's list; called on
+    // the UI thread only.
+    void RebuildTransferPrinters();
+    // Clears the flag that a hand-over request is still to be applied.
+    void ClearRequestDone() { m_bRequestDone = 0; }
+
+protected:
+    int m_bRequestDone = 0;
+};
