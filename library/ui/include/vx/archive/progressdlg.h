@@ -1,0 +1,9 @@
+// The transfer progress dialog: runs a transfer job on its worker while the dialog shows the
+// progress, modal on the user-interface thread.
+#pragma once
+#include "vx/base/types.h"
+
+#include <functional>
+
+// The transfer engine's run hook: the job on a worker, the dialog showing the animation.
+void RunTransferWithProgress(const std::function<void()>& job, UINT animation);

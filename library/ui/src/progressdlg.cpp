@@ -1,0 +1,6 @@
+#include "vx/archive/progressdlg.h"
+
+void RunTransferWithProgress(const std::function<void()>& job, UINT)
+{
+    job();
+}
