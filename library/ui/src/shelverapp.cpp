@@ -14,6 +14,11 @@ BOOL CShelverApp::InitInstance()
     return FALSE;
 }
 
+LRESULT CShelverApp::OnHandOverMessage(WPARAM, LPARAM)
+{
+    return 0;
+}
+
 int CShelverApp::ExitInstance()
 {
     return CWinApp::ExitInstance();

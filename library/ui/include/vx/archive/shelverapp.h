@@ -34,6 +34,9 @@ public:
     BOOL InitInstance() override;
     int ExitInstance() override;
 
+    // The receiver's side of a hand-over message (1169), called by the frame's handler.
+    LRESULT OnHandOverMessage(WPARAM wParam, LPARAM lParam);
+
     short ViewMode = VX_VIEW_TRANSFER;
     BOOL m_bAppActive = FALSE;
     CString RequestPrinterName;
