@@ -120,10 +120,18 @@ TransferProgress& GetTransferProgress()
     return p;
 }
 
+namespace {
+std::atomic<ProgressAnswer> g_progressAnswer{nullptr};
+}
+
+void SetProgressAnswer(ProgressAnswer answer) { g_progressAnswer = answer; }
+
 int TransferProgressCallback(int percent)
 {
     TransferProgress& p = GetTransferProgress();
     p.percent = std::clamp(percent, 0, 100);
+    if (const ProgressAnswer answer = g_progressAnswer.load())
+        return answer(percent);
     return p.cancelAllowed && p.cancelRequested ? 0 : 1;
 }
 

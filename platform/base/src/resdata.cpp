@@ -87,7 +87,7 @@ std::unique_ptr<ResourceData> ResourceData::FromData(const BYTE* data, size_t si
         const UINT id = r.U32();
         const uint32_t len = r.U32();
         const BYTE* body = r.Bytes(len);
-        if (!body || kind < kResString || kind > kResVersion)
+        if (!body || kind < kResString || kind > kResAnimation)
             return nullptr;
         if (kind == kResString) {
             if (len % 2)

@@ -32,6 +32,7 @@
 //   BITMAP id "file"   ICON id "file"          (paths relative to the script; bytes embedded)
 //   CURSOR id "file" [, hot x, hot y]          (an image file Qt reads, e.g. PNG; hot spot in pixels)
 //   VERSIONINFO BEGIN TRANSLATION language, codepage ... END   (the version block's languages)
+//   ANIMATION id "file"                        (an animation Qt's QMovie plays, e.g. GIF; bytes embedded)
 //
 // Texts are stored as UTF-16 exactly as written. An id may appear once per kind.
 //
@@ -44,7 +45,8 @@
 // u16 command); 5 tool bar (u32 bitmap, u16 width, height, count, u32 per button: the id in
 // the low 16 bits, 0 a separator, button styles in the high 16 bits: 0x0008 drop-down, 0x0002
 // check); 6 bitmap and 7 icon (the file's bytes); 8 cursor (u16 hot x, u16 hot y, the file's
-// bytes); 9 version block, id 1 (u16 count, per translation u16 language, u16 code page).
+// bytes); 9 version block, id 1 (u16 count, per translation u16 language, u16 code page); 10
+// animation (the file's bytes).
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
@@ -104,6 +106,7 @@ std::map<std::string, long long> g_names = {
     {"UDS_AUTOBUDDY", 0x10}, {"UDS_ARROWKEYS", 0x20}, {"UDS_HORZ", 0x40}, {"UDS_NOTHOUSANDS", 0x80},
     {"TBS_HORZ", 0}, {"TBS_AUTOTICKS", 1}, {"TBS_VERT", 2}, {"TBS_NOTICKS", 0x10},
     {"PBS_SMOOTH", 1}, {"PBS_VERTICAL", 4},
+    {"ACS_CENTER", 1}, {"ACS_TRANSPARENT", 2}, {"ACS_AUTOPLAY", 4},
     {"IDOK", 1}, {"IDCANCEL", 2}, {"IDABORT", 3}, {"IDRETRY", 4}, {"IDIGNORE", 5}, {"IDYES", 6},
     {"IDNO", 7}, {"IDHELP", 9}, {"IDC_STATIC", -1},
     {"VK_BACK", 8}, {"VK_TAB", 9}, {"VK_RETURN", 0xD}, {"VK_ESCAPE", 0x1B}, {"VK_SPACE", 0x20},
@@ -378,6 +381,12 @@ public:
                     w.U16(page);
                 }
                 Add(lx, t.line, 9, 1, w);
+            } else if (t.text == "ANIMATION") {
+                unsigned id = Id(lx);
+                Token f = Expect(lx, Token::String, "a file name");
+                Writer w;
+                ReadFile(lx, f, dir, w);
+                Add(lx, t.line, 10, id, w);
             } else if (t.text == "BITMAP" || t.text == "ICON") {
                 unsigned id = Id(lx);
                 Token f = Expect(lx, Token::String, "a file name");

@@ -20,6 +20,7 @@ struct ResourceLibrary::Data {
     std::map<UINT, std::vector<BYTE>> bitmaps;
     std::map<UINT, std::vector<BYTE>> icons;
     std::map<UINT, CursorResource> cursors;
+    std::map<UINT, std::vector<BYTE>> animations;
     std::vector<std::pair<WORD, WORD>> translations;
     bool hasVersion = false;
 };
@@ -128,6 +129,10 @@ bool Decode(ResourceLibrary::Data& d)
             d.cursors[id] = std::move(c);
             break;
         }
+        case kResAnimation:
+            d.animations[id].assign(body, body + len);
+            b.Bytes(len);
+            break;
         case 9: {
             unsigned n = b.U16();
             for (unsigned k = 0; k < n && b.ok; ++k) {
@@ -200,6 +205,7 @@ const ToolBarTemplate* ResourceLibrary::FindToolBar(UINT id) const { return Find
 const std::vector<BYTE>* ResourceLibrary::FindBitmap(UINT id) const { return FindIn(d_->bitmaps, id); }
 const std::vector<BYTE>* ResourceLibrary::FindIcon(UINT id) const { return FindIn(d_->icons, id); }
 const CursorResource* ResourceLibrary::FindCursor(UINT id) const { return FindIn(d_->cursors, id); }
+const std::vector<BYTE>* ResourceLibrary::FindAnimation(UINT id) const { return FindIn(d_->animations, id); }
 
 const std::vector<std::pair<WORD, WORD>>* ResourceLibrary::FindTranslations() const
 {

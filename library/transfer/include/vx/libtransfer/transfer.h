@@ -58,6 +58,10 @@ TransferProgress& GetTransferProgress();
 // The callback the jobs hand to the transports: records the percentage, answers 0 when a
 // cancel was asked while cancelling is allowed.
 int TransferProgressCallback(int percent);
+// The answer the callback gives instead, while one is set: the progress dialog's, which runs on
+// the job's thread and only posts to its windows. Null gives the engine's own answer again.
+using ProgressAnswer = int (*)(int percent);
+void SetProgressAnswer(ProgressAnswer answer);
 
 // Hooks that production fills at start with the real ones and tests replace.
 struct TransferHooks {

@@ -26,6 +26,7 @@ enum ResourceKind : unsigned {
     kResIcon = 7,
     kResCursor = 8,
     kResVersion = 9,
+    kResAnimation = 10,
 };
 
 // Little-endian reading within a buffer; any overrun clears ok and reads zeros.

@@ -77,6 +77,8 @@ public:
     const std::vector<BYTE>* FindBitmap(UINT id) const;
     const std::vector<BYTE>* FindIcon(UINT id) const;
     const CursorResource* FindCursor(UINT id) const;
+    // The bytes of the animation file (a format QMovie plays).
+    const std::vector<BYTE>* FindAnimation(UINT id) const;
     // The version block's (language, code page) pairs in script order; null without a block.
     const std::vector<std::pair<WORD, WORD>>* FindTranslations() const;
 
