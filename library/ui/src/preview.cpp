@@ -63,8 +63,11 @@ CString DecodeText(std::string bytes)
         bytes.erase(0, 3);
     if (bytes.empty())
         return CString();
-    const int n = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, bytes.data(), int(bytes.size()), nullptr, 0);
-    return CString(n > 0 ? vx::FromUtf8(bytes) : vx::FromAnsi(bytes));
+    // Bytes that are not UTF-8 decode to replacement characters the file does not hold.
+    std::u16string text = vx::FromUtf8(bytes);
+    if (text.find(u'\uFFFD') != std::u16string::npos && bytes.find("\xEF\xBF\xBD") == std::string::npos)
+        text = vx::FromAnsi(bytes);
+    return CString(text);
 }
 
 int StoredSize()
