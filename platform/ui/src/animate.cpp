@@ -65,13 +65,14 @@ BOOL CAnimateCtrl::OpenBytes(const std::vector<BYTE>& bytes)
     buffer->setData(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size()));
     buffer->open(QIODevice::ReadOnly);
     auto* movie = new QMovie(buffer, QByteArray(), label);
-    if (!movie->isValid()) {
+    // Every frame kept, so that a range can be played and a frame shown by number.
+    movie->setCacheMode(QMovie::CacheAll);
+    // A header alone makes a valid movie: the first frame must read too.
+    if (!movie->isValid() || !movie->jumpToFrame(0) || movie->currentFrameNumber() != 0 || !movie->isValid()) {
         delete movie;
         delete buffer;
         return FALSE;
     }
-    // Every frame kept, so that a range can be played and a frame shown by number.
-    movie->setCacheMode(QMovie::CacheAll);
     m_pMovie = movie;
     QObject::connect(movie, &QMovie::frameChanged, label, [this](int frame) { FrameShown(frame); });
     QObject::connect(movie, &QMovie::finished, label, [this] {
