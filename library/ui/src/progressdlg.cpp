@@ -194,12 +194,11 @@ LRESULT CTrProgressDlg::OnProgressNews(WPARAM, LPARAM)
     GetDlgItemText(IDC_TRANSFER_PERCENT, shown);
     if (shown != percent)
         SetDlgItemText(IDC_TRANSFER_PERCENT, percent);
-    if (news.showDevice && IsWindowVisible()) {
+    // Without a device window the dialog stays, so that something shows the job is running.
+    if (news.showDevice && g_device && IsWindowVisible()) {
         ShowWindow(SW_HIDE);
-        if (g_device) {
-            g_device->ShowWindow(SW_SHOW);
-            g_device->UpdateWindow();
-        }
+        g_device->ShowWindow(SW_SHOW);
+        g_device->UpdateWindow();
     }
     return 0;
 }
