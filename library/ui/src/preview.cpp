@@ -180,16 +180,29 @@ bool CPreView::ReadText(const CString& path)
         return false;
     m_strText.Empty();
     DeletePicture();
-    std::string text, line;
-    for (int n = 0; n < kMaxLines && text.size() < kMaxTextBytes && std::getline(in, line); ++n) {
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        if (n)
+    // Byte by byte through the buffer, so that a line without end is not read whole. A line's
+    // "\n" goes in when the next line begins: the text ends without one.
+    std::string text;
+    int lines = 0;
+    bool pending = false;
+    for (char c; text.size() < kMaxTextBytes && in.get(c);) {
+        if (c == '\n') {
+            if (pending)
+                text += '\n';
+            else if (!text.empty() && text.back() == '\r')
+                text.pop_back();
+            if (++lines == kMaxLines)
+                break;
+            pending = true;
+            continue;
+        }
+        if (pending)
             text += '\n';
-        text += line;
+        pending = false;
+        text += c;
     }
-    if (text.size() > kMaxTextBytes)
-        text.resize(kMaxTextBytes);
+    if (!pending && !text.empty() && text.back() == '\r')
+        text.pop_back();
     m_strText = DecodeText(std::move(text));
     return true;
 }

@@ -1,6 +1,6 @@
 // The preview pane in a frame over the library document: texts, thumbnails at the chosen size,
 // the size kept in the profile, the messages, the menus and the reload message.
-#include "uifixture.h"
+#include "paneprobe.h"
 
 #include "vx/archive/preview.h"
 #include "vx/archive/shelverapp.h"
@@ -113,6 +113,19 @@ TEST_F(PreViewTest, ATextFileOfThreeHundredLinesShowsItsFirst256)
     CRect client;
     view->GetClientRect(&client);
     EXPECT_EQ(view->GetTotalSize(), CSize(client.Width(), client.Height())) << "text scrolls in the client size";
+}
+
+TEST_F(PreViewTest, LinesJoinWithoutTheirEndsAndAnEndlessLineIsCut)
+{
+    const std::pair<std::string, std::string> cases[] = {
+        {"a\nb\n", "a\nb"}, {"a\r\n\r\nb", "a\n\nb"}, {"\nb", "\nb"}, {"a\n\n", "a\n"}, {"x\r", "x"}};
+    CPreView* view = MakeView();
+    for (const auto& [bytes, text] : cases) {
+        EXPECT_TRUE(view->SetFile(Write("c.txt", bytes), u"c"));
+        EXPECT_EQ(view->GetTextContents(), CString(vx::FromUtf8(text))) << bytes;
+    }
+    EXPECT_TRUE(view->SetFile(Write("endless.txt", std::string(3 << 20, 'x')), u"e"));
+    EXPECT_EQ(view->GetTextContents().GetLength(), 1 << 20);
 }
 
 TEST_F(PreViewTest, TextIsReadAsUtf8OrInTheAnsiCodePage)
@@ -246,6 +259,14 @@ TEST_F(PreViewTest, TheReloadMessageShowsTheFileAgain)
     Write("r.txt", "third");
     view->SetZoom(75, TRUE);
     EXPECT_EQ(view->GetTextContents(), CString(u"third"));
+}
+
+TEST_F(PreViewTest, DragsOverThePaneAreRefused)
+{
+    CPreView* view = MakeView();
+    EXPECT_EQ(COleDropTarget::FromWindow(view) != nullptr, true) << "registered at creation";
+    EXPECT_EQ(view->OnDragEnter(nullptr, 0, CPoint(5, 5)), DROPEFFECT_NONE);
+    EXPECT_EQ(view->OnDragOver(nullptr, 0, CPoint(6, 6)), DROPEFFECT_NONE);
 }
 
 TEST_F(PreViewTest, PropertiesAreEnabledWithAPictureOrAPath)

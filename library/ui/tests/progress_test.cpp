@@ -1,6 +1,6 @@
 // The transfer progress dialog, run as the transfer engine runs it: the job on the worker, the
 // callback answering it there and the dialog's controls read on the user-interface thread.
-#include "uifixture.h"
+#include "paneprobe.h"
 
 #include "vx/archive/devprogdlg.h"
 #include "vx/archive/progressdlg.h"
@@ -148,6 +148,20 @@ TEST_F(TransferProgressTest, EnterDoesNothingAndCancelWaitsForTheNextCallback)
     EXPECT_TRUE(openAfterEnter);
     EXPECT_TRUE(openAfterCancel);
     EXPECT_EQ(answers, (std::vector<int>{1, 0}));
+
+    // While a cancel is not possible, Esc and the close box ask none.
+    answers.clear();
+    EXPECT_EQ(Run([&] {
+                  p.jobTotal = 100;
+                  p.currentLength = 100;
+                  p.cancelAllowed = false;
+                  answers.push_back(Callback(10));
+                  probe_->Run([&] { ::PostMessageW(Dialog()->m_hWnd, WM_KEYDOWN, VK_ESCAPE, 0); });
+                  probe_->Run([&] { Dialog()->SendMessage(WM_CLOSE); });
+                  answers.push_back(Callback(20));
+              }),
+              IDOK);
+    EXPECT_EQ(answers, (std::vector<int>{1, 1}));
 }
 
 TEST_F(TransferProgressTest, AtAHundredPercentTheDeviceWindowTakesTheDialogsPlace)
