@@ -147,10 +147,10 @@ TEST_F(MessageFileDlg, ATextOverTheLimitShowsTheLengthMessageAndKeepsTheDialogOp
     CMsgFileDlg dialog(nullptr, doc.get());
     bool openAfterOk = false;
     const INT_PTR result = Run(Existing(dialog, path), [&](CMsgFileDlg& d) {
-        vx::ScriptMessageBoxes({});
+        ResetBoxes();
         d.GetDlgItem(IDC_MSG_DISPLAY)->SetWindowText(W(std::string(33, 'x')));
         Click(&d, IDOK);
-        openAfterOk = d->IsWindowVisible() != FALSE;
+        openAfterOk = d.IsWindowVisible() != FALSE;
     });
     EXPECT_TRUE(openAfterOk);
     EXPECT_EQ(result, IDCANCEL);
@@ -230,7 +230,7 @@ TEST_F(MessageFileDlg, AFailedCopyIsReportedAndFilesNothing)
     QTimer::singleShot(0, [&] {
         CWnd* d = CWnd::FromWidget(QApplication::activeModalWidget());
         ASSERT_TRUE(d);
-        vx::ScriptMessageBoxes({});
+        ResetBoxes();
         Click(d, IDOK);
         openAfterOk = d->IsWindowVisible() != FALSE;
         d->SendMessage(WM_COMMAND, IDCANCEL);

@@ -36,7 +36,7 @@ protected:
     static std::string Expected(const std::string& id, int count, int disp, int print)
     {
         char language[8];
-        std::snprintf(language, sizeof language, "%04X", unsigned(vx::GetUserDefaultLCID()));
+        std::snprintf(language, sizeof language, "%04X", unsigned(GetUserDefaultLCID()));
         std::string s = "[Profile]\r\nFormatVersion=0.10\r\nLanguageID=" + std::string(language) +
                         "\r\nProductName=Vellix PC-Link\r\nCreate=2026/03/09\r\nUpdate=2026/03/09\r\n"
                         "Copyright=Copyright (C) Quillon Industries, Ltd. 2026\r\n";

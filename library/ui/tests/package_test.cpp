@@ -219,7 +219,7 @@ TEST_F(LibraryPackage, APrinterFolderThisLibraryLacksGives10317AndRestoresNothin
     printers.printers = {{u"VX-700 queue", u"Vellix VX-700", 0x5131}};
     UseLibrary("two");
     Open();
-    vx::ScriptMessageBoxes({});
+    ResetBoxes();
     EXPECT_FALSE(Import(package));
     EXPECT_EQ(Boxes(), std::vector<std::string>{Text(IDP_PACKAGE_UNKNOWN_PRINTER)});
     EXPECT_TRUE(FilesIn(ContentsFolder()).empty());
@@ -230,7 +230,7 @@ TEST_F(LibraryPackage, ATransferRecordOfAnUnmappedFolderIsRefusedBeforeItsFileIs
     const CString package = HandMadePackage("unmapped.tql", 12345, u"C:\\x\\t.csv", std::string(),
                                             data::kContentsTransferTable);
     Open();
-    vx::ScriptMessageBoxes({});
+    ResetBoxes();
     EXPECT_FALSE(ImportPackage(*doc, package, CString()));
     EXPECT_EQ(Boxes(), std::vector<std::string>{Text(IDP_PACKAGE_UNKNOWN_PRINTER)});
     EXPECT_TRUE(FilesIn(ContentsFolder()).empty());
@@ -263,7 +263,7 @@ TEST_F(LibraryPackage, LyingPackagesLandNothingOutsideTheContentsFolder)
         UseLibrary(c.name + ".lib");
         const CString package = HandMadePackage(c.name, c.folderId, c.storedPath, c.fileData);
         Open();
-        vx::ScriptMessageBoxes({});
+        ResetBoxes();
         ImportPackage(*doc, package, CString());
         EXPECT_EQ(FilesIn(ContentsFolder()), c.files);
         std::vector<std::string> boxes;
@@ -281,7 +281,7 @@ TEST_F(LibraryPackage, LyingPackagesLandNothingOutsideTheContentsFolder)
 TEST_F(LibraryPackage, AMissingPackageFileGives10310)
 {
     Open();
-    vx::ScriptMessageBoxes({});
+    ResetBoxes();
     EXPECT_FALSE(ImportPackage(*doc, W(dir.path() + "/none.tql"), CString()));
     EXPECT_EQ(Boxes(), std::vector<std::string>{Text(IDP_PACKAGE_READ_FAILED)});
 }

@@ -137,7 +137,7 @@ TEST_F(OptionPages, ALibraryNameOfBlanksGives3014AndARenameRecordsAnUndoStepOfTy
             p.GetDlgItemText(IDC_PAGE_PATH, t);
             return U(t);
         }());
-        vx::ScriptMessageBoxes({});
+        ResetBoxes();
         p.SetDlgItemText(IDC_PAGE_NAME, u"   ");
         sheet.SendMessage(WM_COMMAND, IDOK);
         openAfterBlank = RunningSheet() == &sheet;

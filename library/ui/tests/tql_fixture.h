@@ -143,7 +143,7 @@ protected:
         setenv("XDG_DATA_HOME", (dir.path() + "/data").c_str(), 1);
         printers.printers = {{u"VX-500 queue", u"Vellix VX-500", 0x5130}};
         vx::contents::SetShelverLinks({nullptr, &converter, &printers, &app});
-        vx::ScriptMessageBoxes({});
+        ResetBoxes();
         UseLibrary("one");
     }
     void TearDown() override
@@ -194,6 +194,12 @@ protected:
         }
         c.CloseRecordset();
         return out;
+    }
+    // Forgets the boxes shown so far; the next ones are recorded again.
+    static void ResetBoxes()
+    {
+        vx::ScriptMessageBoxes({}, false);
+        vx::ScriptMessageBoxes({}, true);
     }
     static std::vector<std::string> Boxes()
     {
