@@ -102,6 +102,20 @@ void RunNewMessageFile(CShelverDoc& doc, FolderNode* folder)
     DeleteFileW(path.GetString());
 }
 
+bool CanMessageFile()
+{
+    CShelverDoc* doc = GetShelverDoc();
+    CFolderView* view = GetFolderView();
+    return doc && view && CanMakeMessageFile(*doc, view->GetSelectedFolder());
+}
+
+bool CanFolderMessageFile()
+{
+    CShelverDoc* doc = GetShelverDoc();
+    CFolderView* view = GetFolderView();
+    return doc && view && CanMakeMessageFile(*doc, view->GetContextFolder());
+}
+
 void OnMessageFile()
 {
     CShelverDoc* doc = GetShelverDoc();

@@ -48,19 +48,6 @@ protected:
         EXPECT_TRUE(ran);
         return result;
     }
-    static void Click(CWnd* d, int id)
-    {
-        CWnd* b = d->GetDlgItem(id);
-        ASSERT_TRUE(b) << id;
-        d->SendMessage(WM_COMMAND, WPARAM(MAKELONG(WORD(id), BN_CLICKED)), reinterpret_cast<LPARAM>(b->m_hWnd));
-    }
-    static void Type(CWnd* d, int id, const std::string& text)
-    {
-        CWnd* e = d->GetDlgItem(id);
-        ASSERT_TRUE(e) << id;
-        e->SetWindowText(W(text));
-        d->SendMessage(WM_COMMAND, WPARAM(MAKELONG(WORD(id), EN_CHANGE)), reinterpret_cast<LPARAM>(e->m_hWnd));
-    }
     static void SelectRow(CMsgFileDlg& d, int row)
     {
         const int old = d.GetList().GetNextItem(-1, LVNI_FOCUSED);

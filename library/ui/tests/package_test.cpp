@@ -4,6 +4,7 @@
 
 #include "vx/archive/package.h"
 #include "vx/contents/contentctl.h"
+#include "vx/testing/jetwriter.h"
 
 #include <filesystem>
 #include <utime.h>
@@ -276,6 +277,45 @@ TEST_F(LibraryPackage, LyingPackagesLandNothingOutsideTheContentsFolder)
         doc.reset();
     }
     EXPECT_EQ(RestoredFileName(u"a\\b/c:d"), u"d");
+}
+
+// A package made elsewhere by Jet: its folders merge, its file data is read where it has any,
+// and the file itself is never written.
+TEST_F(LibraryPackage, AJetPackageIsReadAndNeverWritten)
+{
+    using vx::test::JetTable;
+    using vx::test::JetType;
+    const std::vector<vx::test::JetColumn> folderColumns = {{"LOCATION", JetType::Memo},
+                                                            {"FOLDERATR", JetType::Long},
+                                                            {"PRTID", JetType::Long},
+                                                            {"FOLDERID", JetType::Long},
+                                                            {"INDEX", JetType::Long}};
+    const std::vector<vx::test::JetColumn> contentColumns = {
+        {"FOLDERID", JetType::Long},  {"FILEPATH", JetType::Text},  {"VFILENAME", JetType::Text},
+        {"TITLE", JetType::Text},     {"URL", JetType::Text},       {"KEYWORD", JetType::Text},
+        {"TIME", JetType::DateTime},  {"PRINTED", JetType::Bool},   {"RESERVED", JetType::Text},
+        {"BITMAP", JetType::Memo},    {"THUMBNAILTIME", JetType::DateTime}, {"TRANSATR", JetType::Long},
+        {"FILEDATA", JetType::Memo},  {"INDEX", JetType::Long}};
+    JetTable folders{"FolderLibrary", folderColumns, {{"~UnclassifiedFolder\\J", "0", "0", "500", "1"}}};
+    JetTable transferFolders{"FolderTransfer", folderColumns, {}};
+    JetTable records{"ContentsLibrary",
+                     contentColumns,
+                     {{"500", "C:\\old\\j.txt", "j.txt", "J", std::nullopt, std::nullopt, "46000", "0", std::nullopt,
+                       std::nullopt, std::nullopt, "0", std::nullopt, "1"}}};
+    JetTable transferRecords{"ContentsTransfer", contentColumns, {}};
+    const std::string path = dir.path() + "/elsewhere.tql";
+    const std::string bytes = vx::test::MakeJetDatabase({folders, transferFolders, records, transferRecords});
+    WriteBytes(path, bytes);
+
+    Open();
+    ResetBoxes();
+    EXPECT_FALSE(ImportPackage(*doc, W(path), CString()));
+    EXPECT_NE(doc->GetFolderByPath(u"~UnclassifiedFolder\\J"), nullptr);
+    // The record carries no file: refused before anything lands.
+    EXPECT_EQ(Boxes(), std::vector<std::string>{Text(IDP_PACKAGE_READ_FAILED)});
+    EXPECT_TRUE(FilesIn(ContentsFolder()).empty());
+    EXPECT_TRUE(Records(u"~UnclassifiedFolder\\J").empty());
+    EXPECT_EQ(ReadBytes(path), bytes);
 }
 
 TEST_F(LibraryPackage, AMissingPackageFileGives10310)

@@ -41,12 +41,6 @@ protected:
         EXPECT_TRUE(ran);
         return result;
     }
-    static void Click(CWnd* d, int id)
-    {
-        CWnd* b = d->GetDlgItem(id);
-        ASSERT_TRUE(b) << id;
-        d->SendMessage(WM_COMMAND, WPARAM(MAKELONG(WORD(id), BN_CLICKED)), reinterpret_cast<LPARAM>(b->m_hWnd));
-    }
     // The last undo step's one entry: current, former, code, key.
     std::tuple<std::string, std::string, int, std::string> LastUndo()
     {

@@ -15,6 +15,7 @@
 #include "vx/testing/testpaths.h"
 #include "vx/testing/testsupport.h"
 #include "vx/ui/commdlg.h"
+#include "vx/ui/msg.h"
 #include "vx/ui/msgbox.h"
 #include "vx/ui/res.h"
 
@@ -209,6 +210,20 @@ protected:
         return texts;
     }
     static std::string Text(UINT id) { return U(vx::LoadStringOrEmpty(id)); }
+    // A button's click and an edit's typed text, told to the dialog as the controls tell it.
+    static void Click(CWnd* d, int id)
+    {
+        CWnd* b = d->GetDlgItem(id);
+        ASSERT_TRUE(b) << id;
+        d->SendMessage(WM_COMMAND, WPARAM(MAKELONG(WORD(id), BN_CLICKED)), reinterpret_cast<LPARAM>(b->m_hWnd));
+    }
+    static void Type(CWnd* d, int id, const std::string& text)
+    {
+        CWnd* e = d->GetDlgItem(id);
+        ASSERT_TRUE(e) << id;
+        e->SetWindowText(W(text));
+        d->SendMessage(WM_COMMAND, WPARAM(MAKELONG(WORD(id), EN_CHANGE)), reinterpret_cast<LPARAM>(e->m_hWnd));
+    }
     // The files of a folder on disk, by name.
     static std::vector<std::string> FilesIn(const std::string& folder)
     {

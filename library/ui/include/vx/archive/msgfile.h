@@ -42,6 +42,9 @@ inline constexpr char16_t kNewMessageFileName[] = u"~NewMsg.msq";
 void OnMessageFile();
 void OnFolderMessageFile();
 bool CanMakeMessageFile(vx::contents::CShelverDoc& doc, vx::contents::FolderNode* folder);
+// The enabling rules of 10106 and 20095 on the application's windows.
+bool CanMessageFile();
+bool CanFolderMessageFile();
 // The command's work: the empty file, the dialog on it, the work file removed afterwards.
 void RunNewMessageFile(vx::contents::CShelverDoc& doc, vx::contents::FolderNode* folder);
 // Writes the empty message file of the folder's printer; false (nothing written) when the
