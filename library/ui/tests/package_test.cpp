@@ -117,6 +117,22 @@ TEST_F(LibraryPackage, ExportWritesTheFolderRowsAndOneFileDataPerFile)
     EXPECT_EQ(p.GetRecordCount(), 0);
 }
 
+TEST_F(LibraryPackage, APackageThatCannotBeWrittenGives10311)
+{
+    Open();
+    FolderNode* a = doc->NewFolderNode(&doc->UnclassifiedRoot(), u"A");
+    // A folder where the package should go cannot be deleted; a missing folder cannot hold it.
+    fs::create_directories(dir.path() + "/taken.tql");
+    for (const std::string target : {dir.path() + "/taken.tql", dir.path() + "/missing/out.tql"}) {
+        SCOPED_TRACE(target);
+        ResetBoxes();
+        EXPECT_FALSE(ExportPackage(*doc, a, W(target)));
+        EXPECT_EQ(Boxes(), std::vector<std::string>{Text(IDP_PACKAGE_WRITE_FAILED)});
+    }
+    EXPECT_TRUE(fs::is_directory(dir.path() + "/taken.tql"));
+    EXPECT_FALSE(fs::exists(dir.path() + "/missing"));
+}
+
 TEST_F(LibraryPackage, AnEmptyLibraryGetsTheFoldersAndTheFilesNumberedBesideItsOwn)
 {
     const CString package = MakePackage();
