@@ -517,8 +517,9 @@ CString BackupPrinterFiles(CShelverDoc& doc, const std::vector<TransferFileItem>
     std::vector<vx::xfer::tagFILELISTITEM> list;
     for (const TransferFileItem& item : items) {
         vx::xfer::tagFILELISTITEM entry;
-        const std::string name = vx::ToAnsi(item.fileName.Left(259).View());
-        std::strncpy(entry.szFileName, name.c_str(), sizeof entry.szFileName - 1);
+        // At most 259 bytes, never half a double-byte character.
+        const std::string name = CutAnsiBytes(vx::ToAnsi(item.fileName.View()), 259);
+        std::memcpy(entry.szFileName, name.data(), name.size());
         std::memcpy(entry.header, item.header.data(), sizeof entry.header);
         list.push_back(entry);
     }
