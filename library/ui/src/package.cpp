@@ -122,6 +122,26 @@ bool OpenTargetRecords(CContentCtl& main, const CString& targetPath, bool librar
     return main.OpenFolder(targetPath, false) != 0;
 }
 
+// Whether another file of the open folder holds the record's key number (of the same data kind
+// when the printer counts numbers per kind): an added record must not share it.
+bool KeyTakenInFolder(CContentCtl& main, const ContentRecord& values)
+{
+    const int key = AsInt(values[data::kContentsTransAtr]);
+    if (key <= 0 || main.GetRecordCount() == 0 || !main.MoveFirst())
+        return false;
+    ILibraryConverter* converter = GetShelverLinks().converter;
+    const bool perKind = converter && converter->QueryInfo(5, 0, 0) != 0;
+    const int kind = perKind ? converter->CheckTransferFile(AsText(values[data::kContentsFilePath])) : 0;
+    bool taken = false;
+    for (; !taken && !main.IsEOF(); main.MoveNext()) {
+        Variant number, path;
+        main.GetFieldValue(data::kContentsTransAtr, number);
+        main.GetFieldValue(data::kContentsFilePath, path);
+        taken = AsInt(number) == key && (!perKind || converter->CheckTransferFile(AsText(path)) == kind);
+    }
+    return taken;
+}
+
 class ImportRun {
 public:
     ImportRun(CShelverDoc& doc, const CString& remembered) : m_doc(doc), m_remembered(remembered) {}
@@ -488,6 +508,8 @@ bool ImportPackageRecord(CShelverDoc& doc, int folderId, const CString& name, co
         main.CloseRecordset();
         return false;
     }
+    if (addNew && !librarySide && KeyTakenInFolder(main, values))
+        values[data::kContentsTransAtr] = Variant::I4(0);
     values[data::kContentsVFileName] = Variant::Bstr(std::u16string(finalName.View()));
     values[data::kContentsTitle] = Variant::Bstr(std::u16string(title.View()));
     if (!main.AddRecord(values, addNew) || !main.Update()) {

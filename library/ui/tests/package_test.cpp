@@ -242,6 +242,41 @@ TEST_F(LibraryPackage, APrinterFolderThisLibraryLacksGives10317AndRestoresNothin
     EXPECT_TRUE(FilesIn(ContentsFolder()).empty());
 }
 
+// Only the records an import writes change their key numbers: the library's own keep theirs,
+// and an added file does not take a number another file of the folder holds.
+TEST_F(LibraryPackage, KeyNumbersOfTheLibrarysFilesStayAndAnAddedFileTakesNoTakenNumber)
+{
+    const CString x = u"~ConfigFolder_Vellix VX-500\\X";
+    Open();
+    FolderNode* node = doc->NewFolderNode(doc->GetFolderByPath(u"~ConfigFolder_Vellix VX-500"), u"X");
+    ASSERT_TRUE(doc->AddFile(File("t.csv", "1"), x, u"t.csv", CString(), u"T", CString(), 0, false, nullptr, true,
+                             false, 3));
+    ASSERT_TRUE(doc->AddFile(File("u.csv", "2"), x, u"u.csv", CString(), u"U", CString(), 0, false, nullptr, true,
+                             false, 5));
+    const CString package = W(dir.path() + "/keys.tql");
+    ASSERT_TRUE(ExportPackage(*doc, node, package));
+    doc->CloseLibrary();
+    doc.reset();
+
+    UseLibrary("two");
+    Open();
+    doc->NewFolderNode(doc->GetFolderByPath(u"~ConfigFolder_Vellix VX-500"), u"X");
+    ASSERT_TRUE(doc->AddFile(File("own.csv", "3"), x, u"own.csv", CString(), u"O", CString(), 0, false, nullptr, true,
+                             false, 3));
+    ASSERT_TRUE(Import(package));
+    auto key = [&](const char16_t* name) {
+        Variant v;
+        auto& c = doc->GetContentCtl();
+        if (c.OpenFolder(x, false) && c.FindByVFileName(name))
+            c.GetFieldValue(data::kContentsTransAtr, v);
+        c.CloseRecordset();
+        return v.IsEmptyOrNull() ? -1 : int(v.AsInt64());
+    };
+    EXPECT_EQ(key(u"own.csv"), 3);
+    EXPECT_EQ(key(u"t.csv"), 0);
+    EXPECT_EQ(key(u"u.csv"), 5);
+}
+
 TEST_F(LibraryPackage, ATransferRecordOfAnUnmappedFolderIsRefusedBeforeItsFileIsRestored)
 {
     const CString package = HandMadePackage("unmapped.tql", 12345, u"C:\\x\\t.csv", std::string(),
