@@ -291,7 +291,7 @@ bool ImportRun::ImportRecord(const char16_t* table)
         const int current = links.printers ? links.printers->GetCurrentPrinterId() : 0;
         if (printerId != 0 && printerId != current && PrinterCombo() && PrinterCombo()->GetCurSel() >= 0)
             PrinterCombo()->SelectPrinter(0);
-        ReselectFolder(targetPath);
+        ReselectFolder(first);
     }
 
     if (!OpenTargetRecords(main, targetPath, librarySide)) {
