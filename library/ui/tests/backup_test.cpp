@@ -2,8 +2,6 @@
 // the private cupsd), received through the real transfer engine.
 #include "tql_fixture.h"
 
-#include "../../transfer/tests/fixture.h"
-
 #include "vx/archive/package.h"
 #include "vx/libtransfer/converter.h"
 #include "vx/libtransfer/links.h"
@@ -45,7 +43,21 @@ constexpr WORD kPrinterId = 0x4C34;
 
 std::string Tq3(const std::string& title, const std::string& body)
 {
-    return vx::test::Tq3(kPrinterId, 0x100, title, body);
+    std::string h(64, '\0');
+    h[0] = char(0x90);
+    h[1] = char(64);
+    h[2] = char(kPrinterId & 0xFF);
+    h[3] = char(kPrinterId >> 8);
+    h[7] = char(0x01);
+    unsigned sum = 0;
+    for (unsigned char c : body)
+        sum += c;
+    h[14] = char(sum & 0xFF);
+    h[15] = char((sum >> 8) & 0xFF);
+    for (int i = 0; i < 4; ++i)
+        h[16 + i] = char((body.size() >> (8 * i)) & 0xFF);
+    std::memcpy(&h[32], title.data(), std::min<size_t>(title.size(), 15));
+    return h + body;
 }
 
 class PrinterBackup : public LibraryTest {

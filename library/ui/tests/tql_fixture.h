@@ -3,8 +3,6 @@
 // printers, the converter and the application given as tables.
 #pragma once
 
-#include "../../contents/tests/docfixture.h"
-
 #include "vx/base/codepage.h"
 #include "vx/base/fsutil.h"
 #include "vx/base/profile.h"
@@ -51,10 +49,29 @@ inline void WriteBytes(const std::string& path, const std::string& bytes)
     std::ofstream(path, std::ios::binary) << bytes;
 }
 
-// The transfer manager's printers as the document tests give them, with the engine's listing
-// of whole transfer files when a test binds it.
-class Printers : public vx::test::PrinterTable {
+class Printers : public vx::contents::ITransferPrinters {
 public:
+    std::vector<vx::contents::TransferPrinterEntry> printers;
+    CString chosenName;
+    WORD chosenId = 0;
+    int chosenIndex = -1;
+    bool IsInitialized() override { return true; }
+    std::vector<vx::contents::TransferPrinterEntry> GetInfoPrinters() override { return printers; }
+    std::vector<vx::contents::TransferPrinterEntry> GetTransferPrinters() override { return printers; }
+    CString GetCurrentDriverName() override { return printers.empty() ? CString() : printers[0].driverName; }
+    WORD GetCurrentPrinterId() override { return printers.empty() ? 0 : printers[0].printerId; }
+    bool IsSupportedPrinter(const CString&) override { return true; }
+    int GetPrinterFileList() override { return 0; }
+    void SetChosenPrinter(const CString& name, WORD id, int index) override
+    {
+        chosenName = name;
+        chosenId = id;
+        chosenIndex = index;
+    }
+    CString GetChosenPrinterName() override { return chosenName; }
+    WORD GetChosenPrinterId() override { return chosenId; }
+    int GetChosenPrinterIndex() override { return chosenIndex; }
+    // The transfer engine's listing, when a test binds it.
     std::function<std::vector<vx::contents::TransferFileItem>(const CString&)> list;
     std::vector<vx::contents::TransferFileItem> ListWholeTransferFiles(const CString& folder) override
     {
@@ -103,6 +120,11 @@ public:
     bool CheckTemplateFile(int, const CString&) override { return true; }
 };
 
+class App : public vx::contents::ILibraryApp {
+public:
+    int GetViewMode() override { return 3; }
+    bool IsEmbedded() override { return false; }
+};
 
 class LibraryTest : public ::testing::Test {
 protected:
@@ -218,7 +240,7 @@ protected:
     CString contents;
     Printers printers;
     Converter converter;
-    vx::test::AppTable app;
+    App app;
     std::unique_ptr<vx::contents::CShelverDoc> doc;
 };
 
