@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <memory>
 
-#include <QtWidgets/QFileDialog>
 
 CFileLoader::CFileLoader(LPCTSTR path)
 {
@@ -196,55 +195,4 @@ bool IsLibraryProgramInstalled()
 {
     const CString p = GetLibraryProgramPath();
     return !p.IsEmpty() && FileExists(p);
-}
-
-// ---- the folder picker -----------------------------------------------------------------
-
-namespace {
-CFolderBrowser::Picker& PickerSlot()
-{
-    static CFolderBrowser::Picker picker;
-    return picker;
-}
-
-std::optional<CString> SystemPicker(CWnd*, const CString& title, const CString& start)
-{
-    CString caption = title;
-    caption.Replace(u"&", u"");
-    const QString chosen = QFileDialog::getExistingDirectory(
-        nullptr, QString::fromUtf16(caption.GetString(), caption.GetLength()),
-        QString::fromUtf16(start.GetString(), start.GetLength()), QFileDialog::ShowDirsOnly);
-    if (chosen.isEmpty())
-        return std::nullopt;
-    return CString(reinterpret_cast<const char16_t*>(chosen.utf16()));
-}
-} // namespace
-
-CFolderBrowser::CFolderBrowser(CWnd* parent) : m_owner(parent ? parent : AfxGetMainWnd())
-{
-    if (!vx::LoadString(m_title, 317))
-        m_title = u"Ma&ppa:";
-}
-
-void CFolderBrowser::SetPicker(Picker picker)
-{
-    PickerSlot() = std::move(picker);
-}
-
-int CFolderBrowser::DoModal()
-{
-    if (m_path.IsEmpty()) {
-        char16_t buf[261] = {};
-        const DWORD n = GetCurrentDirectoryW(261, buf);
-        if (n > 0 && n <= 260)
-            m_path = buf;
-    }
-    const CString start = m_path.GetLength() > 259 ? m_path.Left(259) : m_path;
-    const std::optional<CString> chosen = PickerSlot() ? PickerSlot()(m_owner, m_title, start) : SystemPicker(m_owner, m_title, start);
-    if (!chosen) {
-        m_path.Empty();
-        return 2;
-    }
-    m_path = *chosen;
-    return 1;
 }

@@ -3,9 +3,8 @@
 #pragma once
 #include "vx/base/cstring.h"
 #include "vx/base/types.h"
+#include "vx/ui/folderbrowser.h"
 
-#include <functional>
-#include <optional>
 
 class CWnd;
 
@@ -40,27 +39,3 @@ CString WriteTempFile(LPCTSTR fileName, const void* data, DWORD size);
 // This program's folder + "VxArchive" (the library program keeps its deliverable name).
 CString GetLibraryProgramPath();
 bool IsLibraryProgramInstalled();
-
-// The folder picker: file-system folders only, starting in the given folder.
-class CFolderBrowser {
-public:
-    explicit CFolderBrowser(CWnd* parent = nullptr);
-    void SetTitle(LPCTSTR title) { m_title = title ? title : u""; }
-    void SetPath(LPCTSTR path) { m_path = path ? path : u""; }
-    CString& GetPathRef() { return m_path; }
-    const CString& GetTitle() const { return m_title; }
-    CWnd* GetOwner() const { return m_owner; }
-    // IDOK (1) with the chosen folder as path, or IDCANCEL (2) with the path emptied.
-    int DoModal();
-
-    // What shows the picker: (owner, title, start folder) -> the chosen folder, or none when
-    // cancelled. Tests install a scripted one; null goes back to the system dialog.
-    using Picker = std::function<std::optional<CString>(CWnd*, const CString&, const CString&)>;
-    static void SetPicker(Picker picker);
-
-private:
-    CWnd* m_owner = nullptr;
-    CString m_title;
-    CString m_path;
-    UINT m_flags = 1; // file-system folders only
-};

@@ -152,6 +152,15 @@ public:
     CString GetMsgData(int n, const CString& key);
     void WriteMsgData(int n, const CString& key, const CString& value);
     void WriteMsgDataInt(int n, const CString& key, int value);
+
+    // The message file dialog's side: the number of messages, and each message's display
+    // text, print text and selection.
+    int GetMaxUserMsgNum() { return GetMessageValue(u"MaxUserMsgNum"); }
+    CString GetDispMsg(int n) { return GetMsgData(n, u"DispMsg"); }
+    CString GetPrintMsg(int n) { return GetMsgData(n, u"PrintMsg"); }
+    void WriteDispMsg(int n, const CString& text) { WriteMsgData(n, u"DispMsg", text); }
+    void WritePrintMsg(int n, const CString& text) { WriteMsgData(n, u"PrintMsg", text); }
+    void WriteSelected(int n, int value) { WriteMsgDataInt(n, u"Selected", value); }
 };
 
 // A transfer file that holds its whole body: the length its header gives, and the sum.

@@ -2,6 +2,7 @@
 // transfer printers' folders.
 #pragma once
 #include "vx/base/cstring.h"
+#include "vx/base/datetime.h"
 #include "vx/ui/view.h"
 
 namespace vx::contents {
@@ -33,4 +34,10 @@ public:
 
 protected:
     int m_bRequestDone = 0;
+
+public:
+    // Used by packages (backup from the printer).
+    // A folder named by the date and time under the current printer's backup folder, its item
+    // inserted under that printer's backup item; null when none was made.
+    FolderNode* NewBackupFolder(const SYSTEMTIME& when);
 };

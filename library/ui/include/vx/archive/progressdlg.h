@@ -74,3 +74,8 @@ private:
 // The transfer engine's run hook: the job on a worker, the dialog showing the animation, with
 // the transfer lock held on the user-interface thread for the whole dialog.
 void RunTransferWithProgress(const std::function<void()>& job, UINT animation);
+
+// Used by packages.
+// The synchronised import dialog (template 194) opening on the choice: IDOK with the choice
+// (0 replace, 1 replace older, 2 skip, 3 add) or IDCANCEL.
+INT_PTR RunSyncImportDialog(int& choice);

@@ -4,8 +4,11 @@
 #include "vx/base/cstring.h"
 #include "vx/ui/view.h"
 
+#include <vector>
+
 namespace vx::contents {
 class CShelverDoc;
+struct TransferFileItem;
 }
 using vx::contents::CShelverDoc;
 
@@ -45,4 +48,20 @@ protected:
     CString m_strPath;
     BOOL m_bHasAddress = FALSE;
     int m_bRequestDone = 0;
+
+public:
+    // Used by packages, message files and the file property pages.
+    // Selects the first item of the path (the one selected so before is deselected).
+    void SelectItemByPath(const CString& path);
+    // The selected folder is the printer's contents (kind 9).
+    BOOL IsPrinterContents() const;
+    // The printer's files came through a standard TCP/IP port (m_bNetworkPrinter).
+    BOOL IsNetworkPrinter() const;
+    // The selected printer files in list order: title and 128-byte header each.
+    std::vector<vx::contents::TransferFileItem> GetSelectedPrinterFiles() const;
+    int GetItemKeyIndex(int n) const;
+    CString GetItemSizeText(int n) const;
+    CString GetItemKindText(int n) const;
+    CString GetItemTimeText(int n) const;
+    CString GetItemKeyName(int n) const;
 };
