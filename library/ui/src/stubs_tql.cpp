@@ -42,8 +42,3 @@ CString CShelverView::GetItemKeyName(int) const
 {
     return CString();
 }
-
-INT_PTR RunSyncImportDialog(int&)
-{
-    return IDCANCEL;
-}

@@ -1,5 +1,7 @@
 #include "vx/archive/syncimportdlg.h"
 
+#include "vx/archive/progressdlg.h"
+
 CSyncImportDlg::CSyncImportDlg(CWnd* pParent) : CDialog(IDD_SYNC_IMPORT, pParent) {}
 
 void CSyncImportDlg::DoDataExchange(CDataExchange* pDX)
@@ -9,3 +11,13 @@ void CSyncImportDlg::DoDataExchange(CDataExchange* pDX)
 }
 
 BOOL CSyncImportDlg::OnInitDialog() { return CDialog::OnInitDialog(); }
+
+INT_PTR RunSyncImportDialog(int& choice)
+{
+    CSyncImportDlg dlg(AfxGetMainWnd());
+    dlg.m_nChoice = choice;
+    const INT_PTR answer = dlg.DoModal();
+    if (answer == IDOK)
+        choice = dlg.m_nChoice;
+    return answer;
+}
