@@ -1,6 +1,7 @@
 #include "vx/archive/syncimportdlg.h"
 
 #include "vx/archive/progressdlg.h"
+#include "vx/ui/app.h"
 
 CSyncImportDlg::CSyncImportDlg(CWnd* pParent) : CDialog(IDD_SYNC_IMPORT, pParent) {}
 
