@@ -21,6 +21,7 @@ struct ResourceLibrary::Data {
     std::map<UINT, std::vector<BYTE>> icons;
     std::map<UINT, CursorResource> cursors;
     std::vector<std::pair<WORD, WORD>> translations;
+    std::vector<std::pair<CString, CString>> versionValues;
     bool hasVersion = false;
 };
 
@@ -135,6 +136,15 @@ bool Decode(ResourceLibrary::Data& d)
                 const WORD page = WORD(b.U16());
                 d.translations.emplace_back(language, page);
             }
+            // Blocks of older scripts end after their languages.
+            if (b.ok && !b.AtEnd()) {
+                unsigned values = b.U16();
+                for (unsigned k = 0; k < values && b.ok; ++k) {
+                    CString name = b.Str();
+                    CString text = b.Str();
+                    d.versionValues.emplace_back(std::move(name), std::move(text));
+                }
+            }
             d.hasVersion = true;
             break;
         }
@@ -204,6 +214,14 @@ const CursorResource* ResourceLibrary::FindCursor(UINT id) const { return FindIn
 const std::vector<std::pair<WORD, WORD>>* ResourceLibrary::FindTranslations() const
 {
     return d_->hasVersion ? &d_->translations : nullptr;
+}
+
+const CString* ResourceLibrary::FindVersionValue(std::u16string_view name) const
+{
+    for (const auto& [n, text] : d_->versionValues)
+        if (n.View() == name)
+            return &text;
+    return nullptr;
 }
 
 void SetResourceLibrary(std::shared_ptr<ResourceLibrary> lib)
