@@ -177,10 +177,17 @@ struct CHandOverServer::Impl {
             if (!ParseHandOverRequest(request.payload, std::move(fds), h, &refused))
                 return Status(kStatusBadRequest);
             LRESULT result = 0;
-            // On the window's thread, the block open until the window has handled it.
-            if (!RunPosted([this](std::function<void()> t) { Post(std::move(t)); }, server,
-                           [&] { result = DeliverHandOver(wnd, h.wParam, h.lParam, h.block.get()); }))
+            bool busy = false;
+            // On the window's thread, the block open until the window has handled it. A window
+            // behind a modal dialog takes no request, as a disabled window is not found.
+            if (!RunPosted([this](std::function<void()> t) { Post(std::move(t)); }, server, [&] {
+                    busy = QApplication::activeModalWidget() != nullptr;
+                    if (!busy)
+                        result = DeliverHandOver(wnd, h.wParam, h.lParam, h.block.get());
+                }))
                 return Status(kStatusFailed);
+            if (busy)
+                return Status(kStatusRefused);
             Reply reply = Status(refused ? kStatusBadRequest : kStatusOk);
             PayloadWriter p;
             p.U64(std::uint64_t(result));

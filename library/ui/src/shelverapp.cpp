@@ -265,12 +265,14 @@ void PrinterPollThreadProc(CShelverApp::PrinterPoll* block)
     std::atomic<int>* stop = &block->stop;
     while (!*stop) {
         CShelverApp* app = GetShelverApp();
-        vx::xfer::TransferManager& manager = vx::xfer::GetTransferManager();
         // Asked only while the transfer side is shown to a user who works with the program.
-        if (app && block->hasFolderView && app->m_bAppActive && (app->ViewMode & VX_VIEW_TRANSFER) &&
-            manager.IsInitialized()) {
+        if (app && block->hasFolderView && app->m_bAppActive && (app->ViewMode & VX_VIEW_TRANSFER)) {
+            // Under the transfer lock; a transfer that holds it skips the cycle rather than
+            // keeping the poll (and an exit waiting for it) behind it.
+            std::unique_lock transfer(vx::xfer::TransferLock(), std::try_to_lock);
+            vx::xfer::TransferManager& manager = vx::xfer::GetTransferManager();
             // The tree is rebuilt by the frame on its own thread: here only the news is posted.
-            if (manager.RefreshTransferPrinters() && !*stop)
+            if (transfer.owns_lock() && manager.IsInitialized() && manager.RefreshTransferPrinters() && !*stop)
                 ::PostMessageW(block->frame, WM_VX_PRINTERS_CHANGED, 0, 0);
         }
         std::unique_lock lock(block->mutex);

@@ -18,6 +18,8 @@
 #include "vx/ui/wnd.h"
 
 #include <QtCore/QCoreApplication>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QDialog>
 
 #include <gtest/gtest.h>
 
@@ -456,6 +458,42 @@ TEST_F(ShelverAppHandOver, ReceiverReadsEachBlockWhileItHandlesTheMessage)
     EXPECT_EQ(Utf8(ReadRequestString(vx::archive::kKindLabel)), "");
     ASSERT_EQ(wnd.changes.size(), 1u);
     EXPECT_EQ(wnd.changes[0], (std::pair<WPARAM, LPARAM>{0, 0}));
+    server.Stop();
+    wnd.DestroyWindow();
+}
+
+TEST_F(ShelverAppHandOver, AWindowBehindAModalDialogTakesNoRequest)
+{
+    CShelverApp app;
+    ReceiverWnd wnd;
+    ASSERT_TRUE(wnd.CreateEx(0, u"Receiver", u"", WS_POPUP, CRect(0, 0, 10, 10), nullptr, 0));
+    vx::archive::CHandOverServer server;
+    ASSERT_TRUE(server.Start(wnd.GetSafeHwnd()));
+    auto send = [] {
+        std::int32_t status = 99;
+        RunBesideTheLoop([&] {
+            vx::ipc::Connection c = vx::ipc::Connection::ConnectRole(vx::archive::kLibraryRole);
+            auto reply = c.Call(vx::archive::kReqHandOver, [] {
+                vx::ipc::PayloadWriter p;
+                p.U64(1).U64(0);
+                return p.Take();
+            }(), 10000);
+            status = reply ? reply->status : 98;
+        });
+        return status;
+    };
+    {
+        QDialog dialog;
+        dialog.setWindowModality(Qt::ApplicationModal);
+        dialog.show();
+        QCoreApplication::processEvents();
+        ASSERT_NE(QApplication::activeModalWidget(), nullptr);
+        EXPECT_EQ(send(), vx::ipc::kStatusRefused);
+        EXPECT_TRUE(wnd.seen.empty());
+    }
+    QCoreApplication::processEvents();
+    EXPECT_EQ(send(), vx::ipc::kStatusOk);
+    EXPECT_EQ(wnd.seen.size(), 1u);
     server.Stop();
     wnd.DestroyWindow();
 }
