@@ -165,8 +165,8 @@ BOOL CShelverApp::InitInstance()
     if (ViewMode & VX_VIEW_TRANSFER)
         vx::xfer::GetTransferManager().Initialize(RequestPrinterName);
 
-    // 12. A new document, whatever the command line said.
-    OnFileNew();
+    // 12. A new document, whatever the command line said; shown below with the show command.
+    tpl->OpenDocumentFile(nullptr, FALSE);
     CWnd* main = m_pMainWnd;
     if (!main || !main->GetSafeHwnd()) {
         m_hSingleInstanceMutex->Unlock();
@@ -175,8 +175,8 @@ BOOL CShelverApp::InitInstance()
     }
     // 13, 14: no GDI+ and no OLE message filter here.
 
-    // 15.
-    main->ShowWindow(SW_SHOW);
+    // 15. Maximised when the frame found it closed so.
+    main->ShowWindow(m_nCmdShow == SW_SHOWMAXIMIZED ? SW_SHOWMAXIMIZED : SW_SHOW);
     main->UpdateWindow();
     // Other programs and later starts find the window by its role.
     m_server = std::make_unique<vx::archive::CHandOverServer>();

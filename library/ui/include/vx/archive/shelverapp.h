@@ -142,6 +142,9 @@ public:
     // Read by the poll thread, written by the user-interface thread.
     std::atomic<short> ViewMode{VX_VIEW_TRANSFER};
     std::atomic<BOOL> m_bAppActive{FALSE};
+    // The first showing's command: the frame makes it SW_SHOWMAXIMIZED (3) before it is created
+    // when it was closed maximised.
+    int m_nCmdShow = SW_SHOW;
     // Which positional argument comes next: 1 printer, 2 label, 3 CSV, 0 none.
     int m_nParseState = 0;
     CString RequestPrinterName;
