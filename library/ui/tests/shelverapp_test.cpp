@@ -190,6 +190,54 @@ TEST_F(ShelverAppCmdLine, FormsOfTheCommandLine)
     }
 }
 
+// ---- the resource library's texts that the program parses
+
+TEST(ShelverAppResources, TheParsedFormsAndTheVersionBlock)
+{
+    auto lib = vx::ResourceLibrary::Load(std::string(VxTestPath("VX_PROGRAM_FOLDER")) + "/libVxArchiveRes.so");
+    ASSERT_TRUE(lib);
+    auto text = [&](UINT id) {
+        const CString* s = lib->FindString(id);
+        return s ? Utf8(*s) : std::string("<missing>");
+    };
+    auto count = [](const std::string& s, const std::string& what) {
+        int n = 0;
+        for (size_t at = s.find(what); at != std::string::npos; at = s.find(what, at + what.size()))
+            ++n;
+        return n;
+    };
+    EXPECT_EQ(text(210), "0");
+    // Two words, for true and for false.
+    EXPECT_EQ(count(text(3049), ","), 1) << text(3049);
+    // After the first comma at least the two condition entries.
+    const std::string conditions = text(3047);
+    ASSERT_NE(conditions.find(','), std::string::npos);
+    EXPECT_GE(count(conditions.substr(conditions.find(',') + 1), "|"), 1) << conditions;
+    // The column titles: fields 0 to 6.
+    EXPECT_EQ(count(text(10404), ","), 6) << text(10404);
+    // One integer and one text placeholder.
+    EXPECT_EQ(count(text(11053), "%"), 1);
+    EXPECT_NE(text(11053).find("%d"), std::string::npos);
+    EXPECT_EQ(count(text(10205), "%"), 1);
+    EXPECT_NE(text(10205).find("%s"), std::string::npos);
+    for (UINT id : {3060u, 10405u, 10406u, 10410u}) {
+        EXPECT_NE(text(id), "<missing>") << id;
+        EXPECT_NE(text(id), "") << id;
+    }
+    EXPECT_NE(text(10405), text(10406));
+    ASSERT_TRUE(lib->FindTranslations());
+    ASSERT_FALSE(lib->FindTranslations()->empty());
+    EXPECT_EQ(lib->FindTranslations()->front(), (std::pair<WORD, WORD>{0x040E, 1250}));
+    for (const char16_t* name : {u"LegalCopyright", u"ProductVersion", u"ProductVersion_Lib", u"ProductVersion_Trn"}) {
+        const CString* value = lib->FindVersionValue(name);
+        ASSERT_TRUE(value) << Utf8(CString(name));
+        EXPECT_FALSE(value->IsEmpty());
+    }
+    // The program's own table, not the library's, names the settings key and the default title.
+    EXPECT_EQ(Utf8(LoadProgramString(VX_IDS_REGISTRY_KEY)), "Quillon Industries, Ltd.");
+    EXPECT_EQ(Utf8(LoadProgramString(VX_IDS_DEFAULT_TITLE)), "Vellix Library");
+}
+
 // ---- starts of the program
 
 TEST_F(ArchiveStart, ModesTitlesAndRequests)
