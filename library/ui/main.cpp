@@ -59,7 +59,8 @@ int main(int argc, char** argv)
         }
     }
     app.SetCommandLine(std::move(params));
-    if (!app.InitInstance()) {
+    // A start that made no window (an embedded start: nothing here serves a client) ends too.
+    if (!app.InitInstance() || !app.m_pMainWnd) {
         if (report)
             ReportStart(app);
         return app.ExitInstance();

@@ -112,7 +112,7 @@ void CShelverApp::InstallProductionHooks()
 
 BOOL CShelverApp::InitInstance()
 {
-    // 1. Without its resource library the program has no text to say anything with.
+    // Without its resource library the program has no text to say anything with.
     m_hResourceLibrary = vx::ResourceLibrary::Load(vx::ProgramFolder() + "/libVxArchiveRes.so");
     if (!m_hResourceLibrary)
         return FALSE;
@@ -126,34 +126,33 @@ BOOL CShelverApp::InitInstance()
         m_hasParams = true;
     }
 
-    // 2. An embedded or automated start.
+    // An embedded or automated start.
     CCommandLineInfo plain;
     ParseCommandLineParams(plain, m_params);
     m_bEmbedded = plain.m_bRunEmbedded || plain.m_bRunAutomated;
 
-    // 3. Every setting under HKCU\Software\<3528>\<10410>\2.1.
+    // Every setting under HKCU\Software\<3528>\<10410>\2.1.
     SetRegistryKey(LoadProgramString(VX_IDS_REGISTRY_KEY));
     m_strProfile = vx::LoadStringOrEmpty(kIdsProductKey) + u"\\2.1";
     m_pszProfileName = m_strProfile.GetString();
     vx::CurrentProfile().SetProfileName(m_strProfile.View());
-    // 4, 5: no OLE here, and the framework keeps no recent-file list.
 
-    // 6. The one document template; the hooks the document reaches are filled before it is made.
+    // The one document template; the hooks the document reaches are filled before it is made.
     InstallProductionHooks();
     auto* tpl = new CSingleDocTemplate(kIdrMainFrame, RUNTIME_CLASS(CShelverDoc), RUNTIME_CLASS(CMainFrame),
                                        RUNTIME_CLASS(CFolderView));
     tpl->SetDocStrings(vx::LoadStringOrEmpty(kIdrMainFrame));
     AddDocTemplate(tpl);
 
-    // 7. A server start shows no window and takes no instance.
+    // A server start shows no window and takes no instance.
     if (m_bEmbedded)
         return TRUE;
 
-    // 9. The mode and the request strings.
+    // The mode and the request strings.
     CCmdLineInfo info;
     ParseCommandLineParams(info, m_params);
 
-    // 10, 11. One instance: a second one hands its request to the first and ends. It is
+    // One instance: a second one hands its request to the first and ends. It is
     // asked before the transfer side starts, so that it binds nothing and shows no message.
     m_hSingleInstanceMutex = std::make_unique<vx::ipc::NamedLock>();
     if (!m_hSingleInstanceMutex->Open(vx::archive::kInstanceLock))
@@ -161,11 +160,11 @@ BOOL CShelverApp::InitInstance()
     if (!m_hSingleInstanceMutex->TryLock())
         return HandToRunningInstance();
 
-    // 9 (continued). The transfer side starts with the requested printer.
+    // The transfer side starts with the requested printer.
     if (ViewMode & VX_VIEW_TRANSFER)
         vx::xfer::GetTransferManager().Initialize(RequestPrinterName);
 
-    // 12. A new document, whatever the command line said; shown below with the show command.
+    // A new document, whatever the command line said; shown below with the show command.
     tpl->OpenDocumentFile(nullptr, FALSE);
     CWnd* main = m_pMainWnd;
     if (!main || !main->GetSafeHwnd()) {
@@ -173,9 +172,8 @@ BOOL CShelverApp::InitInstance()
         m_hSingleInstanceMutex.reset();
         return FALSE;
     }
-    // 13, 14: no GDI+ and no OLE message filter here.
 
-    // 15. Maximised when the frame found it closed so.
+    // Maximised when the frame found it closed so.
     main->ShowWindow(m_nCmdShow == SW_SHOWMAXIMIZED ? SW_SHOWMAXIMIZED : SW_SHOW);
     main->UpdateWindow();
     // Other programs and later starts find the window by its role.
@@ -183,7 +181,7 @@ BOOL CShelverApp::InitInstance()
     if (!m_server->Start(main->GetSafeHwnd()))
         m_server.reset();
 
-    // 16. The title, the own request through the same message as a second start's, the poll.
+    // The title, the own request through the same message as a second start's, the poll.
     SetMainWindowTitle();
     if (!RequestPrinterName.IsEmpty() || !RequestLabelPath.IsEmpty() || !RequestCsvPath.IsEmpty())
         HandOverRequest(CHandOverWindow{main->GetSafeHwnd(), nullptr});

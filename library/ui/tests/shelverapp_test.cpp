@@ -292,6 +292,19 @@ TEST_F(ArchiveStart, WithoutItsResourceLibraryEndsWithoutAWindow)
     EXPECT_TRUE(lock.TryLock());
 }
 
+TEST_F(ArchiveStart, AnEmbeddedStartMakesNoWindowAndEnds)
+{
+    for (const char* flag : {"/Embedding", "-Automation"}) {
+        int rc = -1;
+        const std::string report = Run(Program(), {flag, "--test-report"}, &rc);
+        EXPECT_EQ(rc, 0) << flag;
+        EXPECT_EQ(Field(report, "windows"), "0") << report;
+    }
+    vx::ipc::NamedLock lock;
+    ASSERT_TRUE(lock.Open(vx::archive::kInstanceLock));
+    EXPECT_TRUE(lock.TryLock()) << "an embedded start takes no instance";
+}
+
 // A running first instance as far as a second start sees it: the lock held and the role served;
 // what arrives is written down with each block's name and text as they were during the request.
 class FirstInstance {

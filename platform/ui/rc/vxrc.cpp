@@ -406,8 +406,8 @@ private:
                 std::u16string text = Utf16(v.text, lx, v.line);
                 if (name.empty())
                     lx.Fail("a value needs a name", k.line);
-                for (auto& v : versionValues_)
-                    if (v.first == name)
+                for (auto& given : versionValues_)
+                    if (given.first == name)
                         lx.Fail("version value given twice", k.line);
                 versionValues_.emplace_back(std::move(name), std::move(text));
             } else {
