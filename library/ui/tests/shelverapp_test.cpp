@@ -574,6 +574,13 @@ TEST_F(ShelverAppHandOver, OwnRequestGoesThroughTheSameMessage)
     EXPECT_EQ(wnd.seen[1].text, "/a b/c.lbx");
     EXPECT_EQ(wnd.seen[2].text, "/a b/c.csv");
     EXPECT_EQ(Utf8(app.RequestCsvPath), "/a b/c.csv");
+    // A path longer than a block takes is not handed over cut: the receiver's string is emptied.
+    wnd.seen.clear();
+    app.RequestLabelPath = CString(std::u16string(vx::archive::kMaxRequestBytes + 1, u'a').c_str());
+    app.HandOverRequest(CHandOverWindow{wnd.GetSafeHwnd(), nullptr});
+    ASSERT_EQ(wnd.seen.size(), 4u);
+    EXPECT_EQ(wnd.seen[1].text, "");
+    EXPECT_EQ(Utf8(app.RequestLabelPath), "");
     // Both views: the mode alone, four times, never a block.
     wnd.seen.clear();
     app.ViewMode = VX_VIEW_BOTH;
