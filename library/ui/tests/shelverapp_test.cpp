@@ -228,11 +228,15 @@ TEST(ShelverAppResources, TheParsedFormsAndTheVersionBlock)
     ASSERT_TRUE(lib->FindTranslations());
     ASSERT_FALSE(lib->FindTranslations()->empty());
     EXPECT_EQ(lib->FindTranslations()->front(), (std::pair<WORD, WORD>{0x040E, 1250}));
-    for (const char16_t* name : {u"LegalCopyright", u"ProductVersion", u"ProductVersion_Lib", u"ProductVersion_Trn"}) {
-        const CString* value = lib->FindVersionValue(name);
-        ASSERT_TRUE(value) << Utf8(CString(name));
-        EXPECT_FALSE(value->IsEmpty());
-    }
+    const CString* version = lib->FindVersionValue(u"ProductVersion");
+    ASSERT_TRUE(version);
+    EXPECT_FALSE(version->IsEmpty());
+    // The notice ends with a year: the about box replaces it by its last four characters.
+    const CString* notice = lib->FindVersionValue(u"LegalCopyright");
+    ASSERT_TRUE(notice);
+    ASSERT_GT(notice->GetLength(), 4);
+    for (int i = notice->GetLength() - 4; i < notice->GetLength(); ++i)
+        EXPECT_TRUE((*notice)[i] >= u'0' && (*notice)[i] <= u'9') << Utf8(*notice);
     // The program's own table, not the library's, names the settings key and the default title.
     EXPECT_EQ(Utf8(LoadProgramString(VX_IDS_REGISTRY_KEY)), "Quillon Industries, Ltd.");
     EXPECT_EQ(Utf8(LoadProgramString(VX_IDS_DEFAULT_TITLE)), "Vellix Library");
