@@ -19,6 +19,16 @@ std::string Utf8(const CString& s)
     return QString::fromUtf16(s.View().data(), qsizetype(s.GetLength())).toUtf8().toStdString();
 }
 
+// The windows a user sees: shown top-level windows (hidden menus and tips are no windows).
+int VisibleWindows()
+{
+    int n = 0;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible() && w->isWindow() && !(w->windowFlags() & Qt::ToolTip))
+            ++n;
+    return n;
+}
+
 // For the program's tests: what the start made of the command line, and the windows it has.
 void ReportStart(CShelverApp& app)
 {
@@ -27,7 +37,7 @@ void ReportStart(CShelverApp& app)
         main->GetWindowText(title);
     std::printf("mode: %d\ntitle: %s\nprinter: %s\nlabel: %s\ncsv: %s\nwindows: %d\n", int(app.ViewMode),
                 Utf8(title).c_str(), Utf8(app.RequestPrinterName).c_str(), Utf8(app.RequestLabelPath).c_str(),
-                Utf8(app.RequestCsvPath).c_str(), int(QApplication::topLevelWidgets().size()));
+                Utf8(app.RequestCsvPath).c_str(), VisibleWindows());
     std::fflush(stdout);
 }
 
