@@ -37,6 +37,7 @@ constexpr UINT kIdsLibraryName = 10405;
 constexpr UINT kIdsTransferName = 10406;
 constexpr UINT kIdsProductKey = 10410;
 constexpr UINT kIdFileNew = 57600;
+constexpr UINT kIdAppAbout = 57664;
 constexpr int kPollIntervalMs = 2000;
 
 // What the document asks of the application, answered by the running application object.
@@ -81,6 +82,7 @@ struct CShelverApp::PrinterPoll {
 
 BEGIN_MESSAGE_MAP(CShelverApp, CWinApp)
     ON_COMMAND(kIdFileNew, OnFileNew)
+    ON_COMMAND(kIdAppAbout, OnAppAbout)
 END_MESSAGE_MAP()
 
 CShelverApp::CShelverApp() : CWinApp(LoadProgramString(VX_IDS_DEFAULT_TITLE)), m_poll(std::make_unique<PrinterPoll>())
@@ -188,6 +190,8 @@ BOOL CShelverApp::InitInstance()
     StartPrinterPoll();
     return TRUE;
 }
+
+void CShelverApp::OnAppAbout() { RunAboutBox(); }
 
 BOOL CShelverApp::HandToRunningInstance()
 {

@@ -153,6 +153,9 @@ public:
 
     DECLARE_MESSAGE_MAP()
 
+    // Command 57664: the about box, modal.
+    void OnAppAbout();
+
 private:
     BOOL HandToRunningInstance();
     void SetMainWindowTitle();
@@ -181,6 +184,9 @@ int SendRequestString(const CHandOverWindow& window, WPARAM mode, int kind, cons
 // The receiver's side: the text of the block of that kind handed with the message being
 // handled; empty when none came.
 CString ReadRequestString(int kind);
+
+// Used by app: the about box, run modally over the main window (the frame's window group has it).
+void RunAboutBox();
 
 // The one application object of the running program (null before it is made).
 CShelverApp* GetShelverApp();
