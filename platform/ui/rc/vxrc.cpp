@@ -31,7 +31,10 @@
 //   END
 //   BITMAP id "file"   ICON id "file"          (paths relative to the script; bytes embedded)
 //   CURSOR id "file" [, hot x, hot y]          (an image file Qt reads, e.g. PNG; hot spot in pixels)
-//   VERSIONINFO BEGIN TRANSLATION language, codepage ... END   (the version block's languages)
+//   VERSIONINFO BEGIN                          (the version block: its languages and texts;
+//     TRANSLATION language, codepage             several scripts may each give part of it,
+//     VALUE "name", "text"                       a translation or name at most once)
+//   END
 //   ANIMATION id "file"                        (an animation Qt's QMovie plays, e.g. GIF; bytes embedded)
 //
 // Texts are stored as UTF-16 exactly as written. An id may appear once per kind.
@@ -45,8 +48,8 @@
 // u16 command); 5 tool bar (u32 bitmap, u16 width, height, count, u32 per button: the id in
 // the low 16 bits, 0 a separator, button styles in the high 16 bits: 0x0008 drop-down, 0x0002
 // check); 6 bitmap and 7 icon (the file's bytes); 8 cursor (u16 hot x, u16 hot y, the file's
-// bytes); 9 version block, id 1 (u16 count, per translation u16 language, u16 code page); 10
-// animation (the file's bytes).
+// bytes); 9 version block, id 1 (u16 count, per translation u16 language, u16 code page; then
+// u16 count, per value string name, string text); 10 animation (the file's bytes).
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
@@ -362,25 +365,7 @@ public:
                 ReadFile(lx, f, dir, w);
                 Add(lx, t.line, 8, id, w);
             } else if (t.text == "VERSIONINFO") {
-                Keyword(lx, "BEGIN");
-                Writer w;
-                std::vector<std::pair<unsigned, unsigned>> pairs;
-                while (!IsKeyword(lx, "END")) {
-                    Keyword(lx, "TRANSLATION");
-                    unsigned language = Id(lx);
-                    Comma(lx);
-                    unsigned page = Id(lx);
-                    if (language > 0xFFFF || page > 0xFFFF)
-                        lx.Fail("a language and a code page are 16-bit numbers", t.line);
-                    pairs.emplace_back(language, page);
-                }
-                lx.Next(); // END
-                w.U16(unsigned(pairs.size()));
-                for (auto& [language, page] : pairs) {
-                    w.U16(language);
-                    w.U16(page);
-                }
-                Add(lx, t.line, 9, 1, w);
+                VersionInfo(lx, t.line);
             } else if (t.text == "ANIMATION") {
                 unsigned id = Id(lx);
                 Token f = Expect(lx, Token::String, "a file name");
@@ -401,6 +386,66 @@ public:
 
 private:
     std::set<std::pair<unsigned, unsigned>> seen_;
+    // The one version block, joined from every script that gives one.
+    std::vector<std::pair<unsigned, unsigned>> translations_;
+    std::vector<std::pair<std::u16string, std::u16string>> versionValues_;
+    bool hasVersion_ = false;
+
+    void VersionInfo(Lexer& lx, int line)
+    {
+        Keyword(lx, "BEGIN");
+        while (!IsKeyword(lx, "END")) {
+            Token k = Expect(lx, Token::Name, "TRANSLATION or VALUE");
+            if (k.text == "TRANSLATION") {
+                unsigned language = Id(lx);
+                Comma(lx);
+                unsigned page = Id(lx);
+                if (language > 0xFFFF || page > 0xFFFF)
+                    lx.Fail("a language and a code page are 16-bit numbers", k.line);
+                for (auto& p : translations_)
+                    if (p == std::make_pair(language, page))
+                        lx.Fail("translation given twice", k.line);
+                translations_.emplace_back(language, page);
+            } else if (k.text == "VALUE") {
+                Token n = Expect(lx, Token::String, "a value name");
+                std::u16string name = Utf16(n.text, lx, n.line);
+                Comma(lx);
+                Token v = Expect(lx, Token::String, "a value text");
+                std::u16string text = Utf16(v.text, lx, v.line);
+                if (name.empty())
+                    lx.Fail("a value needs a name", k.line);
+                for (auto& given : versionValues_)
+                    if (given.first == name)
+                        lx.Fail("version value given twice", k.line);
+                versionValues_.emplace_back(std::move(name), std::move(text));
+            } else {
+                lx.Fail("TRANSLATION or VALUE expected", k.line);
+            }
+        }
+        lx.Next(); // END
+        if (translations_.size() > 0xFFFF || versionValues_.size() > 0xFFFF)
+            lx.Fail("version block too large", line);
+        Writer w;
+        w.U16(unsigned(translations_.size()));
+        for (auto& [language, page] : translations_) {
+            w.U16(language);
+            w.U16(page);
+        }
+        w.U16(unsigned(versionValues_.size()));
+        for (auto& [name, text] : versionValues_) {
+            w.Str(name);
+            w.Str(text);
+        }
+        // Written where the first script gave it, with everything given so far.
+        if (!hasVersion_) {
+            hasVersion_ = true;
+            Add(lx, line, 9, 1, w);
+        } else {
+            for (auto& r : resources)
+                if (r.kind == 9)
+                    r.data = std::move(w.b);
+        }
+    }
 
     static void ReadFile(Lexer& lx, const Token& f, const std::string& dir, Writer& w)
     {

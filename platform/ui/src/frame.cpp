@@ -385,9 +385,15 @@ void CFrameWnd::OnClose()
     if (app && app->m_pMainWnd == this) {
         if (!app->SaveAllModified())
             return;
+        // Closing a program's one document may take this frame with it (and delete it).
+        const HWND self = m_hWnd;
         app->CloseAllDocuments(FALSE);
-        if (!m_hWnd)
+        if (!IsWindow(self)) {
+            if (app->m_pMainWnd == this)
+                app->m_pMainWnd = nullptr;
+            PostQuitMessage(0);
             return;
+        }
         app->m_pMainWnd = nullptr;
         DestroyWindow();
         PostQuitMessage(0);

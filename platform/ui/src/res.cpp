@@ -22,6 +22,7 @@ struct ResourceLibrary::Data {
     std::map<UINT, CursorResource> cursors;
     std::map<UINT, std::vector<BYTE>> animations;
     std::vector<std::pair<WORD, WORD>> translations;
+    std::vector<std::pair<CString, CString>> versionValues;
     bool hasVersion = false;
 };
 
@@ -140,6 +141,15 @@ bool Decode(ResourceLibrary::Data& d)
                 const WORD page = WORD(b.U16());
                 d.translations.emplace_back(language, page);
             }
+            // Blocks of older scripts end after their languages.
+            if (b.ok && !b.AtEnd()) {
+                unsigned values = b.U16();
+                for (unsigned k = 0; k < values && b.ok; ++k) {
+                    CString name = b.Str();
+                    CString text = b.Str();
+                    d.versionValues.emplace_back(std::move(name), std::move(text));
+                }
+            }
             d.hasVersion = true;
             break;
         }
@@ -210,6 +220,14 @@ const std::vector<BYTE>* ResourceLibrary::FindAnimation(UINT id) const { return 
 const std::vector<std::pair<WORD, WORD>>* ResourceLibrary::FindTranslations() const
 {
     return d_->hasVersion ? &d_->translations : nullptr;
+}
+
+const CString* ResourceLibrary::FindVersionValue(std::u16string_view name) const
+{
+    for (const auto& [n, text] : d_->versionValues)
+        if (n.View() == name)
+            return &text;
+    return nullptr;
 }
 
 void SetResourceLibrary(std::shared_ptr<ResourceLibrary> lib)

@@ -8,6 +8,7 @@
 #include "vx/ui/doc.h"
 #include "vx/ui/frame.h"
 #include "vx/ui/menu.h"
+#include "vx/ui/singledoc.h"
 #include "vx/ui/view.h"
 
 #include <gtest/gtest.h>
@@ -174,6 +175,41 @@ TEST_F(DocViewTest, SaveAndOpenRoundTripAndBadFilesAreRefused)
     EXPECT_FALSE(again->DoSave(nullptr));
     vx::ScriptCommonDialogs({}, false);
     EXPECT_EQ(again->GetPathName(), path);
+}
+
+TEST_F(DocViewTest, TheSingleTemplateKeepsOneDocumentInTheMainFrame)
+{
+    auto* t = new CSingleDocTemplate(1, RUNTIME_CLASS(NoteDoc), RUNTIME_CLASS(CFrameWnd), RUNTIME_CLASS(NoteView));
+    t->SetDocStrings(u"\nNote\nNote\nNotes (*.vxn)\n.vxn\nVx.Note\nNote");
+    app.AddDocTemplate(t);
+    app.OnFileNew();
+    POSITION pos = t->GetFirstDocPosition();
+    auto* doc = static_cast<NoteDoc*>(t->GetNextDoc(pos));
+    ASSERT_NE(doc, nullptr);
+    EXPECT_EQ(pos, nullptr);
+    EXPECT_EQ(doc->GetTitle(), CString(u"Note"));
+    CFrameWnd* frame = doc->GetViews().at(0)->GetParentFrame();
+    EXPECT_EQ(app.m_pMainWnd, frame);
+    doc->text = u"kept";
+    ASSERT_TRUE(doc->DoSave(Path("one.vxn")));
+    // A new document is the same one, emptied, in the same frame.
+    app.OnFileNew();
+    pos = t->GetFirstDocPosition();
+    EXPECT_EQ(t->GetNextDoc(pos), doc);
+    EXPECT_TRUE(doc->text.IsEmpty());
+    EXPECT_EQ(doc->GetViews().at(0)->GetParentFrame(), frame);
+    EXPECT_EQ(t->OpenDocumentFile(Path("one.vxn")), doc);
+    EXPECT_EQ(doc->text, CString(u"kept"));
+    // A bad file is refused and leaves an empty document, never a half-read one.
+    std::ofstream(dir + "/bad.vxn") << "\xff\xff\xff\xff\xff";
+    EXPECT_EQ(t->OpenDocumentFile(Path("bad.vxn")), nullptr);
+    EXPECT_TRUE(doc->text.IsEmpty());
+    EXPECT_TRUE(doc->GetPathName().IsEmpty());
+    // Closing the main frame closes the document, which takes the frame: nothing is left.
+    frame->SendMessage(WM_CLOSE);
+    vx::PumpMessages();
+    EXPECT_EQ(t->GetFirstDocPosition(), nullptr);
+    EXPECT_EQ(app.m_pMainWnd, nullptr);
 }
 
 TEST_F(DocViewTest, SaveModifiedFollowsTheAnswer)

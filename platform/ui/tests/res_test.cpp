@@ -298,4 +298,26 @@ TEST_F(ResCompile, TheVersionBlockLoadsWithTheRest)
     EXPECT_EQ(plain->FindTranslations(), nullptr);
 }
 
+TEST_F(ResCompile, VersionBlocksOfSeveralScriptsJoinAndKeepTheirTexts)
+{
+    auto lib = Compile("VERSIONINFO BEGIN TRANSLATION 0x040E, 1250 END\n"
+                       "VERSIONINFO BEGIN\n  VALUE \"LegalCopyright\", \"Copyright © 2026 Quillon\"\n"
+                       "  VALUE \"ProductVersion\", \"2.1\"\nEND\n");
+    ASSERT_TRUE(lib);
+    ASSERT_TRUE(lib->FindTranslations());
+    EXPECT_EQ(*lib->FindTranslations(), (std::vector<std::pair<WORD, WORD>>{{0x040E, 1250}}));
+    ASSERT_TRUE(lib->FindVersionValue(u"LegalCopyright"));
+    EXPECT_EQ(*lib->FindVersionValue(u"LegalCopyright"), CString(u"Copyright © 2026 Quillon"));
+    ASSERT_TRUE(lib->FindVersionValue(u"ProductVersion"));
+    EXPECT_EQ(*lib->FindVersionValue(u"ProductVersion"), CString(u"2.1"));
+    EXPECT_EQ(lib->FindVersionValue(u"Comments"), nullptr);
+    // A name or a language given twice is refused, as any id is.
+    for (const char* twice : {"VERSIONINFO BEGIN VALUE \"A\", \"1\" END\nVERSIONINFO BEGIN VALUE \"A\", \"2\" END\n",
+                              "VERSIONINFO BEGIN TRANSLATION 9, 1252 END\nVERSIONINFO BEGIN TRANSLATION 9, 1252 END\n"}) {
+        int rc = 0;
+        RunVxrc(twice, folder_, &rc);
+        EXPECT_NE(rc, 0) << twice;
+    }
+}
+
 } // namespace

@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -81,6 +82,8 @@ public:
     const std::vector<BYTE>* FindAnimation(UINT id) const;
     // The version block's (language, code page) pairs in script order; null without a block.
     const std::vector<std::pair<WORD, WORD>>* FindTranslations() const;
+    // A text of the version block ("LegalCopyright", "ProductVersion" ...); null when missing.
+    const CString* FindVersionValue(std::u16string_view name) const;
 
     const std::string& Path() const { return path_; }
 

@@ -1,0 +1,102 @@
+#!/usr/bin/env python3
+"""The label library program as a user starts it: under a real X server with a window manager,
+against a private spooler. The user opens the library view, starts the program a second time
+from the editor's command line (the request goes to the first window, no second window comes),
+and closes the window with the keyboard. The frame is saved as a picture in the build folder.
+
+    library_journeys.py --repo REPO --bin PROGRAM_FOLDER --out BUILD_FOLDER [--keep]
+"""
+
+import argparse
+import os
+import subprocess
+import sys
+import time
+import traceback
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from xdesk import Desktop, JourneyError, run, wait_until  # noqa: E402
+
+# The application's name in the library view (string 10405 of the program's resources).
+LIBRARY_TITLE = "Vellix címkekönyvtár"
+
+
+def check(cond, what):
+    if not cond:
+        raise JourneyError("not so: " + what)
+
+
+def program_windows(desk, pid):
+    out = run(["xdotool", "search", "--onlyvisible", "--pid", str(pid)], env=desk.env, check=False)
+    return [w for w in out.split() if w.strip()]
+
+
+def journey_library_view(desk, out_dir):
+    app = desk.start("VxArchive", "/lib")
+    win = desk.wait_window(LIBRARY_TITLE)
+    check(desk.title(win).endswith(LIBRARY_TITLE), "the window bears the library's name: " + desk.title(win))
+    desk.activate(win)
+    desk.settle(1.0)
+    shot = os.path.join(out_dir, "library_journey_lib.png")
+    with open(shot, "wb") as f:
+        f.write(subprocess.run(["import", "-window", win, "png:-"], env=desk.env, stdout=subprocess.PIPE,
+                               stderr=subprocess.DEVNULL, check=True).stdout)
+    check(os.path.getsize(shot) > 0, "the frame's picture was saved")
+    _, _, width, height = desk.geometry(win)
+    check(width > 0 and height > 0, "the frame is on the screen: %dx%d" % (width, height))
+
+    # A second start, as the editor makes it: it hands its request over and ends.
+    label = os.path.join(desk.tmp, "Címke.lbx")
+    with open(label, "wb") as f:
+        f.write(b"x")
+    second = subprocess.run([os.path.join(desk.bindir, "VxArchive"), "/trn", "", label], env=desk.env,
+                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=30)
+    check(second.returncode == 0, "the second start ends with 0, not %d" % second.returncode)
+    desk.settle()
+    check(app.poll() is None, "the first program still runs")
+    ours = program_windows(desk, app.pid)
+    check(len(ours) >= 1, "the first program keeps its window")
+    check(set(desk.windows("Vellix")) <= set(ours), "no window but the first program's")
+
+    # Closed as a user does it.
+    win = desk.wait_window("Vellix")
+    desk.activate(win)
+    desk.key("alt+F4")
+    check(desk.wait_exit() == 0, "the program ends with 0")
+    wait_until("no window of the program", lambda: not program_windows(desk, app.pid), 10)
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--repo", required=True)
+    ap.add_argument("--bin", required=True)
+    ap.add_argument("--out", required=True, help="the build folder the frame's picture goes to")
+    ap.add_argument("--keep", action="store_true", help="keep the desktop's folder for a look")
+    args = ap.parse_args()
+    desk = Desktop(os.path.abspath(args.repo), os.path.abspath(args.bin))
+    failed = False
+    try:
+        desk.start_spooler()
+        t0 = time.monotonic()
+        try:
+            journey_library_view(desk, os.path.abspath(args.out))
+            print("journey library_view: ok (%.1f s)" % (time.monotonic() - t0), flush=True)
+        except Exception:
+            failed = True
+            print("journey library_view: FAILED", flush=True)
+            traceback.print_exc()
+            try:
+                with open(os.path.join(desk.tmp, "library_view.png"), "wb") as f:
+                    f.write(desk.shot_bytes("png"))
+            except Exception:
+                pass
+    finally:
+        desk.close(keep=args.keep or failed)
+    if failed:
+        print("kept for a look: " + desk.tmp)
+        return 1
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
