@@ -33,4 +33,11 @@ public:
 
 protected:
     int m_bRequestDone = 0;
+
+public:
+    // Used by the frame.
+    // Binds the selected tree item to the node (after the library was opened again).
+    void SetSelectedFolderData(FolderNode* node);
+    // The deleted contents emptied in the document and its node rebuilt.
+    void EmptyDeletedContents();
 };
