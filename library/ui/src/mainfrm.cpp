@@ -337,8 +337,6 @@ void CMainFrame::ShowPreviewPane(BOOL bShow)
         m_bPreviewShown = bShow;
         return;
     }
-    int cur = 0, min = 0;
-    m_wndSplitter2.GetRowInfo(1, cur, min);
     const bool rowShown = m_wndSplitter2.GetRowCount() > 1 && m_bPreviewRowVisible;
     if (bShow) {
         if (!rowShown) {

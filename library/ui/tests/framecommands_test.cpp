@@ -3,11 +3,13 @@
 // target, and the view-style menu.
 #include "framefixture.h"
 
+#include "vx/archive/aboutdlg.h"
 #include "vx/ipc/editorrequests.h"
 #include "vx/ipc/server.h"
 #include "vx/ui/menu.h"
 
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QToolTip>
 
 #include <atomic>
 #include <chrono>
@@ -222,4 +224,60 @@ TEST_F(FrameCommands, ViewStyleMenuMarksTheListsStyleAndItsChoiceSwitchesIt)
     vx::SetPopupMenuHandler(nullptr);
     EXPECT_EQ(checked, (std::vector<UINT>{ID_VX_STYLE_FIRST + 2}));
     EXPECT_EQ(f->GetListPane()->GetStyle(), 4);
+}
+
+TEST_F(FrameCommands, WithoutARunningEditorTheInstalledOneStartsWithTheFile)
+{
+    StubProgram("VxDesigner");
+    CMainFrame* f = OpenFrame(false);
+    ASSERT_NE(f, nullptr);
+    ASSERT_TRUE(f->IsEditorInstalled());
+    const std::string label = File("no editor.lbx");
+    f->OpenItemFile(Wide(label));
+    EXPECT_EQ(WaitForArgs("VxDesigner"), label + "\n");
+}
+
+TEST_F(FrameCommands, ContextHelpOnThePrinterComboShowsItsPopUpText)
+{
+    std::ofstream(programs + "/help/pop.txt") << ".topic 1011\nThe printer the transfer side shows.\n";
+    app->ViewMode = VX_VIEW_TRANSFER;
+    CMainFrame* f = OpenFrame();
+    ASSERT_NE(f, nullptr);
+    CCntToolBar& bar = f->GetToolBarCtl();
+    CRect combo;
+    bar.GetPrinterCombo().GetWindowRect(&combo);
+    bar.ScreenToClient(&combo);
+    // Outside the two controls there is nothing to show.
+    bar.SendMessage(WM_HELPHITTEST, 0, MAKELPARAM(2, 2));
+    bar.WinHelp(0, 1);
+    EXPECT_TRUE(QToolTip::text().isEmpty());
+    const CPoint inside = combo.CenterPoint();
+    bar.SendMessage(WM_HELPHITTEST, 0, MAKELPARAM(inside.x, inside.y));
+    bar.WinHelp(0, 1);
+    EXPECT_EQ(QToolTip::text(), QStringLiteral("The printer the transfer side shows."));
+    QToolTip::hideText();
+}
+
+TEST_F(FrameCommands, AboutBoxShowsTheUserAndTheLinkTurnsPurpleOnceClicked)
+{
+    vx::CurrentProfile().WriteProfileStringW(u"Settings", u"CompanyName", u"Kovács Kft.");
+    vx::CurrentProfile().WriteProfileStringW(u"Settings", u"UserName", u"Kovács Anna");
+    vx::CurrentProfile().WriteProfileStringW(u"Settings", u"ProductVersion_Lib", u"2.1.0");
+    CAboutDlg dlg;
+    ASSERT_TRUE(dlg.Create(IDD_VX_ABOUTBOX, nullptr));
+    CString text;
+    dlg.GetDlgItemText(2000, text);
+    EXPECT_EQ(text, CString(u"Kovács Kft."));
+    dlg.GetDlgItemText(2001, text);
+    EXPECT_EQ(text, CString(u"Kovács Anna"));
+    dlg.GetDlgItemText(2004, text);
+    EXPECT_EQ(text, CString(u"2.1.0"));
+    EXPECT_EQ(GetAboutLinkColor(), RGB(0, 0, 255));
+    dlg.ClickLink(2008);
+    EXPECT_EQ(GetAboutLinkColor(), RGB(0, 0, 255));
+    dlg.ClickLink(2007);
+    EXPECT_EQ(GetAboutLinkColor(), RGB(128, 0, 128));
+    ASSERT_EQ(opened.size(), 2u);
+    EXPECT_EQ(opened[1], vx::LoadStringOrEmpty(3527));
+    dlg.DestroyWindow();
 }

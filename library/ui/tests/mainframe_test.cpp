@@ -10,7 +10,9 @@
 #include <QtGui/QScreen>
 #include <QtWidgets/QWidget>
 
+#include <algorithm>
 #include <set>
+#include <thread>
 
 using frametest::FrameTest;
 
@@ -278,4 +280,19 @@ TEST_F(MainFrame, PrinterSettingsAreAvailableOnlyWithTheirPrinter)
         EXPECT_EQ(f->IsPrinterSettingsAvailable(), id == 0x5130);
         CloseFrame();
     }
+}
+
+TEST_F(MainFrame, TheEntriesAfterTheSearchItemGoOnceWhenTheMenuFirstShows)
+{
+    CMainFrame* f = OpenFrame();
+    ASSERT_NE(f, nullptr);
+    HMENU edit = GetSubMenu(*f->GetMenu(), 1);
+    const std::vector<UINT> before = Items(edit);
+    for (int i = 0; i < 3; ++i)
+        f->UpdateMenuCmdUI();
+    std::vector<UINT> expected = before;
+    const auto find = std::find(expected.begin(), expected.end(), ID_VX_FIND);
+    ASSERT_NE(find, expected.end());
+    expected.erase(find + 3, find + 5);
+    EXPECT_EQ(Items(edit), expected);
 }

@@ -29,5 +29,4 @@ protected:
     int ControlAt(POINT pt) const;
     void StyleLink();
     std::unique_ptr<QFont> m_linkFont;
-    int m_bSplash = 0;
 };
