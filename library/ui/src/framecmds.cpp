@@ -22,7 +22,12 @@
 #include "vx/ui/msgbox.h"
 #include "vx/ui/res.h"
 
+#include <QtCore/QEvent>
 #include <QtCore/QUrl>
+#include <QtGui/QKeyEvent>
+#include <QtGui/QMouseEvent>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QWidget>
 #include <QtGui/QCursor>
 #include <QtGui/QDesktopServices>
 
@@ -292,6 +297,81 @@ void CMainFrame::OnHelpFinder() { ShowHelpTopic(u"opening.htm"); }
 void CMainFrame::OnHelpTopics()
 {
     ShowHelpTopic((GetViewMode() & VX_VIEW_TRANSFER) ? u"midashi01.htm" : u"midashi20.htm");
+}
+
+// ---- context help -------------------------------------------------------------------------
+
+namespace {
+
+// Watches the application's input while help mode lasts: the first click names the window.
+class HelpModeFilter : public QObject {
+public:
+    explicit HelpModeFilter(CMainFrame* frame) : m_frame(frame) {}
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+            m_frame->EndHelpMode();
+            return true;
+        }
+        if (event->type() != QEvent::MouseButtonPress)
+            return false;
+        auto* widget = qobject_cast<QWidget*>(watched);
+        const QPoint global = static_cast<QMouseEvent*>(event)->globalPosition().toPoint();
+        CWnd* wnd = nullptr;
+        for (QWidget* w = widget; w && !wnd; w = w->parentWidget())
+            wnd = CWnd::FromWidget(w);
+        m_frame->HelpAtPoint(wnd, CPoint(global.x(), global.y()));
+        return true;
+    }
+
+private:
+    CMainFrame* m_frame;
+};
+
+} // namespace
+
+void CMainFrame::OnContextHelp()
+{
+    if (m_pHelpMode || !qApp)
+        return;
+    m_pHelpMode = new HelpModeFilter(this);
+    qApp->installEventFilter(m_pHelpMode);
+    QApplication::setOverrideCursor(Qt::WhatsThisCursor);
+}
+
+void CMainFrame::EndHelpMode()
+{
+    if (!m_pHelpMode)
+        return;
+    qApp->removeEventFilter(m_pHelpMode);
+    m_pHelpMode->deleteLater();
+    m_pHelpMode = nullptr;
+    QApplication::restoreOverrideCursor();
+}
+
+void CMainFrame::HelpAtPoint(CWnd* pWnd, CPoint screenPoint)
+{
+    EndHelpMode();
+    // The bar that holds the window, or the frame, answers the hit test in its client
+    // coordinates.
+    CWnd* target = this;
+    for (CWnd* w = pWnd; w; w = w->GetParent()) {
+        if (w == &m_wndToolBar) {
+            target = w;
+            break;
+        }
+    }
+    if (pWnd && pWnd->GetTopLevelParent() != this)
+        return;
+    CPoint pt = screenPoint;
+    target->ScreenToClient(&pt);
+    m_nHelpCtrlId = 0;
+    target->SendMessage(WM_HELPHITTEST, 0, MAKELPARAM(pt.x, pt.y));
+    if (target == &m_wndToolBar) {
+        m_wndToolBar.WinHelp(0, 1);
+        return;
+    }
+    WinHelp(0, 1);
 }
 
 // ---- import and options -------------------------------------------------------------------

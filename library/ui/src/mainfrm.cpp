@@ -134,6 +134,7 @@ BEGIN_MESSAGE_MAP(CMainFrame, CFrameWnd)
     ON_UPDATE_COMMAND_UI(ID_VX_PRINTER_SETTINGS, OnUpdatePrinterSettings)
     ON_COMMAND(ID_VX_HELP_FINDER, OnHelpFinder)
     ON_COMMAND(ID_VX_HELP_TOPICS, OnHelpTopics)
+    ON_COMMAND(ID_VX_CONTEXT_HELP, OnContextHelp)
     ON_COMMAND(ID_VX_IMPORT_FILES, OnImportFiles)
     ON_UPDATE_COMMAND_UI(ID_VX_IMPORT_FILES, OnUpdateImportFiles)
     ON_COMMAND(ID_VX_OPTIONS, OnOptions)
@@ -586,6 +587,7 @@ void CMainFrame::OnClose()
 
 void CMainFrame::OnDestroy()
 {
+    EndHelpMode();
     RemoveProp(kWindowProp);
     if (m_bFindDlgCreated)
         DestroyFindDialog();

@@ -9,6 +9,8 @@
 #include "vx/ui/menu.h"
 
 #include <QtWidgets/QApplication>
+#include <QtGui/QKeyEvent>
+#include <QtGui/QMouseEvent>
 #include <QtWidgets/QToolTip>
 
 #include <atomic>
@@ -280,4 +282,28 @@ TEST_F(FrameCommands, AboutBoxShowsTheUserAndTheLinkTurnsPurpleOnceClicked)
     ASSERT_EQ(opened.size(), 2u);
     EXPECT_EQ(opened[1], vx::LoadStringOrEmpty(3527));
     dlg.DestroyWindow();
+}
+
+TEST_F(FrameCommands, ShiftF1ThenAClickOnTheComboShowsItsPopUpAndEndsHelpMode)
+{
+    std::ofstream(programs + "/help/pop.txt") << ".topic 1011\nPick a printer.\n";
+    app->ViewMode = VX_VIEW_TRANSFER;
+    CMainFrame* f = OpenFrame();
+    ASSERT_NE(f, nullptr);
+    f->SendMessage(WM_COMMAND, ID_VX_CONTEXT_HELP);
+    ASSERT_TRUE(f->IsInHelpMode());
+    QWidget* combo = f->GetToolBarCtl().GetPrinterCombo().GetWidget();
+    const QPoint local(combo->width() / 2, combo->height() / 2);
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(local), QPointF(combo->mapToGlobal(local)), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(combo, &press);
+    EXPECT_FALSE(f->IsInHelpMode());
+    EXPECT_EQ(QToolTip::text(), QStringLiteral("Pick a printer."));
+    QToolTip::hideText();
+    // Escape leaves help mode without help.
+    f->SendMessage(WM_COMMAND, ID_VX_CONTEXT_HELP);
+    ASSERT_TRUE(f->IsInHelpMode());
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(f->GetWidget(), &escape);
+    EXPECT_FALSE(f->IsInHelpMode());
 }

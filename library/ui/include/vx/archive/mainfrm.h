@@ -15,6 +15,7 @@ class CFolderView;
 class CShelverView;
 class CPreView;
 class CCmdUI;
+class QObject;
 namespace vx::ipc {
 class CDesigner5Proxy;
 }
@@ -151,6 +152,14 @@ public:
     void OnUpdatePrinterSettings(CCmdUI* pCmdUI);
     void OnHelpFinder();
     void OnHelpTopics();
+    // Context help (Shift+F1): the next click names a window; Escape or a click elsewhere
+    // than the program's windows ends the mode without help.
+    void OnContextHelp();
+    BOOL IsInHelpMode() const { return m_pHelpMode != nullptr; }
+    // The click of help mode at a screen point: the window there answers WM_HELPHITTEST and
+    // the frame shows its help.
+    void HelpAtPoint(CWnd* pWnd, CPoint screenPoint);
+    void EndHelpMode();
     void OnImportFiles();
     void OnUpdateImportFiles(CCmdUI* pCmdUI);
     void OnOptions();
@@ -235,5 +244,6 @@ protected:
     BOOL m_bFileGroupsRemoved = FALSE;
     BOOL m_bToolsRemoved = FALSE;
     BOOL m_bFindMenuTrimmed = FALSE;
+    QObject* m_pHelpMode = nullptr;
     DECLARE_MESSAGE_MAP()
 };
