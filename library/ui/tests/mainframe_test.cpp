@@ -62,6 +62,14 @@ TEST_F(MainFrame, FirstStartOpensAtHundredHundredWithThreeQuartersOfTheScreenLes
     EXPECT_NE(f->GetPreviewPane(), nullptr);
     EXPECT_EQ(GetShelverDoc(), doc.get());
     EXPECT_TRUE(f->IsPreviewShown());
+    // The tree column takes a quarter of the client width, the list row half its height.
+    CRect client;
+    f->GetClientRect(&client);
+    EXPECT_NEAR(f->GetBarX(), client.Width() / 4, 2);
+    EXPECT_NEAR(f->GetBarY(), client.Height() / 2, 2);
+    int cur = 0, min = 0;
+    f->GetTreeSplitter().GetColumnInfo(0, cur, min);
+    EXPECT_EQ(cur, f->GetBarX());
     // Other programs find the library's window by its property.
     EXPECT_EQ(vx::FindWindowByProp(u"LabelManagerWindow"), f->GetSafeHwnd());
     CloseFrame();
