@@ -74,24 +74,6 @@ int CZoomBox::GetZoom() const
 
 // ---- tool bars
 
-IMPLEMENT_DYNAMIC(CVxToolBar, CToolBar)
-
-BEGIN_MESSAGE_MAP(CVxToolBar, CToolBar)
-    ON_WM_CONTEXTMENU()
-END_MESSAGE_MAP()
-
-void CVxToolBar::OnContextMenu(CWnd*, CPoint point)
-{
-    // View > Toolbars of the frame's menu.
-    CMenu menu;
-    if (!menu.LoadMenu(kIdToolbarMenu))
-        return;
-    CMenu* view = menu.GetSubMenu(1);
-    CMenu* bars = view ? view->GetSubMenu(0) : nullptr;
-    if (bars)
-        bars->TrackPopupMenu(TPM_RIGHTBUTTON, point.x, point.y, AfxGetMainWnd());
-}
-
 IMPLEMENT_DYNAMIC(CStdToolBar, CVxToolBar)
 
 BEGIN_MESSAGE_MAP(CStdToolBar, CVxToolBar)
@@ -99,6 +81,9 @@ BEGIN_MESSAGE_MAP(CStdToolBar, CVxToolBar)
     ON_CBN_CLOSEUP(VX_IDC_ZOOMBOX, OnZoomCloseUp)
     ON_UPDATE_COMMAND_UI(VX_IDC_ZOOMBOX, OnUpdateZoomBox)
 END_MESSAGE_MAP()
+
+// View > Toolbars of the frame's menu.
+CStdToolBar::CStdToolBar() { SetBarsMenu(kIdToolbarMenu, {1, 0}); }
 
 BOOL CStdToolBar::LoadToolBar(UINT nIDResource)
 {

@@ -4,6 +4,7 @@
 #include "vx/document/vxdlg.h"
 #include "vx/ui/bars.h"
 #include "vx/ui/ctl.h"
+#include "vx/ui/vxtoolbar.h"
 
 // Ten steps in thousandths (25 % to 400 %), then actual size (1) and fit to the window (-1).
 constexpr int VX_ZOOM_COUNT = 12;
@@ -39,20 +40,12 @@ public:
     int GetZoom() const;
 };
 
-// A tool bar whose images come from the bitmap of the same id and whose right click offers
-// the Toolbars menu.
-class CVxToolBar : public CToolBar {
-    DECLARE_DYNAMIC(CVxToolBar)
-public:
-    void OnContextMenu(CWnd* pWnd, CPoint point);
-    DECLARE_MESSAGE_MAP()
-};
-
 // The standard tool bar (resource 90) of the main frame, with room for a zoom box its owner
-// makes.
+// makes; its right click offers the Toolbars menu.
 class CStdToolBar : public CVxToolBar {
     DECLARE_DYNAMIC(CStdToolBar)
 public:
+    CStdToolBar();
     // Drops the zoom box's window (its owner makes it again), loads the bar; 0 when the
     // resource is missing.
     virtual BOOL LoadToolBar(UINT nIDResource);

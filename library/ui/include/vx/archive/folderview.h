@@ -40,4 +40,9 @@ public:
     // A folder named by the date and time under the current printer's backup folder, its item
     // inserted under that printer's backup item; null when none was made.
     FolderNode* NewBackupFolder(const SYSTEMTIME& when);
+    // Used by the frame.
+    // Binds the selected tree item to the node (after the library was opened again).
+    void SetSelectedFolderData(FolderNode* node);
+    // The deleted contents emptied in the document and its node rebuilt.
+    void EmptyDeletedContents();
 };

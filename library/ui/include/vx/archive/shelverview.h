@@ -64,4 +64,22 @@ public:
     CString GetItemKindText(int n) const;
     CString GetItemTimeText(int n) const;
     CString GetItemKeyName(int n) const;
+    // Used by the frame.
+    int GetItemCount() const;
+    int GetSelectedCount() const;
+    BOOL IsEditingLabel() const;
+    CString GetFirstSelectedPath() const;
+    // The current item goes to the preview pane.
+    void FeedPreview();
+    // The remembered order (column -1: none; direction 1, -1 or 0) and the sort itself.
+    int GetSortColumn() const;
+    short GetSortDirection() const;
+    void SetSortOrder(int column, short direction);
+    void SortItems(int column, short direction);
+    // Selects (and focuses) the item; -1 selects nothing.
+    void SelectItem(int index);
+    // Selects the first item of that path, keeping the other selected items or not; its index
+    // or -1.
+    int SelectItemByPath(const CString& path, BOOL bKeepOthers);
+    void EnsureItemVisible(int index);
 };

@@ -4,8 +4,10 @@
 
 #include <vector>
 
-// Packs the files (paths under baseFolder keep their relative names) into a new archive at
-// zipPath; an existing archive there is replaced only when the new one was written.
+// Packs the files (paths under baseFolder keep their relative names, others their file names)
+// into a new archive at zipPath; an existing archive there is replaced only when the new one
+// was written whole, so a failed run leaves it as it was.
 bool ZipFiles(const CString& zipPath, const CString& baseFolder, const std::vector<CString>& files);
-// A new folder in the user's temporary folder; empty when it cannot be made.
+// A new private folder in the user's temporary folder, "VL" + the OLE date now + random
+// characters; empty when it cannot be made.
 CString MakeTempWorkFolder();
