@@ -1,6 +1,7 @@
 #include "vx/archive/mainfrm.h"
 
 #include "vx/archive/folderview.h"
+#include "vx/archive/package.h"
 #include "vx/archive/preview.h"
 #include "vx/archive/shelverapp.h"
 #include "vx/archive/shelverview.h"
@@ -178,6 +179,15 @@ BEGIN_MESSAGE_MAP(CMainFrame, CFrameWnd)
     ON_UPDATE_COMMAND_UI(ID_VX_TRANSFER, OnUpdateTransfer)
     ON_UPDATE_COMMAND_UI(ID_VX_FILE_PRINT, OnUpdatePrint)
     ON_UPDATE_COMMAND_UI(ID_VX_PRINT_ITEM, OnUpdatePrint)
+    ON_COMMAND(ID_VX_EXPORT_PACKAGE, OnExportPackage)
+    ON_UPDATE_COMMAND_UI(ID_VX_EXPORT_PACKAGE, OnUpdateExportPackage)
+    ON_COMMAND(ID_VX_IMPORT_PACKAGE, OnImportPackage)
+    ON_COMMAND(ID_VX_BACKUP_FROM_PRINTER, OnBackupFromPrinter)
+    ON_UPDATE_COMMAND_UI(ID_VX_BACKUP_FROM_PRINTER, OnUpdateBackupFromPrinter)
+    ON_COMMAND(ID_VX_MESSAGE_FILE, OnMessageFile)
+    ON_UPDATE_COMMAND_UI(ID_VX_MESSAGE_FILE, OnUpdateMessageFile)
+    ON_COMMAND(ID_VX_CTX_MESSAGE_FILE, OnFolderMessageFile)
+    ON_UPDATE_COMMAND_UI(ID_VX_CTX_MESSAGE_FILE, OnUpdateFolderMessageFile)
 END_MESSAGE_MAP()
 
 CMainFrame::CMainFrame()
@@ -236,6 +246,8 @@ int CMainFrame::OnCreate(LPCREATESTRUCT lpcs)
         !m_wndToolBar.CreateControls())
         return -1;
     m_wndToolBar.RebuildButtons();
+    // An import of another printer's folder resets the bar's combo to all printers.
+    SetPackagePrinterCombo(&m_wndToolBar.GetPrinterCombo());
     if (!m_wndStatusBar.Create(this) || !m_wndStatusBar.SetIndicators(kIndicators, int(std::size(kIndicators))))
         return -1;
     m_wndToolBar.EnableDocking(CBRS_ALIGN_ANY);
@@ -588,6 +600,7 @@ void CMainFrame::OnClose()
 void CMainFrame::OnDestroy()
 {
     EndHelpMode();
+    SetPackagePrinterCombo(nullptr);
     RemoveProp(kWindowProp);
     if (m_bFindDlgCreated)
         DestroyFindDialog();

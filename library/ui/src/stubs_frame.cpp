@@ -21,5 +21,3 @@ void CFolderView::EmptyDeletedContents() {}
 
 void ShowFindDialog(CWnd*) {}
 void DestroyFindDialog() {}
-BOOL RunOptionsSheet(CWnd*, CString&, CString&) { return FALSE; }
-void RunMessageFileDialog(CWnd*, const CString&) {}

@@ -192,6 +192,16 @@ public:
     void OnUpdateTransferPackage(CCmdUI* pCmdUI);
     void OnUpdateTransfer(CCmdUI* pCmdUI);
     void OnUpdatePrint(CCmdUI* pCmdUI);
+    // The package, backup and message-file commands, served by their own windows' code.
+    void OnExportPackage();
+    void OnUpdateExportPackage(CCmdUI* pCmdUI);
+    void OnImportPackage();
+    void OnBackupFromPrinter();
+    void OnUpdateBackupFromPrinter(CCmdUI* pCmdUI);
+    void OnMessageFile();
+    void OnUpdateMessageFile(CCmdUI* pCmdUI);
+    void OnFolderMessageFile();
+    void OnUpdateFolderMessageFile(CCmdUI* pCmdUI);
 
     // Selection tests the transfer commands and the tool bar share.
     BOOL IsSettingsFolderSelected(BOOL bNeedItems);

@@ -1,0 +1,53 @@
+// The frame's commands whose work lives with other windows: the options sheet, the about box,
+// library packages, printer backup and message files.
+#include "vx/archive/aboutdlg.h"
+#include "vx/archive/folderview.h"
+#include "vx/archive/mainfrm.h"
+#include "vx/archive/msgfile.h"
+#include "vx/archive/package.h"
+#include "vx/archive/pages.h"
+#include "vx/archive/shelverapp.h"
+#include "vx/ui/cmdui.h"
+
+namespace {
+constexpr UINT IDS_OPTIONS_CAPTION = 10408;
+}
+
+BOOL RunOptionsSheet(CWnd* pOwner, CString& baseFolder, CString& contentsFolder)
+{
+    CPropertySheet sheet(IDS_OPTIONS_CAPTION, pOwner);
+    CPageFldrSave folders;
+    CPageOptimize optimize;
+    sheet.AddPage(&folders);
+    sheet.AddPage(&optimize);
+    if (sheet.DoModal() != IDOK)
+        return FALSE;
+    baseFolder = folders.GetBaseFolder();
+    contentsFolder = folders.GetContentsFolder();
+    return TRUE;
+}
+
+void RunMessageFileDialog(CWnd* pOwner, const CString& path)
+{
+    CMsgFileDlg dlg(pOwner);
+    dlg.SetFilePath(path);
+    if (CFolderView* tree = GetFolderView())
+        dlg.SetFolderPath(tree->GetSelectedFolderPath(TRUE));
+    dlg.DoModal();
+}
+
+void RunAboutBox()
+{
+    CAboutDlg dlg(AfxGetMainWnd());
+    dlg.DoModal();
+}
+
+void CMainFrame::OnExportPackage() { ::OnExportPackage(); }
+void CMainFrame::OnUpdateExportPackage(CCmdUI* pCmdUI) { pCmdUI->Enable(CanExportPackage()); }
+void CMainFrame::OnImportPackage() { ::OnImportPackage(); }
+void CMainFrame::OnBackupFromPrinter() { ::OnBackupFromPrinter(); }
+void CMainFrame::OnUpdateBackupFromPrinter(CCmdUI* pCmdUI) { pCmdUI->Enable(CanBackupFromPrinter()); }
+void CMainFrame::OnMessageFile() { ::OnMessageFile(); }
+void CMainFrame::OnUpdateMessageFile(CCmdUI* pCmdUI) { pCmdUI->Enable(CanMessageFile()); }
+void CMainFrame::OnFolderMessageFile() { ::OnFolderMessageFile(); }
+void CMainFrame::OnUpdateFolderMessageFile(CCmdUI* pCmdUI) { pCmdUI->Enable(CanFolderMessageFile()); }
