@@ -4,6 +4,8 @@
 #include "vx/base/cstring.h"
 #include "vx/ui/view.h"
 
+#include <vector>
+
 namespace vx::contents {
 class CShelverDoc;
 }
@@ -45,4 +47,21 @@ protected:
     CString m_strPath;
     BOOL m_bHasAddress = FALSE;
     int m_bRequestDone = 0;
+
+public:
+    // Used by the folder tree.
+    // The folder path of the first selected record ("~FindFolder" lists records of many
+    // folders); empty when nothing is selected.
+    CString GetFirstSelectedFolderPath() const;
+    // The file path of item n, and the item's selection; the last selected item scrolled into
+    // view.
+    CString GetItemPath(int n) const;
+    int GetItemCount() const;
+    void SelectItemFocused(int n);
+    void EnsureLastSelectedVisible();
+    // The file list's clipboard mode: true when the library's files on the clipboard were
+    // copied, false when cut.
+    bool IsClipboardCopy() const;
+    // The selected records' file paths and folder ids, in the list's order.
+    void GetSelectedRecords(std::vector<CString>& filePaths, std::vector<int>& folderIds) const;
 };
