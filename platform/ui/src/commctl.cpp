@@ -914,6 +914,8 @@ LRESULT CTreeCtrl::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
     auto* t = qobject_cast<QTreeWidget*>(m_pWidget);
     if (message == WM_NCDESTROY) {
+        if (auto* tw = qobject_cast<QTreeWidget*>(m_pWidget))
+            RemoveInput(tw);
         m_live.clear();
         m_hSelected = nullptr;
     }

@@ -123,6 +123,24 @@ void CTreeCtrl::InstallInput(QTreeWidget* t)
     t->viewport()->installEventFilter(new vx::TreeInputFilter(this, t->viewport(), false));
 }
 
+void CTreeCtrl::RemoveInput(QTreeWidget* t)
+{
+    auto drop = [](QObject* owner) {
+        if (!owner)
+            return;
+        for (QObject* child : owner->children())
+            if (auto* filter = dynamic_cast<vx::TreeInputFilter*>(child)) {
+                owner->removeEventFilter(filter);
+                delete filter;
+            }
+    };
+    drop(t->viewport());
+    if (m_pLabelEdit)
+        drop(m_pLabelEdit->GetWidget());
+    m_hEditItem = nullptr;
+    m_hDropHilite = nullptr;
+}
+
 CEdit* CTreeCtrl::EditLabel(HTREEITEM hItem)
 {
     SendMessage(TVM_EDITLABELW, 0, LPARAM(hItem));

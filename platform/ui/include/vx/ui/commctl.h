@@ -625,6 +625,8 @@ private:
     LRESULT Send(UINT m, WPARAM w = 0, LPARAM l = 0) const { return const_cast<CTreeCtrl*>(this)->SendMessage(m, w, l); }
     // treeedit.cpp: label editing, hit tests, rectangles, drop highlight, drags and right clicks.
     void InstallInput(QTreeWidget* t);
+    // Takes the input filters off before the control goes (its widgets may outlive it).
+    void RemoveInput(QTreeWidget* t);
     bool EditProc(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result);
     void EndLabelEdit(bool cancel);
     void ShowDropHilite(HTREEITEM h, bool on);
