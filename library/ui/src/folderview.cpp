@@ -435,6 +435,12 @@ bool CFolderView::UpdatePrinterFolders()
 
 BOOL CFolderView::UpdateTransferPrinters(FolderNode* node, const std::vector<vx::xfer::TransferPrinterEntry>& printers)
 {
+    // The tree is the UI thread's: a call from another thread (the printer poll) is handed to
+    // it, which rebuilds from the transfer manager's list.
+    if (GetSafeHwnd() && GetWindowThreadProcessId(GetSafeHwnd(), nullptr) != GetCurrentThreadId()) {
+        PostMessage(WM_VX_PRINTERS_CHANGED);
+        return TRUE;
+    }
     // The first call of the process finds no entries of an earlier one.
     static bool firstCall = true;
     const bool first = firstCall;
@@ -471,6 +477,12 @@ BOOL CFolderView::UpdateTransferPrinters(FolderNode* node, const std::vector<vx:
     }
     m_nPrinterEntries = count;
     return TRUE;
+}
+
+LRESULT CFolderView::OnPrintersChangedMessage(WPARAM, LPARAM)
+{
+    RebuildTransferPrinters();
+    return 1;
 }
 
 void CFolderView::RebuildTransferPrinters()

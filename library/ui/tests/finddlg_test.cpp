@@ -208,7 +208,10 @@ TEST_F(FolderPropertyTest, AnEmptyNameKeepsTheDialogOpenAndANewNameRenames)
     EXPECT_EQ(U(node->name), u"Üzlet");
 }
 
-TEST(DevProgDlg, EnterAndEscLeaveItOpenUntilItsOwnerDestroysIt)
+// The library's resources, as the program loads them.
+class DevProgDlgTest : public vx::test::ContentsTest {};
+
+TEST_F(DevProgDlgTest, EnterAndEscLeaveItOpenUntilItsOwnerDestroysIt)
 {
     vx::EnsureTestApplication();
     auto* dlg = new CDevProgDlg(nullptr);

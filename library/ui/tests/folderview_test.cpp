@@ -4,9 +4,14 @@
 
 #include "vx/libtransfer/transfer.h"
 #include "vx/ui/clipboard.h"
+#include "vx/ui/menu.h"
 #include "vx/ui/res.h"
 
+#include <QtCore/QCoreApplication>
+
 #include <unistd.h>
+
+#include <thread>
 
 #include <cstring>
 
@@ -172,7 +177,15 @@ TEST_F(FolderViewTest, TransferPrintersAreOneEntryEachAndARebuildReplacesThem)
     printers.chosenName = u"Vellix VX-700";
     ASSERT_TRUE(view->UpdateTransferPrinters(node, list));
     EXPECT_EQ(view->GetPrinterEntryCount(), 1);
-    // The UI thread's rebuild takes the transfer manager's list (none here).
+    // From another thread the tree is not touched there: the view's own thread rebuilds from
+    // the transfer manager's list (none here) when it gets to the message.
+    printers.chosenName = CString();
+    std::thread([&] { view->UpdateTransferPrinters(node, {}); }).join();
+    EXPECT_EQ(view->GetPrinterEntryCount(), 1);
+    for (int i = 0; i < 20 && view->GetPrinterEntryCount() != 0; ++i)
+        QCoreApplication::processEvents();
+    EXPECT_EQ(view->GetPrinterEntryCount(), 0);
+    ASSERT_TRUE(view->UpdateTransferPrinters(node, list));
     view->RebuildTransferPrinters();
     EXPECT_EQ(view->GetPrinterEntryCount(), 0);
 }
@@ -386,4 +399,49 @@ TEST_F(FolderViewTest, FolderBlocksCarryAPathAndAreRefusedFromAnotherProcess)
     source.CacheData(doc->GetFolderClipFormat(), block.data(), block.size());
     EXPECT_EQ(vx::DropOn(view, source, 0, shelf), DROPEFFECT_MOVE);
     EXPECT_EQ(U(view->FindItemByPath(u"~UnclassifiedFolder\\Polc\\Bolt").GetText()), u"Bolt");
+}
+
+TEST_F(FolderViewTest, TheContextMenuSelectsItsFolderWhileOpenAndKeepsTheCommandsOfItsKind)
+{
+    Open();
+    ASSERT_TRUE(NewFolder(&doc->UnclassifiedRoot(), u"Bolt"));
+    ASSERT_TRUE(NewFolder(&doc->PrinterSet(0).config, u"Sablonok"));
+    doc->CloseLibrary();
+    doc.reset();
+    ASSERT_NO_FATAL_FAILURE(Show());
+    const CString config = CString(ct::kConfigPrefix) + u"Vellix VX-500";
+    const struct {
+        CString path;
+        std::vector<UINT> commands;
+    } cases[] = {
+        {ct::kUnclassifiedName, {20090, 20094}},
+        {u"~UnclassifiedFolder\\Bolt", {20090, 20091, 20092, 20094}},
+        {ct::kDeletedName, {20093, 20094}},
+        {ct::kFindName, {20094}},
+        {config, {20090, 20095, 20094}},
+        {config + u"\\Sablonok", {20091, 20092, 20095, 20094}},
+        {CString(ct::kBackupPrefix) + u"Vellix VX-500", {20094}},
+    };
+    for (const auto& c : cases) {
+        view->SelectFolderByPath(u"~UnclassifiedFolder\\Bolt");
+        const CTreeItemRef before = view->SelectedItem();
+        const CTreeItemRef target = view->FindItemByPath(c.path);
+        std::vector<UINT> shown;
+        CTreeItemRef selectedWhileOpen;
+        vx::SetPopupMenuHandler([&](HMENU menu, UINT, POINT, HWND) -> UINT {
+            for (int i = 0; i < GetMenuItemCount(menu); ++i)
+                if (GetMenuItemID(menu, i) != 0 && GetMenuItemID(menu, i) != UINT(-1))
+                    shown.push_back(GetMenuItemID(menu, i));
+            selectedWhileOpen = Tree().GetSelectedItem();
+            return 0;
+        });
+        CPoint at = PointOf(target);
+        Tree().ClientToScreen(&at);
+        view->ShowContextMenu(at);
+        vx::SetPopupMenuHandler(nullptr);
+        EXPECT_EQ(shown, c.commands) << vx::ToUtf8(c.path.View());
+        EXPECT_EQ(selectedWhileOpen, target);
+        EXPECT_EQ(view->ContextItem(), target);
+        EXPECT_EQ(Tree().GetSelectedItem(), before) << "the selection comes back";
+    }
 }

@@ -2,7 +2,7 @@
 // document's own tests make one), shown in a folder view inside a popup window.
 #pragma once
 
-#include "../../contents/tests/docfixture.h"
+#include "docfixture.h"
 
 #include "vx/archive/folderview.h"
 #include "vx/contents/shelverdoc.h"

@@ -59,6 +59,7 @@ public:
     void AddSubfolders(const CTreeItemRef& item, FolderNode* node);
     void UpdateFilterFolders();
     bool UpdatePrinterFolders();
+    // On another thread than the view's, only asks the view's thread for the rebuild.
     BOOL UpdateTransferPrinters(FolderNode* node, const std::vector<vx::xfer::TransferPrinterEntry>& printers);
     CTreeItemRef FindItemByPath(const CString& path) const;
     CTreeItemRef FindTopItemByPath(const CString& path) const;
@@ -118,6 +119,8 @@ public:
     void OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags);
     void OnSysKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags);
     LRESULT OnSysKeyMessage(WPARAM wParam, LPARAM lParam);
+    // Message 1171 posted to the view: the printer entries rebuilt here, on its thread.
+    LRESULT OnPrintersChangedMessage(WPARAM wParam, LPARAM lParam);
     void OnContextMenu(CWnd* pWnd, CPoint point);
 
 protected:
