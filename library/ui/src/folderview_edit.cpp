@@ -121,6 +121,38 @@ bool ReadFolderDragBlock(const BYTE* block, size_t size, CString& folderPath)
     return true;
 }
 
+bool ParseFileEntryBlock(const BYTE* block, size_t size, std::vector<CString>& entries)
+{
+    entries.clear();
+    DROPFILES header{};
+    if (!block || size < sizeof header)
+        return false;
+    std::memcpy(&header, block, sizeof header);
+    // Wide names from an offset inside the block, each ended by a zero, the list by another.
+    if (!header.fWide || header.pFiles < sizeof header || header.pFiles >= size || (size - header.pFiles) % 2 != 0)
+        return false;
+    const size_t count = (size - header.pFiles) / 2;
+    std::u16string units(count, u'\0');
+    std::memcpy(units.data(), block + header.pFiles, count * 2);
+    size_t at = 0;
+    for (;;) {
+        if (at >= count)
+            break;
+        const size_t zero = units.find(u'\0', at);
+        if (zero == std::u16string::npos)
+            break;
+        if (zero == at)
+            return !entries.empty();
+        if (zero - at > size_t(kMaxEntryChars))
+            break;
+        entries.emplace_back(units.substr(at, zero - at));
+        at = zero + 1;
+    }
+    // No end of the list inside the block, or a name past the limit: nothing is taken.
+    entries.clear();
+    return false;
+}
+
 // Node tests -----------------------------------------------------------------------------------
 
 bool CFolderView::IsFilterGroup(FolderNode* node) const
@@ -612,27 +644,9 @@ bool CFolderView::ReadFileEntries(COleDataObject* data, std::vector<CString>& en
     CShelverDoc* doc = GetDocument();
     entries.clear();
     std::vector<BYTE> bytes;
-    if (!doc || !data->GetBytes(doc->GetFileClipFormat(), bytes) || bytes.size() < sizeof(DROPFILES))
-        return false;
-    HGLOBAL block = GlobalAlloc(GHND, bytes.size());
-    if (!block)
-        return false;
-    std::memcpy(GlobalLock(block), bytes.data(), bytes.size());
-    GlobalUnlock(block);
-    const UINT count = DragQueryFileW(block, 0xFFFFFFFF, nullptr, 0);
-    for (UINT i = 0; i < count; ++i) {
-        const UINT length = DragQueryFileW(block, i, nullptr, 0);
-        if (length == 0 || length > UINT(kMaxEntryChars)) {
-            entries.clear();
-            break;
-        }
-        std::u16string text(length + 1, u'\0');
-        DragQueryFileW(block, i, text.data(), length + 1);
-        text.resize(length);
-        entries.emplace_back(text);
-    }
-    GlobalFree(block);
-    return !entries.empty();
+    if (!doc || !data->GetBytes(doc->GetFileClipFormat(), bytes))
+        return ParseFileEntryBlock(nullptr, 0, entries);
+    return ParseFileEntryBlock(bytes.data(), bytes.size(), entries);
 }
 
 bool CFolderView::CheckFileDrop(FolderNode* source, FolderNode* target, const CString& entry, int wanted)

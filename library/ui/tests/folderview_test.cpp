@@ -445,3 +445,37 @@ TEST_F(FolderViewTest, TheContextMenuSelectsItsFolderWhileOpenAndKeepsTheCommand
         EXPECT_EQ(Tree().GetSelectedItem(), before) << "the selection comes back";
     }
 }
+
+TEST(FolderViewEntries, AnEntryBlockWithoutItsEndOrWithALongNameGivesNothing)
+{
+    auto block = [](const std::u16string& names, DWORD offset = sizeof(DROPFILES), BOOL wide = TRUE) {
+        std::vector<BYTE> b(offset + names.size() * 2, 0);
+        DROPFILES df{offset, {0, 0}, FALSE, wide};
+        std::memcpy(b.data(), &df, sizeof df);
+        std::memcpy(b.data() + offset, names.data(), names.size() * 2);
+        return b;
+    };
+    std::vector<CString> entries;
+    const auto good = block(std::u16string(u"a\\x.lbx|/x.lbx\0b\\y.csv|/y.csv\0\0", 31));
+    ASSERT_TRUE(ParseFileEntryBlock(good.data(), good.size(), entries));
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(U(entries[1]), u"b\\y.csv|/y.csv");
+    const std::vector<std::vector<BYTE>> bad = {
+        block(std::u16string(u"a\\x.lbx|/x.lbx\0b\\y.csv", 22)), // the last name has no zero
+        block(std::u16string(u"a\\x.lbx|/x.lbx\0", 15)),         // the list has no end
+        block(std::u16string(1025, u'n') + std::u16string(u"\0\0", 2)),
+        block(std::u16string(u"a\0\0", 3), sizeof(DROPFILES), FALSE),
+    };
+    std::vector<std::vector<BYTE>> all = bad;
+    // Names said to start past the block.
+    all.push_back(good);
+    const DWORD past = 4000;
+    std::memcpy(all.back().data(), &past, 4);
+    for (size_t i = 0; i < all.size(); ++i) {
+        EXPECT_FALSE(ParseFileEntryBlock(all[i].data(), all[i].size(), entries)) << i;
+        EXPECT_TRUE(entries.empty()) << i;
+    }
+    // 1024 characters are still a name.
+    const auto longest = block(std::u16string(1024, u'n') + std::u16string(u"\0\0", 2));
+    EXPECT_TRUE(ParseFileEntryBlock(longest.data(), longest.size(), entries));
+}

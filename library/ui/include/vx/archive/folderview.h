@@ -32,6 +32,11 @@ CString GetFolderDisplayPath(const CString& path);
 std::vector<BYTE> MakeFolderDragBlock(const CString& folderPath);
 bool ReadFolderDragBlock(const BYTE* block, size_t size, CString& folderPath);
 
+// The "QuContentsFile" entries ("folder\name|file"), from the file-drop layout: refused
+// (false, none) when a name or the list has no end inside the block or a name is longer than
+// 1024 characters.
+bool ParseFileEntryBlock(const BYTE* block, size_t size, std::vector<CString>& entries);
+
 constexpr int kMaxTreePrinters = 256;
 
 class CFolderView : public CTreeView {
