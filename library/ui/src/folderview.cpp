@@ -525,9 +525,14 @@ BOOL CFolderView::RefreshTree(BOOL bRebuild)
         if (doc)
             UpdateTransferPrinters(&doc->PrinterContentsRoot(), vx::xfer::GetTransferManager().TransferPrinters());
         m_tree.Invalidate(TRUE);
-        // A selection inside a group that went is moved (to "~UnclassifiedFolder").
-        if (!m_itemSelected.IsNull() && m_tree.GetSelectedItem().m_hItem != m_itemSelected.m_hItem)
-            m_tree.SelectItem(m_itemSelected.m_hItem);
+    }
+    // A selection that went with its group (or the rebuild) is made again, told as a change,
+    // so the file list shows the folder now selected.
+    const CTreeItemRef caret = m_tree.GetSelectedItem();
+    if (!m_itemSelected.IsNull() && caret != m_itemSelected) {
+        const CTreeItemRef target = m_itemSelected;
+        m_itemSelected = caret;
+        m_tree.SelectItem(target.m_hItem);
     }
     if (HandleStartRequest())
         m_tree.SelectItem(m_itemSelected.m_hItem);

@@ -848,7 +848,8 @@ bool CFolderView::DropFiles(COleDataObject* data, FolderNode* target, const CTre
         if (folder == targetPath)
             return false;
         const CString recordPath = n < recordPaths.size() ? recordPaths[n] : file;
-        const int recordFolder = n < recordFolders.size() ? recordFolders[n] : -1;
+        // Without the list's record the file is taken as filed in "~UnclassifiedFolder" itself.
+        const int recordFolder = n < recordFolders.size() ? recordFolders[n] : ct::kIdUnclassified;
         bool copy = false;
         if (CtrlHeld(keyState))
             copy = !(toKind == ct::kKindDeleted || fromDeleted) && !fromUnclassified;

@@ -479,3 +479,53 @@ TEST(FolderViewEntries, AnEntryBlockWithoutItsEndOrWithALongNameGivesNothing)
     const auto longest = block(std::u16string(1024, u'n') + std::u16string(u"\0\0", 2));
     EXPECT_TRUE(ParseFileEntryBlock(longest.data(), longest.size(), entries));
 }
+
+TEST_F(FolderViewTest, AFolderDraggedOutOfTheTreeCarriesItsPathAndMovesOnce)
+{
+    Open();
+    ASSERT_TRUE(NewFolder(&doc->UnclassifiedRoot(), u"Bolt"));
+    ASSERT_TRUE(NewFolder(&doc->UnclassifiedRoot(), u"Polc"));
+    doc->CloseLibrary();
+    doc.reset();
+    ASSERT_NO_FATAL_FAILURE(Show());
+    const CTreeItemRef dragged = view->FindItemByPath(u"~UnclassifiedFolder\\Bolt");
+    const CPoint shelf = PointOf(view->FindItemByPath(u"~UnclassifiedFolder\\Polc"));
+    CString carried;
+    DWORD allowed = 0;
+    vx::SetDragDropHandler([&](COleDataSource& source, DWORD effects) -> DROPEFFECT {
+        allowed = effects;
+        for (const auto& [format, block] : source.Formats())
+            if (format == doc->GetFolderClipFormat()) {
+                const BYTE* bytes = static_cast<const BYTE*>(GlobalLock(block));
+                ReadFolderDragBlock(bytes, GlobalSize(block), carried);
+                GlobalUnlock(block);
+            }
+        return vx::DropOn(view, source, 0, shelf);
+    });
+    NMTREEVIEW nm{};
+    nm.hdr.hwndFrom = Tree().GetSafeHwnd();
+    nm.hdr.idFrom = AFX_IDW_PANE_FIRST;
+    nm.hdr.code = TVN_BEGINDRAG;
+    nm.itemNew.mask = TVIF_HANDLE | TVIF_PARAM;
+    nm.itemNew.hItem = dragged.m_hItem;
+    nm.itemNew.lParam = LPARAM(Tree().GetItemData(dragged.m_hItem));
+    view->SendMessage(WM_NOTIFY, AFX_IDW_PANE_FIRST, LPARAM(&nm));
+    vx::SetDragDropHandler(nullptr);
+    EXPECT_EQ(U(carried), u"~UnclassifiedFolder\\Bolt");
+    EXPECT_EQ(allowed, DWORD(DROPEFFECT_COPY | DROPEFFECT_MOVE | DROPEFFECT_LINK));
+    EXPECT_EQ(ChildTexts(view->UnclassifiedItem()), (std::vector<std::u16string>{u"Polc"}));
+    EXPECT_EQ(ChildTexts(view->FindItemByPath(u"~UnclassifiedFolder\\Polc")), (std::vector<std::u16string>{u"Bolt"}));
+    EXPECT_EQ(U(doc->GetFolderPath(doc->UnclassifiedRoot().children[0]->children[0])), u"~UnclassifiedFolder\\Polc\\Bolt");
+
+    // The fixed folders are not dragged.
+    bool started = false;
+    vx::SetDragDropHandler([&](COleDataSource&, DWORD) -> DROPEFFECT {
+        started = true;
+        return DROPEFFECT_NONE;
+    });
+    nm.itemNew.hItem = view->UnclassifiedItem().m_hItem;
+    nm.itemNew.lParam = LPARAM(&doc->UnclassifiedRoot());
+    view->SendMessage(WM_NOTIFY, AFX_IDW_PANE_FIRST, LPARAM(&nm));
+    vx::SetDragDropHandler(nullptr);
+    EXPECT_FALSE(started);
+}
