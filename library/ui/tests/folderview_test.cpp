@@ -4,6 +4,7 @@
 
 #include "vx/libtransfer/transfer.h"
 #include "vx/ui/clipboard.h"
+#include "vx/ui/cmdui.h"
 #include "vx/ui/menu.h"
 #include "vx/ui/res.h"
 
@@ -528,4 +529,51 @@ TEST_F(FolderViewTest, AFolderDraggedOutOfTheTreeCarriesItsPathAndMovesOnce)
     view->SendMessage(WM_NOTIFY, AFX_IDW_PANE_FIRST, LPARAM(&nm));
     vx::SetDragDropHandler(nullptr);
     EXPECT_FALSE(started);
+}
+
+namespace {
+
+struct EnableProbe : CCmdUI {
+    BOOL enabled = -1;
+    void Enable(BOOL on) override { enabled = on; }
+};
+
+} // namespace
+
+TEST_F(FolderViewTest, PasteIsOfferedOnlyWhereEveryLibraryFileMayGo)
+{
+    Open();
+    ASSERT_TRUE(NewFolder(&doc->UnclassifiedRoot(), u"Bolt"));
+    ASSERT_TRUE(NewFolder(&doc->PrinterSet(0).config, u"Sablonok"));
+    ASSERT_TRUE(NewFolder(&doc->PrinterSet(0).backup, u"hetfo"));
+    const CString lbx = File("e.lbx");
+    const CString tq3 = File("f.tq3");
+    doc->ImportFileRecord(lbx, ct::kUnclassifiedName);
+    doc->CloseLibrary();
+    doc.reset();
+    ASSERT_NO_FATAL_FAILURE(Show());
+    const CString config = CString(ct::kConfigPrefix) + u"Vellix VX-500";
+    const CString backup = CString(ct::kBackupPrefix) + u"Vellix VX-500";
+    auto offer = [&](const std::vector<CString>& entries) {
+        COleDataSource source;
+        AddEntries(source, doc->GetFileClipFormat(), entries);
+        ASSERT_TRUE(source.SetClipboard());
+    };
+    auto enabledAt = [&](const CString& path) {
+        view->SelectFolderByPath(path);
+        EnableProbe probe;
+        probe.m_nID = 57637;
+        view->OnUpdatePaste(&probe);
+        return probe.enabled == TRUE;
+    };
+    offer({CString(ct::kUnclassifiedName) + u"\\e.lbx|" + lbx});
+    EXPECT_FALSE(enabledAt(ct::kUnclassifiedName)) << "the files' own folder";
+    EXPECT_TRUE(enabledAt(u"~UnclassifiedFolder\\Bolt"));
+    EXPECT_TRUE(enabledAt(config + u"\\Sablonok"));
+    EXPECT_FALSE(enabledAt(ct::kDeletedName));
+    EXPECT_FALSE(enabledAt(backup)) << "a backup folder itself";
+    EXPECT_FALSE(enabledAt(backup + u"\\hetfo")) << "only transfer files of the same printer";
+    offer({config + u"\\f.tq3|" + tq3});
+    EXPECT_FALSE(enabledAt(u"~UnclassifiedFolder\\Bolt")) << "from the transfer side to the library side";
+    EXPECT_FALSE(enabledAt(backup + u"\\hetfo")) << "from settings into a backup folder";
 }
