@@ -254,8 +254,6 @@ bool CFolderView::BuildTree()
     const CTreeItemRef top(nullptr, &m_tree);
     m_itemLibrary = top.InsertChildLast(vx::LoadStringOrEmpty(kIdsLibraryRoot), kImgLibrary);
     m_tree.SetItemData(m_itemLibrary.m_hItem, DWORD_PTR(&doc->LibraryRoot()));
-    // The library root's own folders, sorted, below the fixed ones.
-    AddSubfolders(m_itemLibrary, &doc->LibraryRoot());
     m_itemUnclassified = m_itemLibrary.InsertChildFirst(vx::LoadStringOrEmpty(kIdsUnclassified), kImgUnclassified);
     m_tree.SetItemData(m_itemUnclassified.m_hItem, DWORD_PTR(&doc->UnclassifiedRoot()));
     AddSubfolders(m_itemUnclassified, &doc->UnclassifiedRoot());
@@ -528,6 +526,11 @@ BOOL CFolderView::RefreshTree(BOOL bRebuild)
     }
     // A selection that went with its group (or the rebuild) is made again, told as a change,
     // so the file list shows the folder now selected.
+    TVITEM probe{};
+    probe.mask = TVIF_HANDLE;
+    probe.hItem = m_itemSelected.m_hItem;
+    if (m_itemSelected.IsNull() || !m_tree.GetItem(&probe))
+        m_itemSelected = m_itemUnclassified;
     const CTreeItemRef caret = m_tree.GetSelectedItem();
     if (!m_itemSelected.IsNull() && caret != m_itemSelected) {
         const CTreeItemRef target = m_itemSelected;
