@@ -552,7 +552,9 @@ CString BackupPrinterFiles(CShelverDoc& doc, const std::vector<TransferFileItem>
     doc.UpdateAllViews(nullptr);
     FolderNode* folder = nullptr;
     if (CFolderView* view = GetFolderView()) {
-        folder = view->NewBackupFolder(now);
+        DATE when = 0;
+        SystemTimeToVariantTime(&now, &when);
+        folder = view->NewBackupFolder(when);
     } else if (FolderNode* backup = doc.FindBackupFolder()) {
         CString name;
         name.Format(u"%04d-%02d-%02d %02d.%02d.%02d", int(now.wYear), int(now.wMonth), int(now.wDay), int(now.wHour),

@@ -16,8 +16,6 @@ void CShelverView::SelectItem(int) {}
 int CShelverView::SelectItemByPath(const CString&, BOOL) { return -1; }
 void CShelverView::EnsureItemVisible(int) {}
 
-void CFolderView::SetSelectedFolderData(FolderNode*) {}
-void CFolderView::EmptyDeletedContents() {}
 
 void ShowFindDialog(CWnd*) {}
 void DestroyFindDialog() {}

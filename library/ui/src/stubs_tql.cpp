@@ -4,10 +4,6 @@
 #include "vx/contents/shelverlinks.h"
 #include "vx/ui/msgbox.h"
 
-FolderNode* CFolderView::NewBackupFolder(const SYSTEMTIME&)
-{
-    return nullptr;
-}
 
 void CShelverView::SelectItemByPath(const CString&) {}
 BOOL CShelverView::IsPrinterContents() const

@@ -739,6 +739,7 @@ QWidget* CTreeCtrl::CreateWidget(const CREATESTRUCT& cs, QWidget* parentWidget)
         SendNotify(hdr, NM_DBLCLK);
     });
     m_live.clear();
+    InstallInput(t);
     return t;
 }
 
@@ -857,7 +858,7 @@ void CTreeCtrl::FillItem(HTREEITEM h, TVITEMW& item, UINT mask) const
         item.cChildren = i->childCount() ? 1 : i->data(0, kChildrenRole).toInt();
     if (mask & TVIF_STATE)
         item.state = ((h == m_hSelected) ? TVIS_SELECTED : 0) | (i->isExpanded() ? TVIS_EXPANDED : 0) |
-                     (i->font(0).bold() ? TVIS_BOLD : 0);
+                     (i->font(0).bold() ? TVIS_BOLD : 0) | ((h == m_hDropHilite) ? TVIS_DROPHILITED : 0);
 }
 
 BOOL CTreeCtrl::Select(HTREEITEM hItem, UINT action)
@@ -913,11 +914,15 @@ LRESULT CTreeCtrl::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
     auto* t = qobject_cast<QTreeWidget*>(m_pWidget);
     if (message == WM_NCDESTROY) {
+        if (auto* tw = qobject_cast<QTreeWidget*>(m_pWidget))
+            RemoveInput(tw);
         m_live.clear();
         m_hSelected = nullptr;
     }
     if (!t)
         return CWnd::DefWindowProc(message, wParam, lParam);
+    if (LRESULT r = 0; EditProc(message, wParam, lParam, &r))
+        return r;
     switch (message) {
     case TVM_SETIMAGELIST: {
         if (wParam != WPARAM(TVSIL_NORMAL) && wParam != WPARAM(TVSIL_STATE))

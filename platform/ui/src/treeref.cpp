@@ -21,3 +21,40 @@ CTreeItemRef CTreeItemRef::InsertChild(const CString& text, int image, HTREEITEM
     }
     return m_pTree->InsertItemRef(&insert);
 }
+
+CTreeItemRef CTreeItemRef::InsertItem(const TVINSERTSTRUCT& insert) const
+{
+    return m_pTree ? m_pTree->InsertItemRef(&insert) : CTreeItemRef();
+}
+
+CTreeItemRef CTreeItemRef::GetNextItem(UINT code) const
+{
+    if (!m_pTree || (!m_hItem && code != TVGN_ROOT && code != TVGN_CARET && code != TVGN_DROPHILITE))
+        return CTreeItemRef(nullptr, m_pTree);
+    return CTreeItemRef(m_pTree->GetNextItem(m_hItem, code), m_pTree);
+}
+
+CTreeItemRef CTreeItemRef::GetCaretItem() const
+{
+    return m_pTree ? m_pTree->GetSelectedItem() : CTreeItemRef();
+}
+
+CTreeItemRef CTreeItemRef::GetRootItem() const
+{
+    return m_pTree ? m_pTree->GetRootItem() : CTreeItemRef();
+}
+
+CString CTreeItemRef::GetText() const
+{
+    return m_pTree && m_hItem ? m_pTree->GetItemText(m_hItem) : CString();
+}
+
+DWORD_PTR CTreeItemRef::GetData() const
+{
+    return m_pTree && m_hItem ? m_pTree->GetItemData(m_hItem) : 0;
+}
+
+CTreeItemRef CTreeItemRef::HitTest(CPoint point) const
+{
+    return m_pTree ? CTreeItemRef(m_pTree->HitTest(point), m_pTree) : CTreeItemRef();
+}

@@ -82,4 +82,18 @@ public:
     // or -1.
     int SelectItemByPath(const CString& path, BOOL bKeepOthers);
     void EnsureItemVisible(int index);
+    // Used by the folder tree.
+    // The folder path of the first selected record ("~FindFolder" lists records of many
+    // folders); empty when nothing is selected.
+    CString GetFirstSelectedFolderPath() const;
+    // The file path of item n, and the item's selection; the last selected item scrolled into
+    // view.
+    CString GetItemPath(int n) const;
+    void SelectItemFocused(int n);
+    void EnsureLastSelectedVisible();
+    // The file list's clipboard mode: true when the library's files on the clipboard were
+    // copied, false when cut.
+    bool IsClipboardCopy() const;
+    // The selected records' file paths and folder ids, in the list's order.
+    void GetSelectedRecords(std::vector<CString>& filePaths, std::vector<int>& folderIds) const;
 };

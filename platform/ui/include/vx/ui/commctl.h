@@ -249,6 +249,28 @@ constexpr UINT TVN_SELCHANGEDW = TVN_FIRST - 51;
 constexpr UINT TVN_ITEMEXPANDINGW = TVN_FIRST - 54;
 constexpr UINT TVN_ITEMEXPANDEDW = TVN_FIRST - 55;
 constexpr UINT TVN_DELETEITEMW = TVN_FIRST - 58;
+// Label editing, hit tests, item rectangles and drags (src/treeedit.cpp).
+constexpr UINT TVIS_DROPHILITED = 0x0008;
+constexpr UINT TVM_GETITEMRECT = TV_FIRST + 4;
+constexpr UINT TVM_GETEDITCONTROL = TV_FIRST + 15;
+constexpr UINT TVM_HITTEST = TV_FIRST + 17;
+constexpr UINT TVM_ENDEDITLABELNOW = TV_FIRST + 22;
+constexpr UINT TVM_EDITLABELW = TV_FIRST + 65;
+constexpr UINT TVHT_NOWHERE = 0x0001;
+constexpr UINT TVHT_ONITEMICON = 0x0002;
+constexpr UINT TVHT_ONITEMLABEL = 0x0004;
+constexpr UINT TVHT_ONITEM = TVHT_ONITEMICON | TVHT_ONITEMLABEL;
+constexpr UINT TVHT_ONITEMINDENT = 0x0008;
+constexpr UINT TVHT_ONITEMRIGHT = 0x0020;
+constexpr UINT TVN_KEYDOWN = TVN_FIRST - 12;
+constexpr UINT TVN_BEGINDRAGW = TVN_FIRST - 56;
+constexpr UINT TVN_BEGINRDRAGW = TVN_FIRST - 57;
+constexpr UINT TVN_BEGINLABELEDITW = TVN_FIRST - 59;
+constexpr UINT TVN_ENDLABELEDITW = TVN_FIRST - 60;
+constexpr UINT TVN_BEGINDRAG = TVN_BEGINDRAGW;
+constexpr UINT TVN_BEGINRDRAG = TVN_BEGINRDRAGW;
+constexpr UINT TVN_BEGINLABELEDIT = TVN_BEGINLABELEDITW;
+constexpr UINT TVN_ENDLABELEDIT = TVN_ENDLABELEDITW;
 constexpr UINT TVN_SELCHANGING = TVN_SELCHANGINGW;
 constexpr UINT TVN_SELCHANGED = TVN_SELCHANGEDW;
 constexpr UINT TVN_ITEMEXPANDING = TVN_ITEMEXPANDINGW;
@@ -283,6 +305,24 @@ struct NMTREEVIEWW {
 };
 using NMTREEVIEW = NMTREEVIEWW;
 using LPNMTREEVIEW = NMTREEVIEWW*;
+// TVN_BEGINLABELEDIT (non-zero answer: no editing) and TVN_ENDLABELEDIT (item.pszText null
+// when cancelled; non-zero answer: the item takes the text).
+struct NMTVDISPINFOW {
+    NMHDR hdr;
+    TVITEMW item;
+};
+using NMTVDISPINFO = NMTVDISPINFOW;
+// TVN_KEYDOWN: a key pressed while the tree has the focus, before the tree handles it.
+struct NMTVKEYDOWN {
+    NMHDR hdr;
+    WORD wVKey;
+    UINT flags;
+};
+struct TVHITTESTINFO {
+    POINT pt; // client coordinates of the control
+    UINT flags;
+    HTREEITEM hItem;
+};
 
 // ---- tab strip ------------------------------------------------------------------------------------
 
@@ -414,6 +454,7 @@ protected:
     void ApplyText(const CString&) override {}
 };
 class ListLabelEditFilter;
+class TreeInputFilter;
 } // namespace vx
 
 class CListCtrl : public vx::CommonControlWnd {
@@ -550,13 +591,48 @@ public:
     CImageList* GetImageList(int nImageListType) const;
     BOOL GetItemImage(HTREEITEM hItem, int& nImage, int& nSelectedImage) const;
     BOOL SetItemImage(HTREEITEM hItem, int nImage, int nSelectedImage);
+    // Label editing (TVS_EDITLABELS): an edit over the item's text; Enter or losing the focus
+    // ends it, Escape cancels. Null when the parent refused or the item does not exist.
+    CEdit* EditLabel(HTREEITEM hItem);
+    // The edit while a label is edited, else null.
+    CEdit* GetEditControl() const;
+    BOOL EndEditLabelNow(BOOL fCancel) { return SendMessage(TVM_ENDEDITLABELNOW, WPARAM(fCancel)) != 0; }
+    // The item at a client point (null when none); pFlags gets the TVHT_ flags.
+    HTREEITEM HitTest(CPoint pt, UINT* pFlags = nullptr) const;
+    HTREEITEM HitTest(TVHITTESTINFO* pHitTestInfo) const
+    {
+        return reinterpret_cast<HTREEITEM>(Send(TVM_HITTEST, 0, LPARAM(pHitTestInfo)));
+    }
+    // The item's row (bTextOnly: its text) in client coordinates; FALSE when it is not shown.
+    BOOL GetItemRect(HTREEITEM hItem, LPRECT lpRect, BOOL bTextOnly) const;
+    // The drop highlight (one item or none).
+    BOOL SelectDropTarget(HTREEITEM hItem) { return SendMessage(TVM_SELECTITEM, TVGN_DROPHILITE, LPARAM(hItem)) != 0; }
+    HTREEITEM GetDropHilightItem() const { return GetNextItem(nullptr, TVGN_DROPHILITE); }
+    // Sorts the item's children by text (bRecurse: all levels below).
+    BOOL SortChildren(HTREEITEM hItem, BOOL bRecurse = FALSE)
+    {
+        return SendMessage(TVM_SORTCHILDREN, WPARAM(bRecurse), LPARAM(hItem)) != 0;
+    }
     LRESULT DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+    // Keys pressed in the tree are told to the parent first (TVN_KEYDOWN).
+    BOOL PreTranslateMessage(MSG* pMsg) override;
 
 protected:
     QWidget* CreateWidget(const CREATESTRUCT& cs, QWidget* parentWidget) override;
 
 private:
+    friend class vx::TreeInputFilter;
     LRESULT Send(UINT m, WPARAM w = 0, LPARAM l = 0) const { return const_cast<CTreeCtrl*>(this)->SendMessage(m, w, l); }
+    // treeedit.cpp: label editing, hit tests, rectangles, drop highlight, drags and right clicks.
+    void InstallInput(QTreeWidget* t);
+    // Takes the input filters off before the control goes (its widgets may outlive it).
+    void RemoveInput(QTreeWidget* t);
+    bool EditProc(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result);
+    void EndLabelEdit(bool cancel);
+    void ShowDropHilite(HTREEITEM h, bool on);
+    std::unique_ptr<CEdit> m_pLabelEdit;
+    HTREEITEM m_hEditItem = nullptr;
+    HTREEITEM m_hDropHilite = nullptr;
     // Changes the selection with TVN_SELCHANGING (which may refuse) and TVN_SELCHANGED.
     BOOL Select(HTREEITEM hItem, UINT action);
     void FillItem(HTREEITEM h, TVITEMW& item, UINT mask) const;

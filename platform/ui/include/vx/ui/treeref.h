@@ -24,6 +24,29 @@ public:
     CTreeItemRef GetParent() const;
     // A child after the item's last child.
     CTreeItemRef AddChild(const CString& text, int image = -1) const;
+    // From a full insertion record (its parent and position as given).
+    CTreeItemRef InsertItem(const TVINSERTSTRUCT& insert) const;
+    CTreeItemRef InsertChildFirst(const CString& text, int image = -1) const { return InsertChild(text, image, TVI_FIRST); }
+    CTreeItemRef InsertChildLast(const CString& text, int image = -1) const { return InsertChild(text, image, TVI_LAST); }
+    CTreeItemRef InsertChildAfter(const CString& text, const CTreeItemRef& sibling, int image = -1) const
+    {
+        return InsertChild(text, image, sibling.m_hItem ? sibling.m_hItem : TVI_LAST);
+    }
+    // The item in the relation (TVGN_NEXT, TVGN_PREVIOUS, TVGN_CHILD ...) to this one.
+    CTreeItemRef GetNextItem(UINT code) const;
+    CTreeItemRef GetChild() const { return GetNextItem(TVGN_CHILD); }
+    CTreeItemRef GetNextSibling() const { return GetNextItem(TVGN_NEXT); }
+    CTreeItemRef GetPrevSibling() const { return GetNextItem(TVGN_PREVIOUS); }
+    // The tree's selected item and its first top-level item.
+    CTreeItemRef GetCaretItem() const;
+    CTreeItemRef GetRootItem() const;
+    CString GetText() const;
+    DWORD_PTR GetData() const;
+    // The item under a client point of the tree.
+    CTreeItemRef HitTest(CPoint point) const;
+    bool IsNull() const { return !m_hItem || !m_pTree; }
+    bool operator==(const CTreeItemRef& other) const { return m_hItem == other.m_hItem && m_pTree == other.m_pTree; }
+    bool operator!=(const CTreeItemRef& other) const { return !(*this == other); }
 
     HTREEITEM m_hItem = nullptr;
     CTreeCtrlEx* m_pTree = nullptr;
