@@ -1,6 +1,7 @@
 // The frame's commands whose work lives with other windows: the options sheet, the about box,
 // library packages, printer backup and message files.
 #include "vx/archive/aboutdlg.h"
+#include "vx/archive/finddlg.h"
 #include "vx/archive/folderview.h"
 #include "vx/archive/mainfrm.h"
 #include "vx/archive/msgfile.h"
@@ -9,8 +10,40 @@
 #include "vx/archive/shelverapp.h"
 #include "vx/ui/cmdui.h"
 
+#include <memory>
+
 namespace {
 constexpr UINT IDS_OPTIONS_CAPTION = 10408;
+constexpr UINT IDD_FIND = 131;
+
+// The search dialog: made once, modeless, brought to the front on later requests.
+std::unique_ptr<CFindDlg>& FindDialog()
+{
+    static std::unique_ptr<CFindDlg> dlg;
+    return dlg;
+}
+} // namespace
+
+void ShowFindDialog(CWnd* pOwner)
+{
+    std::unique_ptr<CFindDlg>& dlg = FindDialog();
+    if (!dlg || !dlg->GetSafeHwnd()) {
+        dlg = std::make_unique<CFindDlg>(pOwner);
+        if (!dlg->Create(IDD_FIND, pOwner)) {
+            dlg.reset();
+            return;
+        }
+    }
+    dlg->ShowWindow(SW_SHOW);
+    dlg->SetFocus();
+}
+
+void DestroyFindDialog()
+{
+    std::unique_ptr<CFindDlg>& dlg = FindDialog();
+    if (dlg && dlg->GetSafeHwnd())
+        dlg->DestroyWindow();
+    dlg.reset();
 }
 
 BOOL RunOptionsSheet(CWnd* pOwner, CString& baseFolder, CString& contentsFolder)

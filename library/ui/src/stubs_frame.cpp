@@ -17,5 +17,3 @@ int CShelverView::SelectItemByPath(const CString&, BOOL) { return -1; }
 void CShelverView::EnsureItemVisible(int) {}
 
 
-void ShowFindDialog(CWnd*) {}
-void DestroyFindDialog() {}
