@@ -45,4 +45,12 @@ protected:
     CString m_strPath;
     BOOL m_bHasAddress = FALSE;
     int m_bRequestDone = 0;
+
+public:
+    // Used by send.
+    int GetItemCount() const;
+    BOOL IsItemSelected(int n) const;
+    CString GetItemName(int n) const;
+    CString GetItemPath(int n) const;
+    int GetItemKeyIndex(int n) const;
 };
