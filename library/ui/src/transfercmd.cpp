@@ -170,17 +170,8 @@ private:
     {
         const CString ext = LowerExtension(item.path);
         if (m_source.kind == vx::contents::kKindPrinterBackup) {
-            if (ext != u".tq3")
-                return true;
-            const CString name = FreeTransferName(m_work, item.name, m_ext);
-            if (!m_network) {
-                CopyForTransfer(item.path, name, false);
-            } else if (!ConvertToPackage(item.path, name, item.key, false, true)) {
-                ReportConverterError(name);
-                RemoveFile(name);
-                return true;
-            }
-            CheckAndAppend(item, name);
+            if (ext == u".tq3")
+                MakeTransfer(item, item.path, true, !m_network);
             return true;
         }
 
@@ -222,17 +213,8 @@ private:
             }
         }
 
-        const CString name = FreeTransferName(m_work, item.name, m_ext);
         if (ext == u".tq3") {
-            if (!m_network) {
-                if (!CopyForTransfer(item.path, name, false))
-                    return true;
-            } else if (!ConvertToPackage(item.path, name, item.key, false, true)) {
-                ReportConverterError(name);
-                RemoveFile(name);
-                return true;
-            }
-            CheckAndAppend(item, name);
+            MakeTransfer(item, item.path, true, true);
             return true;
         }
 
@@ -252,19 +234,54 @@ private:
                 tdx.WriteTemplate(u"DatabaseFile", databaseAttached ? databaseTitle + u".csv" : CString());
             vx::contents::CMyIniFile::FlushIniFile();
         }
-        const int ok = m_network ? ConvertToPackage(convert, name, item.key, false, true)
-                                 : ConvertByExtension(convert, name, item.key);
+        MakeTransfer(item, convert, false, true);
         RemoveFile(exported);
-        if (!ok) {
-            ReportConverterError(name);
-            RemoveFile(name);
-            return true;
-        }
-        CheckAndAppend(item, name);
         return true;
     }
 
-    // Steps of a template's database: false when the item is to be skipped.
+    // The item's transfer file from a ready .tq3 file (copied) or a conversion. Key check and
+    // re-stamp act on the .tq3 file; over the network it is then made into a package, so the
+    // library's own .tq3 files stay as they are. False when the item was skipped.
+    bool MakeTransfer(const TransferItem& item, const CString& source, bool ready, bool checkCopy)
+    {
+        const CString name = FreeTransferName(m_work, item.name, m_ext);
+        const CString tq3 = m_network ? FreeTransferName(m_work, u"~" + item.name, u"tq3") : name;
+        if (ready) {
+            // A copy that failed shows as a file exception in the key check (backup folders).
+            if (!CopyForTransfer(source, tq3, false) && checkCopy) {
+                RemoveFile(tq3);
+                return false;
+            }
+        } else if (!ConvertByExtension(source, tq3, item.key)) {
+            ReportConverterError(name);
+            RemoveFile(tq3);
+            return false;
+        }
+        if (!CheckAndRestamp(item, tq3)) {
+            RemoveFile(tq3);
+            return false;
+        }
+        if (!Package(tq3, name, item.key))
+            return false;
+        GetTransferList().push_back(name);
+        return true;
+    }
+
+    // Over the network the .tq3 file becomes the package name; locally it is that file.
+    bool Package(const CString& tq3, const CString& name, WORD key)
+    {
+        if (!m_network)
+            return true;
+        const int ok = ConvertToPackage(tq3, name, key, false, false);
+        RemoveFile(tq3);
+        if (!ok) {
+            ReportConverterError(name);
+            RemoveFile(name);
+        }
+        return ok != 0;
+    }
+
+    // A template's database: false when the item is to be skipped.
     bool AttachDatabase(const TransferItem& item, const CString& templatePath, const CString& value, bool exported,
                         bool& attached, CString& title)
     {
@@ -287,24 +304,29 @@ private:
             path = copy;
         }
         const CString name = FreeTransferName(m_work, base, m_ext);
-        const int ok = m_network ? ConvertToPackage(path, name, 0, false, true) : ConvertByExtension(path, name, item.key);
-        if (!ok) {
+        const CString tq3 = m_network ? FreeTransferName(m_work, u"~" + base, u"tq3") : name;
+        if (!ConvertByExtension(path, tq3, m_network ? 0 : item.key)) {
             ReportConverterError(name);
-            RemoveFile(name);
+            RemoveFile(tq3);
             return false;
         }
-        CTq3File file(name, CFile::modeReadWrite | CFile::typeBinary);
-        file.SetKeyNumber(0);
-        file.WriteHeader();
-        title = CString(vx::FromAnsi(file.Title()).c_str());
-        file.Close();
+        {
+            CTq3File file(tq3, CFile::modeReadWrite | CFile::typeBinary);
+            file.SetKeyNumber(0);
+            file.WriteHeader();
+            title = CString(vx::FromAnsi(file.Title()).c_str());
+            file.Close();
+        }
+        if (!Package(tq3, name, 0))
+            return false;
         GetTransferList().push_back(name);
         attached = true;
         return true;
     }
 
-    // The key check and re-stamp of a transfer file made for the item.
-    void CheckAndAppend(const TransferItem& item, const CString& name)
+    // The key check and re-stamp of a transfer file made for the item: false when it must
+    // not go (a kind that needs a key and an item on none).
+    bool CheckAndRestamp(const TransferItem& item, const CString& name)
     {
         CString title;
         bool differs = false;
@@ -320,8 +342,7 @@ private:
             CString text;
             text.Format(u"%s\n<%s>", vx::LoadStringOrEmpty(kIdsNoKeyNumber).GetString(), title.GetString());
             RtlMessageBox(text, MB_OK);
-            RemoveFile(name);
-            return;
+            return false;
         }
         if (m_source.editableTq3 || differs) {
             CTq3File file(name, CFile::modeReadWrite | CFile::typeBinary);
@@ -332,7 +353,7 @@ private:
             file.WriteHeader();
             file.Close();
         }
-        GetTransferList().push_back(name);
+        return true;
     }
 
     void CleanUp()
