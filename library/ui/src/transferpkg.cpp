@@ -233,6 +233,9 @@ void RunSavePackageCommand(const TransferSource& source)
     CString defExt = u"tqz";
     CString filter;
     const bool qpkPossible = CanMakePackage(source, true);
+    // Neither kind can be written here: no save dialog that would write nothing.
+    if (!qpkPossible && !zip)
+        return;
     if (qpkPossible) {
         filter = vx::LoadStringOrEmpty(kIdsPackageFilterQpk);
         if (zip)
