@@ -1,6 +1,8 @@
 // Command 10100 against the real converter and the fake printer behind the private spooler.
 #include "transfer_fixture.h"
 
+#include "vx/ui/commdlg.h"
+
 namespace {
 
 using namespace vx::sendtest;
@@ -146,26 +148,36 @@ TEST_F(TransferCommandLocal, EditableTitlesTakeTheItemNameCutTo15Bytes)
     EXPECT_EQ(std::string(files[0].header.data() + 32, 16), std::string("Twenty characte\0", 16));
 }
 
+TEST_F(TransferCommand, WithoutAUsablePrinterASettingsFolderIsSavedAsAPackage)
+{
+    vx::ScriptCommonDialogs({{IDCANCEL, {}}});
+    RunTransferCommand(Settings({Item("logo.bmp", "Logo", 2)}));
+    const auto calls = vx::CommonDialogRecord();
+    vx::ScriptCommonDialogs({}, false);
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(U(calls[0].kind), "save");
+    EXPECT_TRUE(Boxes().empty());
+}
+
 TEST_F(TransferCommand, ACancelledConfirmationOrAFolderOfNoPrinterEndsTheCommand)
 {
+    TransferSource none = Settings({Item("logo.bmp", "Logo", 2)});
+    none.kind = 0;
     vx::ScriptMessageBoxes({IDCANCEL});
-    RunTransferCommand(Settings({Item("logo.bmp", "Logo", 2)}));
+    RunTransferCommand(none);
     EXPECT_EQ(Boxes(), Names{Text(kIdpTransferConfirm)});
 
     vx::ScriptMessageBoxes({}, false);
     vx::ScriptMessageBoxes({IDOK, IDOK});
-    TransferSource none = Settings({Item("logo.bmp", "Logo", 2)});
-    none.kind = 0;
     RunTransferCommand(none);
     EXPECT_EQ(Boxes(), (Names{Text(kIdpTransferConfirm), Text(kIdpNotPrinterFolder)}));
 
-    // A printer folder whose model no usable printer has.
+    // A backup folder whose model no usable printer has.
     vx::ScriptMessageBoxes({}, false);
     vx::ScriptMessageBoxes({IDOK, IDOK});
     TransferSource other = Settings({Item("logo.bmp", "Logo", 2)});
     other.kind = 8;
     other.driverName = u"No Such Driver";
-    other.printerId = 0x1234;
     RunTransferCommand(other);
     EXPECT_EQ(Boxes(), (Names{Text(kIdpTransferConfirm), Text(vx::xfer::kIdsNoAnswer)}));
 }
