@@ -106,14 +106,6 @@ NameMap MakeNameMap(const std::vector<TransferItem>& items)
     return map;
 }
 
-} // namespace vx::send
-
-using namespace vx::send;
-
-namespace {
-
-PrinterChooser g_chooser;
-
 // The title field of a header (bytes 32-47) holding the item's name, at most 15 bytes, never
 // ending in half a double-byte character.
 void PutHeaderTitle(BYTE* header, const CString& name)
@@ -122,6 +114,45 @@ void PutHeaderTitle(BYTE* header, const CString& name)
     const std::string ansi = vx::contents::CutAnsiBytes(vx::ToAnsi(name.View()), 15, true);
     std::memcpy(header + 32, ansi.data(), ansi.size());
 }
+
+bool CheckTransferKey(const CString& path, const TransferItem& item, bool withTitle, bool editableTitle)
+{
+    CString title;
+    bool differs = false;
+    WORD kind = 0;
+    {
+        CTq3File file(path, CFile::modeRead | CFile::typeBinary);
+        title = CString(vx::FromAnsi(file.Title()).c_str());
+        differs = file.KeyNumber() != item.key;
+        kind = GetTq3Kind(file);
+        file.Close();
+    }
+    if (item.key == 0 && CnvGetKeyInfo(kind)) {
+        CString text = vx::LoadStringOrEmpty(kIdsNoKeyNumber);
+        if (withTitle)
+            text += u"\n<" + title + u">";
+        RtlMessageBox(text, MB_OK);
+        return false;
+    }
+    if (editableTitle || differs) {
+        CTq3File file(path, CFile::modeReadWrite | CFile::typeBinary);
+        if (editableTitle)
+            PutHeaderTitle(file.Header(), item.name);
+        if (differs)
+            file.SetKeyNumber(item.key);
+        file.WriteHeader();
+        file.Close();
+    }
+    return true;
+}
+
+} // namespace vx::send
+
+using namespace vx::send;
+
+namespace {
+
+PrinterChooser g_chooser;
 
 // One run of command 10100, from the printer choice to the clean-up.
 class TransferRun {
@@ -257,7 +288,7 @@ private:
             RemoveFile(tq3);
             return false;
         }
-        if (!CheckAndRestamp(item, tq3)) {
+        if (!CheckTransferKey(tq3, item, true, m_source.editableTq3)) {
             RemoveFile(tq3);
             return false;
         }
@@ -321,38 +352,6 @@ private:
             return false;
         GetTransferList().push_back(name);
         attached = true;
-        return true;
-    }
-
-    // The key check and re-stamp of a transfer file made for the item: false when it must
-    // not go (a kind that needs a key and an item on none).
-    bool CheckAndRestamp(const TransferItem& item, const CString& name)
-    {
-        CString title;
-        bool differs = false;
-        WORD kind = 0;
-        {
-            CTq3File file(name, CFile::modeRead | CFile::typeBinary);
-            title = CString(vx::FromAnsi(file.Title()).c_str());
-            differs = file.KeyNumber() != item.key;
-            kind = GetTq3Kind(file);
-            file.Close();
-        }
-        if (item.key == 0 && CnvGetKeyInfo(kind)) {
-            CString text;
-            text.Format(u"%s\n<%s>", vx::LoadStringOrEmpty(kIdsNoKeyNumber).GetString(), title.GetString());
-            RtlMessageBox(text, MB_OK);
-            return false;
-        }
-        if (m_source.editableTq3 || differs) {
-            CTq3File file(name, CFile::modeReadWrite | CFile::typeBinary);
-            if (m_source.editableTq3)
-                PutHeaderTitle(file.Header(), item.name);
-            if (differs)
-                file.SetKeyNumber(item.key);
-            file.WriteHeader();
-            file.Close();
-        }
         return true;
     }
 

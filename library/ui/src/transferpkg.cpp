@@ -160,26 +160,8 @@ private:
             RemoveFile(exported);
         }
 
-        CString title;
-        bool differs = false;
-        WORD kind = 0;
-        {
-            CTq3File file(name, CFile::modeRead | CFile::typeBinary);
-            title = CString(vx::FromAnsi(file.Title()).c_str());
-            differs = file.KeyNumber() != item.key;
-            kind = GetTq3Kind(file);
-            file.Close();
-        }
-        if (item.key == 0 && CnvGetKeyInfo(kind)) {
-            ShowWithName(kIdsNoKeyNumber, title, m_selectedOnly);
+        if (!CheckTransferKey(name, item, m_selectedOnly, false))
             return false;
-        }
-        if (differs) {
-            CTq3File file(name, CFile::modeReadWrite | CFile::typeBinary);
-            file.SetKeyNumber(item.key);
-            file.WriteHeader();
-            file.Close();
-        }
         m_files.push_back(name);
         return true;
     }

@@ -26,6 +26,11 @@ CString FolderOf(const CString& path);
 // library template names it beside itself.
 CString DatabasePathOf(const CString& templatePath, const CString& value, bool exported);
 
+// The key check and re-stamp of a transfer file made for an item: false (the file must not go)
+// when its kind needs a key and the item is on none, with the header title in the message when
+// asked. The header takes the item's key when it differs, and its name as title when asked.
+bool CheckTransferKey(const CString& path, const TransferItem& item, bool withTitle, bool editableTitle);
+
 using NameMap = std::map<std::u16string, CString>;
 NameMap MakeNameMap(const std::vector<TransferItem>& items);
 
