@@ -48,11 +48,23 @@ void RemoveFile(const CString& path)
         DeleteFileW(path.GetString());
 }
 
+CString WorkName(const CString& name)
+{
+    CString plain = name;
+    plain.Replace(u"/", u"_");
+    plain.Replace(u"\\", u"_");
+    plain.Remove(u'\0');
+    if (plain.IsEmpty() || plain == u"." || plain == u"..")
+        plain = u"_";
+    return plain;
+}
+
 CString FreeTransferName(const CString& folder, const CString& name, const CString& ext)
 {
     CString tildes;
+    const CString plain = WorkName(name);
     for (;;) {
-        const CString path = folder + u"/" + tildes + name + u"." + ext;
+        const CString path = folder + u"/" + tildes + plain + u"." + ext;
         if (!FileThere(path))
             return path;
         tildes += u'~';
@@ -220,7 +232,7 @@ private:
                 if (!m_editor)
                     return false;
             }
-            const CString destination = m_work + u"/" + item.name + u".tdx";
+            const CString destination = m_work + u"/" + WorkName(item.name) + u".tdx";
             if (!ExportLabelThroughEditor(item.path, m_printer, destination, m_editor)) {
                 CString text;
                 text.Format(u"%s\n<%s>", vx::LoadStringOrEmpty(kIdsNotFound).GetString(), item.name.GetString());
@@ -253,7 +265,7 @@ private:
         // work folder, every other file is converted from a copy there.
         CString convert = source;
         if (exported.IsEmpty()) {
-            convert = m_work + u"/" + item.name + ext;
+            convert = m_work + u"/" + WorkName(item.name) + ext;
             if (!CopyForTransfer(item.path, convert, true))
                 return true;
             m_copies.push_back(convert);
@@ -327,7 +339,7 @@ private:
             return true;
         const CString base = vx::contents::GetFileTitlePart(vx::contents::GetFileNamePart(path));
         // The copy goes into the work folder only, never beside the library's template.
-        const CString copy = m_work + u"/" + found->second + u".csv";
+        const CString copy = m_work + u"/" + WorkName(found->second) + u".csv";
         if (copy != path) {
             if (!CopyForTransfer(path, copy, true))
                 return false;

@@ -111,7 +111,7 @@ private:
                 if (!m_editor)
                     return false;
             }
-            exported = m_work + u"/" + item.name + u".tdx";
+            exported = m_work + u"/" + WorkName(item.name) + u".tdx";
             if (!ExportLabelThroughEditor(item.path, m_printer, exported, m_editor)) {
                 ShowWithName(kIdsNotFound, item.name, m_selectedOnly);
                 return false;
@@ -123,10 +123,10 @@ private:
                 const CString database = DatabasePathOf(exported, value, true);
                 const auto found = m_names.find(database.Str());
                 if (found != m_names.end()) {
-                    const CString copy = m_work + u"/" + found->second + u".csv";
+                    const CString copy = m_work + u"/" + WorkName(found->second) + u".csv";
                     if (!CopyForTransfer(database, copy, true))
                         return false;
-                    tdx.WriteTemplate(u"DatabaseFile", found->second + u".csv");
+                    tdx.WriteTemplate(u"DatabaseFile", WorkName(found->second) + u".csv");
                 } else {
                     tdx.WriteTemplate(u"DatabaseFile", CString());
                 }
@@ -141,7 +141,7 @@ private:
         } else {
             // A library template is titled as a copy in the work folder: its file stays as it is.
             if (exported.IsEmpty()) {
-                const CString copy = m_work + u"/" + item.name + ext;
+                const CString copy = m_work + u"/" + WorkName(item.name) + ext;
                 if (!CopyForTransfer(item.path, copy, false)) {
                     ReportConverterError(item.path);
                     return false;

@@ -10,6 +10,8 @@ namespace vx::send {
 // Extension with its dot, lower case.
 CString LowerExtension(const CString& path);
 bool IsLabelExtension(const CString& ext);
+// An item name as a plain file name of the work folder: no separator, never "." or "..".
+CString WorkName(const CString& name);
 // folder + "/" + n "~" + name + "." + ext for the first n with no file of that name.
 CString FreeTransferName(const CString& folder, const CString& name, const CString& ext);
 // The item name as a transfer name: "[" and "]" become "{" and "}".

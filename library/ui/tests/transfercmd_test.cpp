@@ -105,6 +105,17 @@ TEST_F(TransferCommandLocal, TwoItemsOfOneNameAndABackupFolder)
     EXPECT_EQ(Boxes().back(), Text(vx::xfer::kIdsTransferDone));
 }
 
+TEST_F(TransferCommandLocal, AnItemNameNeverLeadsOutOfTheWorkFolder)
+{
+    CaptureSends();
+    vx::ScriptMessageBoxes({IDOK, IDOK});
+    RunTransferCommand(Settings({Item("logo.bmp", "../../Logo", 2), Item("shelf.tdx", "..", 1)}));
+    EXPECT_EQ(sent_, (Names{".._.._Logo.tq3", "_.tq3"}));
+    EXPECT_EQ(Boxes().back(), Text(vx::xfer::kIdsTransferDone));
+    EXPECT_FALSE(fs::exists(fs::path(WorkFolder()).parent_path().parent_path() / "Logo.bmp"));
+    EXPECT_TRUE(WorkFiles().empty());
+}
+
 TEST_F(TransferCommandLocal, AnEditorWithoutAutomationSendsNothingAndLeavesNoWorkFile)
 {
     ASSERT_TRUE(ServeEditor(true));
