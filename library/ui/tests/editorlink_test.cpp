@@ -143,15 +143,15 @@ TEST_F(EditorLinkTest, LabelExportedForAPrinterOpensWithThePrinterSwitch)
     ASSERT_TRUE(ServeEditor());
     EditorRef editor = CreateEditorObject();
     ASSERT_TRUE(editor);
-    EXPECT_EQ(ExportLabelThroughEditor(u"/lib/label one.lbx", u"P1", u"/work/label one.tdx", editor), TRUE);
+    EXPECT_EQ(ExportLabelThroughEditor(u"/lib/label one.lbx", u"P1", u"/out/label one.tdx", editor), TRUE);
     EXPECT_EQ(editor_.Log(), (Log{"ShowFrame 0", "OpenDocument /lib/label one.lbx /DP1 0",
-                                  "Export 4 /work/label one.tdx 0", "Close"}));
+                                  "Export 4 /out/label one.tdx 0", "Close"}));
     editor_.ClearLog();
     editor_.failOpen.insert("/lib/b.lbx /DP1");
-    EXPECT_EQ(ExportLabelThroughEditor(u"/lib/b.lbx", u"P1", u"/work/b.tdx", editor), FALSE);
+    EXPECT_EQ(ExportLabelThroughEditor(u"/lib/b.lbx", u"P1", u"/out/b.tdx", editor), FALSE);
     EXPECT_EQ(editor_.Log(), (Log{"ShowFrame 0", "OpenDocument /lib/b.lbx /DP1 0", "Close"}));
     editor_.exportOk = false;
-    EXPECT_EQ(ExportLabelThroughEditor(u"/lib/c.lbx", u"P1", u"/work/c.tdx", editor), FALSE);
+    EXPECT_EQ(ExportLabelThroughEditor(u"/lib/c.lbx", u"P1", u"/out/c.tdx", editor), FALSE);
 }
 
 TEST_F(EditorLinkTest, PrintingRunsOpenPrintCloseInOneEditorAndSkipsALabelThatFails)
