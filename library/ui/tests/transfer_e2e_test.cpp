@@ -179,3 +179,26 @@ TEST_F(TransferCommandEndToEnd, OverALocalPortThePrinterHoldsThreeTransferFiles)
 }
 
 } // namespace
+
+namespace {
+
+using namespace vx::sendtest;
+
+TEST_F(TransferCommandEndToEnd, TheEditorDrawsALabelThumbnailThatFitsTheSizeAsked)
+{
+    // The editor starts only with a printer of the family.
+    ASSERT_TRUE(cups_.AddQueue("VxLabel", data_ + "/models/ppd/zn-sample.ppd"));
+    CEditorLink link;
+    link.SetInstalled(IsEditorInstalled());
+    std::vector<BYTE> bmp;
+    const int n = link.MakeThumbnail(W(lib_ + "/sample.lbx"), 96, 96, 0, bmp);
+    link.Disconnect();
+    ASSERT_GT(n, 0);
+    vx::Dib dib;
+    ASSERT_EQ(dib.ReadBmpFile(bmp.data(), bmp.size()), vx::DibError::None);
+    EXPECT_LE(dib.Width(), 96);
+    EXPECT_LE(std::abs(dib.Height()), 96);
+    EXPECT_TRUE(dib.Width() == 96 || std::abs(dib.Height()) == 96);
+}
+
+} // namespace
