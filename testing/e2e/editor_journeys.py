@@ -81,8 +81,11 @@ def main_window(desk, state):
 
     def large():
         for w in desk.windows(MAIN):
-            if desk.geometry(w)[2] > 800:
-                return w
+            try:
+                if desk.geometry(w)[2] > 800:
+                    return w
+            except JourneyError:
+                pass  # the splash closed between the listing and the look
         return None
     state["main"] = wait_until("the main window", large, 30)
     return state["main"]

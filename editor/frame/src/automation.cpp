@@ -1,5 +1,6 @@
 #include "vx/frame/automation.h"
 
+#include "vx/document/tdxexport.h"
 #include "vx/document/vedoc.h"
 #include "vx/ui/clipboard.h"
 
@@ -100,7 +101,13 @@ BOOL CVxAutomationDoc::Close()
 
 BOOL CVxAutomationDoc::Export(DWORD FileType, const CString& szFilePath, DWORD dpi)
 {
-    return m_pDoc->Export(FileType, szFilePath, dpi);
+    // A template written for another program names the label's database file even when the
+    // label was opened without it.
+    const bool was = vx::IsTdxAutomationRun();
+    vx::SetTdxAutomationRun(true);
+    const BOOL ok = m_pDoc->Export(FileType, szFilePath, dpi);
+    vx::SetTdxAutomationRun(was);
+    return ok;
 }
 
 BOOL CVxAutomationDoc::ImportFile(const CString& szFilePath)

@@ -26,7 +26,9 @@ namespace vx::xfer {
 
 namespace {
 
-const BYTE kPackageMark[10] = {0x1B, 0x69, 0x46, 0x49, 0x1B, 0x69, 0x46, 0x44, 0x90, 0x80};
+// ESC i F I ESC i F D and the header's mark; its length byte follows (64 or 128: the
+// converters carry a model's 64-byte header into its packages unchanged).
+const BYTE kPackageMark[9] = {0x1B, 0x69, 0x46, 0x49, 0x1B, 0x69, 0x46, 0x44, 0x90};
 
 std::string Native(const CString& path) { return vx::NativePath(path.View()); }
 
@@ -119,8 +121,9 @@ void CTq3File::SeekHeader()
         return;
     BYTE bytes[256];
     const UINT n = Read(bytes, sizeof bytes);
-    for (UINT i = 0; i + sizeof kPackageMark <= n; ++i) {
-        if (std::memcmp(bytes + i, kPackageMark, sizeof kPackageMark) == 0) {
+    for (UINT i = 0; i + sizeof kPackageMark < n; ++i) {
+        const BYTE length = bytes[i + sizeof kPackageMark];
+        if (std::memcmp(bytes + i, kPackageMark, sizeof kPackageMark) == 0 && (length == 0x80 || length == 0x40)) {
             m_headerOffset = i + 8;
             Seek(LONGLONG(m_headerOffset), begin);
             return;

@@ -96,4 +96,7 @@ public:
     bool IsClipboardCopy() const;
     // The selected records' file paths and folder ids, in the list's order.
     void GetSelectedRecords(std::vector<CString>& filePaths, std::vector<int>& folderIds) const;
+    // Used by send.
+    BOOL IsItemSelected(int n) const;
+    CString GetItemName(int n) const;
 };
