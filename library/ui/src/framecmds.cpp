@@ -6,6 +6,7 @@
 #include "vx/archive/preview.h"
 #include "vx/archive/shelverapp.h"
 #include "vx/archive/shelverview.h"
+#include "vx/archive/transfercmd.h"
 #include "vx/base/codepage.h"
 #include "vx/base/file.h"
 #include "vx/base/fsutil.h"
@@ -157,57 +158,20 @@ BOOL CMainFrame::CurrentExtensionIs(const CShelverView* list, std::initializer_l
     return FALSE;
 }
 
+// The selection tests are the transfer commands' own, on what the windows show now.
 BOOL CMainFrame::IsSettingsFolderSelected(BOOL bNeedItems)
 {
-    CShelverDoc* doc = nullptr;
-    FolderNode* node = SelectedFolder(&doc);
-    if (!node || !doc->IsPrinterConfigFolder(doc->GetRootOrSelf(node)))
-        return FALSE;
-    if (bNeedItems) {
-        CShelverView* list = GetListPane();
-        return list && list->GetItemCount() > 0;
-    }
-    return TRUE;
+    return ::IsSettingsFolderSelected(GatherTransferSource(), bNeedItems != FALSE) ? TRUE : FALSE;
 }
 
 BOOL CMainFrame::IsPrinterSubfolderSelected(BOOL bNeedSelection)
 {
-    CShelverDoc* doc = nullptr;
-    FolderNode* node = SelectedFolder(&doc);
-    auto* printers = vx::contents::GetShelverLinks().printers;
-    if (!node || !printers)
-        return FALSE;
-    const CString root = doc->GetRootOrSelf(node)->name;
-    BOOL found = FALSE;
-    {
-        std::lock_guard lock(vx::xfer::TransferLock());
-        for (const auto& p : printers->GetTransferPrinters()) {
-            if (root == CString(vx::contents::kConfigPrefix) + p.driverName ||
-                root == CString(vx::contents::kBackupPrefix) + p.driverName)
-                found = TRUE;
-        }
-    }
-    if (found && bNeedSelection)
-        return SelectedCount(GetListPane()) > 0;
-    return found;
+    return ::IsPrinterSubfolderSelected(GatherTransferSource(), bNeedSelection != FALSE) ? TRUE : FALSE;
 }
 
 BOOL CMainFrame::CanMakePackage(BOOL bCheckSelection)
 {
-    CShelverDoc* doc = nullptr;
-    FolderNode* node = SelectedFolder(&doc);
-    if (!node)
-        return FALSE;
-    FolderNode* root = doc->GetRootOrSelf(node);
-    if (!doc->IsPrinterFolder(root) && !doc->IsPrinterConfigFolder(root) && !doc->IsPrinterBackupFolder(root))
-        return FALSE;
-    const WORD id = WORD(doc->GetFolderPrinterId(root));
-    if (!id || !vx::xfer::IsKindSupportedForPrinter(id, u"qpk"))
-        return FALSE;
-    if (!bCheckSelection)
-        return TRUE;
-    const int n = SelectedCount(GetListPane());
-    return n == 1 || (n > 1 && vx::xfer::IsMultiFilePackageSupported(id));
+    return ::CanMakePackage(GatherTransferSource(), bCheckSelection != FALSE) ? TRUE : FALSE;
 }
 
 // ---- opening ------------------------------------------------------------------------------

@@ -1,6 +1,7 @@
 // The frame's commands whose work lives with other windows: the options sheet, the about box,
 // library packages, printer backup and message files.
 #include "vx/archive/aboutdlg.h"
+#include "vx/archive/editorlink.h"
 #include "vx/archive/finddlg.h"
 #include "vx/archive/folderview.h"
 #include "vx/archive/mainfrm.h"
@@ -8,6 +9,7 @@
 #include "vx/archive/package.h"
 #include "vx/archive/pages.h"
 #include "vx/archive/shelverapp.h"
+#include "vx/archive/transfercmd.h"
 #include "vx/ui/cmdui.h"
 
 #include <memory>
@@ -84,3 +86,8 @@ void CMainFrame::OnMessageFile() { ::OnMessageFile(); }
 void CMainFrame::OnUpdateMessageFile(CCmdUI* pCmdUI) { pCmdUI->Enable(CanMessageFile()); }
 void CMainFrame::OnFolderMessageFile() { ::OnFolderMessageFile(); }
 void CMainFrame::OnUpdateFolderMessageFile(CCmdUI* pCmdUI) { pCmdUI->Enable(CanFolderMessageFile()); }
+
+void CMainFrame::OnTransfer() { ::OnTransferCommand(); }
+void CMainFrame::OnSaveTransferPackage() { ::OnSaveTransferPackage(); }
+void CMainFrame::OnPrintLabels() { ::OnPrintLabelsDirect(); }
+void CMainFrame::OnPrintLabelsWithDialog() { ::OnPrintLabelsWithDialog(); }

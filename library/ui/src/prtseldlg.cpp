@@ -34,3 +34,18 @@ void CPrtSelDlg::OnOK()
     m_wPrinterId = m_printers[size_t(line)].printerId;
     EndDialog(IDOK);
 }
+
+bool ChoosePrinterInDialog(const std::vector<vx::xfer::TransferPrinterEntry>& printers, const CString& prompt,
+                           CString& name, WORD& printerId)
+{
+    CPrtSelDlg dlg(AfxGetMainWnd());
+    dlg.SetPrompt(prompt);
+    for (const auto& p : printers)
+        dlg.m_names.push_back(p.name);
+    dlg.m_printers = printers;
+    if (dlg.DoModal() != IDOK || dlg.m_strPrinterName.IsEmpty())
+        return false;
+    name = dlg.m_strPrinterName;
+    printerId = dlg.m_wPrinterId;
+    return true;
+}

@@ -1,5 +1,8 @@
 #include "vx/archive/shelverapp.h"
 
+#include "vx/archive/prtseldlg.h"
+#include "vx/archive/transfercmd.h"
+
 #include "vx/archive/editorlink.h"
 #include "vx/archive/folderview.h"
 #include "vx/archive/mainfrm.h"
@@ -110,6 +113,7 @@ void CShelverApp::InstallProductionHooks()
     hooks.run = [](const std::function<void()>& job, UINT animation) { RunTransferWithProgress(job, animation); };
     hooks.pump = [] { vx::PumpMessages(); };
     vx::xfer::SetTransferHooks(std::move(hooks));
+    SetPrinterChooser(ChoosePrinterInDialog);
 }
 
 BOOL CShelverApp::InitInstance()

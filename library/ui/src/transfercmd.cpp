@@ -417,7 +417,8 @@ bool IsPrinterSubfolderSelected(const TransferSource& source, bool needSelection
 
 bool CanMakePackage(const TransferSource& source, bool checkSelection)
 {
-    if ((source.kind != vx::contents::kKindPrinterConfig && source.kind != vx::contents::kKindPrinterBackup) ||
+    if ((source.kind != vx::contents::kKindPrinterPc && source.kind != vx::contents::kKindPrinterConfig &&
+         source.kind != vx::contents::kKindPrinterBackup) ||
         !IsKindSupportedForPrinter(source.printerId, u"qpk"))
         return false;
     if (!checkSelection)
@@ -488,7 +489,8 @@ TransferSource GatherTransferSource()
         return source;
     FolderNode* node = tree->GetSelectedFolder();
     const int kind = node ? doc->GetFolderKind(node) : 0;
-    if (kind == vx::contents::kKindPrinterConfig || kind == vx::contents::kKindPrinterBackup) {
+    if (kind == vx::contents::kKindPrinterPc || kind == vx::contents::kKindPrinterConfig ||
+        kind == vx::contents::kKindPrinterBackup) {
         source.kind = kind;
         source.driverName = vx::contents::GetPrinterOfSpecialFolder(doc->GetRootOrSelf(node), kind);
         source.printerId = WORD(doc->GetFolderPrinterId(node));
@@ -508,4 +510,3 @@ TransferSource GatherTransferSource()
 
 void OnTransferCommand() { RunTransferCommand(GatherTransferSource()); }
 
-BOOL CanTransfer() { return IsPrinterSubfolderSelected(GatherTransferSource(), true) ? TRUE : FALSE; }

@@ -252,8 +252,3 @@ void RunSavePackageCommand(const TransferSource& source)
 
 void OnSaveTransferPackage() { RunSavePackageCommand(GatherTransferSource()); }
 
-BOOL CanSaveTransferPackage()
-{
-    const TransferSource source = GatherTransferSource();
-    return CanMakePackage(source, true) || IsSettingsFolderSelected(source, true) ? TRUE : FALSE;
-}

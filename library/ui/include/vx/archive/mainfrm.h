@@ -202,6 +202,12 @@ public:
     void OnUpdateMessageFile(CCmdUI* pCmdUI);
     void OnFolderMessageFile();
     void OnUpdateFolderMessageFile(CCmdUI* pCmdUI);
+    // The transfer, transfer-package and print commands, served by the editor link's and the
+    // transfer's code.
+    void OnTransfer();
+    void OnSaveTransferPackage();
+    void OnPrintLabels();
+    void OnPrintLabelsWithDialog();
 
     // Selection tests the transfer commands and the tool bar share.
     BOOL IsSettingsFolderSelected(BOOL bNeedItems);

@@ -32,3 +32,7 @@ protected:
     CListBox m_list;
     CString m_strPrompt;
 };
+
+// The transfer command's printer choice through the dialog: false when cancelled.
+bool ChoosePrinterInDialog(const std::vector<vx::xfer::TransferPrinterEntry>& printers, const CString& prompt,
+                           CString& name, WORD& printerId);

@@ -34,7 +34,7 @@ struct TransferItem {
 // What the commands take from the windows: the selected folder's root, the file list and the
 // document's settings.
 struct TransferSource {
-    int kind = 0;          // 7 a printer's settings folder, 8 its backup folder, else not one
+    int kind = 0;          // 6 a printer's PC folder, 7 its settings folder, 8 its backup folder, else 0
     CString driverName;    // the printer carried in the folder's name
     WORD printerId = 0;    // the folder's printer id
     std::vector<TransferItem> items;
@@ -71,8 +71,6 @@ void RunSavePackageCommand(const TransferSource& source);
 bool WriteTransferPackage(const TransferSource& source, const CString& printerName, const CString& packagePath,
                           bool selectedOnly, bool qpk);
 
-// The frame's handlers and enabling tests of commands 10100 and 10020.
+// The frame's handlers of commands 10100 and 10020 (the frame's selection tests enable them).
 void OnTransferCommand();
-BOOL CanTransfer();
 void OnSaveTransferPackage();
-BOOL CanSaveTransferPackage();
