@@ -3,7 +3,7 @@
 // whose handler puts it on the controls on the user-interface thread.
 #include "vx/archive/progressdlg.h"
 
-#include "vx/archive/devprogdlg.h"
+#include "vx/archive/folderproptydlg.h"
 #include "vx/contents/helpers.h"
 #include "vx/libtransfer/transfer.h"
 #include "vx/ui/app.h"
@@ -102,7 +102,7 @@ BOOL CTrProgressDlg::OnInitDialog()
 {
     CDialog::OnInitDialog();
     g_device = new CDevProgDlg(nullptr);
-    if (!g_device->GetSafeHwnd()) {
+    if (!g_device->CreateHidden()) {
         delete g_device;
         g_device = nullptr;
     }

@@ -2,7 +2,7 @@
 // callback answering it there and the dialog's controls read on the user-interface thread.
 #include "paneprobe.h"
 
-#include "vx/archive/devprogdlg.h"
+#include "vx/archive/folderproptydlg.h"
 #include "vx/archive/progressdlg.h"
 #include "vx/archive/prtseldlg.h"
 #include "vx/archive/syncimportdlg.h"
