@@ -1,5 +1,7 @@
 #include "vx/archive/prtseldlg.h"
 
+#include "vx/ui/app.h"
+
 namespace {
 constexpr int kMaxNameLength = 255;
 }
