@@ -3,6 +3,7 @@
 #include "samplespooler.h"
 #include "vx/base/codepage.h"
 #include "vx/document/layoutpage.h"
+#include "vx/document/layoutsheet.h"
 #include "vx/document/tdxexport.h"
 #include "vx/document/vxdoc.h"
 #include "vx/frame/childfrm.h"
@@ -93,6 +94,10 @@ TEST_F(BoundExport, TheTemplateAndItsTableReadInTheConverter)
     ASSERT_TRUE(doc->GetMergeBinding()->BindObjectToField(text, &town));
     doc->ApplyCurrentRecord(FALSE);
 
+    // A label of its own length, whatever earlier tests left the new labels' paper with.
+    CLayoutSheet& sheet = doc->GetActivePage()->m_sheet;
+    sheet.m_autoLength = FALSE;
+    sheet.m_height = 2000;
     std::filesystem::create_directories(dir.path() + "/out");
     const std::string tdx = dir.path() + "/out/towns.tdx";
     ASSERT_EQ(CExportTDX(doc).Export(frametest::Wide(tdx), 0), 1);
