@@ -584,6 +584,34 @@ void CBcdObj::DrawMaxiCode(CDC* dc, const RECT& r, int resolution, bool)
     }
 }
 
+CRect CBcdObj::GetPrintedRect()
+{
+    CRect frame = CVxObj::GetPrintedRect();
+    const int status = m_block.status;
+    const bool linear = !vx::bcd::IsByteForm(m_protocol) && m_protocol != BCD_RSS;
+    if (!linear || !IsBuilt() || status == BCD_STATUS_FAILED || status == BCD_STATUS_RESIZE_FAILED ||
+        status == BCD_STATUS_EMPTY)
+        return frame;
+    // The symbol at the page printer's dots as Draw puts it there, or in the model when that is
+    // longer: a frame shorter than the symbol does not cut its bars or quiet zones.
+    const bool wide = HasWideZone();
+    const int model = LinearLengthAt(m_settings.barWidth);
+    int length = model;
+    const bool page = m_document && m_document->GetActivePage();
+    const int res = page ? GetPageResolution(Upright(m_angle) ? 1 : 0) : 720;
+    const int rawClass = (res + 45) / 90 - 1;
+    if (rawClass >= 0 && rawClass < 16) {
+        const vx::bcd::ModuleSize m = vx::bcd::GetModuleSize(rawClass, m_settings.barWidth);
+        const int units = int(m_moduleWidths[std::min<std::size_t>(std::size_t(m.sizeClass), 2)]);
+        const int dots = vx::bcd::LinearSymbolLength(m_protocol, units, m.factor, std::max(1.0, res / 180.0), wide);
+        length = std::max(length, int((LONGLONG(dots) * 720 + res - 1) / res));
+    }
+    const int across = Upright(m_angle) ? frame.Width() : frame.Height();
+    CRect symbol = PlaceByAnchor(frame, m_angle, length, across, m_anchor);
+    symbol.UnionRect(&symbol, &frame);
+    return symbol;
+}
+
 void CBcdObj::Draw(CDC* dc, UINT flags)
 {
     if (!dc)

@@ -474,7 +474,7 @@ CVxObj* CVxDoc::FindNextObjectAt(CPoint point, CVxObjList* list, BOOL backwards,
     return walk(backwards ? page->GetTailPosition() : page->GetHeadPosition());
 }
 
-int CVxDoc::GetObjectsExtent(RECT& out, const RECT* filter)
+int CVxDoc::GetObjectsExtent(RECT& out, const RECT* filter, BOOL printed)
 {
     CVxObjList* list = GetObjectList();
     CRect all;
@@ -487,6 +487,8 @@ int CVxDoc::GetObjectsExtent(RECT& out, const RECT* filter)
         r.NormalizeRect();
         if (r.IsRectEmpty())
             continue;
+        if (printed)
+            r = obj->GetPrintedRect();
         all = count ? (all | r) : r;
         ++count;
     }
@@ -533,8 +535,9 @@ int CVxDoc::CalcSheetRect(RECT* labelOut, RECT* drawingOut, BOOL autoLength)
             RECT extent;
             result = GetObjectsExtent(extent, &drawing);
         } else {
+            // The label grows to what is printed, which may reach beyond a frame.
             RECT ext{};
-            result = GetObjectsExtent(ext, &drawing);
+            result = GetObjectsExtent(ext, &drawing, TRUE);
             const bool vertical = sheet.m_orientation != 0;
             LONG& extStart = vertical ? ext.top : ext.left;
             LONG& extEnd = vertical ? ext.bottom : ext.right;

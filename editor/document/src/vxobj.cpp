@@ -308,6 +308,13 @@ BOOL CVxObj::Intersects(const RECT& rect)
     return ::IntersectRect(&o, &a, &b) ? TRUE : FALSE;
 }
 
+CRect CVxObj::GetPrintedRect()
+{
+    CRect r(m_rect);
+    r.NormalizeRect();
+    return r;
+}
+
 BOOL CVxObj::MoveHandleTo(int n, CPoint point, int)
 {
     RECT r = m_rect;

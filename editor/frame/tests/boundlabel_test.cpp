@@ -17,19 +17,27 @@
 #include "vx/objects/bitmapobj.h"
 #include "vx/testing/privatesettings.h"
 #include "vx/testing/testsupport.h"
+#include "vx/text/textdraw.h"
 #include "vx/textobj/textobj.h"
 #include "vx/base/file.h"
 #include "vx/ui/commdlg.h"
 #include "vx/ui/msgbox.h"
+#include "vx/view/printcontext.h"
+#include "vx/view/printjob.h"
+#include "vx/view/printpdf.h"
+#include "vx/view/vxview.h"
 
 #include "editorwindows.h"
 
+#include <QtCore/QFile>
 #include <QtCore/QTimer>
 #include <QtWidgets/QApplication>
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <functional>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -102,6 +110,60 @@ protected:
         CString s;
         obj->GetText(s, 0);
         return Narrow(s);
+    }
+    // Runs the command on the label view while answer works the field-choice dialog it opens.
+    void WithFieldChoice(UINT command, const std::function<void(CSelectFieldDlg&)>& answer)
+    {
+        CVxView* view = frame->GetActiveLabelView();
+        ASSERT_NE(view, nullptr);
+        WithFieldChoice([&] { view->SendMessage(WM_COMMAND, command, 0); }, answer);
+    }
+    void WithFieldChoice(const std::function<void()>& action, const std::function<void(CSelectFieldDlg&)>& answer)
+    {
+        bool answered = false;
+        QTimer timer;
+        QObject::connect(&timer, &QTimer::timeout, [&] {
+            auto* dialog = dynamic_cast<CSelectFieldDlg*>(CWnd::FromWidget(QApplication::activeModalWidget()));
+            if (!dialog || answered)
+                return;
+            answered = true;
+            answer(*dialog);
+        });
+        timer.start(10);
+        action();
+        vx::PumpMessages();
+        timer.stop();
+        EXPECT_TRUE(answered);
+    }
+    std::vector<CVxObj*> Objects()
+    {
+        std::vector<CVxObj*> all;
+        CVxObjList* objects = Label()->GetObjectList();
+        for (POSITION pos = objects->GetHeadPosition(); pos;)
+            all.push_back(objects->GetNextObj(pos));
+        return all;
+    }
+    static std::vector<std::string> Entries(CWnd& dialog, UINT id)
+    {
+        std::vector<std::string> out;
+        if (auto* list = dynamic_cast<CListBox*>(dialog.GetDlgItem(int(id))))
+            for (int i = 0; i < list->GetCount(); ++i) {
+                CString t;
+                list->GetText(i, t);
+                out.push_back(Narrow(t));
+            }
+        if (auto* combo = dynamic_cast<CComboBox*>(dialog.GetDlgItem(int(id))))
+            for (int i = 0; i < combo->GetCount(); ++i) {
+                CString t;
+                combo->GetLBText(i, t);
+                out.push_back(Narrow(t));
+            }
+        return out;
+    }
+    static bool Enabled(CWnd& dialog, UINT id)
+    {
+        CWnd* w = dialog.GetDlgItem(int(id));
+        return w && w->IsWindowEnabled();
     }
 
     std::unique_ptr<CVxApp> app;
@@ -229,6 +291,172 @@ TEST_F(BoundLabel, TheDatabaseFieldCommandAddsTheChosenFieldsAsBoundTexts)
     pane->SendMessage(WM_COMMAND, ID_DB_NEXT_RECORD, 0);
     vx::PumpMessages();
     EXPECT_EQ(Shown(made), "Eger");
+}
+
+// The field-choice dialog binds what it shows: the kind chosen decides the fields offered, OK
+// waits for a field, and the fields selected become objects of that kind, with their names
+// beside them when the box says so.
+TEST_F(BoundLabel, TheFieldChoiceBindsTheKindAndTheFieldsItShows)
+{
+    SizeSplitter(606);
+    ASSERT_NO_FATAL_FAILURE(Open());
+    CSelectFieldDlg::AddFieldNameAsText() = FALSE;
+    struct Seen {
+        std::vector<std::string> kinds, fields, pictureFields;
+        bool okBefore = true, okAfter = false, okForPictures = true, captionBox = false;
+    } seen;
+    ASSERT_NO_FATAL_FAILURE(WithFieldChoice(6005, [&](CSelectFieldDlg& d) {
+        seen.kinds = Entries(d, IDC_SELECT_FIELD_OBJECT);
+        seen.fields = Entries(d, IDC_SELECT_FIELD_LIST);
+        seen.okBefore = Enabled(d, IDOK);
+        seen.captionBox = Enabled(d, IDC_SELECT_FIELD_CAPTION);
+        auto* combo = dynamic_cast<CComboBox*>(d.GetDlgItem(int(IDC_SELECT_FIELD_OBJECT)));
+        auto* list = dynamic_cast<CListBox*>(d.GetDlgItem(int(IDC_SELECT_FIELD_LIST)));
+        ASSERT_TRUE(combo && list);
+        // A picture takes no text field: the list empties and OK stays off.
+        combo->SetCurSel(combo->GetCount() - 1);
+        d.SendMessage(WM_COMMAND, MAKELONG(IDC_SELECT_FIELD_OBJECT, CBN_SELCHANGE));
+        seen.pictureFields = Entries(d, IDC_SELECT_FIELD_LIST);
+        seen.okForPictures = Enabled(d, IDOK);
+        // Back to the text: both fields, with their names as texts.
+        combo->SetCurSel(0);
+        d.SendMessage(WM_COMMAND, MAKELONG(IDC_SELECT_FIELD_OBJECT, CBN_SELCHANGE));
+        list->SetSel(0, TRUE);
+        list->SetSel(1, TRUE);
+        d.SendMessage(WM_COMMAND, MAKELONG(IDC_SELECT_FIELD_LIST, LBN_SELCHANGE));
+        seen.okAfter = Enabled(d, IDOK);
+        dynamic_cast<CButton*>(d.GetDlgItem(int(IDC_SELECT_FIELD_CAPTION)))->SetCheck(BST_CHECKED);
+        d.SendMessage(WM_COMMAND, IDOK);
+    }));
+    ASSERT_GE(seen.kinds.size(), 2u);
+    EXPECT_EQ(seen.fields, (std::vector<std::string>{"Name", "Town"}));
+    EXPECT_FALSE(seen.okBefore);
+    EXPECT_TRUE(seen.captionBox);
+    EXPECT_TRUE(seen.pictureFields.empty());
+    EXPECT_FALSE(seen.okForPictures);
+    EXPECT_TRUE(seen.okAfter);
+    EXPECT_TRUE(CSelectFieldDlg::AddFieldNameAsText());
+    // Two bound texts showing the current record, each after a text with its field's name.
+    std::vector<std::string> shown, bound;
+    for (CVxObj* obj : Objects()) {
+        EXPECT_TRUE(obj->IsKindOf(RUNTIME_CLASS(CTextObj)));
+        shown.push_back(Shown(obj));
+        bound.push_back(obj->m_mergeField ? Narrow(GetMergeFieldName(obj->m_mergeField)) : "");
+    }
+    EXPECT_EQ(shown, (std::vector<std::string>{"Name", "Anna", "Town", "Pécs"}));
+    EXPECT_EQ(bound, (std::vector<std::string>{"", "Name", "", "Town"}));
+
+    // Cancel binds nothing; the box keeps its setting for the next use.
+    bool checked = false;
+    ASSERT_NO_FATAL_FAILURE(WithFieldChoice(6005, [&](CSelectFieldDlg& d) {
+        checked = dynamic_cast<CButton*>(d.GetDlgItem(int(IDC_SELECT_FIELD_CAPTION)))->GetCheck() == BST_CHECKED;
+        auto* list = dynamic_cast<CListBox*>(d.GetDlgItem(int(IDC_SELECT_FIELD_LIST)));
+        list->SetSel(0, TRUE);
+        d.SendMessage(WM_COMMAND, IDCANCEL);
+    }));
+    EXPECT_TRUE(checked);
+    EXPECT_EQ(Objects().size(), 4u);
+    CSelectFieldDlg::AddFieldNameAsText() = FALSE;
+}
+
+// A text being edited takes one field: the box for field names is off, one field stays
+// selected, OK waits for it, and the text shows the chosen field's value.
+TEST_F(BoundLabel, ATextBeingEditedTakesTheOneFieldChosen)
+{
+    // The start-up's hooks: the text asks the frame for its field through them.
+    VxInstallEditorHooks();
+    SizeSplitter(606);
+    ASSERT_NO_FATAL_FAILURE(Open());
+    auto* text = new CTextObj(RECT{10, 10, 900, 120});
+    Label()->AddObject(text, FALSE, 0);
+    // The caret of a text just set stands at its start.
+    ASSERT_TRUE(text->SetText(u" here"));
+    struct Seen {
+        bool captionBox = true, okBefore = true, okAfter = false;
+        int selected = 0;
+        std::string kept;
+    } seen;
+    ASSERT_NO_FATAL_FAILURE(WithFieldChoice([&] { text->InsertDatabaseField(frame->GetActiveLabelView()); },
+                                            [&](CSelectFieldDlg& d) {
+        seen.captionBox = Enabled(d, IDC_SELECT_FIELD_CAPTION);
+        seen.okBefore = Enabled(d, IDOK);
+        auto* list = dynamic_cast<CListBox*>(d.GetDlgItem(int(IDC_SELECT_FIELD_LIST)));
+        ASSERT_TRUE(list);
+        list->SetSel(0, TRUE);
+        list->SetSel(1, TRUE);
+        d.SendMessage(WM_COMMAND, MAKELONG(IDC_SELECT_FIELD_LIST, LBN_SELCHANGE));
+        seen.selected = list->GetSelCount();
+        for (int i = 0; i < list->GetCount(); ++i)
+            if (list->GetSel(i) > 0) {
+                CString t;
+                list->GetText(i, t);
+                seen.kept = Narrow(t);
+            }
+        seen.okAfter = Enabled(d, IDOK);
+        d.SendMessage(WM_COMMAND, IDOK);
+    }));
+    EXPECT_FALSE(seen.captionBox);
+    EXPECT_FALSE(seen.okBefore);
+    EXPECT_EQ(seen.selected, 1);
+    EXPECT_TRUE(seen.okAfter);
+    // The field left selected is the one the text shows, record by record.
+    const bool town = seen.kept == "Town";
+    ASSERT_TRUE(town || seen.kept == "Name") << seen.kept;
+    EXPECT_EQ(Shown(text), town ? "Pécs here" : "Anna here");
+    CDBMainWnd* pane = child->GetDBPane();
+    pane->SendMessage(WM_COMMAND, ID_DB_NEXT_RECORD, 0);
+    vx::PumpMessages();
+    EXPECT_EQ(Shown(text), town ? "Győr here" : "Béla here");
+}
+
+// A field inserted by Insert > Database field prints once per record, each label with its
+// record's value.
+TEST_F(BoundLabel, AnInsertedFieldPrintsOncePerRecord)
+{
+    SizeSplitter(606);
+    ASSERT_NO_FATAL_FAILURE(Open());
+    CSelectFieldDlg::AddFieldNameAsText() = FALSE;
+    ASSERT_NO_FATAL_FAILURE(WithFieldChoice(6005, [&](CSelectFieldDlg& d) {
+        auto* list = dynamic_cast<CListBox*>(d.GetDlgItem(int(IDC_SELECT_FIELD_LIST)));
+        list->SetSel(1, TRUE);
+        d.SendMessage(WM_COMMAND, MAKELONG(IDC_SELECT_FIELD_LIST, LBN_SELCHANGE));
+        d.SendMessage(WM_COMMAND, IDOK);
+    }));
+    ASSERT_EQ(Objects().size(), 1u);
+    ASSERT_TRUE(Objects().front()->m_mergeField);
+
+    // The program draws every text through the text layer; without it the pages hold none.
+    vx::InstallTextLayer();
+    const std::string pdf = dir.path() + "/records.pdf";
+    int pages = 0;
+    {
+        QFile out(QString::fromStdString(pdf));
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        CVxPdfTarget target(&out);
+        CPrintContext context(Label());
+        context.ApplyDialogDefaults(Label());
+        context.m_nRangeChoice = VX_RANGE_ALL;
+        context.m_bNoBanding = TRUE;
+        CVxPrintJob job(Label(), context, target);
+        job.m_showProgress = FALSE;
+        pages = job.Run();
+    }
+    EXPECT_EQ(pages, 4);
+    std::vector<std::string> texts;
+    for (int page = 1; page <= 5; ++page) {
+        const std::string txt = dir.path() + "/page.txt";
+        std::filesystem::remove(txt);
+        const std::string cmd = "pdftotext -q -f " + std::to_string(page) + " -l " + std::to_string(page) + " '" + pdf +
+                                "' '" + txt + "' 2>/dev/null";
+        if (std::system(cmd.c_str()) != 0)
+            break;
+        std::string text;
+        for (char c : vx::test::ReadAll(txt))
+            if (c != ' ' && c != '\n' && c != '\f')
+                text += c;
+        texts.push_back(text);
+    }
+    EXPECT_EQ(texts, (std::vector<std::string>{"Pécs", "Győr", "Eger", "Vac"}));
 }
 
 TEST_F(BoundLabel, TheBindingWritesTheTableForATemplateAndForTheExport)

@@ -1,6 +1,7 @@
 // Objects inserted on a new label of each sample model, through the label window's commands:
 // where they go, their sizes, and an auto-length label that follows them both ways.
 #include "samplespooler.h"
+#include "vx/barcode/bcdobj.h"
 #include "labelwindows.h"
 #include "vx/document/layoutpage.h"
 #include "vx/document/layoutsheet.h"
@@ -250,6 +251,38 @@ TEST_P(NewLabelObjects, ANewDateIsReadableInAFrameRoundItsText)
     date->RecalcFrame();
     EXPECT_EQ(date->m_font.m_size, size);
     EXPECT_EQ(Rect(date), frame);
+}
+
+// A ten-character Code 39 at 1.2 points in a frame of 160 points is longer than its frame: the
+// auto-length label grows to the whole symbol and its quiet zones, and its print decodes.
+TEST_P(NewLabelObjects, ASymbolLongerThanItsFrameGrowsTheLabelAndPrintsWhole)
+{
+    auto* barcode = dynamic_cast<CBcdObj*>(Insert(6001));
+    ASSERT_NE(barcode, nullptr);
+    barcode->m_protocol = BCD_CODE39;
+    barcode->m_settings.barWidth = 2;
+    barcode->m_settings.margin = 1;
+    // Along the tape, from the start of its printable area.
+    ASSERT_TRUE(barcode->SetAngle(90));
+    ASSERT_TRUE(barcode->SetText(u"VX12345678"));
+    CRect drawing;
+    doc->CalcSheetRect(nullptr, &drawing, TRUE);
+    CRect frame = Rect(barcode);
+    frame.MoveToXY(frame.left, drawing.top);
+    const int symbol = frame.Height();
+    ASSERT_GT(symbol, 1600);
+    frame.bottom = frame.top + 1600;
+    barcode->m_rect = frame;
+    doc->SetModifiedFlag(TRUE);
+    EXPECT_GE(Label().bottom, frame.top + symbol);
+
+    EXPECT_EQ(VxRunPrintCommand(doc, TRUE), 1);
+    const std::string pdf = cups->Output(GetParam());
+    ASSERT_TRUE(vx::test::WaitForFile(pdf));
+    const std::string png = tmp.path() + "/printed";
+    ASSERT_NE(vx::test::CommandResult("pdftoppm -r 300 -png -singlefile '" + pdf + "' '" + png + "' 2>/dev/null"),
+              "<failed>");
+    EXPECT_EQ(vx::test::CommandResult("zbarimg --raw -q '" + png + ".png' 2>/dev/null"), "VX12345678");
 }
 
 INSTANTIATE_TEST_SUITE_P(Models, NewLabelObjects, ::testing::Values("q-l62", "vx-t12"));

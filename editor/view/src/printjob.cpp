@@ -9,6 +9,7 @@
 #include "vx/document/vedoc.h"
 #include "vx/document/vxdoc.h"
 #include "vx/gdi/dc.h"
+#include "vx/print/lookupscope.h"
 #include "vx/print/printdc.h"
 #include "vx/printer/vxprinter.h"
 #include "vx/ui/app.h"
@@ -302,6 +303,8 @@ BOOL CVxPrintJob::StartPiece(int piece, int pieceCount)
 
 int CVxPrintJob::Run()
 {
+    // The printer is looked up once for the job, not again for each sheet.
+    const vx::print::LookupScope lookups;
     m_stopped = FALSE;
     m_pages = 0;
     CLayoutPage* active = m_doc ? m_doc->GetActivePage() : nullptr;

@@ -9,6 +9,7 @@
 #include "vx/document/vxdoc.h"
 #include "vx/gdi/dc.h"
 #include "vx/print/devmode.h"
+#include "vx/print/lookupscope.h"
 #include "vx/print/models.h"
 #include "vx/printer/vxprinter.h"
 #include "vx/testing/privatecups.h"
@@ -452,6 +453,45 @@ TEST_F(PrintJobCups, TwoPiecesOfTwoLengths)
     // 2000 and 3000 tenths of a point along the tape.
     EXPECT_TRUE(std::regex_search(sizes, std::regex("Page +1 size: +200 x 68 pts"))) << sizes;
     EXPECT_TRUE(std::regex_search(sizes, std::regex("Page +2 size: +300 x 68 pts"))) << sizes;
+}
+
+// With no spooler answering once the job runs, each sheet of each record still looks for its
+// printer in the job's one lookup, not in a connect of its own.
+TEST_F(PrintJobCups, ThePrinterIsLookedUpOncePerJobNotPerSheet)
+{
+    CLayoutPage* page = doc.GetActivePage();
+    page->m_sheet.m_height = 5000;
+    page->m_cutlines.SetDocument(&doc);
+    page->m_cutlines.m_positions.Add(2000);
+    page->m_cutlines.CollectCuts();
+    CDBMergeField field(u"Name", 202);
+    doc.AddObject(new CBound(&field), FALSE, 0);
+    const std::string gone = tmp.path() + "/no-cups.sock";
+    std::vector<unsigned long> lookups;
+    std::vector<int> printed;
+    for (const int records : {2, 12}) {
+        Merge().m_recordCount = records;
+        CPrintContext context(&doc);
+        context.ApplyDialogDefaults(&doc);
+        context.m_nRangeChoice = VX_RANGE_ALL;
+        CVxSpoolerTarget target(&printer, printer.CreatePrinterDC());
+        ASSERT_NE(target.DC(), nullptr);
+        // The printer was read while the spooler ran; now nothing answers.
+        vx::print::ForgetDeviceInfo();
+        cupsSetServer(gone.c_str());
+        const unsigned long before = vx::print::SpoolerLookupCount();
+        CVxPrintJob job(&doc, context, target);
+        job.m_showProgress = FALSE;
+        job.Run();
+        lookups.push_back(vx::print::SpoolerLookupCount() - before);
+        printed.push_back(job.m_pages);
+        cupsSetServer(cups.Socket().c_str());
+    }
+    // Every sheet of both pieces of every record went out.
+    EXPECT_EQ(printed, (std::vector<int>{4, 24}));
+    // Six times the sheets, the same few lookups: fewer than even the small job's sheets.
+    EXPECT_EQ(lookups[0], lookups[1]);
+    EXPECT_LT(lookups[1], 4u);
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 // Device settings, device capabilities from the queue's PPD, and the driver's settings calls.
 #include "vx/print/devmode.h"
+#include "vx/print/lookupscope.h"
+#include "lookups.h"
 
 #include "vx/base/codepage.h"
 #include "vx/print/models.h"
@@ -11,6 +13,7 @@
 #include <cups/ppd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <cstring>
 #include <map>
@@ -143,6 +146,10 @@ std::string ServerKey(std::u16string_view printer)
 std::mutex g_cacheMutex;
 std::map<std::string, DeviceInfo> g_cache;
 std::map<std::string, DevModeBuffer> g_defaults;
+// Printers the spooler did not answer for while a lookup scope lives, with the reason.
+int g_scopes = 0;
+std::map<std::string, std::string> g_missing;
+std::atomic<unsigned long> g_lookups{0};
 
 void ReadPpd(ppd_file_t* ppd, DeviceInfo& out);
 
@@ -272,10 +279,21 @@ bool ReadDeviceInfo(std::u16string_view printer, DeviceInfo& out, std::string* e
             return true;
         }
     }
+    {
+        std::lock_guard<std::mutex> lock(g_cacheMutex);
+        if (auto it = g_missing.find(key); it != g_missing.end()) {
+            if (error) *error = it->second;
+            return false;
+        }
+    }
     DeviceInfo info;
-    if (!LoadDeviceInfo(printer, info, error)) {
+    NoteSpoolerLookup();
+    std::string why;
+    if (!LoadDeviceInfo(printer, info, &why)) {
         std::lock_guard<std::mutex> lock(g_cacheMutex);
         g_cache.erase(key);
+        if (g_scopes > 0) g_missing[key] = why;
+        if (error) *error = why;
         return false;
     }
     std::lock_guard<std::mutex> lock(g_cacheMutex);
@@ -307,7 +325,25 @@ void ForgetDeviceInfo()
     std::lock_guard<std::mutex> lock(g_cacheMutex);
     g_cache.clear();
     g_defaults.clear();
+    g_missing.clear();
 }
+
+LookupScope::LookupScope()
+{
+    std::lock_guard<std::mutex> lock(g_cacheMutex);
+    ++g_scopes;
+}
+
+LookupScope::~LookupScope()
+{
+    std::lock_guard<std::mutex> lock(g_cacheMutex);
+    // The next job asks the spooler again: a printer may have come back meanwhile.
+    if (--g_scopes == 0) g_missing.clear();
+}
+
+void NoteSpoolerLookup() { ++g_lookups; }
+
+unsigned long SpoolerLookupCount() { return g_lookups; }
 
 LONG DeviceCapabilities(std::u16string_view printer, WORD index, void* output, const DEVMODEW*)
 {

@@ -1,5 +1,6 @@
 // Printers from the spooler's destinations.
 #include "vx/print/printers.h"
+#include "lookups.h"
 
 #include "vx/base/codepage.h"
 
@@ -38,6 +39,7 @@ std::vector<PrinterInfo> ListPrinters()
 {
     std::vector<PrinterInfo> out;
     cups_dest_t* dests = nullptr;
+    NoteSpoolerLookup();
     const int n = cupsGetDests2(CUPS_HTTP_DEFAULT, &dests);
     for (int i = 0; i < n; ++i) {
         // Instances ("queue/instance") are option sets of one queue, not printers.

@@ -1,6 +1,7 @@
 // The print layer: model files, device settings, queues of a private cupsd, printer DCs.
 #include "vx/base/codepage.h"
 #include "vx/print/devmode.h"
+#include "vx/print/lookupscope.h"
 #include "vx/print/models.h"
 #include "vx/print/printdc.h"
 #include "vx/print/printers.h"
@@ -222,6 +223,39 @@ WORD PaperCode(const char16_t* queue, std::u16string_view name)
         if (std::u16string_view(names.data() + i * 64) == name) return codes[size_t(i)];
     }
     return 0;
+}
+
+// With no spooler answering, a lookup scope (a print job) asks for a printer once; outside one
+// every lookup asks again, so that a printer that comes back is found.
+TEST(VxPrintLookup, AScopeAsksTheSpoolerOnceForAPrinterItDoesNotKnow)
+{
+    vx::test::TempDir dir;
+    const std::string previous = cupsServer();
+    cupsSetServer((dir.path() + "/no-cups.sock").c_str());
+    vx::print::ForgetDeviceInfo();
+    auto asked = [](int times) {
+        const unsigned long before = vx::print::SpoolerLookupCount();
+        for (int i = 0; i < times; ++i) {
+            vx::print::DeviceInfo info;
+            std::string why;
+            EXPECT_FALSE(vx::print::ReadDeviceInfo(u"gone", info, &why));
+            EXPECT_FALSE(why.empty());
+        }
+        return vx::print::SpoolerLookupCount() - before;
+    };
+    EXPECT_EQ(asked(3), 3u);
+    {
+        const vx::print::LookupScope job;
+        EXPECT_EQ(asked(5), 1u);
+        {
+            const vx::print::LookupScope inner;
+            EXPECT_EQ(asked(2), 0u);
+        }
+        EXPECT_EQ(asked(2), 0u);
+    }
+    EXPECT_EQ(asked(2), 2u);
+    cupsSetServer(previous.c_str());
+    vx::print::ForgetDeviceInfo();
 }
 
 class VxPrintCups : public ::testing::Test {

@@ -70,6 +70,7 @@ public:
     INT_PTR QueryState(int code, LPARAM arg = 0, void* out = nullptr) override;
     // The keys of a "Barcode%d" section (linear codes and DataBar) or a "2DBarcode%d" one.
     BOOL ExportTdx(BOOL enable, LPCTSTR file, LPCTSTR section, CTdxCounters* counters) override;
+    CRect GetPrintedRect() override;
     BOOL ExportTdxRss(BOOL enable, LPCTSTR file, LPCTSTR section, CTdxCounters* counters);
     BOOL ExportTdx2D(BOOL enable, LPCTSTR file, LPCTSTR section, CTdxCounters* counters);
     // The data in its escape form with commas as "\," and each number area as the template

@@ -73,7 +73,8 @@ public:
     CVxObj* HitTestObjects(CPoint point, const CRuntimeClass* cls = nullptr);
     CVxObj* HitTestObjectsInList(CPoint point, CVxObjList* list);
     CVxObj* FindNextObjectAt(CPoint point, CVxObjList* list, BOOL backwards, int code = 0);
-    int GetObjectsExtent(RECT& out, const RECT* filter = nullptr);
+    // printed: each object's printed rectangle (CVxObj::GetPrintedRect) instead of its frame.
+    int GetObjectsExtent(RECT& out, const RECT* filter = nullptr, BOOL printed = FALSE);
     void GetObjectListRect(RECT& out, CVxObjList* list);
     int CalcSheetRect(RECT* label, RECT* drawing, BOOL autoLength);
     int GetPrinterToScreenScale();

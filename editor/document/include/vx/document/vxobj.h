@@ -182,6 +182,9 @@ public:
     // tdx form: the keys of the object's section (tdxexport.cpp); FALSE when not enabled or a
     // write failed.
     virtual BOOL ExportTdx(BOOL enable, LPCTSTR file, LPCTSTR section, struct CTdxCounters* counters);
+    // What the object puts on paper: its frame, normalised, or more where its drawing goes
+    // beyond the frame (a symbol longer than its frame, with its quiet zones).
+    virtual CRect GetPrintedRect();
     // lbl form: the common record at the start of every object's record; kinds call it first.
     void Serialize(CArchive& ar) override;
 
