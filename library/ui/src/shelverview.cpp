@@ -864,6 +864,46 @@ void CShelverView::FillTransferItems()
     }
 }
 
+FILEOBJECT CShelverView::MakePrinterRecord(const BYTE* h, const CString& folderPath, const CString& printerName,
+                                           bool linkedNames)
+{
+    auto* cnv = Converter();
+    FILEOBJECT r;
+    std::copy(h, h + 128, r.fileHeader.begin());
+    r.strTitle = CString(vx::FromAnsi(vx::xfer::HeaderTitle(h).substr(0, 15)));
+    r.strFolder = folderPath;
+    r.strPath = printerName;
+    const DWORD length = vx::xfer::HeaderDword(h, 16);
+    const unsigned kb = length > 1023 ? unsigned(length / 1024) : 1u;
+    r.strSize = FormatKB(kb);
+    r.nSize = kb;
+    r.strKind = vx::LoadStringOrEmpty(vx::xfer::KindNameId(h[7]));
+    const ULONGLONG fileTime = ULONGLONG(vx::xfer::HeaderDword(h, 20)) | ULONGLONG(vx::xfer::HeaderDword(h, 24)) << 32;
+    if (fileTime == 0) {
+        r.strTime = u"-";
+        r.dtTime = 0;
+    } else {
+        const FILETIME ft{DWORD(fileTime), DWORD(fileTime >> 32)};
+        FILETIME local{};
+        FileTimeToLocalFileTime(&ft, &local);
+        r.dtTime = DATE(COleDateTime(local));
+        r.strTime = CString(vx::FormatLocalTime(u"%x %H:%M", vx::UnixFromFileTime(ft), 64));
+    }
+    r.nKey = vx::xfer::HeaderWord(h, 12);
+    r.strKeyName = cnv ? cnv->CnvGetKeyName(0, r.nKey) : CString();
+    if (linkedNames && vx::xfer::HeaderWord(h, 6) == 0x100) {
+        size_t n = 0;
+        while (48 + n < 128 && h[48 + n] != 0)
+            ++n;
+        r.strName = CString(vx::FromAnsi(std::string_view(reinterpret_cast<const char*>(h + 48), n)));
+    } else {
+        r.strName = u"-";
+    }
+    r.nIndex = 0;
+    r.nFolderId = 12;
+    return r;
+}
+
 void CShelverView::FillPrinterContents(const CString& printerName)
 {
     const CString path = SelectedFolderPath();
@@ -886,42 +926,8 @@ void CShelverView::FillPrinterContents(const CString& printerName)
     if (answer < 0)
         return;
     const bool linkedNames = vx::xfer::IsKindSupportedForPrinter(chosen, u"csv");
-    auto* cnv = Converter();
     for (const auto& header : headers) {
-        const BYTE* h = header.Bytes();
-        FILEOBJECT r;
-        std::copy(h, h + 128, r.fileHeader.begin());
-        r.strTitle = CString(vx::FromAnsi(vx::xfer::HeaderTitle(h).substr(0, 15)));
-        r.strFolder = path;
-        r.strPath = printerName;
-        const DWORD length = vx::xfer::HeaderDword(h, 16);
-        const unsigned kb = length > 1023 ? unsigned(length / 1024) : 1u;
-        r.strSize = FormatKB(kb);
-        r.nSize = kb;
-        r.strKind = vx::LoadStringOrEmpty(vx::xfer::KindNameId(h[7]));
-        const ULONGLONG fileTime = ULONGLONG(vx::xfer::HeaderDword(h, 20)) | ULONGLONG(vx::xfer::HeaderDword(h, 24)) << 32;
-        if (fileTime == 0) {
-            r.strTime = u"-";
-            r.dtTime = 0;
-        } else {
-            const FILETIME ft{DWORD(fileTime), DWORD(fileTime >> 32)};
-            FILETIME local{};
-            FileTimeToLocalFileTime(&ft, &local);
-            r.dtTime = DATE(COleDateTime(local));
-            r.strTime = CString(vx::FormatLocalTime(u"%x %H:%M", vx::UnixFromFileTime(ft), 64));
-        }
-        r.nKey = vx::xfer::HeaderWord(h, 12);
-        r.strKeyName = cnv ? cnv->CnvGetKeyName(0, r.nKey) : CString();
-        if (linkedNames && vx::xfer::HeaderWord(h, 6) == 0x100) {
-            size_t n = 0;
-            while (48 + n < 128 && h[48 + n] != 0)
-                ++n;
-            r.strName = CString(vx::FromAnsi(std::string_view(reinterpret_cast<const char*>(h + 48), n)));
-        } else {
-            r.strName = u"-";
-        }
-        r.nIndex = 0;
-        r.nFolderId = 12;
+        FILEOBJECT r = MakePrinterRecord(header.Bytes(), path, printerName, linkedNames);
         const int image = m_nStyle == 0 ? AddFixedIcon(kIconTq3) : m_nTq3Icon;
         if (m_nStyle == 0 && image < 0)
             continue;

@@ -174,6 +174,10 @@ public:
     // folder view again). For tests and for windows that show the list without the tree.
     void SetSelectedFolderOverride(FolderNode* node);
 
+    // The record of a file a printer holds, from its 128-byte header.
+    static FILEOBJECT MakePrinterRecord(const BYTE* header, const CString& folderPath, const CString& printerName,
+                                        bool linkedNames);
+
     // What the last drag started with: the items its image shows and its hot spot.
     int GetLastDragImageItems() const { return m_nDragImageItems; }
     POINT GetLastDragHotSpot() const { return m_dragHotSpot; }
