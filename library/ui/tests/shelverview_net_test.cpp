@@ -1,6 +1,6 @@
 // The file list of a printer's contents against the fake network printer: a private cupsd
 // queue on its port 9100 and the SNMP agent that lists its files.
-#include "../../contents/tests/docfixture.h"
+#include "listfixture.h"
 
 #include "vx/archive/shelverview.h"
 #include "vx/base/registry.h"
@@ -61,12 +61,12 @@ std::string Header(WORD kind, const std::string& title)
     return h;
 }
 
-class ShelverViewNetworkTest : public vx::test::DocTest {
+class ShelverViewNetworkTest : public vx::test::ListDocTest {
 protected:
     void SetUp() override
     {
         vx::EnsureTestApplication();
-        DocTest::SetUp();
+        ListDocTest::SetUp();
         if (::testing::Test::IsSkipped() || HasFatalFailure())
             return;
         if (const char* config = std::getenv("XDG_CONFIG_HOME")) {
@@ -101,46 +101,32 @@ protected:
         ASSERT_TRUE(GetTransferManager().SetTransferPrinter(u"VxNet"));
         ASSERT_TRUE(IsNetworkTransport());
         Open();
-        ASSERT_TRUE(host_.CreateEx(0, nullptr, u"", WS_OVERLAPPED, CRect(0, 0, 800, 600), nullptr, 0));
-        view_ = new CShelverView;
-        ASSERT_TRUE(view_->Create(u"SysListView32", u"", WS_CHILD | WS_VISIBLE, CRect(0, 0, 800, 600), &host_, 0xE900));
-        doc->m_bAutoDelete = FALSE;
-        doc->AddView(view_);
-        view_->SetSelectedFolderOverride(&doc->PrinterContentsRoot());
     }
     void TearDown() override
     {
-        host_.DestroyWindow();
+        if (host.GetSafeHwnd())
+            host.DestroyWindow();
         SetTransferHooks({});
         agent_.Stop();
         printer_.Stop();
         UnbindTransportLibraries();
-        DocTest::TearDown();
-    }
-    std::vector<CString> Boxes()
-    {
-        std::vector<CString> out;
-        for (const auto& b : vx::MessageBoxRecord())
-            out.push_back(b.text);
-        return out;
+        ListDocTest::TearDown();
     }
 
     vx::test::PrivateCups cups_;
     vx::test::FakePrinter printer_;
     vx::test::SnmpAgent agent_;
-    CWnd host_;
-    CShelverView* view_ = nullptr;
 };
 
 TEST_F(ShelverViewNetworkTest, ThreeFilesGoAfterOneQuestionOneWaitAndOneRefresh)
 {
-    view_->OnInitialUpdate();
-    CListCtrl& list = view_->GetListCtrl();
+    CShelverView& listView = MakeView(&doc->PrinterContentsRoot());
+    CListCtrl& list = listView.GetListCtrl();
     ASSERT_EQ(list.GetItemCount(), 3);
     // A standard TCP/IP port marks the printer networked though its list was read.
-    EXPECT_TRUE(view_->IsNetworkPrinter());
-    EXPECT_EQ(view_->GetItemRecord(0)->nFolderId, 12);
-    view_->OnSelectAll();
+    EXPECT_TRUE(listView.IsNetworkPrinter());
+    EXPECT_EQ(listView.GetItemRecord(0)->nFolderId, 12);
+    listView.OnSelectAll();
 
     // The printer names another model until the program has waited once.
     agent_.SetStatus(vx::test::StatusRecord(0x1111));
@@ -157,8 +143,8 @@ TEST_F(ShelverViewNetworkTest, ThreeFilesGoAfterOneQuestionOneWaitAndOneRefresh)
     SetTransferHooks(hooks);
     vx::ScriptMessageBoxes({}, false);
     vx::ScriptMessageBoxes({IDOK}, true);
-    view_->OnDelete();
-    EXPECT_EQ(Boxes(), std::vector<CString>{vx::LoadStringOrEmpty(10320)});
+    listView.OnDelete();
+    EXPECT_EQ(BoxTexts(), std::vector<CString>{vx::LoadStringOrEmpty(10320)});
     EXPECT_TRUE(printer_.Files().empty());
     EXPECT_EQ(sleeps, 1);
     // One refill, from the list the printer gives after the wait.

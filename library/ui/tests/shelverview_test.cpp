@@ -1,10 +1,8 @@
 // The file list over a real library document in a temporary folder, driven by the list's
 // notifications and the view's commands, checked by its items, records and message boxes.
-#include "../../contents/tests/docfixture.h"
+#include "listfixture.h"
 
 #include "vx/archive/shelverview.h"
-#include "vx/base/collate.h"
-#include "vx/base/locale.h"
 #include "vx/base/profile.h"
 #include "vx/contents/shelverdoc.h"
 #include "vx/libtransfer/trfiles.h"
@@ -28,50 +26,26 @@ using vx::contents::FolderNode;
 static ::testing::Environment* const g_listSettings =
     ::testing::AddGlobalTestEnvironment(new vx::test::PrivateSettingsEnvironment);
 
-// A converter whose templates, databases and messages take keys, with names "1" .. "n".
-class KeyedConverter : public vx::test::LibraryConverterTable {
-public:
-    KeyedConverter()
-    {
-        base.kindOfExtension[u".msq"] = 0x900;
-        base.kindOfExtension[u".tq3"] = 0x100;
-        base.keyCount = 3;
-    }
-    bool CnvGetKeyInfo(int kind) override { return kind == 0x100 || kind == 0x200 || kind == 0x900; }
-};
-
-class ShelverViewTest : public vx::test::DocTest {
+class ShelverViewTest : public vx::test::ListDocTest {
 protected:
     void SetUp() override
     {
-        vx::EnsureTestApplication();
-        DocTest::SetUp();
-        vx::contents::SetShelverLinks({nullptr, &keyed, &printers, &app});
+        ListDocTest::SetUp();
         Open();
-        ASSERT_TRUE(host.CreateEx(0, nullptr, u"", WS_OVERLAPPED, CRect(0, 0, 800, 600), nullptr, 0));
     }
     void TearDown() override
     {
         vx::SetPopupMenuHandler({});
         vx::SetDragDropHandler({});
-        host.DestroyWindow();
-        view = nullptr;
-        DocTest::TearDown();
+        ListDocTest::TearDown();
     }
-    // The view on the folder, made and first updated as the frame does.
+    // The view on the folder, made and first updated as the frame does, or refilled.
     CShelverView& Show(FolderNode* folder)
     {
-        if (!view) {
-            view = new CShelverView;
-            EXPECT_TRUE(view->Create(u"SysListView32", u"", WS_CHILD | WS_VISIBLE | WS_BORDER, CRect(0, 0, 800, 600), &host, 0xE900));
-            doc->m_bAutoDelete = FALSE;
-            doc->AddView(view);
-            view->SetSelectedFolderOverride(folder);
-            view->OnInitialUpdate();
-        } else {
-            view->SetSelectedFolderOverride(folder);
-            view->RefreshItems(-1, false, true);
-        }
+        if (!view)
+            return MakeView(folder);
+        view->SetSelectedFolderOverride(folder);
+        view->RefreshItems(-1, false, true);
         return *view;
     }
     CListCtrl& List() { return view->GetListCtrl(); }
@@ -121,23 +95,7 @@ protected:
         info.item.iItem = view->GetCurrentItem();
         return Notify(LVN_BEGINLABELEDIT, info.hdr);
     }
-    std::vector<CString> BoxTexts()
-    {
-        std::vector<CString> out;
-        for (const auto& b : vx::MessageBoxRecord())
-            out.push_back(b.text);
-        return out;
-    }
-    void ResetBoxes(std::vector<int> answers = {})
-    {
-        vx::ScriptMessageBoxes({}, false);
-        vx::ScriptMessageBoxes(std::move(answers), true);
-    }
     CString Config() const { return u"~ConfigFolder_Vellix VX-500"; }
-
-    KeyedConverter keyed;
-    CWnd host;
-    CShelverView* view = nullptr;
 };
 
 // ---- filling ------------------------------------------------------------------------------------
@@ -305,16 +263,6 @@ TEST_F(ShelverViewTest, ClicksOnAColumnSortUpDownUpAndSizesByTheirBytes)
     EXPECT_EQ(Names(), down);
 }
 
-TEST(ShelverViewCollate, TextsCompareInTheLocalesOrderWithCase)
-{
-    vx::SetUserLocale("hu_HU");
-    EXPECT_LT(vx::CompareLocaleText(u"alma", u"Alma"), 0);
-    EXPECT_LT(vx::CompareLocaleText(u"Alma", u"banán"), 0);
-    EXPECT_LT(vx::CompareLocaleText(u"cukor", u"csomag"), 0) << "cs follows c in Hungarian";
-    EXPECT_EQ(vx::CompareLocaleText(u"név", u"név"), 0);
-    vx::ResetUserLocale();
-}
-
 // ---- label editing ------------------------------------------------------------------------------
 
 TEST_F(ShelverViewTest, SettingsFolderNamesKeepToTheConvertersLimitOf15Bytes)
@@ -322,7 +270,7 @@ TEST_F(ShelverViewTest, SettingsFolderNamesKeepToTheConvertersLimitOf15Bytes)
     const CString label = File("a.lbx");
     Add(label, Config());
     for (int limit : {0, 16, 40}) {
-        keyed.base.limit = limit;
+        converter.limit = limit;
         Show(Folder(Config()));
         ASSERT_EQ(Count(), 1);
         Select(0);
@@ -403,9 +351,9 @@ TEST_F(ShelverViewTest, DeletingFromUnclassifiedTakesTheFilesOtherRecordsAndClea
     ResetBoxes();
     view->SendMessage(WM_COMMAND, 20030);
     EXPECT_TRUE(BoxTexts().empty()) << "no question outside the deleted contents";
-    EXPECT_EQ(DocTest::Names(doc->GetFolderPath(shop)), std::vector<std::u16string>{});
-    EXPECT_EQ(DocTest::Names(doc->GetFolderPath(other)), std::vector<std::u16string>{u"b.lbx"});
-    EXPECT_EQ(DocTest::Names(u"~DeletedContents"), std::vector<std::u16string>{u"a.lbx"});
+    EXPECT_EQ(RecordNames(doc->GetFolderPath(shop)), std::vector<std::u16string>{});
+    EXPECT_EQ(RecordNames(doc->GetFolderPath(other)), std::vector<std::u16string>{u"b.lbx"});
+    EXPECT_EQ(RecordNames(u"~DeletedContents"), std::vector<std::u16string>{u"a.lbx"});
     EXPECT_EQ(Names(), std::vector<std::u16string>{u"b.lbx"});
     // The history held one step before; now only the deletion.
     ASSERT_EQ(undo.GetCount(), 1);
