@@ -561,4 +561,89 @@ TEST_F(ShelverViewTest, ListItemsDroppedBackOnTheListAddNothing)
     EXPECT_EQ(Count(), 1);
 }
 
+// A file list as the desktop drops it.
+void AddShellFiles(COleDataSource& source, const std::vector<CString>& files)
+{
+    std::u16string names;
+    for (const auto& f : files)
+        names += std::u16string(f.View()) + u'\0';
+    names += u'\0';
+    std::vector<BYTE> block(sizeof(DROPFILES) + names.size() * 2);
+    const DROPFILES df{sizeof(DROPFILES), {0, 0}, FALSE, TRUE};
+    std::memcpy(block.data(), &df, sizeof df);
+    std::memcpy(block.data() + sizeof df, names.data(), names.size() * 2);
+    source.CacheData(CF_HDROP, block.data(), block.size());
+}
+
+TEST_F(ShelverViewTest, ShellFilesAreLinkedIntoLibraryFoldersButNotIntoFilters)
+{
+    FolderNode* shop = NewFolder(&doc->UnclassifiedRoot(), u"Shop");
+    Add(File("old.lbx"), doc->GetFolderPath(shop));
+    const CString dropped = File("new.lbx");
+    COleDataSource source;
+    AddShellFiles(source, {dropped});
+    Show(&doc->FilterFolder(0));
+    EXPECT_EQ(vx::DropOn(view, source, 0, POINT{5, 5}), DROPEFFECT(DROPEFFECT_NONE));
+    Show(shop);
+    ASSERT_EQ(Count(), 1);
+    EXPECT_EQ(vx::DropOn(view, source, 0, POINT{5, 5}), DROPEFFECT(DROPEFFECT_LINK));
+    ASSERT_EQ(Count(), 2);
+    // The added file is the selection.
+    const int selected = List().GetNextItem(-1, LVNI_SELECTED);
+    ASSERT_GE(selected, 0);
+    EXPECT_EQ(view->GetItemPath(selected), dropped);
+    EXPECT_EQ(List().GetSelectedCount(), 1u);
+}
+
+TEST_F(ShelverViewTest, KeysOfTheListRunItsCommandsButNotThoseOfTheLabelEdit)
+{
+    Add(File("a.lbx"), u"~DeletedContents");
+    FolderNode* shop = NewFolder(&doc->UnclassifiedRoot(), u"Shop");
+    Add(File("b.lbx"), doc->GetFolderPath(shop));
+    CString name = u"b.lbx";
+    ASSERT_TRUE(doc->TransferItems(name, doc->GetFolderPath(shop), u"~DeletedContents", false, false));
+    Show(&doc->DeletedRoot());
+    ASSERT_GE(Count(), 1);
+    Select(0);
+    ResetBoxes({IDCANCEL});
+    ASSERT_TRUE(List().PostMessage(WM_KEYDOWN, VK_DELETE, 0));
+    vx::PumpMessages();
+    ASSERT_EQ(BoxTexts().size(), 1u) << "Delete asks in the deleted contents";
+    // F2 edits the name of a library file; Delete in the edit deletes nothing.
+    Show(shop);
+    Add(File("c.lbx"), doc->GetFolderPath(shop));
+    Show(shop);
+    ASSERT_EQ(Count(), 1);
+    host.ShowWindow(SW_SHOW);
+    Select(0);
+    ASSERT_TRUE(List().PostMessage(WM_KEYDOWN, VK_F1 + 1, 0));
+    vx::PumpMessages();
+    EXPECT_TRUE(view->IsEditing());
+    CEdit* edit = List().GetEditControl();
+    ASSERT_NE(edit, nullptr);
+    EXPECT_EQ(edit->GetLimitText(), 260u);
+    ResetBoxes();
+    ASSERT_TRUE(edit->PostMessage(WM_KEYDOWN, VK_DELETE, 0));
+    vx::PumpMessages();
+    EXPECT_EQ(Count(), 1);
+    EXPECT_TRUE(RecordNames(u"~DeletedContents").size() == 2u);
+}
+
+TEST_F(ShelverViewTest, ThumbnailsShowNoTextAndTheWidthsAreKeptWhenTheListGoes)
+{
+    FolderNode* shop = NewFolder(&doc->UnclassifiedRoot(), u"Shop");
+    Add(File("a.lbx"), doc->GetFolderPath(shop));
+    Show(shop).ShowThumbnails(false);
+    ASSERT_EQ(Count(), 1);
+    EXPECT_EQ(List().GetItemText(0, 0), u"");
+    view->ShowDetails(false);
+    EXPECT_EQ(List().GetItemText(0, 0), u"a.lbx");
+    List().SetColumnWidth(0, 222);
+    host.DestroyWindow();
+    view = nullptr;
+    const std::u16string stored = vx::CurrentProfile().GetProfileStringW(u"Layout Settings", u"ViewColumnWidth", u"");
+    EXPECT_EQ(stored.substr(0, 4), u"222,");
+    EXPECT_EQ(vx::CurrentProfile().GetProfileIntW(u"Layout Settings", u"TrnViewStyle", -1), 4);
+}
+
 } // namespace
