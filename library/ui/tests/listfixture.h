@@ -95,6 +95,8 @@ protected:
         vx::CurrentProfile().SetRegistryKey(u"Quillon");
         vx::CurrentProfile().SetProfileName(u"Vellix Library\\2.1");
         vx::ScriptMessageBoxes({});
+        // Each list starts with the default styles and widths, whatever the last one stored.
+        vx::CurrentProfile().WriteProfileStringW(u"Layout Settings", nullptr, nullptr);
         // Default folders below the test's own folder, never the user's.
         setenv("XDG_DATA_HOME", (dir.path() + "/data").c_str(), 1);
         vx::contents::SetShelverLinks({nullptr, &converter, &printers, &app});

@@ -14,6 +14,9 @@
 #include "vx/ui/menu.h"
 #include "vx/ui/res.h"
 
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QWidget>
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -614,7 +617,9 @@ TEST_F(ShelverViewTest, KeysOfTheListRunItsCommandsButNotThoseOfTheLabelEdit)
     Add(File("c.lbx"), doc->GetFolderPath(shop));
     Show(shop);
     ASSERT_EQ(Count(), 1);
+    // The edit ends when it loses the focus: its window is the active one.
     host.ShowWindow(SW_SHOW);
+    QApplication::setActiveWindow(host.GetWidget());
     Select(0);
     ASSERT_TRUE(List().PostMessage(WM_KEYDOWN, VK_F1 + 1, 0));
     vx::PumpMessages();
