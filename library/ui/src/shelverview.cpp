@@ -26,6 +26,7 @@
 #include <QtCore/QUrl>
 #include <QtGui/QDesktopServices>
 #include <QtGui/QImage>
+#include <QtWidgets/QWidget>
 
 #include <sys/stat.h>
 
@@ -357,6 +358,10 @@ void CShelverView::RefreshItems(int nSelect, bool bSaveWidths, bool bResetOrder)
         m_nSortDir = 0;
     if (!HasFolderView())
         return;
+    // One repaint at the end, not one per item.
+    QWidget* shown = m_list.GetWidget();
+    if (shown)
+        shown->setUpdatesEnabled(false);
     switch (m_nStyle) {
     case 0: ShowThumbnails(bSaveWidths); break;
     case 1: ShowIcons(bSaveWidths); break;
@@ -380,6 +385,8 @@ void CShelverView::RefreshItems(int nSelect, bool bSaveWidths, bool bResetOrder)
     } else if (nSelect == -2 && m_list.GetSafeHwnd()) {
         m_list.SetItemState(-1, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
     }
+    if (shown)
+        shown->setUpdatesEnabled(true);
     Invalidate(TRUE);
     CPreView* preview = GetPreView();
     if (count == 0 || nSelect == -1 || (count > 1 && nSelect == -2)) {

@@ -28,59 +28,42 @@ void EditClipboard(CEdit* edit, bool cut)
 
 CString CShelverView::EntryOf(const FILEOBJECT& r) const { return r.strFolder + u"\\" + r.strName + u"|" + r.strPath; }
 
-void CShelverView::OnCopy()
+bool CShelverView::PutEntriesOnClipboard(bool copy)
 {
     if (m_bEditing) {
-        EditClipboard(m_list.GetEditControl(), false);
-        return;
+        EditClipboard(m_list.GetEditControl(), !copy);
+        return false;
     }
     CShelverDoc* doc = GetDocument();
     if (!HasFolderView() || !doc)
-        return;
+        return false;
     doc->ClearOwnClipboard(nullptr);
     const std::vector<int> items = SelectedItems();
     if (items.empty())
-        return;
+        return false;
     CString lines;
     for (int i : items)
         if (const FILEOBJECT* r = RecordOf(i))
             lines += EntryOf(*r) + u"\n";
-    auto* source = new COleDataSource;
+    COleDataSource source;
     if (HANDLE block = MakeEntryBlock(lines))
-        source->CacheGlobalData(doc->GetFileClipFormat(), block);
-    m_bCopyMode = TRUE;
-    source->SetClipboard();
-    delete source;
+        source.CacheGlobalData(doc->GetFileClipFormat(), block);
+    m_bCopyMode = copy ? TRUE : FALSE;
+    source.SetClipboard();
+    return true;
 }
+
+void CShelverView::OnCopy() { PutEntriesOnClipboard(true); }
 
 void CShelverView::OnCut()
 {
-    if (m_bEditing) {
-        EditClipboard(m_list.GetEditControl(), true);
+    if (!PutEntriesOnClipboard(false))
         return;
-    }
-    CShelverDoc* doc = GetDocument();
-    if (!HasFolderView() || !doc)
-        return;
-    doc->ClearOwnClipboard(nullptr);
-    const std::vector<int> items = SelectedItems();
-    if (items.empty())
-        return;
-    CString lines;
-    for (int i : items)
-        if (const FILEOBJECT* r = RecordOf(i))
-            lines += EntryOf(*r) + u"\n";
-    auto* source = new COleDataSource;
-    if (HANDLE block = MakeEntryBlock(lines))
-        source->CacheGlobalData(doc->GetFileClipFormat(), block);
-    m_bCopyMode = FALSE;
-    source->SetClipboard();
-    delete source;
     // The previous cut's items look as before; the new ones look cut.
     for (int i : m_cutItems)
         m_list.SetItemState(i, m_nCutState, LVIS_CUT);
     m_cutItems.clear();
-    for (int i : items) {
+    for (int i : SelectedItems()) {
         m_nCutState = m_list.GetItemState(i, LVIS_CUT);
         m_list.SetItemState(i, LVIS_CUT, LVIS_CUT);
         m_cutItems.push_back(i);

@@ -460,8 +460,6 @@ void CShelverView::DeleteFromPrinter(const std::vector<int>& items)
         }
         xf::UnlockNetworkPort();
     }
-    if (answer != IDOK)
-        return;
     RefreshItems(std::max(0, items.front() - 1), true, false);
     if (CShelverDoc* doc = GetDocument())
         doc->UpdateDeletedState();

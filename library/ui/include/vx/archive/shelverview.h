@@ -221,6 +221,8 @@ protected:
     // Each selected item's index, from the first.
     std::vector<int> SelectedItems() const;
     CString EntryOf(const FILEOBJECT& record) const;
+    // Cut (false) or copy (true) of the selected items' entries; false when nothing went.
+    bool PutEntriesOnClipboard(bool copy);
     DWORD AcceptedEffect(COleDataObject* pDataObject);
     void SetMainTitle();
     void DeleteFromPrinter(const std::vector<int>& items);
