@@ -3,6 +3,8 @@
 #include "vx/ui/listview.h"
 
 #include "vx/ui/dragimage.h"
+#include "vx/ui/dropblock.h"
+#include "vx/base/codepage.h"
 #include "vx/ui/fileicon.h"
 #include "vx/ui/imagelist.h"
 #include "vx/testing/testapp.h"
@@ -180,6 +182,20 @@ TEST(FileIconTest, EveryFileKindGetsAnIconOfTheSize)
         DestroyIcon(icon);
     }
     EXPECT_EQ(vx::LoadFileTypeIcon(u"a.txt", 0), nullptr);
+}
+
+TEST(DropBlockTest, EightBitBlocksReadWithTheFileDropFunctions)
+{
+    vx::SetAnsiCodePage(1250);
+    HANDLE h = vx::MakeDropBlock(vx::ToAnsi(u"~Lib\\árvíz.lbx|/x/a.lbx\nb|/y\n"));
+    ASSERT_NE(h, nullptr);
+    EXPECT_EQ(DragQueryFileW(h, 0xFFFFFFFF, nullptr, 0), 2u);
+    char16_t buf[64] = {};
+    ASSERT_EQ(DragQueryFileW(h, 0, buf, 64), 23u);
+    EXPECT_EQ(std::u16string(buf), u"~Lib\\árvíz.lbx|/x/a.lbx");
+    EXPECT_EQ(DragQueryFileW(h, 1, buf, 64), 4u);
+    EXPECT_EQ(std::u16string(buf), u"b|/y");
+    GlobalFree(h);
 }
 
 } // namespace
