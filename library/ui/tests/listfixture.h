@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <map>
@@ -52,7 +53,11 @@ public:
         s.Format(u"%d", number);
         return s;
     }
-    bool CheckTemplateFile(int, const CString&) override { return true; }
+    bool CheckTemplateFile(int, const CString& path) override
+    {
+        return std::find(unsuitable.begin(), unsuitable.end(), path) == unsuitable.end();
+    }
+    std::vector<CString> unsuitable;
 };
 
 // Two printers of the family, none chosen in the printer combo.
@@ -69,7 +74,8 @@ public:
     int GetPrinterFileList() override { return 0; }
     void SetChosenPrinter(const CString&, WORD, int) override {}
     CString GetChosenPrinterName() override { return CString(); }
-    WORD GetChosenPrinterId() override { return 0; }
+    WORD GetChosenPrinterId() override { return chosenId; }
+    WORD chosenId = 0;
     int GetChosenPrinterIndex() override { return -1; }
 };
 

@@ -651,4 +651,40 @@ TEST_F(ShelverViewTest, ThumbnailsShowNoTextAndTheWidthsAreKeptWhenTheListGoes)
     EXPECT_EQ(vx::CurrentProfile().GetProfileIntW(u"Layout Settings", u"TrnViewStyle", -1), 4);
 }
 
+TEST_F(ShelverViewTest, AChosenPrinterHidesTheFilesThatDoNotSuitIt)
+{
+    FolderNode* shop = NewFolder(&doc->UnclassifiedRoot(), u"Shop");
+    const CString good = File("good.lbx"), other = File("other.lbx");
+    Add(good, doc->GetFolderPath(shop));
+    Add(other, doc->GetFolderPath(shop));
+    converter.unsuitable = {other};
+    Show(shop);
+    EXPECT_EQ(Count(), 2) << "all printers";
+    printers.chosenId = 0x5130;
+    Show(shop);
+    EXPECT_EQ(Names(), std::vector<std::u16string>{u"good.lbx"});
+    Show(&doc->UnclassifiedRoot());
+    EXPECT_EQ(Names(), std::vector<std::u16string>{u"good.lbx"});
+}
+
+TEST_F(ShelverViewTest, SelectingByPathMovesTheOneSelection)
+{
+    FolderNode* shop = NewFolder(&doc->UnclassifiedRoot(), u"Shop");
+    const CString a = File("a.lbx"), b = File("b.lbx");
+    Add(a, doc->GetFolderPath(shop));
+    Add(b, doc->GetFolderPath(shop));
+    Show(shop);
+    // The first update selected the first item; the message file dialog starts from none.
+    List().SetItemState(-1, 0, LVIS_SELECTED);
+    view->SelectItemByPath(b);
+    ASSERT_EQ(List().GetSelectedCount(), 1u);
+    EXPECT_EQ(view->GetItemPath(List().GetNextItem(-1, LVNI_SELECTED)), b);
+    view->SelectItemByPath(a);
+    ASSERT_EQ(List().GetSelectedCount(), 1u);
+    EXPECT_EQ(view->GetItemPath(List().GetNextItem(-1, LVNI_SELECTED)), a);
+    // An unknown path deselects the last one and selects nothing.
+    view->SelectItemByPath(u"/no/such.lbx");
+    EXPECT_EQ(List().GetSelectedCount(), 0u);
+}
+
 } // namespace
