@@ -687,4 +687,25 @@ TEST_F(ShelverViewTest, SelectingByPathMovesTheOneSelection)
     EXPECT_EQ(List().GetSelectedCount(), 0u);
 }
 
+TEST_F(ShelverViewTest, TheCurrentItemHasAnAddressWhenItsRecordStartsWithOne)
+{
+    FolderNode* shop = NewFolder(&doc->UnclassifiedRoot(), u"Shop");
+    ASSERT_TRUE(doc->AddFile(File("a.lbx"), doc->GetFolderPath(shop), CString(), u"WWW.example.invalid/a", CString(),
+                             CString(), 0, false, nullptr, true, false, 0));
+    Add(File("b.lbx"), doc->GetFolderPath(shop));
+    Show(shop);
+    ASSERT_EQ(Count(), 2);
+    for (int i = 0; i < 2; ++i) {
+        Select(i);
+        EXPECT_EQ(view->GetCurrentItem(), i);
+        EXPECT_EQ(view->HasAddress() != FALSE, view->GetItemName(i) == u"a.lbx") << i;
+    }
+    // Several selected: no current item.
+    view->OnSelectAll();
+    EXPECT_EQ(view->GetCurrentItem(), -1);
+    EXPECT_FALSE(view->HasAddress());
+    EXPECT_EQ(IsAddressText(u"file://x"), 2);
+    EXPECT_EQ(IsAddressText(u"ftp://x"), 0);
+}
+
 } // namespace
