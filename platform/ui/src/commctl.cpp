@@ -72,6 +72,9 @@ private:
     std::function<int(const QModelIndex&)> m_image;
 };
 
+// The list view's type (LVS_TYPEMASK bits), kept on its widget.
+constexpr const char* kListTypeProperty = "vxListType";
+
 // Copies a text into a caller's buffer of cch characters (terminated, cut to fit); the number
 // of characters copied.
 int CopyBounded(const CString& s, LPWSTR buf, int cch)
@@ -115,6 +118,7 @@ LRESULT CommonControlWnd::SendNotify(NMHDR& hdr, UINT code)
 QWidget* CListCtrl::CreateWidget(const CREATESTRUCT& cs, QWidget* parentWidget)
 {
     auto* t = new QTreeWidget(parentWidget);
+    t->setProperty(kListTypeProperty, QVariant(uint(DWORD(cs.style) & LVS_TYPEMASK)));
     t->setRootIsDecorated(false);
     t->setItemsExpandable(false);
     t->setUniformRowHeights(true);
@@ -129,9 +133,10 @@ QWidget* CListCtrl::CreateWidget(const CREATESTRUCT& cs, QWidget* parentWidget)
     t->header()->setStretchLastSection(false);
     t->setItemDelegate(new ImageDelegate(
         t,
-        [this] {
-            // The icon type shows the normal list, the others the small one.
-            const bool icons = (GetStyle() & LVS_TYPEMASK) == LVS_ICON;
+        [this, t] {
+            // The icon type shows the normal list, the others the small one. The type is the
+            // widget's own record: its layout may run after the window object is gone.
+            const bool icons = t->property(kListTypeProperty).toUInt() == LVS_ICON;
             HIMAGELIST first = m_hImageLists[icons ? LVSIL_NORMAL : LVSIL_SMALL];
             return first ? first : m_hImageLists[icons ? LVSIL_SMALL : LVSIL_NORMAL];
         },
@@ -302,6 +307,7 @@ void CListCtrl::ApplyListType()
     if (!t)
         return;
     const DWORD style = GetStyle();
+    t->setProperty(kListTypeProperty, QVariant(uint(style & LVS_TYPEMASK)));
     t->setHeaderHidden((style & LVS_TYPEMASK) != LVS_REPORT || (style & LVS_NOCOLUMNHEADER));
     t->viewport()->update();
 }
