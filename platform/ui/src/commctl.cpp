@@ -167,6 +167,8 @@ QWidget* CListCtrl::CreateWidget(const CREATESTRUCT& cs, QWidget* parentWidget)
     // the context menu message with the screen point.
     t->setContextMenuPolicy(Qt::CustomContextMenu);
     QObject::connect(t, &QWidget::customContextMenuRequested, t, [this, t](const QPoint& pos) {
+        if (CWnd::FromWidget(t) != this)
+            return;
         NMITEMACTIVATE nm{};
         QTreeWidgetItem* item = t->itemAt(pos);
         nm.iItem = item ? t->indexOfTopLevelItem(item) : -1;

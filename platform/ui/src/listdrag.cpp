@@ -15,6 +15,9 @@ public:
 protected:
     bool eventFilter(QObject*, QEvent* event) override
     {
+        // Nothing once the window object left its widget.
+        if (CWnd::FromWidget(m_tree) != m_list)
+            return false;
         switch (event->type()) {
         case QEvent::MouseButtonPress: {
             auto* e = static_cast<QMouseEvent*>(event);
