@@ -461,12 +461,28 @@ UINT DragQueryFileW(HDROP hDrop, UINT iFile, LPWSTR lpszFile, UINT cch)
         return 0;
     DROPFILES df;
     std::memcpy(&df, b->bytes.data(), sizeof(df));
-    if (!df.fWide || df.pFiles < sizeof(DROPFILES) || df.pFiles > b->bytes.size())
+    if (df.pFiles < sizeof(DROPFILES) || df.pFiles > b->bytes.size())
         return 0;
     // The names are read within the block only, whatever its header says.
-    const size_t units = (b->bytes.size() - df.pFiles) / 2;
-    std::u16string all(units, u'\0');
-    std::memcpy(all.data(), b->bytes.data() + df.pFiles, units * 2);
+    std::u16string all;
+    if (df.fWide) {
+        const size_t units = (b->bytes.size() - df.pFiles) / 2;
+        all.assign(units, u'\0');
+        std::memcpy(all.data(), b->bytes.data() + df.pFiles, units * 2);
+    } else {
+        // 8-bit names in the ANSI code page, each turned into UTF-16 on its own.
+        const char* at = reinterpret_cast<const char*>(b->bytes.data());
+        size_t pos = df.pFiles;
+        while (pos < b->bytes.size()) {
+            const void* zero = std::memchr(at + pos, 0, b->bytes.size() - pos);
+            const size_t end = zero ? size_t(static_cast<const char*>(zero) - at) : b->bytes.size();
+            all += vx::FromAnsi(std::string_view(at + pos, end - pos));
+            all += u'\0';
+            if (end == pos)
+                break;
+            pos = end + 1;
+        }
+    }
     UINT index = 0;
     size_t pos = 0;
     while (pos < all.size() && all[pos] != 0) {

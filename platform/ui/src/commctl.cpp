@@ -2,11 +2,13 @@
 #include "vx/ui/commctl.h"
 
 #include "vx/base/locale.h"
+#include "vx/ui/dragimage.h"
 #include "tabpad_internal.h"
 
 #include <QtWidgets/QBoxLayout>
 #include <QtCore/QItemSelectionModel>
 #include <QtWidgets/QHeaderView>
+#include <QtGui/QBrush>
 #include <QtGui/QIcon>
 #include <QtGui/QPixmap>
 #include <QtWidgets/QProgressBar>
@@ -70,6 +72,9 @@ private:
     std::function<int(const QModelIndex&)> m_image;
 };
 
+// The list view's type (LVS_TYPEMASK bits), kept on its widget.
+constexpr const char* kListTypeProperty = "vxListType";
+
 // Copies a text into a caller's buffer of cch characters (terminated, cut to fit); the number
 // of characters copied.
 int CopyBounded(const CString& s, LPWSTR buf, int cch)
@@ -113,6 +118,7 @@ LRESULT CommonControlWnd::SendNotify(NMHDR& hdr, UINT code)
 QWidget* CListCtrl::CreateWidget(const CREATESTRUCT& cs, QWidget* parentWidget)
 {
     auto* t = new QTreeWidget(parentWidget);
+    t->setProperty(kListTypeProperty, QVariant(uint(DWORD(cs.style) & LVS_TYPEMASK)));
     t->setRootIsDecorated(false);
     t->setItemsExpandable(false);
     t->setUniformRowHeights(true);
@@ -126,7 +132,14 @@ QWidget* CListCtrl::CreateWidget(const CREATESTRUCT& cs, QWidget* parentWidget)
     t->header()->setSectionsClickable(!(DWORD(cs.style) & LVS_NOSORTHEADER));
     t->header()->setStretchLastSection(false);
     t->setItemDelegate(new ImageDelegate(
-        t, [this] { return m_hImageLists[LVSIL_SMALL] ? m_hImageLists[LVSIL_SMALL] : m_hImageLists[LVSIL_NORMAL]; },
+        t,
+        [this, t] {
+            // The icon type shows the normal list, the others the small one. The type is the
+            // widget's own record: its layout may run after the window object is gone.
+            const bool icons = t->property(kListTypeProperty).toUInt() == LVS_ICON;
+            HIMAGELIST first = m_hImageLists[icons ? LVSIL_NORMAL : LVSIL_SMALL];
+            return first ? first : m_hImageLists[icons ? LVSIL_SMALL : LVSIL_NORMAL];
+        },
         [this](const QModelIndex& i) {
             return i.row() >= 0 && size_t(i.row()) < m_items.size() ? m_items[size_t(i.row())].image : -1;
         }));
@@ -150,6 +163,25 @@ QWidget* CListCtrl::CreateWidget(const CREATESTRUCT& cs, QWidget* parentWidget)
         nm.iSubItem = column;
         SendNotify(nm.hdr, LVN_COLUMNCLICK);
     });
+    // A right click tells the parent (NM_RCLICK); unless it answers non-zero the parent gets
+    // the context menu message with the screen point.
+    t->setContextMenuPolicy(Qt::CustomContextMenu);
+    QObject::connect(t, &QWidget::customContextMenuRequested, t, [this, t](const QPoint& pos) {
+        if (CWnd::FromWidget(t) != this)
+            return;
+        NMITEMACTIVATE nm{};
+        QTreeWidgetItem* item = t->itemAt(pos);
+        nm.iItem = item ? t->indexOfTopLevelItem(item) : -1;
+        const QPoint client = t->viewport()->mapTo(t, pos);
+        nm.ptAction = POINT{client.x(), client.y()};
+        const HWND self = m_hWnd;
+        if (SendNotify(nm.hdr, NM_RCLICK) != 0 || !IsWindow(self))
+            return;
+        const QPoint screen = t->viewport()->mapToGlobal(pos);
+        if (CWnd* parent = GetParent())
+            parent->SendMessage(WM_CONTEXTMENU, WPARAM(m_hWnd), MAKELPARAM(WORD(screen.x()), WORD(screen.y())));
+    });
+    vx::InstallListDragStart(this, t);
     return t;
 }
 
@@ -271,6 +303,17 @@ CImageList* CListCtrl::GetImageList(int nImageListType) const
     return p && h && p->GetSafeHandle() == h ? p : nullptr;
 }
 
+void CListCtrl::ApplyListType()
+{
+    auto* t = qobject_cast<QTreeWidget*>(m_pWidget);
+    if (!t)
+        return;
+    const DWORD style = GetStyle();
+    t->setProperty(kListTypeProperty, QVariant(uint(style & LVS_TYPEMASK)));
+    t->setHeaderHidden((style & LVS_TYPEMASK) != LVS_REPORT || (style & LVS_NOCOLUMNHEADER));
+    t->viewport()->update();
+}
+
 void CListCtrl::ShowState(int i)
 {
     auto* t = qobject_cast<QTreeWidget*>(m_pWidget);
@@ -280,6 +323,9 @@ void CListCtrl::ShowState(int i)
     QTreeWidgetItem* w = t->topLevelItem(i);
     const UINT state = m_items[size_t(i)].state;
     w->setSelected(state & LVIS_SELECTED);
+    // Items cut to the clipboard show faded until they are pasted or the cut is undone.
+    for (int c = 0; c < std::max(1, m_nColumns); ++c)
+        w->setForeground(c, (state & LVIS_CUT) ? QBrush(Qt::gray) : QBrush());
     if (state & LVIS_FOCUSED)
         t->setCurrentItem(w, 0, QItemSelectionModel::NoUpdate);
     else if (t->currentItem() == w)
@@ -383,6 +429,21 @@ LRESULT CListCtrl::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     if ((message == LVM_DELETEITEM || message == LVM_DELETEALLITEMS) && m_nEditItem >= 0)
         EndLabelEdit(true);
     switch (message) {
+    case WM_STYLECHANGED:
+        if (int(wParam) == GWL_STYLE)
+            ApplyListType();
+        return 0;
+    case LVM_GETITEMPOSITION: {
+        auto* pt = reinterpret_cast<POINT*>(lParam);
+        if (!pt || int(wParam) < 0 || int(wParam) >= count)
+            return FALSE;
+        const QRect rect = t->visualItemRect(t->topLevelItem(int(wParam)));
+        const QPoint at = t->viewport()->mapTo(t, rect.topLeft());
+        *pt = POINT{at.x(), at.y()};
+        return TRUE;
+    }
+    case LVM_CREATEDRAGIMAGE:
+        return reinterpret_cast<LRESULT>(vx::CreateListDragImage(*this, int(wParam), reinterpret_cast<POINT*>(lParam)));
     case LVM_EDITLABELW:
     case LVM_GETEDITCONTROL:
     case LVM_CANCELEDITLABEL: return LabelEditProc(message, wParam, lParam);

@@ -222,6 +222,30 @@ QWidget* vx::DragImageWidget()
     return d.overlay && !d.overlay->isHidden() ? d.overlay.data() : nullptr;
 }
 
+HIMAGELIST ImageList_Merge(HIMAGELIST himl1, int i1, HIMAGELIST himl2, int i2, int dx, int dy)
+{
+    const QImage first = vx::ImageListImage(himl1, i1);
+    const QImage second = vx::ImageListImage(himl2, i2);
+    if (first.isNull() || second.isNull())
+        return nullptr;
+    const int left = std::min(0, dx), top = std::min(0, dy);
+    const int right = std::max(first.width(), dx + second.width());
+    const int bottom = std::max(first.height(), dy + second.height());
+    QImage merged(right - left, bottom - top, QImage::Format_ARGB32);
+    merged.fill(Qt::transparent);
+    {
+        QPainter p(&merged);
+        p.drawImage(-left, -top, first);
+        p.drawImage(dx - left, dy - top, second);
+    }
+    HIMAGELIST result = ImageList_Create(merged.width(), merged.height(), ILC_COLOR32 | ILC_MASK, 1, 1);
+    if (!result || !AddPicture(result, merged)) {
+        ImageList_Destroy(result);
+        return nullptr;
+    }
+    return result;
+}
+
 HIMAGELIST vx::CreateListDragImage(CListCtrl& list, int item, POINT* upperLeft)
 {
     auto* tree = qobject_cast<QTreeWidget*>(list.GetWidget());

@@ -1454,7 +1454,14 @@ BOOL CWnd::ModifyStyle(DWORD dwRemove, DWORD dwAdd, UINT)
 {
     DWORD old = m_dwStyle;
     m_dwStyle = (m_dwStyle & ~dwRemove) | dwAdd;
-    return old != m_dwStyle;
+    if (old == m_dwStyle)
+        return FALSE;
+    // Controls whose look follows their style (a list view's type) hear of the change.
+    if (m_hWnd) {
+        STYLESTRUCT st{old, m_dwStyle};
+        SendMessage(WM_STYLECHANGED, WPARAM(GWL_STYLE), reinterpret_cast<LPARAM>(&st));
+    }
+    return TRUE;
 }
 
 BOOL CWnd::ModifyStyleEx(DWORD dwRemove, DWORD dwAdd, UINT)

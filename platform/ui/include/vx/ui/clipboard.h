@@ -66,7 +66,8 @@ BOOL IsClipboardFormatAvailable(UINT format);
 // The formats now on the clipboard, in the order they were offered.
 std::vector<UINT> GetClipboardFormats();
 
-// CF_HDROP: DROPFILES followed by wide, double-null-terminated paths.
+// CF_HDROP: DROPFILES followed by wide (fWide) or 8-bit (ANSI code page), double-null-terminated
+// paths.
 struct DROPFILES {
     DWORD pFiles;
     POINT pt;

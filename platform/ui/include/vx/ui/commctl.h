@@ -50,6 +50,8 @@ constexpr UINT LVIF_PARAM = 0x0004;
 constexpr UINT LVIF_STATE = 0x0008;
 constexpr UINT LVIS_FOCUSED = 0x0001;
 constexpr UINT LVIS_SELECTED = 0x0002;
+// Shown faded: the item was cut to the clipboard.
+constexpr UINT LVIS_CUT = 0x0004;
 constexpr UINT LVIS_STATEIMAGEMASK = 0xF000;
 constexpr UINT LVNI_ALL = 0x0000;
 constexpr UINT LVNI_FOCUSED = 0x0001;
@@ -76,6 +78,10 @@ constexpr UINT LVM_DELETEITEM = LVM_FIRST + 8;
 constexpr UINT LVM_DELETEALLITEMS = LVM_FIRST + 9;
 constexpr UINT LVM_GETNEXTITEM = LVM_FIRST + 12;
 constexpr UINT LVM_ENSUREVISIBLE = LVM_FIRST + 19;
+// The item's upper left corner (POINT* in lParam) in the list's client coordinates.
+constexpr UINT LVM_GETITEMPOSITION = LVM_FIRST + 16;
+// A new image list (the caller's) with the item's drag image; lParam: POINT* of its upper left.
+constexpr UINT LVM_CREATEDRAGIMAGE = LVM_FIRST + 33;
 constexpr UINT LVM_SORTITEMS = LVM_FIRST + 48;
 constexpr UINT LVM_DELETECOLUMN = LVM_FIRST + 28;
 constexpr UINT LVM_GETCOLUMNWIDTH = LVM_FIRST + 29;
@@ -109,6 +115,9 @@ constexpr UINT LVN_INSERTITEM = LVN_FIRST - 2;
 constexpr UINT LVN_DELETEITEM = LVN_FIRST - 3;
 constexpr UINT LVN_DELETEALLITEMS = LVN_FIRST - 4;
 constexpr UINT LVN_COLUMNCLICK = LVN_FIRST - 8;
+// The left button pressed on an item moved past the drag distance (NMLISTVIEW: the item and
+// ptAction in client coordinates).
+constexpr UINT LVN_BEGINDRAG = LVN_FIRST - 9;
 constexpr UINT LVN_ITEMACTIVATE = LVN_FIRST - 14;
 constexpr UINT LVN_KEYDOWN = LVN_FIRST - 55;
 constexpr UINT LVN_BEGINLABELEDITW = LVN_FIRST - 75;
@@ -495,6 +504,15 @@ public:
     {
         return SendMessage(LVM_SORTITEMS, WPARAM(dwData), reinterpret_cast<LPARAM>(pfnCompare)) != 0;
     }
+    BOOL GetItemPosition(int nItem, LPPOINT lpPoint) const
+    {
+        return Send(LVM_GETITEMPOSITION, WPARAM(nItem), reinterpret_cast<LPARAM>(lpPoint)) != 0;
+    }
+    // The caller owns the list; null for an item that does not exist.
+    HIMAGELIST CreateDragImage(int nItem, LPPOINT lpPoint)
+    {
+        return reinterpret_cast<HIMAGELIST>(SendMessage(LVM_CREATEDRAGIMAGE, WPARAM(nItem), reinterpret_cast<LPARAM>(lpPoint)));
+    }
     DWORD SetExtendedStyle(DWORD dwNewStyle) { return DWORD(SendMessage(LVM_SETEXTENDEDLISTVIEWSTYLE, 0, LPARAM(dwNewStyle))); }
     DWORD GetExtendedStyle() const { return DWORD(Send(LVM_GETEXTENDEDLISTVIEWSTYLE)); }
     // The list (LVSIL_NORMAL, LVSIL_SMALL, LVSIL_STATE) whose images the items show; the
@@ -538,6 +556,8 @@ private:
     BOOL ChangeState(int nItem, UINT state, UINT mask);
     void NotifyItem(UINT code, int i, UINT oldState, UINT newState, UINT changed);
     void WidgetSelectionChanged();
+    // The header and the images as the list type (LVS_TYPEMASK) shows them.
+    void ApplyListType();
     std::vector<Item> m_items;
     HIMAGELIST m_hImageLists[3] = {};
     CImageList* m_pImageLists[3] = {};

@@ -25,6 +25,11 @@ void ImageList_EndDrag();
 // The list of the drag image (owned by the drag; null when none), the hot spot's point and
 // the hot spot.
 HIMAGELIST ImageList_GetDragImage(POINT* ppt, POINT* pptHotspot);
+// A new list (the caller's) of one image: image i1 of the first list with image i2 of the
+// second drawn over it at (dx, dy) from the first's upper left corner; the image is large
+// enough for both (a negative offset moves the first image right or down). Null for a list or
+// image that does not exist.
+HIMAGELIST ImageList_Merge(HIMAGELIST himl1, int i1, HIMAGELIST himl2, int i2, int dx, int dy);
 
 namespace vx {
 
@@ -37,5 +42,9 @@ QWidget* DragImageWidget();
 // caller owns the list (one image); upperLeft gets the item's upper left corner in the list's
 // client coordinates. Null for an item that does not exist.
 HIMAGELIST CreateListDragImage(CListCtrl& list, int item, POINT* upperLeft);
+
+// Makes the list's widget tell the list's parent LVN_BEGINDRAG when the left button pressed
+// on an item moves past the desktop's drag distance (once per press).
+void InstallListDragStart(CListCtrl* list, QWidget* widget);
 
 } // namespace vx

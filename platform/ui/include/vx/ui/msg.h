@@ -61,6 +61,15 @@ constexpr UINT WM_HELP = 0x0053;
 // low word); the answer is the id, 0 for none.
 constexpr UINT WM_HELPHITTEST = 0x0366;
 constexpr UINT WM_CONTEXTMENU = 0x007B;
+// Sent by ModifyStyle (wParam GWL_STYLE) and ModifyStyleEx (GWL_EXSTYLE) after a change;
+// lParam: STYLESTRUCT*.
+constexpr UINT WM_STYLECHANGED = 0x007D;
+constexpr int GWL_STYLE = -16;
+constexpr int GWL_EXSTYLE = -20;
+struct STYLESTRUCT {
+    DWORD styleOld;
+    DWORD styleNew;
+};
 constexpr UINT WM_NCCREATE = 0x0081;
 constexpr UINT WM_NCDESTROY = 0x0082;
 // A press on the window's frame; wParam the hit-test code (HTCAPTION: the caption).
