@@ -161,6 +161,15 @@ BOOL CCntToolBar::CreateControls()
 
 void CCntToolBar::RebuildButtons()
 {
+    // Resetting the combo refreshes the tree, whose new selection asks the frame for another
+    // rebuild (1171): the rebuild under way already serves it.
+    if (m_bRebuilding)
+        return;
+    m_bRebuilding = TRUE;
+    struct Done {
+        BOOL& flag;
+        ~Done() { flag = FALSE; }
+    } done{m_bRebuilding};
     const short mode = GetViewMode();
     // Button 0 carries the package command when the folder's printer takes packages (or the
     // folder is a printer's settings folder) and no reachable printer's folder is selected.

@@ -272,7 +272,8 @@ TEST_F(ArchiveStart, ModesTitlesAndRequests)
         SCOPED_TRACE(report);
         EXPECT_EQ(rc, 0);
         EXPECT_EQ(Field(report, "mode"), std::to_string(c.mode));
-        EXPECT_EQ(Field(report, "title"), LibraryString(c.title));
+        // The selected folder (at start "~UnclassifiedFolder") before the program's name.
+        EXPECT_EQ(Field(report, "title"), LibraryString(3079) + " - " + LibraryString(c.title));
         EXPECT_EQ(Field(report, "printer"), c.printer);
         EXPECT_EQ(Field(report, "label"), c.label);
         EXPECT_EQ(Field(report, "csv"), c.csv);

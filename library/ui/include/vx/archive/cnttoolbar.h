@@ -60,6 +60,7 @@ protected:
     UINT m_nHelpCtrlId = 0;
     int m_nButtons = 0;
     BOOL m_bButtonZeroPackage = FALSE;
+    BOOL m_bRebuilding = FALSE;
     CSize m_sizeImage{0, 0};
     CSize m_sizeButton{0, 0};
     std::vector<Entry> m_entries;
