@@ -230,7 +230,9 @@ void CCntToolBar::PlaceControls()
     GetItemRect(GetCount() - 1, &last);
     const int x = last.right + VX_TOOLBAR_CONTROL_GAP;
     m_label.MoveWindow(x, 6, 150, 14);
-    m_combo.MoveWindow(x, 20, 150, 80);
+    // 80 is the height with the list dropped; the box itself keeps the height it needs.
+    QWidget* box = m_combo.GetWidget();
+    m_combo.MoveWindow(x, 20, 150, box ? std::min(80, box->sizeHint().height()) : 80);
     m_bPlacing = FALSE;
 }
 
