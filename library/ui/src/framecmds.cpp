@@ -5,6 +5,7 @@
 #include "vx/archive/mainfrm.h"
 #include "vx/archive/preview.h"
 #include "vx/archive/shelverapp.h"
+#include "vx/archive/sheets.h"
 #include "vx/archive/shelverview.h"
 #include "vx/archive/transfercmd.h"
 #include "vx/base/codepage.h"
@@ -117,13 +118,12 @@ void CMainFrame::OpenWithShell(const CString& target)
     QDesktopServices::openUrl(url);
 }
 
-CString HelpFolderPath() { return CString(vx::WidePath(vx::ProgramFolder() + "/help")); }
 
 CString LoadHelpPopup(UINT nCtrlId)
 {
     // pop.txt holds ".topic <id>" lines, each followed by its text up to the next topic.
     std::string bytes;
-    if (!vx::ReadWholeFile(vx::ProgramFolder() + "/help/pop.txt", bytes, kMaxPopupFile))
+    if (!vx::ReadWholeFile(vx::NativePath(GetHelpTopicPath(true).View()), bytes, kMaxPopupFile))
         return CString();
     std::istringstream in(bytes);
     std::string line, text;
@@ -248,7 +248,7 @@ void CMainFrame::OnPrinterSettings()
 
 void CMainFrame::ShowHelpTopic(const CString& topic)
 {
-    const CString page = HelpFolderPath() + u"/" + topic;
+    const CString page = GetHelpTopicPath(false) + u"/" + topic;
     if (!FileExists(page)) {
         RtlMessageBoxId(kIdpHelpFailed, MB_OK);
         return;

@@ -8,6 +8,7 @@
 #include "vx/archive/msgfile.h"
 #include "vx/archive/package.h"
 #include "vx/archive/pages.h"
+#include "vx/archive/sheets.h"
 #include "vx/archive/shelverapp.h"
 #include "vx/archive/transfercmd.h"
 #include "vx/ui/cmdui.h"
@@ -50,7 +51,8 @@ void DestroyFindDialog()
 
 BOOL RunOptionsSheet(CWnd* pOwner, CString& baseFolder, CString& contentsFolder)
 {
-    CPropertySheet sheet(IDS_OPTIONS_CAPTION, pOwner);
+    CRtlPropertySheet sheet(IDS_OPTIONS_CAPTION, pOwner);
+    MirrorSheetWithFrame(sheet, pOwner);
     CPageFldrSave folders;
     CPageOptimize optimize;
     sheet.AddPage(&folders);

@@ -357,9 +357,7 @@ void CMainFrame::ShowPreviewPane(BOOL bShow)
     const bool rowShown = m_wndSplitter2.GetRowCount() > 1 && m_bPreviewRowVisible;
     if (bShow) {
         if (!rowShown) {
-            m_wndSplitter2.SetRowInfo(0, m_nBarY, 0);
-            m_wndSplitter2.SetRowInfo(1, 0, 0);
-            m_wndSplitter2.RecalcLayout();
+            m_wndSplitter2.RestoreFirstRow(m_nBarY);
             m_bPreviewRowVisible = TRUE;
             m_bPreviewShown = TRUE;
             // The list feeds the preview with its current item.
@@ -371,9 +369,7 @@ void CMainFrame::ShowPreviewPane(BOOL bShow)
         // Before the first showing the row has no height of the user's yet.
         if (rowShown && m_bShownOnce)
             RememberListRow();
-        m_wndSplitter2.SetRowInfo(0, 65535, 0);
-        m_wndSplitter2.SetRowInfo(1, 0, 0);
-        m_wndSplitter2.RecalcLayout();
+        m_wndSplitter2.CollapseToFirstRow();
         m_bPreviewRowVisible = FALSE;
         m_bPreviewShown = FALSE;
     }

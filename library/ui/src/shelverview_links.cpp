@@ -1,7 +1,9 @@
 // What the other windows read and do in the file list: counts, selections, the printer files
 // and the file property sheet.
 #include "vx/archive/pages.h"
+#include "vx/archive/sheets.h"
 #include "vx/archive/shelverview.h"
+#include "vx/ui/app.h"
 #include "vx/contents/shelverlinks.h"
 #include "vx/ui/propsheet.h"
 
@@ -104,7 +106,8 @@ void CShelverView::EnsureItemVisible(int index)
 
 int RunFilePropertySheet(CWnd* pParent, int nSide, const CString& title)
 {
-    CPropertySheet sheet(title.GetString(), pParent);
+    CRtlPropertySheet sheet(title.GetString(), pParent);
+    MirrorSheetWithFrame(sheet, AfxGetMainWnd());
     CPageFileLib library;
     CPageFileTrn transfer;
     if (nSide == 1)

@@ -141,6 +141,15 @@ TEST_F(MainFrame, AHiddenPreviewStaysHiddenAndTheListRowKeepsItsHeight)
     EXPECT_FALSE(f->IsPreviewShown());
     EXPECT_FALSE(f->GetPreviewPane()->GetWidget()->isVisible());
     EXPECT_EQ(f->GetBarY(), rowBefore);
+    // While the list takes the whole height its bar cannot be dragged.
+    CSplitterWndEx& rows = f->GetListSplitter();
+    EXPECT_TRUE(rows.IsFirstRowLocked());
+    int lockedHeight = 0, lockedMin = 0;
+    rows.GetRowInfo(0, lockedHeight, lockedMin);
+    rows.TrackRowSize(40, 0);
+    int afterDrag = 0;
+    rows.GetRowInfo(0, afterDrag, lockedMin);
+    EXPECT_EQ(afterDrag, lockedHeight);
     // Shown again, the list row takes the height it had.
     f->SendMessage(WM_COMMAND, ID_VX_TOGGLE_PREVIEW);
     QApplication::processEvents();
@@ -148,6 +157,7 @@ TEST_F(MainFrame, AHiddenPreviewStaysHiddenAndTheListRowKeepsItsHeight)
     int cur = 0, min = 0;
     f->GetListSplitter().GetRowInfo(0, cur, min);
     EXPECT_EQ(cur, rowBefore);
+    EXPECT_FALSE(f->GetListSplitter().IsFirstRowLocked());
     EXPECT_TRUE(f->GetPreviewPane()->GetWidget()->isVisible());
 }
 

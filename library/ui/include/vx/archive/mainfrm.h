@@ -4,6 +4,7 @@
 #pragma once
 #include "vx/archive/cnttoolbar.h"
 #include "vx/ui/bars.h"
+#include "vx/archive/sheets.h"
 #include "vx/ui/frame.h"
 #include "vx/ui/splitter.h"
 
@@ -133,7 +134,7 @@ public:
     CCntToolBar& GetToolBarCtl() { return m_wndToolBar; }
     CStatusBar& GetStatusBarCtl() { return m_wndStatusBar; }
     CSplitterWnd& GetTreeSplitter() { return m_wndSplitter; }
-    CSplitterWnd& GetListSplitter() { return m_wndSplitter2; }
+    CSplitterWndEx& GetListSplitter() { return m_wndSplitter2; }
     int GetBarX() const { return m_nBarX; }
     int GetBarY() const { return m_nBarY; }
     BOOL IsEditorInstalled() const { return m_bEditorInstalled; }
@@ -238,7 +239,7 @@ protected:
     void RememberListRow();
 
     CSplitterWnd m_wndSplitter;
-    CSplitterWnd m_wndSplitter2;
+    CSplitterWndEx m_wndSplitter2;
     CStatusBar m_wndStatusBar;
     CCntToolBar m_wndToolBar;
     std::unique_ptr<vx::ipc::CDesigner5Proxy> m_pEditorDoc;
