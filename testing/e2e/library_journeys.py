@@ -3,12 +3,15 @@
 against a private spooler. The user opens the library view, starts the program a second time
 from the editor's command line (the request goes to the first window, no second window comes),
 and closes the window with the keyboard. The frame is saved as a picture in the build folder.
+Then the user switches to the transfer view from the menu, makes a folder from the menu, names it
+by typing, closes the program and finds the folder kept when it opens again.
 
     library_journeys.py --repo REPO --bin PROGRAM_FOLDER --out BUILD_FOLDER [--keep]
 """
 
 import argparse
 import os
+import sqlite3
 import subprocess
 import sys
 import time
@@ -17,8 +20,10 @@ import traceback
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from xdesk import Desktop, JourneyError, run, wait_until  # noqa: E402
 
-# The application's name in the library view (string 10405 of the program's resources).
+# The application's name in the library view and the transfer view (strings 10405 and 10406).
 LIBRARY_TITLE = "Vellix címkekönyvtár"
+TRANSFER_TITLE = "Vellix átvitelkezelő"
+FOLDER = "Polc"
 
 
 def check(cond, what):
@@ -66,6 +71,61 @@ def journey_library_view(desk, out_dir):
     wait_until("no window of the program", lambda: not program_windows(desk, app.pid), 10)
 
 
+def folder_rows(desk):
+    rows = []
+    found = [os.path.join(d, "library.idx") for d, _, files in os.walk(desk.tmp) if "library.idx" in files]
+    for path in found:
+        con = sqlite3.connect(path)
+        try:
+            rows += [" ".join(str(v) for v in r) for r in con.execute("SELECT * FROM FolderLibrary")]
+        finally:
+            con.close()
+    return rows
+
+
+def journey_views_and_a_folder(desk):
+    app = desk.start("VxArchive", "/lib")
+    win = desk.wait_window(LIBRARY_TITLE)
+    desk.activate(win)
+    desk.settle(1.0)
+    # View > Transfer, from the keyboard as the menu's letters give it.
+    desk.key("alt+n")
+    desk.settle()
+    desk.key("t")
+    wait_until("the transfer view's name", lambda: desk.title(win).endswith(TRANSFER_TITLE), 15)
+    # And back: View > Library.
+    desk.key("alt+n")
+    desk.settle()
+    desk.key("k")
+    wait_until("the library view's name", lambda: desk.title(win).endswith(LIBRARY_TITLE), 15)
+
+    # Edit > New folder makes a folder under the selected one and lets the user name it.
+    desk.key("alt+z")
+    desk.settle()
+    desk.key("m")
+    desk.settle(1.0)
+    # The new folder stands selected with its name open for typing.
+    desk.key("ctrl+a")
+    desk.type(FOLDER)
+    desk.key("Return")
+    desk.settle(1.0)
+    # The folders reach the database when the library closes.
+    desk.key("alt+F4")
+    check(desk.wait_exit() == 0, "the program ends with 0")
+    rows = folder_rows(desk)
+    check(any(FOLDER in r for r in rows), "the folder is kept: %r" % rows)
+
+    # Opened again, the program shows the library with the folder still there.
+    app = desk.start("VxArchive", "/lib")
+    win = desk.wait_window(LIBRARY_TITLE)
+    desk.activate(win)
+    desk.settle(1.0)
+    check(app.poll() is None, "the program runs again")
+    check(any(FOLDER in r for r in folder_rows(desk)), "the folder is still kept")
+    desk.key("alt+F4")
+    check(desk.wait_exit() == 0, "the program ends with 0 again")
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--repo", required=True)
@@ -87,6 +147,20 @@ def main():
             traceback.print_exc()
             try:
                 with open(os.path.join(desk.tmp, "library_view.png"), "wb") as f:
+                    f.write(desk.shot_bytes("png"))
+            except Exception:
+                pass
+        t0 = time.monotonic()
+        try:
+            journey_views_and_a_folder(desk)
+            print("journey views_and_a_folder: ok (%.1f s)" % (time.monotonic() - t0), flush=True)
+        except Exception:
+            failed = True
+            print("journey views_and_a_folder: FAILED", flush=True)
+            traceback.print_exc()
+            try:
+                desk.stop_app()
+                with open(os.path.join(desk.tmp, "views_and_a_folder.png"), "wb") as f:
                     f.write(desk.shot_bytes("png"))
             except Exception:
                 pass

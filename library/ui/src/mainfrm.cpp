@@ -301,12 +301,15 @@ BOOL CMainFrame::OnCreateClient(LPCREATESTRUCT, CCreateContext* pContext)
     m_bPanesMade = TRUE;
     if (CFolderView* tree = GetFolderPane(); tree && !GetActiveView())
         SetActiveView(tree, FALSE);
-    // The printer combo refreshes the tree and the list when the user picks a printer.
+    // A printer chosen in the combo shows its groups in the tree (the tree's items and its
+    // selection stay: a rebuild would end a folder name being typed) and refills the list.
     m_wndToolBar.GetPrinterCombo().SetRefresh([] {
-        if (CFolderView* tree = GetFolderView())
-            tree->RefreshTree(TRUE);
-        if (CShelverView* list = GetShelverView())
-            list->RefreshItems(0, true, false);
+        CFolderView* tree = GetFolderView();
+        CShelverView* list = GetShelverView();
+        if (!tree || !list)
+            return;
+        tree->RefreshTree(FALSE);
+        list->RefreshItems(-1, true, true);
     });
     return TRUE;
 }
