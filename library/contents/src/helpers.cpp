@@ -11,6 +11,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <mutex>
 #include <unistd.h>
 
@@ -163,6 +164,19 @@ CString GetFileExtension(const CString& path)
     const CString name = GetFileNamePart(path);
     const int dot = name.ReverseFind(u'.');
     return dot < 0 ? CString() : name.Mid(dot);
+}
+
+CString GetFileExtensionLower(const CString& path)
+{
+    CString ext = GetFileExtension(path);
+    ext.MakeLower();
+    return ext;
+}
+
+bool IsExistingFile(const CString& path)
+{
+    std::error_code ec;
+    return !path.IsEmpty() && std::filesystem::is_regular_file(vx::NativePath(path.View()), ec);
 }
 
 CString UnescapeFileName(const CString& text)

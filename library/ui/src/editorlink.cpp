@@ -61,18 +61,12 @@ DataObject ToWire(COleDataObject& data)
 
 bool CallFailed(const CDesigner5Proxy& editor) { return editor.LastError() != 0; }
 
-CString ExtensionLower(const CString& path)
-{
-    CString ext = vx::contents::GetFileExtension(path);
-    ext.MakeLower();
-    return ext;
-}
 
 // The picture type of GetImage for a file: 0 labels, 2 other files, -1 none at all; a
 // printer's settings folder asks for its printer's picture.
 int ImageTypeFor(const CString& path)
 {
-    const CString ext = ExtensionLower(path);
+    const CString ext = vx::contents::GetFileExtensionLower(path);
     int type = 2;
     if (ext == u".lbl" || ext == u".lbx" || ext == u".mbl")
         type = 0;

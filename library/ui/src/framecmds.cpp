@@ -62,18 +62,7 @@ CMainFrame::ShellOpener& Opener()
 
 QString ToQ(const CString& s) { return QString::fromUtf16(s.GetString(), s.GetLength()); }
 
-CString Extension(const CString& path)
-{
-    const int slash = std::max(path.ReverseFind(u'/'), path.ReverseFind(u'\\'));
-    const int dot = path.ReverseFind(u'.');
-    return dot > slash ? path.Mid(dot) : CString();
-}
 
-bool FileExists(const CString& path)
-{
-    std::error_code ec;
-    return !path.IsEmpty() && std::filesystem::is_regular_file(vx::NativePath(path.View()), ec);
-}
 
 // The selected folder and its document, both or none.
 FolderNode* SelectedFolder(CShelverDoc** docOut)
@@ -151,7 +140,7 @@ int CMainFrame::SelectedCount(const CShelverView* list) { return list ? list->Ge
 
 BOOL CMainFrame::CurrentExtensionIs(const CShelverView* list, std::initializer_list<const char16_t*> extensions)
 {
-    const CString ext = list ? Extension(list->GetCurrentPath()) : CString();
+    const CString ext = list ? vx::contents::GetFileExtension(list->GetCurrentPath()) : CString();
     for (const char16_t* e : extensions)
         if (ext.CompareNoCase(e) == 0)
             return TRUE;
@@ -179,7 +168,7 @@ BOOL CMainFrame::CanMakePackage(BOOL bCheckSelection)
 void CMainFrame::OnUpdateOpenInEditor(CCmdUI* pCmdUI)
 {
     CShelverView* list = GetListPane();
-    const CString ext = list ? Extension(list->GetCurrentPath()) : CString();
+    const CString ext = list ? vx::contents::GetFileExtension(list->GetCurrentPath()) : CString();
     pCmdUI->Enable(m_bEditorInstalled && (m_bEditorUsable || m_pEditorDoc) && SelectedCount(list) == 1 &&
                    !ext.IsEmpty() && !CurrentExtensionIs(list, {u".tdx", u".tq3"}));
 }
@@ -192,9 +181,9 @@ void CMainFrame::OnOpenInEditor()
 
 void CMainFrame::OpenItemFile(const CString& path)
 {
-    if (!FileExists(path))
+    if (!vx::contents::IsExistingFile(path))
         return;
-    const CString ext = Extension(path);
+    const CString ext = vx::contents::GetFileExtension(path);
     if (ext.CompareNoCase(u".tq3") == 0)
         return;
     if (ext.CompareNoCase(u".lbl") == 0 || ext.CompareNoCase(u".lbx") == 0) {
@@ -249,7 +238,7 @@ void CMainFrame::OnPrinterSettings()
 void CMainFrame::ShowHelpTopic(const CString& topic)
 {
     const CString page = GetHelpTopicPath(false) + u"/" + topic;
-    if (!FileExists(page)) {
+    if (!vx::contents::IsExistingFile(page)) {
         RtlMessageBoxId(kIdpHelpFailed, MB_OK);
         return;
     }

@@ -28,7 +28,6 @@
 #include <QtGui/QImage>
 #include <QtWidgets/QWidget>
 
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -53,11 +52,6 @@ constexpr UINT kIconTdx = 186;
 constexpr UINT kIconMsq = 187;
 constexpr int kThumbSide = 96;
 
-bool FileExists(const CString& path)
-{
-    struct stat st {};
-    return !path.IsEmpty() && ::stat(vx::NativePath(path.View()).c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
 
 // Field n of the comma-separated column titles.
 CString TitleField(const CString& titles, int n)
@@ -73,12 +67,6 @@ CString TitleField(const CString& titles, int n)
     return end < 0 ? titles.Mid(start) : titles.Mid(start, end - start);
 }
 
-CString ExtensionLower(const CString& path)
-{
-    CString ext = vx::contents::GetFileExtension(path);
-    ext.MakeLower();
-    return ext;
-}
 
 bool IsTransferView() { return (GetViewMode() & VX_VIEW_TRANSFER) != 0; }
 
@@ -616,7 +604,7 @@ int CShelverView::AddThumbnail()
 
 int CShelverView::FileImage(const CString& path)
 {
-    const CString ext = ExtensionLower(path);
+    const CString ext = vx::contents::GetFileExtensionLower(path);
     if (m_nStyle == 0) {
         if (ext == u".tdx")
             return AddFixedIcon(kIconTdx);
@@ -754,7 +742,7 @@ void CShelverView::FillFolderItems()
         FILEOBJECT r;
         ReadRecordFields(r, true);
         r.strFolder = path;
-        if (!FileExists(r.strPath) || !PassesPrinterTest(r.strPath))
+        if (!vx::contents::IsExistingFile(r.strPath) || !PassesPrinterTest(r.strPath))
             continue;
         ReadFileFacts(r);
         const int image = FileImage(r.strPath);
@@ -779,9 +767,9 @@ void CShelverView::FillFilteredItems(int filterType)
         FILEOBJECT r;
         ReadRecordFields(r, true);
         r.strFolder = doc->GetFolderPathById(r.nFolderId);
-        if (!FileExists(r.strPath) || !PassesPrinterTest(r.strPath))
+        if (!vx::contents::IsExistingFile(r.strPath) || !PassesPrinterTest(r.strPath))
             continue;
-        const CString ext = ExtensionLower(r.strPath);
+        const CString ext = vx::contents::GetFileExtensionLower(r.strPath);
         bool wanted = false;
         switch (filterType) {
         case 0: wanted = true; break;
@@ -825,7 +813,7 @@ void CShelverView::FillFoundItems()
         ReadRecordFields(r, true);
         r.nIndex = number;
         r.strFolder = doc->GetFolderPathById(r.nFolderId);
-        if (!PassesPrinterTest(r.strPath) || !FileExists(r.strPath))
+        if (!PassesPrinterTest(r.strPath) || !vx::contents::IsExistingFile(r.strPath))
             continue;
         if (!listed.insert(r.strPath).second)
             continue;
@@ -861,7 +849,7 @@ void CShelverView::FillTransferItems()
             r.nKey = int(key.AsInt64());
             r.strKeyName = cnv ? cnv->CnvGetKeyName(0, r.nKey) : CString();
         }
-        if (!FileExists(r.strPath) || !PassesPrinterTest(r.strPath))
+        if (!vx::contents::IsExistingFile(r.strPath) || !PassesPrinterTest(r.strPath))
             continue;
         ReadFileFacts(r);
         const int image = FileImage(r.strPath);

@@ -41,12 +41,6 @@ CShelverView* g_sortingView = nullptr;
 vx::contents::ILibraryConverter* Converter() { return GetShelverLinks().converter; }
 bool IsTransferView() { return (GetViewMode() & VX_VIEW_TRANSFER) != 0; }
 
-CString ExtensionLower(const CString& path)
-{
-    CString ext = vx::contents::GetFileExtension(path);
-    ext.MakeLower();
-    return ext;
-}
 
 int LimitOf(int answer) { return answer >= 1 && answer <= 15 ? answer : 15; }
 
@@ -206,7 +200,7 @@ int CShelverView::NameLimitOfPrinterFolder(const FILEOBJECT& record)
     CShelverDoc* doc = GetDocument();
     if (cnv && doc && SelectedFolder())
         cnv->CnvInitializeForPrinter(doc->GetFolderPrinterId(SelectedFolder()));
-    const CString ext = ExtensionLower(record.strPath);
+    const CString ext = vx::contents::GetFileExtensionLower(record.strPath);
     if (ext == u".lbl" || ext == u".lbx" || ext == u".tdx" || ext == u".csv")
         return LimitOf(cnv ? cnv->CnvGetLimit(2) : 0);
     if (ext == u".tq3") {
@@ -234,7 +228,7 @@ void CShelverView::OnBeginLabelEdit(NMHDR*, LRESULT* pResult)
     if (kind == vx::contents::kKindPrinterContents)
         return;
     CShelverDoc* doc = GetDocument();
-    if (ExtensionLower(r->strPath) == u".tq3" && (!doc || doc->GetEditableTq3() == 0))
+    if (vx::contents::GetFileExtensionLower(r->strPath) == u".tq3" && (!doc || doc->GetEditableTq3() == 0))
         return;
     m_nEditLimit = kIdNameLimit;
     if (kind == vx::contents::kKindPrinterConfig || kind == vx::contents::kKindPrinterBackup)
@@ -337,7 +331,7 @@ void CShelverView::OnUpdateRename(CCmdUI* pCmdUI)
     bool enable = m_list.GetSafeHwnd() && m_list.GetSelectedCount() == 1;
     if (enable) {
         CShelverDoc* doc = GetDocument();
-        if (ExtensionLower(m_strPath) == u".tq3" && (!doc || doc->GetEditableTq3() == 0))
+        if (vx::contents::GetFileExtensionLower(m_strPath) == u".tq3" && (!doc || doc->GetEditableTq3() == 0))
             enable = false;
     }
     pCmdUI->Enable(enable);
@@ -396,14 +390,14 @@ void CShelverView::OnUpdateProperties(CCmdUI* pCmdUI)
 
 void CShelverView::OnUpdateOpen(CCmdUI* pCmdUI)
 {
-    const CString ext = ExtensionLower(m_strPath);
+    const CString ext = vx::contents::GetFileExtensionLower(m_strPath);
     pCmdUI->Enable(GetShelverLinks().editor && m_list.GetSafeHwnd() && m_list.GetSelectedCount() == 1 && !ext.IsEmpty() &&
                    ext != u".tdx" && ext != u".tq3");
 }
 
 void CShelverView::OnUpdatePrint(CCmdUI* pCmdUI)
 {
-    const CString ext = ExtensionLower(m_strPath);
+    const CString ext = vx::contents::GetFileExtensionLower(m_strPath);
     pCmdUI->Enable(m_list.GetSafeHwnd() && m_list.GetSelectedCount() == 1 && ext != u".tdx" && ext != u".csv" &&
                    ext != u".msq" && ext != u".tq3");
 }
