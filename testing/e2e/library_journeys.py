@@ -4,13 +4,16 @@ against a private spooler. The user opens the library view, starts the program a
 from the editor's command line (the request goes to the first window, no second window comes),
 and closes the window with the keyboard. The frame is saved as a picture in the build folder.
 Then the user switches to the transfer view from the menu, makes a folder from the menu, names it
-by typing, closes the program and finds the folder kept when it opens again.
+by typing, closes the program and finds the folder kept when it opens again. Last, the user
+imports a label through the file dialog, sees its thumbnail (made by the editor over its
+automation link) and prints it from the tool bar: the job reaches the private queue.
 
     library_journeys.py --repo REPO --bin PROGRAM_FOLDER --out BUILD_FOLDER [--keep]
 """
 
 import argparse
 import os
+import shutil
 import sqlite3
 import subprocess
 import sys
@@ -126,6 +129,37 @@ def journey_views_and_a_folder(desk):
     check(desk.wait_exit() == 0, "the program ends with 0 again")
 
 
+def journey_import_and_print(desk):
+    label = os.path.join(desk.tmp, "minta.lbx")
+    for name in ("sample.lbx", "sample.csv"):
+        shutil.copy(os.path.join(desk.repo, "data", "samples", name), os.path.join(desk.tmp, name))
+    os.rename(os.path.join(desk.tmp, "sample.lbx"), label)
+    app = desk.start("VxArchive", "/lib")
+    win = desk.wait_window(LIBRARY_TITLE)
+    desk.activate(win)
+    desk.settle(1.0)
+    # File > Import files: the file dialog takes the typed path.
+    desk.key("alt+f")
+    desk.settle()
+    desk.key("i")
+    desk.settle(2.0)
+    desk.type(label)
+    desk.key("Return")
+    desk.settle(3.0)
+    # The tool bar's print button (the second), with the imported label selected.
+    x, y, _, _ = desk.geometry(win)
+    desk.click(x + 148, y + 29)
+    pdf = desk.wait_for_job("q-l62", 90)
+    out = os.path.join(desk.tmp, "printed.pdf")
+    with open(out, "wb") as f:
+        f.write(pdf)
+    text = subprocess.run(["pdftotext", out, "-"], stdout=subprocess.PIPE, check=True).stdout.decode()
+    check("Első sor" in text, "the printed label holds the sample's text: %r" % text[:200])
+    check(app.poll() is None, "the library still runs")
+    desk.key("alt+F4")
+    check(desk.wait_exit(30) == 0, "the program ends with 0")
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--repo", required=True)
@@ -162,6 +196,20 @@ def main():
                 desk.stop_app()
                 with open(os.path.join(desk.tmp, "views_and_a_folder.png"), "wb") as f:
                     f.write(desk.shot_bytes("png"))
+            except Exception:
+                pass
+        t0 = time.monotonic()
+        try:
+            journey_import_and_print(desk)
+            print("journey import_and_print: ok (%.1f s)" % (time.monotonic() - t0), flush=True)
+        except Exception:
+            failed = True
+            print("journey import_and_print: FAILED", flush=True)
+            traceback.print_exc()
+            try:
+                with open(os.path.join(desk.tmp, "import_and_print.png"), "wb") as f:
+                    f.write(desk.shot_bytes("png"))
+                desk.stop_app()
             except Exception:
                 pass
     finally:
