@@ -185,7 +185,7 @@ BOOL CVxSetApp::InitInstance()
 
     m_registryKey = vx::LoadStringOrEmpty(IDS_REGISTRY_KEY);
     m_profileName = vx::LoadStringOrEmpty(IDS_PROFILE_NAME);
-    m_appName = vx::LoadStringOrEmpty(IDS_APP_TITLE);
+    m_appName = vx::LoadStringOrEmpty(AFX_IDS_APP_TITLE);
     SetRegistryKey(m_registryKey);
     m_pszProfileName = m_profileName;
     if (!m_appName.IsEmpty())

@@ -100,7 +100,7 @@ protected:
             font.SetPoint(80);
             text->SetFontSettings(font);
             doc.AddObject(text, FALSE, -1);
-            text->SetMergeField(f, DWORD(text->QueryState(14)));
+            text->SetMergeField(f, DWORD(text->QueryState(VxQuery::FieldTypes)));
             top += 85;
         }
         ASSERT_TRUE(doc.SaveCopyWithFlags(vx::WidePath(label).c_str(), 0));
@@ -222,7 +222,7 @@ TEST_F(DesignerMergePrint, ObjectsReadFromALabelHoldTheirDescriptors)
         for (int i = 0; i < 3; ++i) {
             auto* text = new CTextObj(RECT{20, 10 + 85 * i, 500, 80 + 85 * i});
             doc.AddObject(text, FALSE, -1);
-            text->SetMergeField(first, DWORD(text->QueryState(14)));
+            text->SetMergeField(first, DWORD(text->QueryState(VxQuery::FieldTypes)));
         }
         ASSERT_TRUE(doc.SaveCopyWithFlags(vx::WidePath(label).c_str(), 0));
     }

@@ -200,24 +200,24 @@ CVxObj* CBcdObj::Clone()
     return o;
 }
 
-INT_PTR CBcdObj::QueryState(int code, LPARAM arg, void* out)
+INT_PTR CBcdObj::QueryState(VxQuery code, LPARAM arg, void* out)
 {
     switch (code) {
-    case 12:
+    case VxQuery::HasNumbering:
         return IsProtocolAvailable(m_protocol) && m_numberAreaCount != 0 ? 1 : 0;
-    case 14:
+    case VxQuery::FieldTypes:
         return (m_lock & 1) ? 0 : 0x40AFF;
-    case 22:
+    case VxQuery::StyleKind:
         return 0xC5;
-    case 30:
+    case VxQuery::TdxKind:
         return vx::TdxBarcodeKind(DWORD(arg), m_protocol);
-    case 34:
-    case 38:
+    case VxQuery::AnchorEditable:
+    case VxQuery::CanBeLinkParent:
         return 1;
-    case 41:
+    case VxQuery::WorthStoringOld:
         if (m_protocol == BCD_RSS || m_protocol == TDX_QR)
             return 0;
-        return CVxObj::QueryState(36, arg, out);
+        return CVxObj::QueryState(VxQuery::WorthStoring, arg, out);
     default:
         return CVxObj::QueryState(code, arg, out);
     }

@@ -476,19 +476,19 @@ TEST_F(BcdSizing, RectsWithoutASymbolOnlyMove)
 TEST(BcdState, OwnAnswers)
 {
     auto b = Make(0, "A1", RECT{0, 0, 400, 200});
-    EXPECT_EQ(b->QueryState(12), 0);
+    EXPECT_EQ(b->QueryState(VxQuery::HasNumbering), 0);
     ASSERT_TRUE(b->AddNumberArea(1, 2));
-    EXPECT_EQ(b->QueryState(12), 1);
-    EXPECT_EQ(b->QueryState(14), 0x40AFF);
+    EXPECT_EQ(b->QueryState(VxQuery::HasNumbering), 1);
+    EXPECT_EQ(b->QueryState(VxQuery::FieldTypes), 0x40AFF);
     b->m_lock |= 1;
-    EXPECT_EQ(b->QueryState(14), 0);
-    EXPECT_EQ(b->QueryState(22), 0xC5);
-    EXPECT_EQ(b->QueryState(34), 1);
-    EXPECT_EQ(b->QueryState(38), 1);
-    EXPECT_EQ(b->QueryState(41), 1);
+    EXPECT_EQ(b->QueryState(VxQuery::FieldTypes), 0);
+    EXPECT_EQ(b->QueryState(VxQuery::StyleKind), 0xC5);
+    EXPECT_EQ(b->QueryState(VxQuery::AnchorEditable), 1);
+    EXPECT_EQ(b->QueryState(VxQuery::CanBeLinkParent), 1);
+    EXPECT_EQ(b->QueryState(VxQuery::WorthStoringOld), 1);
     auto qr = Make(783, "Q", RECT{0, 0, 400, 400});
-    EXPECT_EQ(qr->QueryState(41), 0);
-    EXPECT_EQ(qr->QueryState(36), 1);
+    EXPECT_EQ(qr->QueryState(VxQuery::WorthStoringOld), 0);
+    EXPECT_EQ(qr->QueryState(VxQuery::WorthStoring), 1);
     // The print asks the document which barcodes use the narrowest bars.
     struct Narrow {
         int protocol, barWidth, moduleWidth;
@@ -506,7 +506,7 @@ TEST(BcdState, OwnAnswers)
     // The laser bar code is not made here: its numbering is not offered.
     auto laser = Make(10, "1", RECT{0, 0, 400, 200});
     ASSERT_TRUE(laser->AddNumberArea(0, 1));
-    EXPECT_EQ(laser->QueryState(12), 0);
+    EXPECT_EQ(laser->QueryState(VxQuery::HasNumbering), 0);
 }
 
 TEST(BcdBuild, MicroQrIsAQrOfTheMicroModel)

@@ -149,7 +149,7 @@ void CVxDoc::OnDrawStyle(UINT id)
         if (!obj->CopyStyleFrom(&sample, mask))
             continue;
         if (mask & (VX_STYLE_PEN | VX_STYLE_ARROWS))
-            obj->QueryState(6);
+            obj->QueryState(VxQuery::Recalc);
         obj->Invalidate(nullptr);
         SetModifiedFlag(TRUE);
     }

@@ -212,7 +212,7 @@ void CVxDoc::OnPageSetup(UINT id)
     IVxFrameServices* frame = vx::FrameServices();
     const bool preview = frame && frame->IsInPrintPreview();
     int start = 1;
-    if (id == VX_ID_PRINT_SETUP)
+    if (id == ID_FILE_PRINT_SETUP)
         start = preview ? 0 : vx::RememberedPrintSetupPage();
     start = ClampPage(start, sheet);
     sheet.SetActivePage(start);

@@ -216,7 +216,7 @@ BOOL CVxDoc::FitObjectsToArea(const RECT& previous, const RECT& area, BOOL aspec
         }
         RECT mapped = r;
         MapRectToFrame(next, prev, mapped);
-        if (aspect && obj->QueryState(26)) {
+        if (aspect && obj->QueryState(VxQuery::KeepsAspect)) {
             RECT fitted;
             FitRectAspectAnchored(mapped, r, fitted, grow ? 1 : 0);
             const CRect f(fitted);
@@ -263,9 +263,9 @@ void CVxDoc::GetObjectStatistics(VxObjectStatistics& out, BOOL withAreas)
     }
     for (POSITION pos = page->m_objects.GetHeadPosition(); pos;) {
         CVxObj* obj = page->m_objects.GetNextObj(pos);
-        if (obj->QueryState(15))
+        if (obj->IsBoundToField())
             ++out.bound;
-        if (obj->QueryState(12))
+        if (obj->QueryState(VxQuery::HasNumbering))
             ++out.numbered;
         if (!withAreas)
             continue;
@@ -274,7 +274,7 @@ void CVxDoc::GetObjectStatistics(VxObjectStatistics& out, BOOL withAreas)
         CRect part;
         if (!part.IntersectRect(&r, &drawing))
             continue;
-        const INT_PTR kind = obj->QueryState(18, 1);
+        const INT_PTR kind = obj->QueryState(VxQuery::PictureColour, 1);
         if (kind == 2)
             ++out.photos;
         (kind ? out.pictureArea : out.plainArea) += Area(part);
@@ -314,7 +314,7 @@ void CVxDoc::AdvanceNumbering(int steps)
         return;
     for (POSITION pos = list->GetHeadPosition(); pos;) {
         CVxObj* obj = list->GetNextObj(pos);
-        if (obj->QueryState(12))
+        if (obj->QueryState(VxQuery::HasNumbering))
             obj->IncrementNumbering(steps);
     }
 }

@@ -272,7 +272,7 @@ void CFontObj::ApplyMergeRecord(CDBMerge* merge, BOOL captionMode)
     if (m_mergeField)
         SetText(text, 0);
     if (m_parentGroup)
-        reinterpret_cast<CVxObj*>(m_parentGroup)->QueryState(6, 0, nullptr);
+        reinterpret_cast<CVxObj*>(m_parentGroup)->QueryState(VxQuery::Recalc, 0, nullptr);
 }
 
 void CFontObj::GetMergeText(CString& text, int mode)

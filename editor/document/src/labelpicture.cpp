@@ -41,9 +41,9 @@ void SerializeLabelAsPicture(CArchive& ar, CVxDoc* doc, CVxObjList* list)
         }
     }
     if (ar.IsStoring())
-        CVxObj::BroadcastStateQuery(list, 37);
+        CVxObj::BroadcastStateQuery(list, VxQuery::ConvertLegacy);
     LblSerializeObjectList(ar, *list);
-    CVxObj::BroadcastStateQuery(list, ar.IsStoring() ? 40 : 37);
+    CVxObj::BroadcastStateQuery(list, ar.IsStoring() ? VxQuery::RestoreAfterWrite : VxQuery::ConvertLegacy);
 }
 
 std::vector<BYTE> ConvertBmpImageTo1Bit(const BYTE* image, std::size_t size)

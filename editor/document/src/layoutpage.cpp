@@ -59,7 +59,7 @@ void CLayoutPage::SetDocument(CVxDoc* doc)
     m_cutlines.SetDocument(doc);
 }
 
-int CLayoutPage::CountObjectsInState(int code, LPARAM arg, void* out)
+int CLayoutPage::CountObjectsInState(VxQuery code, LPARAM arg, void* out)
 {
     int n = 0;
     for (POSITION pos = m_objects.GetHeadPosition(); pos;)
@@ -70,8 +70,8 @@ int CLayoutPage::CountObjectsInState(int code, LPARAM arg, void* out)
 
 BOOL CLayoutPage::GetPrintCounts(int& bound, int& numbered, int& labels)
 {
-    bound = CountObjectsInState(15);
-    numbered = CountObjectsInState(12);
+    bound = CountObjectsInState(VxQuery::BoundToField);
+    numbered = CountObjectsInState(VxQuery::HasNumbering);
     m_cutlines.CollectCuts();
     labels = m_cutlines.GetCutCount(TRUE) + 1;
     return TRUE;
@@ -260,7 +260,7 @@ CLayoutPage* CLayoutPageList::SelectPageByName(LPCTSTR name)
     return m_current;
 }
 
-int CLayoutPageList::CountObjectsInState(int code, LPARAM arg, void* out)
+int CLayoutPageList::CountObjectsInState(VxQuery code, LPARAM arg, void* out)
 {
     int n = 0;
     for (CLayoutPage* p : m_pages)

@@ -52,7 +52,7 @@ bool IsFixed(const CVxObj* obj)
 
 int KindOf(CVxObj* obj)
 {
-    const int k = int(obj->QueryState(22));
+    const int k = int(obj->QueryState(VxQuery::StyleKind));
     return (k == VX_STYLE_KIND_TABLE || k == VX_STYLE_KIND_FRAME || k == VX_STYLE_KIND_PICTURE ||
             k == VX_STYLE_KIND_ARRANGED || k == VX_STYLE_KIND_TEXT)
                ? k
@@ -230,7 +230,7 @@ int CollectObjectsSortedByPosition(CVxObjList* source, CVxObjList& out, BOOL row
 {
     if (!source)
         return 0;
-    const INT_PTR kind = reference ? reference->QueryState(22) : 0;
+    const INT_PTR kind = reference ? reference->QueryState(VxQuery::StyleKind) : 0;
     int taken = 0;
     auto greater = [&](CVxObj* a, CVxObj* b) {
         const CRect ra = Normalised(a->m_rect), rb = Normalised(b->m_rect);
@@ -240,9 +240,9 @@ int CollectObjectsSortedByPosition(CVxObjList* source, CVxObjList& out, BOOL row
     };
     for (POSITION pos = source->GetHeadPosition(); pos;) {
         CVxObj* obj = source->GetNextObj(pos);
-        if (reference && obj->QueryState(22) != kind)
+        if (reference && obj->QueryState(VxQuery::StyleKind) != kind)
             continue;
-        if (!includeAll && obj->QueryState(23))
+        if (!includeAll && obj->PlaceholderKind())
             continue;
         POSITION at = out.GetHeadPosition();
         while (at && !greater(out.GetObjAt(at), obj))
@@ -449,7 +449,7 @@ void CLayoutStyle::ArrangeIntoFrame(CVxObj* s, CVxObjList& objects, ZPos z)
 {
     const RECT target = FrameTargetRect(s, &objects);
     std::map<CVxObj*, RECT> placed;
-    FitObjectsToRect(&objects, target, placed, s->QueryState(26) ? TRUE : FALSE, s);
+    FitObjectsToRect(&objects, target, placed, s->QueryState(VxQuery::KeepsAspect) ? TRUE : FALSE, s);
     CVxObjList* list = m_document->GetObjectList();
     if (z != Keep && !list->IsEmpty()) {
         m_document->BeginPendingUndoStep(&m_pending);
@@ -599,7 +599,7 @@ int CLayoutStyle::Apply(CVxDoc* doc, BOOL copyPaper)
     std::vector<CVxObj*> drop;
     for (POSITION pos = page->m_objects.GetHeadPosition(); pos;) {
         CVxObj* obj = page->m_objects.GetNextObj(pos);
-        if (obj->QueryState(23) || obj->QueryState(16) || obj->m_insertMark)
+        if (obj->PlaceholderKind() || obj->QueryState(VxQuery::EmptyRect) || obj->m_insertMark)
             drop.push_back(obj);
     }
     for (CVxObj* obj : drop) {
@@ -705,7 +705,7 @@ BOOL SelectPasteTextTargetsForText(LPCTSTR text, CVxObjList* candidates, CVxObjL
     long long smallestCap = 0, largestCap = -1;
     for (POSITION pos = candidates ? candidates->GetHeadPosition() : nullptr; pos;) {
         CVxObj* obj = candidates->GetNextObj(pos);
-        if ((obj->QueryState(23) & 0xFFFF) != 1)
+        if ((obj->PlaceholderKind() & 0xFFFF) != 1)
             continue;
         auto* textObj = dynamic_cast<CTextObj*>(obj);
         if (!textObj)
@@ -761,9 +761,9 @@ int PrepareStyleForDisplay(CVxDoc* style)
         }
         if (IsFixed(obj))
             continue;
-        if (obj->QueryState(22) == VX_STYLE_KIND_PICTURE) {
+        if (obj->QueryState(VxQuery::StyleKind) == VX_STYLE_KIND_PICTURE) {
             obj->PasteData(nullptr, 0, 0);
-        } else if (obj->QueryState(4)) {
+        } else if (obj->QueryState(VxQuery::TextEditable)) {
             CString text = obj->GetTemplateMergeText();
             text.Replace(u"\\n", u"\r\n");
             if (text.IsEmpty())

@@ -58,7 +58,7 @@ void CVxDoc::OnApplyLayoutStyle()
             SetModifiedFlag(TRUE);
             if (IsTableOpen(this)) {
                 AutoBindFieldsByName(this);
-                if (MergeSourceKind(this) == 0 && GetActivePage()->CountObjectsInState(14) > 0)
+                if (MergeSourceKind(this) == 0 && GetActivePage()->CountObjectsInState(VxQuery::FieldTypes) > 0)
                     if (CWnd* main = AfxGetMainWnd())
                         main->PostMessage(WM_COMMAND, VX_ID_CHANGE_MERGED_FIELD, 0);
             }

@@ -130,7 +130,7 @@ void SetArchiveVersion(DWORD version) { g_archiveVersion = version; }
 void LblSerializeObjectList(CArchive& ar, CVxObjList& list)
 {
     if (ar.IsStoring()) {
-        const int code = GetArchiveVersion() < 80 ? 41 : 36;
+        const VxQuery code = GetArchiveVersion() < 80 ? VxQuery::WorthStoringOld : VxQuery::WorthStoring;
         std::vector<CVxObj*> kept;
         for (POSITION pos = list.GetHeadPosition(); pos;) {
             CVxObj* obj = list.GetNextObj(pos);
@@ -170,9 +170,9 @@ void LblSerializePage(CArchive& ar, CLayoutPage& page)
             vx::SerializeLabelAsPicture(ar, doc, &objects);
             return;
         }
-        CVxObj::BroadcastStateQuery(&objects, 37);
+        CVxObj::BroadcastStateQuery(&objects, VxQuery::ConvertLegacy);
         LblSerializeObjectList(ar, objects);
-        CVxObj::BroadcastStateQuery(&objects, 40);
+        CVxObj::BroadcastStateQuery(&objects, VxQuery::RestoreAfterWrite);
         return;
     }
     WORD mark = 0, version = 0;
@@ -185,7 +185,7 @@ void LblSerializePage(CArchive& ar, CLayoutPage& page)
     page.m_cutlines.Serialize(ar);
     page.m_background.Serialize(ar);
     LblSerializeObjectList(ar, objects);
-    CVxObj::BroadcastStateQuery(&objects, 37);
+    CVxObj::BroadcastStateQuery(&objects, VxQuery::ConvertLegacy);
 }
 
 void LblSerializePageList(CArchive& ar, CVxDoc& doc, bool currentOnly)
@@ -259,7 +259,7 @@ void LblSerializeDocument(CArchive& ar, CVxDoc& doc, vx::CompoundStorage* root, 
         LblExchangeDatabaseBinding(ar, doc, root, 0, version, &dbFlag);
         page->m_background.Serialize(ar);
         LblSerializeObjectList(ar, page->m_objects);
-        CVxObj::BroadcastStateQuery(&page->m_objects, 37);
+        CVxObj::BroadcastStateQuery(&page->m_objects, VxQuery::ConvertLegacy);
     } else {
         if (version == 0x0420)
             vx::Serialize(ar, doc.m_userFields);
@@ -325,9 +325,9 @@ void LblSerializeClipObjects(CVxDoc& doc, CFile* file, DWORD modeAndVersion, CVx
             const bool current = (modeAndVersion >> 16) >= 80;
             SetArchiveVersion(current ? 80 : 66);
             ar << WORD(current ? 80 : 64) << CString(text ? text : u"");
-            CVxObj::BroadcastStateQuery(objects, 37);
+            CVxObj::BroadcastStateQuery(objects, VxQuery::ConvertLegacy);
             LblSerializeObjectList(ar, *objects);
-            CVxObj::BroadcastStateQuery(objects, 40);
+            CVxObj::BroadcastStateQuery(objects, VxQuery::RestoreAfterWrite);
         } else {
             WORD schema = 0;
             ar >> schema;
@@ -337,7 +337,7 @@ void LblSerializeClipObjects(CVxDoc& doc, CFile* file, DWORD modeAndVersion, CVx
             CString ignored;
             ar >> ignored;
             LblSerializeObjectList(ar, *objects);
-            CVxObj::BroadcastStateQuery(objects, 37);
+            CVxObj::BroadcastStateQuery(objects, VxQuery::ConvertLegacy);
         }
         ar.Close();
         newItems.Keep();

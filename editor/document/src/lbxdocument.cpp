@@ -99,7 +99,7 @@ void LbxSerializeObjectList(CLbxFile* file, vx::XmlNode parent, CVxObjList* list
             return;
         for (POSITION pos = list->GetHeadPosition(); pos;) {
             CVxObj* obj = list->GetNextObj(pos);
-            if (!obj || !obj->QueryState(36))
+            if (!obj || !obj->QueryState(VxQuery::WorthStoring))
                 continue;
             CString name = LbxElementNameForObject(obj);
             CString uri = LbxNamespaceForObject(obj);

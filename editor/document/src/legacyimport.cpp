@@ -175,7 +175,7 @@ size_t ReadLegacyObjects(const std::vector<BYTE>& file, size_t start, size_t cou
             if (used == 0 && child != 0)
                 return 0;
             if (obj)
-                obj->QueryState(6, 0, nullptr);
+                obj->QueryState(VxQuery::Recalc, 0, nullptr);
             next += used + 4;
         }
         pos = next;

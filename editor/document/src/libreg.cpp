@@ -29,7 +29,7 @@ BOOL AreAllObjectsEmpty(CVxObjList* list)
     if (!list)
         return TRUE;
     for (POSITION pos = list->GetHeadPosition(); pos;)
-        if (!list->GetNextObj(pos)->QueryState(16))
+        if (!list->GetNextObj(pos)->QueryState(VxQuery::EmptyRect))
             return FALSE;
     return TRUE;
 }

@@ -16,7 +16,6 @@
 
 namespace {
 
-constexpr int kStateBoundToField = 15;
 constexpr DWORD kUnboundTypes = 0x402FF;
 constexpr UINT kIdsOpenDatabaseTitle = 11703;
 // The database kinds of the open dialog (the newer kinds need a provider this system lacks).
@@ -133,7 +132,7 @@ void CVxDoc::RebindMergeObjects()
         CLayoutPage* page = m_pages->GetAt(i);
         for (POSITION pos = page->m_objects.GetHeadPosition(); pos;) {
             CVxObj* obj = page->m_objects.GetNextObj(pos);
-            if (!obj->QueryState(kStateBoundToField))
+            if (!obj->IsBoundToField())
                 continue;
             if (!obj->m_mergeField) {
                 obj->ApplyMergeRecord(m_merge, IsFieldNameDisplay());

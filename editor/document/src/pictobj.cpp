@@ -335,30 +335,30 @@ void CImageObj::OnUpdateImageCommand(CCmdUI* cmdUI)
 
 // ---- state ------------------------------------------------------------------------------
 
-INT_PTR CImageObj::QueryState(int code, LPARAM arg, void* out)
+INT_PTR CImageObj::QueryState(VxQuery code, LPARAM arg, void* out)
 {
     switch (code) {
-    case 2:
-    case 3:
-    case 5:
-    case 14:
-    case 16:
-    case 19:
-    case 23:
-    case 27:
-    case 33:
+    case VxQuery::PasteFormat:
+    case VxQuery::PastePicture:
+    case VxQuery::DrawRect:
+    case VxQuery::FieldTypes:
+    case VxQuery::EmptyRect:
+    case VxQuery::CellAtPoint:
+    case VxQuery::PlaceholderKind:
+    case VxQuery::AcceptsPaste:
+    case VxQuery::Fillable:
         return 0;
-    case 17:
-    case 26:
-    case 34:
+    case VxQuery::IsPicture:
+    case VxQuery::KeepsAspect:
+    case VxQuery::AnchorEditable:
         return 1;
-    case 22:
+    case VxQuery::StyleKind:
         return 85;
-    case 25:
+    case VxQuery::SourceName:
         if (out)
             *static_cast<CString*>(out) = m_originalName;
         return 1;
-    case 37: {
+    case VxQuery::ConvertLegacy: {
         auto** slot = reinterpret_cast<CVxObj**>(arg);
         if (!slot || *slot != this || !m_legacyImage.loaded)
             return 1;

@@ -466,7 +466,7 @@ void CVxObjExDlg::DoDataExchange(CDataExchange* pDX)
 BOOL CVxObjExDlg::OnInitDialog()
 {
     CPropertyPageHelp::OnInitDialog();
-    const INT_PTR q = m_pObject ? m_pObject->QueryState(22) : 0;
+    const INT_PTR q = m_pObject ? m_pObject->QueryState(VxQuery::StyleKind) : 0;
     for (int id : {3512, 3513})
         if (CWnd* w = GetDlgItem(id))
             w->EnableWindow((q & 0x80) != 0);
@@ -489,7 +489,7 @@ BOOL CVxObjExDlg::OnInitDialog()
     RefreshFieldList();
     SelectEntry(FindEntry());
     if (CWnd* w = GetDlgItem(3514))
-        w->EnableWindow(m_pObject && m_pObject->QueryState(4) != 0);
+        w->EnableWindow(m_pObject && m_pObject->QueryState(VxQuery::TextEditable) != 0);
     UpdateTemplateControls();
     return TRUE;
 }
@@ -593,7 +593,7 @@ void CVxObjExDlg::UpdateTemplateControls()
     CWnd* styles = GetDlgItem(3517);
     if (!styles || !m_pObject)
         return;
-    const INT_PTR q = m_pObject->QueryState(22);
+    const INT_PTR q = m_pObject->QueryState(VxQuery::StyleKind);
     const bool child = IsLinkedChild();
     if (m_bNotEditable || !(q & 0x40) || child) {
         styles->EnableWindow(FALSE);
@@ -614,7 +614,7 @@ void CVxObjExDlg::UpdateTemplateControls()
 
 BOOL CVxObjExDlg::CanEditTarget()
 {
-    return m_pObject && m_pObject->QueryState(14) == 0x40AFF && SelectedTarget() != 3;
+    return m_pObject && m_pObject->QueryState(VxQuery::FieldTypes) == 0x40AFF && SelectedTarget() != 3;
 }
 
 BOOL CVxObjExDlg::IsUserEntry()
@@ -697,7 +697,7 @@ void CVxObjExDlg::FillFieldList()
         return;
     m_fieldCombo.ResetContent();
     CDBMerge* merge = doc->GetMergeBinding();
-    if (HasNoFields(merge) || m_pObject->QueryState(14) == 0 || IsLinkedChild()) {
+    if (HasNoFields(merge) || m_pObject->QueryState(VxQuery::FieldTypes) == 0 || IsLinkedChild()) {
         EnableFieldControls(FALSE);
     } else {
         EnableFieldControls(TRUE);
@@ -723,7 +723,7 @@ void CVxObjExDlg::CollectFields()
     CVxDoc* doc = Document();
     if (!doc || !m_pObject)
         return;
-    const int kinds = int(m_pObject->QueryState(14));
+    const int kinds = int(m_pObject->QueryState(VxQuery::FieldTypes));
     CDBMerge* merge = doc->GetMergeBinding();
     m_fields.clear();
     const std::vector<CDBMergeField*> used = BindingFields(merge);
@@ -779,7 +779,7 @@ void CVxObjExDlg::RefreshFieldList()
         return;
     CDBMerge* merge = doc->GetMergeBinding();
     const CString path = DatabasePath(merge);
-    if (m_pObject->QueryState(14) != m_fieldKinds || path != m_databasePath)
+    if (m_pObject->QueryState(VxQuery::FieldTypes) != m_fieldKinds || path != m_databasePath)
         FillFieldList();
     const CString bound = GetMergeFieldName(m_pObject->m_mergeField);
     for (int i = 1; i < m_fieldCombo.GetCount(); ++i) {

@@ -156,7 +156,7 @@ BOOL WriteTdxCommonKeys(CVxObj* obj, LPCTSTR path, LPCTSTR section, const CTdxCo
         ok &= WriteTdxValue(path, section, u"ObjectName", obj->m_objectName);
     if (obj->m_lock & VX_LOCK_TEXT)
         ok &= WriteTdxValue(path, section, u"Lock", u"1");
-    if (obj->QueryState(30, LPARAM(counters ? counters->flags : 0)) != TDX_KIND_TEXT)
+    if (obj->QueryState(VxQuery::TdxKind, LPARAM(counters ? counters->flags : 0)) != TDX_KIND_TEXT)
         ok &= WriteTdxValue(path, section, u"Anchor", Decimal(obj->m_anchor));
     return ok;
 }
@@ -270,7 +270,7 @@ BOOL CExportTDX::WriteProfileSection(LPCTSTR path, LPCTSTR created)
     const char16_t* s = u"Profile";
     const CString today = FormatDay(Now());
     CString generator, author;
-    GetProfileStringDefault(generator, u"Settings", u"ProductVersion", vx::LoadStringOrEmpty(VX_IDS_APP_TITLE));
+    GetProfileStringDefault(generator, u"Settings", u"ProductVersion", vx::LoadStringOrEmpty(AFX_IDS_APP_TITLE));
     GetProfileStringDefault(author, u"Settings", u"UserName", nullptr);
     BOOL ok = vx::WriteTdxValue(path, s, u"FormatVersion", u"2.10");
     ok &= vx::WriteTdxValue(path, s, u"LanguageID", Hex4(GetUserDefaultLCID()));
@@ -409,9 +409,9 @@ int CExportTDX::Export(LPCTSTR path, int resolution)
         CVxObjList* list = m_document->GetObjectList();
         for (POSITION pos = list ? list->GetHeadPosition() : nullptr; pos;) {
             CVxObj* obj = list->GetNextObj(pos);
-            if (obj->QueryState(16) || !obj->Intersects(drawing))
+            if (obj->QueryState(VxQuery::EmptyRect) || !obj->Intersects(drawing))
                 continue;
-            const INT_PTR kind = obj->QueryState(30, LPARAM(counters.flags));
+            const INT_PTR kind = obj->QueryState(VxQuery::TdxKind, LPARAM(counters.flags));
             CString section;
             if (kind == TDX_KIND_TEXT)
                 section.Format(u"Text%d", ++counters.text);

@@ -173,7 +173,7 @@ BOOL DrawObjectFileThumbnail(LPCTSTR path, CDC* dc, const RECT& cell, BOOL mirro
     CDBMerge* merge = active->GetMergeBinding();
     for (POSITION pos = objects.GetHeadPosition(); pos;) {
         CVxObj* obj = objects.GetNextObj(pos);
-        if (!obj->QueryState(15))
+        if (!obj->IsBoundToField())
             continue;
         if (merge)
             merge->BindObject(obj, nullptr);

@@ -160,20 +160,20 @@ void CUndoBuf::Exchange()
             if (CUndoManager* undo = GetActiveUndoManager(doc))
                 undo->ReplaceObjectInRecords(live, clone, this);
             if (m_kind == VX_UNDO_TEXT) {
-                auto* text = reinterpret_cast<CVxObj*>(clone->QueryState(20));
+                auto* text = reinterpret_cast<CVxObj*>(clone->QueryState(VxQuery::TableCell));
                 doc->SetActiveTextObject(text ? text : clone);
                 clone->Invalidate(nullptr);
             } else {
                 doc->SelectInViews(clone, TRUE);
             }
-            if (clone->QueryState(39) & VX_LINK_PARENT) {
+            if (clone->LinkStatus() & VX_LINK_PARENT) {
                 doc->PropagateLinkedText(clone);
             } else if (auto* table = DYNAMIC_DOWNCAST(CTableObj, clone)) {
                 CVxObjList cells;
                 table->GetRangeRect(cells, nullptr);
                 for (POSITION pos = cells.GetHeadPosition(); pos;) {
                     CVxObj* cell = cells.GetNextObj(pos);
-                    if (cell->QueryState(39) & VX_LINK_PARENT)
+                    if (cell->LinkStatus() & VX_LINK_PARENT)
                         doc->PropagateLinkedText(cell);
                 }
             }

@@ -57,8 +57,6 @@ bool g_documentMade = false;
 
 constexpr const char16_t* kSettings = u"Settings";
 constexpr const char16_t* kLayoutSettings = u"Layout Settings";
-constexpr UINT kStateBoundToField = 15;
-constexpr UINT kStateTextBearing = 4;
 constexpr int kMaxTitleFromText = 130;
 
 CString Text(UINT id, const char16_t* fallback)
@@ -219,7 +217,7 @@ BOOL CVeDoc::InitNewDocument(BOOL applyDirection)
     m_summary->StartEditTimer();
     m_summary->RecordCreateDate();
     m_summary->SetPageCount(1);
-    m_summary->SetAppName(Text(VX_IDS_APP_TITLE, u""));
+    m_summary->SetAppName(Text(AFX_IDS_APP_TITLE, u""));
     if (applyDirection) {
         SetTextDirection(int(vx::CurrentProfile().GetProfileIntW(kSettings, u"RTLMode", 0)));
         g_documentMade = true;
@@ -329,7 +327,7 @@ BOOL CVeDoc::OnSaveDocument(LPCTSTR lpszPathName)
 {
     // A binding that no object uses is not saved with the label.
     BOOL bindingCleared = FALSE;
-    if (m_merge && !m_merge->IsFieldListEmpty() && GetPageList()->CountObjectsInState(kStateBoundToField) < 1) {
+    if (m_merge && !m_merge->IsFieldListEmpty() && GetPageList()->CountObjectsInState(VxQuery::BoundToField) < 1) {
         m_merge->Clear();
         bindingCleared = TRUE;
     }
@@ -470,7 +468,7 @@ void CVeDoc::GetLabelTitle(CString& out, CVxObjList* list)
     }
     if (!list)
         return;
-    if (CVxObj* text = FindObjectInList(list, kStateTextBearing, nullptr, TRUE)) {
+    if (CVxObj* text = FindObjectInList(list, VxQuery::TextEditable, nullptr, TRUE)) {
         CString t;
         text->GetText(t);
         std::u16string s(t.GetString());
@@ -558,7 +556,7 @@ void CVeDoc::Paste()
 {
     if (InitStorage())
         if (IVxFrameServices* frame = vx::FrameServices())
-            frame->SendCommandToMainFrame(57637);
+            frame->SendCommandToMainFrame(ID_EDIT_PASTE);
 }
 
 BOOL CVeDoc::DoPrint(DWORD dwOption, const CString&)
@@ -567,7 +565,7 @@ BOOL CVeDoc::DoPrint(DWORD dwOption, const CString&)
     if (!list || list->IsEmpty())
         return FALSE;
     if (IVxFrameServices* frame = vx::FrameServices())
-        frame->SendCommandToMainFrame((dwOption & kpoDialog) ? 57607 : 57608);
+        frame->SendCommandToMainFrame((dwOption & kpoDialog) ? ID_FILE_PRINT : ID_FILE_PRINT_DIRECT);
     return TRUE;
 }
 
@@ -648,8 +646,8 @@ BOOL CVeDoc::ImportDataObject2(const COleDataSource* pObject, DWORD dwOption)
     COleDataObject data;
     data.Attach(pObject);
     if (vx::CurrentProfile().GetProfileIntW(kSettings, u"InsertPos", 0) == 2) {
-        view->SendMessage(WM_COMMAND, 57642);
-        view->SendMessage(WM_COMMAND, 57632);
+        view->SendMessage(WM_COMMAND, ID_EDIT_SELECT_ALL);
+        view->SendMessage(WM_COMMAND, ID_EDIT_CLEAR);
     }
     const UINT format = view->GetDataObjectKind(data);
     if (!format)

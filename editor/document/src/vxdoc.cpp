@@ -18,10 +18,10 @@
 IMPLEMENT_DYNCREATE(CVxDoc, COleDocument)
 
 BEGIN_MESSAGE_MAP(CVxDoc, COleDocument)
-    ON_COMMAND(VX_ID_EDIT_UNDO, OnEditUndo)
-    ON_UPDATE_COMMAND_UI(VX_ID_EDIT_UNDO, OnUpdateEditUndo)
-    ON_COMMAND(VX_ID_EDIT_REDO, OnEditRedo)
-    ON_UPDATE_COMMAND_UI(VX_ID_EDIT_REDO, OnUpdateEditRedo)
+    ON_COMMAND(ID_EDIT_UNDO, OnEditUndo)
+    ON_UPDATE_COMMAND_UI(ID_EDIT_UNDO, OnUpdateEditUndo)
+    ON_COMMAND(ID_EDIT_REDO, OnEditRedo)
+    ON_UPDATE_COMMAND_UI(ID_EDIT_REDO, OnUpdateEditRedo)
     ON_COMMAND(VX_ID_BACKGROUND, OnBackground)
     ON_COMMAND_RANGE(VX_ID_DRAW_STYLE, VX_ID_COLOR_STYLE, OnDrawStyle)
     ON_UPDATE_COMMAND_UI(VX_ID_COLOR_STYLE, OnUpdateColor)
@@ -129,12 +129,11 @@ void CVxDoc::ApplyFieldDisplay(BOOL fieldNames, BOOL)
 
 void CVxDoc::ApplyCurrentRecord(BOOL repaint)
 {
-    constexpr int kStateBoundToField = 15;
     if (m_merge)
         for (int i = 0; i < m_pages->GetCount(); ++i) {
             CVxObjList& objects = m_pages->GetAt(i)->m_objects;
             for (POSITION pos = objects.GetHeadPosition(); pos;)
-                if (CVxObj* obj = objects.GetNextObj(pos); obj && obj->QueryState(kStateBoundToField))
+                if (CVxObj* obj = objects.GetNextObj(pos); obj && obj->IsBoundToField())
                     obj->ApplyMergeRecord(m_merge, m_fieldNameDisplay);
         }
     if (!repaint)
@@ -324,7 +323,7 @@ CVxObj* CVxDoc::FindObjectByKind(int kind, CVxObjList* list)
         kind = 1;
     for (POSITION pos = list->GetHeadPosition(); pos;) {
         CVxObj* obj = list->GetNextObj(pos);
-        if (WORD(obj->QueryState(23)) == kind)
+        if (WORD(obj->PlaceholderKind()) == kind)
             return obj;
     }
     return nullptr;
@@ -332,7 +331,7 @@ CVxObj* CVxDoc::FindObjectByKind(int kind, CVxObjList* list)
 
 namespace {
 
-CVxObj* FindIn(CVxObjList* list, int code, CVxObj* start, BOOL tables, BOOL* found, bool reverse)
+CVxObj* FindIn(CVxObjList* list, VxQuery code, CVxObj* start, BOOL tables, BOOL* found, bool reverse)
 {
     if (found)
         *found = FALSE;
@@ -390,12 +389,12 @@ CVxObj* FindIn(CVxObjList* list, int code, CVxObj* start, BOOL tables, BOOL* fou
 
 } // namespace
 
-CVxObj* CVxDoc::FindObjectInList(CVxObjList* list, int code, CVxObj* start, BOOL tables, BOOL* found)
+CVxObj* CVxDoc::FindObjectInList(CVxObjList* list, VxQuery code, CVxObj* start, BOOL tables, BOOL* found)
 {
     return FindIn(list, code, start, tables, found, false);
 }
 
-CVxObj* CVxDoc::FindObjectInListReverse(CVxObjList* list, int code, CVxObj* start, BOOL tables, BOOL* found)
+CVxObj* CVxDoc::FindObjectInListReverse(CVxObjList* list, VxQuery code, CVxObj* start, BOOL tables, BOOL* found)
 {
     return FindIn(list, code, start, tables, found, true);
 }
@@ -445,7 +444,7 @@ CVxObj* CVxDoc::HitTestObjectsInList(CPoint point, CVxObjList* list)
     return nullptr;
 }
 
-CVxObj* CVxDoc::FindNextObjectAt(CPoint point, CVxObjList* list, BOOL backwards, int code)
+CVxObj* CVxDoc::FindNextObjectAt(CPoint point, CVxObjList* list, BOOL backwards, VxQuery code)
 {
     CVxObjList* page = GetObjectList();
     const CRect probe = Probe(point);
@@ -456,7 +455,7 @@ CVxObj* CVxDoc::FindNextObjectAt(CPoint point, CVxObjList* list, BOOL backwards,
                 continue;
             if (list && list->FindObj(obj))
                 continue;
-            if (code == 0 || obj->QueryState(code, 0, nullptr))
+            if (code == VxQuery::None || obj->QueryState(code, 0, nullptr))
                 return obj;
         }
         return nullptr;
@@ -622,7 +621,7 @@ void CVxDoc::OnIdleNotifyChanged(LPARAM value)
     if (m_contentsChanged) {
         CVxObjList* list = GetObjectList();
         for (POSITION pos = list->GetHeadPosition(); pos;)
-            list->GetNextObj(pos)->QueryState(21, value);
+            list->GetNextObj(pos)->QueryState(VxQuery::ContentsChanged, value);
         FlushChangedObjects(FALSE);
     }
     m_contentsChanged = 0;
@@ -806,7 +805,7 @@ void CVxDoc::DiscardUndoSteps(int code)
 
 namespace {
 
-INT_PTR LinkQuery(CVxObj* obj, int n) { return obj->QueryState(39, n, nullptr); }
+INT_PTR LinkQuery(CVxObj* obj, int n) { return obj->LinkStatus(n); }
 
 // Visits the objects of a list that take part in links, table cells included; groups are
 // entered when asked (their members visited in the same order) and never visited themselves.

@@ -444,7 +444,7 @@ void CVxObj::Invalidate(CVxView* view)
     if (view) {
         RECT r = m_rect;
         view->DocToClientRect(r);
-        const int inflate = (view->m_bActive || QueryState(23)) ? 6 : 1;
+        const int inflate = (view->m_bActive || PlaceholderKind()) ? 6 : 1;
         InflateRect(&r, inflate, inflate);
         view->InvalidateRect(&r, FALSE);
     } else if (m_document) {
@@ -454,26 +454,26 @@ void CVxObj::Invalidate(CVxView* view)
 
 // ---- state and content -----------------------------------------------------------------
 
-INT_PTR CVxObj::QueryState(int code, LPARAM arg, void* out)
+INT_PTR CVxObj::QueryState(VxQuery code, LPARAM arg, void* out)
 {
     CRect n(m_rect);
     n.NormalizeRect();
     switch (code) {
-    case 1:
-    case 33:
+    case VxQuery::Usable:
+    case VxQuery::Fillable:
         return 1;
-    case 5:
+    case VxQuery::DrawRect:
         if (out)
             *static_cast<RECT*>(out) = m_rect;
         return 0;
-    case 15:
+    case VxQuery::BoundToField:
         return m_mergeField ? 1 : 0;
-    case 16:
+    case VxQuery::EmptyRect:
         return n.IsRectEmpty() ? 1 : 0;
-    case 36:
-    case 41:
+    case VxQuery::WorthStoring:
+    case VxQuery::WorthStoringOld:
         return (!n.IsRectEmpty() || m_mergeField) ? 1 : 0;
-    case 39:
+    case VxQuery::LinkStatus:
         return (arg == 0 || arg == m_linkId) ? m_linkStatus : 0;
     default:
         return 0;
@@ -503,7 +503,7 @@ void CVxObj::GetMergeText(CString& text, int mode)
 
 BOOL CVxObj::PasteData(void* data, UINT, int)
 {
-    if (!data && QueryState(22) == 85) {
+    if (!data && QueryState(VxQuery::StyleKind) == 85) {
         m_contentSet = 1;
         return TRUE;
     }
@@ -561,7 +561,7 @@ void CVxObj::InitDrawPage(CDrawDlg* page, BOOL apply)
         page->m_enablePen = HasStyle(VX_STYLE_PEN) ? TRUE : FALSE;
         page->m_enableRop = HasStyle(VX_STYLE_ROP) ? TRUE : FALSE;
         page->m_enableArrows = HasStyle(VX_STYLE_ARROWS) ? TRUE : FALSE;
-        page->m_enableExtra = QueryState(33) ? TRUE : FALSE;
+        page->m_enableExtra = QueryState(VxQuery::Fillable) ? TRUE : FALSE;
         return;
     }
     if (!page->m_used)
@@ -1015,7 +1015,7 @@ COLORREF CVxObj::GetPreviewBkColor()
     return window;
 }
 
-void CVxObj::BroadcastStateQuery(CVxObjList* list, int code)
+void CVxObj::BroadcastStateQuery(CVxObjList* list, VxQuery code)
 {
     if (!list)
         return;
@@ -1070,9 +1070,9 @@ BOOL CVxObj::ExchangePositionData(CPositionRecord* record, BOOL apply)
         OffsetRect(&record->rect, -dx, -dy);
         record->angleIndex = m_angle / 90;
         record->rotationAllowed = HasStyle(VX_STYLE_ROTATE) ? TRUE : FALSE;
-        record->anchor = QueryState(34) ? m_anchor : 0;
+        record->anchor = QueryState(VxQuery::AnchorEditable) ? m_anchor : 0;
         record->flip = m_flip;
-        record->mirrorAvailability = (HasStyle(128) ? 0 : 2) | (QueryState(42) ? 0 : 1);
+        record->mirrorAvailability = (HasStyle(128) ? 0 : 2) | (QueryState(VxQuery::Mirrorable) ? 0 : 1);
         return TRUE;
     }
     if (record->changeMask & 1) {
@@ -1082,7 +1082,7 @@ BOOL CVxObj::ExchangePositionData(CPositionRecord* record, BOOL apply)
     }
     if (record->changeMask & 2)
         SetAngle(record->angleIndex * 90);
-    if ((record->changeMask & 4) && QueryState(34))
+    if ((record->changeMask & 4) && QueryState(VxQuery::AnchorEditable))
         m_anchor = BYTE(record->anchor);
     if (record->changeMask & 8)
         m_flip = record->flip;

@@ -203,8 +203,8 @@ TEST_F(DocCmdSettings, TextSettingsBecomeDefaultsAndReachTheSelection)
         {"cancel", VX_ID_TEXT_STYLE, 0, 0},
         {"text layout", VX_ID_TEXT_STYLE, VX_TEXT_PART_LAYOUT, VX_TEXT_PART_LAYOUT},
         {"text command has no font page", VX_ID_TEXT_STYLE, VX_TEXT_PART_ALL, VX_TEXT_PART_LAYOUT},
-        {"font command has no layout page", VX_ID_FONT_STYLE, VX_TEXT_PART_ALL, VX_TEXT_PART_FONT},
-        {"font", VX_ID_FONT_STYLE, VX_TEXT_PART_FONT, VX_TEXT_PART_FONT},
+        {"font command has no layout page", ID_FORMAT_FONT, VX_TEXT_PART_ALL, VX_TEXT_PART_FONT},
+        {"font", ID_FORMAT_FONT, VX_TEXT_PART_FONT, VX_TEXT_PART_FONT},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -279,7 +279,7 @@ TEST_F(DocCmdSettings, TextEditedInPlaceTakesTheSettingsFirst)
     ASSERT_TRUE(Run(VX_ID_TEXT_STYLE));
     EXPECT_TRUE(selected->m_vertical);
     EXPECT_EQ(Undo().GetCurrentActionCode(), VX_UNDO_STEP_STYLE);
-    ASSERT_TRUE(Run(VX_ID_EDIT_UNDO));
+    ASSERT_TRUE(Run(ID_EDIT_UNDO));
     // Only the text edited in place keeps it (its own step is older).
     int vertical = 0;
     CVxObjList* list = doc->GetObjectList();
@@ -335,7 +335,7 @@ TEST_F(DocCmdSettings, FramePatternReachesTheSelectedFramesInOneStep)
     EXPECT_EQ(other->m_logPen.lopnStyle, otherPen.lopnStyle);
     EXPECT_TRUE(doc->IsModified());
     EXPECT_EQ(Undo().GetStepCount(), steps + 1);
-    ASSERT_TRUE(Run(VX_ID_EDIT_UNDO));
+    ASSERT_TRUE(Run(ID_EDIT_UNDO));
     int restored = 0;
     CVxObjList* list = doc->GetObjectList();
     for (POSITION pos = list->GetHeadPosition(); pos;)
@@ -464,11 +464,11 @@ TEST_F(DocCmdSettings, PrintSetupOpensOnThePageTheCommandAsks)
         int start;
     };
     const Case cases[] = {
-        {"page set-up", VX_ID_PAGE_SETUP, false, 0, 1},
-        {"page set-up in preview", VX_ID_PAGE_SETUP, true, 0, 1},
-        {"printer set-up, driver page last", VX_ID_PRINT_SETUP, false, 0, 0},
-        {"printer set-up, detail page last", VX_ID_PRINT_SETUP, false, 1, 1},
-        {"printer set-up in preview", VX_ID_PRINT_SETUP, true, 1, 0},
+        {"page set-up", ID_FILE_PAGE_SETUP, false, 0, 1},
+        {"page set-up in preview", ID_FILE_PAGE_SETUP, true, 0, 1},
+        {"printer set-up, driver page last", ID_FILE_PRINT_SETUP, false, 0, 0},
+        {"printer set-up, detail page last", ID_FILE_PRINT_SETUP, false, 1, 1},
+        {"printer set-up in preview", ID_FILE_PRINT_SETUP, true, 1, 0},
     };
     struct Frame : doctest::RecordingFrame {
         bool IsInPrintPreview() override { return preview; }
@@ -489,10 +489,10 @@ TEST_F(DocCmdSettings, PrintSetupOpensOnThePageTheCommandAsks)
     // The page left last time is where 57606 opens next.
     f.preview = false;
     services.actions = [](CPropertySheet& sheet) { sheet.SetActivePage(0); };
-    ASSERT_TRUE(Run(VX_ID_PAGE_SETUP));
+    ASSERT_TRUE(Run(ID_FILE_PAGE_SETUP));
     EXPECT_EQ(vx::RememberedPrintSetupPage(), 0);
     services.actions = nullptr;
-    ASSERT_TRUE(Run(VX_ID_PRINT_SETUP));
+    ASSERT_TRUE(Run(ID_FILE_PRINT_SETUP));
     EXPECT_EQ(services.seen->start, 0);
 }
 
@@ -504,7 +504,7 @@ TEST_F(DocCmdSettings, PrintSetupDetailPageFollowsTheMedium)
         SCOPED_TRACE(kind);
         Sheet().m_mediaKind = kind;
         services.seen.reset();
-        ASSERT_TRUE(Run(VX_ID_PAGE_SETUP));
+        ASSERT_TRUE(Run(ID_FILE_PAGE_SETUP));
         ASSERT_TRUE(services.seen.has_value());
         ASSERT_EQ(services.seen->tabs.size(), 2u);
         EXPECT_EQ(U(services.seen->tabs[0]), u"Nyomtató");
@@ -543,7 +543,7 @@ TEST_F(DocCmdSettings, PrintSetupOkHandsTheEditedPaperToTheView)
             EXPECT_EQ(driver->m_paper.m_theme, 3);
             driver->m_paper.m_theme = c.chosenTheme;
         };
-        ASSERT_TRUE(Run(VX_ID_PRINT_SETUP));
+        ASSERT_TRUE(Run(ID_FILE_PRINT_SETUP));
         EXPECT_EQ(Sheet().m_theme, 3);
         EXPECT_EQ(SheetProfile().theme, c.defaultAfter);
         EXPECT_EQ(v.paperThemes, c.ok ? std::vector<int>{c.chosenTheme} : std::vector<int>{});

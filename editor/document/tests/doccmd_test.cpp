@@ -25,11 +25,11 @@ namespace {
 class CFilledObj : public CVxObj {
 public:
     explicit CFilledObj(bool empty) : CVxObj(RECT{0, 0, 100, 100}), m_empty(empty) {}
-    INT_PTR QueryState(int code, LPARAM arg = 0, void* out = nullptr) override
+    INT_PTR QueryState(VxQuery code, LPARAM arg = 0, void* out = nullptr) override
     {
-        if (code == 16)
+        if (code == VxQuery::EmptyRect)
             return m_empty ? 1 : 0;
-        if (code == 6)
+        if (code == VxQuery::Recalc)
             ++m_extentQueries;
         return CVxObj::QueryState(code, arg, out);
     }
@@ -153,35 +153,35 @@ protected:
 
 TEST_F(DocCmd, UndoAndRedoOneStepOfTheActivePage)
 {
-    EXPECT_FALSE(Update(VX_ID_EDIT_UNDO).m_bEnabled);
-    EXPECT_FALSE(Update(VX_ID_EDIT_REDO).m_bEnabled);
+    EXPECT_FALSE(Update(ID_EDIT_UNDO).m_bEnabled);
+    EXPECT_FALSE(Update(ID_EDIT_REDO).m_bEnabled);
 
     CVxObj* obj = Add(new CVxObj(RECT{0, 0, 10, 10}));
     doc->RecordUndo(obj, VX_UNDO_MOVED, 401);
     obj->MoveBy(50, 0);
     doc->SetModifiedFlag(FALSE);
-    ASSERT_TRUE(Update(VX_ID_EDIT_UNDO).m_bEnabled);
-    EXPECT_FALSE(Update(VX_ID_EDIT_REDO).m_bEnabled);
+    ASSERT_TRUE(Update(ID_EDIT_UNDO).m_bEnabled);
+    EXPECT_FALSE(Update(ID_EDIT_REDO).m_bEnabled);
 
-    ASSERT_TRUE(Run(VX_ID_EDIT_UNDO));
+    ASSERT_TRUE(Run(ID_EDIT_UNDO));
     EXPECT_EQ(obj->m_rect.left, 0);
     EXPECT_TRUE(doc->IsModified());
     EXPECT_EQ(services.fieldSyncs, 1);
     EXPECT_EQ(frame.Count(VXM_SIDEBAR_RELOAD, "send-dock"), 1);
     // No paper came back: the property bars hear nothing.
     EXPECT_EQ(frame.Count(VXM_PAPER_CHANGED), 0);
-    EXPECT_TRUE(Update(VX_ID_EDIT_REDO).m_bEnabled);
+    EXPECT_TRUE(Update(ID_EDIT_REDO).m_bEnabled);
 
-    ASSERT_TRUE(Run(VX_ID_EDIT_REDO));
+    ASSERT_TRUE(Run(ID_EDIT_REDO));
     EXPECT_EQ(obj->m_rect.left, 50);
-    EXPECT_FALSE(Update(VX_ID_EDIT_REDO).m_bEnabled);
+    EXPECT_FALSE(Update(ID_EDIT_REDO).m_bEnabled);
 }
 
 TEST_F(DocCmd, UndoOfAPaperStepTellsThePropertyBars)
 {
     doc->AddUndoStep(403);
     doc->GetActivePage()->m_undo.AddToCurrentStep(doc.get(), &Sheet(), VX_UNDO_BACKGROUND);
-    ASSERT_TRUE(Run(VX_ID_EDIT_UNDO));
+    ASSERT_TRUE(Run(ID_EDIT_UNDO));
     ASSERT_EQ(frame.Count(VXM_PAPER_CHANGED, "post-bars"), 1);
     EXPECT_EQ(frame.messages.back().w, VX_PAPER_ALL);
     EXPECT_EQ(frame.messages.back().l, reinterpret_cast<LPARAM>(&Sheet()));
@@ -189,7 +189,7 @@ TEST_F(DocCmd, UndoOfAPaperStepTellsThePropertyBars)
     // Nothing left to undo: the selection still ends, the fields are synced and the document
     // is marked, but the bars are not told.
     doc->SetModifiedFlag(FALSE);
-    ASSERT_TRUE(Run(VX_ID_EDIT_UNDO));
+    ASSERT_TRUE(Run(ID_EDIT_UNDO));
     EXPECT_TRUE(doc->IsModified());
     EXPECT_EQ(services.fieldSyncs, 2);
     EXPECT_EQ(frame.Count(VXM_PAPER_CHANGED), 1);
@@ -223,7 +223,7 @@ TEST_F(DocCmd, DrawingStyleOfThreeSelectedObjectsIsOneUndoStep)
     // The style became the default of the kinds.
     EXPECT_EQ(panel->m_logPen.lopnStyle, UINT(PS_DASH));
 
-    ASSERT_TRUE(Run(VX_ID_EDIT_UNDO));
+    ASSERT_TRUE(Run(ID_EDIT_UNDO));
     int restored = 0;
     CVxObjList* list = doc->GetObjectList();
     for (POSITION pos = list->GetHeadPosition(); pos;)

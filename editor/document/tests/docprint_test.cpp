@@ -23,14 +23,14 @@ namespace {
 class StateObj : public CVxObj {
 public:
     StateObj(const RECT& r, bool bound, bool numbered, int picture) : CVxObj(r), m_bound(bound), m_numbered(numbered), m_picture(picture) {}
-    INT_PTR QueryState(int code, LPARAM arg, void* out) override
+    INT_PTR QueryState(VxQuery code, LPARAM arg, void* out) override
     {
         switch (code) {
-        case 15:
+        case VxQuery::BoundToField:
             return m_bound;
-        case 12:
+        case VxQuery::HasNumbering:
             return m_numbered;
-        case 18:
+        case VxQuery::PictureColour:
             return m_picture;
         default:
             return CVxObj::QueryState(code, arg, out);

@@ -34,11 +34,11 @@ protected:
 class CKindObj : public CVxObj {
 public:
     explicit CKindObj(int kind) : CVxObj(RECT{0, 0, 10, 10}), m_kind(kind) {}
-    INT_PTR QueryState(int code, LPARAM arg = 0, void* out = nullptr) override
+    INT_PTR QueryState(VxQuery code, LPARAM arg = 0, void* out = nullptr) override
     {
-        if (code == 23)
+        if (code == VxQuery::PlaceholderKind)
             return m_kind;
-        if (code == 12)
+        if (code == VxQuery::HasNumbering)
             return m_kind == 7;
         return CVxObj::QueryState(code, arg, out);
     }
@@ -171,7 +171,7 @@ TEST_F(DocDocument, HitTestsOverStackedObjects)
     auto* numbered = new CKindObj(7);
     numbered->m_rect = RECT{0, 0, 200, 200};
     doc->AddObject(numbered, FALSE, -1);
-    EXPECT_EQ(doc->FindNextObjectAt(CPoint(60, 60), &only, TRUE, 12), numbered);
+    EXPECT_EQ(doc->FindNextObjectAt(CPoint(60, 60), &only, TRUE, VxQuery::HasNumbering), numbered);
 }
 
 TEST_F(DocDocument, KindsAndExtents)
@@ -409,9 +409,9 @@ TEST_F(DocDocument, PruningDropsVoidObjects)
 class CTextLikeObj : public CKindObj {
 public:
     CTextLikeObj() : CKindObj(7) {}
-    INT_PTR QueryState(int code, LPARAM arg = 0, void* out = nullptr) override
+    INT_PTR QueryState(VxQuery code, LPARAM arg = 0, void* out = nullptr) override
     {
-        return code == 4 ? 1 : CKindObj::QueryState(code, arg, out);
+        return code == VxQuery::TextEditable ? 1 : CKindObj::QueryState(code, arg, out);
     }
 };
 
@@ -430,16 +430,16 @@ TEST_F(DocDocument, FindingInTablesAfterAStartObject)
     Add(RECT{}, table);
     Add(RECT{}, last);
     BOOL found = FALSE;
-    EXPECT_EQ(doc->FindObjectInList(&List(), 4, nullptr, TRUE, &found), first);
-    EXPECT_EQ(doc->FindObjectInList(&List(), 4, first, TRUE, &found), cell1);
+    EXPECT_EQ(doc->FindObjectInList(&List(), VxQuery::TextEditable, nullptr, TRUE, &found), first);
+    EXPECT_EQ(doc->FindObjectInList(&List(), VxQuery::TextEditable, first, TRUE, &found), cell1);
     EXPECT_TRUE(found);
-    EXPECT_EQ(doc->FindObjectInList(&List(), 4, cell1, TRUE, &found), cell2);
-    EXPECT_EQ(doc->FindObjectInList(&List(), 4, cell2, TRUE, &found), last);
-    EXPECT_EQ(doc->FindObjectInList(&List(), 4, first, FALSE, &found), last);
+    EXPECT_EQ(doc->FindObjectInList(&List(), VxQuery::TextEditable, cell1, TRUE, &found), cell2);
+    EXPECT_EQ(doc->FindObjectInList(&List(), VxQuery::TextEditable, cell2, TRUE, &found), last);
+    EXPECT_EQ(doc->FindObjectInList(&List(), VxQuery::TextEditable, first, FALSE, &found), last);
     CVxObj stranger;
-    EXPECT_EQ(doc->FindObjectInList(&List(), 4, &stranger, TRUE, &found), nullptr);
+    EXPECT_EQ(doc->FindObjectInList(&List(), VxQuery::TextEditable, &stranger, TRUE, &found), nullptr);
     EXPECT_FALSE(found);
-    EXPECT_EQ(doc->FindObjectInListReverse(&List(), 4, last, TRUE, &found), cell2);
+    EXPECT_EQ(doc->FindObjectInListReverse(&List(), VxQuery::TextEditable, last, TRUE, &found), cell2);
 }
 
 } // namespace

@@ -31,9 +31,9 @@ std::shared_ptr<vx::ResourceLibrary> UiPack()
 class CContentObj : public CVxObj {
 public:
     explicit CContentObj(bool empty) : CVxObj(RECT{0, 0, 100, 100}), m_empty(empty) {}
-    INT_PTR QueryState(int code, LPARAM arg = 0, void* out = nullptr) override
+    INT_PTR QueryState(VxQuery code, LPARAM arg = 0, void* out = nullptr) override
     {
-        return code == 16 ? (m_empty ? 1 : 0) : CVxObj::QueryState(code, arg, out);
+        return code == VxQuery::EmptyRect ? (m_empty ? 1 : 0) : CVxObj::QueryState(code, arg, out);
     }
     bool m_empty;
 };

@@ -410,9 +410,9 @@ TEST_F(Y11ObjectFile, DrawsTheObjectsOfAPartsFile)
 class ShownText : public CTextObj {
 public:
     explicit ShownText(const RECT& r) : CTextObj(r) { m_lock = 0; }
-    INT_PTR QueryState(int code, LPARAM arg, void* out) override
+    INT_PTR QueryState(VxQuery code, LPARAM arg, void* out) override
     {
-        return code == 4 ? 1 : CTextObj::QueryState(code, arg, out);
+        return code == VxQuery::TextEditable ? 1 : CTextObj::QueryState(code, arg, out);
     }
 };
 
@@ -420,9 +420,9 @@ public:
 class ShownPicture : public CVxObj {
 public:
     explicit ShownPicture(const RECT& r) : CVxObj(r) { m_lock = 0; }
-    INT_PTR QueryState(int code, LPARAM arg, void* out) override
+    INT_PTR QueryState(VxQuery code, LPARAM arg, void* out) override
     {
-        return code == 22 ? VX_STYLE_KIND_PICTURE : CVxObj::QueryState(code, arg, out);
+        return code == VxQuery::StyleKind ? VX_STYLE_KIND_PICTURE : CVxObj::QueryState(code, arg, out);
     }
     BOOL PasteData(void* data, UINT format, int) override
     {

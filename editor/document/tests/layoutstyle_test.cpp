@@ -302,7 +302,7 @@ TEST_F(ApplyStyle, EmptyPlaceholdersOfTheLabelAreRemoved)
         PlainPaper(doc);
         CVxObj* empty = c.make();
         doc.AddObject(empty, FALSE, 0);
-        ASSERT_NE(empty->QueryState(23), 0);
+        ASSERT_NE(empty->QueryState(VxQuery::PlaceholderKind), 0);
         doc.AddObject(FixedText(RECT{0, 300, 100, 350}, u"own", 0), FALSE, 0);
         ASSERT_EQ(style.Apply(&doc, FALSE), 1);
         CVxObjList* list = doc.GetObjectList();

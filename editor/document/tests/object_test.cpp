@@ -112,23 +112,23 @@ TEST_F(DocObject, StateQueriesOfTheBase)
     CVxObj obj(RECT{0, 0, 10, 10});
     obj.m_linkStatus = VX_LINK_CHILD;
     obj.m_linkId = 4;
-    EXPECT_EQ(obj.QueryState(39, 0), VX_LINK_CHILD);
-    EXPECT_EQ(obj.QueryState(39, 4), VX_LINK_CHILD);
-    EXPECT_EQ(obj.QueryState(39, 5), 0);
-    EXPECT_EQ(obj.QueryState(1), 1);
-    EXPECT_EQ(obj.QueryState(16), 0);
-    EXPECT_EQ(obj.QueryState(36), 1);
+    EXPECT_EQ(obj.QueryState(VxQuery::LinkStatus, 0), VX_LINK_CHILD);
+    EXPECT_EQ(obj.QueryState(VxQuery::LinkStatus, 4), VX_LINK_CHILD);
+    EXPECT_EQ(obj.QueryState(VxQuery::LinkStatus, 5), 0);
+    EXPECT_EQ(obj.QueryState(VxQuery::Usable), 1);
+    EXPECT_EQ(obj.QueryState(VxQuery::EmptyRect), 0);
+    EXPECT_EQ(obj.QueryState(VxQuery::WorthStoring), 1);
     RECT out{};
-    EXPECT_EQ(obj.QueryState(5, 0, &out), 0);
+    EXPECT_EQ(obj.QueryState(VxQuery::DrawRect, 0, &out), 0);
     EXPECT_EQ(out, obj.m_rect);
 
     CVxObj empty;
-    EXPECT_EQ(empty.QueryState(16), 1);
-    EXPECT_EQ(empty.QueryState(41), 0);
+    EXPECT_EQ(empty.QueryState(VxQuery::EmptyRect), 1);
+    EXPECT_EQ(empty.QueryState(VxQuery::WorthStoringOld), 0);
     CDBMergeField field(u"Name", 202);
     empty.m_mergeField = &field;
-    EXPECT_EQ(empty.QueryState(41), 1);
-    EXPECT_EQ(empty.QueryState(15), 1);
+    EXPECT_EQ(empty.QueryState(VxQuery::WorthStoringOld), 1);
+    EXPECT_EQ(empty.QueryState(VxQuery::BoundToField), 1);
 }
 
 TEST_F(DocObject, InsertionFieldsAndNames)
@@ -309,9 +309,9 @@ namespace {
 class CAnchoredObj : public CVxObj {
 public:
     CAnchoredObj() : CVxObj(RECT{100, 100, 200, 150}) {}
-    INT_PTR QueryState(int code, LPARAM arg = 0, void* out = nullptr) override
+    INT_PTR QueryState(VxQuery code, LPARAM arg = 0, void* out = nullptr) override
     {
-        return code == 34 ? 1 : CVxObj::QueryState(code, arg, out);
+        return code == VxQuery::AnchorEditable ? 1 : CVxObj::QueryState(code, arg, out);
     }
 };
 

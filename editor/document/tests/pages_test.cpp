@@ -204,9 +204,9 @@ TEST_F(DocPages, PrintCountsAndStateCounts)
 {
     class CNumbered : public CVxObj {
     public:
-        INT_PTR QueryState(int code, LPARAM a = 0, void* o = nullptr) override
+        INT_PTR QueryState(VxQuery code, LPARAM a = 0, void* o = nullptr) override
         {
-            return code == 12 ? 1 : CVxObj::QueryState(code, a, o);
+            return code == VxQuery::HasNumbering ? 1 : CVxObj::QueryState(code, a, o);
         }
         CVxObj* Clone() override
         {
@@ -231,7 +231,7 @@ TEST_F(DocPages, PrintCountsAndStateCounts)
     EXPECT_EQ(n, 1);
     EXPECT_EQ(labels, 3);
     Pages().AddPage(doc.GetActivePage(), FALSE);
-    EXPECT_EQ(Pages().CountObjectsInState(12), 2);
+    EXPECT_EQ(Pages().CountObjectsInState(VxQuery::HasNumbering), 2);
     bound->m_mergeField = nullptr;
     reinterpret_cast<CVxObj*>(Pages().GetCurrentPage()->m_objects.GetHead())->m_mergeField = nullptr;
 }

@@ -314,14 +314,14 @@ TEST_F(R11aPictObj, OlderObjectsAreReplacedWhenAsked)
         return p;
     });
     CVxObj* slot = new CImageObj;
-    EXPECT_EQ(slot->QueryState(37, LPARAM(&slot)), 1);
+    EXPECT_EQ(slot->QueryState(VxQuery::ConvertLegacy, LPARAM(&slot)), 1);
     EXPECT_EQ(made, 0); // nothing loaded: stays
     auto* old = static_cast<CImageObj*>(slot);
     old->m_legacyImage.loaded = 1;
     old->m_legacyImage.kind = 2;
     old->m_angle = 90;
     old->m_originalName = u"x.bmp";
-    EXPECT_EQ(slot->QueryState(37, LPARAM(&slot)), 1);
+    EXPECT_EQ(slot->QueryState(VxQuery::ConvertLegacy, LPARAM(&slot)), 1);
     ASSERT_EQ(made, 1);
     auto* now = DYNAMIC_DOWNCAST(R11aStoredPicture, slot);
     ASSERT_NE(now, nullptr);
@@ -334,7 +334,7 @@ TEST_F(R11aPictObj, OlderObjectsAreReplacedWhenAsked)
     CImageObj* kept = new CImageObj;
     kept->m_legacyImage.loaded = 1;
     CVxObj* s2 = kept;
-    EXPECT_EQ(s2->QueryState(37, LPARAM(&s2)), 1);
+    EXPECT_EQ(s2->QueryState(VxQuery::ConvertLegacy, LPARAM(&s2)), 1);
     EXPECT_EQ(s2, kept);
     delete kept;
 }
@@ -344,13 +344,16 @@ TEST_F(R11aPictObj, StateAnswersAndCommands)
     CImageObj obj(RECT{0, 0, 10, 10});
     obj.m_originalName = u"a.png";
     struct Case {
-        int code;
+        VxQuery code;
         INT_PTR want;
-    } cases[] = {{2, 0}, {5, 0}, {14, 0}, {16, 0}, {23, 0}, {33, 0}, {17, 1}, {26, 1}, {34, 1}, {22, 85}};
+    } cases[] = {{VxQuery::PasteFormat, 0}, {VxQuery::DrawRect, 0},        {VxQuery::FieldTypes, 0},
+                 {VxQuery::EmptyRect, 0},   {VxQuery::PlaceholderKind, 0}, {VxQuery::Fillable, 0},
+                 {VxQuery::IsPicture, 1},   {VxQuery::KeepsAspect, 1},     {VxQuery::AnchorEditable, 1},
+                 {VxQuery::StyleKind, 85}};
     for (const Case& c : cases)
-        EXPECT_EQ(obj.QueryState(c.code), c.want) << c.code;
+        EXPECT_EQ(obj.QueryState(c.code), c.want) << int(c.code);
     CString name;
-    EXPECT_EQ(obj.QueryState(25, 0, &name), 1);
+    EXPECT_EQ(obj.QueryState(VxQuery::SourceName, 0, &name), 1);
     EXPECT_EQ(name, CString(u"a.png"));
     EXPECT_EQ(obj.HasStyle(UINT(-1)), 0u);
     EXPECT_FALSE(obj.EditProperties());

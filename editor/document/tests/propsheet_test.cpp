@@ -31,14 +31,14 @@ using namespace d12atest;
 class CProbeObj : public CVxObj {
 public:
     CProbeObj() : CVxObj(RECT{720, 1440, 2160, 2160}) {}
-    INT_PTR QueryState(int code, LPARAM arg = 0, void* out = nullptr) override
+    INT_PTR QueryState(VxQuery code, LPARAM arg = 0, void* out = nullptr) override
     {
         switch (code) {
-        case 4: return textEditable;
-        case 14: return fieldKinds;
-        case 22: return kindBits;
-        case 34: return anchors;
-        case 42: return mirrors;
+        case VxQuery::TextEditable: return textEditable;
+        case VxQuery::FieldTypes: return fieldKinds;
+        case VxQuery::StyleKind: return kindBits;
+        case VxQuery::AnchorEditable: return anchors;
+        case VxQuery::Mirrorable: return mirrors;
         default: return CVxObj::QueryState(code, arg, out);
         }
     }

@@ -30,9 +30,9 @@ namespace {
 class TdxTextProbe : public CVxObj {
 public:
     TdxTextProbe(const RECT& r, const CTdxTextSection& s) : CVxObj(r), text(s) {}
-    INT_PTR QueryState(int code, LPARAM arg = 0, void* out = nullptr) override
+    INT_PTR QueryState(VxQuery code, LPARAM arg = 0, void* out = nullptr) override
     {
-        if (code == 30) {
+        if (code == VxQuery::TdxKind) {
             const DWORD f = DWORD(arg);
             if ((f & TDX_NO_LOCKED_TEXT) && (m_lock & VX_LOCK_TEXT))
                 return TDX_KIND_NONE;
@@ -40,7 +40,7 @@ public:
                 return TDX_KIND_NONE;
             return TDX_KIND_TEXT;
         }
-        return code == 16 ? empty : CVxObj::QueryState(code, arg, out);
+        return code == VxQuery::EmptyRect ? empty : CVxObj::QueryState(code, arg, out);
     }
     BOOL ExportTdx(BOOL enable, LPCTSTR file, LPCTSTR section, CTdxCounters* counters) override
     {

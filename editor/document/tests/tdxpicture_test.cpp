@@ -30,9 +30,9 @@ namespace {
 class P11TextProbe : public CVxObj {
 public:
     P11TextProbe(const RECT& r, const CTdxTextSection& s) : CVxObj(r), text(s) {}
-    INT_PTR QueryState(int code, LPARAM arg = 0, void* out = nullptr) override
+    INT_PTR QueryState(VxQuery code, LPARAM arg = 0, void* out = nullptr) override
     {
-        if (code == 30)
+        if (code == VxQuery::TdxKind)
             return ((DWORD(arg) & TDX_NO_LOCKED_TEXT) && (m_lock & VX_LOCK_TEXT)) ? TDX_KIND_NONE : TDX_KIND_TEXT;
         return CVxObj::QueryState(code, arg, out);
     }

@@ -239,18 +239,18 @@ TEST_F(X11TdxSection, KindsUnderTheVersionFlags)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.flags);
         const LPARAM f = LPARAM(c.flags);
-        EXPECT_EQ(date->QueryState(30, f), c.date);
-        EXPECT_EQ(plainDate->QueryState(30, f), c.plainDate);
-        EXPECT_EQ(notField->QueryState(30, f), c.notField);
-        EXPECT_EQ(clock->QueryState(30, f), c.clock);
-        EXPECT_EQ(plainClock->QueryState(30, f), c.plainClock);
-        EXPECT_EQ(text->QueryState(30, f), c.text);
-        EXPECT_EQ(locked->QueryState(30, f), c.locked);
-        EXPECT_EQ(linear->QueryState(30, f), c.linear);
-        EXPECT_EQ(rss->QueryState(30, f), c.rss);
-        EXPECT_EQ(qr->QueryState(30, f), c.qr);
-        EXPECT_EQ(maxi->QueryState(30, f), c.maxi);
-        EXPECT_EQ(other->QueryState(30, f), c.other);
+        EXPECT_EQ(date->QueryState(VxQuery::TdxKind, f), c.date);
+        EXPECT_EQ(plainDate->QueryState(VxQuery::TdxKind, f), c.plainDate);
+        EXPECT_EQ(notField->QueryState(VxQuery::TdxKind, f), c.notField);
+        EXPECT_EQ(clock->QueryState(VxQuery::TdxKind, f), c.clock);
+        EXPECT_EQ(plainClock->QueryState(VxQuery::TdxKind, f), c.plainClock);
+        EXPECT_EQ(text->QueryState(VxQuery::TdxKind, f), c.text);
+        EXPECT_EQ(locked->QueryState(VxQuery::TdxKind, f), c.locked);
+        EXPECT_EQ(linear->QueryState(VxQuery::TdxKind, f), c.linear);
+        EXPECT_EQ(rss->QueryState(VxQuery::TdxKind, f), c.rss);
+        EXPECT_EQ(qr->QueryState(VxQuery::TdxKind, f), c.qr);
+        EXPECT_EQ(maxi->QueryState(VxQuery::TdxKind, f), c.maxi);
+        EXPECT_EQ(other->QueryState(VxQuery::TdxKind, f), c.other);
     }
 }
 

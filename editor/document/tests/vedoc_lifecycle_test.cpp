@@ -29,9 +29,9 @@ class A10UnwritableObj : public CVxObj {
     DECLARE_SERIAL(A10UnwritableObj)
 public:
     A10UnwritableObj() = default;
-    INT_PTR QueryState(int code, LPARAM arg, void* out) override
+    INT_PTR QueryState(VxQuery code, LPARAM arg, void* out) override
     {
-        return code == 36 || code == 41 ? 1 : CVxObj::QueryState(code, arg, out);
+        return code == VxQuery::WorthStoring || code == VxQuery::WorthStoringOld ? 1 : CVxObj::QueryState(code, arg, out);
     }
     void Serialize(CArchive& ar) override
     {

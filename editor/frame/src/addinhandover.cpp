@@ -415,7 +415,7 @@ void CMainFrame::ReadAddinTransfer(int blockFd, std::uint64_t byteLength)
         if (GetActiveLabelView()) {
             CLayoutPage* page = doc->GetActivePage();
             const bool kind10 = page && page->m_sheet.IsMediaKind10();
-            SendMessage(WM_COMMAND, kind10 ? VX_ID_PRINT : VX_ID_PRINT_DIRECT, 0);
+            SendMessage(WM_COMMAND, kind10 ? ID_FILE_PRINT : ID_FILE_PRINT_DIRECT, 0);
         }
         SetAddinBlockStatus(VX_ADDIN_STATUS_DONE);
         PostQuitMessage(0);
@@ -434,5 +434,5 @@ void CMainFrame::ReadAddinTransfer(int blockFd, std::uint64_t byteLength)
 void CMainFrame::OnPrintCommand(UINT nID)
 {
     if (CVxDoc* doc = vx::GetActiveVxDoc())
-        VxRunPrintCommand(doc, nID == VX_ID_PRINT_DIRECT, this);
+        VxRunPrintCommand(doc, nID == ID_FILE_PRINT_DIRECT, this);
 }

@@ -233,8 +233,8 @@ BEGIN_MESSAGE_MAP(CChildFrame, CMDIChildWnd)
     ON_UPDATE_COMMAND_UI(kIdLabelList, OnUpdateLabelList)
     ON_COMMAND_RANGE(kIdFirstRecent, kIdLastRecent, OnRecentDatabase)
     ON_UPDATE_COMMAND_UI_RANGE(kIdFirstRecent, kIdLastRecent, OnUpdateRecentDatabase)
-    ON_COMMAND(ID_DB_EDIT_UNDO, OnEditUndo)
-    ON_UPDATE_COMMAND_UI(ID_DB_EDIT_UNDO, OnUpdateEditUndo)
+    ON_COMMAND(ID_EDIT_UNDO, OnEditUndo)
+    ON_UPDATE_COMMAND_UI(ID_EDIT_UNDO, OnUpdateEditUndo)
     ON_MESSAGE(VXM_DB_CHANGED, OnDatabaseChanged)
     ON_MESSAGE(VXM_DB_OPEN_DROPPED, OnDroppedDatabase)
 END_MESSAGE_MAP()
@@ -300,13 +300,13 @@ BOOL CChildFrame::IsDBPaneCommand(UINT nID)
 {
     switch (nID) {
     case 2355:
-    case 57634:
-    case 57635:
-    case 57637:
-    case 57642:
-    case 57643:
-    case 57680:
-    case 57681:
+    case ID_EDIT_COPY:
+    case ID_EDIT_CUT:
+    case ID_EDIT_PASTE:
+    case ID_EDIT_SELECT_ALL:
+    case ID_EDIT_UNDO:
+    case ID_NEXT_PANE:
+    case ID_PREV_PANE:
         return TRUE;
     default:
         return int(nID) >= kFirstDbCommand && int(nID) <= kLastDbCommand;

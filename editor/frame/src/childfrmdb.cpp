@@ -35,11 +35,6 @@ constexpr UINT kIdsAddToLayout = 11753;
 constexpr UINT kIdsBreakLayout = 11754;
 constexpr UINT kIdsClosesDatabase = 12805;
 constexpr UINT kIdsLabelListName = 12803;
-// Object states: takes a merge field; bound to one through its parts.
-constexpr int kStateTakesMergeField = 14;
-constexpr int kStateBoundThroughParts = 15;
-// The same state read as "bound to a merge field".
-constexpr int kStateBoundToField = 15;
 
 // OK or Cancel to a question with the name in place of %s.
 BOOL AskCloses(const CString& name)
@@ -93,7 +88,7 @@ BOOL ActivePageHoldsBoundObject(CVxDoc* label)
     CLayoutPage* page = label->GetActivePage();
     for (POSITION pos = page ? page->m_objects.GetHeadPosition() : nullptr; pos;)
         if (CVxObj* obj = page->m_objects.GetNextObj(pos);
-            obj && obj->QueryState(kStateTakesMergeField) && obj->QueryState(kStateBoundToField))
+            obj && obj->QueryState(VxQuery::FieldTypes) && obj->IsBoundToField())
             return TRUE;
     return FALSE;
 }
@@ -463,8 +458,8 @@ void CChildFrame::OnUpdateMergeFields(CCmdUI* pCmdUI)
     if (CVxObjList* list = label ? label->GetObjectList() : nullptr)
         for (POSITION pos = list->GetHeadPosition(); pos && !takes;) {
             auto* obj = static_cast<CVxObj*>(list->GetNext(pos));
-            takes = obj && obj->QueryState(kStateTakesMergeField) &&
-                    (!obj->QueryState(kStateBoundThroughParts) || obj->m_mergeField);
+            takes = obj && obj->QueryState(VxQuery::FieldTypes) &&
+                    (!obj->IsBoundToField() || obj->m_mergeField);
         }
     pCmdUI->Enable(doc && doc->IsTableOpen() && merge && !merge->IsFieldListEmpty() && takes);
 }

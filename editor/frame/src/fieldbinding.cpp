@@ -13,7 +13,6 @@
 namespace {
 
 // Object state: the field types the object takes.
-constexpr int kStateFieldTypes = 14;
 constexpr WORD kAttributePostalCode = 10;
 // The code field's place among the label list's names.
 constexpr int kLabelListCodeField = 3;
@@ -48,7 +47,7 @@ bool TakesPart(const CVxObj* obj)
 
 bool BindTo(CDBMerge* merge, CVxObj* obj, const TableField& f)
 {
-    if (!IsFieldTypeAllowed(DWORD(obj->QueryState(kStateFieldTypes)), f.type))
+    if (!IsFieldTypeAllowed(DWORD(obj->QueryState(VxQuery::FieldTypes)), f.type))
         return false;
     CDBMergeField field(f.name, int(f.type));
     return merge->BindObjectToField(obj, &field) != FALSE;
@@ -74,7 +73,7 @@ CString JointExpression(const CDBMerge* merge, CString text)
 bool BindToJointExpression(CDBMerge* merge, CVxObj* obj, const CString& text)
 {
     const CString expression = JointExpression(merge, text);
-    if (expression.IsEmpty() || !IsFieldTypeAllowed(DWORD(obj->QueryState(kStateFieldTypes)), kTypeLongText))
+    if (expression.IsEmpty() || !IsFieldTypeAllowed(DWORD(obj->QueryState(VxQuery::FieldTypes)), kTypeLongText))
         return false;
     CDBMergeField field(expression, kTypeLongText);
     field.m_joined = TRUE;

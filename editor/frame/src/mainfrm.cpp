@@ -43,8 +43,6 @@ constexpr UINT kIdsBarTitle = 305;
 constexpr UINT kIdpSwitchMode = 6303;
 constexpr UINT kIdsExpress = 6301;
 constexpr UINT kIdsProfessional = 6302;
-constexpr UINT kIdInsertIndicator = 59140;
-constexpr UINT kIdNewWindow = 57648;
 constexpr UINT kMsgBarsRebuild1 = 0x47C;
 constexpr UINT kMsgBarsRebuild2 = 0x482;
 constexpr UINT kMsgBarsRebuild3 = 0x47A;
@@ -76,7 +74,7 @@ BEGIN_MESSAGE_MAP(CMainFrame, CMDIFrameWnd)
     ON_MESSAGE(VXM_READING_DIRECTION, OnReadingDirection)
     ON_MESSAGE(VXM_DB_READING_DIRECTION, OnDatabaseReadingDirection)
     ON_MESSAGE(VXM_REQUERY_DATABASES, OnRequeryDatabases)
-    ON_COMMAND_RANGE(VX_ID_PRINT, VX_ID_PRINT_DIRECT, OnPrintCommand)
+    ON_COMMAND_RANGE(ID_FILE_PRINT, ID_FILE_PRINT_DIRECT, OnPrintCommand)
     ON_COMMAND_RANGE(VX_ID_ZOOM_TOGGLE, VX_ID_ZOOM_OUT, OnZoomCommand)
     ON_UPDATE_COMMAND_UI_RANGE(VX_ID_ZOOM_IN, VX_ID_ZOOM_OUT, OnUpdateZoomStep)
     ON_COMMAND(VX_ID_ZOOM_DIALOG, OnZoomDialog)
@@ -84,17 +82,17 @@ BEGIN_MESSAGE_MAP(CMainFrame, CMDIFrameWnd)
     ON_COMMAND(kIdStartOfficeLinker, OnStartOfficeLinker)
     ON_COMMAND_RANGE(VX_ID_MODE_EXPRESS, VX_ID_MODE_SNAP, OnModeCommand)
     ON_UPDATE_COMMAND_UI_RANGE(VX_ID_MODE_EXPRESS, VX_ID_MODE_SNAP, OnUpdateModeCommand)
-    ON_COMMAND_RANGE(VX_ID_STD_TOOLBAR, VX_ID_STD_TOOLBAR, OnToggleBar)
+    ON_COMMAND_RANGE(AFX_IDW_TOOLBAR, AFX_IDW_TOOLBAR, OnToggleBar)
     ON_COMMAND_RANGE(VX_ID_VIEW_CHILD_TOOLBAR, VX_ID_VIEW_CHILD_TOOLBAR, OnToggleBar)
     ON_COMMAND_RANGE(VX_ID_VIEW_SIDEBAR, VX_ID_VIEW_PROPDOCK, OnToggleBar)
     ON_COMMAND_RANGE(VX_ID_VIEW_TEXTBOX, VX_ID_VIEW_TEXTBOX, OnToggleBar)
-    ON_UPDATE_COMMAND_UI(VX_ID_STD_TOOLBAR, OnUpdateToggleBar)
+    ON_UPDATE_COMMAND_UI(AFX_IDW_TOOLBAR, OnUpdateToggleBar)
     ON_UPDATE_COMMAND_UI(VX_ID_VIEW_CHILD_TOOLBAR, OnUpdateToggleBar)
     ON_UPDATE_COMMAND_UI_RANGE(VX_ID_VIEW_SIDEBAR, VX_ID_VIEW_PROPDOCK, OnUpdateToggleBar)
     ON_UPDATE_COMMAND_UI(VX_ID_VIEW_TEXTBOX, OnUpdateToggleBar)
     ON_COMMAND(VX_ID_INSERT_MODE, OnToggleInsertMode)
-    ON_UPDATE_COMMAND_UI(kIdInsertIndicator, OnUpdateInsertIndicator)
-    ON_UPDATE_COMMAND_UI(kIdNewWindow, OnUpdateNewWindow)
+    ON_UPDATE_COMMAND_UI(ID_INDICATOR_OVR, OnUpdateInsertIndicator)
+    ON_UPDATE_COMMAND_UI(ID_WINDOW_NEW, OnUpdateNewWindow)
     ON_COMMAND(VX_ID_RULERS, OnToggleRulers)
     ON_UPDATE_COMMAND_UI(VX_ID_RULERS, OnUpdateRulers)
     ON_COMMAND(VX_ID_NEXT_UNIT, OnNextDisplayUnit)
@@ -239,7 +237,7 @@ BOOL CMainFrame::CreateBars()
     LoadBarValues();
     if (!m_wndToolBar.CreateEx(this, TBSTYLE_FLAT | TBSTYLE_TRANSPARENT,
                                WS_CHILD | WS_VISIBLE | CBRS_ALIGN_TOP | CBRS_TOOLTIPS | CBRS_FLYBY | CBRS_SIZE_DYNAMIC,
-                               CRect(0, 3, 0, 2), VX_ID_STD_TOOLBAR) ||
+                               CRect(0, 3, 0, 2), AFX_IDW_TOOLBAR) ||
         !m_wndToolBar.LoadToolBar(VX_IDR_MAINFRAME))
         return FALSE;
     if (!m_wndCommandBar.Create(this, VX_IDD_COMMANDBAR, CBRS_ALIGN_TOP, VX_ID_COMMANDBAR))
@@ -660,7 +658,7 @@ void CMainFrame::ShowBar(CControlBar* bar, BOOL show)
 CControlBar* CMainFrame::BarOfCommand(UINT nID) const
 {
     switch (nID) {
-    case VX_ID_STD_TOOLBAR:
+    case AFX_IDW_TOOLBAR:
         return const_cast<CStdToolBar*>(&m_wndToolBar);
     case VX_ID_VIEW_CHILD_TOOLBAR:
         return GetActiveChildToolbar();
@@ -683,7 +681,7 @@ void CMainFrame::OnToggleBar(UINT nID)
     const BOOL show = !bar->IsVisible();
     ShowBar(bar, show);
     switch (nID) {
-    case VX_ID_STD_TOOLBAR: m_bStdToolBarShown = show; break;
+    case AFX_IDW_TOOLBAR: m_bStdToolBarShown = show; break;
     case VX_ID_VIEW_CHILD_TOOLBAR: m_bChildToolBarShown = show; break;
     case VX_ID_VIEW_SIDEBAR: m_bSideBarShown = show; break;
     case VX_ID_VIEW_TEXTBOX:
@@ -698,7 +696,7 @@ void CMainFrame::OnToggleBar(UINT nID)
 void CMainFrame::OnUpdateToggleBar(CCmdUI* pCmdUI)
 {
     const UINT id = pCmdUI->m_nID;
-    if (m_nMode == VX_MODE_EXPRESS && (id == VX_ID_STD_TOOLBAR || id == VX_ID_VIEW_PROPDOCK || id == VX_ID_VIEW_SIDEBAR)) {
+    if (m_nMode == VX_MODE_EXPRESS && (id == AFX_IDW_TOOLBAR || id == VX_ID_VIEW_PROPDOCK || id == VX_ID_VIEW_SIDEBAR)) {
         pCmdUI->SetCheck(FALSE);
         pCmdUI->Enable(FALSE);
         return;

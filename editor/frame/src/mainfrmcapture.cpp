@@ -72,13 +72,12 @@ void InstallCaptureHooks()
 
 void StartCaptureFromSnap(CMainFrame* frame)
 {
-    constexpr UINT kIdFileNew = 57600;
     constexpr UINT kIdScreenCapture = 6015;
     if (!frame || !frame->GetSafeHwnd())
         return;
     if (!frame->GetActiveLabelView())
         if (CWinApp* app = AfxGetApp())
-            app->OnCmdMsg(kIdFileNew, 0, nullptr, nullptr);
+            app->OnCmdMsg(ID_FILE_NEW, 0, nullptr, nullptr);
     frame->m_bCaptureFromSnap = TRUE;
     frame->SendMessage(WM_COMMAND, kIdScreenCapture, 0);
 }

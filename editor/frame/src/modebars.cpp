@@ -38,7 +38,6 @@ bool g_printerBoxFilled = false;
 
 // A drop-down list with automatic horizontal scrolling (0x40) and strings (0x200).
 constexpr DWORD kComboStyle = WS_CHILD | WS_VISIBLE | WS_VSCROLL | CBS_DROPDOWNLIST | 0x40 | 0x200;
-constexpr UINT kIdFileSave = 57603;
 constexpr UINT kIdNewLayout = 657;
 constexpr UINT kIdPatternFrame = 6007;
 constexpr UINT kIdInsertText = 6017;
@@ -436,10 +435,10 @@ void CCommandBar::OnCommandButton(UINT nID)
         main->PostMessage(WM_COMMAND, kIdPatternFrame, 0);
         break;
     case VX_IDC_CMD_PRINT:
-        main->PostMessage(WM_COMMAND, 57608, 0);
+        main->PostMessage(WM_COMMAND, ID_FILE_PRINT_DIRECT, 0);
         break;
     case VX_IDC_CMD_SAVE:
-        main->PostMessage(WM_COMMAND, kIdFileSave, 0);
+        main->PostMessage(WM_COMMAND, ID_FILE_SAVE, 0);
         break;
     case VX_IDC_CMD_TEXT: {
         // A new text object, unless the selection or the text being edited already is one.

@@ -21,9 +21,6 @@
 
 namespace {
 
-constexpr UINT kIdPrintSetup = 57606;
-constexpr UINT kIdPrintDialog = 57607;
-constexpr UINT kIdPrintPreview = 57609;
 constexpr DWORD kStampPrintMode = 0x80;
 // The media print through the print dialog only.
 constexpr DWORD kMediaNoDirectDialog = 0x8000;
@@ -120,9 +117,9 @@ LRESULT CNaviPrint::OnPaperMsg(WPARAM wParam, LPARAM lParam)
     return 1;
 }
 
-void CNaviPrint::OnPrinterClicked() { PostToMainFrame(kIdPrintSetup, this); }
+void CNaviPrint::OnPrinterClicked() { PostToMainFrame(ID_FILE_PRINT_SETUP, this); }
 
-void CNaviPrint::OnDetailsClicked() { PostToMainFrame(kIdPrintDialog, this); }
+void CNaviPrint::OnDetailsClicked() { PostToMainFrame(ID_FILE_PRINT, this); }
 
 void CNaviPrint::OnPreviewClicked()
 {
@@ -130,7 +127,7 @@ void CNaviPrint::OnPreviewClicked()
         return;
     if (m_printer)
         m_printer->SetPrintModeFlags(GetPrintMode(m_printer));
-    PostToMainFrame(kIdPrintPreview, this);
+    PostToMainFrame(ID_FILE_PRINT_PREVIEW, this);
 }
 
 void CNaviPrint::OnUpdateDetails(CCmdUI* cmd)

@@ -26,8 +26,6 @@
 namespace {
 
 constexpr UINT kVkCancel = 0x03;
-constexpr UINT kIdFileSave = 57603;
-constexpr UINT kIdFileSaveAs = 57604;
 constexpr DWORD kSsOwnerDraw = 0x0D;
 constexpr DWORD kSsTypeMask = 0x1F;
 constexpr UINT kNcLButtonDown = 0x00A1;
@@ -483,10 +481,10 @@ BOOL CNaviDlg::OnCommand(WPARAM wParam, LPARAM lParam)
         OnBarCommand(index);
         return TRUE;
     }
-    if (id == kIdFileSave && HIWORD(wParam) == BN_CLICKED) {
+    if (id == ID_FILE_SAVE && HIWORD(wParam) == BN_CLICKED) {
         // A page's Save button saves under a new name.
         if (CWnd* main = AfxGetMainWnd())
-            main->PostMessage(WM_COMMAND, kIdFileSaveAs, LPARAM(GetDlgCtrlID()));
+            main->PostMessage(WM_COMMAND, ID_FILE_SAVE_AS, LPARAM(GetDlgCtrlID()));
         return TRUE;
     }
     return CDialogHelp::OnCommand(wParam, lParam);

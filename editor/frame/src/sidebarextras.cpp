@@ -172,7 +172,7 @@ CSideBarExtraDlg::Shown CSideBarExtraDlg::TakeShown(CVxObj* obj, const CExtraPag
 {
     Shown shown;
     shown.values = values;
-    shown.fieldKinds = obj->QueryState(14);
+    shown.fieldKinds = obj->QueryState(VxQuery::FieldTypes);
     if (CDBMerge* merge = obj->m_document ? obj->m_document->GetMergeBinding() : nullptr) {
         merge->GetDatabasePath(shown.databasePath);
         while (merge->GetFieldAt(shown.fieldCount))

@@ -54,12 +54,9 @@ constexpr char16_t kPosX[] = u"SnapPosX";
 constexpr char16_t kPosY[] = u"SnapPosY";
 constexpr int kNoPosition = INT_MAX;
 constexpr int kBlinkTicks = 7;
-constexpr UINT kIdAppExit = 57665;
 constexpr int kCornerRadius = 3;
-constexpr UINT kIdFilePrint = 57607;
 constexpr UINT kIdInsertText = 6012;
 constexpr UINT kIdInsertTypedText = 6017;
-constexpr UINT kIdFileNew = 57600;
 constexpr int kButtonCells = 3;
 const QColor kCrossNormal(255, 255, 255);
 const QColor kCrossHot(170, 170, 255);
@@ -550,7 +547,7 @@ void CAsstDlg::OnViewReady()
         return;
     if (CVxView* view = doc->GetFirstLabelView()) {
         AddTypedText(view);
-        view->SendMessage(WM_COMMAND, kIdFilePrint, 0);
+        view->SendMessage(WM_COMMAND, ID_FILE_PRINT, 0);
     }
     // The printed label takes no number from the next new one.
     if (CDocTemplate* docTemplate = doc->GetDocTemplate())
@@ -711,7 +708,7 @@ void CAsstDlg::DropIntoLabel(const COleDataObject& data)
     CVxView* view = frame->GetActiveLabelView();
     if (!view) {
         if (CWinApp* app = AfxGetApp())
-            app->OnCmdMsg(kIdFileNew, 0, nullptr, nullptr);
+            app->OnCmdMsg(ID_FILE_NEW, 0, nullptr, nullptr);
         view = frame->GetActiveLabelView();
     }
     if (view) {
@@ -845,7 +842,7 @@ BOOL CAsstDlg::PreTranslateMessage(MSG* pMsg)
     }
     case VK_F1:
         if (m_pMainFrame)
-            m_pMainFrame->PostMessage(WM_COMMAND, VX_ID_SNAP_HELP, 0);
+            m_pMainFrame->PostMessage(WM_COMMAND, ID_HELP_FINDER, 0);
         return TRUE;
     case UINT('E'):
         if (GetKeyState(int(VK_CONTROL)) < 0 && GetKeyState(int(VK_SHIFT)) < 0) {
@@ -961,7 +958,7 @@ LRESULT CAsstDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         return 0;
     case WM_CLOSE:
         if (m_pMainFrame)
-            m_pMainFrame->PostMessage(WM_COMMAND, kIdAppExit, 0);
+            m_pMainFrame->PostMessage(WM_COMMAND, ID_APP_EXIT, 0);
         return 0;
     case VXM_SNAP_VIEW_READY:
         OnViewReady();
@@ -986,7 +983,7 @@ LRESULT CAsstDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
             if (AnyDocumentModified())
                 ReturnToEditor();
             if (m_pMainFrame)
-                m_pMainFrame->PostMessage(WM_COMMAND, kIdAppExit, 0);
+                m_pMainFrame->PostMessage(WM_COMMAND, ID_APP_EXIT, 0);
             return 0;
         default:
             break;

@@ -82,15 +82,12 @@ constexpr UINT kIdsChangeText = 405;
 constexpr BYTE kUndoChange = 3;
 constexpr UINT kIdSelectTool = 821;
 constexpr UINT kReadingDirection = 0x492;
-constexpr int kTextBearing = 4;
-constexpr int kLinkRefresh = 6;
-constexpr int kNoTextEdit = 43;
 // Reading-order commands of the edit (EN_ALIGN_LTR_EC, EN_ALIGN_RTL_EC).
 constexpr UINT kAlignLtr = 0x0700;
 constexpr UINT kAlignRtl = 0x0701;
 constexpr DWORD kExRight = 0x00001000; // WS_EX_RIGHT
 
-bool TextBearing(CVxObj* obj) { return obj && obj->QueryState(kTextBearing) != 0; }
+bool TextBearing(CVxObj* obj) { return obj && obj->QueryState(VxQuery::TextEditable) != 0; }
 
 // The edit reports a change the user made, not one the bar wrote.
 bool EditModified(CEdit* edit)
@@ -199,7 +196,7 @@ void CAutoText::ShowObject(CVxObj* obj)
     const int id = TextBearing(obj) ? int(obj->m_attributeId) : 0;
     SelectId(ids, TextBearing(obj) ? &id : nullptr);
     ids->EnableWindow(obj != nullptr);
-    edit->EnableWindow(obj && !(obj->m_lock & VX_LOCK_TEXT) && obj->QueryState(kNoTextEdit) == 0);
+    edit->EnableWindow(obj && !(obj->m_lock & VX_LOCK_TEXT) && obj->QueryState(VxQuery::HasInnerObjects) == 0);
     edit->Invalidate();
     UpdateStepButtons(obj);
 }
@@ -233,7 +230,7 @@ void CAutoText::OnTextChanged()
     edit->GetWindowText(text);
     obj->SetText(text.GetString());
     obj->Invalidate(nullptr);
-    obj->QueryState(kLinkRefresh);
+    obj->QueryState(VxQuery::Recalc);
     ClearModified(edit);
 }
 

@@ -24,11 +24,8 @@ namespace {
 constexpr UINT kIdCapture = 7650;
 constexpr UINT kIdBackToEditor = 7654;
 constexpr UINT kIdExplainSnap = 7655;
-constexpr UINT kIdHelp = 57670;
 constexpr UINT kIdUserGuide = 803;
 constexpr UINT kIdAbout = 7651;
-constexpr UINT kIdAboutBox = 57664;
-constexpr UINT kIdExit = 57665;
 constexpr UINT kIdSnapReturn = 7552;
 constexpr UINT kIdSnapClose = 7554;
 constexpr WPARAM kKeyF4 = 0x73;
@@ -244,16 +241,16 @@ BOOL CVxTray::OnSnapCommand(UINT id)
         explain.DoModal();
         return TRUE;
     }
-    case kIdHelp:
+    case ID_HELP:
     case kIdUserGuide:
         if (main)
             main->PostMessage(WM_COMMAND, id, 0);
         return TRUE;
     case kIdAbout:
         if (main)
-            main->PostMessage(WM_COMMAND, kIdAboutBox, 0);
+            main->PostMessage(WM_COMMAND, ID_APP_ABOUT, 0);
         return TRUE;
-    case kIdExit:
+    case ID_APP_EXIT:
         if (m_pOwner)
             m_pOwner->PostMessage(WM_COMMAND, kIdSnapClose, 0);
         return TRUE;

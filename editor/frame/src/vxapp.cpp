@@ -59,16 +59,6 @@ constexpr UINT kIdLibrary = 836;
 constexpr UINT kIdProductPage = 801;
 constexpr UINT kIdLessonHelp = 803;
 constexpr UINT kIdAboutHelp = 804;
-// The framework's help commands: contents, F1 help and default help; 57668 and 57669
-// (context help) do nothing here.
-constexpr UINT kIdHelpFinder = 57667;
-constexpr UINT kIdHelp = 57670;
-constexpr UINT kIdDefaultHelp = 57671;
-constexpr UINT kIdFileNew = 57600;
-constexpr UINT kIdFileOpen = 57601;
-constexpr UINT kIdAppAbout = 57664;
-constexpr UINT kIdAppExit = 57665;
-constexpr UINT kIdMruFirst = 57616;
 // The recent-file list: the options bound its length ("MaxMRU") to 16.
 constexpr LPCWSTR kRecentFileSection = u"Recent File List";
 constexpr int kMaxRecentFiles = 16;
@@ -93,16 +83,16 @@ BEGIN_MESSAGE_MAP(CVxApp, CWinApp)
     ON_COMMAND(VX_ID_START_ACTION, OnStartAction)
     ON_COMMAND(kIdNewDialog, OnNewDialog)
     ON_COMMAND(kIdNewWithStyle, OnNewWithLayoutStyle)
-    ON_COMMAND(kIdFileNew, OnFileNew)
-    ON_COMMAND(kIdFileOpen, OnFileOpen)
-    ON_COMMAND(kIdAppExit, OnAppExit)
-    ON_COMMAND(kIdAppAbout, OnAppAbout)
+    ON_COMMAND(ID_FILE_NEW, OnFileNew)
+    ON_COMMAND(ID_FILE_OPEN, OnFileOpen)
+    ON_COMMAND(ID_APP_EXIT, OnAppExit)
+    ON_COMMAND(ID_APP_ABOUT, OnAppAbout)
     ON_COMMAND(kIdLibrary, OnLabelLibrary)
     ON_UPDATE_COMMAND_UI(kIdLibrary, OnUpdateLabelLibrary)
     ON_COMMAND_RANGE(kIdLessonHelp, kIdAboutHelp, OnHelpTopic)
-    ON_COMMAND_RANGE(kIdHelpFinder, kIdDefaultHelp, OnFrameworkHelp)
-    ON_COMMAND_RANGE(kIdMruFirst, kIdMruFirst + kMaxRecentFiles - 1, OnOpenRecentFile)
-    ON_UPDATE_COMMAND_UI(kIdMruFirst, OnUpdateRecentFileMenu)
+    ON_COMMAND_RANGE(ID_HELP_FINDER, ID_DEFAULT_HELP, OnFrameworkHelp)
+    ON_COMMAND_RANGE(ID_FILE_MRU_FIRST, ID_FILE_MRU_FIRST + kMaxRecentFiles - 1, OnOpenRecentFile)
+    ON_UPDATE_COMMAND_UI(ID_FILE_MRU_FIRST, OnUpdateRecentFileMenu)
     ON_UPDATE_COMMAND_UI(kIdProductPage, OnUpdateProductPage)
     ON_COMMAND(vx::launcher::kIdOpenSupportSite, OnSupportSite)
     ON_COMMAND(vx::launcher::kIdCheckForUpdates, OnCheckForUpdates)
@@ -469,7 +459,7 @@ void CVxApp::AddToRecentFileList(LPCTSTR lpszPathName)
 
 void CVxApp::OnOpenRecentFile(UINT nID)
 {
-    const int place = int(nID - kIdMruFirst) + 1;
+    const int place = int(nID - ID_FILE_MRU_FIRST) + 1;
     if (place < 1 || place > kMaxRecentFiles)
         return;
     CString entry;
@@ -546,16 +536,16 @@ void CVxApp::OnUpdateRecentFileMenu(CCmdUI* pCmdUI)
         menu->GetMenuString(pCmdUI->m_nIndex, placeholder, MF_BYPOSITION);
         kept = true;
     }
-    for (UINT id = kIdMruFirst; id < kIdMruFirst + kMaxRecentFiles; ++id)
+    for (UINT id = ID_FILE_MRU_FIRST; id < ID_FILE_MRU_FIRST + kMaxRecentFiles; ++id)
         menu->DeleteMenu(id, MF_BYCOMMAND);
     if (files.empty()) {
-        menu->InsertMenu(pCmdUI->m_nIndex, MF_BYPOSITION | MF_STRING | MF_GRAYED, kIdMruFirst, placeholder);
+        menu->InsertMenu(pCmdUI->m_nIndex, MF_BYPOSITION | MF_STRING | MF_GRAYED, ID_FILE_MRU_FIRST, placeholder);
         return;
     }
     const QString current = QDir::currentPath();
     const CString folder(reinterpret_cast<const char16_t*>(current.utf16()));
     for (size_t i = 0; i < files.size(); ++i)
-        menu->InsertMenu(pCmdUI->m_nIndex + UINT(i), MF_BYPOSITION | MF_STRING, kIdMruFirst + UINT(i),
+        menu->InsertMenu(pCmdUI->m_nIndex + UINT(i), MF_BYPOSITION | MF_STRING, ID_FILE_MRU_FIRST + UINT(i),
                          vx::frame::RecentFileMenuText(int(i) + 1, files[i], folder));
     pCmdUI->m_nIndexMax = menu->GetMenuItemCount();
     pCmdUI->m_bEnableChanged = TRUE;
@@ -635,8 +625,8 @@ void CVxApp::OnStartAction()
     switch (action) {
     case 2: command = kIdApplyStyle; break;
     case 3: command = kIdAutoFormat; break;
-    case 4: command = kIdMruFirst; break;
-    case 5: command = kIdFileOpen; break;
+    case 4: command = ID_FILE_MRU_FIRST; break;
+    case 5: command = ID_FILE_OPEN; break;
     default: break;
     }
     if (command && m_pMainWnd)
@@ -660,7 +650,7 @@ void CVxApp::OnHelpTopic(UINT nID)
 void CVxApp::OnFrameworkHelp(UINT nID)
 {
     // The help's opening page stands for its contents.
-    if (nID == kIdHelpFinder || nID == kIdHelp || nID == kIdDefaultHelp)
+    if (nID == ID_HELP_FINDER || nID == ID_HELP || nID == ID_DEFAULT_HELP)
         ShowHelpTopic(u"opening.html");
 }
 

@@ -151,8 +151,8 @@ protected:
     BOOL UndoEnabled()
     {
         CStateCmdUI ui;
-        ui.m_nID = ID_DB_EDIT_UNDO;
-        child->OnCmdMsg(ID_DB_EDIT_UNDO, CN_UPDATE_COMMAND_UI, &ui, nullptr);
+        ui.m_nID = ID_EDIT_UNDO;
+        child->OnCmdMsg(ID_EDIT_UNDO, CN_UPDATE_COMMAND_UI, &ui, nullptr);
         return ui.m_bEnableChanged && ui.m_bEnabled;
     }
 
@@ -193,7 +193,7 @@ TEST_F(ChildFrameDatabase, UndoPutsBackTheEditWhileTheFormIsActive)
     ASSERT_TRUE(ctl->SetFieldValueByName(u"City", vx::data::Variant(std::u16string(u"Tata"))));
     ASSERT_TRUE(ctl->MoveTo(3));
     EXPECT_TRUE(UndoEnabled());
-    child->SendMessage(WM_COMMAND, ID_DB_EDIT_UNDO, 0);
+    child->SendMessage(WM_COMMAND, ID_EDIT_UNDO, 0);
     EXPECT_EQ(vx::test::SqlText(db, "SELECT City FROM People WHERE Name = 'Béla'"), "Győr");
     EXPECT_EQ(ctl->GetAbsolutePosition(), 2);
     EXPECT_EQ(City(), "Győr");

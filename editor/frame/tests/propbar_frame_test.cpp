@@ -105,7 +105,7 @@ protected:
     int UndoSteps() { return doc->GetActivePage()->m_undo.CountUndoable(); }
     void Undo()
     {
-        frame->SendMessage(WM_COMMAND, VX_ID_EDIT_UNDO, 0);
+        frame->SendMessage(WM_COMMAND, ID_EDIT_UNDO, 0);
         vx::PumpMessages();
     }
     CVxObj* FirstObject() { return static_cast<CVxObj*>(doc->GetActivePage()->m_objects.GetHead()); }

@@ -34,8 +34,6 @@ namespace {
 
 [[maybe_unused]] const auto* g_env = ::testing::AddGlobalTestEnvironment(new vx::test::PrivateSettingsEnvironment);
 
-constexpr UINT kClose = 57602, kSave = 57603, kSaveAs = 57604, kNewWindow = 57648;
-
 // A key pressed and released on the widget, as the window system delivers it.
 void KeyClick(QWidget* w, Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoModifier)
 {
@@ -103,13 +101,13 @@ protected:
 
 TEST_F(SaveAndKeys, ANewLabelIsSavedUnderTheChosenNameAndReopens)
 {
-    for (UINT id : {kClose, kSave, kSaveAs})
+    for (UINT id : {ID_FILE_CLOSE, ID_FILE_SAVE, ID_FILE_SAVE_AS})
         EXPECT_TRUE(Enabled(id)) << id;
     const INT_PTR before = doc->GetActivePage()->m_objects.GetCount();
     const int width = doc->GetActivePage()->m_sheet.m_width, height = doc->GetActivePage()->m_sheet.m_height;
     vx::ScriptCommonDialogs({}, false);
     vx::ScriptCommonDialogs({{IDOK, {Path("first")}}});
-    frame->SendMessage(WM_COMMAND, kSave, 0);
+    frame->SendMessage(WM_COMMAND, ID_FILE_SAVE, 0);
     ASSERT_EQ(Dialogs(u"save"), 1u);
     EXPECT_TRUE(vx::CommonDialogRecord()[0].filter.Find(u"*.lbx") >= 0);
     ASSERT_TRUE(Exists("first.lbx"));
@@ -117,7 +115,7 @@ TEST_F(SaveAndKeys, ANewLabelIsSavedUnderTheChosenNameAndReopens)
     EXPECT_FALSE(doc->IsModified());
     EXPECT_EQ(Caption(frame->GetActiveChildFrame()), CString(u"first.lbx"));
 
-    frame->SendMessage(WM_COMMAND, kClose, 0);
+    frame->SendMessage(WM_COMMAND, ID_FILE_CLOSE, 0);
     EXPECT_EQ(frame->GetActiveChildFrame(), nullptr);
     auto* again = dynamic_cast<CVxDoc*>(app->OpenDocumentFile(Path("first.lbx")));
     ASSERT_NE(again, nullptr);
@@ -134,7 +132,7 @@ TEST_F(SaveAndKeys, TheBarsSaveButtonsReachTheSameCommands)
         LPARAM lParam;
         const char* name;
     };
-    const Post posts[] = {{kSave, 0, "bar.lbx"}, {kSaveAs, 6601, "page.lbx"}};
+    const Post posts[] = {{ID_FILE_SAVE, 0, "bar.lbx"}, {ID_FILE_SAVE_AS, 6601, "page.lbx"}};
     for (const Post& p : posts) {
         doc->SetModifiedFlag();
         vx::ScriptCommonDialogs({}, false);
@@ -153,7 +151,7 @@ TEST_F(SaveAndKeys, YesOnTheCloseQuestionSavesAndACancelledDialogKeepsTheWindow)
     vx::ScriptMessageBoxes({IDYES});
     vx::ScriptCommonDialogs({}, false);
     vx::ScriptCommonDialogs({{IDCANCEL, {}}});
-    frame->SendMessage(WM_COMMAND, kClose, 0);
+    frame->SendMessage(WM_COMMAND, ID_FILE_CLOSE, 0);
     ASSERT_EQ(vx::MessageBoxRecord().size(), boxes + 1);
     EXPECT_EQ(Dialogs(u"save"), 1u);
     ASSERT_NE(frame->GetActiveChildFrame(), nullptr);
@@ -162,7 +160,7 @@ TEST_F(SaveAndKeys, YesOnTheCloseQuestionSavesAndACancelledDialogKeepsTheWindow)
     vx::ScriptMessageBoxes({IDYES});
     vx::ScriptCommonDialogs({}, false);
     vx::ScriptCommonDialogs({{IDOK, {Path("closed.lbx")}}});
-    frame->SendMessage(WM_COMMAND, kClose, 0);
+    frame->SendMessage(WM_COMMAND, ID_FILE_CLOSE, 0);
     EXPECT_EQ(frame->GetActiveChildFrame(), nullptr);
     EXPECT_TRUE(Exists("closed.lbx"));
 }
@@ -248,15 +246,15 @@ TEST_F(SaveAndKeys, TheWindowMenuListsTheLabelWindowsWithTheirNumbers)
     ASSERT_NE(first, nullptr);
     const CString title = doc->GetTitle();
     EXPECT_EQ(Caption(first), title);
-    ASSERT_TRUE(Enabled(kNewWindow));
-    frame->SendMessage(WM_COMMAND, kNewWindow, 0);
+    ASSERT_TRUE(Enabled(ID_WINDOW_NEW));
+    frame->SendMessage(WM_COMMAND, ID_WINDOW_NEW, 0);
     CChildFrame* second = frame->GetActiveChildFrame();
     ASSERT_NE(second, first);
     EXPECT_EQ(second->GetActiveDocument(), doc);
     EXPECT_EQ(Caption(first), title + u":1");
     EXPECT_EQ(Caption(second), title + u":2");
 
-    HMENU window = PopupWith(kNewWindow);
+    HMENU window = PopupWith(ID_WINDOW_NEW);
     ASSERT_NE(window, nullptr);
     frame->SendMessage(WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(window), 0);
     const int n = GetMenuItemCount(window);

@@ -179,7 +179,7 @@ TEST_F(SnapMouse, KeysTheWindowKeepsFromTheEditor)
     } cases[] = {
         {"Enter is swallowed", Qt::Key_Return, Qt::NoModifier, false, false, {}},
         {"Esc is swallowed", Qt::Key_Escape, Qt::NoModifier, false, false, {}},
-        {"F1 asks the main window for help", Qt::Key_F1, Qt::NoModifier, false, false, {VX_ID_SNAP_HELP}},
+        {"F1 asks the main window for help", Qt::Key_F1, Qt::NoModifier, false, false, {ID_HELP_FINDER}},
         {"Ctrl+E is not the window's", Qt::Key_E, Qt::ControlModifier, true, false, {}},
         {"Shift+E is not the window's", Qt::Key_E, Qt::ShiftModifier, true, false, {}},
         {"Ctrl+Shift+E returns to the editor", Qt::Key_E, Qt::ControlModifier | Qt::ShiftModifier, false, true, {}},

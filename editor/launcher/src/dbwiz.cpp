@@ -1124,9 +1124,9 @@ bool CDBSelectMergeFieldDlg::FillObjectRows()
     CLayoutPage* page = m_document ? m_document->GetActivePage() : nullptr;
     if (!page)
         return false;
-    for (CVxObj* obj = m_document->FindObjectInList(&page->m_objects, 14, nullptr, TRUE); obj;
-         obj = m_document->FindObjectInList(&page->m_objects, 14, obj, TRUE)) {
-        const DWORD mask = DWORD(obj->QueryState(14));
+    for (CVxObj* obj = m_document->FindObjectInList(&page->m_objects, VxQuery::FieldTypes, nullptr, TRUE); obj;
+         obj = m_document->FindObjectInList(&page->m_objects, VxQuery::FieldTypes, obj, TRUE)) {
+        const DWORD mask = DWORD(obj->QueryState(VxQuery::FieldTypes));
         if (!mask || (obj->m_lock & 1) || ((obj->m_lock & 3) && obj->m_insertMark))
             continue;
         Row row;
@@ -1237,8 +1237,8 @@ BOOL CDBSelectMergeFieldDlg::OnSetActive()
     m_document->RebindMergeObjects();
     DeleteSaved();
     if (CLayoutPage* page = m_document->GetActivePage())
-        for (CVxObj* obj = m_document->FindObjectInList(&page->m_objects, 14, nullptr, TRUE); obj;
-             obj = m_document->FindObjectInList(&page->m_objects, 14, obj, TRUE))
+        for (CVxObj* obj = m_document->FindObjectInList(&page->m_objects, VxQuery::FieldTypes, nullptr, TRUE); obj;
+             obj = m_document->FindObjectInList(&page->m_objects, VxQuery::FieldTypes, obj, TRUE))
             if (CVxObj* copy = obj->Clone())
                 m_saved[obj].reset(copy);
     if (!FillObjectRows()) {
@@ -1316,7 +1316,7 @@ void CDBSelectMergeFieldDlg::RestoreSavedObjects()
     for (POSITION pos = page->m_objects.GetHeadPosition(); pos;) {
         const POSITION at = pos;
         CVxObj* obj = page->m_objects.GetNextObj(pos);
-        if (!obj->QueryState(14))
+        if (!obj->QueryState(VxQuery::FieldTypes))
             continue;
         any = true;
         // Unbinding through the binding lets its descriptor go as well.

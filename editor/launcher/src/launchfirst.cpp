@@ -39,7 +39,6 @@ constexpr UINT kIdsByUseTab = 10128;
 constexpr UINT kIdsHorizontal = 10150;
 constexpr UINT kIdsVertical = 10151;
 constexpr UINT kIdsAllSizes = 22851;
-constexpr UINT kIdFileOpen = 57601;
 constexpr UINT kIdsNewLayoutHint = 10137;
 constexpr UINT kIdsDontShowHint = 10157;
 constexpr UINT kIdbBand = 592;
@@ -618,7 +617,7 @@ BOOL CLaunchDlg::OnCommand(WPARAM wParam, LPARAM lParam)
     case kIdcOpenFile:
         if (code == BN_CLICKED) {
             if (CWnd* main = AfxGetMainWnd())
-                main->PostMessage(WM_COMMAND, kIdFileOpen, 0);
+                main->PostMessage(WM_COMMAND, ID_FILE_OPEN, 0);
             if (sheet)
                 sheet->EndDialog(IDCANCEL);
         }

@@ -57,7 +57,7 @@ CVeDoc* DefaultAdopt(CVeDoc* doc)
     return doc;
 }
 
-bool HasText(CVxObj* obj) { return obj && obj->QueryState(4) != 0; }
+bool HasText(CVxObj* obj) { return obj && obj->QueryState(VxQuery::TextEditable) != 0; }
 
 } // namespace
 
@@ -73,7 +73,7 @@ void RefillInsertionFields(CVxObjList& list)
             CVxObjList cells;
             table->GetRangeRect(cells, nullptr);
             RefillInsertionFields(cells);
-        } else if ((obj->QueryState(22) & 0x40) && obj->IsInsertionField()) {
+        } else if ((obj->QueryState(VxQuery::StyleKind) & 0x40) && obj->IsInsertionField()) {
             obj->CanBeInsertionField(FALSE);
         }
     }
@@ -428,7 +428,7 @@ BOOL CLaunchPropertySheet::StartTextEdit(CVxDoc* doc)
         return FALSE;
     for (POSITION pos = page->m_objects.GetHeadPosition(); pos;) {
         auto* text = vx::DynamicDowncast<CTextObj>(page->m_objects.GetNextObj(pos));
-        if (text && text->QueryState(15) == 0)
+        if (text && text->IsBoundToField() == 0)
             return text->StartInPlaceEdit(view);
     }
     return FALSE;

@@ -238,9 +238,10 @@ TEST_F(LaunchSheet, ALoadedTemplateFillsItsSenderFieldsWithTheCurrentSender)
 class SwitchlessText : public CTextObj {
 public:
     using CTextObj::CTextObj;
-    INT_PTR QueryState(int code, LPARAM arg, void* out) override
+    INT_PTR QueryState(VxQuery code, LPARAM arg, void* out) override
     {
-        return code == 22 ? (CTextObj::QueryState(22, arg, out) & ~INT_PTR(0x40)) : CTextObj::QueryState(code, arg, out);
+        return code == VxQuery::StyleKind ? (CTextObj::QueryState(VxQuery::StyleKind, arg, out) & ~INT_PTR(0x40))
+                                          : CTextObj::QueryState(code, arg, out);
     }
 };
 

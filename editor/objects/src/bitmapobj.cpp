@@ -167,7 +167,7 @@ bool CBitmapObj::IsMetafile() const
 
 BOOL CBitmapObj::IsEffectLocked()
 {
-    return !HasBitmap() || QueryState(23) != 0;
+    return !HasBitmap() || PlaceholderKind() != 0;
 }
 
 BOOL CBitmapObj::IsMonochromeBitmap() const
@@ -251,15 +251,15 @@ BOOL CBitmapObj::LoadStyleFromPanel(UINT mask, int parts, CVxPanel* panel)
 
 // ---- state ------------------------------------------------------------------------------
 
-INT_PTR CBitmapObj::QueryState(int code, LPARAM arg, void* out)
+INT_PTR CBitmapObj::QueryState(VxQuery code, LPARAM arg, void* out)
 {
     const bool picture = !m_image.empty();
     switch (code) {
-    case 2:
+    case VxQuery::PasteFormat:
         return INT_PTR(GetPasteFormat(static_cast<COleDataObject*>(out), UINT(arg)));
-    case 3:
+    case VxQuery::PastePicture:
         return 1;
-    case 5: {
+    case VxQuery::DrawRect: {
         const int kind = GetImageDataType();
         if (kind == VX_PICTURE_NONE)
             return 0;
@@ -282,13 +282,13 @@ INT_PTR CBitmapObj::QueryState(int code, LPARAM arg, void* out)
             *static_cast<RECT*>(out) = r;
         return 1;
     }
-    case 14:
+    case VxQuery::FieldTypes:
         return 1024;
-    case 16:
+    case VxQuery::EmptyRect:
         if (!picture)
             return (m_rect.right - m_rect.left < 5 || m_rect.bottom - m_rect.top < 5) ? 1 : 0;
         return CImageObj::QueryState(code, arg, out);
-    case 18: {
+    case VxQuery::PictureColour: {
         if (!picture)
             return 0;
         if (arg == 0)
@@ -301,12 +301,12 @@ INT_PTR CBitmapObj::QueryState(int code, LPARAM arg, void* out)
         }
         return kind == VX_PICTURE_PLACEABLE || kind == VX_PICTURE_ENHANCED ? 1 : 0;
     }
-    case 23:
+    case VxQuery::PlaceholderKind:
         if (!picture && !m_mergeField)
             return 2;
         return CImageObj::QueryState(code, arg, out);
-    case 27: {
-        if (QueryState(23) == 0)
+    case VxQuery::AcceptsPaste: {
+        if (PlaceholderKind() == 0)
             return 0;
         const UINT format = UINT(arg);
         if (format != 0 && format != VX_CF_ENHMETAFILE && format != VX_CF_METAFILEPICT && format != VX_CF_DIB &&
@@ -319,17 +319,17 @@ INT_PTR CBitmapObj::QueryState(int code, LPARAM arg, void* out)
         const CString name = LastPathComponent(CString(static_cast<LPCTSTR>(out)));
         return name.CompareNoCase(LastPathComponent(m_originalName)) == 0 ? 2 : 0;
     }
-    case 30:
+    case VxQuery::TdxKind:
         return (INT_PTR(DWORD(arg) >> 9)) & 2;
-    case 31:
+    case VxQuery::ChangeImage:
         if (!m_mergeField)
             return 2;
         return CImageObj::QueryState(code, arg, out);
-    case 33: {
+    case VxQuery::Fillable: {
         IVxFrameServices* frame = vx::FrameServices();
         return frame && frame->GetEditorMode() == 1 && m_trimShape >= 2 ? 0 : 1;
     }
-    case 42:
+    case VxQuery::Mirrorable:
         return 1;
     default:
         return CImageObj::QueryState(code, arg, out);

@@ -200,14 +200,14 @@ BOOL CCalendarObj::SetRect(const RECT& rect)
 
 void CCalendarObj::GetText(CString& text, int) { text = m_settings.GetText(); }
 
-INT_PTR CCalendarObj::QueryState(int code, LPARAM arg, void* out)
+INT_PTR CCalendarObj::QueryState(VxQuery code, LPARAM arg, void* out)
 {
     switch (code) {
-    case 30:
+    case VxQuery::TdxKind:
         return 0;
-    case 34:
+    case VxQuery::AnchorEditable:
         return 1;
-    case 37: {
+    case VxQuery::ConvertLegacy: {
         auto** slot = reinterpret_cast<CVxObj**>(arg);
         if (!slot)
             return 1;

@@ -195,28 +195,28 @@ BOOL CClipartObj::EditProperties()
     return result == IDOK;
 }
 
-INT_PTR CClipartObj::QueryState(int code, LPARAM arg, void* out)
+INT_PTR CClipartObj::QueryState(VxQuery code, LPARAM arg, void* out)
 {
     switch (code) {
-    case 2:
-    case 14:
-    case 16:
-    case 18:
-    case 27:
+    case VxQuery::PasteFormat:
+    case VxQuery::FieldTypes:
+    case VxQuery::EmptyRect:
+    case VxQuery::PictureColour:
+    case VxQuery::AcceptsPaste:
         return 0;
-    case 3:
+    case VxQuery::PastePicture:
         return 1;
-    case 5:
+    case VxQuery::DrawRect:
         if (out) {
             CRect r(m_rect);
             r.NormalizeRect();
             *static_cast<RECT*>(out) = r;
         }
         return 1;
-    case 23:
+    case VxQuery::PlaceholderKind:
         return m_originalName.IsEmpty() ? 2 : 0;
-    case 31:
-        if (QueryState(15) == 0)
+    case VxQuery::ChangeImage:
+        if (IsBoundToField() == 0)
             return 1025;
         return CImageObj::QueryState(code, arg, out);
     default:

@@ -223,10 +223,10 @@ CVxObj* CPictObj::Clone()
     return p;
 }
 
-INT_PTR CPictObj::QueryState(int code, LPARAM arg, void* out)
+INT_PTR CPictObj::QueryState(VxQuery code, LPARAM arg, void* out)
 {
     switch (code) {
-    case 5: {
+    case VxQuery::DrawRect: {
         CRect r(m_rect);
         r.NormalizeRect();
         const int side = std::min(r.Width(), r.Height());
@@ -235,16 +235,16 @@ INT_PTR CPictObj::QueryState(int code, LPARAM arg, void* out)
             *static_cast<RECT*>(out) = RECT{l, t, l + side, t + side};
         return 1;
     }
-    case 17:
-    case 26:
+    case VxQuery::IsPicture:
+    case VxQuery::KeepsAspect:
         return 1;
-    case 22:
+    case VxQuery::StyleKind:
         return 85;
-    case 23:
+    case VxQuery::PlaceholderKind:
         if (m_contentSet)
             return 2;
         break;
-    case 31:
+    case VxQuery::ChangeImage:
         return 1025;
     default:
         break;

@@ -545,18 +545,18 @@ CString CDateTimeObj::GetOffsetMarkerText() const
 
 // ---- state ----------------------------------------------------------------------------------
 
-INT_PTR CDateTimeObj::QueryState(int code, LPARAM arg, void* out)
+INT_PTR CDateTimeObj::QueryState(VxQuery code, LPARAM arg, void* out)
 {
     switch (code) {
-    case 30: {
+    case VxQuery::TdxKind: {
         const DWORD f = DWORD(arg);
         if ((f & TDX_NO_DATE_FIELDS) || m_settings.mode == 2 || ((f & TDX_NUMBERED_TEXT_ONLY) && !m_settings.atPrint))
             return TDX_KIND_NONE;
         return TDX_KIND_TEXT;
     }
-    case 34:
+    case VxQuery::AnchorEditable:
         return 1;
-    case 37: {
+    case VxQuery::ConvertLegacy: {
         if (m_settings.mode != 2 || !arg)
             return 1;
         auto** slot = reinterpret_cast<CVxObj**>(arg);
@@ -566,7 +566,7 @@ INT_PTR CDateTimeObj::QueryState(int code, LPARAM arg, void* out)
         Delete();
         return 1;
     }
-    case 40: {
+    case VxQuery::RestoreAfterWrite: {
         auto** slot = reinterpret_cast<CVxObj**>(arg);
         if (slot && *slot == this && m_replacement && m_settings.mode == 2) {
             *slot = m_replacement;

@@ -175,9 +175,9 @@ CVxPanel* CFrameObj::GetPanel() { return GetFramePanel(); }
 
 UINT CFrameObj::HasStyle(UINT mask) { return mask & (VX_STYLE_PEN | VX_STYLE_COLORS | VX_STYLE_ROTATE); }
 
-INT_PTR CFrameObj::QueryState(int code, LPARAM arg, void* out)
+INT_PTR CFrameObj::QueryState(VxQuery code, LPARAM arg, void* out)
 {
-    if (code == 22)
+    if (code == VxQuery::StyleKind)
         return 71;
     return CVxObj::QueryState(code, arg, out);
 }

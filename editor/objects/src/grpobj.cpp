@@ -305,7 +305,7 @@ BOOL CGrpObj::BreakApart(CVxObjList* list)
     while (!m_objects.IsEmpty()) {
         CVxObj* child = reinterpret_cast<CVxObj*>(m_objects.RemoveHead());
         child->m_parentGroup = nullptr;
-        if (child->QueryState(16, 1)) {
+        if (child->QueryState(VxQuery::EmptyRect, 1)) {
             child->Delete();
             continue;
         }
@@ -314,17 +314,17 @@ BOOL CGrpObj::BreakApart(CVxObjList* list)
     return TRUE;
 }
 
-INT_PTR CGrpObj::QueryState(int code, LPARAM arg, void* out)
+INT_PTR CGrpObj::QueryState(VxQuery code, LPARAM arg, void* out)
 {
     switch (code) {
-    case 6:
+    case VxQuery::Recalc:
         return RecalcRect();
-    case 15:
+    case VxQuery::BoundToField:
         for (POSITION pos = m_objects.GetHeadPosition(); pos;)
-            if (INT_PTR answer = m_objects.GetNextObj(pos)->QueryState(15, arg, out))
+            if (INT_PTR answer = m_objects.GetNextObj(pos)->QueryState(VxQuery::BoundToField, arg, out))
                 return answer;
         return 0;
-    case 31:
+    case VxQuery::ChangeImage:
         if (!m_name.IsEmpty())
             return 1025;
         return CVxObj::QueryState(code, arg, out);
@@ -341,7 +341,7 @@ BOOL CGrpObj::SetMergeField(CDBMergeField* field, DWORD typeMask)
     BOOL any = FALSE;
     for (POSITION pos = m_objects.GetHeadPosition(); pos;) {
         CVxObj* child = m_objects.GetNextObj(pos);
-        if (child->QueryState(15) && child->SetMergeField(field, typeMask))
+        if (child->IsBoundToField() && child->SetMergeField(field, typeMask))
             any = TRUE;
     }
     if (any)
@@ -353,7 +353,7 @@ void CGrpObj::ApplyMergeRecord(CDBMerge* merge, BOOL captionMode)
 {
     for (POSITION pos = m_objects.GetHeadPosition(); pos;) {
         CVxObj* child = m_objects.GetNextObj(pos);
-        if (!child->QueryState(15))
+        if (!child->IsBoundToField())
             continue;
         // A binding the record does not hold is dropped rather than shown empty.
         const bool nested = DYNAMIC_DOWNCAST(CGrpObj, child) != nullptr;

@@ -451,7 +451,7 @@ BOOL CBitmapObj::EditProperties()
 {
     if (!m_document)
         return LoadFromFile(nullptr, TRUE, TRUE);
-    const bool positionOnly = QueryState(23) != 0 || QueryState(15) != 0;
+    const bool positionOnly = PlaceholderKind() != 0 || IsBoundToField() != 0;
     CVxObjProperty sheet(IDS_PICTURE_TYPE_NAME);
     // The image page's working copy is what the whole sheet edits.
     CImagePropertyDlg imagePage(this, &sheet.m_drawPage, &sheet.m_colorPage, &sheet.m_posPage);

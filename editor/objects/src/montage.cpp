@@ -442,27 +442,27 @@ CVxObj* CMontageObj::Clone()
     return m;
 }
 
-INT_PTR CMontageObj::QueryState(int code, LPARAM arg, void* out)
+INT_PTR CMontageObj::QueryState(VxQuery code, LPARAM arg, void* out)
 {
     switch (code) {
-    case 1:
+    case VxQuery::Usable:
         return IsMontageAvailable() ? 1 : 0;
-    case 5: {
+    case VxQuery::DrawRect: {
         CRect r(m_rect);
         r.NormalizeRect();
         if (out)
             *static_cast<RECT*>(out) = r;
         return 1;
     }
-    case 22:
+    case VxQuery::StyleKind:
         return 85;
-    case 23:
+    case VxQuery::PlaceholderKind:
         if (m_contentSet)
             return 2;
         break;
-    case 26:
+    case VxQuery::KeepsAspect:
         return 1;
-    case 31:
+    case VxQuery::ChangeImage:
         return 1025;
     default:
         break;

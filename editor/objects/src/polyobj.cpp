@@ -408,19 +408,19 @@ void CPolyObj::Invalidate(CVxView* view)
         r.InflateRect(heads, heads);
     RECT client = r;
     view->DocToClientRect(client);
-    const int more = (view->m_bActive || QueryState(23)) ? 6 : 1;
+    const int more = (view->m_bActive || PlaceholderKind()) ? 6 : 1;
     InflateRect(&client, more, more);
     view->InvalidateRect(&client, FALSE);
 }
 
-INT_PTR CPolyObj::QueryState(int code, LPARAM arg, void* out)
+INT_PTR CPolyObj::QueryState(VxQuery code, LPARAM arg, void* out)
 {
     switch (code) {
-    case 6:
+    case VxQuery::Recalc:
         if (m_pointCount == 2)
             RecalcFrame(TRUE);
         return 1;
-    case 33:
+    case VxQuery::Fillable:
         return 1;
     default:
         return CVxObj::QueryState(code, arg, out);

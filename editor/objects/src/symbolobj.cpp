@@ -78,10 +78,10 @@ UINT CSymbolObj::HasStyle(UINT mask)
     return mask & 0x29;
 }
 
-INT_PTR CSymbolObj::QueryState(int code, LPARAM arg, void* out)
+INT_PTR CSymbolObj::QueryState(VxQuery code, LPARAM arg, void* out)
 {
     switch (code) {
-    case 5: {
+    case VxQuery::DrawRect: {
         if (!out)
             return 1;
         CRect r(m_rect);
@@ -97,14 +97,14 @@ INT_PTR CSymbolObj::QueryState(int code, LPARAM arg, void* out)
         *static_cast<RECT*>(out) = r;
         return 1;
     }
-    case 17:
-    case 26:
+    case VxQuery::IsPicture:
+    case VxQuery::KeepsAspect:
         return 1;
-    case 22:
+    case VxQuery::StyleKind:
         return 85;
-    case 23:
+    case VxQuery::PlaceholderKind:
         return m_contentSet ? 2 : 0;
-    case 31:
+    case VxQuery::ChangeImage:
         return 1025;
     default:
         return CVxObj::QueryState(code, arg, out);

@@ -645,7 +645,7 @@ void CTableObj::ShowContextMenu(CPoint screen)
             break;
         }
     CTableCell* cell = GetCurrentCell();
-    if (!cell || !cell->m_object || !cell->m_object->QueryState(31))
+    if (!cell || !cell->m_object || !cell->m_object->QueryState(VxQuery::ChangeImage))
         object->DeleteMenu(704, MF_BYCOMMAND);
     object->TrackPopupMenu(TPM_LEFTALIGN | TPM_RIGHTBUTTON, screen.x, screen.y, AfxGetMainWnd());
 }
@@ -683,9 +683,9 @@ void CTableObj::Invalidate(CVxView* view)
         m_document->UpdateAllViews(nullptr, 7, this);
 }
 
-INT_PTR CTableObj::QueryState(int code, LPARAM arg, void* out)
+INT_PTR CTableObj::QueryState(VxQuery code, LPARAM arg, void* out)
 {
-    auto firstOfCells = [&](int c) -> INT_PTR {
+    auto firstOfCells = [&](VxQuery c) -> INT_PTR {
         for (POSITION pos = m_cells.GetHeadPosition(); pos;)
             if (CVxObj* obj = m_cells.GetNext(pos)->m_object)
                 if (INT_PTR answer = obj->QueryState(c, arg, out))
@@ -693,7 +693,7 @@ INT_PTR CTableObj::QueryState(int code, LPARAM arg, void* out)
         return 0;
     };
     switch (code) {
-    case 2: {
+    case VxQuery::PasteFormat: {
         auto* data = static_cast<const COleDataObject*>(reinterpret_cast<void*>(arg));
         if (!data)
             return 0;
@@ -702,30 +702,30 @@ INT_PTR CTableObj::QueryState(int code, LPARAM arg, void* out)
                 return 1;
         return 0;
     }
-    case 5:
+    case VxQuery::DrawRect:
         if (out)
             *static_cast<RECT*>(out) = Norm(m_rect);
         return 1;
-    case 6:
+    case VxQuery::Recalc:
         Invalidate(nullptr);
         UpdateLayout(0);
         Invalidate(nullptr);
         return 1;
-    case 12:
-    case 15:
-    case 27: return firstOfCells(code);
-    case 16: {
+    case VxQuery::HasNumbering:
+    case VxQuery::BoundToField:
+    case VxQuery::AcceptsPaste: return firstOfCells(code);
+    case VxQuery::EmptyRect: {
         if (arg != 1)
             return CVxObj::QueryState(code, arg, out);
         if (m_logPen.lopnWidth.x != 0)
             return 0;
         for (POSITION pos = m_cells.GetHeadPosition(); pos;)
             if (CVxObj* obj = m_cells.GetNext(pos)->m_object)
-                if (obj->QueryState(16, 1) == 0)
+                if (obj->QueryState(VxQuery::EmptyRect, 1) == 0)
                     return 0;
         return 1;
     }
-    case 19: {
+    case VxQuery::CellAtPoint: {
         const CPoint p(int(arg & 0xFFFFFFFF), 0);
         const POINT* point = static_cast<const POINT*>(out);
         const CPoint at = point ? CPoint(*point) : p;
@@ -734,7 +734,7 @@ INT_PTR CTableObj::QueryState(int code, LPARAM arg, void* out)
                 return 1;
         return 0;
     }
-    case 20: {
+    case VxQuery::TableCell: {
         switch (int(arg)) {
         case 0: return reinterpret_cast<INT_PTR>(GetCellObjectById(m_currentCellId));
         case 1: return reinterpret_cast<INT_PTR>(GetCellObjectById(out ? *static_cast<const int*>(out) : 0));
@@ -743,8 +743,8 @@ INT_PTR CTableObj::QueryState(int code, LPARAM arg, void* out)
         default: return 0;
         }
     }
-    case 22: return 65;
-    case 23: {
+    case VxQuery::StyleKind: return 65;
+    case VxQuery::PlaceholderKind: {
         if (!m_placeholder)
             return 0;
         for (POSITION pos = m_cells.GetHeadPosition(); pos;)
@@ -752,14 +752,14 @@ INT_PTR CTableObj::QueryState(int code, LPARAM arg, void* out)
                 return 0;
         return 4;
     }
-    case 24: return 1;
-    case 28:
+    case VxQuery::CellDropTarget: return 1;
+    case VxQuery::CellMenu:
         if (GetHitKind(int(arg)) != VX_TABLE_HIT_CELL)
             return 0;
         ShowContextMenu(out ? CPoint(*static_cast<const POINT*>(out)) : CPoint(0, 0));
         return 1;
-    case 29: return 0;
-    case 30: return 4;
+    case VxQuery::TableReserved: return 0;
+    case VxQuery::TdxKind: return 4;
     default: return CVxObj::QueryState(code, arg, out);
     }
 }
@@ -778,14 +778,14 @@ BOOL CTableObj::PasteData(void* data, UINT format, int flag)
     BOOL any = FALSE;
     for (POSITION pos = m_cells.GetHeadPosition(); pos;) {
         CVxObj* obj = m_cells.GetNext(pos)->m_object;
-        if (!obj || !obj->QueryState(27))
+        if (!obj || !obj->QueryState(VxQuery::AcceptsPaste))
             continue;
         const RECT old = obj->m_rect;
         if (!obj->PasteData(data, format, flag))
             continue;
         any = TRUE;
-        if (obj->QueryState(22) == 85 || obj->QueryState(26))
-            obj->FitToRect(old, obj->QueryState(26) ? 1 : 0, 8);
+        if (obj->QueryState(VxQuery::StyleKind) == 85 || obj->QueryState(VxQuery::KeepsAspect))
+            obj->FitToRect(old, obj->QueryState(VxQuery::KeepsAspect) ? 1 : 0, 8);
         if (flag < 2)
             break;
     }
@@ -797,7 +797,7 @@ BOOL CTableObj::SetMergeField(CDBMergeField* field, DWORD typeMask)
     BOOL any = FALSE;
     for (POSITION pos = m_cells.GetHeadPosition(); pos;) {
         CVxObj* obj = m_cells.GetNext(pos)->m_object;
-        if (obj && obj->QueryState(15) && obj->SetMergeField(field, typeMask))
+        if (obj && obj->IsBoundToField() && obj->SetMergeField(field, typeMask))
             any = TRUE;
     }
     if (any)
@@ -809,7 +809,7 @@ void CTableObj::ApplyMergeRecord(CDBMerge* merge, BOOL captionMode)
 {
     for (POSITION pos = m_cells.GetHeadPosition(); pos;) {
         CVxObj* obj = m_cells.GetNext(pos)->m_object;
-        if (!obj || !obj->QueryState(15))
+        if (!obj || !obj->IsBoundToField())
             continue;
         if (merge && merge->GetFieldIndex(obj->m_mergeField) < 0)
             obj->SetMergeField(nullptr, 0);
@@ -831,7 +831,7 @@ void CTableObj::SetLinkedText(LPCTSTR text, int linkId)
 {
     for (POSITION pos = m_cells.GetHeadPosition(); pos;) {
         CVxObj* obj = m_cells.GetNext(pos)->m_object;
-        if (obj && ((obj->QueryState(39, linkId) & 1) || obj->IsKindOf(RUNTIME_CLASS(CTableObj))))
+        if (obj && ((obj->LinkStatus(linkId) & 1) || obj->IsKindOf(RUNTIME_CLASS(CTableObj))))
             obj->SetLinkedText(text, linkId);
     }
     UpdateLayout(0);
@@ -854,7 +854,7 @@ BOOL CTableObj::BreakApart(CVxObjList* list)
         CVxObj* obj = c->DetachObject();
         if (!obj)
             continue;
-        if (obj->QueryState(16, 1)) {
+        if (obj->QueryState(VxQuery::EmptyRect, 1)) {
             obj->Delete();
             continue;
         }

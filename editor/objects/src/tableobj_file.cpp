@@ -373,9 +373,9 @@ BOOL CTableObj::ExportTdx(BOOL enable, LPCTSTR file, LPCTSTR, CTdxCounters* coun
     BOOL ok = TRUE;
     for (POSITION pos = m_cells.GetHeadPosition(); pos;) {
         CVxObj* obj = m_cells.GetNext(pos)->m_object;
-        if (!obj || obj->QueryState(16))
+        if (!obj || obj->QueryState(VxQuery::EmptyRect))
             continue;
-        const INT_PTR kind = obj->QueryState(30, LPARAM(counters->flags));
+        const INT_PTR kind = obj->QueryState(VxQuery::TdxKind, LPARAM(counters->flags));
         CString section;
         if (kind == TDX_KIND_TEXT)
             section.Format(u"Text%d", ++counters->text);

@@ -329,7 +329,7 @@ BOOL CTableObj::FitCellObjects(int mode)
                 // A free text keeps its own size: its frame follows the text.
                 if (!m_autoSize)
                     text->SetRect(area);
-            } else if (obj->QueryState(26)) {
+            } else if (obj->QueryState(VxQuery::KeepsAspect)) {
                 obj->FitToRect(area, 1, 8);
             } else {
                 obj->SetRect(area);
@@ -719,7 +719,7 @@ void CTableObj::Draw(CDC* dc, UINT flags)
 {
     if (!dc)
         return;
-    if (QueryState(23) && !(flags & 32))
+    if (PlaceholderKind() && !(flags & 32))
         DrawHalftoneFrame(dc, Norm(m_rect), TRUE, 1);
     CVxGdi gdi;
     gdi.Prepare(dc, this, flags, TRUE);
@@ -801,7 +801,7 @@ void CTableObj::Draw(CDC* dc, UINT flags)
         if (!obj)
             continue;
         if ((flags & 0x10000)) {
-            const INT_PTR kind = obj->QueryState(30);
+            const INT_PTR kind = obj->QueryState(VxQuery::TdxKind);
             if (kind != 0 && kind != 4)
                 continue;
         }

@@ -206,12 +206,12 @@ UINT CSineObj::HasStyle(UINT mask)
     return mask & 0x203E;
 }
 
-INT_PTR CSineObj::QueryState(int code, LPARAM arg, void* out)
+INT_PTR CSineObj::QueryState(VxQuery code, LPARAM arg, void* out)
 {
     switch (code) {
-    case 6:
-    case 19:
-    case 33:
+    case VxQuery::Recalc:
+    case VxQuery::CellAtPoint:
+    case VxQuery::Fillable:
         return 1;
     default:
         return CVxObj::QueryState(code, arg, out);

@@ -141,46 +141,46 @@ TEST_F(PictureTest, KindsAndSizesComeFromTheBytes)
 TEST_F(PictureTest, StateAnswers)
 {
     CBitmapObj empty(RECT{0, 0, 4, 100});
-    EXPECT_EQ(empty.QueryState(16), 1); // narrower than 5 units
+    EXPECT_EQ(empty.QueryState(VxQuery::EmptyRect), 1); // narrower than 5 units
     empty.m_rect = RECT{0, 0, 5, 5};
-    EXPECT_EQ(empty.QueryState(16), 0);
-    EXPECT_EQ(empty.QueryState(23), 2);
-    EXPECT_EQ(empty.QueryState(31), 2);
-    EXPECT_EQ(empty.QueryState(18, 1), 0);
-    EXPECT_EQ(empty.QueryState(14), 1024);
-    EXPECT_EQ(empty.QueryState(3), 1);
-    EXPECT_EQ(empty.QueryState(42), 1);
+    EXPECT_EQ(empty.QueryState(VxQuery::EmptyRect), 0);
+    EXPECT_EQ(empty.QueryState(VxQuery::PlaceholderKind), 2);
+    EXPECT_EQ(empty.QueryState(VxQuery::ChangeImage), 2);
+    EXPECT_EQ(empty.QueryState(VxQuery::PictureColour, 1), 0);
+    EXPECT_EQ(empty.QueryState(VxQuery::FieldTypes), 1024);
+    EXPECT_EQ(empty.QueryState(VxQuery::PastePicture), 1);
+    EXPECT_EQ(empty.QueryState(VxQuery::Mirrorable), 1);
     // The tdx kind: (argument >> 9) AND 2.
-    EXPECT_EQ(empty.QueryState(30, 0x400), 2);
-    EXPECT_EQ(empty.QueryState(30, 0x200), 0);
+    EXPECT_EQ(empty.QueryState(VxQuery::TdxKind, 0x400), 2);
+    EXPECT_EQ(empty.QueryState(VxQuery::TdxKind, 0x200), 0);
 
     CBitmapObj picture(RECT{0, 0, 100, 100});
     picture.m_image = bmptest::Solid(4, 4, RGB(9, 9, 9));
-    EXPECT_EQ(picture.QueryState(23), 0);
-    EXPECT_EQ(picture.QueryState(18, 0), 1);
-    EXPECT_EQ(picture.QueryState(18, 1), 1);
+    EXPECT_EQ(picture.QueryState(VxQuery::PlaceholderKind), 0);
+    EXPECT_EQ(picture.QueryState(VxQuery::PictureColour, 0), 1);
+    EXPECT_EQ(picture.QueryState(VxQuery::PictureColour, 1), 1);
     picture.m_effect = 36217;
-    EXPECT_EQ(picture.QueryState(18, 1), 2);
+    EXPECT_EQ(picture.QueryState(VxQuery::PictureColour, 1), 2);
     picture.m_image = bmptest::OneBit(8, 2);
-    EXPECT_EQ(picture.QueryState(18, 1), 0);
+    EXPECT_EQ(picture.QueryState(VxQuery::PictureColour, 1), 0);
     picture.m_image = bmptest::Placeable();
-    EXPECT_EQ(picture.QueryState(18, 1), 1);
+    EXPECT_EQ(picture.QueryState(VxQuery::PictureColour, 1), 1);
 }
 
 TEST_F(PictureTest, SourceNameQueryComparesTheLastComponentWithoutCase)
 {
     CBitmapObj picture;
     // Without picture and binding state 23 is 2, so the query is open.
-    EXPECT_EQ(picture.QueryState(27, 0, const_cast<char16_t*>(u"x.png")), 1); // no source name
+    EXPECT_EQ(picture.QueryState(VxQuery::AcceptsPaste, 0, const_cast<char16_t*>(u"x.png")), 1); // no source name
     picture.m_originalName = u"/home/u/Pictures/Logo.PNG";
-    EXPECT_EQ(picture.QueryState(27, 0, const_cast<char16_t*>(u"C:\\other\\logo.png")), 2);
-    EXPECT_EQ(picture.QueryState(27, 0, const_cast<char16_t*>(u"/tmp/logo2.png")), 0);
-    EXPECT_EQ(picture.QueryState(27, 0, reinterpret_cast<void*>(1)), 1);
-    EXPECT_EQ(picture.QueryState(27, 1 /* CF_TEXT */, reinterpret_cast<void*>(1)), 0);
-    EXPECT_EQ(picture.QueryState(27, VX_CF_DIB, reinterpret_cast<void*>(1)), 1);
+    EXPECT_EQ(picture.QueryState(VxQuery::AcceptsPaste, 0, const_cast<char16_t*>(u"C:\\other\\logo.png")), 2);
+    EXPECT_EQ(picture.QueryState(VxQuery::AcceptsPaste, 0, const_cast<char16_t*>(u"/tmp/logo2.png")), 0);
+    EXPECT_EQ(picture.QueryState(VxQuery::AcceptsPaste, 0, reinterpret_cast<void*>(1)), 1);
+    EXPECT_EQ(picture.QueryState(VxQuery::AcceptsPaste, 1 /* CF_TEXT */, reinterpret_cast<void*>(1)), 0);
+    EXPECT_EQ(picture.QueryState(VxQuery::AcceptsPaste, VX_CF_DIB, reinterpret_cast<void*>(1)), 1);
     // With a picture state 23 answers 0 and so does 27.
     picture.m_image = bmptest::Solid(2, 2, 0);
-    EXPECT_EQ(picture.QueryState(27, 0, reinterpret_cast<void*>(1)), 0);
+    EXPECT_EQ(picture.QueryState(VxQuery::AcceptsPaste, 0, reinterpret_cast<void*>(1)), 0);
 }
 
 TEST_F(PictureTest, NaturalSizeRectangleAtTheImageResolution)
@@ -190,7 +190,7 @@ TEST_F(PictureTest, NaturalSizeRectangleAtTheImageResolution)
     CBitmapObj picture(RECT{100, 200, 150, 250});
     picture.m_image = bmptest::Solid(36, 72, 0);
     RECT r{};
-    ASSERT_EQ(picture.QueryState(5, 0, &r), 1);
+    ASSERT_EQ(picture.QueryState(VxQuery::DrawRect, 0, &r), 1);
     EXPECT_EQ(r.left, 100);
     EXPECT_EQ(r.top, 200);
     EXPECT_EQ(r.right, 100 + 72);
@@ -198,12 +198,12 @@ TEST_F(PictureTest, NaturalSizeRectangleAtTheImageResolution)
     // With trimming, the crop at that size from the frame's corner; the object is unchanged.
     picture.m_trimming = 1;
     picture.m_trimRect = RECT{0, 0, 18, 36};
-    ASSERT_EQ(picture.QueryState(5, 0, &r), 1);
+    ASSERT_EQ(picture.QueryState(VxQuery::DrawRect, 0, &r), 1);
     EXPECT_EQ(r.right, 100 + 36);
     EXPECT_EQ(r.bottom, 200 + 72);
     EXPECT_EQ(picture.m_rect.right, 150);
     picture.m_image.clear();
-    EXPECT_EQ(picture.QueryState(5, 0, &r), 0);
+    EXPECT_EQ(picture.QueryState(VxQuery::DrawRect, 0, &r), 0);
 }
 
 TEST_F(PictureTest, CloneCopiesThePictureAndStaysApart)

@@ -75,14 +75,15 @@ TEST_F(ClipArtTest, StateAnswersStylesAndPaste)
 {
     CClipartObj o(RECT{10, 20, 0, 0}, 0);
     EXPECT_EQ(o.m_logPen.lopnStyle, 5u);
-    for (int code : {2, 14, 16, 18, 27})
-        EXPECT_EQ(o.QueryState(code), 0) << code;
-    EXPECT_EQ(o.QueryState(3), 1);
-    EXPECT_EQ(o.QueryState(23), 2);
+    for (VxQuery code :
+         {VxQuery::PasteFormat, VxQuery::FieldTypes, VxQuery::EmptyRect, VxQuery::PictureColour, VxQuery::AcceptsPaste})
+        EXPECT_EQ(o.QueryState(code), 0) << int(code);
+    EXPECT_EQ(o.QueryState(VxQuery::PastePicture), 1);
+    EXPECT_EQ(o.QueryState(VxQuery::PlaceholderKind), 2);
     RECT r{};
-    EXPECT_EQ(o.QueryState(5, 0, &r), 1);
+    EXPECT_EQ(o.QueryState(VxQuery::DrawRect, 0, &r), 1);
     EXPECT_EQ(CRect(r), CRect(0, 0, 10, 20));
-    EXPECT_EQ(o.QueryState(31), 1025);
+    EXPECT_EQ(o.QueryState(VxQuery::ChangeImage), 1025);
     struct Style {
         UINT mask;
         UINT want;
@@ -90,7 +91,7 @@ TEST_F(ClipArtTest, StateAnswersStylesAndPaste)
     for (const Style& s : styles)
         EXPECT_EQ(o.HasStyle(s.mask), s.want) << s.mask;
     o.m_originalName = u"ZOR,STAR,1";
-    EXPECT_EQ(o.QueryState(23), 0);
+    EXPECT_EQ(o.QueryState(VxQuery::PlaceholderKind), 0);
     int data = 0;
     EXPECT_FALSE(o.PasteData(&data, 8, 0));
     EXPECT_EQ(N(o.m_originalName), "ZOR,STAR,1");

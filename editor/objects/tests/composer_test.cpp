@@ -175,15 +175,15 @@ TEST_F(ComposerTest, StateAnswers)
 {
     CPictObj p(RECT{0, 0, 300, 100});
     RECT r{};
-    EXPECT_EQ(p.QueryState(5, 0, &r), 1);
+    EXPECT_EQ(p.QueryState(VxQuery::DrawRect, 0, &r), 1);
     EXPECT_EQ(CRect(r), CRect(100, 0, 200, 100));
-    EXPECT_EQ(p.QueryState(17), 1);
-    EXPECT_EQ(p.QueryState(22), 85);
-    EXPECT_EQ(p.QueryState(31), 1025);
+    EXPECT_EQ(p.QueryState(VxQuery::IsPicture), 1);
+    EXPECT_EQ(p.QueryState(VxQuery::StyleKind), 85);
+    EXPECT_EQ(p.QueryState(VxQuery::ChangeImage), 1025);
     EXPECT_EQ(p.HasStyle(0xFF), 41u);
-    EXPECT_EQ(p.QueryState(23), 0);
+    EXPECT_EQ(p.QueryState(VxQuery::PlaceholderKind), 0);
     p.PasteData(nullptr, 0, 0);
-    EXPECT_EQ(p.QueryState(23), 2);
+    EXPECT_EQ(p.QueryState(VxQuery::PlaceholderKind), 2);
 }
 
 // Pixels of the brush colour drawn into a white picture, one unit a pixel.

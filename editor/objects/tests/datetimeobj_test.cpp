@@ -322,11 +322,11 @@ TEST_F(DateTimeObjTest, StateAnswersAndThePrinterConversion)
         INT_PTR field, plain, calendar;
     } kinds[] = {{0, 1, 1, 0}, {1, 1, 0, 0}, {2, 0, 0, 0}, {3, 0, 0, 0}};
     for (const auto& k : kinds) {
-        EXPECT_EQ(field.QueryState(30, LPARAM(k.flags)), k.field);
-        EXPECT_EQ(plain.QueryState(30, LPARAM(k.flags)), k.plain);
-        EXPECT_EQ(calendarStyle.QueryState(30, LPARAM(k.flags)), k.calendar);
+        EXPECT_EQ(field.QueryState(VxQuery::TdxKind, LPARAM(k.flags)), k.field);
+        EXPECT_EQ(plain.QueryState(VxQuery::TdxKind, LPARAM(k.flags)), k.plain);
+        EXPECT_EQ(calendarStyle.QueryState(VxQuery::TdxKind, LPARAM(k.flags)), k.calendar);
     }
-    EXPECT_EQ(field.QueryState(34), 1);
+    EXPECT_EQ(field.QueryState(VxQuery::AnchorEditable), 1);
 
     // Without the language flags print-time fields go; with one they are remapped.
     EXPECT_EQ(field.ConvertForPrinter(0), 0);
@@ -387,13 +387,13 @@ TEST_F(DateTimeObjTest, ACalendarTakesAndGivesBackItsPlace)
     calendar->m_settings.format = 18305;
     calendar->m_settings.calendarPeriod = 3;
     CVxObj* slot = calendar;
-    EXPECT_EQ(calendar->QueryState(37, LPARAM(&slot)), 1);
+    EXPECT_EQ(calendar->QueryState(VxQuery::ConvertLegacy, LPARAM(&slot)), 1);
     auto* holder = dynamic_cast<CDateTimeObj*>(slot);
     ASSERT_TRUE(holder);
     EXPECT_EQ(holder->m_settings.mode, 2);
     EXPECT_EQ(holder->m_settings.format, 13151);
     EXPECT_EQ(holder->m_replacement, calendar);
-    EXPECT_EQ(holder->QueryState(40, LPARAM(&slot)), 1);
+    EXPECT_EQ(holder->QueryState(VxQuery::RestoreAfterWrite, LPARAM(&slot)), 1);
     EXPECT_EQ(slot, calendar);
     delete slot;
 
@@ -405,15 +405,15 @@ TEST_F(DateTimeObjTest, ACalendarTakesAndGivesBackItsPlace)
     };
     auto* second = new Counted(RECT{0, 0, 2000, 400});
     CVxObj* other = second;
-    second->QueryState(37, LPARAM(&other));
+    second->QueryState(VxQuery::ConvertLegacy, LPARAM(&other));
     ASSERT_NE(other, second);
     other->Delete();
     EXPECT_EQ(deaths, 1);
     // Handed back, it outlives its holder.
     auto* third = new Counted(RECT{0, 0, 2000, 400});
     CVxObj* slot3 = third;
-    third->QueryState(37, LPARAM(&slot3));
-    slot3->QueryState(40, LPARAM(&slot3));
+    third->QueryState(VxQuery::ConvertLegacy, LPARAM(&slot3));
+    slot3->QueryState(VxQuery::RestoreAfterWrite, LPARAM(&slot3));
     EXPECT_EQ(slot3, third);
     EXPECT_EQ(deaths, 1);
     slot3->Delete();
@@ -424,7 +424,7 @@ TEST_F(DateTimeObjTest, ACalendarTakesAndGivesBackItsPlace)
     old->m_settings.format = 13150;
     old->m_settings.month = 7;
     CVxObj* place = old;
-    EXPECT_EQ(old->QueryState(37, LPARAM(&place)), 1);
+    EXPECT_EQ(old->QueryState(VxQuery::ConvertLegacy, LPARAM(&place)), 1);
     auto* made = dynamic_cast<CCalendarObj*>(place);
     ASSERT_TRUE(made);
     EXPECT_EQ(made->m_settings.format, 18304);

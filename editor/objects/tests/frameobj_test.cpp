@@ -198,7 +198,7 @@ TEST_F(FrameObject, StyleCopiesAndAnswers)
     ASSERT_NE(c, nullptr);
     EXPECT_EQ(c->m_frameStyle, 7);
     EXPECT_EQ(c->m_logPen.lopnColor, RGB(1, 2, 3));
-    EXPECT_EQ(a->QueryState(22), 71);
+    EXPECT_EQ(a->QueryState(VxQuery::StyleKind), 71);
     EXPECT_EQ(a->HasStyle(0xFFFF), UINT(VX_STYLE_PEN | VX_STYLE_COLORS | VX_STYLE_ROTATE));
     EXPECT_TRUE(CFrameObj::IsSpecialCategory(VX_FRAME_SPECIAL));
     EXPECT_FALSE(CFrameObj::IsSpecialCategory(VX_FRAME_SIMPLE));

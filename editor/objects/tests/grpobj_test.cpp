@@ -113,10 +113,10 @@ TEST(GroupObject, NestedGroupsFollowTheirParent)
     ExpectRect(inner->m_rect, 5, 7, 35, 17);
     // A member moved behind the group's back: the parent's bounds take the inner group's new ones.
     Member(*inner, 0)->m_rect = RECT{-100, 7, -90, 17};
-    EXPECT_TRUE(outer.QueryState(6));
+    EXPECT_TRUE(outer.QueryState(VxQuery::Recalc));
     ExpectRect(inner->m_rect, -100, 7, 35, 17);
     ExpectRect(outer.m_rect, -100, 7, 65, 67);
-    EXPECT_FALSE(outer.QueryState(6));
+    EXPECT_FALSE(outer.QueryState(VxQuery::Recalc));
     outer.SetAngle(180);
     EXPECT_EQ(Member(*inner, 0)->m_angle, 180);
 }
@@ -125,14 +125,36 @@ TEST(GroupObject, EmptyGroupAnswersNothing)
 {
     CGrpObj g(RECT{1, 2, 3, 4});
     ExpectRect(g.m_rect, 0, 0, 0, 0);
-    EXPECT_EQ(g.QueryState(15), 0);
-    EXPECT_EQ(g.QueryState(39), 0);
+    EXPECT_EQ(g.QueryState(VxQuery::BoundToField), 0);
+    EXPECT_EQ(g.QueryState(VxQuery::LinkStatus), 0);
     EXPECT_TRUE(g.SetAngle(90));
     EXPECT_EQ(g.m_angle, 90);
     ExpectRect(g.m_rect, 0, 0, 0, 0);
     EXPECT_EQ(g.HasStyle(0xFFFF), 127u);
     g.m_name = u"Named";
-    EXPECT_EQ(g.QueryState(31), 1025);
+    EXPECT_EQ(g.QueryState(VxQuery::ChangeImage), 1025);
+}
+
+// The typed questions ask the kind: a group is bound through a member without a field of its
+// own, and its link state is its own, not its members'.
+TEST(GroupObject, TypedQuestionsTakeTheGroupsAnswers)
+{
+    CDBMergeField field(u"Name", 0);
+    CGrpObj g;
+    auto* member = Box(0, 0, 10, 10);
+    member->m_linkStatus = VX_LINK_CHILD;
+    member->m_linkId = 3;
+    g.AddMember(Box(20, 0, 30, 10));
+    g.AddMember(member);
+    EXPECT_FALSE(g.IsBoundToField());
+    member->m_mergeField = &field;
+    EXPECT_TRUE(g.IsBoundToField());
+    EXPECT_EQ(g.m_mergeField, nullptr);
+    EXPECT_EQ(g.LinkStatus(), 0);
+    EXPECT_EQ(member->LinkStatus(), VX_LINK_CHILD);
+    EXPECT_EQ(member->LinkStatus(3), VX_LINK_CHILD);
+    EXPECT_EQ(member->LinkStatus(4), 0);
+    member->m_mergeField = nullptr;
 }
 
 TEST(GroupObject, StackingPutsMembersBelowEachOther)

@@ -301,18 +301,18 @@ TEST_F(MontageTest, StateAnswersStylesAndCopies)
 {
     CMontageObj m(RECT{50, 40, 10, 0});
     RECT r{};
-    EXPECT_EQ(m.QueryState(5, 0, &r), 1);
+    EXPECT_EQ(m.QueryState(VxQuery::DrawRect, 0, &r), 1);
     EXPECT_EQ(CRect(r), CRect(10, 0, 50, 40));
-    EXPECT_EQ(m.QueryState(22), 85);
-    EXPECT_EQ(m.QueryState(26), 1);
-    EXPECT_EQ(m.QueryState(31), 1025);
-    EXPECT_EQ(m.QueryState(23), 0);
+    EXPECT_EQ(m.QueryState(VxQuery::StyleKind), 85);
+    EXPECT_EQ(m.QueryState(VxQuery::KeepsAspect), 1);
+    EXPECT_EQ(m.QueryState(VxQuery::ChangeImage), 1025);
+    EXPECT_EQ(m.QueryState(VxQuery::PlaceholderKind), 0);
     m.PasteData(nullptr, 0, 0); // an empty placeholder
-    EXPECT_EQ(m.QueryState(23), 2);
+    EXPECT_EQ(m.QueryState(VxQuery::PlaceholderKind), 2);
     vx::SetMontageAvailableForTests(0);
-    EXPECT_EQ(m.QueryState(1), 0);
+    EXPECT_EQ(m.QueryState(VxQuery::Usable), 0);
     vx::SetMontageAvailableForTests(1);
-    EXPECT_EQ(m.QueryState(1), 1);
+    EXPECT_EQ(m.QueryState(VxQuery::Usable), 1);
     EXPECT_EQ(m.HasStyle(0xFF), 0x2Fu);
 
     CMontageObj src(RECT{0, 0, 400, 400});

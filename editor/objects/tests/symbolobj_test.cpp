@@ -99,16 +99,17 @@ TEST_F(SymbolTest, StateAnswersAndStyles)
 {
     CSymbolObj s(RECT{0, 0, 100, 40});
     RECT square{};
-    EXPECT_EQ(s.QueryState(5, 0, &square), 1);
+    EXPECT_EQ(s.QueryState(VxQuery::DrawRect, 0, &square), 1);
     EXPECT_EQ(CRect(square), CRect(30, 0, 70, 40));
     struct Case {
-        int code;
+        VxQuery code;
         INT_PTR want;
-    } cases[] = {{17, 1}, {22, 85}, {23, 0}, {26, 1}, {31, 1025}};
+    } cases[] = {{VxQuery::IsPicture, 1},   {VxQuery::StyleKind, 85},  {VxQuery::PlaceholderKind, 0},
+                 {VxQuery::KeepsAspect, 1}, {VxQuery::ChangeImage, 1025}};
     for (const Case& c : cases)
-        EXPECT_EQ(s.QueryState(c.code), c.want) << c.code;
+        EXPECT_EQ(s.QueryState(c.code), c.want) << int(c.code);
     EXPECT_TRUE(s.PasteData(nullptr, 0, 0)); // an empty placeholder
-    EXPECT_EQ(s.QueryState(23), 2);
+    EXPECT_EQ(s.QueryState(VxQuery::PlaceholderKind), 2);
     EXPECT_EQ(s.HasStyle(0xFFFF), 0x29u);
     EXPECT_EQ(s.HasStyle(2), 0u);
     CString name;

@@ -428,8 +428,8 @@ TEST_F(TableTest, ContextMenuPutsTheOperationsInPlaceOfThePlaceholder)
         return 0;
     });
     POINT at{5, 5};
-    EXPECT_EQ(t->QueryState(28, LPARAM(14), &at), 0);
-    EXPECT_EQ(t->QueryState(28, LPARAM(t->MakeCellId(1, 1)), &at), 1);
+    EXPECT_EQ(t->QueryState(VxQuery::CellMenu, LPARAM(14), &at), 0);
+    EXPECT_EQ(t->QueryState(VxQuery::CellMenu, LPARAM(t->MakeCellId(1, 1)), &at), 1);
     vx::SetPopupMenuHandler({});
     // The picture command goes when the cell holds no picture.
     const std::vector<UINT> want{36020, 36021, 57637, 0, UINT(-1), 0, 703, 701};

@@ -232,9 +232,9 @@ TEST_F(WaveTest, LblRecordIsByteExactAndRoundTrips)
 TEST_F(WaveTest, StateStyleAndClone)
 {
     CSineObj w(RECT{0, 0, 100, 100});
-    EXPECT_EQ(w.QueryState(6), 1);
-    EXPECT_EQ(w.QueryState(19), 1);
-    EXPECT_EQ(w.QueryState(33), 1);
+    EXPECT_EQ(w.QueryState(VxQuery::Recalc), 1);
+    EXPECT_EQ(w.QueryState(VxQuery::CellAtPoint), 1);
+    EXPECT_EQ(w.QueryState(VxQuery::Fillable), 1);
     EXPECT_EQ(w.HasStyle(0xFFFFFFFF), 0x203Eu);
     w.m_shape = CSineObj::ARC;
     w.m_base = 60;

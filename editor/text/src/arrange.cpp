@@ -621,19 +621,19 @@ UINT CArrangeObj::HasStyle(UINT mask)
     return mask & 0x313F;
 }
 
-INT_PTR CArrangeObj::QueryState(int code, LPARAM arg, void* out)
+INT_PTR CArrangeObj::QueryState(VxQuery code, LPARAM arg, void* out)
 {
     switch (code) {
-    case 4: return (m_linkStatus & 1) == 0;
-    case 14: return (m_linkStatus & 1) ? 0 : 0x40AFF;
-    case 17: return 0;
-    case 19:
-    case 34:
-    case 38: return 1;
-    case 22: return 197;
-    case 33:
+    case VxQuery::TextEditable: return (m_linkStatus & 1) == 0;
+    case VxQuery::FieldTypes: return (m_linkStatus & 1) ? 0 : 0x40AFF;
+    case VxQuery::IsPicture: return 0;
+    case VxQuery::CellAtPoint:
+    case VxQuery::AnchorEditable:
+    case VxQuery::CanBeLinkParent: return 1;
+    case VxQuery::StyleKind: return 197;
+    case VxQuery::Fillable:
         if (m_pGuide)
-            return m_pGuide->QueryState(33, arg, out);
+            return m_pGuide->QueryState(VxQuery::Fillable, arg, out);
         return !(m_nCategory == POLYLINE || m_nCategory == ARC || m_nCategory == SINE);
     default: return CFontObj::QueryState(code, arg, out);
     }

@@ -11,7 +11,7 @@ void CArrangeObj::ExchangePageText(CArrangeInputDlg& page, BOOL toObject)
 {
     CArrangePanel* panel = GetArrangePanel();
     if (toObject) {
-        if (!QueryState(15))
+        if (!IsBoundToField())
             SetText(page.m_text);
         if (panel)
             panel->m_showGuide = page.m_showGuides;
@@ -93,7 +93,7 @@ BOOL CArrangeObj::EditProperties()
     ExchangePageText(input, FALSE);
     ExchangePageSettings(setup, FALSE);
     ExchangeFontPage(font, FALSE);
-    int fillable = int(QueryState(33));
+    int fillable = int(QueryState(VxQuery::Fillable));
     input.m_pSetupPage = &setup;
     input.m_pFontPage = &font;
     input.m_pSheet = &sheet;

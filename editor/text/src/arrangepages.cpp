@@ -176,7 +176,7 @@ void CArrangeInputDlg::DoDataExchange(CDataExchange* pDX)
 
 bool CArrangeInputDlg::TextFixed() const
 {
-    return m_pArrangedObject && (m_pArrangedObject->m_mergeField || m_pArrangedObject->QueryState(15));
+    return m_pArrangedObject && m_pArrangedObject->IsBoundToField();
 }
 
 void CArrangeInputDlg::UpdateOkButton()
@@ -565,7 +565,7 @@ void CArrangeSetupDlg::OnCategoryChosen(int category)
         CArrangeObj probe(RECT{0, 0, 100, 100});
         probe.ExchangePageSettings(*this, TRUE, FALSE);
         probe.CreateGuides();
-        *m_pFillable = int(probe.QueryState(33));
+        *m_pFillable = int(probe.QueryState(VxQuery::Fillable));
     }
 }
 

@@ -107,13 +107,13 @@ BOOL CArtObj::EditProperties()
     return FALSE;
 }
 
-INT_PTR CArtObj::QueryState(int code, LPARAM arg, void* out)
+INT_PTR CArtObj::QueryState(VxQuery code, LPARAM arg, void* out)
 {
     switch (code) {
-    case 4: return (m_lock & VX_LOCK_TEXT) == 0;
-    case 14: return 0x402FF;
-    case 22: return 197;
-    case 37: {
+    case VxQuery::TextEditable: return (m_lock & VX_LOCK_TEXT) == 0;
+    case VxQuery::FieldTypes: return 0x402FF;
+    case VxQuery::StyleKind: return 197;
+    case VxQuery::ConvertLegacy: {
         auto** slot = reinterpret_cast<CVxObj**>(arg);
         if (!slot)
             return 1;

@@ -601,7 +601,7 @@ UINT CTextObj::EditTextSettings(UINT commandId)
     UINT pages = 0;
     if (commandId == 900 || m_document)
         pages |= VX_TEXT_PART_LAYOUT;
-    if (commandId == 57696 || m_document)
+    if (commandId == ID_FORMAT_FONT || m_document)
         pages |= VX_TEXT_PART_FONT;
     // Only the pages shown can report changes.
     return dialog(*this, commandId) & pages;
@@ -624,22 +624,22 @@ void CTextObj::ApplyTextDirection(BOOL rightToLeft, CVxView*)
 
 void CTextObj::SetRightToLeft(BOOL on, CVxView* context) { ApplyTextDirection(on, context); }
 
-INT_PTR CTextObj::QueryState(int code, LPARAM arg, void* out)
+INT_PTR CTextObj::QueryState(VxQuery code, LPARAM arg, void* out)
 {
     switch (code) {
-    case 22: // the kind of texts: layout styles and placeholder drops match texts by it; its
+    case VxQuery::StyleKind: // the kind of texts: layout styles and placeholder drops match texts by it; its
              // bits offer the attribute id (0x80) and the layout-style switches (0x40)
         return 229;
-    case 23: // a layout-style placeholder shows no text
+    case VxQuery::PlaceholderKind: // a layout-style placeholder shows no text
         return m_nullBlock ? 1 : 0;
-    case 38: // can be a link parent
+    case VxQuery::CanBeLinkParent: // can be a link parent
         return 1;
-    case 30: { // tdx kind
+    case VxQuery::TdxKind: { // tdx kind
         const DWORD f = DWORD(arg);
         if (f & TDX_NUMBERED_TEXT_ONLY) {
             if (m_plainText == u"\x7F" && m_runs.GetCount() == 1)
                 if (auto* dt = dynamic_cast<CDateTimeObj*>(RunOf(m_runs, m_runs.GetHeadPosition())->m_pInner))
-                    return dt->QueryState(30, arg, out);
+                    return dt->QueryState(VxQuery::TdxKind, arg, out);
             if (m_numAreas.IsEmpty())
                 return TDX_KIND_NONE;
         }
@@ -1252,7 +1252,7 @@ BOOL CTextObj::CanBeInsertionField(BOOL mark)
     return FALSE;
 }
 
-INT_PTR CTextObj::QueryInnerObjects(int code, LPARAM a, void* b)
+INT_PTR CTextObj::QueryInnerObjects(VxQuery code, LPARAM a, void* b)
 {
     for (POSITION pos = m_runs.GetHeadPosition(); pos;)
         if (CVxObj* inner = static_cast<CVxString*>(m_runs.GetNext(pos))->m_pInner)

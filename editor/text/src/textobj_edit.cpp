@@ -552,7 +552,7 @@ BOOL CTextObj::Paste(COleDataObject* data, UINT format)
     }
     Invalidate(nullptr);
     if (m_parentGroup)
-        reinterpret_cast<CVxObj*>(m_parentGroup)->QueryState(6, 0, nullptr);
+        reinterpret_cast<CVxObj*>(m_parentGroup)->QueryState(VxQuery::Recalc, 0, nullptr);
     if (m_editing && m_document)
         UpdateCaret(m_document->GetFirstLabelView());
     NotifyTextBoxBar();
@@ -762,7 +762,7 @@ BOOL CTextObj::InsertSymbolObject(CVxView* view, CSymbolObj* symbol)
     if (m_document)
         m_document->SetModifiedFlag(TRUE);
     if (m_parentGroup)
-        reinterpret_cast<CVxObj*>(m_parentGroup)->QueryState(6, 0, nullptr);
+        reinterpret_cast<CVxObj*>(m_parentGroup)->QueryState(VxQuery::Recalc, 0, nullptr);
     UpdateCaret(view);
     if (m_caretPos > 0)
         if (const CVxString* run = GetRunAt(m_caretPos - 1))
@@ -793,7 +793,7 @@ int CTextObj::CombineCharacters(CVxView* view)
             m_numAreas.Add(VXNUMAREA{s, s + n});
         RecalcLayout(1, 1, 0);
         if (m_parentGroup)
-            reinterpret_cast<CVxObj*>(m_parentGroup)->QueryState(6, 0, nullptr);
+            reinterpret_cast<CVxObj*>(m_parentGroup)->QueryState(VxQuery::Recalc, 0, nullptr);
         UpdateCaret(view);
         return 0;
     }
@@ -841,7 +841,7 @@ int CTextObj::CombineCharacters(CVxView* view)
         m_numAreas.Add(VXNUMAREA{s, s + 1});
     RecalcLayout(1, 1, 0);
     if (m_parentGroup)
-        reinterpret_cast<CVxObj*>(m_parentGroup)->QueryState(6, 0, nullptr);
+        reinterpret_cast<CVxObj*>(m_parentGroup)->QueryState(VxQuery::Recalc, 0, nullptr);
     m_selStart = s;
     m_selEnd = m_caretPos = s + 1;
     StoreSelection();

@@ -39,31 +39,31 @@ CTextObj::CTextObj(CVxObj* source)
 // The codes of editing; 0 for the others, which the caller passes on. The blank-object codes
 // (16, 36, 41) keep the base answers that groups, lbl lists and layout styles prune by; the
 // text tool asks IsBlankNew itself.
-INT_PTR CTextObj::QueryEditState(int code, LPARAM arg, void* out, BOOL& answered)
+INT_PTR CTextObj::QueryEditState(VxQuery code, LPARAM arg, void* out, BOOL& answered)
 {
     answered = TRUE;
     const BOOL editable = !(m_lock & VX_LOCK_TEXT);
     switch (code) {
-    case 2:
-    case 3:
+    case VxQuery::PasteFormat:
+    case VxQuery::PastePicture:
         return PickClipboardFormat(UINT(arg), static_cast<COleDataObject*>(out));
-    case 4:
+    case VxQuery::TextEditable:
         return editable ? 1 : 0;
-    case 10:
+    case VxQuery::Editing:
         return m_editing;
-    case 11:
+    case VxQuery::HasTextSelection:
         LoadSelection();
         return m_selStart != m_selEnd ? 1 : 0;
-    case 12:
+    case VxQuery::HasNumbering:
         return m_numAreas.IsEmpty() ? 0 : 1;
-    case 13:
+    case VxQuery::CanSetNumbering:
         LoadSelection();
         return m_mergeField ? 0 : CanSetNumbering();
-    case 14:
+    case VxQuery::FieldTypes:
         return editable ? 0x40AFF : 0;
-    case 15:
-        return (m_mergeField || QueryInnerObjects(15, 0, nullptr)) ? 1 : 0;
-    case 21:
+    case VxQuery::BoundToField:
+        return (m_mergeField || QueryInnerObjects(VxQuery::BoundToField, 0, nullptr)) ? 1 : 0;
+    case VxQuery::ContentsChanged:
         if (m_avoidImage) {
             CArray<CRect, const CRect&> old;
             old.Copy(m_areaRects);
@@ -77,14 +77,14 @@ INT_PTR CTextObj::QueryEditState(int code, LPARAM arg, void* out, BOOL& answered
             }
         }
         return 0;
-    case 26:
+    case VxQuery::KeepsAspect:
         return m_aspectNormal ? 0 : 1;
-    case 27:
-        return QueryInnerObjects(27, arg, out);
-    case 32:
+    case VxQuery::AcceptsPaste:
+        return QueryInnerObjects(VxQuery::AcceptsPaste, arg, out);
+    case VxQuery::NumberingState:
         LoadSelection();
         return GetNumberingState();
-    case 43:
+    case VxQuery::HasInnerObjects:
         if (!editable)
             return 0;
         for (POSITION pos = m_runs.GetHeadPosition(); pos;)
@@ -181,7 +181,7 @@ void CTextObj::ApplyMergeRecord(CDBMerge* merge, BOOL captionMode)
         CVxString* run = RunOf(m_runs, pos);
         m_runs.GetNext(pos);
         CVxObj* inner = run->m_pInner;
-        if (!inner || !inner->QueryState(15, 0, nullptr))
+        if (!inner || !inner->IsBoundToField())
             continue;
         // A field the binding no longer lists has no value to show: the fields become text.
         if (merge && !merge->m_store.m_lists.empty() && merge->GetFieldIndex(inner->m_mergeField) < 0) {
@@ -201,7 +201,7 @@ BOOL CTextObj::IsPointInField(CPoint point)
     for (POSITION pos = m_displayRuns.GetHeadPosition(); pos;) {
         const CVxString* run = RunOf(m_displayRuns, pos);
         m_displayRuns.GetNext(pos);
-        if (!run->m_pInner || !run->m_pInner->QueryState(15, 0, nullptr))
+        if (!run->m_pInner || !run->m_pInner->IsBoundToField())
             continue;
         CRect r(run->m_pInner->m_rect);
         r.NormalizeRect();

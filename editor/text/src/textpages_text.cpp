@@ -13,7 +13,6 @@
 namespace {
 
 constexpr UINT kTextCommand = 900;
-constexpr UINT kFontCommand = 57696;
 
 } // namespace
 
@@ -76,7 +75,7 @@ UINT CTextObj::RunPropertySheet(UINT commandId, BOOL* ok)
     if (ok)
         *ok = FALSE;
     CString type;
-    if (commandId == kFontCommand)
+    if (commandId == ID_FORMAT_FONT)
         CFontObj::GetTypeName(type);
     else
         GetTypeName(type);
@@ -88,7 +87,7 @@ UINT CTextObj::RunPropertySheet(UINT commandId, BOOL* ok)
     CTextDlg textPage;
     CFontDlg fontPage;
     const bool withText = m_document || commandId == kTextCommand;
-    const bool withFont = m_document || commandId == kFontCommand;
+    const bool withFont = m_document || commandId == ID_FORMAT_FONT;
     const BOOL wasFit = IsFixedFrameFit();
     if (withText) {
         ExchangeTextPage(textPage, FALSE);

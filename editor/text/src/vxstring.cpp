@@ -561,7 +561,7 @@ void CVxString::Serialize(CArchive& ar)
             if (ar.ReadClass(RUNTIME_CLASS(CVxObj), &schema, &tag))
                 AfxThrowArchiveException(CArchiveException::badIndex);
             InitInnerBox();
-            m_pInner->QueryState(37, LPARAM(&m_pInner));
+            m_pInner->QueryState(VxQuery::ConvertLegacy, LPARAM(&m_pInner));
         }
     }
     if (version >= 200)

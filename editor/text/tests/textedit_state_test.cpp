@@ -43,7 +43,10 @@ TEST_F(StateTest, StateQueriesByEditingState)
         }
         return t;
     };
-    const int codes[] = {4, 10, 11, 12, 13, 14, 15, 26, 32, 43};
+    const VxQuery codes[] = {VxQuery::TextEditable,    VxQuery::Editing,         VxQuery::HasTextSelection,
+                             VxQuery::HasNumbering,    VxQuery::CanSetNumbering, VxQuery::FieldTypes,
+                             VxQuery::BoundToField,    VxQuery::KeepsAspect,     VxQuery::NumberingState,
+                             VxQuery::HasInnerObjects};
     struct Row {
         Kind kind;
         INT_PTR answers[10];
@@ -61,9 +64,9 @@ TEST_F(StateTest, StateQueriesByEditingState)
     for (const Row& r : rows) {
         auto t = make(r.kind);
         for (int i = 0; i < 10; ++i)
-            EXPECT_EQ(t->QueryState(codes[i]), r.answers[i]) << "kind " << r.kind << " code " << codes[i];
+            EXPECT_EQ(t->QueryState(codes[i]), r.answers[i]) << "kind " << r.kind << " code " << int(codes[i]);
         // The kind layout styles and placeholder drops match texts by, whatever the state.
-        EXPECT_EQ(t->QueryState(22), 229) << "kind " << r.kind;
+        EXPECT_EQ(t->QueryState(VxQuery::StyleKind), 229) << "kind " << r.kind;
         t->m_mergeField = nullptr;
     }
     // A blank new text, unless a frame pen makes it worth keeping.
@@ -74,16 +77,16 @@ TEST_F(StateTest, StateQueriesByEditingState)
     // The numbered selection is the area itself.
     auto numbered = make(kNumbered);
     Select(*numbered, 0, 1);
-    EXPECT_EQ(numbered->QueryState(32), 1);
-    EXPECT_EQ(numbered->QueryState(13), 2);
+    EXPECT_EQ(numbered->QueryState(VxQuery::NumberingState), 1);
+    EXPECT_EQ(numbered->QueryState(VxQuery::CanSetNumbering), 2);
     numbered->m_mergeField = &field;
-    EXPECT_EQ(numbered->QueryState(13), 0) << "no numbering for a bound text";
+    EXPECT_EQ(numbered->QueryState(VxQuery::CanSetNumbering), 0) << "no numbering for a bound text";
     numbered->m_mergeField = nullptr;
     // Only a placeholder text (no text shown) answers as a layout-style placeholder.
-    EXPECT_EQ(make(kPlain)->QueryState(23), 0);
+    EXPECT_EQ(make(kPlain)->QueryState(VxQuery::PlaceholderKind), 0);
     auto placeholder = make(kPlain);
     placeholder->m_nullBlock = TRUE;
-    EXPECT_EQ(placeholder->QueryState(23), 1);
+    EXPECT_EQ(placeholder->QueryState(VxQuery::PlaceholderKind), 1);
 }
 
 TEST_F(StateTest, LockingTurnsAnEmbeddedFieldIntoItsText)
@@ -93,12 +96,12 @@ TEST_F(StateTest, LockingTurnsAnEmbeddedFieldIntoItsText)
     t->m_caretPos = 1;
     CTextObj* inner = InsertFieldText(*t, field);
     ASSERT_TRUE(inner);
-    ASSERT_EQ(t->QueryState(15), 1);
+    ASSERT_EQ(t->QueryState(VxQuery::BoundToField), 1);
     inner->m_mergeField = &field;
     t->SetLock(VX_LOCK_TEXT);
     EXPECT_EQ(Plain(*t), u"aSmithb");
     EXPECT_EQ(t->GetTextLength(), 7);
-    EXPECT_EQ(t->QueryState(15), 0);
+    EXPECT_EQ(t->QueryState(VxQuery::BoundToField), 0);
     EXPECT_EQ(t->m_caretPos, 7);
     EXPECT_EQ(t->m_lock, VX_LOCK_TEXT);
 }
@@ -228,7 +231,7 @@ TEST_F(StateTest, AFieldTheRecordLacksLocksTheTextIntoPlainText)
         else
             EXPECT_FALSE(t->m_lock & VX_LOCK_TEXT) << c.locked;
         EXPECT_EQ(Plain(*t), c.plain) << c.locked;
-        EXPECT_EQ(t->QueryState(15), c.locked ? 0 : 1) << c.locked;
+        EXPECT_EQ(t->QueryState(VxQuery::BoundToField), c.locked ? 0 : 1) << c.locked;
         if (!c.locked)
             inner->m_mergeField = nullptr;
     }

@@ -119,7 +119,7 @@ struct BoundLabel {
             doc.AddObject(obj, FALSE, -1);
             CDBMergeField field(b.field, 202);
             if (!merge.BindObjectToField(obj, &field) || !obj->m_mergeField)
-                obj->SetMergeField(merge.AddMergeField(&field), DWORD(obj->QueryState(14)));
+                obj->SetMergeField(merge.AddMergeField(&field), DWORD(obj->QueryState(VxQuery::FieldTypes)));
         }
         return true;
     }

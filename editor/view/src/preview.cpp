@@ -195,7 +195,7 @@ void CVxPreviewView::OnDraw(CDC* dc)
     CRect drawing;
     m_doc->CalcSheetRect(nullptr, &drawing, TRUE);
     RECT theme{};
-    const UINT mode = (page->CountObjectsInState(15) == 0 ? 4 : 8) + kPreviewPaper +
+    const UINT mode = (page->CountObjectsInState(VxQuery::BoundToField) == 0 ? 4 : 8) + kPreviewPaper +
                       (vx::GetViewThemeRect(m_doc, theme, TRUE) ? kPreviewTheme : 0);
     m_doc->SetPaperColors(dc);
     m_doc->DrawPaper(dc, nullptr, mode, TRUE);
@@ -214,7 +214,7 @@ void ApplyCurrentRecord(CVxDoc* doc, CDBMerge* merge)
     CVxObjList* list = doc->GetObjectList();
     for (POSITION pos = list ? list->GetHeadPosition() : nullptr; pos;) {
         CVxObj* obj = list->GetNextObj(pos);
-        if (obj->QueryState(15))
+        if (obj->IsBoundToField())
             obj->ApplyMergeRecord(merge, FALSE);
     }
 }

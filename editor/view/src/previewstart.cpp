@@ -28,10 +28,10 @@ BEGIN_MESSAGE_MAP(CVxPreviewWnd, CVxPreviewView)
     ON_COMMAND_RANGE(VX_ID_PREVIEW_FIRST, VX_ID_PREVIEW_LAST, OnRecordCommand)
     ON_UPDATE_COMMAND_UI_RANGE(VX_ID_PREVIEW_FIRST, VX_ID_PREVIEW_LAST, OnUpdateRecordCommand)
     ON_COMMAND(VX_ID_PREVIEW_PRINT, OnPrintDirect)
-    ON_COMMAND(VX_ID_PREVIEW_CLOSE, OnClosePreview)
+    ON_COMMAND(AFX_ID_PREVIEW_CLOSE, OnClosePreview)
     ON_COMMAND(VX_ID_PREVIEW_CLOSE_BAR, OnClosePreview)
-    ON_COMMAND_RANGE(VX_ID_PREVIEW_ZOOM_IN, VX_ID_PREVIEW_ZOOM_OUT, OnZoomStep)
-    ON_UPDATE_COMMAND_UI_RANGE(VX_ID_PREVIEW_ZOOM_IN, VX_ID_PREVIEW_ZOOM_OUT, OnUpdateZoomStep)
+    ON_COMMAND_RANGE(AFX_ID_PREVIEW_ZOOMIN, AFX_ID_PREVIEW_ZOOMOUT, OnZoomStep)
+    ON_UPDATE_COMMAND_UI_RANGE(AFX_ID_PREVIEW_ZOOMIN, AFX_ID_PREVIEW_ZOOMOUT, OnUpdateZoomStep)
     ON_CBN_SELCHANGE(VX_ID_PREVIEW_ZOOM_BOX, OnZoomBoxChange)
     ON_COMMAND(VX_ID_PREVIEW_TRANSFER, OnTransfer)
     ON_UPDATE_COMMAND_UI(VX_ID_PREVIEW_TRANSFER, OnUpdateTransfer)
@@ -47,17 +47,14 @@ END_MESSAGE_MAP()
 
 namespace {
 
-constexpr UINT kPrintDirect = 57608;
 // The status line's idle text.
 constexpr UINT kSetMessageString = 866;
-constexpr UINT kIdleMessage = 57345;
 // The bar's initial state message.
 constexpr UINT kBarInit = 867;
 // Posted or sent to the label view: template transfer, the media query with its message; to
 // the main frame: help.
 constexpr UINT kTemplateTransfer = 659;
 constexpr UINT kMediaQuery = 993;
-constexpr UINT kHelp = 57667;
 // The zoom box's texts: the percentage, fit to the window, printer dots one to one.
 constexpr UINT kIdsZoomPercent = 304;
 constexpr UINT kIdsZoomFit = 8900;
@@ -161,9 +158,9 @@ void CVxPreviewWnd::OnPrintDirect()
 {
     // The main frame prints the active label when the label view leaves the command.
     if (CWnd* main = AfxGetMainWnd())
-        main->PostMessage(WM_COMMAND, kPrintDirect, 0);
+        main->PostMessage(WM_COMMAND, ID_FILE_PRINT_DIRECT, 0);
     else if (m_printView)
-        m_printView->PostMessage(WM_COMMAND, kPrintDirect, 0);
+        m_printView->PostMessage(WM_COMMAND, ID_FILE_PRINT_DIRECT, 0);
 }
 
 void CVxPreviewWnd::OnClosePreview() { vx::preview::OnEndPrintPreview(m_printView, this); }
@@ -210,12 +207,12 @@ void CVxPreviewWnd::SetZoom(int zoom)
 
 void CVxPreviewWnd::OnZoomStep(UINT id)
 {
-    const int next = NextZoomStep(id == VX_ID_PREVIEW_ZOOM_IN);
+    const int next = NextZoomStep(id == AFX_ID_PREVIEW_ZOOMIN);
     if (next > 0)
         SetZoom(next);
 }
 
-void CVxPreviewWnd::OnUpdateZoomStep(CCmdUI* cmd) { cmd->Enable(NextZoomStep(cmd->m_nID == VX_ID_PREVIEW_ZOOM_IN) > 0); }
+void CVxPreviewWnd::OnUpdateZoomStep(CCmdUI* cmd) { cmd->Enable(NextZoomStep(cmd->m_nID == AFX_ID_PREVIEW_ZOOMIN) > 0); }
 
 void CVxPreviewWnd::OnZoomBoxChange()
 {
@@ -245,7 +242,7 @@ void CVxPreviewWnd::OnMediaQuery()
 void CVxPreviewWnd::OnHelp()
 {
     if (CWnd* main = AfxGetMainWnd())
-        main->PostMessage(WM_COMMAND, kHelp, 0);
+        main->PostMessage(WM_COMMAND, ID_HELP_FINDER, 0);
 }
 
 void CVxPreviewWnd::OnHideProgram()
@@ -375,14 +372,14 @@ BOOL DoPrintPreviewEx(CVxView* view, UINT barTemplate, VxPreviewState* state, BO
     if (!frame || !state || ActivePreview(frame))
         return FALSE;
     auto* bar = new CPreviewBar;
-    if (!bar->Create(frame, barTemplate, CBRS_TOP, VX_ID_PREVIEW_BAR)) {
+    if (!bar->Create(frame, barTemplate, CBRS_TOP, AFX_IDW_PREVIEW_BAR)) {
         DiscardBar(bar);
         return FALSE;
     }
     auto* preview = new CVxPreviewWnd;
     CRect client;
     frame->GetClientRect(&client);
-    if (!preview->Create(nullptr, nullptr, WS_CHILD | WS_VISIBLE, client, frame, VX_ID_PREVIEW_WINDOW)) {
+    if (!preview->Create(nullptr, nullptr, WS_CHILD | WS_VISIBLE, client, frame, AFX_IDW_PANE_FIRST)) {
         // A view that fails deletes itself.
         DiscardBar(bar);
         return FALSE;
@@ -447,7 +444,7 @@ void OnEndPrintPreview(CVxView* view, CVxPreviewWnd* preview)
     delete state;
     if (frame) {
         frame->RecalcLayout();
-        frame->SendMessage(kSetMessageString, kIdleMessage, 0);
+        frame->SendMessage(kSetMessageString, AFX_IDS_IDLEMESSAGE, 0);
         frame->UpdateWindow();
     }
     if (CVxDoc* doc = view ? view->GetVxDoc() : nullptr) {

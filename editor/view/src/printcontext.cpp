@@ -33,11 +33,11 @@ void CPrintContext::ApplyDialogDefaults(CVxDoc* doc)
     CLayoutPage* page = doc ? doc->GetActivePage() : nullptr;
     if (!page)
         return;
-    if (page->CountObjectsInState(12) > 0) {
+    if (page->CountObjectsInState(VxQuery::HasNumbering) > 0) {
         m_bRestoreNumbers = FALSE;
         m_nNumberingCount = 1;
     }
-    if (page->CountObjectsInState(15) == 0)
+    if (page->CountObjectsInState(VxQuery::BoundToField) == 0)
         m_pMerge = nullptr;
     m_nFirstPiece = 0;
     page->m_cutlines.CollectCuts();

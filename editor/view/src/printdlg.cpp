@@ -62,9 +62,6 @@ constexpr DWORD kAllCutFlags = 0x4080603;
 constexpr DWORD kSpecialTape = 0x80000;
 
 const char16_t* kPrintSection = u"Settings\\Print";
-// Print preview, posted to the label view.
-constexpr UINT kPrintPreviewCommand = 57609;
-
 // Output choices, tried in order.
 constexpr VxOutputRow kOutputRows[] = {
     {0, 5402, 0}, {8, 5401, 5402}, {0x40, 5405, 5402}, {0x100, 5403, 0}, {0x80, 5406, 5407}};
@@ -395,7 +392,7 @@ void CPrintDlg::OnProperties()
 void CPrintDlg::OnPreview()
 {
     if (CWnd* view = FirstLabelView())
-        view->PostMessage(WM_COMMAND, WPARAM(kPrintPreviewCommand), 0);
+        view->PostMessage(WM_COMMAND, WPARAM(ID_FILE_PRINT_PREVIEW), 0);
     OnCancel();
 }
 

@@ -203,7 +203,7 @@ void CVxPrintJob::ApplyRecord()
         return;
     for (POSITION pos = list->GetHeadPosition(); pos;) {
         CVxObj* obj = list->GetNextObj(pos);
-        if (obj->QueryState(15))
+        if (obj->IsBoundToField())
             obj->ApplyMergeRecord(merge, FALSE);
     }
 }
@@ -494,7 +494,7 @@ int CVxPrintJob::Run()
         CVxObjList* list = m_doc->GetObjectList();
         for (POSITION pos = list ? list->GetHeadPosition() : nullptr; pos;) {
             CVxObj* obj = list->GetNextObj(pos);
-            if (obj->QueryState(15))
+            if (obj->IsBoundToField())
                 obj->ApplyMergeRecord(merge, m_doc->IsFieldNameDisplay());
         }
     }

@@ -254,7 +254,7 @@ void CVxTool::OnProperties(CVxView* view, UINT)
     doc->RecordUndo(text, VX_UNDO_TEXT, VX_ACTION_CHANGE_TEXT);
     if (text->EditProperties()) {
         if (CVxObj* outer = static_cast<CVxObj*>(text->GetOutermostGroup()))
-            outer->QueryState(6);
+            outer->QueryState(VxQuery::Recalc);
         doc->SetModifiedFlag(TRUE);
         text->Invalidate(view);
     } else {
@@ -306,13 +306,13 @@ void CVxTool::OnKeyDown(CVxView* view, UINT key, UINT, UINT keyFlags)
         break;
     }
     case VK_DELETE:
-        view->PostMessage(WM_COMMAND, 57632, 0);
+        view->PostMessage(WM_COMMAND, ID_EDIT_CLEAR, 0);
         break;
     case VK_F1 + 1: {
         if (view->m_selection.GetCount() != 1)
             break;
         auto* obj = static_cast<CVxObj*>(view->m_selection.GetHead());
-        if (!obj->IsKindOf(RUNTIME_CLASS(CTextObj)) || obj->QueryState(15))
+        if (!obj->IsKindOf(RUNTIME_CLASS(CTextObj)) || obj->IsBoundToField())
             break;
         view->SendMessage(WM_COMMAND, VX_ID_TEXT_ENTRY, 0);
         CTextTool::StartEditing(view, obj);
@@ -386,7 +386,7 @@ void CVxTool::ResetSelectionSize(CVxView* view)
     for (POSITION pos = view->m_selection.GetHeadPosition(); pos;) {
         CVxObj* obj = static_cast<CVxObj*>(view->m_selection.GetNext(pos));
         CRect r(0, 0, 0, 0);
-        if (!obj->QueryState(5, 0, &r) || r == CRect(obj->m_rect))
+        if (!obj->QueryState(VxQuery::DrawRect, 0, &r) || r == CRect(obj->m_rect))
             continue;
         doc->RecordUndoInPendingStep(obj, VX_UNDO_CHANGED, &code);
         obj->Invalidate(view);
@@ -514,7 +514,7 @@ CVxObj* CVxTool::FindEditableTextAt(CVxView* view, CPoint point)
         obj = doc->HitTestObjects(point);
     if (!obj)
         return nullptr;
-    if (const INT_PTR placeholder = obj->QueryState(23))
+    if (const INT_PTR placeholder = obj->PlaceholderKind())
         return placeholder == 1 ? obj : nullptr;
     const int tool = vx::CurrentTool();
     if (!(ProfileInt(u"EditText", 1) & 1) && tool != VX_TOOL_TEXT && tool != VX_TOOL_VTEXT)
@@ -569,7 +569,7 @@ int CVxTool::OnSetCursor(CVxView* view, UINT flags, CPoint client, CPoint point)
         }
     }
     if (top && !(top->m_lock & VX_LOCK_MOVE)) {
-        const int id = top->QueryState(23) == 2 ? VX_CURSOR_HAND : (flags & MK_CONTROL) ? VX_CURSOR_COPY : VX_CURSOR_MOVE;
+        const int id = top->PlaceholderKind() == 2 ? VX_CURSOR_HAND : (flags & MK_CONTROL) ? VX_CURSOR_COPY : VX_CURSOR_MOVE;
         ShowCursor(id);
         return id;
     }

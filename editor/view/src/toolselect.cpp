@@ -110,7 +110,7 @@ void CSelectTool::OnLButtonDown(CVxView* view, UINT flags, CPoint point)
         CVxObj* cand = edited ? edited : static_cast<CVxObj*>(view->m_selection.GetHead());
         s.dragHandle = cand->HitTest(q, view, view->m_nHandleMode);
         if (s.dragHandle && !(cand->m_lock & VX_LOCK_MOVE)) {
-            if (view->m_nHandleMode == 2 && cand->QueryState(20, 2, &s.dragHandle)) {
+            if (view->m_nHandleMode == 2 && cand->QueryState(VxQuery::TableCell, 2, &s.dragHandle)) {
                 s.selectMode = SelectMode::CellObjectDrag;
                 s.dragObject = cand;
             } else if (!(s.dragHandle == 9 && cand->IsKindOf(RUNTIME_CLASS(CTextObj)))) {
@@ -208,7 +208,7 @@ void CSelectTool::OnMouseMove(CVxView* view, UINT flags, CPoint point)
         if (!obj && !view->m_selection.IsEmpty())
             obj = static_cast<CVxObj*>(view->m_selection.GetHead());
         n = p;
-        if (obj && ((flags & MK_SHIFT) || obj->QueryState(26)))
+        if (obj && ((flags & MK_SHIFT) || obj->QueryState(VxQuery::KeepsAspect)))
             n = obj->ConstrainHandlePoint(s.dragHandle, p, view->m_nHandleMode, s.selectionRectAtPress);
         break;
     }
@@ -229,7 +229,7 @@ void CSelectTool::SetDragCursor(CVxView* view, UINT flags)
     switch (s.selectMode) {
     case SelectMode::Move:
     case SelectMode::CellObjectDrag:
-        if (s.dragObject && s.dragObject->QueryState(23) == 2)
+        if (s.dragObject && s.dragObject->PlaceholderKind() == 2)
             ShowCursor(VX_CURSOR_HAND);
         else
             ShowCursor((flags & MK_CONTROL) ? VX_CURSOR_COPY : VX_CURSOR_MOVE);
@@ -473,7 +473,8 @@ void CSelectTool::OnLButtonUp(CVxView* view, UINT flags, CPoint point)
             view->Select(next, (flags & MK_SHIFT) != 0);
         // A click on the selected table goes into its cells.
         CPoint at = q;
-        if (next && next == s.dragObject && view->m_selection.GetCount() == 1 && next->QueryState(19, 0, &at)) {
+        if (next && next == s.dragObject && view->m_selection.GetCount() == 1 &&
+            next->QueryState(VxQuery::CellAtPoint, 0, &at)) {
             const int cell = next->HitTest(q, view, 2);
             if (vx::IsTableObject(next) && vx::CurrentTool() != VX_TOOL_TABLE)
                 view->SendMessage(WM_COMMAND, VX_ID_TABLE_CELL_MODE, 0);
@@ -504,7 +505,7 @@ void CSelectTool::EndCellObjectDrag(CVxView* view, UINT flags, CPoint point)
     auto* table = DYNAMIC_DOWNCAST(CTableObj, s.dragObject);
     // The object of the cell the press picked.
     int cell = s.dragHandle;
-    if (!doc || !table || !table->QueryState(20, 1, &cell))
+    if (!doc || !table || !table->QueryState(VxQuery::TableCell, 1, &cell))
         return;
     doc->RecordUndo(table, VX_UNDO_CHANGED, VX_ACTION_UNGROUP);
     table->Invalidate(view);
@@ -548,7 +549,7 @@ static CVxObj* PlaceholderAt(CVxView* view, CPoint point)
     CVxObjList& objs = view->GetVxDoc()->GetActivePage()->m_objects;
     for (POSITION pos = objs.GetTailPosition(); pos;) {
         CVxObj* obj = objs.GetPrevObj(pos);
-        if (view->IsSelected(obj) || !obj->QueryState(23))
+        if (view->IsSelected(obj) || !obj->PlaceholderKind())
             continue;
         CRect r(obj->m_rect);
         r.NormalizeRect();
@@ -581,7 +582,7 @@ static BOOL DropOnPlaceholder(CVxView* view, UINT flags, CVxObj* target)
                 refused = TRUE;
                 break;
             }
-            if (obj->QueryState(15))
+            if (obj->IsBoundToField())
                 continue;
             if (!merged)
                 doc->RecordUndoInPendingStep(text, VX_UNDO_CHANGED, &code);
@@ -605,11 +606,11 @@ static BOOL DropOnPlaceholder(CVxView* view, UINT flags, CVxObj* target)
         view->Select(text, FALSE);
         return TRUE;
     }
-    const INT_PTR kind = target->QueryState(22);
+    const INT_PTR kind = target->QueryState(VxQuery::StyleKind);
     if (kind != 85 && kind != 197)
         return FALSE;
     std::map<CVxObj*, RECT> placed;
-    FitObjectsToRect(&dragged, target->m_rect, placed, target->QueryState(26) ? TRUE : FALSE, target);
+    FitObjectsToRect(&dragged, target->m_rect, placed, target->QueryState(VxQuery::KeepsAspect) ? TRUE : FALSE, target);
     for (POSITION pos = dragged.GetHeadPosition(); pos;) {
         CVxObj* obj = dragged.GetNextObj(pos);
         auto it = placed.find(obj);
@@ -688,7 +689,7 @@ void CSelectTool::OnLButtonDblClk(CVxView* view, UINT flags, CPoint point)
         CRect sheet;
         doc->CalcSheetRect(&sheet, nullptr, TRUE);
         if (HitSheetEnd(view, point))
-            command = 57605;
+            command = ID_FILE_PAGE_SETUP;
         else if (HitCutLine(view, point, q))
             command = 709;
         else if (sheet.PtInRect(q))
@@ -696,7 +697,8 @@ void CSelectTool::OnLButtonDblClk(CVxView* view, UINT flags, CPoint point)
         view->PostMessage(WM_COMMAND, WPARAM(MAKELONG(WORD(command), WORD(1))), 0);
         return;
     }
-    if (obj->IsKindOf(RUNTIME_CLASS(CTextObj)) && obj->HitTest(q, view, 2) == 10 && !obj->QueryState(15) && !(obj->m_linkStatus & 1)) {
+    if (obj->IsKindOf(RUNTIME_CLASS(CTextObj)) && obj->HitTest(q, view, 2) == 10 && !obj->IsBoundToField() &&
+        !(obj->m_linkStatus & 1)) {
         view->SendMessage(WM_COMMAND, VX_ID_TEXT_ENTRY, 0);
         vx::ToolLocked() = FALSE;
         if (CVxTool* tool = FindTool(VX_TOOL_TEXT))

@@ -526,7 +526,7 @@ void CTableTool::OnProperties(CVxView* view, UINT command)
     } else if (CVxObj* obj = table->GetCellObjectById(view->m_nHandleCell)) {
         changed = obj->EditProperties();
         if (changed)
-            table->QueryState(6);
+            table->QueryState(VxQuery::Recalc);
     } else {
         changed = table->EditTableProperties();
     }

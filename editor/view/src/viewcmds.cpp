@@ -372,7 +372,7 @@ void CVxView::OnLinkObjects()
     CVxObj* master = nullptr;
     int linked = 0;
     for (CVxObj* obj : objs) {
-        if (!obj->QueryState(38))
+        if (!obj->QueryState(VxQuery::CanBeLinkParent))
             continue;
         if (!master) {
             master = obj;
@@ -380,7 +380,7 @@ void CVxView::OnLinkObjects()
             doc->AssignFreeLinkId(obj);
             continue;
         }
-        if (obj->QueryState(15))
+        if (obj->IsBoundToField())
             continue;
         doc->RecordUndoInPendingStep(obj, VX_UNDO_CHANGED, &code);
         obj->m_linkStatus |= VX_LINK_CHILD;
@@ -406,7 +406,8 @@ void CVxView::OnUpdateLinkObjects(CCmdUI* cmd)
     std::vector<CVxObj*> objs = SelectionOf(this);
     bool ok = objs.size() >= 2;
     for (std::size_t i = 0; ok && i < objs.size(); ++i)
-        ok = objs[i]->QueryState(39) <= 0 && objs[i]->QueryState(38) && (i == 0 || !objs[i]->QueryState(15));
+        ok = objs[i]->LinkStatus() <= 0 && objs[i]->QueryState(VxQuery::CanBeLinkParent) &&
+             (i == 0 || !objs[i]->IsBoundToField());
     cmd->Enable(ok);
 }
 
@@ -435,8 +436,8 @@ void CVxView::OnUpdateUnlinkObjects(CCmdUI* cmd)
 {
     bool some = false, all = true;
     for (CVxObj* obj : SelectionOf(this)) {
-        some = some || obj->QueryState(39) > 0;
-        all = all && obj->QueryState(38);
+        some = some || obj->LinkStatus() > 0;
+        all = all && obj->QueryState(VxQuery::CanBeLinkParent);
     }
     cmd->Enable(some && all);
 }

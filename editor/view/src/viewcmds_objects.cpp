@@ -285,7 +285,7 @@ void CVxView::OnInsertLinkedObject(UINT command)
         made->SetMergeField(nullptr, 0);
     doc->AddUndoStep(kUndoChangeObject);
     doc->RecordUndo(source, VX_UNDO_CHANGED, 0);
-    if (!(source->QueryState(39) & VX_LINK_PARENT))
+    if (!(source->LinkStatus() & VX_LINK_PARENT))
         doc->AssignFreeLinkId(source);
     made->m_linkId = source->m_linkId;
     made->m_linkStatus |= VX_LINK_CHILD;
@@ -304,7 +304,7 @@ void CVxView::OnUpdateInsertLinkedObject(CCmdUI* cmd)
     bool ok = m_selection.GetCount() == 1;
     if (ok) {
         CVxObj* obj = static_cast<CVxObj*>(m_selection.GetHead());
-        ok = obj->QueryState(38) && !(obj->QueryState(39) & VX_LINK_CHILD);
+        ok = obj->QueryState(VxQuery::CanBeLinkParent) && !(obj->LinkStatus() & VX_LINK_CHILD);
     }
     if (ok && cmd->m_nID == 6052) {
         CVxDoc* doc = GetVxDoc();
@@ -628,7 +628,7 @@ void CVxView::OnEditedTextCommand(UINT command)
     CVxDoc* doc = GetVxDoc();
     if (!text || !doc)
         return;
-    const INT_PTR answer = text->QueryState(command == 713 ? 13 : 32);
+    const INT_PTR answer = text->QueryState(command == 713 ? VxQuery::CanSetNumbering : VxQuery::NumberingState);
     if (!answer)
         return;
     // The change is recorded on the object of the page: the table when the text is in a cell.
@@ -649,7 +649,8 @@ void CVxView::OnEditedTextCommand(UINT command)
 void CVxView::OnUpdateEditedTextCommand(CCmdUI* cmd)
 {
     auto* text = DYNAMIC_DOWNCAST(CTextObj, m_selectText.m_pTextObj);
-    const INT_PTR answer = text ? text->QueryState(cmd->m_nID == 713 ? 13 : 32) : 0;
+    const VxQuery question = cmd->m_nID == 713 ? VxQuery::CanSetNumbering : VxQuery::NumberingState;
+    const INT_PTR answer = text ? text->QueryState(question) : 0;
     cmd->Enable(answer != 0);
     cmd->SetCheck(answer == 2 ? 1 : 0);
 }

@@ -66,12 +66,12 @@ void OnUpdateChangeImage(CVxView* view, CCmdUI* cmd)
 {
     if (view->m_nHandleMode == 2) {
         CVxObj* cell = view->GetCellObject();
-        cmd->Enable(cell && cell->QueryState(31) != 0);
+        cmd->Enable(cell && cell->QueryState(VxQuery::ChangeImage) != 0);
         return;
     }
     bool any = false;
     for (CVxObj* obj : SelectionOf(view))
-        any = any || obj->QueryState(31) != 0;
+        any = any || obj->QueryState(VxQuery::ChangeImage) != 0;
     cmd->Enable(view->m_selection.GetCount() == 1 && any);
 }
 
@@ -83,7 +83,7 @@ void OnChangeImage(CVxView* view)
     const BOOL keep = GetKeyState(VK_SHIFT) < 0;
     std::vector<CVxObj*> collected;
     for (auto [obj, table] : ImageTargets(view)) {
-        switch (obj->QueryState(31)) {
+        switch (obj->QueryState(VxQuery::ChangeImage)) {
         case kChangeImageGallery: {
             CRect placed;
             view->GetPlacedObjectRect(placed, obj);
@@ -95,7 +95,7 @@ void OnChangeImage(CVxView* view)
             if (table) {
                 doc->RecordUndo(table, VX_UNDO_CHANGED, VX_ACTION_CHANGE_OBJECT);
                 table->SetCellObject(made, view, FALSE);
-                table->QueryState(6);
+                table->QueryState(VxQuery::Recalc);
             } else {
                 int code = VX_ACTION_CHANGE_OBJECT;
                 obj->Invalidate(view);
@@ -118,7 +118,7 @@ void OnChangeImage(CVxView* view)
                 break;
             }
             if (table) {
-                table->QueryState(6);
+                table->QueryState(VxQuery::Recalc);
             } else {
                 CRect placed;
                 view->GetPlacedObjectRect(placed, obj);
@@ -181,7 +181,7 @@ void OnPostalConvert(CVxView* view)
     // Else every selected text converts its whole text, one step 404 for all.
     int code = VX_ACTION_CHANGE_OBJECT;
     for (CVxObj* obj : SelectionOf(view)) {
-        if (!obj->QueryState(4))
+        if (!obj->QueryState(VxQuery::TextEditable))
             continue;
         CString text;
         obj->GetText(text, 0);

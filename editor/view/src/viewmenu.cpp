@@ -104,7 +104,7 @@ int CVxView::BuildFieldMenu(CMenu* menu)
     bool any = false, differ = false, locked = false;
     const CDBMergeField* common = nullptr;
     for (CVxObj* obj : GetFieldTargets()) {
-        if (!obj->QueryState(14))
+        if (!obj->QueryState(VxQuery::FieldTypes))
             continue;
         if (obj->m_lock & VX_LOCK_TEXT)
             locked = true;
@@ -141,7 +141,7 @@ void CVxView::OnUpdateMergeField(CCmdUI* cmd)
     }
     bool any = false;
     for (CVxObj* obj : GetFieldTargets()) {
-        if (!obj->QueryState(14))
+        if (!obj->QueryState(VxQuery::FieldTypes))
             continue;
         if (obj->m_lock & VX_LOCK_TEXT) {
             cmd->Enable(FALSE);
@@ -168,7 +168,7 @@ void CVxView::OnMergeField(UINT id)
     int code = kUndoChangeField;
     bool changed = false;
     for (CVxObj* obj : GetFieldTargets()) {
-        if (!obj->QueryState(14) || (obj->m_lock & VX_LOCK_TEXT))
+        if (!obj->QueryState(VxQuery::FieldTypes) || (obj->m_lock & VX_LOCK_TEXT))
             continue;
         const bool same = field ? (obj->m_mergeField && GetMergeFieldName(obj->m_mergeField) == GetMergeFieldName(field))
                                 : obj->m_mergeField == nullptr;
@@ -214,7 +214,7 @@ void CVxView::OnContextMenu(CWnd*, CPoint screen)
         UpdateWindow();
         if (hit) {
             POINT at = screen;
-            if (hit->QueryState(28, LPARAM(hit->HitTest(point, this, 2)), &at))
+            if (hit->QueryState(VxQuery::CellMenu, LPARAM(hit->HitTest(point, this, 2)), &at))
                 return;
         }
     } else if (tool != VX_TOOL_TEXT && tool != VX_TOOL_VTEXT) {
@@ -237,7 +237,8 @@ void CVxView::OnContextMenu(CWnd*, CPoint screen)
     const DWORD mediaFlags = page ? page->m_sheet.GetMediaFlags() : 0;
     if (popups[kPopupObject])
         CopyItemsBefore(first, kObjectPlaceholder, popups[kPopupObject]);
-    if (hit && hit->QueryState(14) && merge && merge->IsTableOpen() && !merge->IsFieldListEmpty() && popups[kPopupFields]) {
+    if (hit && hit->QueryState(VxQuery::FieldTypes) && merge && merge->IsTableOpen() && !merge->IsFieldListEmpty() &&
+        popups[kPopupFields]) {
         const int count = BuildFieldMenu(CMenu::FromHandle(popups[kPopupFields]));
         const int at = MovePopupBefore(res, popups[kPopupFields], first, kObjectPlaceholder);
         if (count == 0 && at >= 0)
@@ -245,7 +246,7 @@ void CVxView::OnContextMenu(CWnd*, CPoint screen)
     }
     if (!m_selection.IsEmpty() && popups[kPopupOrder])
         MovePopupBefore(res, popups[kPopupOrder], first, kObjectPlaceholder);
-    if (hit && hit->QueryState(38) && popups[kPopupLinked]) {
+    if (hit && hit->QueryState(VxQuery::CanBeLinkParent) && popups[kPopupLinked]) {
         if (!(mediaFlags & 0x1))
             DeleteMenu(popups[kPopupLinked], 6052, MF_BYCOMMAND);
         MovePopupBefore(res, popups[kPopupLinked], first, kObjectPlaceholder);
@@ -270,7 +271,7 @@ void CVxView::OnContextMenu(CWnd*, CPoint screen)
     const bool editing = m_selectText.m_pTextObj != nullptr;
     bool picture = false;
     for (POSITION pos = m_selection.GetHeadPosition(); pos && !picture;)
-        picture = static_cast<CVxObj*>(m_selection.GetNext(pos))->QueryState(31) != 0;
+        picture = static_cast<CVxObj*>(m_selection.GetNext(pos))->QueryState(VxQuery::ChangeImage) != 0;
     CVxObj* single = m_selection.GetCount() == 1 ? static_cast<CVxObj*>(m_selection.GetHead()) : nullptr;
     std::vector<UINT> remove;
     if (!sheet.PtInRect(point))
@@ -290,7 +291,7 @@ void CVxView::OnContextMenu(CWnd*, CPoint screen)
     if (m_selection.IsEmpty())
         remove.push_back(905);
     // No OLE objects exist here, so their verbs never apply.
-    remove.push_back(57872);
+    remove.push_back(ID_OLE_VERB_FIRST);
     for (UINT id : remove)
         DeleteMenu(first, id, MF_BYCOMMAND);
 

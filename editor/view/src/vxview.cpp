@@ -67,24 +67,24 @@ BEGIN_MESSAGE_MAP(CVxView, CScrollView)
     ON_UPDATE_COMMAND_UI_RANGE(VX_ID_TOOL_TEXT, VX_ID_TOOL_VTEXT, OnUpdateTextEntry)
     ON_COMMAND_RANGE(701, 703, OnProperties)
     ON_UPDATE_COMMAND_UI_RANGE(701, 703, OnUpdateProperties)
-    ON_COMMAND(57642, OnSelectAll)
-    ON_UPDATE_COMMAND_UI(57642, OnUpdateSelectAll)
+    ON_COMMAND(ID_EDIT_SELECT_ALL, OnSelectAll)
+    ON_UPDATE_COMMAND_UI(ID_EDIT_SELECT_ALL, OnUpdateSelectAll)
     // Clipboard commands (vxview_clip.cpp).
-    ON_COMMAND(57634, OnEditCopy)
-    ON_COMMAND(57635, OnEditCut)
-    ON_COMMAND(57637, OnEditPaste)
-    ON_COMMAND(57632, OnEditDelete)
-    ON_UPDATE_COMMAND_UI(57632, OnUpdateEditCopy)
-    ON_UPDATE_COMMAND_UI(57634, OnUpdateEditCopy)
-    ON_UPDATE_COMMAND_UI(57635, OnUpdateEditCopy)
-    ON_UPDATE_COMMAND_UI(57637, OnUpdateEditPaste)
-    ON_COMMAND(57639, OnEditPasteFormat)
-    ON_UPDATE_COMMAND_UI(57639, OnUpdateEditPaste)
+    ON_COMMAND(ID_EDIT_COPY, OnEditCopy)
+    ON_COMMAND(ID_EDIT_CUT, OnEditCut)
+    ON_COMMAND(ID_EDIT_PASTE, OnEditPaste)
+    ON_COMMAND(ID_EDIT_CLEAR, OnEditDelete)
+    ON_UPDATE_COMMAND_UI(ID_EDIT_CLEAR, OnUpdateEditCopy)
+    ON_UPDATE_COMMAND_UI(ID_EDIT_COPY, OnUpdateEditCopy)
+    ON_UPDATE_COMMAND_UI(ID_EDIT_CUT, OnUpdateEditCopy)
+    ON_UPDATE_COMMAND_UI(ID_EDIT_PASTE, OnUpdateEditPaste)
+    ON_COMMAND(ID_EDIT_PASTE_SPECIAL, OnEditPasteFormat)
+    ON_UPDATE_COMMAND_UI(ID_EDIT_PASTE_SPECIAL, OnUpdateEditPaste)
     ON_COMMAND(802, OnShowWebPage)
     ON_COMMAND(700, OnCloseInPlaceItem)
     // No OLE on this platform: the insert-object command inserts nothing.
-    ON_COMMAND(57856, OnInsertOleObject)
-    ON_UPDATE_COMMAND_UI(57856, OnUpdateDisabled)
+    ON_COMMAND(ID_OLE_INSERT_NEW, OnInsertOleObject)
+    ON_UPDATE_COMMAND_UI(ID_OLE_INSERT_NEW, OnUpdateDisabled)
     ON_MESSAGE(0x46F, OnInsertOleClass)
     ON_MESSAGE(VXM_FONT_STATUS, OnFontStatus)
     ON_MESSAGE(VXM_TEXT_STATUS, OnTextLayoutRecord)
@@ -858,7 +858,7 @@ void CVxView::OnUpdate(CView* /*sender*/, LPARAM hint, CObject* object)
             CVxObjList& objs = doc->GetActivePage()->m_objects;
             for (POSITION pos = objs.GetHeadPosition(); pos;) {
                 CVxObj* obj = objs.GetNextObj(pos);
-                if (hint == VX_HINT_FIELDS && !obj->QueryState(15, 0, nullptr))
+                if (hint == VX_HINT_FIELDS && !obj->IsBoundToField())
                     continue;
                 if (hint == VX_HINT_OLE && !obj->IsKindOf(RUNTIME_CLASS(CVxOleObj)))
                     continue;
@@ -942,7 +942,7 @@ void CVxView::Select(CVxObj* obj, BOOL add)
 void CVxView::AdjustToSelection(CVxObj* obj)
 {
     // A table with cells selected keeps them as the view's cell selection.
-    if (obj && vx::IsTableObject(obj) && obj->QueryState(20, 3, nullptr) >= 1 && IsSelected(obj)) {
+    if (obj && vx::IsTableObject(obj) && obj->QueryState(VxQuery::TableCell, 3, nullptr) >= 1 && IsSelected(obj)) {
         SelectTableForCellEditing(obj);
         return;
     }
@@ -1080,7 +1080,7 @@ void CVxView::SelectAndShow(CVxObj* obj, BOOL select)
         if (outer && vx::IsTableObject(outer)) {
             Select(outer, FALSE);
             EnterTableCellMode();
-            SetCellTarget(outer, int(outer->QueryState(20, 3, nullptr)));
+            SetCellTarget(outer, int(outer->QueryState(VxQuery::TableCell, 3, nullptr)));
         }
     }
     ScrollToShowRect(obj->m_rect);
@@ -1141,7 +1141,7 @@ void CVxView::SelectTableForCellEditing(CVxObj* obj)
     if (!obj)
         return;
     if (vx::IsTableObject(obj)) {
-        const int cell = int(obj->QueryState(20, 3, nullptr));
+        const int cell = int(obj->QueryState(VxQuery::TableCell, 3, nullptr));
         if (!IsSelected(obj))
             m_selection.AddTail(obj);
         if (cell >= 1) {
@@ -1162,14 +1162,15 @@ BOOL CVxView::HasTableCellSelection()
 {
     if (m_nHandleMode != 2 || m_selection.GetCount() != 1)
         return FALSE;
-    return static_cast<CVxObj*>(m_selection.GetHead())->QueryState(20, 2, &m_nHandleCell) != 0;
+    return static_cast<CVxObj*>(m_selection.GetHead())->QueryState(VxQuery::TableCell, 2, &m_nHandleCell) != 0;
 }
 
 CVxObj* CVxView::GetCellObject()
 {
     if (m_nHandleMode != 2 || m_selection.GetCount() != 1)
         return nullptr;
-    return reinterpret_cast<CVxObj*>(static_cast<CVxObj*>(m_selection.GetHead())->QueryState(20, 1, &m_nHandleCell));
+    auto* head = static_cast<CVxObj*>(m_selection.GetHead());
+    return reinterpret_cast<CVxObj*>(head->QueryState(VxQuery::TableCell, 1, &m_nHandleCell));
 }
 
 void CVxView::ToggleCropMode()
@@ -1222,7 +1223,7 @@ void CVxView::GetInsertRect(RECT& rect, UINT command)
         w = std::min(w, 2880);
         h = std::min(h, 720);
         break;
-    case 57856:
+    case ID_OLE_INSERT_NEW:
         w = h = std::min(w, h);
         break;
     default:
@@ -1272,7 +1273,8 @@ void CVxView::GetPlacedObjectRect(RECT& rect, CVxObj* obj)
     CRect r(obj->m_rect);
     r.NormalizeRect();
     CVxDoc* doc = GetVxDoc();
-    if (doc && doc->GetActivePage() && !obj->QueryState(26, 0, nullptr) && doc->GetActivePage()->m_sheet.m_autoLength) {
+    if (doc && doc->GetActivePage() && !obj->QueryState(VxQuery::KeepsAspect, 0, nullptr) &&
+        doc->GetActivePage()->m_sheet.m_autoLength) {
         CRect sheet, drawing;
         doc->CalcSheetRect(&sheet, nullptr, TRUE);
         doc->CalcSheetRect(nullptr, &drawing, FALSE);
@@ -1293,7 +1295,7 @@ void CVxView::FitObjectInPage(CVxObj* obj, const RECT* target)
         return;
     CRect r(obj->m_rect);
     r.NormalizeRect();
-    const bool own = obj->QueryState(26, 0, nullptr) != 0;
+    const bool own = obj->QueryState(VxQuery::KeepsAspect, 0, nullptr) != 0;
     CRect next;
     if (target) {
         const CRect t(*target);

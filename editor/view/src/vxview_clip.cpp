@@ -370,7 +370,7 @@ UINT CVxView::GetDataObjectKind(const COleDataObject& data)
     vx::clip::RegisterFormats();
     int edited = -1;
     if (CVxObj* text = m_selectText.m_pTextObj)
-        edited = int(text->QueryState(2, 0, const_cast<COleDataObject*>(&data)));
+        edited = int(text->QueryState(VxQuery::PasteFormat, 0, const_cast<COleDataObject*>(&data)));
     return vx::clip::ChooseFormat(data.GetFormats(), edited, vx::clip::ReadFormatOrder());
 }
 
@@ -473,7 +473,7 @@ BOOL PasteHtmlHeadingAndBody(CVxView& view, const COleDataObject& data)
 // previous selection, then of the page.
 constexpr WORD kImportSlotKind = 4;
 
-bool IsImportSlot(CVxObj* obj) { return obj && WORD(obj->QueryState(23)) == kImportSlotKind; }
+bool IsImportSlot(CVxObj* obj) { return obj && WORD(obj->PlaceholderKind()) == kImportSlotKind; }
 
 CVxObj* ImportSlot(CVxDoc& doc, const POINT* point, CObList& previous)
 {
@@ -506,7 +506,7 @@ BOOL ReplaceWithImportedObjects(CVxView& view, CVxObj* slot, CVxObjList& objects
     objects.RemoveAll();
 
     std::map<CVxObj*, RECT> placed;
-    FitObjectsToRect(&taken, slot->m_rect, placed, slot->QueryState(26) ? TRUE : FALSE, slot);
+    FitObjectsToRect(&taken, slot->m_rect, placed, slot->QueryState(VxQuery::KeepsAspect) ? TRUE : FALSE, slot);
     CVxObjList* page = doc->GetObjectList();
     POSITION after = page->FindObj(slot);
     if (after)
@@ -592,7 +592,7 @@ BOOL CVxView::DropDataObjectAt(const COleDataObject& data, UINT format, const PO
             doc->UpdateLinkStates(doc->GetObjectList(), FALSE);
             for (POSITION pos = objects.GetHeadPosition(); pos;) {
                 CVxObj* obj = objects.GetNextObj(pos);
-                if (obj->QueryState(39) & 1)
+                if (obj->LinkStatus() & 1)
                     doc->PropagateLinkedText(obj);
             }
             objects.RemoveAll();
@@ -792,7 +792,7 @@ BOOL CVxView::PastePicture(const COleDataObject& data, UINT format, const POINT*
         if (point && !obj->Intersects(CRect(*point, CSize(1, 1))))
             return 0;
         auto* bitmap = DYNAMIC_DOWNCAST(CBitmapObj, obj);
-        if (!bitmap || !obj->QueryState(27, LPARAM(format), point ? reinterpret_cast<void*>(1) : nullptr))
+        if (!bitmap || !obj->QueryState(VxQuery::AcceptsPaste, LPARAM(format), point ? reinterpret_cast<void*>(1) : nullptr))
             return 0;
         const CRect before(obj->m_rect);
         int code = 418;
@@ -1347,7 +1347,7 @@ void CVxView::OnEditCopy()
     vx::clip::RegisterFormats();
     auto* source = new COleDataSource;
     if (CVxObj* edited = m_selectText.m_pTextObj) {
-        if (!edited->QueryState(11) || !edited->CacheClipboardData(source, 0)) {
+        if (!edited->QueryState(VxQuery::HasTextSelection) || !edited->CacheClipboardData(source, 0)) {
             delete source;
             return;
         }
@@ -1389,7 +1389,7 @@ void CVxView::OnEditPaste()
         return;
     const UINT format = GetDataObjectKind(data);
     if (HasTableCellSelection())
-        if (CVxObj* table = GetCellObject(); table && table->QueryState(2, LPARAM(format), &data)) {
+        if (CVxObj* table = GetCellObject(); table && table->QueryState(VxQuery::PasteFormat, LPARAM(format), &data)) {
             PostMessage(WM_COMMAND, 36022);
             return;
         }
@@ -1437,14 +1437,14 @@ void CVxView::OnUpdateEditCopy(CCmdUI* cmd)
 {
     BOOL enable = FALSE;
     if (CVxObj* edited = m_selectText.m_pTextObj)
-        enable = edited->QueryState(11) != 0;
+        enable = edited->QueryState(VxQuery::HasTextSelection) != 0;
     else if (HasTableCellSelection())
         enable = TRUE;
-    else if (cmd->m_nID == 57632)
+    else if (cmd->m_nID == ID_EDIT_CLEAR)
         enable = !m_selection.IsEmpty();
     else
         for (POSITION pos = m_selection.GetHeadPosition(); pos && !enable;)
-            enable = static_cast<CVxObj*>(m_selection.GetNext(pos))->QueryState(36) != 0;
+            enable = static_cast<CVxObj*>(m_selection.GetNext(pos))->QueryState(VxQuery::WorthStoring) != 0;
     cmd->Enable(enable);
 }
 

@@ -35,7 +35,7 @@ BOOL CVxView::HasConvertibleText()
     if (m_selectText.HasSelection())
         return TRUE;
     for (POSITION pos = m_selection.GetHeadPosition(); pos;)
-        if (static_cast<CVxObj*>(m_selection.GetNext(pos))->QueryState(4, 0, nullptr))
+        if (static_cast<CVxObj*>(m_selection.GetNext(pos))->QueryState(VxQuery::TextEditable, 0, nullptr))
             return TRUE;
     return FALSE;
 }

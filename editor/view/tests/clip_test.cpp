@@ -359,7 +359,7 @@ TEST_F(PasteAndDrop, ImportedTablesTakeThePlaceOfAnEmptyPlaceholderTable)
         auto* slot = new CTableObj(slotRect);
         doc->AddObject(slot, FALSE, 0);
         slot->PasteData(nullptr, 0, 0);
-        ASSERT_EQ(slot->QueryState(23), 4) << c.what;
+        ASSERT_EQ(slot->QueryState(VxQuery::PlaceholderKind), 4) << c.what;
         CVxObj* after = Add(RECT{5000, 100, 5600, 400});
         const int steps = undo->CountUndoable();
 

@@ -79,7 +79,7 @@ TEST_F(DropOnPlaceholder, TextsDroppedOnATextPlaceholderAreMergedIntoItAsOneMove
     CTextObj* slot = AddText(CRect(1500, 200, 2500, 1200), u"", TRUE);
     CTextObj* a = AddText(CRect(100, 100, 600, 300), u"first");
     CTextObj* b = AddText(CRect(100, 400, 600, 600), u"second");
-    ASSERT_EQ(slot->QueryState(23), 1);
+    ASSERT_EQ(slot->QueryState(VxQuery::PlaceholderKind), 1);
     EXPECT_TRUE(DropSelection({a, b}, CPoint(2000, 700)));
     EXPECT_EQ(Order(), std::vector<CVxObj*>{slot}) << "the dragged texts leave the page";
     const CString merged = TextOf(slot);
@@ -120,7 +120,7 @@ TEST_F(DropOnPlaceholder, AnObjectDroppedOnAPicturePlaceholderTakesItsPlace)
 {
     auto* slot = new CBitmapObj(CRect(1500, 200, 2500, 1200));
     doc->AddObject(slot, FALSE, 0);
-    ASSERT_EQ(slot->QueryState(23), 2);
+    ASSERT_EQ(slot->QueryState(VxQuery::PlaceholderKind), 2);
     auto* other = new CRectObj(CRect(100, 700, 600, 900));
     doc->AddObject(other, FALSE, 0);
     EXPECT_FALSE(DropSelection({other}, CPoint(2000, 700))) << "a shape is no picture";
@@ -146,7 +146,7 @@ TEST_F(DropOnPlaceholder, AnOrdinaryTextUnderTheDropIsNoPlaceholder)
     // Every text once answered as a placeholder, so a text dropped on another was merged away.
     CTextObj* other = AddText(CRect(1500, 200, 2500, 1200), u"other");
     CTextObj* a = AddText(CRect(100, 100, 600, 300), u"moved");
-    EXPECT_EQ(other->QueryState(23), 0);
+    EXPECT_EQ(other->QueryState(VxQuery::PlaceholderKind), 0);
     EXPECT_FALSE(DropSelection({a}, CPoint(2000, 700)));
     EXPECT_EQ(Order(), (std::vector<CVxObj*>{other, a}));
     EXPECT_EQ(TextOf(other), CString(u"other"));

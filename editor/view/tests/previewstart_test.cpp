@@ -137,7 +137,7 @@ protected:
     }
     CWnd* BarItem(UINT id)
     {
-        CControlBar* bar = frame->GetControlBar(VX_ID_PREVIEW_BAR);
+        CControlBar* bar = frame->GetControlBar(AFX_IDW_PREVIEW_BAR);
         return bar ? bar->GetDlgItem(int(id)) : nullptr;
     }
 
@@ -152,7 +152,7 @@ protected:
 TEST_F(FramedView, PreviewTakesTheViewsPlaceStepsRecordsAndGivesItBack)
 {
     CShown* shown = Bind(3);
-    view->SendMessage(WM_COMMAND, VX_ID_FILE_PRINT_PREVIEW, 0);
+    view->SendMessage(WM_COMMAND, ID_FILE_PRINT_PREVIEW, 0);
     CVxPreviewWnd* preview = vx::preview::ActivePreview(frame);
     ASSERT_NE(preview, nullptr);
     EXPECT_EQ(preview->GetParentFrame(), frame);
@@ -161,7 +161,7 @@ TEST_F(FramedView, PreviewTakesTheViewsPlaceStepsRecordsAndGivesItBack)
     EXPECT_TRUE(preview->m_bRecordNav);
     EXPECT_TRUE(preview->IsWindowVisible());
     EXPECT_FALSE(view->IsWindowVisible());
-    ASSERT_NE(frame->GetControlBar(VX_ID_PREVIEW_BAR), nullptr);
+    ASSERT_NE(frame->GetControlBar(AFX_IDW_PREVIEW_BAR), nullptr);
     ASSERT_NE(BarItem(VX_ID_PREVIEW_NEXT), nullptr);
     EXPECT_TRUE(Shown(VX_ID_PREVIEW_NEXT));
     // A second start while the preview runs makes no second preview.
@@ -187,16 +187,16 @@ TEST_F(FramedView, PreviewTakesTheViewsPlaceStepsRecordsAndGivesItBack)
 
     // Closing: the label view back in its place, on the record it stood on before the preview.
     shown->record = -1;
-    frame->SendMessage(WM_COMMAND, VX_ID_PREVIEW_CLOSE, 0);
+    frame->SendMessage(WM_COMMAND, AFX_ID_PREVIEW_CLOSE, 0);
     EXPECT_EQ(vx::preview::ActivePreview(frame), nullptr);
     EXPECT_EQ(frame->GetActiveView(), view);
     EXPECT_TRUE(view->IsWindowVisible());
-    EXPECT_EQ(frame->GetControlBar(VX_ID_PREVIEW_BAR), nullptr);
+    EXPECT_EQ(frame->GetControlBar(AFX_IDW_PREVIEW_BAR), nullptr);
     EXPECT_EQ(merge->GetCurrentRecord(), 0);
     EXPECT_EQ(shown->record, 0);
 
     // A second preview starts again after the first closed.
-    view->SendMessage(WM_COMMAND, VX_ID_FILE_PRINT_PREVIEW, 0);
+    view->SendMessage(WM_COMMAND, ID_FILE_PRINT_PREVIEW, 0);
     ASSERT_NE(vx::preview::ActivePreview(frame), nullptr);
     frame->SendMessage(WM_COMMAND, VX_ID_PREVIEW_CLOSE_BAR, 0);
     EXPECT_EQ(frame->GetActiveView(), view);
@@ -211,11 +211,11 @@ TEST_F(FramedView, RecordButtonsShowOnlyWhereRecordsCanBeStepped)
         WORD maxCopies;
         BOOL shown;
     } cases[] = {
-        {"print preview of three records", VX_ID_FILE_PRINT_PREVIEW, 3, 10, TRUE},
+        {"print preview of three records", ID_FILE_PRINT_PREVIEW, 3, 10, TRUE},
         {"template preview", VX_ID_TEMPLATE_PREVIEW, 3, 10, FALSE},
-        {"one record", VX_ID_FILE_PRINT_PREVIEW, 1, 10, FALSE},
-        {"printer without copies", VX_ID_FILE_PRINT_PREVIEW, 3, 1, FALSE},
-        {"no binding", VX_ID_FILE_PRINT_PREVIEW, 0, 10, FALSE},
+        {"one record", ID_FILE_PRINT_PREVIEW, 1, 10, FALSE},
+        {"printer without copies", ID_FILE_PRINT_PREVIEW, 3, 1, FALSE},
+        {"no binding", ID_FILE_PRINT_PREVIEW, 0, 10, FALSE},
     };
     for (const auto& c : cases) {
         doc.GetActivePage()->m_objects.RemoveAll();
@@ -251,18 +251,18 @@ TEST_F(FramedView, PreviewCommandsAreEnabledByTheMediaFlags)
     };
     for (const auto& c : cases) {
         CVXPrinterAccess::Media(printer).dwMediaFlags = c.flags;
-        EXPECT_EQ(Enabled(VX_ID_FILE_PRINT_PREVIEW), c.printPreview) << c.flags;
+        EXPECT_EQ(Enabled(ID_FILE_PRINT_PREVIEW), c.printPreview) << c.flags;
         EXPECT_EQ(Enabled(VX_ID_TEMPLATE_PREVIEW), c.templatePreview) << c.flags;
     }
     // A disabled command starts nothing.
     CVXPrinterAccess::Media(printer).dwMediaFlags = 0x8000;
-    view->SendMessage(WM_COMMAND, VX_ID_FILE_PRINT_PREVIEW, 0);
+    view->SendMessage(WM_COMMAND, ID_FILE_PRINT_PREVIEW, 0);
     EXPECT_EQ(vx::preview::ActivePreview(frame), nullptr);
 }
 
 TEST_F(FramedView, TheBarsZoomBoxAndButtonsSetThePreviewZoom)
 {
-    view->SendMessage(WM_COMMAND, VX_ID_FILE_PRINT_PREVIEW, 0);
+    view->SendMessage(WM_COMMAND, ID_FILE_PRINT_PREVIEW, 0);
     CVxPreviewWnd* preview = vx::preview::ActivePreview(frame);
     ASSERT_NE(preview, nullptr);
     auto* box = vx::DynamicDowncast<CComboBox>(BarItem(VX_ID_PREVIEW_ZOOM_BOX));
@@ -272,11 +272,11 @@ TEST_F(FramedView, TheBarsZoomBoxAndButtonsSetThePreviewZoom)
     auto shownZoom = [&] { return box->GetCurSel() < 0 ? -100 : int(LONG_PTR(box->GetItemData(box->GetCurSel()))); };
     EXPECT_EQ(shownZoom(), 1000);
 
-    frame->SendMessage(WM_COMMAND, VX_ID_PREVIEW_ZOOM_IN, 0);
+    frame->SendMessage(WM_COMMAND, AFX_ID_PREVIEW_ZOOMIN, 0);
     EXPECT_EQ(vx::PreviewZoom(), 1250);
     EXPECT_EQ(shownZoom(), 1250);
-    frame->SendMessage(WM_COMMAND, VX_ID_PREVIEW_ZOOM_OUT, 0);
-    frame->SendMessage(WM_COMMAND, VX_ID_PREVIEW_ZOOM_OUT, 0);
+    frame->SendMessage(WM_COMMAND, AFX_ID_PREVIEW_ZOOMOUT, 0);
+    frame->SendMessage(WM_COMMAND, AFX_ID_PREVIEW_ZOOMOUT, 0);
     EXPECT_EQ(vx::PreviewZoom(), 750);
 
     // The box's choice reaches the preview through the frame.
@@ -296,12 +296,12 @@ TEST_F(FramedView, TheBarsZoomBoxAndButtonsSetThePreviewZoom)
         frame->SendMessage(WM_COMMAND, WPARAM(MAKELONG(WORD(VX_ID_PREVIEW_ZOOM_BOX), WORD(CBN_SELCHANGE))),
                            LPARAM(box->GetSafeHwnd()));
         EXPECT_EQ(vx::PreviewZoom(), c.zoom) << c.item;
-        EXPECT_EQ(Enabled(VX_ID_PREVIEW_ZOOM_IN), c.in) << c.item;
-        EXPECT_EQ(Enabled(VX_ID_PREVIEW_ZOOM_OUT), c.out) << c.item;
+        EXPECT_EQ(Enabled(AFX_ID_PREVIEW_ZOOMIN), c.in) << c.item;
+        EXPECT_EQ(Enabled(AFX_ID_PREVIEW_ZOOMOUT), c.out) << c.item;
     }
     // The zoom is kept for the next preview.
     vx::preview::OnEndPrintPreview(view, preview);
-    view->SendMessage(WM_COMMAND, VX_ID_FILE_PRINT_PREVIEW, 0);
+    view->SendMessage(WM_COMMAND, ID_FILE_PRINT_PREVIEW, 0);
     box = vx::DynamicDowncast<CComboBox>(BarItem(VX_ID_PREVIEW_ZOOM_BOX));
     ASSERT_NE(box, nullptr);
     EXPECT_EQ(shownZoom(), -1);
@@ -310,7 +310,7 @@ TEST_F(FramedView, TheBarsZoomBoxAndButtonsSetThePreviewZoom)
 TEST_F(FramedView, TemplatePreviewTransfersWhereThePrintPreviewPrints)
 {
     CVXPrinterAccess::Media(printer).dwMediaFlags = 0x4000;
-    for (UINT command : {VX_ID_FILE_PRINT_PREVIEW, VX_ID_TEMPLATE_PREVIEW}) {
+    for (UINT command : {ID_FILE_PRINT_PREVIEW, VX_ID_TEMPLATE_PREVIEW}) {
         view->SendMessage(WM_COMMAND, command, 0);
         CVxPreviewWnd* preview = vx::preview::ActivePreview(frame);
         ASSERT_NE(preview, nullptr) << command;
@@ -329,7 +329,7 @@ TEST_F(FramedView, PreviewThatCannotStartLeavesTheViewInPlace)
     EXPECT_EQ(vx::preview::ActivePreview(frame), nullptr);
     EXPECT_EQ(frame->GetActiveView(), view);
     EXPECT_TRUE(view->IsWindowVisible());
-    EXPECT_EQ(frame->GetControlBar(VX_ID_PREVIEW_BAR), nullptr);
+    EXPECT_EQ(frame->GetControlBar(AFX_IDW_PREVIEW_BAR), nullptr);
     // Without a frame there is no place for a preview.
     CVxView loose;
     EXPECT_FALSE(vx::preview::DoPrintPreviewEx(&loose, VX_IDD_PREVIEW_BAR, &state, FALSE, 0));
@@ -339,10 +339,10 @@ TEST_F(FramedView, ThePreviewBarIsFreedHoweverThePreviewEnds)
 {
     for (const bool closeFrame : {false, true}) {
         SCOPED_TRACE(closeFrame);
-        view->SendMessage(WM_COMMAND, VX_ID_FILE_PRINT_PREVIEW, 0);
+        view->SendMessage(WM_COMMAND, ID_FILE_PRINT_PREVIEW, 0);
         CVxPreviewWnd* preview = vx::preview::ActivePreview(frame);
         ASSERT_NE(preview, nullptr);
-        CControlBar* bar = frame->GetControlBar(VX_ID_PREVIEW_BAR);
+        CControlBar* bar = frame->GetControlBar(AFX_IDW_PREVIEW_BAR);
         ASSERT_NE(bar, nullptr);
         FreedWatch watch(dynamic_cast<void*>(bar));
         if (closeFrame) {
@@ -351,7 +351,7 @@ TEST_F(FramedView, ThePreviewBarIsFreedHoweverThePreviewEnds)
             frame = nullptr;
         } else {
             vx::preview::OnEndPrintPreview(view, preview);
-            EXPECT_EQ(frame->GetControlBar(VX_ID_PREVIEW_BAR), nullptr);
+            EXPECT_EQ(frame->GetControlBar(AFX_IDW_PREVIEW_BAR), nullptr);
         }
         EXPECT_TRUE(watch.Freed());
     }
@@ -374,7 +374,7 @@ TEST_F(FramedView, StampSheetPreviewShowsPrinterDotsOneToOne)
         sheet.m_mediaKind = c.mediaKind;
         sheet.m_options = c.options;
         vx::PreviewZoom() = 1500;
-        view->SendMessage(WM_COMMAND, VX_ID_FILE_PRINT_PREVIEW, 0);
+        view->SendMessage(WM_COMMAND, ID_FILE_PRINT_PREVIEW, 0);
         EXPECT_EQ(vx::PreviewZoom(), c.zoom) << c.what;
         CVxPreviewWnd* preview = vx::preview::ActivePreview(frame);
         ASSERT_NE(preview, nullptr) << c.what;
@@ -426,11 +426,11 @@ TEST_F(FramedView, ClosingTellsTheDatabaseGridTheRestoredRecord)
     for (const auto& c : cases) {
         holder.notices.clear();
         merge->SetDBDoc(c.database);
-        view->SendMessage(WM_COMMAND, VX_ID_FILE_PRINT_PREVIEW, 0);
+        view->SendMessage(WM_COMMAND, ID_FILE_PRINT_PREVIEW, 0);
         ASSERT_NE(vx::preview::ActivePreview(frame), nullptr) << c.what;
         frame->SendMessage(WM_COMMAND, VX_ID_PREVIEW_FIRST, 0);
         EXPECT_EQ(shown->record, 0) << c.what;
-        frame->SendMessage(WM_COMMAND, VX_ID_PREVIEW_CLOSE, 0);
+        frame->SendMessage(WM_COMMAND, AFX_ID_PREVIEW_CLOSE, 0);
         // Back on the record of before the preview, which the grid is told of once it stands there.
         EXPECT_EQ(merge->GetCurrentRecord(), 2) << c.what;
         EXPECT_EQ(shown->record, 2) << c.what;
@@ -464,7 +464,7 @@ TEST_F(FramedView, BackgroundButtonOffersTheSheetsThemes)
         }
         return choice;
     });
-    view->SendMessage(WM_COMMAND, VX_ID_FILE_PRINT_PREVIEW, 0);
+    view->SendMessage(WM_COMMAND, ID_FILE_PRINT_PREVIEW, 0);
     ASSERT_NE(vx::preview::ActivePreview(frame), nullptr);
     ASSERT_NE(BarItem(VX_ID_PREVIEW_BACKGROUND), nullptr);
 
@@ -516,7 +516,7 @@ TEST_F(FramedView, LayoutStyleButtonAppliesTheChosenStyle)
         undo.AddToCurrentStep(&doc, &doc.GetActivePage()->m_sheet, VX_UNDO_PAPER);
         const int steps = undo.CountUndoable();
         ASSERT_GT(steps, 0) << c.what;
-        view->SendMessage(WM_COMMAND, VX_ID_FILE_PRINT_PREVIEW, 0);
+        view->SendMessage(WM_COMMAND, ID_FILE_PRINT_PREVIEW, 0);
         ASSERT_NE(vx::preview::ActivePreview(frame), nullptr) << c.what;
         frame->SendMessage(WM_COMMAND, VX_ID_PREVIEW_LAYOUT_STYLE, 0);
         EXPECT_EQ(asked, &doc) << c.what;
@@ -550,7 +550,7 @@ TEST_F(FramedView, RegisterBoxShowsAndSetsTheAfterPrintFlag)
 {
     ProfileScope profile;
     vx::CurrentProfile().WriteProfileInt(u"Settings", u"RegStacker", 2);
-    view->SendMessage(WM_COMMAND, VX_ID_FILE_PRINT_PREVIEW, 0);
+    view->SendMessage(WM_COMMAND, ID_FILE_PRINT_PREVIEW, 0);
     ASSERT_NE(vx::preview::ActivePreview(frame), nullptr);
     auto* check = vx::DynamicDowncast<CButton>(BarItem(VX_ID_PREVIEW_REGISTER));
     ASSERT_NE(check, nullptr);
@@ -564,7 +564,7 @@ TEST_F(FramedView, RegisterBoxShowsAndSetsTheAfterPrintFlag)
     EXPECT_EQ(vx::CurrentProfile().GetProfileIntW(u"Settings", u"RegStacker", 0), 2);
     // Set elsewhere: the box follows with the next scroll sizes (a zoom change).
     vx::CurrentProfile().WriteProfileInt(u"Settings", u"RegStacker", 1);
-    frame->SendMessage(WM_COMMAND, VX_ID_PREVIEW_ZOOM_IN, 0);
+    frame->SendMessage(WM_COMMAND, AFX_ID_PREVIEW_ZOOMIN, 0);
     EXPECT_EQ(check->GetCheck(), BST_CHECKED);
     vx::CurrentProfile().WriteProfileInt(u"Settings", u"RegStacker", 0);
 }

@@ -49,9 +49,9 @@ std::string Utf8(const CString& s);
 class NumberedObj : public CVxObj {
 public:
     NumberedObj() : CVxObj(RECT{10, 10, 200, 100}) {}
-    INT_PTR QueryState(int code, LPARAM a = 0, void* o = nullptr) override
+    INT_PTR QueryState(VxQuery code, LPARAM a = 0, void* o = nullptr) override
     {
-        return code == 12 ? 1 : CVxObj::QueryState(code, a, o);
+        return code == VxQuery::HasNumbering ? 1 : CVxObj::QueryState(code, a, o);
     }
     void IncrementNumbering(int step) override { value += step; }
     int value = 0;

@@ -45,9 +45,9 @@ namespace {
 class LinkObj : public CVxObj {
 public:
     LinkObj(const RECT& r, bool canLink) : CVxObj(r), m_canLink(canLink) {}
-    INT_PTR QueryState(int code, LPARAM arg = 0, void* out = nullptr) override
+    INT_PTR QueryState(VxQuery code, LPARAM arg = 0, void* out = nullptr) override
     {
-        if (code == 38)
+        if (code == VxQuery::CanBeLinkParent)
             return m_canLink ? 1 : 0;
         return CVxObj::QueryState(code, arg, out);
     }

@@ -510,7 +510,7 @@ TEST_F(RestCommands, ChangeImageThroughTheGalleryReplacesTheObject)
     Command(6011);
     ASSERT_EQ(Order().size(), 1u);
     CVxObj* old = Order().front();
-    ASSERT_EQ(old->QueryState(31), 1025);
+    ASSERT_EQ(old->QueryState(VxQuery::ChangeImage), 1025);
     SelectOnly({old});
     const int steps = Steps();
     EXPECT_TRUE(Update(VX_ID_CHANGE_IMAGE).enabled);

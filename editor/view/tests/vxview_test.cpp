@@ -454,7 +454,10 @@ TEST_F(LabelView, TheZoomComesFromTheProfile)
 class TextLike : public CVxObj {
 public:
     using CVxObj::CVxObj;
-    INT_PTR QueryState(int code, LPARAM arg, void* out) override { return code == 4 ? 1 : CVxObj::QueryState(code, arg, out); }
+    INT_PTR QueryState(VxQuery code, LPARAM arg, void* out) override
+    {
+        return code == VxQuery::TextEditable ? 1 : CVxObj::QueryState(code, arg, out);
+    }
 };
 
 class EnableRecorder : public CCmdUI {

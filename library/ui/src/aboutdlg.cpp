@@ -24,7 +24,6 @@ constexpr int kLink = 2007;
 constexpr int kLinkPicture = 2008;
 constexpr UINT kHandCursor = 170;
 constexpr UINT kIdsLinkTarget = 3527;
-constexpr UINT kIdsIdle = 57345;
 
 COLORREF g_linkColor = RGB(0, 0, 255);
 
@@ -158,7 +157,7 @@ LRESULT CAboutDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
             SetStatusText(vx::LoadStringOrEmpty(kIdsLinkTarget));
             return TRUE;
         }
-        SetStatusText(vx::LoadStringOrEmpty(kIdsIdle));
+        SetStatusText(vx::LoadStringOrEmpty(AFX_IDS_IDLEMESSAGE));
         break;
     }
     case WM_LBUTTONDOWN: {

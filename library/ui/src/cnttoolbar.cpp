@@ -194,8 +194,8 @@ void CCntToolBar::RebuildButtons()
     }
     AddButton(2, ID_VX_EDIT, 10002);
     if (library)
-        AddButton(3, ID_VX_FILE_PRINT, 10003);
-    AddButton(5, ID_VX_FIND, 10005);
+        AddButton(3, ID_FILE_PRINT, 10003);
+    AddButton(5, ID_EDIT_FIND, 10005);
     AddButton(7, ID_VX_VIEW_STYLE_MENU, 10007);
     m_entries.back().style |= TBBS_DROPDOWN | kBtnsWholeDropDown;
     ApplyEntries();

@@ -2,6 +2,7 @@
 #pragma once
 #include "vx/base/cstring.h"
 #include "vx/base/types.h"
+#include "vx/ui/cmdids.h"
 
 namespace vx::archive {
 
@@ -46,7 +47,6 @@ constexpr UINT kCmdCtxDeletePrinterFiles = 32835;
 constexpr UINT kCmdCtxPrinterSettings = 10120;
 constexpr UINT kCmdSortByFolder = 20006;
 constexpr UINT kCmdSortFirst = 20001;
-constexpr UINT kCmdPaste = 57637;
 
 // Image indexes of the tree's strip.
 enum TreeImage {

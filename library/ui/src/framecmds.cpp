@@ -448,7 +448,7 @@ void CMainFrame::OnUpdatePaste(CCmdUI* pCmdUI)
         return;
     }
     CFolderView* tree = GetFolderPane();
-    if (!tree || !tree->OnCmdMsg(ID_VX_PASTE, CN_UPDATE_COMMAND_UI, pCmdUI, nullptr))
+    if (!tree || !tree->OnCmdMsg(ID_EDIT_PASTE, CN_UPDATE_COMMAND_UI, pCmdUI, nullptr))
         pCmdUI->Enable(FALSE);
 }
 
@@ -456,11 +456,11 @@ void CMainFrame::OnPaste()
 {
     CShelverView* list = GetListPane();
     if (list && list->IsEditingLabel()) {
-        list->OnCmdMsg(ID_VX_PASTE, CN_COMMAND, nullptr, nullptr);
+        list->OnCmdMsg(ID_EDIT_PASTE, CN_COMMAND, nullptr, nullptr);
         return;
     }
     if (CFolderView* tree = GetFolderPane())
-        tree->OnCmdMsg(ID_VX_PASTE, CN_COMMAND, nullptr, nullptr);
+        tree->OnCmdMsg(ID_EDIT_PASTE, CN_COMMAND, nullptr, nullptr);
 }
 
 void CMainFrame::OnUpdateUndo(CCmdUI* pCmdUI)

@@ -39,8 +39,6 @@ constexpr UINT kIdsLibraryRoot = 3060;
 constexpr UINT kIdsLibraryName = 10405;
 constexpr UINT kIdsTransferName = 10406;
 constexpr UINT kIdsProductKey = 10410;
-constexpr UINT kIdFileNew = 57600;
-constexpr UINT kIdAppAbout = 57664;
 constexpr int kPollIntervalMs = 2000;
 
 // What the document asks of the application, answered by the running application object.
@@ -67,7 +65,7 @@ CString LoadProgramString(UINT id)
     switch (id) {
     case VX_IDS_REGISTRY_KEY:
         return CString(u"Quillon Industries, Ltd.");
-    case VX_IDS_DEFAULT_TITLE:
+    case AFX_IDS_APP_TITLE:
         return CString(u"Vellix Library");
     default:
         return CString();
@@ -84,13 +82,13 @@ struct CShelverApp::PrinterPoll {
 };
 
 BEGIN_MESSAGE_MAP(CShelverApp, CWinApp)
-    ON_COMMAND(kIdFileNew, OnFileNew)
-    ON_COMMAND(kIdAppAbout, OnAppAbout)
+    ON_COMMAND(ID_FILE_NEW, OnFileNew)
+    ON_COMMAND(ID_APP_ABOUT, OnAppAbout)
 END_MESSAGE_MAP()
 
-CShelverApp::CShelverApp() : CWinApp(LoadProgramString(VX_IDS_DEFAULT_TITLE)), m_poll(std::make_unique<PrinterPoll>())
+CShelverApp::CShelverApp() : CWinApp(LoadProgramString(AFX_IDS_APP_TITLE)), m_poll(std::make_unique<PrinterPoll>())
 {
-    m_strTitleName = LoadProgramString(VX_IDS_DEFAULT_TITLE);
+    m_strTitleName = LoadProgramString(AFX_IDS_APP_TITLE);
     m_pszAppName = m_strTitleName.GetString();
 }
 

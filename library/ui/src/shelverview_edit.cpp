@@ -59,10 +59,10 @@ BEGIN_MESSAGE_MAP(CShelverView, CListView)
     ON_WM_CREATE()
     ON_WM_DESTROY()
     ON_WM_CONTEXTMENU()
-    ON_COMMAND(57635, OnCut)
-    ON_UPDATE_COMMAND_UI(57635, OnUpdateEditCopyCut)
-    ON_COMMAND(57634, OnCopy)
-    ON_UPDATE_COMMAND_UI(57634, OnUpdateEditCopyCut)
+    ON_COMMAND(ID_EDIT_CUT, OnCut)
+    ON_UPDATE_COMMAND_UI(ID_EDIT_CUT, OnUpdateEditCopyCut)
+    ON_COMMAND(ID_EDIT_COPY, OnCopy)
+    ON_UPDATE_COMMAND_UI(ID_EDIT_COPY, OnUpdateEditCopyCut)
     ON_COMMAND(10107, OnSelectAll)
     ON_UPDATE_COMMAND_UI(10107, OnUpdateSelectAll)
     ON_COMMAND_RANGE(40000, 40099, OnAssignKey)
@@ -81,9 +81,9 @@ BEGIN_MESSAGE_MAP(CShelverView, CListView)
     ON_UPDATE_COMMAND_UI(20031, OnUpdateRename)
     ON_COMMAND(20032, OnProperties)
     ON_UPDATE_COMMAND_UI(20032, OnUpdateProperties)
-    ON_UPDATE_COMMAND_UI(57601, OnUpdateOpen)
+    ON_UPDATE_COMMAND_UI(ID_FILE_OPEN, OnUpdateOpen)
     ON_UPDATE_COMMAND_UI(10102, OnUpdateOpen)
-    ON_UPDATE_COMMAND_UI(57607, OnUpdatePrint)
+    ON_UPDATE_COMMAND_UI(ID_FILE_PRINT, OnUpdatePrint)
     ON_MESSAGE(CShelverView::kMsgApplyEditLimit, OnApplyEditLimit)
 END_MESSAGE_MAP()
 
@@ -571,7 +571,7 @@ void CShelverView::OnDblClk(NMHDR*, LRESULT* pResult)
 {
     *pResult = 0;
     if (CWnd* main = AfxGetMainWnd())
-        main->SendMessage(WM_COMMAND, 57601);
+        main->SendMessage(WM_COMMAND, ID_FILE_OPEN);
 }
 
 void CShelverView::OnRClick(NMHDR*, LRESULT* pResult)

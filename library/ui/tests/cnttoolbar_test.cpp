@@ -30,11 +30,11 @@ TEST_F(CntToolBar, ButtonsFollowTheViewMode)
         std::vector<UINT> buttons;
     };
     const Case cases[] = {
-        {VX_VIEW_LIBRARY, {ID_VX_EDIT, ID_VX_FILE_PRINT, ID_VX_FIND, ID_VX_VIEW_STYLE_MENU}},
+        {VX_VIEW_LIBRARY, {ID_VX_EDIT, ID_FILE_PRINT, ID_EDIT_FIND, ID_VX_VIEW_STYLE_MENU}},
         {VX_VIEW_TRANSFER,
-         {ID_VX_TRANSFER, ID_VX_BACKUP_FROM_PRINTER, ID_VX_EDIT, ID_VX_FIND, ID_VX_VIEW_STYLE_MENU}},
+         {ID_VX_TRANSFER, ID_VX_BACKUP_FROM_PRINTER, ID_VX_EDIT, ID_EDIT_FIND, ID_VX_VIEW_STYLE_MENU}},
         {VX_VIEW_BOTH,
-         {ID_VX_TRANSFER, ID_VX_BACKUP_FROM_PRINTER, ID_VX_EDIT, ID_VX_FILE_PRINT, ID_VX_FIND, ID_VX_VIEW_STYLE_MENU}},
+         {ID_VX_TRANSFER, ID_VX_BACKUP_FROM_PRINTER, ID_VX_EDIT, ID_FILE_PRINT, ID_EDIT_FIND, ID_VX_VIEW_STYLE_MENU}},
     };
     CMainFrame* f = OpenFrame();
     ASSERT_NE(f, nullptr);
@@ -49,7 +49,7 @@ TEST_F(CntToolBar, ButtonsFollowTheViewMode)
     }
     // The list-style button opens its menu from the whole button.
     EXPECT_TRUE(bar.GetButtonStyle(bar.CommandToIndex(ID_VX_VIEW_STYLE_MENU)) & TBBS_DROPDOWN);
-    EXPECT_EQ(bar.GetButtonText(bar.CommandToIndex(ID_VX_FIND)), vx::LoadStringOrEmpty(10005));
+    EXPECT_EQ(bar.GetButtonText(bar.CommandToIndex(ID_EDIT_FIND)), vx::LoadStringOrEmpty(10005));
     // The tool bar window carries the program's property too.
     EXPECT_NE(bar.GetProp(u"LabelManagerWindow"), nullptr);
 }
@@ -106,6 +106,6 @@ TEST_F(CntToolBar, ButtonsAreSizedFromTheStripAndEqual)
         return r.Width();
     };
     EXPECT_EQ(width(ID_VX_EDIT), 90);
-    EXPECT_EQ(width(ID_VX_FIND), 90);
+    EXPECT_EQ(width(ID_EDIT_FIND), 90);
     ASSERT_NE(qbar, nullptr);
 }

@@ -181,7 +181,7 @@ TEST_F(FrameCommands, HelpOpensTheSidesTopicAndSaysSoWhenItIsMissing)
     EXPECT_EQ(opened[1], Wide(programs + "/help/midashi20.htm"));
     EXPECT_TRUE(vx::MessageBoxRecord().empty());
     // No opening page: the framework's message, nothing opened.
-    f->SendMessage(WM_COMMAND, ID_VX_HELP_FINDER);
+    f->SendMessage(WM_COMMAND, ID_HELP_FINDER);
     EXPECT_EQ(opened.size(), 2u);
     ASSERT_EQ(vx::MessageBoxRecord().size(), 1u);
     EXPECT_EQ(vx::MessageBoxRecord()[0].text, vx::LoadStringOrEmpty(61703));
@@ -290,7 +290,7 @@ TEST_F(FrameCommands, ShiftF1ThenAClickOnTheComboShowsItsPopUpAndEndsHelpMode)
     app->ViewMode = VX_VIEW_TRANSFER;
     CMainFrame* f = OpenFrame();
     ASSERT_NE(f, nullptr);
-    f->SendMessage(WM_COMMAND, ID_VX_CONTEXT_HELP);
+    f->SendMessage(WM_COMMAND, ID_CONTEXT_HELP);
     ASSERT_TRUE(f->IsInHelpMode());
     QWidget* combo = f->GetToolBarCtl().GetPrinterCombo().GetWidget();
     const QPoint local(combo->width() / 2, combo->height() / 2);
@@ -301,7 +301,7 @@ TEST_F(FrameCommands, ShiftF1ThenAClickOnTheComboShowsItsPopUpAndEndsHelpMode)
     EXPECT_EQ(QToolTip::text(), QStringLiteral("Pick a printer."));
     QToolTip::hideText();
     // Escape leaves help mode without help.
-    f->SendMessage(WM_COMMAND, ID_VX_CONTEXT_HELP);
+    f->SendMessage(WM_COMMAND, ID_CONTEXT_HELP);
     ASSERT_TRUE(f->IsInHelpMode());
     QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
     QApplication::sendEvent(f->GetWidget(), &escape);

@@ -210,7 +210,7 @@ TEST_F(MainFrame, MenusFollowTheModeAndNeverDuplicateItems)
             v.insert(v.end(), transferGroup.begin(), transferGroup.end());
             v.insert(v.end(), packageGroup.begin(), packageGroup.end());
         }
-        v.insert(v.end(), {sep, ID_VX_FILE_OPEN, ID_VX_EDIT});
+        v.insert(v.end(), {sep, ID_FILE_OPEN, ID_VX_EDIT});
         if (mode & VX_VIEW_LIBRARY)
             v.insert(v.end(), {sep, ID_VX_PRINT_ITEM});
         v.insert(v.end(), {sep, 57665});
@@ -309,7 +309,7 @@ TEST_F(MainFrame, TheEntriesAfterTheSearchItemGoOnceWhenTheMenuFirstShows)
     for (int i = 0; i < 3; ++i)
         f->UpdateMenuCmdUI();
     std::vector<UINT> expected = before;
-    const auto find = std::find(expected.begin(), expected.end(), ID_VX_FIND);
+    const auto find = std::find(expected.begin(), expected.end(), ID_EDIT_FIND);
     ASSERT_NE(find, expected.end());
     expected.erase(find + 3, find + 5);
     EXPECT_EQ(Items(edit), expected);

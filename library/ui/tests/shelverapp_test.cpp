@@ -239,7 +239,7 @@ TEST(ShelverAppResources, TheParsedFormsAndTheVersionBlock)
         EXPECT_TRUE((*notice)[i] >= u'0' && (*notice)[i] <= u'9') << Utf8(*notice);
     // The program's own table, not the library's, names the settings key and the default title.
     EXPECT_EQ(Utf8(LoadProgramString(VX_IDS_REGISTRY_KEY)), "Quillon Industries, Ltd.");
-    EXPECT_EQ(Utf8(LoadProgramString(VX_IDS_DEFAULT_TITLE)), "Vellix Library");
+    EXPECT_EQ(Utf8(LoadProgramString(AFX_IDS_APP_TITLE)), "Vellix Library");
 }
 
 // ---- starts of the program

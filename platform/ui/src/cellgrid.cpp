@@ -4,6 +4,7 @@
 #include "vx/gdi/dc.h"
 #include "vx/gdi/gdiobj.h"
 #include "vx/ui/capture.h"
+#include "vx/ui/cmdids.h"
 #include "vx/ui/clipboard.h"
 #include "vx/ui/dragimage.h"
 #include "vx/ui/menu.h"
@@ -23,7 +24,6 @@
 
 namespace {
 
-constexpr UINT kIdCopy = 57634;
 constexpr UINT_PTR kHoverTimer = 0x4DF;
 // Moves within this many pixels of where the pointer came to rest still count as resting.
 constexpr int kHoverSlack = 2;
@@ -602,7 +602,7 @@ LRESULT CMultiCell::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         return r;
     }
     case WM_COMMAND:
-        if (LOWORD(DWORD(wParam)) == kIdCopy && lParam == 0) {
+        if (LOWORD(DWORD(wParam)) == ID_EDIT_COPY && lParam == 0) {
             if (m_cellCount > 0)
                 CopyAsImage();
             return 0;
@@ -960,8 +960,8 @@ void CMultiCell::OnContextMenu(CWnd*, CPoint point)
     CMenu menu;
     if (!menu.CreatePopupMenu())
         return;
-    menu.AppendMenu(MF_STRING | (m_cellCount > 0 ? 0 : MF_GRAYED), kIdCopy, text);
+    menu.AppendMenu(MF_STRING | (m_cellCount > 0 ? 0 : MF_GRAYED), ID_EDIT_COPY, text);
     const UINT chosen = UINT(menu.TrackPopupMenu(TPM_RIGHTBUTTON | TPM_RETURNCMD, point.x, point.y, this));
-    if (chosen == kIdCopy)
-        SendMessage(WM_COMMAND, kIdCopy, 0);
+    if (chosen == ID_EDIT_COPY)
+        SendMessage(WM_COMMAND, ID_EDIT_COPY, 0);
 }

@@ -22,7 +22,7 @@
 
 namespace {
 
-constexpr UINT ID_NEW = 57600, ID_BOLD = 43001, ID_OPEN = 57601, ID_PICKED = 43002;
+constexpr UINT ID_BOLD = 43001, ID_PICKED = 43002;
 constexpr UINT IDC_RUN = 601, IDC_ORPHAN = 602, IDC_FLAG = 603, IDC_OWN = 604;
 constexpr UINT ID_BAR = 59504;
 
@@ -120,7 +120,7 @@ TEST_F(UiBars, LoadToolBarTakesButtonsStylesAndImages)
     ASSERT_TRUE(bar.Create(frame));
     ASSERT_TRUE(bar.LoadToolBar(90));
     ASSERT_EQ(bar.GetCount(), 3);
-    EXPECT_EQ(bar.GetItemID(0), ID_NEW);
+    EXPECT_EQ(bar.GetItemID(0), ID_FILE_NEW);
     EXPECT_EQ(bar.GetItemID(1), ID_SEPARATOR);
     EXPECT_EQ(bar.GetItemID(2), ID_BOLD);
     EXPECT_TRUE(bar.GetButtonStyle(0) & TBBS_DROPDOWN);
@@ -156,7 +156,7 @@ TEST_F(UiBars, DropDownArrowNotifiesTheOwnerThatShowsItsMenu)
         return ID_PICKED;
     });
     EXPECT_TRUE(bar.DropDown(0));
-    EXPECT_EQ(frame->dropped, std::vector<UINT>{ID_NEW});
+    EXPECT_EQ(frame->dropped, std::vector<UINT>{ID_FILE_NEW});
     vx::PumpMessages();
     EXPECT_EQ(frame->ran, std::vector<UINT>{ID_PICKED});
     // Buttons without an arrow and separators say nothing.

@@ -342,7 +342,7 @@ BOOL CDBMerge::BindObjectToField(CVxObj* obj, CDBMergeField* field)
 {
     if (!obj)
         return FALSE;
-    const DWORD mask = DWORD(obj->QueryState(14));
+    const DWORD mask = DWORD(obj->QueryState(VxQuery::FieldTypes));
     CDBMergeField* previous = obj->m_mergeField;
     if (field) {
         if (!IsFieldTypeAllowed(mask, GetMergeFieldType(field)))
@@ -758,7 +758,7 @@ BOOL CDBMerge::BindObject(CVxObj* obj, CDBMergeField* field)
     if (!obj)
         return FALSE;
     if (field)
-        obj->SetMergeField(field, DWORD(obj->QueryState(14)));
+        obj->SetMergeField(field, DWORD(obj->QueryState(VxQuery::FieldTypes)));
     else
         obj->SetMergeField(nullptr, 0x402FF);
     return TRUE;

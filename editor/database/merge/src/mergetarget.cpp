@@ -100,7 +100,7 @@ void CMergeTarget::FillTargetCombo(CComboBox* combo, int source) const
 {
     if (!combo || source < 0 || source > 3)
         return;
-    const DWORD mask = m_pObject ? DWORD(m_pObject->QueryState(14)) : 0;
+    const DWORD mask = m_pObject ? DWORD(m_pObject->QueryState(VxQuery::FieldTypes)) : 0;
     const bool text = (mask & kTextMask) != 0;
     CVxDoc* doc = m_pObject ? m_pObject->m_document : nullptr;
     Add(combo, vx::LoadStringOrEmpty(309), 0);

@@ -12,7 +12,6 @@
 namespace {
 // Fields an object takes when it names no mask of its own: text of every kind.
 constexpr DWORD kAnyTextMask = 0x40eff;
-constexpr int kStateAcceptedTypes = 14;
 
 bool IsTextPrototype(CVxObj* obj)
 {
@@ -70,7 +69,7 @@ void CSelectFieldDlg::OnObjectChanged()
     m_chosen = sel >= 0 ? reinterpret_cast<CVxObj*>(combo->GetItemData(sel)) : nullptr;
     DWORD mask = kAnyTextMask;
     if (m_chosen)
-        if (const DWORD own = DWORD(m_chosen->QueryState(kStateAcceptedTypes)))
+        if (const DWORD own = DWORD(m_chosen->QueryState(VxQuery::FieldTypes)))
             mask = own;
     FillFieldList(mask);
 }

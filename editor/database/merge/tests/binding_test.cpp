@@ -55,9 +55,9 @@ protected:
 class TextTaker : public CVxObj {
 public:
     TextTaker() : CVxObj(RECT{0, 0, 10, 10}) {}
-    INT_PTR QueryState(int code, LPARAM arg = 0, void* out = nullptr) override
+    INT_PTR QueryState(VxQuery code, LPARAM arg = 0, void* out = nullptr) override
     {
-        return code == 14 ? 0x402FF : CVxObj::QueryState(code, arg, out);
+        return code == VxQuery::FieldTypes ? 0x402FF : CVxObj::QueryState(code, arg, out);
     }
 };
 

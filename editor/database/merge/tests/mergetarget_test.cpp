@@ -48,9 +48,9 @@ std::shared_ptr<vx::ResourceLibrary> TargetStrings()
 class MaskObj : public CVxObj {
 public:
     explicit MaskObj(DWORD m) : CVxObj(RECT{0, 0, 10, 10}), mask(m) {}
-    INT_PTR QueryState(int code, LPARAM arg = 0, void* out = nullptr) override
+    INT_PTR QueryState(VxQuery code, LPARAM arg = 0, void* out = nullptr) override
     {
-        return code == 14 ? INT_PTR(mask) : CVxObj::QueryState(code, arg, out);
+        return code == VxQuery::FieldTypes ? INT_PTR(mask) : CVxObj::QueryState(code, arg, out);
     }
     DWORD mask;
 };

@@ -503,7 +503,9 @@ void CDBDocEx::UpdateViews()
 
 BOOL CDBDocEx::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo)
 {
-    static const UINT kAppFirst[] = {57634, 57635, 57637, 57642, 57643, 57680, 57681, 2355, 11960, 11962, 11968};
+    static const UINT kAppFirst[] = {ID_EDIT_COPY, ID_EDIT_CUT,  ID_EDIT_PASTE, ID_EDIT_SELECT_ALL,
+                                     ID_EDIT_UNDO, ID_NEXT_PANE, ID_PREV_PANE,  2355,
+                                     11960,        11962,        11968};
     if (nCode == 0 || nCode == -1) {
         for (UINT id : kAppFirst)
             if (id == nID) {

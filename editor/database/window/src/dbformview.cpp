@@ -743,8 +743,8 @@ void CDBFormView::ShowContextMenu(POINT screen)
     if (!menu.LoadMenu(IDR_DB_CONTEXT_MENU))
         return;
     if (CMenu* popup = menu.GetSubMenu(0)) {
-        popup->RemoveMenu(ID_DB_CUT, MF_BYCOMMAND);
-        popup->RemoveMenu(ID_DB_PASTE, MF_BYCOMMAND);
+        popup->RemoveMenu(ID_EDIT_CUT, MF_BYCOMMAND);
+        popup->RemoveMenu(ID_EDIT_PASTE, MF_BYCOMMAND);
         popup->CheckMenuRadioItem(ID_DB_SHOW_GRID, ID_DB_SHOW_FORM, ID_DB_SHOW_FORM, MF_BYCOMMAND);
         CFrameWnd* main = MainFrame();
         popup->TrackPopupMenu(TPM_LEFTALIGN | TPM_RIGHTBUTTON, screen.x, screen.y, main ? static_cast<CWnd*>(main) : this);
@@ -870,7 +870,7 @@ void CDBFormView::OnEditCopy()
 
 BOOL CDBFormView::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo)
 {
-    if (nID == ID_DB_COPY) {
+    if (nID == ID_EDIT_COPY) {
         if (nCode == CN_UPDATE_COMMAND_UI && pExtra) {
             CString text;
             static_cast<CCmdUI*>(pExtra)->Enable(FocusedEdit(&text) && !text.IsEmpty());
@@ -881,7 +881,7 @@ BOOL CDBFormView::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO
             return TRUE;
         }
     }
-    if (nID == ID_DB_NEXT_PANE || nID == ID_DB_PREV_PANE) {
+    if (nID == ID_NEXT_PANE || nID == ID_PREV_PANE) {
         if (nCode == CN_UPDATE_COMMAND_UI && pExtra) {
             static_cast<CCmdUI*>(pExtra)->Enable(TRUE);
             return TRUE;
@@ -890,7 +890,7 @@ BOOL CDBFormView::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO
             // The label window's main splitter holds the pane in its lower row.
             for (CWnd* w = GetParent(); w; w = w->GetParent())
                 if (auto* splitter = dynamic_cast<CSplitterWnd*>(w)) {
-                    splitter->ActivateNext(nID == ID_DB_PREV_PANE);
+                    splitter->ActivateNext(nID == ID_PREV_PANE);
                     break;
                 }
             return TRUE;

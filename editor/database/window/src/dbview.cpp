@@ -394,37 +394,37 @@ BOOL CDBView::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pH
     if (nCode == CN_UPDATE_COMMAND_UI && pExtra) {
         auto* ui = static_cast<CCmdUI*>(pExtra);
         switch (nID) {
-        case ID_DB_EDIT_COPY: ui->Enable(!m_bEditing && rows > 1); return TRUE;
+        case ID_EDIT_COPY: ui->Enable(!m_bEditing && rows > 1); return TRUE;
         case ID_DB_CHECK_ON: case ID_DB_CHECK_OFF: case ID_DB_CHECK_INVERT: case ID_DB_CHECK_ALL: case ID_DB_UNCHECK_ALL:
             ui->Enable(rows > 1);
             return TRUE;
-        case ID_DB_EDIT_SELECT_ALL: ui->Enable(rows > 1); return TRUE;
-        case ID_DB_EDIT_CUT: ui->Enable(CanCut()); return TRUE;
-        case ID_DB_EDIT_PASTE: ui->Enable(CanPaste()); return TRUE;
-        case ID_DB_EDIT_UNDO: ui->Enable(CanUndo()); return TRUE;
+        case ID_EDIT_SELECT_ALL: ui->Enable(rows > 1); return TRUE;
+        case ID_EDIT_CUT: ui->Enable(CanCut()); return TRUE;
+        case ID_EDIT_PASTE: ui->Enable(CanPaste()); return TRUE;
+        case ID_EDIT_UNDO: ui->Enable(CanUndo()); return TRUE;
         case ID_DB_NEW_RECORD: ui->Enable(CanNewRecord()); return TRUE;
         case ID_DB_DELETE_RECORD: ui->Enable(CanDeleteRecord()); return TRUE;
         case ID_DB_INSERT_INTO_LAYOUT: ui->Enable(GetDBDoc() && GetDBDoc()->IsTableOpen()); return TRUE;
-        case ID_DB_FILE_PRINT: case ID_DB_FILE_PRINT_DIRECT: ui->Enable(CanPrint()); return TRUE;
-        case ID_DB_FILE_PRINT_PREVIEW: ui->Enable(FALSE); return TRUE;
+        case ID_FILE_PRINT: case ID_FILE_PRINT_DIRECT: ui->Enable(CanPrint()); return TRUE;
+        case ID_FILE_PRINT_PREVIEW: ui->Enable(FALSE); return TRUE;
         default: break;
         }
     } else if (nCode == CN_COMMAND && !pHandlerInfo) {
         // (With pHandlerInfo a menu only asks whether a handler exists: nothing runs.)
         switch (nID) {
-        case ID_DB_EDIT_COPY: OnEditCopy(); return TRUE;
-        case ID_DB_EDIT_PASTE: Paste(); return TRUE;
-        case ID_DB_EDIT_CUT: OnEditCut(); return TRUE;
-        case ID_DB_EDIT_SELECT_ALL: OnEditSelectAll(); return TRUE;
-        case ID_DB_EDIT_UNDO: OnEditUndo(); return TRUE;
+        case ID_EDIT_COPY: OnEditCopy(); return TRUE;
+        case ID_EDIT_PASTE: Paste(); return TRUE;
+        case ID_EDIT_CUT: OnEditCut(); return TRUE;
+        case ID_EDIT_SELECT_ALL: OnEditSelectAll(); return TRUE;
+        case ID_EDIT_UNDO: OnEditUndo(); return TRUE;
         case ID_DB_NEW_RECORD: NewRecord(); return TRUE;
         case ID_DB_DELETE_RECORD: DeleteRecord(); return TRUE;
         case ID_DB_EXPORT: OnExport(); return TRUE;
         case ID_DB_INSERT_INTO_LAYOUT: OnInsertIntoLayout(); return TRUE;
-        case ID_DB_FILE_PRINT: OnFilePrint(TRUE); return TRUE;
-        case ID_DB_FILE_PRINT_DIRECT: OnFilePrint(FALSE); return TRUE;
+        case ID_FILE_PRINT: OnFilePrint(TRUE); return TRUE;
+        case ID_FILE_PRINT_DIRECT: OnFilePrint(FALSE); return TRUE;
         // The grid has no page view to preview in; the label's preview is not the grid's.
-        case ID_DB_FILE_PRINT_PREVIEW: return TRUE;
+        case ID_FILE_PRINT_PREVIEW: return TRUE;
         case ID_DB_CHECK_ON: OnCheckOn(); return TRUE;
         case ID_DB_CHECK_OFF: OnCheckOff(); return TRUE;
         case ID_DB_CHECK_INVERT: OnCheckInvert(); return TRUE;

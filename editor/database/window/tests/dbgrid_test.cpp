@@ -1001,7 +1001,7 @@ TEST_F(GridTest, UndoPutsBackTheLastEditAndSelectsItsColumn)
     G().SetRow(3);
     G().SetCol(2);
     ASSERT_TRUE(view->CanUndo());
-    view->OnCmdMsg(ID_DB_EDIT_UNDO, CN_COMMAND, nullptr, nullptr);
+    view->OnCmdMsg(ID_EDIT_UNDO, CN_COMMAND, nullptr, nullptr);
     EXPECT_EQ(SqlText(db, "SELECT City FROM People WHERE id = 2"), "Győr");
     EXPECT_EQ(Cell(2, 4), "Győr");
     EXPECT_EQ(G().GetCol(), 4);

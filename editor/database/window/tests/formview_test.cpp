@@ -299,10 +299,10 @@ TEST_F(FormTest, CopyTakesTheFocusedEditsSelection)
         }
         edit->SetSel(c.start, c.end);
         Ui ui;
-        ui.m_nID = ID_DB_COPY;
-        EXPECT_TRUE(form->OnCmdMsg(ID_DB_COPY, CN_UPDATE_COMMAND_UI, &ui, nullptr));
+        ui.m_nID = ID_EDIT_COPY;
+        EXPECT_TRUE(form->OnCmdMsg(ID_EDIT_COPY, CN_UPDATE_COMMAND_UI, &ui, nullptr));
         EXPECT_EQ(ui.enabled, c.enabled);
-        EXPECT_TRUE(form->OnCmdMsg(ID_DB_COPY, CN_COMMAND, nullptr, nullptr));
+        EXPECT_TRUE(form->OnCmdMsg(ID_EDIT_COPY, CN_COMMAND, nullptr, nullptr));
         // Nothing selected copies nothing.
         EXPECT_EQ(clipboard(), c.copied);
     }
@@ -453,8 +453,8 @@ TEST_F(FormFrameTest, TheContextMenuLeavesOutCutAndPaste)
     });
     form->SendMessage(WM_CONTEXTMENU, reinterpret_cast<WPARAM>(form->GetSafeHwnd()), MAKELONG(40, 60));
     ASSERT_FALSE(ids.empty());
-    EXPECT_EQ(std::count(ids.begin(), ids.end(), ID_DB_CUT), 0);
-    EXPECT_EQ(std::count(ids.begin(), ids.end(), ID_DB_PASTE), 0);
+    EXPECT_EQ(std::count(ids.begin(), ids.end(), ID_EDIT_CUT), 0);
+    EXPECT_EQ(std::count(ids.begin(), ids.end(), ID_EDIT_PASTE), 0);
     EXPECT_EQ(std::count(ids.begin(), ids.end(), 57634u), 1);
     EXPECT_EQ(std::count(ids.begin(), ids.end(), 11958u), 1);
     EXPECT_TRUE(formState & MF_CHECKED);

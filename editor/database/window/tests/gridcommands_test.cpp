@@ -110,14 +110,14 @@ TEST_F(GridCommandsTest, PasteIsOfferedOnlyForTextOverAWritableField)
     Ctl().m_bReadOnly = FALSE;
     PutTextOnClipboard(u"x");
     Select(1, 3, 1, 3);
-    EXPECT_TRUE(Enabled(ID_DB_EDIT_PASTE));
+    EXPECT_TRUE(Enabled(ID_EDIT_PASTE));
     // A range: the field of its left column decides, whichever corner is current.
     Select(2, 4, 1, 2);
-    EXPECT_FALSE(Enabled(ID_DB_EDIT_PASTE));
+    EXPECT_FALSE(Enabled(ID_EDIT_PASTE));
     Select(2, 2, 1, 4);
-    EXPECT_FALSE(Enabled(ID_DB_EDIT_PASTE));
+    EXPECT_FALSE(Enabled(ID_EDIT_PASTE));
     Select(2, 4, 1, 3);
-    EXPECT_TRUE(Enabled(ID_DB_EDIT_PASTE));
+    EXPECT_TRUE(Enabled(ID_EDIT_PASTE));
 
     struct Case {
         const char* what;
@@ -132,10 +132,10 @@ TEST_F(GridCommandsTest, PasteIsOfferedOnlyForTextOverAWritableField)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Select(1, 3, 1, 3);
-        ASSERT_TRUE(Enabled(ID_DB_EDIT_PASTE));
+        ASSERT_TRUE(Enabled(ID_EDIT_PASTE));
         c.change();
         Select(1, 3, 1, 3);
-        EXPECT_FALSE(Enabled(ID_DB_EDIT_PASTE));
+        EXPECT_FALSE(Enabled(ID_EDIT_PASTE));
         c.undo();
     }
 }
@@ -146,7 +146,7 @@ TEST_F(GridCommandsTest, PasteIsNotOfferedOverAnEmptyTable)
     Ctl().m_bReadOnly = FALSE;
     PutTextOnClipboard(u"x");
     ASSERT_EQ(G().GetRows(), 1);
-    EXPECT_FALSE(Enabled(ID_DB_EDIT_PASTE));
+    EXPECT_FALSE(Enabled(ID_EDIT_PASTE));
 }
 
 // Sorting by a column keeps the record of the same counter value current and the column in

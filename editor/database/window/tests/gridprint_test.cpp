@@ -204,11 +204,11 @@ TEST_F(GridViewTest, PrintAndPrintDirectPrintTheGridOnTheDefaultPrinterAndThePre
     ASSERT_TRUE(cups.AddQueue("VxGridQueue", "q-l62.ppd"));
     ASSERT_TRUE(cups.SetDefault("VxGridQueue"));
     OpenSql(kPeople, "People");
-    EXPECT_TRUE(Enabled(*view, ID_DB_FILE_PRINT));
-    EXPECT_TRUE(Enabled(*view, ID_DB_FILE_PRINT_DIRECT));
-    EXPECT_FALSE(Enabled(*view, ID_DB_FILE_PRINT_PREVIEW));
+    EXPECT_TRUE(Enabled(*view, ID_FILE_PRINT));
+    EXPECT_TRUE(Enabled(*view, ID_FILE_PRINT_DIRECT));
+    EXPECT_FALSE(Enabled(*view, ID_FILE_PRINT_PREVIEW));
     const std::string out = cups.Output("VxGridQueue");
-    for (UINT id : {ID_DB_FILE_PRINT, ID_DB_FILE_PRINT_DIRECT}) {
+    for (UINT id : {ID_FILE_PRINT, ID_FILE_PRINT_DIRECT}) {
         SCOPED_TRACE(id);
         std::filesystem::remove(out);
         view->SendMessage(WM_COMMAND, id, 0);
@@ -221,11 +221,11 @@ TEST_F(GridViewTest, PrintAndPrintDirectPrintTheGridOnTheDefaultPrinterAndThePre
     }
     // The preview command does nothing, and nothing prints without an open table.
     std::filesystem::remove(out);
-    view->SendMessage(WM_COMMAND, ID_DB_FILE_PRINT_PREVIEW, 0);
+    view->SendMessage(WM_COMMAND, ID_FILE_PRINT_PREVIEW, 0);
     doc.GetDBCtl()->CloseRecordset();
-    EXPECT_FALSE(Enabled(*view, ID_DB_FILE_PRINT));
-    EXPECT_FALSE(Enabled(*view, ID_DB_FILE_PRINT_DIRECT));
-    view->SendMessage(WM_COMMAND, ID_DB_FILE_PRINT_DIRECT, 0);
+    EXPECT_FALSE(Enabled(*view, ID_FILE_PRINT));
+    EXPECT_FALSE(Enabled(*view, ID_FILE_PRINT_DIRECT));
+    view->SendMessage(WM_COMMAND, ID_FILE_PRINT_DIRECT, 0);
     EXPECT_FALSE(vx::test::WaitForFile(out, 20));
 }
 

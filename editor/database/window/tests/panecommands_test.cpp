@@ -283,9 +283,9 @@ TEST_F(DBWindowTest, TheFormAsksTheLabelWindowsSplitterForTheNextAndPreviousPane
     // Alone, the form still offers the commands.
     auto* alone = new CDBFormView;
     ASSERT_TRUE(alone->CreateForDocument(&doc, nullptr, CRect(0, 0, 300, 200)));
-    EXPECT_EQ(Ask(*alone, ID_DB_NEXT_PANE).enabled, TRUE);
-    EXPECT_EQ(Ask(*alone, ID_DB_PREV_PANE).enabled, TRUE);
-    EXPECT_TRUE(alone->OnCmdMsg(ID_DB_NEXT_PANE, CN_COMMAND, nullptr, nullptr));
+    EXPECT_EQ(Ask(*alone, ID_NEXT_PANE).enabled, TRUE);
+    EXPECT_EQ(Ask(*alone, ID_PREV_PANE).enabled, TRUE);
+    EXPECT_TRUE(alone->OnCmdMsg(ID_NEXT_PANE, CN_COMMAND, nullptr, nullptr));
     alone->DestroyWindow();
 
     NotingSplitter splitter;
@@ -298,8 +298,8 @@ TEST_F(DBWindowTest, TheFormAsksTheLabelWindowsSplitterForTheNextAndPreviousPane
                                UINT(splitter.IdFromRowCol(1, 0))));
     auto* form = new CDBFormView;
     ASSERT_TRUE(form->CreateForDocument(&doc, &lower, CRect(0, 0, 300, 200)));
-    EXPECT_TRUE(form->OnCmdMsg(ID_DB_NEXT_PANE, CN_COMMAND, nullptr, nullptr));
-    EXPECT_TRUE(form->OnCmdMsg(ID_DB_PREV_PANE, CN_COMMAND, nullptr, nullptr));
+    EXPECT_TRUE(form->OnCmdMsg(ID_NEXT_PANE, CN_COMMAND, nullptr, nullptr));
+    EXPECT_TRUE(form->OnCmdMsg(ID_PREV_PANE, CN_COMMAND, nullptr, nullptr));
     EXPECT_EQ(splitter.moves, (std::vector<std::string>{"next", "previous"}));
     form->DestroyWindow();
     frame->DestroyWindow();

@@ -22,9 +22,9 @@ namespace {
 class FieldObj : public CVxObj {
 public:
     explicit FieldObj(const RECT& r) : CVxObj(r) {}
-    INT_PTR QueryState(int code, LPARAM arg = 0, void* out = nullptr) override
+    INT_PTR QueryState(VxQuery code, LPARAM arg = 0, void* out = nullptr) override
     {
-        return code == 14 ? 0x40AFF : CVxObj::QueryState(code, arg, out);
+        return code == VxQuery::FieldTypes ? 0x40AFF : CVxObj::QueryState(code, arg, out);
     }
 };
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "vx/base/types.h"
+#include "vx/ui/cmdids.h"
 
 // Strings.
 constexpr UINT IDS_PROFILE_NAME = 1;
@@ -16,7 +17,6 @@ constexpr UINT IDS_WRITE_FAILED = 1302;
 constexpr UINT IDS_READ_FAILED = 1303;
 constexpr UINT IDS_NO_PRINTER = 1304;
 constexpr UINT IDS_UNSUPPORTED_MODEL = 1305;
-constexpr UINT IDS_APP_TITLE = 0xE000;
 // Lists (text|number|text|number...) and ranges (low|high).
 constexpr UINT IDS_LIST_PRESETTEMPLATE = 30001;
 constexpr UINT IDS_LIST_CUTOPTION = 30002;

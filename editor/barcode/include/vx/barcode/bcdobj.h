@@ -67,7 +67,7 @@ public:
     static bool CheckDataLength(int protocol, int length, int rssKind);
     // The barcode's own answers: 12 numbered, 14 the field kinds it takes (none while locked),
     // 22 its kind, 30 the tdx kind under the version flags, 41 as 36 but never for RSS or QR.
-    INT_PTR QueryState(int code, LPARAM arg = 0, void* out = nullptr) override;
+    INT_PTR QueryState(VxQuery code, LPARAM arg = 0, void* out = nullptr) override;
     // The keys of a "Barcode%d" section (linear codes and DataBar) or a "2DBarcode%d" one.
     BOOL ExportTdx(BOOL enable, LPCTSTR file, LPCTSTR section, CTdxCounters* counters) override;
     CRect GetPrintedRect() override;

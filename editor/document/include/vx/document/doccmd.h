@@ -6,6 +6,7 @@
 #include "vx/base/cstring.h"
 #include "vx/base/types.h"
 #include "vx/document/handover.h"
+#include "vx/ui/cmdids.h"
 
 class CFileExportDlg;
 class CVxPropertySheet;
@@ -17,8 +18,6 @@ class CVxObj;
 class CVxObjList;
 
 // Command ids (the ids of the editor's menus).
-constexpr UINT VX_ID_EDIT_UNDO = 57643;
-constexpr UINT VX_ID_EDIT_REDO = 57644;
 constexpr UINT VX_ID_BACKGROUND = 904;
 constexpr UINT VX_ID_FRAME_PATTERN = 901;
 constexpr UINT VX_ID_DRAW_STYLE = 902;
@@ -39,11 +38,8 @@ constexpr UINT VX_ID_CUTLINE_SETTINGS = 709;
 constexpr UINT VX_ID_CUTLINE_ADD = 710;
 constexpr UINT VX_ID_CUTLINE_REMOVE = 711;
 constexpr UINT VX_ID_TEXT_STYLE = 900;
-constexpr UINT VX_ID_FONT_STYLE = 57696;
 constexpr UINT VX_ID_OPTIONS = 906;
 constexpr UINT VX_ID_OPTIONS_SHOW = 907;
-constexpr UINT VX_ID_PAGE_SETUP = 57605;
-constexpr UINT VX_ID_PRINT_SETUP = 57606;
 constexpr UINT VX_ID_LAYOUT_PROPERTIES = 652;
 
 // Captions and first theme-menu entries.
@@ -56,10 +52,10 @@ constexpr UINT VX_IDS_THEME_NORMAL = 5950;
 // message map. 900 to 907 lie inside the second theme menu's range, so these come first.
 #define VX_DOC_SETTINGS_COMMANDS                                                                    \
     ON_COMMAND_RANGE(VX_ID_TEXT_STYLE, VX_ID_TEXT_STYLE, OnTextStyle)                                \
-    ON_COMMAND_RANGE(VX_ID_FONT_STYLE, VX_ID_FONT_STYLE, OnTextStyle)                                \
+    ON_COMMAND_RANGE(ID_FORMAT_FONT, ID_FORMAT_FONT, OnTextStyle)                                \
     ON_COMMAND(VX_ID_FRAME_PATTERN, OnFramePattern)                                                  \
     ON_COMMAND_RANGE(VX_ID_OPTIONS, VX_ID_OPTIONS_SHOW, OnOptions)                                   \
-    ON_COMMAND_RANGE(VX_ID_PAGE_SETUP, VX_ID_PRINT_SETUP, OnPageSetup)                               \
+    ON_COMMAND_RANGE(ID_FILE_PAGE_SETUP, ID_FILE_PRINT_SETUP, OnPageSetup)                               \
     ON_COMMAND(VX_ID_LAYOUT_PROPERTIES, OnLayoutProperties)
 
 // The undo step codes the commands open.

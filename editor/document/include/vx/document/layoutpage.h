@@ -35,7 +35,7 @@ public:
     int GetNumber() const { return m_number; }
     CString GetNumberText() const;
     void SetDocument(CVxDoc* doc);
-    int CountObjectsInState(int code, LPARAM arg = 0, void* out = nullptr);
+    int CountObjectsInState(VxQuery code, LPARAM arg = 0, void* out = nullptr);
     BOOL GetPrintCounts(int& bound, int& numbered, int& labels);
     // The page record of lbl files and the style:sheet element's content of lbx files.
     void Serialize(CArchive& ar) override;
@@ -81,7 +81,7 @@ public:
     CLayoutPage* SetCurrentPage(CLayoutPage* page);
     void DeletePage(CLayoutPage* page);
     CLayoutPage* SelectPageByName(LPCTSTR name);
-    int CountObjectsInState(int code, LPARAM arg = 0, void* out = nullptr);
+    int CountObjectsInState(VxQuery code, LPARAM arg = 0, void* out = nullptr);
     // Lists the pages in place of the placeholder entry at index placeholder of menu. Pages
     // beyond what the page ids can hold are left out of the menu.
     void UpdatePageMenu(CCmdUI* placeholder, VxPageMenu& menu);

@@ -79,7 +79,7 @@ public:
     BOOL EditProperties() override;
     BOOL SetAngle(int angle) override;
     void Invalidate(CVxView* view) override;
-    INT_PTR QueryState(int code, LPARAM arg = 0, void* out = nullptr) override;
+    INT_PTR QueryState(VxQuery code, LPARAM arg = 0, void* out = nullptr) override;
     BOOL PasteData(void* data, UINT format, int flag) override;
     void ApplyMergeRecord(CDBMerge* merge, BOOL captionMode) override;
     // Writes or reads the picture attributes of the kind's element.

@@ -7,6 +7,7 @@
 #include "vx/document/vedocauto.h"
 #include "vx/document/vxdoc.h"
 #include "vx/storage/compound.h"
+#include "vx/ui/cmdids.h"
 
 #include <memory>
 
@@ -15,7 +16,6 @@ constexpr DWORD VX_OPEN_NO_DATABASE = 4;
 constexpr DWORD VX_OPEN_REMEMBER = 8;
 
 // Texts and prompts of the life cycle.
-constexpr UINT VX_IDS_APP_TITLE = 57344;
 constexpr UINT VX_IDS_UNTITLED = 61443;
 constexpr UINT VX_IDP_ASK_TO_SAVE = 61699;
 constexpr UINT VX_IDP_BAD_FORMAT = 61877;

@@ -3,6 +3,7 @@
 // whose id is the control's id), and small helpers for combo boxes and the focus.
 #pragma once
 #include "vx/base/collections.h"
+#include "vx/ui/cmdids.h"
 #include "vx/ui/dlg.h"
 #include "vx/ui/propsheet.h"
 #include "vx/ui/res.h"
@@ -38,10 +39,6 @@ struct TOOLTIPTEXTA {
     UINT uFlags;
     LPARAM lParam;
 };
-
-// The framework's Shift+F1 command and its idle prompt.
-constexpr UINT ID_CONTEXT_HELP = 0xE145;
-constexpr UINT AFX_IDS_IDLEMESSAGE = 0xE001;
 
 class CDialogHelp : public CDialog {
     DECLARE_DYNCREATE(CDialogHelp)

@@ -65,14 +65,14 @@ public:
     void InsertObjectsAfter(CVxObjList* list, CVxObj* position, BYTE kind);
     void MoveAllObjects(int dx, int dy, BOOL record);
     CVxObj* FindObjectByKind(int kind, CVxObjList* list = nullptr);
-    CVxObj* FindObjectInList(CVxObjList* list, int code, CVxObj* start, BOOL tables, BOOL* found = nullptr);
-    CVxObj* FindObjectInListReverse(CVxObjList* list, int code, CVxObj* start, BOOL tables, BOOL* found = nullptr);
+    CVxObj* FindObjectInList(CVxObjList* list, VxQuery code, CVxObj* start, BOOL tables, BOOL* found = nullptr);
+    CVxObj* FindObjectInListReverse(CVxObjList* list, VxQuery code, CVxObj* start, BOOL tables, BOOL* found = nullptr);
     void PruneObjectList(CVxObjList* list, UINT flags);
 
     // Hit tests and extents.
     CVxObj* HitTestObjects(CPoint point, const CRuntimeClass* cls = nullptr);
     CVxObj* HitTestObjectsInList(CPoint point, CVxObjList* list);
-    CVxObj* FindNextObjectAt(CPoint point, CVxObjList* list, BOOL backwards, int code = 0);
+    CVxObj* FindNextObjectAt(CPoint point, CVxObjList* list, BOOL backwards, VxQuery code = VxQuery::None);
     // printed: each object's printed rectangle (CVxObj::GetPrintedRect) instead of its frame.
     int GetObjectsExtent(RECT& out, const RECT* filter = nullptr, BOOL printed = FALSE);
     void GetObjectListRect(RECT& out, CVxObjList* list);

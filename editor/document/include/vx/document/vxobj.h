@@ -4,6 +4,7 @@
 #include "vx/base/collections.h"
 #include "vx/base/cstring.h"
 #include "vx/base/types.h"
+#include "vx/document/vxquery.h"
 #include "vx/gdi/gdidefs.h"
 #include "vx/object/archive.h"
 #include "vx/merge/dbmerge.h"
@@ -155,7 +156,7 @@ public:
     virtual void Delete();
     virtual BOOL BreakApart(CVxObjList* list);
     virtual void Invalidate(CVxView* view);
-    virtual INT_PTR QueryState(int code, LPARAM arg = 0, void* out = nullptr);
+    virtual INT_PTR QueryState(VxQuery code, LPARAM arg = 0, void* out = nullptr);
     virtual void GetText(CString& text, int part = 0);
     virtual BOOL SetText(LPCTSTR text, int flag = 0);
     virtual void GetMergeText(CString& text, int mode);
@@ -206,6 +207,10 @@ public:
         m_linkId = 0;
     }
     CGrpObj* GetOutermostGroup();
+    // The commonest questions, asked through QueryState so that every kind's answer counts.
+    BOOL IsBoundToField() { return QueryState(VxQuery::BoundToField) != 0; }
+    INT_PTR PlaceholderKind() { return QueryState(VxQuery::PlaceholderKind); }
+    int LinkStatus(int linkId = 0) { return int(QueryState(VxQuery::LinkStatus, linkId)); }
     BOOL HasDibPatternBrush() const { return m_logBrush.lbStyle == 5 || m_logBrush.lbStyle == 6; }
     BOOL HasPatternBrush() const { return m_logBrush.lbStyle == 3; }
     BOOL HasTexturePattern() const { return m_logBrush.lbStyle == 3 && m_logBrush.lbHatch >= 2; }
@@ -213,7 +218,7 @@ public:
     void TakeColorsFromDC(CDC* dc);
     COLORREF GetPreviewBkColor();
     // Asks every object of the list, groups and tables included.
-    static void BroadcastStateQuery(CVxObjList* list, int code);
+    static void BroadcastStateQuery(CVxObjList* list, VxQuery code);
     // The placeholder that picture kinds draw when they have nothing to show.
     void FillRectBackground(CDC* dc, UINT bitmapId);
     // Parts 1, 2, 64, 8, 16 of mask set to their defaults.

@@ -5,6 +5,7 @@
 #include "vx/frame/cmdline.h"
 #include "vx/frame/modebars.h"
 #include "vx/frame/zoom.h"
+#include "vx/ui/cmdids.h"
 #include "vx/ui/frame.h"
 #include "vx/ui/placement.h"
 
@@ -29,7 +30,6 @@ class SharedBlock;
 }
 
 constexpr UINT VX_IDR_MAINFRAME = 90;
-constexpr UINT VX_ID_STD_TOOLBAR = 59392;
 constexpr UINT VX_ID_VIEW_CHILD_TOOLBAR = 750;
 constexpr UINT VX_ID_VIEW_SIDEBAR = 753;
 constexpr UINT VX_ID_VIEW_PROPDOCK = 754;
@@ -40,8 +40,6 @@ constexpr UINT VX_ID_MODE_SNAP = 782;
 constexpr UINT VX_ID_INSERT_MODE = 716;
 constexpr UINT VX_ID_NEXT_UNIT = 756;
 constexpr UINT VX_ID_RULERS = 758;
-constexpr UINT VX_ID_PRINT = 57607;
-constexpr UINT VX_ID_PRINT_DIRECT = 57608;
 
 
 // Messages to the main frame.

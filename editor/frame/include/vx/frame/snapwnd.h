@@ -5,6 +5,7 @@
 #include "vx/frame/iconbtn.h"
 #include "vx/frame/skin.h"
 #include "vx/frame/trayicon.h"
+#include "vx/ui/cmdids.h"
 #include "vx/ui/ctl.h"
 #include "vx/ui/wnd.h"
 
@@ -47,8 +48,6 @@ constexpr UINT VX_IDB_SNAP_CAPTURE = 7517;
 constexpr UINT VX_IDB_SNAP_PRINT = 7518;
 // What the empty text box is for, shown in it while it is empty and without the focus.
 constexpr UINT VX_IDS_SNAP_TEXT_PROMPT = 6310;
-// The help command F1 posts to the main window.
-constexpr UINT VX_ID_SNAP_HELP = 57667;
 
 // The text box: white, its text 16 pixels high on any display; empty and without the focus it
 // shows in grey what it is for.

@@ -72,7 +72,7 @@ public:
     BOOL SetRect(const RECT& rect) override;
     BOOL EditProperties() override;
     BOOL SetAngle(int angle) override;
-    INT_PTR QueryState(int code, LPARAM arg = 0, void* out = nullptr) override;
+    INT_PTR QueryState(VxQuery code, LPARAM arg = 0, void* out = nullptr) override;
     // data: a COleDataObject, or null to clear the picture.
     BOOL PasteData(void* data, UINT format, int flag) override;
     // source: a COleDataSource the picture is offered to.

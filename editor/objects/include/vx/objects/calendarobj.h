@@ -46,7 +46,7 @@ public:
     BOOL SetRect(const RECT& rect) override;
     // The sheet of the calendar page and the colour page; TRUE after OK.
     BOOL EditProperties() override;
-    INT_PTR QueryState(int code, LPARAM arg = 0, void* out = nullptr) override;
+    INT_PTR QueryState(VxQuery code, LPARAM arg = 0, void* out = nullptr) override;
     void GetText(CString& text, int part = 0) override;
     BOOL XmlExchange(CLbxFile* file, vx::XmlElement element, BOOL storing) override;
 

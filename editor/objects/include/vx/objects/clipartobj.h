@@ -34,7 +34,7 @@ public:
     CVxObj* Clone() override;
     void Draw(CDC* dc, UINT flags) override;
     BOOL EditProperties() override;
-    INT_PTR QueryState(int code, LPARAM arg = 0, void* out = nullptr) override;
+    INT_PTR QueryState(VxQuery code, LPARAM arg = 0, void* out = nullptr) override;
     // With data: declined. Without: the identifier is emptied.
     BOOL PasteData(void* data, UINT format, int flag) override;
     // The item as a device-independent bitmap (format 8) in the data source.

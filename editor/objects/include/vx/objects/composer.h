@@ -74,7 +74,7 @@ public:
     BOOL EditProperties() override;
     // 5 the centred square of the rectangle, 17 and 26 1, 22 85, 23 2 for an empty
     // placeholder, 31 1025.
-    INT_PTR QueryState(int code, LPARAM arg = 0, void* out = nullptr) override;
+    INT_PTR QueryState(VxQuery code, LPARAM arg = 0, void* out = nullptr) override;
     // image:pictureStyle with the category and the values of its parts.
     BOOL XmlExchange(CLbxFile* file, vx::XmlElement element, BOOL storing) override;
     // The oldest binary form: the common record, then 20 bytes; the bytes used, 0 when short.

@@ -63,7 +63,7 @@ public:
     // as the defaults.
     BOOL EditProperties() override;
     // State 22 answers 71.
-    INT_PTR QueryState(int code, LPARAM arg = 0, void* out = nullptr) override;
+    INT_PTR QueryState(VxQuery code, LPARAM arg = 0, void* out = nullptr) override;
     // After the base attributes, draw:frameStyle with category, style and stretchCenter.
     BOOL XmlExchange(CLbxFile* file, vx::XmlElement element, BOOL storing) override;
     // The oldest binary form: the common record and 14 bytes of the kind's; the bytes used,

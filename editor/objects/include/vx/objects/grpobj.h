@@ -49,7 +49,7 @@ public:
     // Puts the members into list after the group (empty ones are deleted); the caller then
     // removes and deletes the group.
     BOOL BreakApart(CVxObjList* list) override;
-    INT_PTR QueryState(int code, LPARAM arg = 0, void* out = nullptr) override;
+    INT_PTR QueryState(VxQuery code, LPARAM arg = 0, void* out = nullptr) override;
     BOOL SetMergeField(CDBMergeField* field, DWORD typeMask) override;
     void ApplyMergeRecord(CDBMerge* merge, BOOL captionMode) override;
     void SetLinkedText(LPCTSTR text, int linkId) override;

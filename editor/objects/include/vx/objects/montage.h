@@ -122,7 +122,7 @@ public:
     BOOL EditProperties() override;
     // 1 whether the fonts are there, 5 the normalised rectangle, 22 85, 23 2 for an empty
     // placeholder, 26 1, 31 1025.
-    INT_PTR QueryState(int code, LPARAM arg = 0, void* out = nullptr) override;
+    INT_PTR QueryState(VxQuery code, LPARAM arg = 0, void* out = nullptr) override;
     // image:faceStyle with its thirteen part elements after the base attributes.
     BOOL XmlExchange(CLbxFile* file, vx::XmlElement element, BOOL storing) override;
     // The oldest binary form: the common record, then 140 bytes; the bytes used, 0 when short.

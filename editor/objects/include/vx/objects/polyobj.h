@@ -47,7 +47,7 @@ public:
     BOOL EditProperties() override;
     BOOL SetAngle(int angle) override;
     void Invalidate(CVxView* view) override;
-    INT_PTR QueryState(int code, LPARAM arg = 0, void* out = nullptr) override;
+    INT_PTR QueryState(VxQuery code, LPARAM arg = 0, void* out = nullptr) override;
     // After the common part: version 1, shape, both line ends, 1, count, capacity, the frame and
     // the points.
     void Serialize(CArchive& ar) override;

@@ -36,7 +36,7 @@ public:
 
     void GetTypeName(CString& text) override;
     UINT HasStyle(UINT mask) override;
-    INT_PTR QueryState(int code, LPARAM arg = 0, void* out = nullptr) override;
+    INT_PTR QueryState(VxQuery code, LPARAM arg = 0, void* out = nullptr) override;
     CVxObj* Clone() override;
     void Draw(CDC* dc, UINT flags) override;
     BOOL EditProperties() override;

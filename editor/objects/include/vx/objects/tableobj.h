@@ -311,7 +311,7 @@ public:
     BOOL SetAngle(int angle) override;
     BOOL EditProperties() override;
     void Invalidate(CVxView* view) override;
-    INT_PTR QueryState(int code, LPARAM arg = 0, void* out = nullptr) override;
+    INT_PTR QueryState(VxQuery code, LPARAM arg = 0, void* out = nullptr) override;
     BOOL PasteData(void* data, UINT format, int flag) override;
     BOOL SetMergeField(CDBMergeField* field, DWORD typeMask) override;
     void ApplyMergeRecord(CDBMerge* merge, BOOL captionMode) override;

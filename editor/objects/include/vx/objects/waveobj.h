@@ -25,7 +25,7 @@ public:
     // Hit only within the band the wave swings over.
     BOOL Intersects(const RECT& rect) override;
     UINT HasStyle(UINT mask) override;
-    INT_PTR QueryState(int code, LPARAM arg = 0, void* out = nullptr) override;
+    INT_PTR QueryState(VxQuery code, LPARAM arg = 0, void* out = nullptr) override;
     CVxObj* Clone() override;
     void DrawShape(CDC* dc, const RECT& rect) override;
     void Draw(CDC* dc, UINT flags) override;

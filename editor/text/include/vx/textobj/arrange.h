@@ -71,7 +71,7 @@ public:
     BOOL LoadStyleFromPanel(UINT mask, int flags, CVxPanel* panel) override;
     BOOL SaveStyleToPanel(UINT mask, int flags, CVxPanel* panel) override;
     UINT HasStyle(UINT mask) override;
-    INT_PTR QueryState(int code, LPARAM arg = 0, void* out = nullptr) override;
+    INT_PTR QueryState(VxQuery code, LPARAM arg = 0, void* out = nullptr) override;
     void GetText(CString& text, int part = 0) override;
     BOOL SetText(LPCTSTR text, int flag = 0) override;
     BOOL ExchangeGuideXml(CLbxFile* file, vx::XmlElement parent, BOOL storing, CVxObj* shape);

@@ -35,7 +35,7 @@ public:
     UINT HasStyle(UINT mask) override;
     BOOL EditProperties() override;
     // 37: replaces the object held at *(CVxObj**)arg by an arranged text and deletes itself.
-    INT_PTR QueryState(int code, LPARAM arg = 0, void* out = nullptr) override;
+    INT_PTR QueryState(VxQuery code, LPARAM arg = 0, void* out = nullptr) override;
     void GetText(CString& text, int part = 0) override;
     // A first text of an unlocked object gives the frame its default size (GetDefaultSize).
     BOOL SetText(LPCTSTR text, int flag = 0) override;

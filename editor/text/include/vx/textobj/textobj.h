@@ -147,7 +147,7 @@ public:
     CVxObj* Clone() override;
     void Draw(CDC* dc, UINT flags) override;
     BOOL MoveBy(int dx, int dy) override;
-    INT_PTR QueryState(int code, LPARAM arg = 0, void* out = nullptr) override;
+    INT_PTR QueryState(VxQuery code, LPARAM arg = 0, void* out = nullptr) override;
     void GetText(CString& text, int part = 0) override;
     // A non-zero flag keeps the selection: only the selected characters are replaced, and the
     // other runs keep their fonts.
@@ -280,7 +280,7 @@ public:
     int CollectEmbeddedObjects(CVxObjList& list);
     void DissolveInnerTexts();
     // The first nonzero answer of the inner objects to a state query.
-    INT_PTR QueryInnerObjects(int code, LPARAM a, void* b);
+    INT_PTR QueryInnerObjects(VxQuery code, LPARAM a, void* b);
     // Appends a run (owned) at the end of the text; an inner object gets this document.
     void AppendRun(CVxString* run);
     // Rebuilds m_plainText and m_textLength from the runs.
@@ -518,7 +518,7 @@ public:
     void SetLock(DWORD lock);
     void ApplyMergeRecord(CDBMerge* merge, BOOL captionMode) override;
     // QueryState's codes of editing (answered FALSE for the others).
-    INT_PTR QueryEditState(int code, LPARAM arg, void* out, BOOL& answered);
+    INT_PTR QueryEditState(VxQuery code, LPARAM arg, void* out, BOOL& answered);
     // Whether the point lies on an inner object with a database binding.
     BOOL IsPointInField(CPoint point);
 

@@ -4,14 +4,13 @@
 #pragma once
 #include "vx/base/types.h"
 #include "vx/data/variant.h"
+#include "vx/ui/cmdids.h"
 #include "vx/ui/view.h"
 
 class CVxDoc;
 class CVxObjList;
 
 // Commands of the preview's bar.
-constexpr UINT VX_ID_PREVIEW_ZOOM_IN = 58117;
-constexpr UINT VX_ID_PREVIEW_ZOOM_OUT = 58118;
 constexpr UINT VX_ID_PREVIEW_FIRST = 11941;
 constexpr UINT VX_ID_PREVIEW_PREV = 11942;
 constexpr UINT VX_ID_PREVIEW_NEXT = 11943;

@@ -2,6 +2,7 @@
 // place in its frame, with the preview bar above it, until it is closed again.
 #pragma once
 #include "vx/base/types.h"
+#include "vx/ui/cmdids.h"
 #include "vx/view/preview.h"
 #include "vx/view/viewcmds_rest.h"
 
@@ -14,14 +15,10 @@ class CVxView;
 class CWnd;
 
 constexpr UINT VX_ID_TEMPLATE_PREVIEW = 661;
-constexpr UINT VX_ID_FILE_PRINT_PREVIEW = 57609;
 // The preview bar's template and window ids, the preview window's id.
 constexpr UINT VX_IDD_PREVIEW_BAR = 30723;
-constexpr UINT VX_ID_PREVIEW_BAR = 59394;
-constexpr UINT VX_ID_PREVIEW_WINDOW = 59648;
 // Bar commands: print without dialog, close (two ids), the record counter.
 constexpr UINT VX_ID_PREVIEW_PRINT = 5520;
-constexpr UINT VX_ID_PREVIEW_CLOSE = 58112;
 constexpr UINT VX_ID_PREVIEW_CLOSE_BAR = 5524;
 constexpr UINT VX_ID_PREVIEW_RECORD_TEXT = 11953;
 // Template transfer (the print button's id in the template preview), media query, help, hide
@@ -108,7 +105,7 @@ CVxPreviewWnd* ActivePreview(CFrameWnd* frame);
 // Map entries of the view for the two preview commands.
 #define VX_ON_PRINT_PREVIEW_COMMANDS                                                               \
     VX_ON_VIEW_COMMAND_ID(VX_ID_TEMPLATE_PREVIEW, VX_ID_TEMPLATE_PREVIEW, vx::preview::OnFilePrintPreview) \
-    VX_ON_VIEW_COMMAND_ID(VX_ID_FILE_PRINT_PREVIEW, VX_ID_FILE_PRINT_PREVIEW, vx::preview::OnFilePrintPreview)
+    VX_ON_VIEW_COMMAND_ID(ID_FILE_PRINT_PREVIEW, ID_FILE_PRINT_PREVIEW, vx::preview::OnFilePrintPreview)
 #define VX_ON_PRINT_PREVIEW_UPDATES                                                                \
     VX_ON_VIEW_UPDATE(VX_ID_TEMPLATE_PREVIEW, VX_ID_TEMPLATE_PREVIEW, vx::preview::OnUpdateFilePrintPreview) \
-    VX_ON_VIEW_UPDATE(VX_ID_FILE_PRINT_PREVIEW, VX_ID_FILE_PRINT_PREVIEW, vx::preview::OnUpdateFilePrintPreview)
+    VX_ON_VIEW_UPDATE(ID_FILE_PRINT_PREVIEW, ID_FILE_PRINT_PREVIEW, vx::preview::OnUpdateFilePrintPreview)

@@ -11,6 +11,7 @@
 #include "vx/contents/contentctl.h"
 #include "vx/contents/shelverlinks.h"
 #include "vx/contents/undo.h"
+#include "vx/ui/cmdids.h"
 #include "vx/ui/doc.h"
 
 #include <array>
@@ -77,7 +78,6 @@ inline constexpr char16_t kConfigPrefix[] = u"~ConfigFolder_";
 inline constexpr char16_t kBackupPrefix[] = u"~BackupFolder_";
 
 // String and message ids of the library's resource library that the document reads.
-constexpr UINT kIdsAppTitle = 57344;
 constexpr UINT kIdsLibraryRoot = 3060;
 constexpr UINT kIdsAppDataSubfolder = 3517;
 constexpr UINT kIdsRegistryKey = 3528;

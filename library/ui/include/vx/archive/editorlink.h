@@ -4,6 +4,7 @@
 #include "vx/base/cstring.h"
 #include "vx/base/types.h"
 #include "vx/contents/shelverlinks.h"
+#include "vx/ui/cmdids.h"
 
 #include <memory>
 #include <string>
@@ -24,8 +25,7 @@ constexpr LONG kThumbnailDpi = 96;
 
 constexpr UINT kIdsEditorNotStarted = 3012;
 constexpr UINT kIdsEditorFailed = 3013;
-// The frame's commands the print handlers serve.
-constexpr UINT ID_FILE_PRINT_DIRECT = 57607;
+// The frame's commands the print handlers serve, with ID_FILE_PRINT.
 constexpr UINT ID_FILE_PRINT_WITH_DIALOG = 20037;
 
 // A counted reference to an editor automation object; released when the last copy goes.

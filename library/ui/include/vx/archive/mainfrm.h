@@ -5,6 +5,7 @@
 #include "vx/archive/cnttoolbar.h"
 #include "vx/ui/bars.h"
 #include "vx/archive/sheets.h"
+#include "vx/ui/cmdids.h"
 #include "vx/ui/frame.h"
 #include "vx/ui/splitter.h"
 
@@ -64,14 +65,6 @@ constexpr UINT ID_VX_VIEW_BOTH = 32827;
 constexpr UINT ID_VX_VIEW_LIBRARY = 32828;
 constexpr UINT ID_VX_VIEW_TRANSFER = 32829;
 constexpr UINT ID_VX_DELETE_PRINTER_FILES = 32835;
-constexpr UINT ID_VX_FILE_OPEN = 57601;
-constexpr UINT ID_VX_FILE_PRINT = 57607;
-constexpr UINT ID_VX_FIND = 57636;
-constexpr UINT ID_VX_PASTE = 57637;
-constexpr UINT ID_VX_UNDO = 57643;
-constexpr UINT ID_VX_APP_ABOUT = 57664;
-constexpr UINT ID_VX_HELP_FINDER = 57667;
-constexpr UINT ID_VX_CONTEXT_HELP = 57669;
 
 // Resources of the frame.
 constexpr UINT IDR_VX_MAINFRAME = 128;

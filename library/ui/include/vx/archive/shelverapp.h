@@ -4,6 +4,7 @@
 // null.
 #pragma once
 #include "vx/ui/app.h"
+#include "vx/ui/cmdids.h"
 #include "vx/ui/cmdinfo.h"
 
 #include <atomic>
@@ -41,7 +42,6 @@ constexpr short VX_VIEW_BOTH = 3;
 
 // The program's own string table (the resource library holds every other text).
 constexpr UINT VX_IDS_REGISTRY_KEY = 3528;
-constexpr UINT VX_IDS_DEFAULT_TITLE = 57344;
 // Its texts; empty for any other id.
 CString LoadProgramString(UINT id);
 

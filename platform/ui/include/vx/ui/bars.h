@@ -1,6 +1,7 @@
 // Control bars: tool bars with buttons by command id, status bars with panes by id, dialog
 // bars, all dockable in their frame.
 #pragma once
+#include "vx/ui/cmdids.h"
 #include "vx/ui/cmdui.h"
 #include "vx/ui/wnd.h"
 
@@ -47,15 +48,6 @@ struct NMTOOLBAR {
     int iItem; // the command id
     RECT rcButton;
 };
-constexpr UINT AFX_IDW_TOOLBAR = 0xE800;
-constexpr UINT AFX_IDW_STATUS_BAR = 0xE801;
-constexpr UINT AFX_IDW_DIALOGBAR = 0xE805;
-// Where a bar sits: the four dock sides and floating.
-constexpr UINT AFX_IDW_DOCKBAR_TOP = 0xE81B;
-constexpr UINT AFX_IDW_DOCKBAR_LEFT = 0xE81C;
-constexpr UINT AFX_IDW_DOCKBAR_RIGHT = 0xE81D;
-constexpr UINT AFX_IDW_DOCKBAR_BOTTOM = 0xE81E;
-constexpr UINT AFX_IDW_DOCKBAR_FLOAT = 0xE81F;
 constexpr DWORD CBRS_SIZE_DYNAMIC = 0x0200;
 constexpr DWORD CBRS_SIZE_FIXED = 0x0400;
 constexpr DWORD CBRS_GRIPPER = 0x00400000;

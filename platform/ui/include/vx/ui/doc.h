@@ -2,6 +2,7 @@
 #pragma once
 #include "vx/base/collections.h"
 #include "vx/base/cstring.h"
+#include "vx/ui/cmdids.h"
 #include "vx/ui/msg.h"
 
 #include <functional>
@@ -21,10 +22,6 @@ enum class SaveChoice { Save, Discard, Cancel };
 void SetSaveModifiedPrompt(std::function<SaveChoice(const CString& title)> prompt);
 } // namespace vx
 
-// The document commands of the File menu.
-constexpr UINT ID_FILE_CLOSE = 0xE102;
-constexpr UINT ID_FILE_SAVE = 0xE103;
-constexpr UINT ID_FILE_SAVE_AS = 0xE104;
 // Titles of the save dialogs (the resource library may carry them).
 constexpr UINT AFX_IDS_SAVEFILE = 0xF006;
 constexpr UINT AFX_IDS_SAVEFILECOPY = 0xF007;
@@ -205,5 +202,3 @@ private:
     std::vector<CDocTemplate*> m_templates;
 };
 
-// The frame and view ids the templates use.
-constexpr UINT AFX_IDW_PANE_FIRST = 0xE900;

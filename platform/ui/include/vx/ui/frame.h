@@ -133,7 +133,6 @@ protected:
 class CMDIChildWnd;
 
 // The window list of the Window menu: its items take these ids, one per child frame.
-constexpr UINT ID_WINDOW_NEW = 0xE130;
 constexpr UINT AFX_IDM_FIRST_MDICHILD = 0xFF00;
 constexpr UINT VX_MDI_WINDOW_LIST_MAX = 9;
 

@@ -5,6 +5,7 @@
 #pragma once
 #include "vx/base/cstring.h"
 #include "vx/base/types.h"
+#include "vx/ui/cmdids.h"
 #include "vx/ui/dlg.h"
 #include "vx/ui/view.h"
 
@@ -27,11 +28,6 @@ constexpr UINT IDC_FORM_FIRST_ROW = 12201;
 constexpr UINT IDR_DB_CONTEXT_MENU = 11081;
 // The label view's command that closes an in-place active object.
 constexpr UINT ID_CLOSE_IN_PLACE_ITEM = 700;
-constexpr UINT ID_DB_COPY = 57634;
-constexpr UINT ID_DB_CUT = 57635;
-constexpr UINT ID_DB_PASTE = 57637;
-constexpr UINT ID_DB_NEXT_PANE = 57680;
-constexpr UINT ID_DB_PREV_PANE = 57681;
 
 // Messages the field controls send to the form.
 constexpr UINT VXM_FORM_FOCUS_BY_KEY = 0x0C13; // wParam field, lParam letter

@@ -9,6 +9,7 @@
 #include "vx/base/types.h"
 #include "vx/dbwindow/dbgrid.h"
 #include "vx/dbwindow/dbxls.h"
+#include "vx/ui/cmdids.h"
 #include "vx/ui/view.h"
 
 #include <map>
@@ -38,8 +39,6 @@ constexpr UINT kDBRefreshMilliseconds = 50000;
 constexpr UINT kDBDoubleClickMilliseconds = 500;
 
 // Grid commands.
-constexpr UINT ID_DB_EDIT_COPY = 57634;
-constexpr UINT ID_DB_EDIT_PASTE = 57637;
 constexpr UINT ID_DB_SORT_DIALOG = 11949;
 constexpr UINT ID_DB_SEARCH_COMMAND = 11945;
 constexpr UINT ID_DB_FIND_ACCEL = 2355;
@@ -50,19 +49,13 @@ constexpr UINT ID_DB_STOP_FILTER = 11956;
 constexpr UINT ID_DB_FILTER_TOGGLE = 11957;
 constexpr UINT ID_DB_NEW_RECORD = 11958;
 constexpr UINT ID_DB_DELETE_RECORD = 11959;
-constexpr UINT ID_DB_EDIT_CUT = 57635;
-constexpr UINT ID_DB_EDIT_SELECT_ALL = 57642;
-constexpr UINT ID_DB_EDIT_UNDO = 57643;
 constexpr UINT ID_DB_EXPORT = 11968;
 constexpr UINT ID_DB_INSERT_INTO_LAYOUT = 11952;
 // Posted to the main frame (export) and to the label window (insert a database field).
 constexpr UINT ID_DB_MAIN_EXPORT = 653;
 constexpr UINT ID_DB_INSERT_FIELD = 6005;
-// The framework's print commands, over the grid's own print; the preview has no page view
-// for a grid here and stays disabled.
-constexpr UINT ID_DB_FILE_PRINT = 57607;
-constexpr UINT ID_DB_FILE_PRINT_DIRECT = 57608;
-constexpr UINT ID_DB_FILE_PRINT_PREVIEW = 57609;
+// The framework's print commands (vx/ui/cmdids.h) go to the grid's own print; the preview
+// has no page view for a grid here and stays disabled.
 constexpr UINT ID_DB_CHECK_ON = 11963;
 constexpr UINT ID_DB_CHECK_OFF = 11964;
 constexpr UINT ID_DB_CHECK_INVERT = 11965;
