@@ -53,8 +53,8 @@ BEGIN_MESSAGE_MAP(CFolderView, CTreeView)
     ON_COMMAND(kCmdCtxNewFolder, OnNewContext)
     ON_UPDATE_COMMAND_UI(kCmdNewFolder, OnUpdateNewFolder)
     ON_UPDATE_COMMAND_UI(kCmdCtxNewFolder, OnUpdateNewFolder)
-    ON_COMMAND(kCmdPaste, OnPaste)
-    ON_UPDATE_COMMAND_UI(kCmdPaste, OnUpdatePaste)
+    ON_COMMAND(ID_EDIT_PASTE, OnPaste)
+    ON_UPDATE_COMMAND_UI(ID_EDIT_PASTE, OnUpdatePaste)
 END_MESSAGE_MAP()
 
 namespace {
