@@ -5,8 +5,8 @@
 #include "vx/base/cstring.h"
 #include "vx/base/types.h"
 #include "vx/gdi/gdidefs.h"
+#include "vx/document/mergevalue.h"
 #include "vx/object/archive.h"
-#include "vx/merge/dbmerge.h"
 #include "vx/ui/msg.h"
 
 class CDC;

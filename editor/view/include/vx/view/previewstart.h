@@ -3,7 +3,7 @@
 #pragma once
 #include "vx/base/types.h"
 #include "vx/view/preview.h"
-#include "vx/view/viewcmds_rest.h"
+#include "vx/view/viewhandlers.h"
 
 class CCmdUI;
 class CComboBox;
