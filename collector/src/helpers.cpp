@@ -87,52 +87,6 @@ bool IsPlainName(std::u16string_view name)
 
 std::string NamePath(std::u16string_view name) { return vx::NativePath(name); }
 
-bool ReadRegString(HKEY root, std::u16string_view key, std::u16string_view value, std::u16string& out)
-{
-    out.clear();
-    const std::u16string k(key), v(value);
-    HKEY h = nullptr;
-    if (RegOpenKeyExW(root, k.c_str(), 0, KEY_READ, &h) != 0)
-        return false;
-    std::vector<BYTE> buf(256);
-    DWORD type = 0, size = DWORD(buf.size());
-    LONG rc = RegQueryValueExW(h, v.c_str(), nullptr, &type, buf.data(), &size);
-    if (rc == LONG(ERROR_MORE_DATA)) {
-        buf.assign(size + 256, 0);
-        size = DWORD(buf.size());
-        rc = RegQueryValueExW(h, v.c_str(), nullptr, &type, buf.data(), &size);
-    }
-    RegCloseKey(h);
-    // A value of another type (a number, bytes) is no text: read as missing.
-    if (rc != 0 || (type != REG_SZ && type != REG_EXPAND_SZ))
-        return false;
-    // Up to the first NUL, never beyond the length the store gave.
-    const size_t units = std::min<size_t>(size, buf.size()) / sizeof(char16_t);
-    std::u16string text(units, u'\0');
-    std::copy_n(buf.data(), units * sizeof(char16_t), reinterpret_cast<BYTE*>(text.data()));
-    if (const size_t nul = text.find(u'\0'); nul != std::u16string::npos)
-        text.resize(nul);
-    out = std::move(text);
-    return true;
-}
-
-bool ReadRegDword(HKEY root, std::u16string_view key, std::u16string_view value, DWORD& out)
-{
-    out = 0;
-    const std::u16string k(key), v(value);
-    HKEY h = nullptr;
-    if (RegOpenKeyExW(root, k.c_str(), 0, KEY_QUERY_VALUE, &h) != 0)
-        return false;
-    BYTE buf[4] = {};
-    DWORD type = 0, size = sizeof buf;
-    const LONG rc = RegQueryValueExW(h, v.c_str(), nullptr, &type, buf, &size);
-    RegCloseKey(h);
-    if (rc != 0 || size != 4)
-        return false;
-    out = DWORD(buf[0]) | DWORD(buf[1]) << 8 | DWORD(buf[2]) << 16 | DWORD(buf[3]) << 24;
-    return true;
-}
-
 std::u16string Quoted(std::u16string_view text)
 {
     std::u16string out;

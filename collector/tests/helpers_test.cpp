@@ -1,4 +1,4 @@
-// Paths, names, registry readers and the output folder.
+// Paths, names and the output folder.
 #include "vx/base/codepage.h"
 #include "vx/base/registry.h"
 #include "vx/collector/helpers.h"
@@ -99,44 +99,6 @@ TEST(CollectorPaths, FileListAndRemovalStayInsideTheFolder)
     EXPECT_TRUE(RemoveFolderTree(out + "//"));
     EXPECT_FALSE(std::filesystem::exists(out));
     EXPECT_EQ(vx::test::ReadAll(outside + "/keep.txt"), "keep");
-}
-
-class CollectorRegistry : public ::testing::Test {
-protected:
-    void SetUp() override { vx::SetRegistryRoots(tmp / "hkcu", tmp / "hklm"); }
-    void TearDown() override { vx::ResetRegistryRoots(); }
-    void Set(const char16_t* name, DWORD type, const void* data, DWORD size)
-    {
-        HKEY key = nullptr;
-        ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, kKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr), 0);
-        ASSERT_EQ(RegSetValueExW(key, name, 0, type, static_cast<const BYTE*>(data), size), 0);
-        RegCloseKey(key);
-    }
-    static constexpr const char16_t* kKey = u"SOFTWARE\\Quillon Industries, Ltd.\\Vellix\\Driver\\3.0\\D";
-    vx::test::TempDir tmp;
-};
-
-TEST_F(CollectorRegistry, StringsAreReadWholeAndDwordsOnlyAsFourBytes)
-{
-    const std::u16string longText(300, u'v');
-    Set(u"Long", REG_SZ, longText.c_str(), DWORD((longText.size() + 1) * 2));
-    const DWORD one = 1;
-    Set(u"Probe", REG_DWORD, &one, 4);
-    const unsigned long long wide = 1;
-    Set(u"Wide", 11 /* REG_QWORD */, &wide, 8);
-
-    std::u16string text;
-    EXPECT_TRUE(ReadRegString(HKEY_LOCAL_MACHINE, kKey, u"Long", text));
-    EXPECT_EQ(text, longText);
-    EXPECT_FALSE(ReadRegString(HKEY_LOCAL_MACHINE, kKey, u"Missing", text));
-    EXPECT_TRUE(text.empty());
-
-    DWORD value = 7;
-    EXPECT_TRUE(ReadRegDword(HKEY_LOCAL_MACHINE, kKey, u"Probe", value));
-    EXPECT_EQ(value, 1u);
-    EXPECT_FALSE(ReadRegDword(HKEY_LOCAL_MACHINE, kKey, u"Wide", value));
-    EXPECT_EQ(value, 0u);
-    EXPECT_FALSE(ReadRegDword(HKEY_LOCAL_MACHINE, u"SOFTWARE\\None", u"Probe", value));
 }
 
 } // namespace

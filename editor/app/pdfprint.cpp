@@ -4,13 +4,10 @@
 #include "vx/base/fsutil.h"
 #include "vx/document/lifecycle.h"
 #include "vx/document/summaryinfo.h"
-#include "vx/document/lbxfile.h"
 #include "vx/document/vxdoc.h"
-#include "vx/merge/dbmerge.h"
 #include "vx/print/devmode.h"
 #include "vx/print/models.h"
 #include "vx/printer/vxprinter.h"
-#include "vx/storage/zip.h"
 #include "vx/ui/msgbox.h"
 #include "vx/ui/res.h"
 #include "vx/view/printcontext.h"
@@ -25,30 +22,18 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <regex>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
-// The printer name a label file stores for its first page (lbx files), empty when none.
-std::u16string StoredPrinterName(const char* label)
-{
-    vx::ZipReader zip;
-    std::vector<uint8_t> xml;
-    if (!zip.Open(label).Ok() || !zip.ReadMember("label.xml", kLbxMaxXmlBytes, xml).Ok())
-        return {};
-    static const std::regex name(R"re(printerName="([^"]*)")re");
-    std::smatch m;
-    const std::string text(xml.begin(), xml.end());
-    return std::regex_search(text, m, name) ? vx::FromUtf8(m[1].str()) : std::u16string();
-}
-
 // With no printer of the family installed, the paper is bound to the sample model of the data
-// folder that the label names, else to the first one: the label prints as on its printer, and
-// no object is refused for want of one. The sample printers never reach the spooler.
-void BindSampleModel(const char* label)
+// folder that the label names (named: the printer its first page stores), else to the first
+// one: the label prints as on its printer, and no object is refused for want of one. The
+// sample printers never reach the spooler.
+void BindSampleModel(const std::u16string& named)
 {
     std::vector<PrinterEntry> family;
     EnumPrinters(ENUM_FAMILY, &family);
@@ -71,7 +56,6 @@ void BindSampleModel(const char* label)
     if (samples.empty())
         return;
     std::sort(samples.begin(), samples.end());
-    const std::u16string named = StoredPrinterName(label);
     std::u16string chosen = samples.front().second;
     for (const auto& sample : samples)
         if (sample.second == named)
@@ -102,56 +86,33 @@ class UnattendedPrint {
 public:
     bool Open(const char* label)
     {
-        // Nothing opens the label before it is known to be a label-sized regular file.
-        if (vx::CheckReadableFile(label, kMaxLabelFileBytes) == vx::FileCheck::Ok)
-            BindSampleModel(label);
+        // The first page's stored printer chooses the printer in use before any page takes it.
+        bool bound = false;
+        doc.m_storedPrinterNotice = [&bound](DWORD, const CString& storedName) {
+            if (!std::exchange(bound, true))
+                BindSampleModel(std::u16string(storedName.View()));
+        };
         CSummaryInfo summary;
         UINT message = 0;
         CString detail;
-        if (!OpenLabelFile(doc, vx::WidePath(label).c_str(), summary, &message, &detail)) {
+        const BOOL opened = OpenLabelFile(doc, vx::WidePath(label).c_str(), summary, &message, &detail);
+        doc.m_storedPrinterNotice = nullptr;
+        if (!opened) {
             const std::string why = vx::ToUtf8(std::u16string_view(detail.GetString(), size_t(detail.GetLength())));
             std::fprintf(stderr, "%s: cannot open the label (message %u)%s%s\n", label, message,
                          why.empty() ? "" : ": ", why.c_str());
             return false;
         }
-        OpenDatabase(label);
+        // A bound label's database opened again, so that every record prints. Without it the
+        // label prints once, as it is, after a note: no one is there to name another file.
+        CString path;
+        if (doc.ReconnectDatabaseUnattended(vx::WidePath(label).c_str(), path) == 0)
+            std::fprintf(stderr, "%s: the database %s cannot be opened; the label prints without it\n", label,
+                         vx::ToUtf8(path.View()).c_str());
         return true;
     }
 
     CVxDoc doc;
-
-private:
-    static bool IsFile(const CString& path)
-    {
-        struct stat st;
-        return stat(vx::NativePath(path.View()).c_str(), &st) == 0 && S_ISREG(st.st_mode);
-    }
-    // A bound label's database opened again, where the label names it or beside the label, so
-    // that every record prints. Without it the label prints once, as it is, after a note: no one
-    // is there to name another file.
-    void OpenDatabase(const char* label)
-    {
-        CDBMerge* merge = doc.GetMergeBinding();
-        if (!merge || merge->IsFieldListEmpty())
-            return;
-        CString path;
-        merge->GetDatabasePath(path);
-        if (!IsFile(path)) {
-            CString beside = vx::WidePath(label).c_str();
-            if (doc.FindDatabaseBesideLabel(beside) && IsFile(beside))
-                path = beside;
-        }
-        // A relative path is made full by the binding's open (beside the label, else from where
-        // the label is printed).
-        if (!merge->OpenDatabase(path.GetString(), 1)) {
-            std::fprintf(stderr, "%s: the database %s cannot be opened; the label prints without it\n", label,
-                         vx::ToUtf8(path.View()).c_str());
-            return;
-        }
-        merge->RevalidateMergeFields();
-        merge->LinkJointFields();
-        doc.RebindMergeObjects();
-    }
 };
 
 void CannotWrite(const char* name, const char* cause)

@@ -47,6 +47,8 @@ void SetMinimumBarWidthTest(std::function<bool(CVxObj*)> test)
     BarWidthTest() = std::move(test);
 }
 
+bool HasMinimumBarWidthTest() { return bool(BarWidthTest()); }
+
 bool UsesMinimumBarWidth(CVxObj* obj)
 {
     return obj && BarWidthTest() && BarWidthTest()(obj);

@@ -184,6 +184,8 @@ CSize CLayoutSheet::SetPrinterResolution(int x, int y)
 
 void CLayoutSheet::BindStoredPrinter(DWORD storedId, LPCTSTR storedName, CVxDoc* doc)
 {
+    if (doc && doc->m_storedPrinterNotice)
+        doc->m_storedPrinterNotice(storedId, CString(storedName ? storedName : u""));
     CPrinterList& printers = GetPrinterList();
     const DWORD current = printers.m_currentId;
     const bool special = ((storedId & 0x10000) && (storedId & 0xFFFF) == (current & 0xFFFF)) || (current & 0x10000);

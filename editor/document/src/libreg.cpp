@@ -6,6 +6,7 @@
 #include "vx/document/vxdoc.h"
 #include "vx/document/vxhelpers.h"
 #include "vx/gdi/gdiobj.h"
+#include "vx/gdi/thumbnail.h"
 #include "vx/ui/msgbox.h"
 
 #include <chrono>
@@ -128,7 +129,7 @@ void RegisterInLabelLibrary(CVxDoc* doc, CVxObjList* list, BOOL saved)
     }
     if (path.IsEmpty())
         return;
-    CBitmap* bitmap = thumbnail ? CreateLabelBitmap(doc, parts ? list : nullptr, 96, (parts ? 0 : 3) | 0x200, nullptr)
+    CBitmap* bitmap = thumbnail ? CreateLabelBitmap(doc, parts ? list : nullptr, vx::kThumbnailSide, (parts ? 0 : 3) | 0x200, nullptr)
                                 : nullptr;
     CString subject, keywords;
     int printed = 0;

@@ -51,7 +51,7 @@ std::u16string FileNameOf(const CString& path)
 
 namespace vx {
 
-BOOL LocateDatabaseFile(CVxDoc& doc, CString& path, LPCTSTR labelPath, BOOL* chosen)
+BOOL LocateDatabaseFile(CVxDoc& doc, CString& path, LPCTSTR labelPath, BOOL* chosen, BOOL ask)
 {
     if (chosen)
         *chosen = FALSE;
@@ -62,6 +62,8 @@ BOOL LocateDatabaseFile(CVxDoc& doc, CString& path, LPCTSTR labelPath, BOOL* cho
         path = beside;
         return TRUE;
     }
+    if (!ask)
+        return FALSE;
     CString prompt = Text(VX_IDP_DATABASE_NOT_FOUND, u"Nem található az elrendezéshez kapcsolódó '%1' adatbázis.\n"
                                                     u"Szeretné megadni a kapcsolódó adatbázis új elérési útvonalát?");
     std::u16string text(prompt.GetString());
@@ -210,4 +212,20 @@ void CVxDoc::ReconnectDatabase(LPCTSTR databasePath, LPCTSTR labelPath)
         return;
     }
     UnbindAllObjects();
+}
+
+int CVxDoc::ReconnectDatabaseUnattended(LPCTSTR labelPath, CString& path)
+{
+    if (!m_merge || m_merge->IsFieldListEmpty())
+        return -1;
+    m_merge->GetDatabasePath(path);
+    vx::LocateDatabaseFile(*this, path, labelPath, nullptr, FALSE);
+    // A relative path is made full by the binding's open (beside the label, else from where
+    // the label is printed).
+    if (!m_merge->OpenDatabase(path.GetString(), 1))
+        return 0;
+    m_merge->RevalidateMergeFields();
+    m_merge->LinkJointFields();
+    RebindMergeObjects();
+    return 1;
 }

@@ -16,27 +16,18 @@ IMPLEMENT_DYNCREATE(CVxObjExDlg, CPropertyPageHelp)
 
 namespace {
 
-bool g_addressBookInstalled = false;
 vx::JointDialogHandler g_jointDialog = nullptr;
 
 } // namespace
 
 namespace vx {
 
-bool IsAddressBookInstalled()
-{
-    return g_addressBookInstalled;
-}
-
-void SetAddressBookInstalled(bool installed)
-{
-    g_addressBookInstalled = installed;
-}
-
 void SetJointDialogHandler(JointDialogHandler handler)
 {
     g_jointDialog = handler;
 }
+
+bool HasJointDialogHandler() { return g_jointDialog != nullptr; }
 
 } // namespace vx
 
@@ -634,7 +625,8 @@ void CVxObjExDlg::FillTargetCombo()
             m_targetCombo.SetCurSel(i);
             break;
         }
-    if (!vx::IsAddressBookInstalled() && m_targetCombo.GetCount() > 1)
+    // The address book is never installed on this system: its target goes.
+    if (m_targetCombo.GetCount() > 1)
         m_targetCombo.DeleteString(1);
 }
 

@@ -127,15 +127,23 @@ void CVxDoc::ApplyFieldDisplay(BOOL fieldNames, BOOL)
     }
 }
 
-void CVxDoc::ApplyCurrentRecord(BOOL repaint)
+void CVxDoc::ApplyCurrentRecord(BOOL repaint, UINT options)
 {
-    if (m_merge)
-        for (int i = 0; i < m_pages->GetCount(); ++i) {
-            CVxObjList& objects = m_pages->GetAt(i)->m_objects;
-            for (POSITION pos = objects.GetHeadPosition(); pos;)
-                if (CVxObj* obj = objects.GetNextObj(pos); obj && obj->IsBoundToField())
-                    obj->ApplyMergeRecord(m_merge, m_fieldNameDisplay);
+    const BOOL fieldNames = (options & VX_RECORD_VALUES) ? FALSE : m_fieldNameDisplay;
+    const auto apply = [&](CVxObjList& objects) {
+        for (POSITION pos = objects.GetHeadPosition(); pos;)
+            if (CVxObj* obj = objects.GetNextObj(pos); obj && obj->IsBoundToField())
+                obj->ApplyMergeRecord(m_merge, fieldNames);
+    };
+    if (m_merge) {
+        if (options & VX_RECORD_ACTIVE_PAGE) {
+            if (CVxObjList* objects = GetObjectList())
+                apply(*objects);
+        } else {
+            for (int i = 0; i < m_pages->GetCount(); ++i)
+                apply(m_pages->GetAt(i)->m_objects);
         }
+    }
     if (!repaint)
         return;
     UpdateAllViews(nullptr, VX_HINT_RECT);

@@ -9,7 +9,7 @@
 #include "vx/document/frameservices.h"
 #include "vx/document/drawdlg.h"
 #include "vx/objects/tableobj.h"
-#include "vx/standins/pageservices.h"
+#include "vx/document/pagerecords.h"
 #include "vx/view/vxview.h"
 #include "vx/ui/res.h"
 

@@ -1,4 +1,5 @@
 #include "docenv.h"
+#include "vx/document/layoutpage.h"
 #include "vx/document/vxdoc.h"
 #include "vx/document/vxobj.h"
 #include "vx/objects/tableobj.h"
@@ -8,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -44,6 +47,53 @@ public:
     }
     int m_kind;
 };
+
+// A bound object that notes each record it is given and whether as its field's name.
+class CNotedRecords : public CVxObj {
+public:
+    explicit CNotedRecords(CDBMergeField* field) : CVxObj(RECT{0, 0, 10, 10}) { m_mergeField = field; }
+    ~CNotedRecords() override { m_mergeField = nullptr; }
+    void ApplyMergeRecord(CDBMerge* merge, BOOL captionMode) override
+    {
+        given.emplace_back(merge->GetCurrentRecord(), captionMode);
+    }
+    std::vector<std::pair<int, BOOL>> given;
+};
+
+TEST_F(DocDocument, TheCurrentRecordReachesTheBoundObjectsOfThePagesAsked)
+{
+    CDBMergeField field(u"Name", 202);
+    CDBMerge* merge = doc->CreateMergeBinding();
+    merge->m_recordCount = 3;
+    merge->m_currentRecord = 1;
+    doc->m_fieldNameDisplay = TRUE;
+    CLayoutPage* first = doc->GetActivePage();
+    auto* onFirst = new CNotedRecords(&field);
+    doc->AddObject(onFirst, FALSE, 0);
+    ASSERT_NE(doc->GetPageList()->AddPage(nullptr, FALSE), nullptr);
+    auto* onSecond = new CNotedRecords(&field);
+    doc->AddObject(onSecond, FALSE, 0);
+    using Given = std::vector<std::pair<int, BOOL>>;
+
+    // Every page, as the label shows it: the field's name while names are shown.
+    doc->ApplyCurrentRecord(FALSE);
+    EXPECT_EQ(onFirst->given, (Given{{1, TRUE}}));
+    EXPECT_EQ(onSecond->given, (Given{{1, TRUE}}));
+
+    // What a print or preview draws: the active page only, with the values.
+    merge->m_currentRecord = 2;
+    doc->ApplyCurrentRecord(FALSE, VX_RECORD_VALUES | VX_RECORD_ACTIVE_PAGE);
+    EXPECT_EQ(onFirst->given.size(), 1u);
+    EXPECT_EQ(onSecond->given.back(), std::make_pair(2, FALSE));
+
+    // A page printed as the temporary one is the active page meanwhile.
+    doc->GetPageList()->SetTemporaryPage(first);
+    doc->ApplyCurrentRecord(FALSE, VX_RECORD_ACTIVE_PAGE);
+    doc->GetPageList()->SetTemporaryPage(nullptr);
+    EXPECT_EQ(onFirst->given.back(), std::make_pair(2, TRUE));
+    EXPECT_EQ(onSecond->given.size(), 2u);
+    doc.reset();
+}
 
 TEST_F(DocDocument, ObjectsAreNamedWithTheirTypeAndTheCounter)
 {

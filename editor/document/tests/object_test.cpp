@@ -302,7 +302,7 @@ TEST_F(DocObject, ClonesCopyTheBaseFieldsDeeply)
 
 } // namespace
 
-#include "vx/standins/pageservices.h"
+#include "vx/document/pagerecords.h"
 
 namespace {
 

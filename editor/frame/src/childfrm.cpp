@@ -7,6 +7,7 @@
 #include "vx/document/vxdoc.h"
 #include "vx/frame/mainfrm.h"
 #include "vx/frame/ownermenu.h"
+#include "vx/frame/vxapp.h"
 #include "vx/ui/app.h"
 #include "vx/ui/menu.h"
 #include "vx/ui/res.h"
@@ -258,9 +259,12 @@ UINT RecordInToolBar(CVxView* view, UINT command)
 
 } // namespace
 
+void VxInstallToolBarRecorder() { vx::SetToolBarRecorder(&RecordInToolBar); }
+
+bool VxIsToolBarRecorderInstalled() { return vx::GetToolBarRecorder() == &RecordInToolBar; }
+
 BOOL CChildFrame::OnCreateClient(LPCREATESTRUCT, CCreateContext* pContext)
 {
-    vx::SetToolBarRecorder(&RecordInToolBar);
     if (!m_wndSplitter.CreateLabelArea(this, pContext))
         return FALSE;
     // A tool bar that fails leaves the window without one; every use checks for its window.

@@ -16,6 +16,7 @@
 #include "vx/frame/fieldbinding.h"
 #include "vx/frame/iconbtn.h"
 #include "vx/frame/mainfrm.h"
+#include "vx/frame/vxapp.h"
 #include "vx/launcher/dbsheets.h"
 #include "vx/merge/dbmerge.h"
 #include "vx/ui/app.h"
@@ -599,19 +600,16 @@ LRESULT CChildFrame::OnDroppedDatabase(WPARAM wParam, LPARAM)
     return 0;
 }
 
-// A database file dropped on a label's view opens as the database of that label's window.
-static const bool g_droppedDatabaseOpener = [] {
+void VxInstallLabelWindowDatabaseLinks()
+{
+    // A database file dropped on a label's view opens as the database of that label's window.
     vx::SetDroppedDatabaseOpener([](CVxView* view, const CString& path) {
         if (!IsDatabaseFileExt(path.GetString()))
             return -1;
         auto* frame = view ? dynamic_cast<CChildFrame*>(view->GetParentFrame()) : nullptr;
         return frame && frame->OpenDatabase(path.GetString(), 0) ? 1 : 0;
     });
-    return true;
-}();
-
-// The database pane's bar takes its icon buttons from here: the class lives in this module.
-static const bool g_paneBarButtons = [] {
+    // The database pane's bar takes its icon buttons from here: the class lives in this module.
     vx::dbwindow::SetBarButtonMaker([](CWnd* bar, const vx::dbwindow::BarButton* table, int count, UINT bitmapId,
                                        int cells) -> std::shared_ptr<void> {
         std::vector<IconButtonEntry> entries;
@@ -622,5 +620,4 @@ static const bool g_paneBarButtons = [] {
             return nullptr;
         return set;
     });
-    return true;
-}();
+}

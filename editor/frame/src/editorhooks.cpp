@@ -1,9 +1,19 @@
 // The one place the editor's start-up fills what its lower modules leave to a higher one: the
-// commands' services, the database window's links, the dialogs the object kinds ask for.
+// commands' services, the database window's links, the dialogs the object kinds ask for; and
+// the check that names any of them still at its default, with the registrations the database
+// window and the barcode make when they are linked.
 #include "vx/frame/vxapp.h"
 
+#include "vx/dbwindow/dbeditjoint.h"
+#include "vx/dbwindow/dbpane.h"
+#include "vx/dbwindow/dbsheets.h"
 #include "vx/dbwindow/dbvalue.h"
+#include "vx/dbwindow/dbview.h"
+#include "vx/dbwindow/labellist.h"
 #include "vx/document/doccmd.h"
+#include "vx/document/docprint.h"
+#include "vx/document/layoutstyle.h"
+#include "vx/document/proppages.h"
 #include "vx/document/propsheetobj.h"
 #include "vx/frame/fieldbinding.h"
 #include "vx/frame/iconbtn.h"
@@ -11,12 +21,16 @@
 #include "vx/launcher/dbsheets.h"
 #include "vx/document/vxdoc.h"
 #include "vx/merge/dbbinding.h"
+#include "vx/merge/dbctl.h"
+#include "vx/merge/dbdocument.h"
 #include "vx/merge/dbmerge.h"
+#include "vx/merge/sqlsheet.h"
 #include "vx/merge/selectfielddlg.h"
 #include "vx/textobj/textobj.h"
 #include "vx/objects/bitmapobj.h"
 #include "vx/objects/photodlg.h"
 #include "vx/objects/tableobj.h"
+#include "vx/view/vxview_clip.h"
 #include "vx/ui/app.h"
 
 namespace {
@@ -86,6 +100,8 @@ void VxInstallEditorHooks()
     VxInstallLabelListLinks();
     VxInstallDBQuestions();
     VxInstallFieldBinding();
+    VxInstallLabelWindowDatabaseLinks();
+    VxInstallToolBarRecorder();
     // The data layer asks its questions (query parameters, passwords) through these dialogs.
     vx::dbwindow::InstallDBPrompts();
     vx::launcher::InstallDBSheets();
@@ -99,15 +115,34 @@ void VxInstallEditorHooks()
 std::vector<const char*> VxUnfilledEditorHooks()
 {
     std::vector<const char*> unfilled;
-    if (&vx::DocCommandServices() != &EditorCommandServices())
-        unfilled.push_back("document command services");
-    if (vx::GetPhotoPresetDialog() != &ChoosePhotoPreset)
-        unfilled.push_back("photo preset dialog");
-    if (!vx::HasTextFieldChoice())
-        unfilled.push_back("field choice of a text being edited");
-    if (!GetDatabaseViewExporter())
-        unfilled.push_back("database view exporter");
-    if (!GetDatabaseViewRefresher())
-        unfilled.push_back("database view refresher");
+    const auto check = [&unfilled](bool filled, const char* name) {
+        if (!filled)
+            unfilled.push_back(name);
+    };
+    // Filled above.
+    check(&vx::DocCommandServices() == &EditorCommandServices(), "document command services");
+    check(vx::GetPhotoPresetDialog() == &ChoosePhotoPreset, "photo preset dialog");
+    check(vx::HasTextFieldChoice(), "field choice of a text being edited");
+    check(vx::dbwindow::HasLabelListBroadcast(), "label list notice to the other editors");
+    check(HasLabelListPathSource(), "label list path of the merge binding");
+    check(vx::dbwindow::HasCheckMarkQuestion(), "check-mark question of the grid");
+    check(bool(LayoutStyleEnv().mergeSourceKind), "merge source kind of the layout styles");
+    check(bool(LayoutStyleEnv().autoBindFieldsByName), "field binding by name of the layout styles");
+    check(vx::HasDroppedDatabaseOpener(), "database file dropped on a label view");
+    check(vx::dbwindow::HasBarButtonMaker(), "icon buttons of the database pane's bar");
+    check(VxIsToolBarRecorderInstalled(), "tool bar recorder of the label views");
+    check(vx::GetDBPrompts() != nullptr, "database prompts");
+    check(vx::dbwindow::HasImportWizardRunner(), "database import wizard");
+    check(vx::dbwindow::HasOpenSheetRunner(), "database open sheet");
+    check(vx::dbwindow::HasFileFolderMemory(), "database file folders");
+    check(HasSqlSheetRunner(), "server connection sheet");
+    check(vx::HasJointDialogHandler(), "joined-field dialog of the extras page");
+    check(vx::dbwindow::HasIconButtonMaker(), "icon buttons of the database dialogs");
+    // Registered by the database window and the barcode when they are linked, before main.
+    check(vx::HasDBDocumentFactory(), "database document factory");
+    check(GetDatabaseViewExporter() != nullptr, "database view exporter");
+    check(GetDatabaseViewRefresher() != nullptr, "database view refresher");
+    check(HasDatabaseGridColorSetter(), "database grid colour");
+    check(vx::HasMinimumBarWidthTest(), "narrowest-bar test of the print");
     return unfilled;
 }

@@ -3,6 +3,7 @@
 #include "vx/base/error.h"
 #include "vx/base/profile.h"
 #include "vx/base/registry.h"
+#include "vx/base/regvalue.h"
 
 #include <algorithm>
 #include <string>
@@ -98,18 +99,11 @@ CString VxNormalizeClassId(const CString& text)
 
 CString VxOleClassName(const CString& classId)
 {
-    const CString path = CString(u"SOFTWARE\\Classes\\CLSID\\") + classId;
-    HKEY key = nullptr;
-    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, path, 0, KEY_READ, &key) != ERROR_SUCCESS)
+    std::u16string name;
+    if (!ReadRegString(HKEY_LOCAL_MACHINE, (CString(u"SOFTWARE\\Classes\\CLSID\\") + classId).View(), u"", name) ||
+        name.empty())
         return kNoClassName;
-    char16_t buffer[256] = {};
-    DWORD size = sizeof(buffer) - sizeof(char16_t);
-    DWORD type = 0;
-    const LONG r = RegQueryValueExW(key, nullptr, nullptr, &type, reinterpret_cast<LPBYTE>(buffer), &size);
-    RegCloseKey(key);
-    if (r != ERROR_SUCCESS || type != REG_SZ || buffer[0] == 0)
-        return kNoClassName;
-    return CString(buffer);
+    return CString(name.c_str());
 }
 
 CObjectDockSettings::CObjectDockSettings()

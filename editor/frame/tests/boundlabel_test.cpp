@@ -14,6 +14,8 @@
 #include "vx/merge/dbmerge.h"
 #include "vx/merge/selectfielddlg.h"
 #include "vx/ui/ctl.h"
+#include "vx/view/toolbarrecord.h"
+#include "vx/view/vxview_clip.h"
 #include "vx/objects/bitmapobj.h"
 #include "vx/testing/privatesettings.h"
 #include "vx/testing/testsupport.h"
@@ -483,7 +485,11 @@ TEST_F(BoundLabel, EveryHookTheStartUpFillsIsSetAfterIt)
     vx::SetDocCommandServices(nullptr);
     vx::SetPhotoPresetDialog(nullptr);
     vx::SetTextFieldChoice(nullptr);
-    EXPECT_EQ(VxUnfilledEditorHooks().size(), 3u);
+    vx::SetDroppedDatabaseOpener(nullptr);
+    vx::SetToolBarRecorder(nullptr);
+    EXPECT_EQ(VxUnfilledEditorHooks().size(), 5u);
+    VxInstallEditorHooks();
+    EXPECT_TRUE(VxUnfilledEditorHooks().empty());
     // The label library the main frame installs chooses a file through the save dialog.
     IVxLabelLibrary* library = vx::LabelLibrary();
     ASSERT_NE(library, nullptr);

@@ -31,6 +31,10 @@ inline void OpenEditorWindows(std::unique_ptr<CVxApp>& app, CMainFrame*& frame, 
     ASSERT_NO_FATAL_FAILURE(LoadPack());
     vx::ScriptMessageBoxes({});
     app = std::make_unique<CVxApp>();
+    // The label windows' links that the program's start-up fills (VxInstallEditorHooks) before
+    // its windows; the dialogs the start-up also fills are left to the tests that want them.
+    VxInstallLabelWindowDatabaseLinks();
+    VxInstallToolBarRecorder();
     ASSERT_TRUE(app->CreateEditorWindows(viewClass));
     frame = app->GetMainFrame();
     frame->ShowWindow(SW_SHOW);

@@ -89,6 +89,8 @@ TEST_F(LabelListLinks, TheNoticeReachesTheOtherEditorsAndTheBindingKnowsTheFile)
 TEST_F(LabelListLinks, ANoticeFromAnotherEditorRereadsTheLabelListWindows)
 {
     auto app = std::make_unique<CVxApp>();
+    VxInstallLabelWindowDatabaseLinks();
+    VxInstallToolBarRecorder();
     ASSERT_TRUE(app->CreateEditorWindows());
     CWnd* frame = app->m_pMainWnd;
     auto* listLabel = vx::DynamicDowncast<CVxDoc>(app->GetDocTemplate()->OpenDocumentFile(nullptr, FALSE));

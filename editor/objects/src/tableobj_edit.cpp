@@ -7,7 +7,7 @@
 #include "vx/document/drawdlg.h"
 #include "vx/document/layoutpage.h"
 #include "vx/document/vxdoc.h"
-#include "vx/standins/pageservices.h"
+#include "vx/document/pagerecords.h"
 #include "vx/textobj/textobj.h"
 #include "vx/ui/app.h"
 #include "vx/ui/clipboard.h"
@@ -574,13 +574,13 @@ void CTableObj::CopyCellObjects(BOOL cut)
     CVxObjList objects;
     if (!GetRangeRect(objects, m_cellSelection))
         return;
-    if (cut)
-        RecordUndoStep();
-    if (ITableView* link = vx::ResolveTableView(m_editView))
-        link->CopyObjectsToClipboard(objects);
+    // Only what reached the clipboard is cut: without a view to copy through, nothing goes.
+    ITableView* link = vx::ResolveTableView(m_editView);
+    const BOOL copied = link && link->CopyObjectsToClipboard(objects);
     objects.RemoveAll();
-    if (!cut)
+    if (!cut || !copied)
         return;
+    RecordUndoStep();
     CArray<CTableCell*, CTableCell*> cells;
     CollectSelectedCells(cells);
     for (INT_PTR i = 0; i < cells.GetSize(); ++i)

@@ -387,6 +387,20 @@ TEST_F(TableTest, DropsNeedAnEmptyCellAndTakingOutCanCopy)
     EXPECT_EQ(t->TakeCellObject(t->MakeCellId(2, 1), FALSE), nullptr);
 }
 
+TEST_F(TableTest, CutWithoutAViewToCopyThroughKeepsTheCellObjects)
+{
+    auto t = MakeTable(2, 1);
+    FakeSelection sel(t.get());
+    t->SetCellSelection(&sel);
+    auto* kept = Marker();
+    t->FindCell(1, 1, FALSE)->AttachObject(kept);
+    sel.Select(1, 1, 2, 1);
+    ASSERT_TRUE(t->IsCommandEnabled(ID_TABLE_CUT));
+    t->ExecuteCommand(ID_TABLE_CUT);
+    EXPECT_EQ(t->FindCell(1, 1, FALSE)->m_object, kept);
+    t->SetCellSelection(nullptr);
+}
+
 TEST_F(TableTest, ANullPenShowsGreyOnScreenAndNothingInPrint)
 {
     auto t = MakeTable(2, 1, 100, 50);

@@ -77,14 +77,6 @@ void FillFullWidthTable()
 
 namespace vx {
 void SetTextSettingsDialog(TextSettingsDialog dialog) { SettingsDialog() = std::move(dialog); }
-
-TextInsertPoint& InsertPointProvider()
-{
-    static TextInsertPoint provider;
-    return provider;
-}
-
-void SetTextInsertPoint(TextInsertPoint provider) { InsertPointProvider() = std::move(provider); }
 } // namespace vx
 
 CFontStatus& SharedFontStatus()
@@ -1145,11 +1137,6 @@ void CTextObj::ApplyInsertDefaults(int command, const CLayoutSheet* sheet, const
 {
     m_frameFollowsText = FALSE;
     CRect area(printable);
-    POINT at{};
-    if (vx::InsertPointProvider() && vx::InsertPointProvider()(m_document, UINT(command), at)) {
-        area.left = at.x;
-        area.top = at.y;
-    }
     const BOOL rtl = m_document ? m_document->m_textDirection == 1 : DefaultRightToLeft();
     m_horizontalAlignment = rtl && !m_vertical ? VX_HALIGN_RIGHT : VX_HALIGN_LEFT;
     m_verticalAlignment = VX_VALIGN_CENTER;

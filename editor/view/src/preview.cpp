@@ -207,20 +207,6 @@ void CVxPreviewView::OnDraw(CDC* dc)
     dc->SetPrinting(wasPrinting);
 }
 
-namespace {
-
-void ApplyCurrentRecord(CVxDoc* doc, CDBMerge* merge)
-{
-    CVxObjList* list = doc->GetObjectList();
-    for (POSITION pos = list ? list->GetHeadPosition() : nullptr; pos;) {
-        CVxObj* obj = list->GetNextObj(pos);
-        if (obj->IsBoundToField())
-            obj->ApplyMergeRecord(merge, FALSE);
-    }
-}
-
-} // namespace
-
 BOOL CVxPreviewView::CanStep(UINT command) const
 {
     CDBMerge* merge = m_doc ? m_doc->GetMergeBinding() : nullptr;
@@ -255,7 +241,7 @@ BOOL CVxPreviewView::Step(UINT command)
         case VX_ID_PREVIEW_NEXT: ctl->MoveNext(); break;
         default: ctl->MoveLast(); break;
         }
-        ApplyCurrentRecord(m_doc, merge);
+        m_doc->ApplyCurrentRecord(FALSE, VX_RECORD_VALUES | VX_RECORD_ACTIVE_PAGE);
         if (m_hWnd)
             Invalidate();
         return TRUE;
@@ -275,7 +261,7 @@ BOOL CVxPreviewView::Step(UINT command)
         current = merge->GetRecordCount() - 1;
         break;
     }
-    ApplyCurrentRecord(m_doc, merge);
+    m_doc->ApplyCurrentRecord(FALSE, VX_RECORD_VALUES | VX_RECORD_ACTIVE_PAGE);
     if (m_hWnd)
         Invalidate();
     return TRUE;

@@ -195,19 +195,6 @@ BOOL CVxPrintJob::CheckPrintable()
     return TRUE;
 }
 
-void CVxPrintJob::ApplyRecord()
-{
-    CDBMerge* merge = m_context.m_pMerge;
-    CVxObjList* list = m_doc->GetObjectList();
-    if (!merge || !list)
-        return;
-    for (POSITION pos = list->GetHeadPosition(); pos;) {
-        CVxObj* obj = list->GetNextObj(pos);
-        if (obj->IsBoundToField())
-            obj->ApplyMergeRecord(merge, FALSE);
-    }
-}
-
 void CVxPrintJob::PrepareDC(BOOL withLength)
 {
     CDC* dc = m_target.DC();
@@ -406,7 +393,7 @@ int CVxPrintJob::Run()
             const int from = kind == 1 ? std::min(m_context.m_nFromRecord, m_context.m_nToRecord) - 1 : 0;
             const int to = kind == 1 ? std::max(m_context.m_nFromRecord, m_context.m_nToRecord) - 1 : 0;
             if (merge->BeginPrintRange(kind, from, to) && merge->MoveToRangeStart()) {
-                ApplyRecord();
+                m_doc->ApplyCurrentRecord(FALSE, VX_RECORD_VALUES | VX_RECORD_ACTIVE_PAGE);
             } else {
                 m_stopped = TRUE;
             }
@@ -471,7 +458,7 @@ int CVxPrintJob::Run()
             if (useBinding && !m_stopped) {
                 if (!merge->MoveNextInRange())
                     break;
-                ApplyRecord();
+                m_doc->ApplyCurrentRecord(FALSE, VX_RECORD_VALUES | VX_RECORD_ACTIVE_PAGE);
             }
         }
         if (!m_context.m_bRestartPerRecord && numbering) {
@@ -490,14 +477,9 @@ int CVxPrintJob::Run()
             pages->SelectPageByName(activeName);
         m_doc->m_cachedSheetRect = RECT{};
     }
-    if (CDBMerge* merge = m_context.m_pMerge) {
-        CVxObjList* list = m_doc->GetObjectList();
-        for (POSITION pos = list ? list->GetHeadPosition() : nullptr; pos;) {
-            CVxObj* obj = list->GetNextObj(pos);
-            if (obj->IsBoundToField())
-                obj->ApplyMergeRecord(merge, m_doc->IsFieldNameDisplay());
-        }
-    }
+    // The label shows the record it stood on before the print again.
+    if (m_context.m_pMerge)
+        m_doc->ApplyCurrentRecord(FALSE, VX_RECORD_ACTIVE_PAGE);
     if (!m_embedded) {
         if (!m_stopped) {
             if (m_target.EndDoc() <= 0)

@@ -593,6 +593,8 @@ vx::ToolBarRecorder& Recorder()
 
 void vx::SetToolBarRecorder(ToolBarRecorder recorder) { Recorder() = recorder; }
 
+vx::ToolBarRecorder vx::GetToolBarRecorder() { return Recorder(); }
+
 UINT vx::RecordToolCommand(CVxView* view, UINT command)
 {
     if (Recorder())

@@ -11,7 +11,7 @@
 #include "vx/view/selstate.h"
 #include "vx/view/tool.h"
 #include "vx/view/toolfeedback.h"
-#include "vx/view/viewcmds_rest.h"
+#include "vx/view/viewhandlers.h"
 #include "vx/view/vxview.h"
 
 #include <algorithm>

@@ -21,7 +21,7 @@
 #include "vx/ui/clipboard.h"
 #include "vx/view/cutline.h"
 #include "vx/view/tool.h"
-#include "vx/view/viewcmds_rest.h"
+#include "vx/view/viewhandlers.h"
 #include "vx/view/vxview.h"
 
 #include "viewselection.h"

@@ -16,7 +16,7 @@
 #include "vx/view/previewstart.h"
 #include "vx/view/textedithooks.h"
 #include "vx/view/tool.h"
-#include "vx/view/viewcmds_rest.h"
+#include "vx/view/viewhandlers.h"
 #include "vx/view/viewrulers.h"
 #include "vx/view/viewtheme.h"
 
@@ -156,7 +156,7 @@ BEGIN_MESSAGE_MAP(CVxView, CScrollView)
     ON_COMMAND(2373, OnUnlinkObjects)
     ON_UPDATE_COMMAND_UI(2372, OnUpdateLinkObjects)
     ON_UPDATE_COMMAND_UI(2373, OnUpdateUnlinkObjects)
-    // The smaller commands and the media query (viewcmds_rest.cpp).
+    // The smaller commands and the media query (viewhandlers.cpp).
     VX_ON_VIEW_COMMAND(704, 704, vx::viewcmd::OnChangeImage)
     VX_ON_VIEW_UPDATE(704, 704, vx::viewcmd::OnUpdateChangeImage)
     VX_ON_VIEW_COMMAND(705, 705, vx::viewcmd::OnPostalConvert)

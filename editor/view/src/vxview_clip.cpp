@@ -1174,6 +1174,8 @@ vx::DroppedDatabaseOpener& DatabaseOpener()
 
 void vx::SetDroppedDatabaseOpener(DroppedDatabaseOpener opener) { DatabaseOpener() = std::move(opener); }
 
+bool vx::HasDroppedDatabaseOpener() { return bool(DatabaseOpener()); }
+
 int vx::OpenDroppedDatabase(CVxView* view, const CString& path)
 {
     return DatabaseOpener() ? DatabaseOpener()(view, path) : -1;

@@ -4,6 +4,7 @@
 
 #include "vx/base/codepage.h"
 #include "vx/base/fsutil.h"
+#include "vx/base/pathnames.h"
 #include "vx/base/profile.h"
 #include "vx/base/registry.h"
 #include "vx/contents/helpers.h"
@@ -26,28 +27,6 @@ namespace {
 
 constexpr int kUnclassifiedFolderId = 1;
 
-CString RegistryText(const CString& keyPath, const CString& valueName)
-{
-    HKEY key = nullptr;
-    if (RegOpenKeyExW(HKEY_CURRENT_USER, keyPath, 0, KEY_READ, &key) != ERROR_SUCCESS)
-        return CString();
-    DWORD type = 0, size = 0;
-    CString text;
-    if (RegQueryValueExW(key, valueName, nullptr, &type, nullptr, &size) == ERROR_SUCCESS &&
-        (type == REG_SZ || type == REG_EXPAND_SZ) && size >= sizeof(char16_t)) {
-        std::u16string buffer(size / sizeof(char16_t), u'\0');
-        if (RegQueryValueExW(key, valueName, nullptr, &type, reinterpret_cast<LPBYTE>(buffer.data()), &size) ==
-            ERROR_SUCCESS) {
-            buffer.resize(std::min<std::size_t>(buffer.size(), size / sizeof(char16_t)));
-            while (!buffer.empty() && buffer.back() == u'\0')
-                buffer.pop_back();
-            text = CString(buffer);
-        }
-    }
-    RegCloseKey(key);
-    return text;
-}
-
 // Every COM error of the reader is described here; nothing shows or keeps the text.
 void ReportComError(const ComError& e)
 {
@@ -65,7 +44,9 @@ CString GetLegacyBaseFolder()
 {
     const std::u16string company = vx::CurrentProfile().RegistryKey();
     if (!company.empty()) {
-        CString folder = RegistryText(u"Software\\" + CString(company) + u"\\Vellix Library\\Folder", u"BaseFolder");
+        CString folder;
+        RegQueryStringValue(folder, HKEY_CURRENT_USER, u"Software\\" + CString(company) + u"\\Vellix Library\\Folder",
+                            u"BaseFolder");
         if (!folder.IsEmpty()) {
             folder.Replace(u'\\', u'/');
             return folder;

@@ -6,6 +6,7 @@
 #include "vx/base/fsutil.h"
 #include "vx/base/profile.h"
 #include "vx/base/registry.h"
+#include "vx/base/regvalue.h"
 #include "vx/base/userdirs.h"
 #include "vx/contents/helpers.h"
 #include "vx/libtransfer/converter.h"
@@ -306,26 +307,11 @@ int ChooseTransferPorts(std::vector<TransferPrinterEntry>& out)
     return ChooseTransferPortsFrom(installed, out);
 }
 
-bool ReadRegistryDword(HKEY root, const CString& subKey, const CString& value, DWORD* out)
-{
-    HKEY key = nullptr;
-    if (RegOpenKeyExW(root, subKey.GetString(), 0, KEY_READ, &key) != 0)
-        return false;
-    DWORD data = 0, type = 0, size = sizeof data;
-    const LONG rc = RegQueryValueExW(key, value.GetString(), nullptr, &type, reinterpret_cast<LPBYTE>(&data), &size);
-    RegCloseKey(key);
-    if (rc != 0 || size != sizeof data)
-        return false;
-    if (out)
-        *out = data;
-    return true;
-}
-
 bool HasTransferChangeCmd(const CString& driver)
 {
     DWORD value = 0;
     const CString key = CString(u"SOFTWARE\\Quillon Industries, Ltd.\\Vellix\\Driver\\3.0\\") + driver;
-    return ReadRegistryDword(HKEY_LOCAL_MACHINE, key, u"TransferChangeCmd", &value) && value != 0;
+    return ReadRegDword(HKEY_LOCAL_MACHINE, key.View(), u"TransferChangeCmd", value) && value != 0;
 }
 
 // ---- the manager

@@ -12,6 +12,7 @@
 #include "vx/contents/shelverdoc.h"
 #include "vx/data/libraryschema.h"
 #include "vx/gdi/gdiobj.h"
+#include "vx/gdi/thumbnail.h"
 #include "vx/libtransfer/transfer.h"
 #include "vx/libtransfer/trfiles.h"
 #include "vx/ui/clipboard.h"
@@ -50,8 +51,6 @@ constexpr UINT kIdsSizeKB = 11053;
 constexpr UINT kIconTq3 = 182;
 constexpr UINT kIconTdx = 186;
 constexpr UINT kIconMsq = 187;
-constexpr int kThumbSide = 96;
-
 
 // Field n of the comma-separated column titles.
 CString TitleField(const CString& titles, int n)
@@ -538,7 +537,7 @@ void CShelverView::RebuildImageList()
     m_nLbxIcon = -1;
     m_nTdxIcon = m_nMsqIcon = m_nTq3Icon = -1;
     if (m_nStyle == 0) {
-        m_imageList.Create(kThumbSide, kThumbSide, ILC_COLORDDB | ILC_MASK, 1, 20);
+        m_imageList.Create(vx::kThumbnailSide, vx::kThumbnailSide, ILC_COLORDDB | ILC_MASK, 1, 20);
     } else {
         // In place of a copy of the shell's system list: an empty list of the system sizes
         // that gets each file's desktop icon as the file is listed.
@@ -576,7 +575,7 @@ int CShelverView::AddThumbnail()
     const bool rtl = m_list.GetExStyle() & WS_EX_LAYOUTRTL;
     if (answer == 1 && !picture.isNull()) {
         CBitmap bitmap;
-        if (!bitmap.FromImage(picture.scaled(kThumbSide, kThumbSide)))
+        if (!bitmap.FromImage(picture.scaled(vx::kThumbnailSide, vx::kThumbnailSide)))
             return -1;
         if (rtl) {
             CBitmap mirrored;
@@ -587,7 +586,7 @@ int CShelverView::AddThumbnail()
     }
     if (answer == 2) {
         // The file's desktop icon, scaled to the cell.
-        HICON icon = vx::LoadFileTypeIcon(doc->GetContentCtl().GetFieldText(data::kContentsFilePath), kThumbSide);
+        HICON icon = vx::LoadFileTypeIcon(doc->GetContentCtl().GetFieldText(data::kContentsFilePath), vx::kThumbnailSide);
         if (!icon)
             return -1;
         HICON mirrored = nullptr;

@@ -6,10 +6,12 @@
 #include "vx/base/file.h"
 #include "vx/base/inifile.h"
 #include "vx/base/profile.h"
+#include "vx/base/regvalue.h"
 
 #include <algorithm>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // ---- paths -----------------------------------------------------------------------------
 
@@ -241,23 +243,59 @@ HKEY OpenOrCreateRegKey(HKEY root, LPCTSTR subkey, REGSAM access)
     return key;
 }
 
+bool ReadRegString(HKEY root, std::u16string_view key, std::u16string_view value, std::u16string& out)
+{
+    out.clear();
+    const std::u16string k(key), v(value);
+    HKEY h = nullptr;
+    if (RegOpenKeyExW(root, k.c_str(), 0, KEY_READ, &h) != 0)
+        return false;
+    std::vector<BYTE> buf(256);
+    DWORD type = 0, size = DWORD(buf.size());
+    LONG rc = RegQueryValueExW(h, v.c_str(), nullptr, &type, buf.data(), &size);
+    if (rc == LONG(ERROR_MORE_DATA)) {
+        buf.assign(size + 256, 0);
+        size = DWORD(buf.size());
+        rc = RegQueryValueExW(h, v.c_str(), nullptr, &type, buf.data(), &size);
+    }
+    RegCloseKey(h);
+    // A value of another type (a number, bytes) is no text: read as missing.
+    if (rc != 0 || (type != REG_SZ && type != REG_EXPAND_SZ))
+        return false;
+    // Up to the first NUL, never beyond the length the store gave.
+    const size_t units = std::min<size_t>(size, buf.size()) / sizeof(char16_t);
+    std::u16string text(units, u'\0');
+    std::copy_n(buf.data(), units * sizeof(char16_t), reinterpret_cast<BYTE*>(text.data()));
+    if (const size_t nul = text.find(u'\0'); nul != std::u16string::npos)
+        text.resize(nul);
+    out = std::move(text);
+    return true;
+}
+
+bool ReadRegDword(HKEY root, std::u16string_view key, std::u16string_view value, DWORD& out)
+{
+    out = 0;
+    const std::u16string k(key), v(value);
+    HKEY h = nullptr;
+    if (RegOpenKeyExW(root, k.c_str(), 0, KEY_QUERY_VALUE, &h) != 0)
+        return false;
+    BYTE buf[4] = {};
+    DWORD type = 0, size = sizeof buf;
+    const LONG rc = RegQueryValueExW(h, v.c_str(), nullptr, &type, buf, &size);
+    RegCloseKey(h);
+    if (rc != 0 || size != 4)
+        return false;
+    out = DWORD(buf[0]) | DWORD(buf[1]) << 8 | DWORD(buf[2]) << 16 | DWORD(buf[3]) << 24;
+    return true;
+}
+
 void RegQueryStringValue(CString& out, HKEY root, LPCTSTR subkey, LPCTSTR valueName, LPCTSTR defaultValue)
 {
-    out = defaultValue ? defaultValue : u"";
-    HKEY key = OpenOrCreateRegKey(root, subkey, KEY_READ);
-    if (!key)
-        return;
-    DWORD type = 0, size = 0;
-    if (RegQueryValueExW(key, valueName, nullptr, &type, nullptr, &size) == ERROR_SUCCESS) {
-        std::u16string buf(size / 2 + 1, u'\0');
-        DWORD got = DWORD((buf.size()) * 2);
-        if (RegQueryValueExW(key, valueName, nullptr, &type, reinterpret_cast<LPBYTE>(buf.data()), &got) ==
-            ERROR_SUCCESS) {
-            buf.resize(std::min<std::size_t>(got / 2, buf.size()));
-            out = CString(buf.c_str());
-        }
-    }
-    RegCloseKey(key);
+    std::u16string text;
+    if (ReadRegString(root, View(subkey), View(valueName), text))
+        out = CString(text.c_str());
+    else
+        out = defaultValue ? defaultValue : u"";
 }
 
 bool RegSetStringValue(HKEY root, LPCTSTR subkey, LPCTSTR valueName, LPCTSTR value)

@@ -4,6 +4,7 @@
 #include "vx/base/codepage.h"
 #include "vx/base/profile.h"
 #include "vx/base/registry.h"
+#include "vx/base/regvalue.h"
 #include "vx/print/models.h"
 #include "vx/print/printers.h"
 #include "vx/ui/ctl.h"
@@ -170,15 +171,8 @@ BOOL CPrinterList::SelectDefaultPrinter(LPCTSTR name)
             std::u16string company = prof.RegistryKey();
             if (company.empty()) company = u"Quillon Industries, Ltd.";
             const CString path = CString(u"Software\\") + company.c_str() + u"\\Vellix\\Driver\\Setup";
-            HKEY key = nullptr;
-            if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, path, 0, KEY_READ, &key) == 0) {
-                WCHAR buf[kPrinterNameLen] = {};
-                DWORD type = 0, size = sizeof(buf) - sizeof(WCHAR);
-                if (RegQueryValueExW(key, u"LastInstalledPrinter", nullptr, &type, reinterpret_cast<LPBYTE>(buf), &size) == 0 && type == REG_SZ) {
-                    want = buf;
-                }
-                RegCloseKey(key);
-            }
+            if (std::u16string last; ReadRegString(HKEY_LOCAL_MACHINE, path.View(), u"LastInstalledPrinter", last))
+                want = CString(last.c_str());
         }
         if (want.IsEmpty()) want = vx::LoadStringOrEmpty(IDS_DEFAULT_PRINTER);
     }

@@ -4,6 +4,7 @@
 #include "vx/base/codepage.h"
 #include "vx/base/profile.h"
 #include "vx/base/registry.h"
+#include "vx/base/regvalue.h"
 #include "vx/print/models.h"
 #include "vx/print/printdc.h"
 #include "vx/print/printers.h"
@@ -68,15 +69,10 @@ int FindDriverInfoDll(LPCTSTR name, CString& infoFile, BOOL view64)
     if (!company.empty() && company != kMaker) companies.push_back(CString(company.c_str()));
     companies.push_back(CString(kMaker));
     for (const auto& c : companies) {
-        HKEY key = nullptr;
         const CString path = DriverKeyPath(c) + u"\\" + name;
-        if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, path, 0, KEY_READ, &key) != 0) continue;
-        WCHAR buf[kPrinterNameLen] = {};
-        DWORD type = 0, size = sizeof(buf) - sizeof(WCHAR);
-        const LONG rc = RegQueryValueExW(key, u"Info Dll", nullptr, &type, reinterpret_cast<LPBYTE>(buf), &size);
-        RegCloseKey(key);
-        if (rc == 0 && type == REG_SZ && buf[0]) {
-            infoFile = buf;
+        std::u16string dll;
+        if (ReadRegString(HKEY_LOCAL_MACHINE, path.View(), u"Info Dll", dll) && !dll.empty()) {
+            infoFile = CString(dll.c_str());
             break;
         }
     }
@@ -107,18 +103,11 @@ void ClassifyDriver(LPCTSTR driverName, BYTE* kind, DWORD* version)
     *kind = 0;
     *version = 0;
     if (!driverName || !*driverName) return;
-    HKEY key = nullptr;
     const CString path = DriverKeyPath(CString(kMaker)) + u"\\" + driverName;
-    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, path, 0, KEY_READ, &key) == 0) {
-        DWORD v = 0, type = 0, size = sizeof(v);
-        const LONG rc = RegQueryValueExW(key, u"MiniDriver", nullptr, &type, reinterpret_cast<LPBYTE>(&v), &size);
-        if (rc == 0 && type == REG_DWORD && v != 0) {
-            RegCloseKey(key);
-            *kind = 5;
-            *version = v;
-            return;
-        }
-        RegCloseKey(key);
+    if (DWORD v = 0; ReadRegDword(HKEY_LOCAL_MACHINE, path.View(), u"MiniDriver", v) && v != 0) {
+        *kind = 5;
+        *version = v;
+        return;
     }
     CString info;
     if (!FindDriverInfoDll(driverName, info)) {
@@ -133,11 +122,7 @@ void ClassifyDriver(LPCTSTR driverName, BYTE* kind, DWORD* version)
     upper.MakeUpper();
     if (upper.Left(6) == u"QUVXMI") {
         *kind = 2;
-        if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, path, 0, KEY_READ, &key) == 0) {
-            DWORD v = 0, type = 0, size = sizeof(v);
-            if (RegQueryValueExW(key, u"InboxVersion", nullptr, &type, reinterpret_cast<LPBYTE>(&v), &size) == 0 && type == REG_DWORD) *version = v;
-            RegCloseKey(key);
-        }
+        if (DWORD v = 0; ReadRegDword(HKEY_LOCAL_MACHINE, path.View(), u"InboxVersion", v)) *version = v;
     }
 }
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "vx/base/registry.h"
+#include "vx/base/regvalue.h"
 
 #include <string>
 #include <string_view>
@@ -30,11 +31,6 @@ bool RemoveFolderTree(const std::string& folder);
 bool IsPlainName(std::u16string_view name);
 // The native path piece of a name.
 std::string NamePath(std::u16string_view name);
-
-// The registry readers: false and an empty text / 0 when the key or value cannot be read. A
-// text reads only from a string value, a DWORD only from a 4-byte value.
-bool ReadRegString(HKEY root, std::u16string_view key, std::u16string_view value, std::u16string& out);
-bool ReadRegDword(HKEY root, std::u16string_view key, std::u16string_view value, DWORD& out);
 
 // A quoted CSV value: the text in double quotes, a double quote inside doubled.
 std::u16string Quoted(std::u16string_view text);

@@ -9,6 +9,7 @@ vx::DBDocumentFactory g_factory = nullptr;
 namespace vx {
 
 void SetDBDocumentFactory(DBDocumentFactory factory) { g_factory = factory; }
+bool HasDBDocumentFactory() { return g_factory != nullptr; }
 
 CDocument* NewDBDocument(CDBMerge* binding) { return g_factory ? g_factory(binding) : nullptr; }
 

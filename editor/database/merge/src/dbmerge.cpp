@@ -1304,6 +1304,7 @@ LabelListPathSource g_labelListPath = nullptr;
 CString GetLabelListFilePath() { return g_labelListPath ? g_labelListPath() : CString(); }
 
 void SetLabelListPathSource(LabelListPathSource source) { g_labelListPath = source; }
+bool HasLabelListPathSource() { return g_labelListPath != nullptr; }
 
 CView* GetFrameDBView(CFrameWnd* frame)
 {

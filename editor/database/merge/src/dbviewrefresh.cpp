@@ -17,6 +17,7 @@ DatabaseViewRefresher GetDatabaseViewRefresher() { return g_viewRefresher; }
 void SetDatabaseViewRefresher(DatabaseViewRefresher refresher) { g_viewRefresher = refresher; }
 
 void SetDatabaseGridColorSetter(DatabaseGridColorSetter setter) { g_gridColorSetter = setter; }
+bool HasDatabaseGridColorSetter() { return g_gridColorSetter != nullptr; }
 
 void CDBMerge::SetGridColor(COLORREF color)
 {

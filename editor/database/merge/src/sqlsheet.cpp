@@ -7,6 +7,7 @@ VxSqlSheetRunner g_sqlSheetRunner = nullptr;
 } // namespace
 
 void SetSqlSheetRunner(VxSqlSheetRunner runner) { g_sqlSheetRunner = runner; }
+bool HasSqlSheetRunner() { return g_sqlSheetRunner != nullptr; }
 
 INT_PTR RunSqlSheet(CVxDoc* label, VxSqlSheetRequest& request)
 {

@@ -66,6 +66,7 @@ void ShowPicture(CWnd* button, UINT bitmapId)
 namespace vx::dbwindow {
 void SetAddJointRunner(AddJointRunner run) { g_addJoint = run; }
 void SetIconButtonMaker(IconButtonMaker make) { g_iconButtons = make; }
+bool HasIconButtonMaker() { return g_iconButtons != nullptr; }
 } // namespace vx::dbwindow
 
 CDBEditJointDlg::CDBEditJointDlg(CWnd* pParent) : CDialogHelp(IDD_DB_EDIT_JOINT, pParent) {}

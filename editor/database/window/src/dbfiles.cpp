@@ -45,6 +45,18 @@ BOOL IsSQLiteFile(const CString& path)
     return ok;
 }
 
+BOOL KindHoldsTables(CString kind)
+{
+    kind.MakeLower();
+    return kind == u"mdb" || kind == u"xls" || kind == u"accdb" || kind == u"xlsx" || kind == u"html" || kind == u"htm";
+}
+
+BOOL IsTextSourceKind(CString kind)
+{
+    kind.MakeLower();
+    return kind == u"csv" || kind == u"txt" || kind == u"xml";
+}
+
 } // namespace vx::dbwindow
 
 using namespace vx::dbwindow;

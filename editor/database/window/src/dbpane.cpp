@@ -77,6 +77,7 @@ BarButtonMaker g_barButtonMaker = nullptr;
 } // namespace
 
 void SetBarButtonMaker(BarButtonMaker maker) { g_barButtonMaker = maker; }
+bool HasBarButtonMaker() { return g_barButtonMaker != nullptr; }
 
 void RefreshDatabaseViews(CDocument* dbDoc, BOOL labelList, CFrameWnd* window)
 {

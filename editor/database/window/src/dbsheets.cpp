@@ -13,12 +13,16 @@ RememberFolderFunction g_rememberFolder = nullptr;
 
 void SetImportWizardRunner(ImportWizardRunner runner) { g_importRunner = runner; }
 
+bool HasImportWizardRunner() { return g_importRunner != nullptr; }
+
 bool RunImportWizard(CDBDocEx* doc, const CString& path, ImportChoice& out)
 {
     return g_importRunner && g_importRunner(doc, path, out);
 }
 
 void SetOpenSheetRunner(OpenSheetRunner runner) { g_openRunner = runner; }
+
+bool HasOpenSheetRunner() { return g_openRunner != nullptr; }
 
 INT_PTR RunOpenSheet(CDBDocEx* doc, int mode) { return g_openRunner ? g_openRunner(doc, mode) : IDCANCEL; }
 
@@ -27,6 +31,8 @@ void SetFileFolderMemory(InitialFolderFunction initial, RememberFolderFunction r
     g_initialFolder = initial;
     g_rememberFolder = remember;
 }
+
+bool HasFileFolderMemory() { return g_initialFolder && g_rememberFolder; }
 
 CString InitialFileFolder(int kind, const CString& path) { return g_initialFolder ? g_initialFolder(kind, path) : CString(); }
 

@@ -3,11 +3,6 @@
 
 #include "vx/document/optionservices.h"
 
-namespace {
-// The place of "LabelListAutoWidth" in the user settings record.
-constexpr size_t kAutoWidthSetting = 30;
-} // namespace
-
 void CDBView::SetGridFont(const LOGFONTW& font)
 {
     CDBGrid* g = GetGrid();
@@ -30,7 +25,7 @@ void CDBView::OnGridOptionsChanged(UINT what)
     if ((what & kGridOptionLabelList) && IsLabelListMode()) {
         if (auto* ex = dynamic_cast<CDBViewEx*>(this))
             ex->ApplyRowHeights(TRUE);
-        if (vx::AppUserProfile().m_settings[kAutoWidthSetting] != 0)
+        if (IsLabelListAutoWidth())
             RestoreColumnWidths();
     }
 }

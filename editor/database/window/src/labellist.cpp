@@ -68,6 +68,7 @@ CString GetLabelListPath()
 }
 
 void SetLabelListBroadcast(LabelListBroadcast send) { g_broadcast = send; }
+bool HasLabelListBroadcast() { return g_broadcast != nullptr; }
 
 BOOL RequeryLabelList(CDBDocEx& doc)
 {

@@ -26,6 +26,7 @@ namespace vx {
 // Stand-in for the barcode kinds: whether an object is a barcode that uses the minimum bar
 // width. Without one installed no object does.
 void SetMinimumBarWidthTest(std::function<bool(CVxObj*)> test);
+bool HasMinimumBarWidthTest();
 bool UsesMinimumBarWidth(CVxObj* obj);
 
 // Prints every page of the document onto dc, page by page: each page becomes the page list's

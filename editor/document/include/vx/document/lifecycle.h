@@ -37,8 +37,8 @@ constexpr UINT VX_IDP_CLOSE_DATABASE = 11762;
 constexpr UINT VX_ID_DETACH_DATABASE = 11902;
 
 namespace vx {
-// The binding's database file at path, else the file of that name beside the label, else one
-// the user picks after message 11702 (the document is then modified and *chosen set). FALSE
-// when there is none.
-BOOL LocateDatabaseFile(CVxDoc& doc, CString& path, LPCTSTR labelPath, BOOL* chosen = nullptr);
+// The binding's database file at path, else the file of that name beside the label, else (with
+// ask) one the user picks after message 11702 (the document is then modified and *chosen set).
+// FALSE when there is none.
+BOOL LocateDatabaseFile(CVxDoc& doc, CString& path, LPCTSTR labelPath, BOOL* chosen = nullptr, BOOL ask = TRUE);
 } // namespace vx

@@ -7,7 +7,7 @@
 #include "vx/document/vxdlg.h"
 #include "vx/merge/dbbinding.h"
 #include "vx/merge/mergetarget.h"
-#include "vx/standins/pageservices.h"
+#include "vx/document/pagerecords.h"
 #include "vx/ui/commctl.h"
 
 #include <memory>
@@ -18,14 +18,12 @@ class CDBMerge;
 class CDBMergeField;
 
 namespace vx {
-// Whether the address-book product is installed (stand-in of the frame module's check).
-bool IsAddressBookInstalled();
-void SetAddressBookInstalled(bool installed);
 // The joined-field dialog of the merge module: names of the joined entries, the starting
 // text, the document and whether a new entry is made; IDOK with the text. Without one
 // installed the dialog is cancelled.
 using JointDialogHandler = int (*)(const CStringArray& names, CString& text, CVxDoc* doc, BOOL newEntry);
 void SetJointDialogHandler(JointDialogHandler handler);
+bool HasJointDialogHandler();
 } // namespace vx
 
 // The colour page (template 3600). m_foreColor, m_lineColor and m_backColor are the record's

@@ -6,6 +6,8 @@
 #include "vx/merge/dbmerge.h"
 #include "vx/ui/doc.h"
 
+#include <functional>
+
 class CBitmap;
 class CDC;
 class CVxView;
@@ -18,6 +20,10 @@ constexpr LPARAM VX_HINT_LIST = 2;
 constexpr LPARAM VX_HINT_FIELDS = 5;
 constexpr LPARAM VX_HINT_EXTENT = 8;
 constexpr LPARAM VX_HINT_PAGE = 9;
+
+// How CVxDoc::ApplyCurrentRecord hands the record on.
+constexpr UINT VX_RECORD_VALUES = 0x1;
+constexpr UINT VX_RECORD_ACTIVE_PAGE = 0x2;
 
 class CVxDoc : public COleDocument {
     DECLARE_DYNCREATE(CVxDoc)
@@ -36,13 +42,20 @@ public:
     // Database binding after an open (lifecycledb.cpp): the binding opens its database again,
     // found beside the label or asked for; without one every object is unbound.
     virtual void ReconnectDatabase(LPCTSTR databasePath, LPCTSTR labelPath);
+    // The same for a print without a user: the database where the label names it, else beside
+    // labelPath, opened again without asking; a database not found leaves the objects as they
+    // were read. 1 when it opened, 0 when not (path: the file tried), -1 when the label is not
+    // bound to fields.
+    int ReconnectDatabaseUnattended(LPCTSTR labelPath, CString& path);
     void UnbindObjectTree(CVxObj* obj);
     void UnbindAllObjects();
     void RebindMergeObjects();
     // Every object bound to a field, on every page, takes the binding's current record (its
     // field's name while field names are shown); with repaint the label views show it at once.
-    // The one place a record change reaches the objects of a label shown in a window.
-    void ApplyCurrentRecord(BOOL repaint = TRUE);
+    // The one place a record change reaches the objects of a label. options: VX_RECORD_VALUES
+    // gives the values even while field names are shown, VX_RECORD_ACTIVE_PAGE only the active
+    // (or temporary) page's objects, as a print or preview draws them.
+    void ApplyCurrentRecord(BOOL repaint = TRUE, UINT options = 0);
     // The database document changed or moved to another record: 1 when this label is bound to
     // it (its objects take the record and the views repaint), else 0.
     int RefreshForDatabase(CDocument* dbDoc, BOOL sent);
@@ -201,6 +214,9 @@ public:
     COLORREF m_shadowColor = 0;
     CVxObjList m_changedObjects;
     BOOL m_fieldNameDisplay = FALSE;
+    // Told each page's stored printer (id, name) as the file is read, before the page takes its
+    // printer: a print without a user chooses the printer in use from it.
+    std::function<void(DWORD storedId, const CString& storedName)> m_storedPrinterNotice;
 
 private:
     CLayoutPageList* m_pages = nullptr;

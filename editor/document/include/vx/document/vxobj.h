@@ -6,8 +6,8 @@
 #include "vx/base/types.h"
 #include "vx/document/vxquery.h"
 #include "vx/gdi/gdidefs.h"
+#include "vx/document/mergevalue.h"
 #include "vx/object/archive.h"
-#include "vx/merge/dbmerge.h"
 #include "vx/ui/msg.h"
 
 class CDC;

@@ -109,6 +109,12 @@ CString RecentFileMenuText(int place, const CString& path, const CString& curren
 void VxInstallLabelListLinks();
 // The database window's warnings that the user may silence go through the frame's own box.
 void VxInstallDBQuestions();
+// A database file dropped on a label view opens in its label window; the database pane's bar
+// makes its icon buttons with the frame's class (childfrmdb.cpp).
+void VxInstallLabelWindowDatabaseLinks();
+// The label window's tool bar records the view's tool and insert commands (childfrm.cpp).
+void VxInstallToolBarRecorder();
+bool VxIsToolBarRecorderInstalled();
 // Everything the lower modules leave to the editor's start-up, filled in one go; the program
 // calls it before it makes a window, tests that need the real services likewise.
 void VxInstallEditorHooks();

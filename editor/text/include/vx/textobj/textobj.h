@@ -616,10 +616,6 @@ namespace vx {
 // changed parts (0 for Cancel) of the pages shown. Unset, the sheet itself runs.
 using TextSettingsDialog = std::function<UINT(CTextObj& text, UINT commandId)>;
 void SetTextSettingsDialog(TextSettingsDialog dialog);
-// The active view's insertion point for a command (its insert rectangle's top-left corner);
-// false when there is no active view. The view module registers it.
-using TextInsertPoint = std::function<bool(CVxDoc* doc, UINT command, POINT& point)>;
-void SetTextInsertPoint(TextInsertPoint provider);
 
 // What in-place editing asks of the label view; the view module registers it. Without it the
 // operations still edit the text, and nothing is shown.

@@ -4,7 +4,7 @@
 #include "vx/base/types.h"
 #include "vx/ui/cmdids.h"
 #include "vx/view/preview.h"
-#include "vx/view/viewcmds_rest.h"
+#include "vx/view/viewhandlers.h"
 
 class CCmdUI;
 class CComboBox;

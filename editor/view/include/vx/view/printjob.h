@@ -139,7 +139,6 @@ public:
     CString m_title;
 
 private:
-    void ApplyRecord();
     BOOL StartPiece(int piece, int pieceCount);
     void Progress(int percent);
 

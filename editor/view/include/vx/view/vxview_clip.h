@@ -13,6 +13,7 @@ namespace vx {
 // is a database.
 using DroppedDatabaseOpener = std::function<int(CVxView* view, const CString& path)>;
 void SetDroppedDatabaseOpener(DroppedDatabaseOpener opener);
+bool HasDroppedDatabaseOpener();
 int OpenDroppedDatabase(CVxView* view, const CString& path);
 
 // The dialog's template, its text (the "%1" takes what is imported) and its bar.

@@ -119,7 +119,6 @@ int IsNetworkSupportedPrinter(const CString& printer);
 int ChooseTransferPorts(std::vector<TransferPrinterEntry>& out);
 int ChooseTransferPortsFrom(const std::vector<InstalledPrinter>& installed, std::vector<TransferPrinterEntry>& out);
 bool HasTransferChangeCmd(const CString& driver);
-bool ReadRegistryDword(HKEY root, const CString& subKey, const CString& value, DWORD* out);
 bool IsNetworkTransport();
 
 class TransferManager {

@@ -57,6 +57,7 @@ namespace vx {
 // Makes a database document for the binding (null: none yet); the caller owns it.
 using DBDocumentFactory = CDocument* (*)(CDBMerge* binding);
 void SetDBDocumentFactory(DBDocumentFactory factory);
+bool HasDBDocumentFactory();
 // A new database document, or null when no factory is installed.
 CDocument* NewDBDocument(CDBMerge* binding = nullptr);
 // The document's binding view, or null when it is not a database document.

@@ -14,14 +14,10 @@
 
 #include <string>
 #include <string_view>
-#include <variant>
 #include <vector>
 
 class CVxDoc;
 class CVxObj;
-
-// The database value merged into an object for the current record.
-using VxMergeValue = std::variant<std::monostate, long long, double, std::u16string>;
 
 // One field of the bound table.
 class CDBMergeField {
@@ -366,6 +362,7 @@ CString GetLabelListFilePath();
 // no label list.
 using LabelListPathSource = CString (*)();
 void SetLabelListPathSource(LabelListPathSource source);
+bool HasLabelListPathSource();
 
 // How RefreshDatabaseView reaches the database window, which lies above this module and
 // installs it: the document's grid reloads without sort and filter (labelList: the label
@@ -381,6 +378,7 @@ DatabaseViewRefresher GetDatabaseViewRefresher();
 // How SetGridColor reaches the document's grid view, installed by the database window likewise.
 using DatabaseGridColorSetter = void (*)(CDocument* dbDoc, COLORREF color);
 void SetDatabaseGridColorSetter(DatabaseGridColorSetter setter);
+bool HasDatabaseGridColorSetter();
 
 // The grid view of the database window in the frame, or null (there is no database window yet).
 CView* GetFrameDBView(CFrameWnd* frame);

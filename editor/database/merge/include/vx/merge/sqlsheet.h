@@ -19,5 +19,6 @@ struct VxSqlSheetRequest {
 // Runs the sheet for the label: IDOK once its page has connected the binding, IDCANCEL (2) else.
 using VxSqlSheetRunner = INT_PTR (*)(CVxDoc* label, VxSqlSheetRequest& request);
 void SetSqlSheetRunner(VxSqlSheetRunner runner);
+bool HasSqlSheetRunner();
 // IDCANCEL without a runner.
 INT_PTR RunSqlSheet(CVxDoc* label, VxSqlSheetRequest& request);

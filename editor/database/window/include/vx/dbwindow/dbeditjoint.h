@@ -33,6 +33,7 @@ void SetAddJointRunner(AddJointRunner run);
 // a maker the arrows are plain buttons showing the pictures.
 using IconButtonMaker = std::shared_ptr<void> (*)(CWnd* dialog, UINT id, UINT bitmapId, COLORREF transparent);
 void SetIconButtonMaker(IconButtonMaker make);
+bool HasIconButtonMaker();
 } // namespace vx::dbwindow
 
 class CDBEditJointDlg : public CDialogHelp {

@@ -24,6 +24,10 @@ CString FileExtension(const CString& path);
 BOOL HasFileExtension(const CString& path);
 // The file's first bytes are SQLite's header.
 BOOL IsSQLiteFile(const CString& path);
+// A database document's kind ("mdb", "xlsx", ... any case) whose file holds tables to choose
+// from / that is read as one text table.
+BOOL KindHoldsTables(CString kind);
+BOOL IsTextSourceKind(CString kind);
 } // namespace vx::dbwindow
 
 // 1 Access, 2 spreadsheet, 3 CSV by the open dialog's filters; -1 for any other extension.

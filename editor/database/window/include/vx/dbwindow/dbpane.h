@@ -63,6 +63,7 @@ struct BarButton {
 using BarButtonMaker = std::shared_ptr<void> (*)(CWnd* bar, const BarButton* table, int count, UINT bitmapId,
                                                  int cells);
 void SetBarButtonMaker(BarButtonMaker maker);
+bool HasBarButtonMaker();
 } // namespace vx::dbwindow
 
 class CDBToolBar : public CDialogBar {

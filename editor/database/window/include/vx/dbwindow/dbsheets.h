@@ -20,6 +20,7 @@ struct ImportChoice {
 // Runs the wizard for the file over the document's open table; false when cancelled.
 using ImportWizardRunner = bool (*)(CDBDocEx* doc, const CString& path, ImportChoice& out);
 void SetImportWizardRunner(ImportWizardRunner runner);
+bool HasImportWizardRunner();
 // False without a runner.
 bool RunImportWizard(CDBDocEx* doc, const CString& path, ImportChoice& out);
 
@@ -27,6 +28,7 @@ bool RunImportWizard(CDBDocEx* doc, const CString& path, ImportChoice& out);
 // page, 1 table and merge fields): IDOK or IDCANCEL; IDCANCEL without a runner.
 using OpenSheetRunner = INT_PTR (*)(CDBDocEx* doc, int mode);
 void SetOpenSheetRunner(OpenSheetRunner runner);
+bool HasOpenSheetRunner();
 INT_PTR RunOpenSheet(CDBDocEx* doc, int mode);
 
 // The file dialogs' folder memory (the module above keeps it): the folder a dialog of a file
@@ -35,6 +37,7 @@ INT_PTR RunOpenSheet(CDBDocEx* doc, int mode);
 using InitialFolderFunction = CString (*)(int kind, const CString& path);
 using RememberFolderFunction = void (*)(int kind, const CString& path);
 void SetFileFolderMemory(InitialFolderFunction initial, RememberFolderFunction remember);
+bool HasFileFolderMemory();
 CString InitialFileFolder(int kind, const CString& path);
 void RememberFileFolder(int kind, const CString& path);
 

@@ -77,6 +77,7 @@ CString TakeDroppedPath(UINT atom);
 // user can silence (IDYES, IDNO, or -1 once silenced). Without one a plain yes/no box asks.
 using CheckMarkQuestion = int (*)(UINT messageId);
 void SetCheckMarkQuestion(CheckMarkQuestion ask);
+bool HasCheckMarkQuestion();
 } // namespace vx::dbwindow
 
 class CDBView : public CView, public IDBGridEvents {
@@ -159,6 +160,10 @@ public:
     static BOOL GetRightToLeftMode();
     // The setting itself, for the views made from now on (the profile keeps it).
     static void SetRightToLeftMode(BOOL rtl);
+    // The label list's columns take their texts' widths ("LabelListAutoWidth" of the options).
+    static BOOL IsLabelListAutoWidth();
+    // A search dialog is open: no grid refreshes on its timer meanwhile.
+    static BOOL IsSearchOpen();
     BOOL IsRecordChecked(long row) const;
     void SetRecordChecked(long row, BOOL checked);
     long CountCheckedRows() const;

@@ -27,6 +27,7 @@ CString GetLabelListPath();
 // The frame installs the sender; without one nothing is sent.
 using LabelListBroadcast = void (*)(int kind);
 void SetLabelListBroadcast(LabelListBroadcast send);
+bool HasLabelListBroadcast();
 void BroadcastLabelListChanged(int kind);
 
 // A document that shows the label list reads it again (another window or editor changed it):

@@ -167,7 +167,7 @@ TEST(OutputChoices, SelectionReadingAndResolution)
     EXPECT_EQ(untouched.x, 1);
 }
 
-class LabelDialogRest : public ::testing::Test {
+class LabelDialogOptions : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -211,7 +211,7 @@ protected:
     CVXPrinter printer;
 };
 
-TEST_F(LabelDialogRest, OutputComboChoosesTheResolutionAndCancelRestoresIt)
+TEST_F(LabelDialogOptions, OutputComboChoosesTheResolutionAndCancelRestoresIt)
 {
     CLayoutSheet& sheet = doc.GetActivePage()->m_sheet;
     printer.SetPrintModeFlags(8);
@@ -256,7 +256,7 @@ TEST_F(LabelDialogRest, OutputComboChoosesTheResolutionAndCancelRestoresIt)
     single.DestroyWindow();
 }
 
-TEST_F(LabelDialogRest, SpecialTapeDisablesTheCutOptionsAndKeepsTheirChecks)
+TEST_F(LabelDialogOptions, SpecialTapeDisablesTheCutOptionsAndKeepsTheirChecks)
 {
     printer.SetPrintModeFlags(1 | 0x200);
     CPrintContext context(&doc);
@@ -318,7 +318,7 @@ QImage ExpectedPicture(const char* file, int n, int w, int h)
     return out;
 }
 
-TEST_F(LabelDialogRest, CutPictureShowsHowTheCheckedOptionsCut)
+TEST_F(LabelDialogOptions, CutPictureShowsHowTheCheckedOptionsCut)
 {
     // Series '0', model 'F': pictures 4 none, 2 auto cut, 3 half cut, 1 both, 6 chained.
     CVXPrinterAccess::Media(printer).dwPrinterId = 0x4630;
@@ -378,7 +378,7 @@ TEST_F(LabelDialogRest, CutPictureShowsHowTheCheckedOptionsCut)
     sheet.DestroyWindow();
 }
 
-TEST_F(LabelDialogRest, CutHintFollowsTheFirstOption)
+TEST_F(LabelDialogOptions, CutHintFollowsTheFirstOption)
 {
     CVXPrinterAccess::Media(printer).dwMediaFlags = VX_MEDIA_CUT_HINT;
     printer.SetPrintModeFlags(1);
@@ -423,7 +423,7 @@ TEST_F(LabelDialogRest, CutHintFollowsTheFirstOption)
     plain.DestroyWindow();
 }
 
-TEST_F(LabelDialogRest, PrintBarGivesTheFlagsAndCopiesAndIsToldTheChoice)
+TEST_F(LabelDialogOptions, PrintBarGivesTheFlagsAndCopiesAndIsToldTheChoice)
 {
     PrintBarFrame frame;
     frame.answers = {{VX_PBQ_PRINTMODE, 4 | 0x10000}, {VX_PBQ_COPIES, 7}};
@@ -451,7 +451,7 @@ TEST_F(LabelDialogRest, PrintBarGivesTheFlagsAndCopiesAndIsToldTheChoice)
     plain.DestroyWindow();
 }
 
-TEST_F(LabelDialogRest, StampDialogTakesAndTellsTheTestPrintOutput)
+TEST_F(LabelDialogOptions, StampDialogTakesAndTellsTheTestPrintOutput)
 {
     PrintBarFrame frame;
     doc.GetActivePage()->m_sheet.m_mediaKind = 10;
@@ -468,7 +468,7 @@ TEST_F(LabelDialogRest, StampDialogTakesAndTellsTheTestPrintOutput)
     vx::CurrentProfile().WriteProfileInt(u"Settings\\Print", u"TrialPrint", 0);
 }
 
-TEST_F(LabelDialogRest, PreviewButtonIsOfferedOnlyWhereAPreviewCanStart)
+TEST_F(LabelDialogOptions, PreviewButtonIsOfferedOnlyWhereAPreviewCanStart)
 {
     PrintBarFrame frame;
     struct Case {
@@ -499,7 +499,7 @@ TEST_F(LabelDialogRest, PreviewButtonIsOfferedOnlyWhereAPreviewCanStart)
     vx::AppState().startedByAutomation = false;
 }
 
-TEST_F(LabelDialogRest, PreviewButtonHandsThePreviewToTheLabelView)
+TEST_F(LabelDialogOptions, PreviewButtonHandsThePreviewToTheLabelView)
 {
     PrintBarFrame frame;
     NotingView view(&doc);
@@ -533,7 +533,7 @@ public:
     DWORD flagsGiven = 0;
 };
 
-TEST_F(LabelDialogRest, PropertiesHandTheChosenFlagsOverAndReadThemBack)
+TEST_F(LabelDialogOptions, PropertiesHandTheChosenFlagsOverAndReadThemBack)
 {
     PrintBarFrame frame;
     CVXPrinterAccess::Media(printer).dwMediaFlags = VX_MEDIA_CUT_HINT;
@@ -606,7 +606,7 @@ public:
     int registered = 0;
 };
 
-class PrintJobRest : public ::testing::Test {
+class PrintJobSteps : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -617,7 +617,7 @@ protected:
     CVeDoc doc;
 };
 
-TEST_F(PrintJobRest, ClearedContinueFlagEndsTheCopiesOfThatStepOnly)
+TEST_F(PrintJobSteps, ClearedContinueFlagEndsTheCopiesOfThatStepOnly)
 {
     // 3 copies of 2 numbering steps; the first copy of each step clears the flag.
     auto* numbered = new CNumbered;
@@ -640,7 +640,7 @@ TEST_F(PrintJobRest, ClearedContinueFlagEndsTheCopiesOfThatStepOnly)
     EXPECT_FALSE(target.aborted);
 }
 
-TEST_F(PrintJobRest, PrintRecordsTheDateButThePreviewDoesNot)
+TEST_F(PrintJobSteps, PrintRecordsTheDateButThePreviewDoesNot)
 {
     for (BOOL preview : {TRUE, FALSE}) {
         doc.GetSummaryInfo()->SetFileTime(11, 0);
@@ -656,7 +656,7 @@ TEST_F(PrintJobRest, PrintRecordsTheDateButThePreviewDoesNot)
     }
 }
 
-TEST_F(PrintJobRest, FinishedPrintAsksToRegisterTheLabel)
+TEST_F(PrintJobSteps, FinishedPrintAsksToRegisterTheLabel)
 {
     Registrations library;
     struct Case {

@@ -1,6 +1,5 @@
-// Stand-in for the common pages of the object property sheet (built with the property sheet
-// later): the records that label objects exchange with the position, extras and colour
-// pages. Replace this header when the property sheet lands.
+// The records that label objects exchange with the common pages of their property sheet: the
+// position, extras and colour pages (proppages.h), and the main frame's extras pane.
 #pragma once
 #include "vx/base/cstring.h"
 #include "vx/base/types.h"

@@ -1,5 +1,5 @@
-// Stand-in of the view's part of the document's text command: the text settings applied to the
-// edited text or to the selected texts.
+// The view's part of the document's text command: the text settings applied to the edited
+// text or to the selected texts.
 #include "vx/document/undo.h"
 #include "vx/document/vxdoc.h"
 #include "vx/objects/tableobj.h"
@@ -8,8 +8,6 @@
 #include "vx/textobj/textobj.h"
 
 #include <vector>
-
-// ---- the view's part -------------------------------------------------------------------
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The view's smaller commands: change image, postal conversion, field panel, favourites, lock,
 // the media query and the frame-picture message; and the tape-length tip of the sheet-end drag.
-#include "vx/view/viewcmds_rest.h"
+#include "vx/view/viewhandlers.h"
 
 #include "vx/document/frameservices.h"
 #include "vx/document/layoutpage.h"

@@ -26,7 +26,7 @@ std::vector<BYTE> BytesOf(CMemFile& file)
     return out;
 }
 
-class EditRestTest : public TextEditTest {
+class EditOverwritePaste : public TextEditTest {
 protected:
     static void Overwrite()
     {
@@ -42,7 +42,7 @@ protected:
     }
 };
 
-TEST_F(EditRestTest, OverwriteReplacesTheWholeClusterAfterTheCaret)
+TEST_F(EditOverwritePaste, OverwriteReplacesTheWholeClusterAfterTheCaret)
 {
     Overwrite();
     struct Case {
@@ -71,7 +71,7 @@ TEST_F(EditRestTest, OverwriteReplacesTheWholeClusterAfterTheCaret)
     }
 }
 
-TEST_F(EditRestTest, OverwriteKeepsTheSelectionRecordInStep)
+TEST_F(EditOverwritePaste, OverwriteKeepsTheSelectionRecordInStep)
 {
     Overwrite();
     auto t = Text(u"xa\u0301y");
@@ -86,11 +86,11 @@ TEST_F(EditRestTest, OverwriteKeepsTheSelectionRecordInStep)
 }
 
 // A document holding a one-cell table of 2000 x 1000 with an empty text in its cell.
-class CellCaretTest : public EditRestTest {
+class CellCaretTest : public EditOverwritePaste {
 protected:
     void SetUp() override
     {
-        EditRestTest::SetUp();
+        EditOverwritePaste::SetUp();
         vx::ScriptMessageBoxes({});
         doc = std::make_unique<CVxDoc>();
         table = new CTableObj(RECT{0, 0, 0, 0});
@@ -115,7 +115,7 @@ protected:
     {
         doc.reset();
         vx::ScriptMessageBoxes({}, false);
-        EditRestTest::TearDown();
+        EditOverwritePaste::TearDown();
     }
     std::unique_ptr<CVxDoc> doc;
     CTableObj* table = nullptr;
@@ -179,7 +179,7 @@ TEST_F(CellCaretTest, TheCaretOfACellTextNeverLeavesItsCell)
     EXPECT_LE(ime.right(), cellRect.right);
 }
 
-TEST_F(EditRestTest, HtmlElementFillsAWrappingTextInItsFontAndAlignment)
+TEST_F(EditOverwritePaste, HtmlElementFillsAWrappingTextInItsFontAndAlignment)
 {
     CFontPanel* panel = GetFontPanel();
     const int autoMode = panel->m_autoMode, autoSize = panel->m_autoSize, minimum = panel->m_minimumPoint;
@@ -249,7 +249,7 @@ TEST_F(EditRestTest, HtmlElementFillsAWrappingTextInItsFontAndAlignment)
     panel->m_minimumPoint = minimum;
 }
 
-TEST_F(EditRestTest, TheInputMethodComposesAnEmptyFittedInnerTextAtItsCaretsSize)
+TEST_F(EditOverwritePaste, TheInputMethodComposesAnEmptyFittedInnerTextAtItsCaretsSize)
 {
     // An empty inner text of a frame lower than its font: the caret is the frame's height.
     CGrpObj owner;
@@ -298,7 +298,7 @@ std::vector<BYTE> SharedInnerStream(const CVxFontInfo& font)
     return BytesOf(file);
 }
 
-TEST_F(EditRestTest, ANativeStreamThatNamesOneInnerObjectTwiceIsRefused)
+TEST_F(EditOverwritePaste, ANativeStreamThatNamesOneInnerObjectTwiceIsRefused)
 {
     const std::vector<BYTE> bytes = SharedInnerStream(Font());
     auto t = Text(u"xy");
@@ -343,7 +343,7 @@ public:
     bool insert = true;
 };
 
-TEST_F(EditRestTest, TheFramesInsertKeyToggleDecidesWhetherTypingOverwrites)
+TEST_F(EditOverwritePaste, TheFramesInsertKeyToggleDecidesWhetherTypingOverwrites)
 {
     InsertModeFrame frame;
     vx::SetFrameServices(&frame);
@@ -388,7 +388,7 @@ std::vector<BYTE> OneCharStream(const CVxFontInfo& font)
     return BytesOf(file);
 }
 
-TEST_F(EditRestTest, ANativeStreamWithAnImpossibleFontIsRefused)
+TEST_F(EditOverwritePaste, ANativeStreamWithAnImpossibleFontIsRefused)
 {
     struct Case {
         const char* name;
@@ -419,7 +419,7 @@ TEST_F(EditRestTest, ANativeStreamWithAnImpossibleFontIsRefused)
     }
 }
 
-TEST_F(EditRestTest, ANativeStreamWithAnInnerObjectFarBeyondAnyLabelIsRefused)
+TEST_F(EditOverwritePaste, ANativeStreamWithAnInnerObjectFarBeyondAnyLabelIsRefused)
 {
     // (A frame merely far along a line is placed again: see the clipboard tests.)
     const RECT frames[] = {{0, 0, 2000000000, 100}, {-2000000000, 0, 100, 100}, {0, 1500000000, 100, 1500000100}};

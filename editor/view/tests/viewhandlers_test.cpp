@@ -26,7 +26,7 @@
 #include "vx/ui/wnd.h"
 #include "vx/view/mediamonitor.h"
 #include "vx/view/tool.h"
-#include "vx/view/viewcmds_rest.h"
+#include "vx/view/viewhandlers.h"
 #include "vx/view/vxview.h"
 
 #include <gtest/gtest.h>
@@ -118,7 +118,7 @@ public:
     }
 };
 
-class RestCommands : public ::testing::Test {
+class ViewHandlers : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -210,7 +210,7 @@ protected:
 
 // ---- lock, field panel, favourites, the frame-picture message --------------------------------
 
-TEST_F(RestCommands, LockInvertsEachSelectedObjectAndChecksByTheFirst)
+TEST_F(ViewHandlers, LockInvertsEachSelectedObjectAndChecksByTheFirst)
 {
     CRectObj* open = Add(CRect(0, 0, 100, 100));
     CRectObj* locked = Add(CRect(200, 0, 300, 100));
@@ -237,14 +237,14 @@ TEST_F(RestCommands, LockInvertsEachSelectedObjectAndChecksByTheFirst)
     EXPECT_EQ(Steps(), 0);
 }
 
-TEST_F(RestCommands, FieldPanelAsksTheBarsForIt)
+TEST_F(ViewHandlers, FieldPanelAsksTheBarsForIt)
 {
     Command(VX_ID_FIELD_PANEL);
     ASSERT_EQ(frame.bars.size(), 1u);
     EXPECT_EQ(frame.bars[0], (BarsRecorder::Post{PBM_DATABASE, 2, 1}));
 }
 
-TEST_F(RestCommands, FavouritesWriteTheSelectionIntoTheSideBarFolder)
+TEST_F(ViewHandlers, FavouritesWriteTheSelectionIntoTheSideBarFolder)
 {
     const std::filesystem::path folder = tmp / "favourites";
     std::filesystem::create_directories(folder);
@@ -270,7 +270,7 @@ TEST_F(RestCommands, FavouritesWriteTheSelectionIntoTheSideBarFolder)
     EXPECT_FALSE(doc->IsModified());
 }
 
-TEST_F(RestCommands, FramePictureMessageOnlyWhileTheViewIsVisible)
+TEST_F(ViewHandlers, FramePictureMessageOnlyWhileTheViewIsVisible)
 {
     Command(VX_ID_FRAME_PICTURE_REFUSED);
     EXPECT_TRUE(Boxes().empty());
@@ -281,7 +281,7 @@ TEST_F(RestCommands, FramePictureMessageOnlyWhileTheViewIsVisible)
     EXPECT_NE(Boxes()[0].Find(u"böngész"), -1);
 }
 
-TEST_F(RestCommands, PostalConversionNeedsItsLibrary)
+TEST_F(ViewHandlers, PostalConversionNeedsItsLibrary)
 {
     // This system has no postal-code library: the lookup is never asked and nothing changes.
     ASSERT_FALSE(CVxView::IsConversionAvailable(VX_ID_POSTAL_CONVERT));
@@ -304,7 +304,7 @@ TEST_F(RestCommands, PostalConversionNeedsItsLibrary)
     EXPECT_EQ(Steps(), 0);
 }
 
-TEST_F(RestCommands, AddressTextNeedsThePostalLibrary)
+TEST_F(ViewHandlers, AddressTextNeedsThePostalLibrary)
 {
     // No postal-code library here: the command is disabled by its own update, and neither it
     // nor the side bar's insert of its kind asks the lookup, makes an object or leaves a step.
@@ -346,7 +346,7 @@ TEST_F(RestCommands, AddressTextNeedsThePostalLibrary)
 
 // ---- the media query ---------------------------------------------------------------------------
 
-TEST_F(RestCommands, MediaAnswerChangesTheTapeInOneUndoStep)
+TEST_F(ViewHandlers, MediaAnswerChangesTheTapeInOneUndoStep)
 {
     ASSERT_NO_FATAL_FAILURE(PrinterWithTape());
     struct Case {
@@ -376,7 +376,7 @@ TEST_F(RestCommands, MediaAnswerChangesTheTapeInOneUndoStep)
     EXPECT_EQ(Tape(), 0x112u);
 }
 
-TEST_F(RestCommands, MediaQueryCommandsReachTheSheet)
+TEST_F(ViewHandlers, MediaQueryCommandsReachTheSheet)
 {
     ASSERT_NO_FATAL_FAILURE(PrinterWithTape());
     // On this thread: at once.
@@ -410,7 +410,7 @@ std::filesystem::path WritePicture(const std::filesystem::path& dir, const char*
 std::filesystem::path g_chosen;
 CString ChosenPicture() { return CString(g_chosen.u16string().c_str()); }
 
-TEST_F(RestCommands, ChangeImageFromAFileIsOneUndoableStep)
+TEST_F(ViewHandlers, ChangeImageFromAFileIsOneUndoableStep)
 {
     const auto red = WritePicture(tmp.path(), "red.png", Qt::red);
     const auto blue = WritePicture(tmp.path(), "blue.png", Qt::blue);
@@ -456,7 +456,7 @@ TEST_F(RestCommands, ChangeImageFromAFileIsOneUndoableStep)
     EXPECT_EQ(current()->m_image, after);
 }
 
-TEST_F(RestCommands, ChangeImageInACellIsAStepOfTheTable)
+TEST_F(ViewHandlers, ChangeImageInACellIsAStepOfTheTable)
 {
     const auto red = WritePicture(tmp.path(), "red.png", Qt::red);
     const auto blue = WritePicture(tmp.path(), "blue.png", Qt::blue);
@@ -498,7 +498,7 @@ TEST_F(RestCommands, ChangeImageInACellIsAStepOfTheTable)
     EXPECT_EQ(old->m_image, before);
 }
 
-TEST_F(RestCommands, ChangeImageThroughTheGalleryReplacesTheObject)
+TEST_F(ViewHandlers, ChangeImageThroughTheGalleryReplacesTheObject)
 {
     INT_PTR answer = IDOK;
     std::vector<CString> captions;
@@ -543,13 +543,13 @@ TEST_F(RestCommands, ChangeImageThroughTheGalleryReplacesTheObject)
 
 // ---- the tape-length tip -----------------------------------------------------------------------
 
-class TapeTip : public RestCommands {
+class TapeTip : public ViewHandlers {
 protected:
     void SetUp() override
     {
         // The program's text layer measures the tip's text.
         vx::InstallTextLayer();
-        RestCommands::SetUp();
+        ViewHandlers::SetUp();
     }
     QWidget* W() const { return view->GetWidget(); }
     void Move(QPoint p)

@@ -17,7 +17,7 @@
 
 namespace {
 
-class TextFitRestTest : public UiPackFontTest {
+class TextFitTargets : public UiPackFontTest {
 protected:
     static CVxFontInfo MonoFont(int size)
     {
@@ -43,7 +43,7 @@ protected:
     static WORD Model(char first, char second) { return WORD(BYTE(first) | (BYTE(second) << 8)); }
 };
 
-TEST_F(TextFitRestTest, ATextInACellScalesItsFontsByOneRatio)
+TEST_F(TextFitTargets, ATextInACellScalesItsFontsByOneRatio)
 {
     // The new rectangle as multiples of the text's own extent (along, across): a cell keeps
     // the proportions (the smaller ratio, no condensing); a text on the page condenses or
@@ -87,7 +87,7 @@ TEST_F(TextFitRestTest, ATextInACellScalesItsFontsByOneRatio)
     }
 }
 
-TEST_F(TextFitRestTest, ACellTextShrinksInTenthsWhenTheRatioIsNotEnough)
+TEST_F(TextFitTargets, ACellTextShrinksInTenthsWhenTheRatioIsNotEnough)
 {
     // Two lines: the along ratio alone leaves the block too high for a flat cell, so the
     // sizes go on shrinking until the block fits.
@@ -112,7 +112,7 @@ TEST_F(TextFitRestTest, ACellTextShrinksInTenthsWhenTheRatioIsNotEnough)
     }
 }
 
-TEST_F(TextFitRestTest, TheCellMarksItsTextAndCopiesOfTheTable)
+TEST_F(TextFitTargets, TheCellMarksItsTextAndCopiesOfTheTable)
 {
     auto table = std::make_unique<CTableObj>(RECT{0, 0, 400, 200});
     table->SetGridSize(1, 1);
@@ -158,7 +158,7 @@ public:
     std::vector<Call>* m_calls;
 };
 
-TEST_F(TextFitRestTest, AWrappedFitToAWidthBringsInnerObjectsInsideTheFrame)
+TEST_F(TextFitTargets, AWrappedFitToAWidthBringsInnerObjectsInsideTheFrame)
 {
     struct Case {
         int control;
@@ -209,7 +209,7 @@ TEST_F(TextFitRestTest, AWrappedFitToAWidthBringsInnerObjectsInsideTheFrame)
     }
 }
 
-TEST_F(TextFitRestTest, TheDocumentsPrinterClassAdaptsTextsWhenItPrunesThem)
+TEST_F(TextFitTargets, TheDocumentsPrinterClassAdaptsTextsWhenItPrunesThem)
 {
     // A FREE 120-point text with full line spacing, pruned for a printer model: the class
     // picks the sizes and the feed limit (255 dots); class 0 asks for nothing.
@@ -281,7 +281,7 @@ public:
     BOOL m_keep;
 };
 
-TEST_F(TextFitRestTest, APictureForAPrinterModelIsDrawnFromCopiesAdaptedToItsClass)
+TEST_F(TextFitTargets, APictureForAPrinterModelIsDrawnFromCopiesAdaptedToItsClass)
 {
     struct Case {
         char first, second;
