@@ -111,7 +111,9 @@ public:
         if (!OpenLabelFile(doc, vx::WidePath(label).c_str(), summary, &message, &detail)) {
             std::string why = vx::ToUtf8(std::u16string_view(detail.GetString(), size_t(detail.GetLength())));
             // A reader that gave no reason of its own is named by what its message says.
-            if (why.empty())
+            if (why.empty() && vx::CheckReadableFile(label, kMaxLabelFileBytes) == vx::FileCheck::Missing)
+                why = vx::ToUtf8(vx::FileCheckReason(vx::FileCheck::Missing));
+            else if (why.empty())
                 why = message == 61877u   ? "it is no label of a known format, or it is damaged"
                       : message == 61878u ? "it holds an object of a kind this program does not know"
                                           : "the file cannot be read";

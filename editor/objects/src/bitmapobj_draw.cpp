@@ -432,10 +432,13 @@ bool CBitmapObj::DrawPrintScaled(CDC* dc, const std::vector<BYTE>& picture, cons
     if (!same) {
         // The old copy goes before the next is made: one copy per picture and device.
         slot.reset();
-        vx::Dib dib;
-        if (dib.ReadBmpFile(picture.data(), picture.size()) != vx::DibError::None)
-            return false;
-        std::unique_ptr<Gdiplus::Bitmap> whole = Gdiplus::Bitmap::FromDib(dib);
+        std::unique_ptr<Gdiplus::Bitmap> whole;
+        {
+            vx::Dib dib;
+            if (dib.ReadBmpFile(picture.data(), picture.size()) != vx::DibError::None)
+                return false;
+            whole = Gdiplus::Bitmap::FromDib(dib);
+        }
         if (!whole)
             return false;
         switch (m_flip) {
@@ -447,8 +450,10 @@ bool CBitmapObj::DrawPrintScaled(CDC* dc, const std::vector<BYTE>& picture, cons
         const QRect cut(int(source.left), int(source.top), int(source.right - source.left), int(source.bottom - source.top));
         if (!whole->Image().rect().contains(cut))
             return false;
-        QImage part = whole->Image().copy(cut).convertToFormat(QImage::Format_ARGB32);
+        // The whole picture is taken over rather than copied when all of it is shown.
+        QImage part = cut == whole->Image().rect() ? std::move(whole->Image()) : whole->Image().copy(cut);
         whole.reset();
+        part = std::move(part).convertToFormat(QImage::Format_ARGB32);
         attributes.Apply(part);
         auto fresh = std::make_shared<BitmapPrintScale>();
         fresh->hash = hash;

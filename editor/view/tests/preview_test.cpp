@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <map>
 #include <string>
 #include <vector>
@@ -305,7 +306,9 @@ TEST_F(Preview, RulersLieAlongTheTopAndLeftWithTheLabelsZoomAndZero)
 
 // Five pictures of 5000 x 5000 pixels on a label previewed over six records, each record drawn
 // twice: every picture is decoded and scaled once for the zoom, not on every repaint, and once
-// more when the zoom changes. Run in a child of its own, so that its time and memory are its own.
+// more when the zoom changes. Run in a child of its own, so that its time and memory are its own;
+// the child gives back how long the drawings after the first took (each first one decodes all
+// five, some seconds a picture; drawn whole every time, the eleven others took minutes).
 TEST_F(Preview, LargePicturesAreScaledOncePerZoomOverTheRecords)
 {
     vx::test::TempDir dir;
@@ -317,7 +320,7 @@ TEST_F(Preview, LargePicturesAreScaledOncePerZoomOverTheRecords)
                 QImage made(5000, 5000, QImage::Format_RGB32);
                 made.fill(colours[i]);
                 const std::string path = dir / ("big" + std::to_string(i) + ".png");
-                if (!made.save(QString::fromStdString(path), "PNG", 90))
+                if (!made.save(QString::fromStdString(path), "PNG", 50))
                     return "cannot write " + path;
                 auto* p = new CBitmapObj(RECT{20 + 130 * i, 20, 140 + 130 * i, 140});
                 if (!p->LoadFromFile(CString(vx::FromUtf8(path).c_str()), FALSE, FALSE))
@@ -340,9 +343,13 @@ TEST_F(Preview, LargePicturesAreScaledOncePerZoomOverTheRecords)
             // Held here, so that a new copy cannot take an old one's address.
             std::vector<std::shared_ptr<BitmapPrintScale>> copies;
             std::string out;
+            std::chrono::duration<double> later{};
             for (int record = 0; record < 6; ++record) {
                 for (int repaint = 0; repaint < 2; ++repaint) {
+                    const auto start = std::chrono::steady_clock::now();
                     view.OnDraw(&dc);
+                    if (record > 0 || repaint > 0)
+                        later += std::chrono::steady_clock::now() - start;
                     for (std::size_t i = 0; i < pictures.size(); ++i) {
                         const std::shared_ptr<BitmapPrintScale>& now = pictures[i]->m_printScale;
                         if (copies.size() < pictures.size())
@@ -366,14 +373,18 @@ TEST_F(Preview, LargePicturesAreScaledOncePerZoomOverTheRecords)
             doc.GetActivePage()->m_objects.RemoveAll();
             for (CBitmapObj* p : pictures)
                 delete p;
-            return out.empty() ? "ok" : out;
+            return out.empty() ? "ok " + std::to_string(later.count()) : out;
         },
-        120, 4096);
+        600, 4096);
     ASSERT_TRUE(run.exited) << run.Describe();
-    EXPECT_EQ(run.result, "ok") << run.Describe();
-    EXPECT_LT(run.seconds, 60) << run.Describe();
-    EXPECT_LT(run.peakMb, 1200) << run.Describe();
-    std::printf("five 5000 x 5000 pictures over six records: %.1f s, %ld MB at most\n", run.seconds, run.peakMb);
+    ASSERT_EQ(run.result.substr(0, 3), "ok ") << run.Describe();
+    const double later = std::stod(run.result.substr(3));
+    EXPECT_LT(later, 10) << run.Describe();
+    // The pictures themselves take 150 MB each (the working image and the one kept for saving).
+    EXPECT_LT(run.peakMb, 1800) << run.Describe();
+    std::printf("five 5000 x 5000 pictures over six records: %.1f s in all, %.2f s for the eleven later drawings, "
+                "%ld MB at most\n",
+                run.seconds, later, run.peakMb);
 }
 
 } // namespace
