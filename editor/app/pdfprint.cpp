@@ -98,9 +98,15 @@ public:
         const BOOL opened = OpenLabelFile(doc, vx::WidePath(label).c_str(), summary, &message, &detail);
         doc.m_storedPrinterNotice = nullptr;
         if (!opened) {
-            const std::string why = vx::ToUtf8(std::u16string_view(detail.GetString(), size_t(detail.GetLength())));
-            std::fprintf(stderr, "%s: cannot open the label (message %u)%s%s\n", label, message,
-                         why.empty() ? "" : ": ", why.c_str());
+            std::string why = vx::ToUtf8(std::u16string_view(detail.GetString(), size_t(detail.GetLength())));
+            // A reader that gave no reason of its own is named by what its message says.
+            if (why.empty() && vx::CheckReadableFile(label, kMaxLabelFileBytes) == vx::FileCheck::Missing)
+                why = vx::ToUtf8(vx::FileCheckReason(vx::FileCheck::Missing));
+            else if (why.empty())
+                why = message == 61877u   ? "it is no label of a known format, or it is damaged"
+                      : message == 61878u ? "it holds an object of a kind this program does not know"
+                                          : "the file cannot be read";
+            std::fprintf(stderr, "%s: cannot open the label (message %u): %s\n", label, message, why.c_str());
             return false;
         }
         // A bound label's database opened again, so that every record prints. Without it the

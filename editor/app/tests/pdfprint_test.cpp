@@ -113,6 +113,21 @@ TEST_F(DesignerPdfPrint, MissingLabelIsAFailure)
     EXPECT_EQ(vx::PrintLabelToPdf((dir / "missing.lbx").c_str(), pdf.c_str()), 1);
 }
 
+// A label that cannot be opened is named with the reason, not only the message's number.
+TEST_F(DesignerPdfPrint, ALabelThatCannotBeOpenedIsNamedWithTheReason)
+{
+    vx::test::WriteAll(dir / "junk.lbx", std::string(5000, 'j'));
+    vx::test::WriteAll(dir / "junk.lbl", std::string(5000, 'j'));
+    for (const std::string name : {"missing.lbx", "junk.lbx", "junk.lbl"}) {
+        const std::string label = dir / name;
+        ::testing::internal::CaptureStderr();
+        EXPECT_EQ(vx::PrintLabelToPdf(label.c_str(), (dir / "none.pdf").c_str()), 1) << name;
+        const std::string said = ::testing::internal::GetCapturedStderr();
+        EXPECT_TRUE(std::regex_search(said, std::regex(label + R"(: cannot open the label \(message [0-9]+\): [a-z].+)")))
+            << name << ": " << said;
+    }
+}
+
 TEST_F(DesignerPdfPrint, OutputThatCannotBeAFileIsRefusedAndKept)
 {
     namespace fs = std::filesystem;

@@ -128,7 +128,8 @@ BOOL CVxLabelLock::IsLockedByOther(LPCTSTR labelPath, const CVxLabelLock* self)
         return FALSE;
     if (self && self->IsHeld() && self->m_file == file)
         return FALSE;
-    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    // Not blocking: a FIFO in the lock's place would wait for a writer.
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
     if (fd < 0)
         return FALSE;
     const bool held = ::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;

@@ -1,9 +1,11 @@
 #include "vx/document/thumb.h"
 
 #include "vx/base/file.h"
+#include "vx/base/fsutil.h"
 #include "vx/document/layoutpage.h"
 #include "vx/document/layoutstyle.h"
 #include "vx/document/lblfile.h"
+#include "vx/document/lifecycle.h"
 #include "vx/document/propsheetobj.h"
 #include "vx/document/render.h"
 #include "vx/document/vedoc.h"
@@ -152,6 +154,9 @@ BOOL DrawObjectFileThumbnail(LPCTSTR path, CDC* dc, const RECT& cell, BOOL mirro
 {
     CVxDoc* active = vx::GetActiveVxDoc();
     if (!active || !path || !*path || !dc)
+        return FALSE;
+    // The objects' reader would take a device's bytes as records for as long as they come.
+    if (vx::CheckReadableFile(vx::NativePath(path), kMaxLabelFileBytes) != vx::FileCheck::Ok)
         return FALSE;
     CVxObjList objects;
     auto deleteAll = [&objects] {

@@ -153,8 +153,8 @@ std::vector<CString> CFavoriteList::GetShownNames() const
     for (const CString& name : m_names) {
         if (m_kind == History && int(shown.size()) >= VX_HISTORY_SHOWN_MAX)
             break;
-        std::ifstream file(Native(GetPath(name)), std::ios::binary);
-        if (file)
+        // Asked of stat only: opening a FIFO to see whether it is there would wait for a writer.
+        if (vx::CheckReadableFile(Native(GetPath(name)), UINT64_MAX) == vx::FileCheck::Ok)
             shown.push_back(name);
     }
     return shown;

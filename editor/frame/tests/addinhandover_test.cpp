@@ -25,6 +25,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -34,9 +36,16 @@
 #include <regex>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include <poll.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+extern char** environ;
 
 namespace {
 
@@ -396,13 +405,28 @@ std::vector<bool> PagesWithInk(const std::string& pdf, int count)
     return inked;
 }
 
+// The spooler of the other tests comes back when a program's own goes.
+struct KeepSpooler {
+    std::string was = std::getenv("CUPS_SERVER") ? std::getenv("CUPS_SERVER") : "";
+    ~KeepSpooler() { was.empty() ? unsetenv("CUPS_SERVER") : setenv("CUPS_SERVER", was.c_str(), 1); }
+};
+
+// The folders, private spooler and profile of an editor program a test starts, and the
+// variables (for a shell command) that give them to it.
+struct AddinProgramSetup {
+    vx::test::TempDir dir;
+    KeepSpooler keep;
+    std::unique_ptr<vx::test::PrivateCups> cups;
+    std::string env;
+};
+
 // With styleField, the profile chooses for every paper a layout style whose one object is a
 // field to fill in named so.
-void RunAddinProgram(const std::string& records, AddinProgramRun& run, const char16_t* styleField = nullptr)
+void PrepareAddinProgram(AddinProgramSetup& setup, const char16_t* styleField = nullptr)
 {
     namespace fs = std::filesystem;
     ASSERT_NO_FATAL_FAILURE(frametest::LoadPack());
-    vx::test::TempDir dir;
+    const vx::test::TempDir& dir = setup.dir;
     for (const char* sub : {"config", "data", "hkcu", "hklm", "run"})
         fs::create_directories(fs::path(dir.path()) / sub);
     fs::permissions(dir / "run", fs::perms::owner_all);
@@ -427,12 +451,8 @@ void RunAddinProgram(const std::string& records, AddinProgramRun& run, const cha
         }
         frametest::CloseEditorWindows(app, frame);
     }
-    // The spooler of the other tests comes back when this one's goes.
-    struct KeepSpooler {
-        std::string was = std::getenv("CUPS_SERVER") ? std::getenv("CUPS_SERVER") : "";
-        ~KeepSpooler() { was.empty() ? unsetenv("CUPS_SERVER") : setenv("CUPS_SERVER", was.c_str(), 1); }
-    } keep;
-    vx::test::PrivateCups cups;
+    setup.cups = std::make_unique<vx::test::PrivateCups>();
+    vx::test::PrivateCups& cups = *setup.cups;
     ASSERT_TRUE(cups.Ok()) << "private cupsd did not start";
     ASSERT_TRUE(cups.AddQueue("tape", "vx-t12.ppd"));
     ASSERT_TRUE(cups.SetDefault("tape"));
@@ -455,10 +475,20 @@ void RunAddinProgram(const std::string& records, AddinProgramRun& run, const cha
         const std::string config = std::getenv("XDG_CONFIG_HOME");
         vx::SetRegistryRoots(config + "/hkcu", (fs::path(config).parent_path() / "hklm").string());
     }
-    const std::string env = "QT_QPA_PLATFORM=offscreen XDG_CONFIG_HOME='" + (dir / "config") + "' XDG_DATA_HOME='" +
-                            (dir / "data") + "' XDG_RUNTIME_DIR='" + (dir / "run") + "' VX_REGISTRY_HKCU='" +
-                            (dir / "hkcu") + "' VX_REGISTRY_HKLM='" + (dir / "hklm") + "' VX_DATA_DIR='" +
-                            cups.RepoData() + "' CUPS_SERVER='" + cups.Socket() + "' ";
+    setup.env = "QT_QPA_PLATFORM=offscreen XDG_CONFIG_HOME='" + (dir / "config") + "' XDG_DATA_HOME='" +
+                (dir / "data") + "' XDG_RUNTIME_DIR='" + (dir / "run") + "' VX_REGISTRY_HKCU='" + (dir / "hkcu") +
+                "' VX_REGISTRY_HKLM='" + (dir / "hklm") + "' VX_DATA_DIR='" + cups.RepoData() + "' CUPS_SERVER='" +
+                cups.Socket() + "' ";
+}
+
+void RunAddinProgram(const std::string& records, AddinProgramRun& run, const char16_t* styleField = nullptr)
+{
+    namespace fs = std::filesystem;
+    AddinProgramSetup setup;
+    ASSERT_NO_FATAL_FAILURE(PrepareAddinProgram(setup, styleField));
+    const vx::test::TempDir& dir = setup.dir;
+    const std::string& env = setup.env;
+    vx::test::PrivateCups& cups = *setup.cups;
     run.out = vx::test::PrivateCups::Run(env + "'" + VxTestPath("VX_ADDIN_SENDER") + "' --start '" +
                                          VxTestPath("VX_PROGRAM_FOLDER") + "/VxDesigner' /ad1 -- " + records + " 2>&1");
     if (vx::test::WaitForFile(cups.Output("tape"))) {
@@ -522,6 +552,91 @@ TEST(AddinProgram, SeveralRecordsShowTheirTitlesInsideThePages)
     ASSERT_NO_FATAL_FAILURE(RunAddinProgram("'One|B' 'Two|B' 'Three|B'", run, u"C\u00edm"));
     EXPECT_EQ(run.shown, (std::vector<std::string>{"One", "Two", "Three"}));
     EXPECT_EQ(run.inked, (std::vector<bool>{true, true, true}));
+}
+
+
+// The editor started as a program, showing its window and serving its role socket, with the
+// peers the request server alone is tested against: one that opens 32 connections and sends
+// nothing, and one that shrinks its block after handing it over. An add-in's hand-over is
+// taken all the same, and the editor stays up for the next one.
+TEST(AddinProgram, AServedEditorOutlastsIdleAndShrinkingPeers)
+{
+    KeepResources resources;
+    AddinProgramSetup setup;
+    ASSERT_NO_FATAL_FAILURE(PrepareAddinProgram(setup));
+    const std::string run = setup.dir / "run";
+    const std::string command = setup.env + "exec '" + VxTestPath("VX_PROGRAM_FOLDER") + "/VxDesigner' >'" +
+                                (setup.dir / "editor.log") + "' 2>&1";
+    pid_t editor = -1;
+    const char* argv[] = {"/bin/sh", "-c", command.c_str(), nullptr};
+    ASSERT_EQ(posix_spawn(&editor, "/bin/sh", nullptr, nullptr, const_cast<char**>(argv), environ), 0);
+    struct StopEditor {
+        pid_t pid;
+        ~StopEditor()
+        {
+            if (pid > 0 && ::waitpid(pid, nullptr, WNOHANG) == 0) {
+                ::kill(pid, SIGTERM);
+                ::waitpid(pid, nullptr, 0);
+            }
+        }
+    } stop{editor};
+    vx::ipc::SetRuntimeFolderForTests(run);
+    struct KeepRuntime {
+        ~KeepRuntime() { vx::ipc::SetRuntimeFolderForTests({}); }
+    } keepRuntime;
+    auto alive = [&] { return ::waitpid(editor, nullptr, WNOHANG) == 0; };
+    // The hand-over of one record, as an add-in makes it to a running editor: "status 01" once
+    // the editor has put it into a new label.
+    auto handOver = [&](const char* title) {
+        return vx::test::PrivateCups::Run(setup.env + "'" + VxTestPath("VX_ADDIN_SENDER") + "' --wait 10000 '" +
+                                          title + "|Body' 2>&1");
+    };
+    bool serving = false;
+    for (int i = 0; i < 300 && !serving && alive(); ++i) {
+        serving = vx::ipc::Connection::ConnectRole(vx::ipc::kEditorRole).IsOpen();
+        if (!serving)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    ASSERT_TRUE(serving) << vx::test::PrivateCups::Run("cat '" + (setup.dir / "editor.log") + "'");
+
+    // 32 idle connections of this process: it holds a few places, the add-in gets one.
+    std::vector<vx::ipc::Connection> idle;
+    for (int i = 0; i < 32; ++i)
+        idle.push_back(vx::ipc::Connection::ConnectRole(vx::ipc::kEditorRole));
+    const std::string first = handOver("First");
+    EXPECT_NE(first.find("status 01 00 00 00"), std::string::npos) << first;
+    // Each idle one is ended, the ones past the cap at once, the rest after the frame time-out.
+    const auto start = std::chrono::steady_clock::now();
+    int ended = 0;
+    for (vx::ipc::Connection& c : idle) {
+        pollfd p{c.Handle(), POLLIN, 0};
+        std::uint8_t byte;
+        ended += c.IsOpen() && ::poll(&p, 1, 8000) == 1 && ::recv(c.Handle(), &byte, 1, 0) == 0 ? 1 : 0;
+    }
+    EXPECT_EQ(ended, 32);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(8));
+    idle.clear();
+
+    // Blocks shrunk after they were handed over: to the status word alone, and to nothing.
+    for (const std::size_t keep : {std::size_t(4), std::size_t(0)}) {
+        const std::vector<std::uint8_t> bytes = Block(u"junk\u0002Shrunk\u0001B\u0001", 64);
+        vx::ipc::SharedBlock block;
+        ASSERT_TRUE(block.Create("shrinking", bytes.size()));
+        std::memcpy(block.Data(), bytes.data(), bytes.size());
+        const int fd = block.DupHandle();
+        ASSERT_TRUE(vx::ipc::SendAddinBlockToEditor(block.Handle(), bytes.size() - 64));
+        block.Close();
+        // Refused once the editor has sealed it; otherwise the editor finds the smaller block.
+        [[maybe_unused]] const int shrunk = ::ftruncate(fd, off_t(keep));
+        ::close(fd);
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        EXPECT_TRUE(alive()) << "after a block shrunk to " << keep;
+    }
+    // The editor is still there, and takes the next add-in's records.
+    ASSERT_TRUE(alive()) << vx::test::PrivateCups::Run("cat '" + (setup.dir / "editor.log") + "'");
+    const std::string next = handOver("Next");
+    EXPECT_NE(next.find("status 01 00 00 00"), std::string::npos) << next;
+    EXPECT_TRUE(alive());
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "vx/launcher/templates.h"
 
 #include "vx/base/fsutil.h"
+#include "vx/document/lifecycle.h"
 #include "vx/document/thumb.h"
 #include "vx/document/unitconv.h"
 #include "vx/gdi/dc.h"
@@ -58,7 +59,8 @@ bool IsLbxName(const std::filesystem::path& p)
 int ReadTemplateFormat(const CString& path)
 {
     vx::ZipReader zip;
-    if (!zip.Open(vx::NativePath(path.View())))
+    const std::string native = vx::NativePath(path.View());
+    if (vx::CheckReadableFile(native, kMaxLabelFileBytes) != vx::FileCheck::Ok || !zip.Open(native))
         return 0;
     std::vector<uint8_t> bytes;
     if (!zip.ReadMember("label.xml", kMaxLabelXmlBytes, bytes))

@@ -393,14 +393,20 @@ struct BitmapPrintScale {
     std::size_t hash = 0, size = 0;
     int flip = 0, width = 0, height = 0;
     RECT source{};
+    // The colour made transparent, when one is: the copy is keyed before it is scaled.
+    bool transparent = false;
+    COLORREF key = 0;
     std::unique_ptr<Gdiplus::Bitmap> bitmap;
 };
 
 namespace {
 
 // A picture of many times the pixels of its place is scaled once for a job, not on every page
-// and record: drawing and (into PDF) storing it whole each time takes seconds a picture.
+// and record: drawing and (into PDF) storing it whole each time takes seconds a picture. On a
+// display (the view, the preview) any picture larger than its place is: every repaint would
+// decode it whole.
 constexpr std::uint64_t kPrescaleFactor = 4;
+constexpr std::uint64_t kDisplayPrescaleFactor = 1;
 
 } // namespace
 
@@ -411,19 +417,28 @@ bool CBitmapObj::DrawPrintScaled(CDC* dc, const std::vector<BYTE>& picture, cons
     if (w <= 0 || h <= 0 || picture.size() < 54 || source.right <= source.left || source.bottom <= source.top)
         return false;
     const std::uint64_t sourcePixels = std::uint64_t(source.right - source.left) * std::uint64_t(source.bottom - source.top);
-    if (sourcePixels < kPrescaleFactor * std::uint64_t(w) * std::uint64_t(h))
+    const bool printing = dc->IsPrinting() != FALSE;
+    const bool printer = printing && dc->GetDeviceCaps(TECHNOLOGY) == DT_RASPRINTER;
+    if (sourcePixels < (printer ? kPrescaleFactor : kDisplayPrescaleFactor) * std::uint64_t(w) * std::uint64_t(h))
         return false;
+    std::shared_ptr<BitmapPrintScale>& slot = printing ? m_printScale : m_screenScale;
     const std::size_t hash = std::hash<std::string_view>()(
         std::string_view(reinterpret_cast<const char*>(picture.data()), picture.size()));
-    BitmapPrintScale* made = m_printScale.get();
+    BitmapPrintScale* made = slot.get();
     const bool same = made && made->bitmap && made->hash == hash && made->size == picture.size() &&
                       made->flip == m_flip && made->width == w && made->height == h &&
+                      made->transparent == (m_transparent != 0) && (!made->transparent || made->key == m_transparentColor) &&
                       std::memcmp(&made->source, &source, sizeof source) == 0;
     if (!same) {
-        vx::Dib dib;
-        if (dib.ReadBmpFile(picture.data(), picture.size()) != vx::DibError::None)
-            return false;
-        std::unique_ptr<Gdiplus::Bitmap> whole = Gdiplus::Bitmap::FromDib(dib);
+        // The old copy goes before the next is made: one copy per picture and device.
+        slot.reset();
+        std::unique_ptr<Gdiplus::Bitmap> whole;
+        {
+            vx::Dib dib;
+            if (dib.ReadBmpFile(picture.data(), picture.size()) != vx::DibError::None)
+                return false;
+            whole = Gdiplus::Bitmap::FromDib(dib);
+        }
         if (!whole)
             return false;
         switch (m_flip) {
@@ -435,8 +450,10 @@ bool CBitmapObj::DrawPrintScaled(CDC* dc, const std::vector<BYTE>& picture, cons
         const QRect cut(int(source.left), int(source.top), int(source.right - source.left), int(source.bottom - source.top));
         if (!whole->Image().rect().contains(cut))
             return false;
-        QImage part = whole->Image().copy(cut).convertToFormat(QImage::Format_ARGB32);
+        // The whole picture is taken over rather than copied when all of it is shown.
+        QImage part = cut == whole->Image().rect() ? std::move(whole->Image()) : whole->Image().copy(cut);
         whole.reset();
+        part = std::move(part).convertToFormat(QImage::Format_ARGB32);
         attributes.Apply(part);
         auto fresh = std::make_shared<BitmapPrintScale>();
         fresh->hash = hash;
@@ -445,9 +462,11 @@ bool CBitmapObj::DrawPrintScaled(CDC* dc, const std::vector<BYTE>& picture, cons
         fresh->width = w;
         fresh->height = h;
         fresh->source = source;
+        fresh->transparent = m_transparent != 0;
+        fresh->key = m_transparentColor;
         fresh->bitmap = std::make_unique<Gdiplus::Bitmap>(part.scaled(w, h, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
-        m_printScale = std::move(fresh);
-        made = m_printScale.get();
+        slot = std::move(fresh);
+        made = slot.get();
     }
     Gdiplus::Graphics graphics(dc);
     graphics.SetPageUnit(Gdiplus::UnitPixel);
@@ -484,7 +503,7 @@ BOOL CBitmapObj::DrawBitmap(CDC* dc, const RECT& target, UINT flags, const RECT&
         // Smoothed pictures only: one-bit pictures in two colours and bilinear output keep
         // their own scaling.
         const bool smoothed = !((flags & VX_DRAW_TWO_COLOR) && IsMonochromeBitmap()) && !(flags & VX_DRAW_BILINEAR);
-        if (dc->IsPrinting() && smoothed && DrawPrintScaled(dc, picture, device, source, attributes)) {
+        if (smoothed && DrawPrintScaled(dc, picture, device, source, attributes)) {
         } else if (dib.ReadBmpFile(picture.data(), picture.size()) == vx::DibError::None) {
             const int w = device.right - device.left, h = device.bottom - device.top;
             Gdiplus::SmoothingMode smoothing = Gdiplus::SmoothingModeNone;

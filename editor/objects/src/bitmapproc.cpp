@@ -1,6 +1,7 @@
 #include "bitmapproc.h"
 
 #include "vx/base/file.h"
+#include "vx/base/fsutil.h"
 #include "vx/document/dibhelp.h"
 #include "vx/document/picturebudget.h"
 #include "vx/document/pictobj.h"
@@ -153,13 +154,20 @@ Bytes ImportBytes(const BYTE* data, std::size_t size)
     return FlattenOverWhite(dib);
 }
 
+vx::FileCheck CheckPictureFile(LPCTSTR path)
+{
+    return vx::CheckReadableFile(path ? vx::NativePath(path) : std::string(), kMaxPictureFileBytes);
+}
+
 Bytes ImportFile(LPCTSTR path, bool progress)
 {
-    if (!path || !*path)
+    // Checked before anything opens it: the decoders' loaders would read a device to its
+    // end, and the progress window would wait on a FIFO.
+    if (!path || !*path || CheckPictureFile(path) != vx::FileCheck::Ok)
         return {};
     // A BMP file is already the form the object holds: it keeps its depth and palette.
     std::string head;
-    if (ReadWholeFile(std::u16string_view(path), head, 256u * 1024 * 1024) &&
+    if (ReadWholeFile(std::u16string_view(path), head, kMaxPictureFileBytes) &&
         DetectType(reinterpret_cast<const BYTE*>(head.data()), head.size()) == 0)
         return ImportBytes(reinterpret_cast<const BYTE*>(head.data()), head.size());
     CImageImportJob job(path, progress);

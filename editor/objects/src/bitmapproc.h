@@ -2,10 +2,12 @@
 // file images in vectors). One place hands them to the processing library.
 #pragma once
 #include "vx/base/cstring.h"
+#include "vx/base/fsutil.h"
 #include "vx/base/types.h"
 #include "vx/objects/monoconv.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 namespace vx::pic {
@@ -30,8 +32,12 @@ Bytes PhotoCorrection(const Bytes& bmp, const RECT& region, int preset);
 // or a metafile's own bytes; empty when it is no picture. Decoded rows are charged to the
 // picture budget of the label being read.
 Bytes ImportBytes(const BYTE* data, std::size_t size);
+// No picture file is read past this size.
+constexpr std::uint64_t kMaxPictureFileBytes = std::uint64_t(256) << 20;
+// Whether the path names a regular file of at most that size, asked of stat alone.
+vx::FileCheck CheckPictureFile(LPCTSTR path);
 // With progress, a JPEG shows the progress window while it is decoded (and the metafile
-// readers may speak).
+// readers may speak). Empty at once for a path that fails the check above.
 Bytes ImportFile(LPCTSTR path, bool progress = false);
 // A pasted DIB made plain (RLE, bit fields), 16 bits made 24; a 32-bit picture refused.
 Bytes NormalizeClipboard(Bytes bmp);

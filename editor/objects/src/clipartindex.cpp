@@ -659,7 +659,11 @@ BOOL CClipArtCategory::IsIndexReadable() const
 {
     if (m_indexPath.IsEmpty())
         return FALSE;
-    FILE* f = std::fopen(Native(m_indexPath).c_str(), "rb");
+    // A FIFO in the index's place would hold fopen until a writer came.
+    const std::string native = Native(m_indexPath);
+    if (vx::CheckReadableFile(native, UINT64_MAX) != vx::FileCheck::Ok)
+        return FALSE;
+    FILE* f = std::fopen(native.c_str(), "rb");
     if (!f)
         return FALSE;
     std::fclose(f);

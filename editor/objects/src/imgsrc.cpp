@@ -50,6 +50,12 @@ void ShowUnsuitable(const CString& path)
 {
     CString text = vx::LoadStringOrEmpty(IDS_PICTURE_UNSUITABLE);
     text.Replace(u"%1", GetFileNamePart(path));
+    // A file refused before it was read says why.
+    if (const vx::FileCheck check = vx::pic::CheckPictureFile(path); check != vx::FileCheck::Ok) {
+        text += u"\n(";
+        text += vx::FileCheckReason(check);
+        text += u")";
+    }
     RtlAwareMessageBox(text, MB_OK | MB_ICONEXCLAMATION);
 }
 
@@ -93,7 +99,7 @@ BOOL CBitmapObj::FinishImageLoad(BOOL resize)
 {
     FreeSourceBytes();
     std::string whole;
-    if (IsJpegFile(m_originalName) && vx::ReadWholeFile(m_originalName.Str(), whole, 256u * 1024 * 1024))
+    if (IsJpegFile(m_originalName) && vx::ReadWholeFile(m_originalName.Str(), whole, vx::pic::kMaxPictureFileBytes))
         m_sourceBytes.assign(whole.begin(), whole.end());
     else
         m_sourceBytes = m_image;

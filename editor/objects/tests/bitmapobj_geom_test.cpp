@@ -441,4 +441,58 @@ TEST_F(PictureTest, LargePicturesArePrintedFromOneScaledCopy)
     EXPECT_EQ(screen.At(20, 25), RGB(0, 255, 0));
 }
 
+
+// On the screen a picture larger than its place is drawn from one copy scaled to it, kept over
+// repaints and made again when the zoom (its place in pixels), the picture or its transparent
+// colour changes; a printing device keeps a copy of its own beside it.
+TEST_F(PictureTest, LargePicturesOnTheScreenAreDrawnFromOneCopyPerZoom)
+{
+    auto p = Picture(2000, 1000, RECT{0, 0, 100, 50});
+    p->m_image = bmptest::Pixels(2000, 1000, [](int x, int) { return x < 1000 ? RGB(255, 0, 0) : RGB(0, 0, 255); });
+    Page first;
+    p->Draw(&first.dc, 0);
+    ASSERT_NE(p->m_screenScale, nullptr);
+    // Held here, so that a new copy cannot take the old one's address.
+    const std::shared_ptr<BitmapPrintScale> kept = p->m_screenScale;
+    const BitmapPrintScale* made = kept.get();
+    EXPECT_EQ(first.At(20, 25), RGB(255, 0, 0));
+    EXPECT_EQ(first.At(80, 25), RGB(0, 0, 255));
+    EXPECT_EQ(first.At(50, 75), RGB(255, 255, 255));
+    for (int repaint = 0; repaint < 5; ++repaint) {
+        Page again;
+        p->Draw(&again.dc, 0);
+        EXPECT_EQ(p->m_screenScale.get(), made) << repaint;
+        EXPECT_EQ(again.At(80, 25), RGB(0, 0, 255)) << repaint;
+    }
+    // Printing beside it leaves the screen's copy alone.
+    Page printed;
+    printed.dc.SetPrinting(TRUE);
+    p->Draw(&printed.dc, 0);
+    EXPECT_NE(p->m_printScale, nullptr);
+    EXPECT_EQ(p->m_screenScale.get(), made);
+    // Zoomed to half: a copy of the new size.
+    Page half;
+    half.dc.SetMapMode(MM_ANISOTROPIC);
+    half.dc.SetWindowExt(2, 2);
+    half.dc.SetViewportExt(1, 1);
+    p->Draw(&half.dc, 0);
+    EXPECT_NE(p->m_screenScale.get(), made);
+    EXPECT_EQ(half.At(10, 12), RGB(255, 0, 0));
+    EXPECT_EQ(half.At(40, 12), RGB(0, 0, 255));
+    EXPECT_EQ(half.At(60, 12), RGB(255, 255, 255));
+    // The blue half made transparent: the copy follows.
+    p->m_transparent = 1;
+    p->m_transparentColor = RGB(0, 0, 255);
+    Page keyed;
+    p->Draw(&keyed.dc, 0);
+    EXPECT_EQ(keyed.At(20, 25), RGB(255, 0, 0));
+    EXPECT_EQ(keyed.At(80, 25), RGB(255, 255, 255));
+    // Another picture of the same size.
+    p->m_transparent = 0;
+    p->m_image = bmptest::Solid(2000, 1000, RGB(0, 255, 0));
+    Page next;
+    p->Draw(&next.dc, 0);
+    EXPECT_EQ(next.At(80, 25), RGB(0, 255, 0));
+}
+
 } // namespace

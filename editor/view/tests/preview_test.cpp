@@ -1,15 +1,23 @@
 // The print preview offscreen: its mapping, its drawing and the records it steps through.
 #include "printenv.h"
 
+#include "vx/base/codepage.h"
 #include "vx/document/layoutpage.h"
 #include "vx/document/vxdoc.h"
 #include "vx/gdi/gdiobj.h"
 #include "vx/gdi/dc.h"
+#include "vx/objects/bitmapobj.h"
+#include "vx/testing/bounded.h"
+#include "vx/testing/testsupport.h"
 #include "vx/view/preview.h"
+
+#include <QtGui/QImage>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <map>
+#include <string>
 #include <vector>
 
 namespace {
@@ -293,6 +301,90 @@ TEST_F(Preview, RulersLieAlongTheTopAndLeftWithTheLabelsZoomAndZero)
     EXPECT_EQ(horz, CRect(0, 0, client.Width(), 17));
     EXPECT_EQ(vert, CRect(0, 17, 17, client.Height()));
     vx::SetPreviewRulers(nullptr);
+}
+
+
+// Five pictures of 5000 x 5000 pixels on a label previewed over six records, each record drawn
+// twice: every picture is decoded and scaled once for the zoom, not on every repaint, and once
+// more when the zoom changes. Run in a child of its own, so that its time and memory are its own;
+// the child gives back how long the drawings after the first took (each first one decodes all
+// five, some seconds a picture; drawn whole every time, the eleven others took minutes).
+TEST_F(Preview, LargePicturesAreScaledOncePerZoomOverTheRecords)
+{
+    vx::test::TempDir dir;
+    const auto run = vx::test::RunBounded(
+        [&]() -> std::string {
+            const QRgb colours[] = {qRgb(255, 0, 0), qRgb(0, 160, 0), qRgb(0, 0, 255), qRgb(200, 200, 0), qRgb(0, 0, 0)};
+            std::vector<CBitmapObj*> pictures;
+            for (int i = 0; i < 5; ++i) {
+                QImage made(5000, 5000, QImage::Format_RGB32);
+                made.fill(colours[i]);
+                const std::string path = dir / ("big" + std::to_string(i) + ".png");
+                if (!made.save(QString::fromStdString(path), "PNG", 50))
+                    return "cannot write " + path;
+                auto* p = new CBitmapObj(RECT{20 + 130 * i, 20, 140 + 130 * i, 140});
+                if (!p->LoadFromFile(CString(vx::FromUtf8(path).c_str()), FALSE, FALSE))
+                    return "cannot load " + path;
+                p->m_orgRect = p->m_rect;
+                doc.AddObject(p, FALSE, 0);
+                pictures.push_back(p);
+            }
+            doc.CreateMergeBinding()->m_recordCount = 6;
+            TestPreview view;
+            if (!view.SetPrintView(&doc, 0, TRUE))
+                return "no preview";
+            CDC screen;
+            screen.CreateCompatibleDC(nullptr);
+            CBitmap bitmap;
+            bitmap.CreateCompatibleBitmap(&screen, 400, 300);
+            CDC dc;
+            dc.CreateCompatibleDC(&screen);
+            dc.SelectObject(&bitmap);
+            // Held here, so that a new copy cannot take an old one's address.
+            std::vector<std::shared_ptr<BitmapPrintScale>> copies;
+            std::string out;
+            std::chrono::duration<double> later{};
+            for (int record = 0; record < 6; ++record) {
+                for (int repaint = 0; repaint < 2; ++repaint) {
+                    const auto start = std::chrono::steady_clock::now();
+                    view.OnDraw(&dc);
+                    if (record > 0 || repaint > 0)
+                        later += std::chrono::steady_clock::now() - start;
+                    for (std::size_t i = 0; i < pictures.size(); ++i) {
+                        const std::shared_ptr<BitmapPrintScale>& now = pictures[i]->m_printScale;
+                        if (copies.size() < pictures.size())
+                            copies.push_back(now);
+                        else if (now != copies[i])
+                            out += "picture " + std::to_string(i) + " scaled again at record " + std::to_string(record) + "; ";
+                    }
+                }
+                if (record < 5 && !view.Step(VX_ID_PREVIEW_NEXT))
+                    return "no step past record " + std::to_string(record);
+            }
+            for (std::size_t i = 0; i < copies.size(); ++i)
+                if (!copies[i])
+                    out += "picture " + std::to_string(i) + " drawn whole; ";
+            vx::PreviewZoom() = 2000;
+            view.OnDraw(&dc);
+            view.OnDraw(&dc);
+            for (std::size_t i = 0; i < pictures.size(); ++i)
+                if (pictures[i]->m_printScale == copies[i])
+                    out += "picture " + std::to_string(i) + " kept its copy at another zoom; ";
+            doc.GetActivePage()->m_objects.RemoveAll();
+            for (CBitmapObj* p : pictures)
+                delete p;
+            return out.empty() ? "ok " + std::to_string(later.count()) : out;
+        },
+        600, 4096);
+    ASSERT_TRUE(run.exited) << run.Describe();
+    ASSERT_EQ(run.result.substr(0, 3), "ok ") << run.Describe();
+    const double later = std::stod(run.result.substr(3));
+    EXPECT_LT(later, 10) << run.Describe();
+    // The pictures themselves take 150 MB each (the working image and the one kept for saving).
+    EXPECT_LT(run.peakMb, 1800) << run.Describe();
+    std::printf("five 5000 x 5000 pictures over six records: %.1f s in all, %.2f s for the eleven later drawings, "
+                "%ld MB at most\n",
+                run.seconds, later, run.peakMb);
 }
 
 } // namespace

@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 namespace vx::data {
 
@@ -111,6 +112,35 @@ public:
         return true;
     }
 
+    // Whether every row the library will read of the table defined on that page keeps its
+    // variable columns inside itself. The library checks a value's end against the row's but
+    // not its start: an offset past the row followed by a smaller one passes as a negative
+    // length, and a long value's head is then copied from far outside the page.
+    bool RowsAreSound(std::uint32_t tdefPage)
+    {
+        // Jet 3's offsets are bytes with a jump table; only Jet 4's are read here.
+        if (page_ != 4096)
+            return true;
+        std::string def;
+        if (!Read(std::uint64_t(tdefPage) * page_, page_, &def))
+            return false;
+        if (Get16(def, 43) == 0)
+            return true; // no variable columns: the library reads no offsets
+        std::string row;
+        if (!Row(Get32(def, 55), &row) || row.empty())
+            return false;
+        std::string p;
+        for (const std::uint32_t pg : MapPages(row)) {
+            if (!Read(std::uint64_t(pg) * page_, page_, &p) || p[0] != 0x01 || Get32(p, 4) != tdefPage)
+                continue; // the library skips a page that is not the table's
+            const unsigned rows = std::min(Get16(p, 12), 1001u);
+            for (unsigned r = 0; r < rows && 14 + 2 * r + 2 <= page_; ++r)
+                if (!RowIsSound(p, r))
+                    return false;
+        }
+        return true;
+    }
+
 private:
     static std::uint32_t Get32(const std::string& b, std::size_t at)
     {
@@ -121,6 +151,69 @@ private:
     {
         return unsigned(std::uint8_t(b[at])) | unsigned(std::uint8_t(b[at + 1])) << 8;
     }
+    // The pages a usage map names, each at most once and all inside the file.
+    std::vector<std::uint32_t> MapPages(const std::string& map)
+    {
+        std::vector<std::uint32_t> out;
+        auto bits = [&](const std::string& b, std::size_t from, std::uint64_t first) {
+            for (std::size_t i = from; i < b.size(); ++i)
+                for (int k = 0; k < 8; ++k)
+                    if ((std::uint8_t(b[i]) >> k) & 1) {
+                        const std::uint64_t pg = first + (i - from) * 8 + std::size_t(k);
+                        if (pg < Pages())
+                            out.push_back(std::uint32_t(pg));
+                    }
+        };
+        if (map[0] == 0 && map.size() >= 5) {
+            bits(map, 5, Get32(map, 1));
+        } else if (map[0] == 1) {
+            const std::uint64_t perPage = std::uint64_t(page_ - 4) * 8;
+            std::string mapPage;
+            for (std::size_t i = 1; i + 4 <= map.size(); i += 4) {
+                const std::uint32_t at = Get32(map, i);
+                if (at != 0 && at < Pages() && Read(std::uint64_t(at) * page_, page_, &mapPage))
+                    bits(mapPage, 4, std::uint64_t((i - 1) / 4) * perPage);
+            }
+        }
+        std::sort(out.begin(), out.end());
+        out.erase(std::unique(out.begin(), out.end()), out.end());
+        return out;
+    }
+
+    // One row of a Jet 4 data page as the library cracks it: rows it skips (deleted, or out of
+    // the page) pass; a row read must hold its offset table, and its offsets must rise
+    // within it.
+    bool RowIsSound(const std::string& p, unsigned r)
+    {
+        const unsigned raw = Get16(p, 14 + 2 * r);
+        if (raw & 0x4000)
+            return true;
+        const unsigned start = raw & 0x1FFF;
+        const unsigned next = r == 0 ? unsigned(page_) : Get16(p, 12 + 2 * r) & 0x1FFF;
+        if (start >= page_ || start >= next || next > page_)
+            return true;
+        const unsigned size = next - start, end = next - 1;
+        if (size < 2)
+            return true;
+        const unsigned mask = (Get16(p, start) + 7) / 8;
+        // The column count, the variable columns' count and the null mask at least.
+        if (2 + 2 + mask > size)
+            return false;
+        const unsigned countAt = end - mask - 1;
+        const unsigned vars = Get16(p, countAt);
+        // vars + 1 offsets below the count, the last one the end of the variable data.
+        if (std::uint64_t(vars + 1) * 2 + 2 + 2 + mask > size)
+            return false;
+        unsigned previous = 0;
+        for (unsigned i = 0; i <= vars; ++i) {
+            const unsigned offset = Get16(p, countAt - 2 - 2 * i);
+            if (offset < previous || offset > size)
+                return false;
+            previous = offset;
+        }
+        return true;
+    }
+
     bool Read(std::uint64_t offset, std::size_t n, std::string* out)
     {
         if (fd_ < 0 || offset + n > size_)
@@ -162,7 +255,8 @@ void Open(const std::string& path, MdbFile* f)
     if (st.st_size < 4096 || st.st_size % 2048 != 0)
         Unrecognized(path);
     // The catalog is the table defined on page 2.
-    if (!PageReader(path).TableIsSound(2))
+    PageReader pages(path);
+    if (!pages.TableIsSound(2) || !pages.RowsAreSound(2))
         Unrecognized(path);
     f->h = mdb_open(path.c_str(), MDB_NOFLAGS);
     if (!f->h)
@@ -381,7 +475,9 @@ private:
             auto* e = static_cast<MdbCatalogEntry*>(g_ptr_array_index(f.h->catalog, i));
             if (e->object_type != MDB_TABLE || vx::CompareNoCase(NameOf(e->object_name), name) != 0)
                 continue;
-            if (e->table_pg > 0xFFFFFFu || !PageReader(path_).TableIsSound(std::uint32_t(e->table_pg)))
+            PageReader pages(path_);
+            if (e->table_pg > 0xFFFFFFu || !pages.TableIsSound(std::uint32_t(e->table_pg)) ||
+                !pages.RowsAreSound(std::uint32_t(e->table_pg)))
                 Unrecognized(path_);
             t->t = mdb_read_table(e);
             if (!t->t || !mdb_read_columns(t->t))
@@ -419,8 +515,10 @@ void ProbeInChild(const std::string& path)
             Open(path, &f);
             for (guint i = 0; i < f.h->num_catalog; ++i) {
                 auto* e = static_cast<MdbCatalogEntry*>(g_ptr_array_index(f.h->catalog, i));
-                if (e->object_type != MDB_TABLE || e->table_pg > 0xFFFFFFu ||
-                    !PageReader(path).TableIsSound(std::uint32_t(e->table_pg)))
+                if (e->object_type != MDB_TABLE || e->table_pg > 0xFFFFFFu)
+                    continue;
+                PageReader pages(path);
+                if (!pages.TableIsSound(std::uint32_t(e->table_pg)) || !pages.RowsAreSound(std::uint32_t(e->table_pg)))
                     continue;
                 MdbTable t;
                 t.t = mdb_read_table(e);

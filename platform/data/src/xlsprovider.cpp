@@ -134,7 +134,7 @@ SheetGrid ReadSheet(const std::string& path, const std::u16string& sheet)
     if (cols == 0)
         rows = 0;
     if (rows != 0 && cols > kMaxXlsCells / rows)
-        ThrowComError(E_FAIL, u"The sheet '" + sheet + u"' has too many cells to be read as a table.");
+        ThrowComError(E_FAIL, u"The sheet '" + sheet + u"' of '" + vx::WidePath(path) + u"' has too many cells to be read as a table.");
     ReadBudget(SheetTableName(sheet), vx::WidePath(path)).CheckGrid(rows, cols);
     SheetGrid grid(rows, std::vector<Variant>(cols));
     for (unsigned int r = 0; r < rows; ++r)

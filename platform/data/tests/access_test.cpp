@@ -3,7 +3,11 @@
 #include "fixture.h"
 
 #include "vx/data/catalog.h"
+#include "vx/testing/bounded.h"
 #include "vx/testing/jetwriter.h"
+#include "vx/testing/testpaths.h"
+
+#include <fstream>
 
 namespace vx::data::test {
 namespace {
@@ -164,6 +168,39 @@ TEST_F(AccessTest, DamagedFilesFailWithoutCrashing)
         // Either refused or read as far as it holds together; never past the file.
         EXPECT_TRUE(hr == S_OK || hr == E_FAIL || hr == DB_E_NOTABLE) << k.what << ": " << std::hex << hr;
     }
+}
+
+
+// The fuzzer's find: a catalog row whose long value starts far outside its page (mdbtools
+// copied its head from there, and died of it under a sanitizer). The rows are checked before
+// the library sees them, so the file is refused naming it, in this process as in the walk's
+// child, and the seed kept for the fuzzer is that same file.
+TEST_F(AccessTest, ACatalogRowPointingOutsideItsPageIsRefusedNamingTheFile)
+{
+    const std::string bytes = vx::test::MakeJetCatalogRowOutsideItsPage({People()});
+    const std::string path = dir_ / "outside.mdb";
+    vx::test::WriteAll(path, bytes);
+    const auto run = vx::test::RunBounded(
+        [&] {
+            try {
+                OpenFile(path, adModeRead);
+                return std::string("opened");
+            } catch (const ComError& e) {
+                return vx::ToUtf8(e.Description());
+            }
+        },
+        30, 2048);
+    ASSERT_TRUE(run.exited) << run.Describe();
+    EXPECT_EQ(run.signal, 0) << run.Describe();
+    EXPECT_EQ(run.result, "Unrecognized database format '" + path + "'.") << run.Describe();
+    EXPECT_LT(run.seconds, 10) << run.Describe();
+    EXPECT_LT(run.peakMb, 300) << run.Describe();
+    EXPECT_EQ(ErrorOf([&] { OpenFile(path, adModeRead); }), E_FAIL);
+    // The undamaged file of the same table still opens.
+    EXPECT_EQ(ErrorOf([&] { OpenFile(Write({People()}), adModeRead); }), S_OK);
+    std::ifstream seed(std::string(VxTestPath("VX_SOURCE_DIR")) + "/platform/data/fuzz/corpus/accessfile_fuzz/catalogoutside.mdb",
+                       std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(seed), {}), bytes) << "the seed is made by the generator";
 }
 
 } // namespace

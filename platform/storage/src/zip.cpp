@@ -532,7 +532,8 @@ bool ZipReader::IsOpen() const { return state_ != nullptr; }
 ZipStatus ZipReader::Open(const std::string& zipPath)
 {
     Close();
-    Fd fd(::open(zipPath.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
+    // Not blocking in the open: a FIFO in place of the archive would wait there for a writer.
+    Fd fd(::open(zipPath.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
     if (fd.fd < 0)
         return FromErrno(errno, "cannot open " + zipPath);
     struct stat st;
@@ -540,6 +541,8 @@ ZipStatus ZipReader::Open(const std::string& zipPath)
         return FromErrno(errno, "cannot open " + zipPath);
     if (!S_ISREG(st.st_mode))
         return Status(ZipErrc::NotZip, zipPath + " is not a file");
+    if (const int fl = fcntl(fd.fd, F_GETFL); fl >= 0)
+        fcntl(fd.fd, F_SETFL, fl & ~O_NONBLOCK);
     // libzip takes the descriptor over (and closes it) once it opens the archive; the
     // directory check below reads through a duplicate of it.
     Fd own(fcntl(fd.fd, F_DUPFD_CLOEXEC, 0));

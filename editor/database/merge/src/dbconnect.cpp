@@ -4,6 +4,7 @@
 #include "vx/merge/sqlservers.h"
 
 #include "vx/base/codepage.h"
+#include "vx/base/fsutil.h"
 #include "vx/data/sqltext.h"
 #include "vx/ui/msgbox.h"
 
@@ -115,6 +116,17 @@ BOOL CDBCtl::Connect(const CString& path, const CString& fileName, const CString
         m_pConnection->PutCursorLocation(adUseServer);
     } catch (const ComError& e) {
         ReportComError(e);
+        return FALSE;
+    }
+    // A FIFO or a device named as the source is refused before anything opens it (the probes
+    // below would wait on a FIFO for a writer); a missing file is the provider's to report.
+    if (const vx::FileCheck check = vx::CheckReadableFile(Native(path), UINT64_MAX); check == vx::FileCheck::NotAFile) {
+        CString text(u"The database '");
+        text += path;
+        text += u"' cannot be opened: ";
+        text += vx::FileCheckReason(check);
+        text += u".";
+        RtlAwareMessageBox(text);
         return FALSE;
     }
     const bool spreadsheet = kind.CompareNoCase(u"xls") == 0 || kind.CompareNoCase(u"xlsx") == 0;

@@ -4,6 +4,7 @@
 
 #include "vx/merge/dbbinding.h"
 
+#include "vx/testing/bounded.h"
 #include "vx/testing/jetwriter.h"
 
 namespace mergetest {
@@ -28,6 +29,38 @@ TEST_F(SourcesTest, AnAccessFileOpensReadOnlyWithItsTables)
     ASSERT_TRUE(OpenPlain(doc.ctl, u"People", u"[Age] > 20"));
     EXPECT_EQ(Column(doc.ctl, 0), "Anna");
     EXPECT_EQ(doc.ctl.IsFieldUpdatable(0), 0);
+}
+
+// The Access fuzzer's find (a catalog row whose long value points far outside its page),
+// chosen as a data source: the connection fails with a message naming the file, in bounded
+// time, and the editor's process lives on to open a sound file.
+TEST_F(SourcesTest, AnAccessFileWhoseCatalogPointsOutsideItsPageIsRefusedNamingIt)
+{
+    const std::string path = dir_ / "outside.mdb";
+    const std::vector<vx::test::JetTable> tables = {
+        {"People", {{"Name", JetType::Text, 40}, {"Age", JetType::Int}}, {{"Anna", "31"}}}};
+    vx::test::WriteAll(path, vx::test::MakeJetCatalogRowOutsideItsPage(tables));
+    const auto run = vx::test::RunBounded(
+        [&] {
+            TestDoc doc;
+            const BOOL connected = ConnectFile(doc.ctl, path, TRUE);
+            std::string out = connected ? "connected" : "refused";
+            for (const std::string& box : Boxes())
+                out += "\n" + box;
+            return out;
+        },
+        30, 2048);
+    ASSERT_TRUE(run.exited) << run.Describe();
+    EXPECT_EQ(run.signal, 0) << run.Describe();
+    EXPECT_EQ(run.result, "refused\nUnrecognized database format '" + path + "'.") << run.Describe();
+    EXPECT_LT(run.seconds, 10) << run.Describe();
+    EXPECT_LT(run.peakMb, 400) << run.Describe();
+    // The same in this process, which goes on.
+    TestDoc doc;
+    EXPECT_FALSE(ConnectFile(doc.ctl, path, TRUE));
+    const std::string sound = dir_ / "sound.mdb";
+    vx::test::WriteAll(sound, vx::test::MakeJetDatabase(tables));
+    EXPECT_TRUE(ConnectFile(doc.ctl, sound, TRUE));
 }
 
 TEST_F(SourcesTest, AnHtmlPageGivesItsTables)

@@ -36,7 +36,11 @@ BOOL HasFileExtension(const CString& path) { return FileNamePart(path).Find(u'.'
 
 BOOL IsSQLiteFile(const CString& path)
 {
-    std::FILE* f = std::fopen(vx::NativePath(path.View()).c_str(), "rb");
+    // fopen would wait on a FIFO for a writer.
+    const std::string native = vx::NativePath(path.View());
+    if (vx::CheckReadableFile(native, UINT64_MAX) != vx::FileCheck::Ok)
+        return FALSE;
+    std::FILE* f = std::fopen(native.c_str(), "rb");
     if (!f)
         return FALSE;
     char header[16] = {};

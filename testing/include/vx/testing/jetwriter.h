@@ -329,4 +329,30 @@ inline std::string MakeJetDatabase(const std::vector<JetTable>& tables)
     return out;
 }
 
+
+// A damaged file as a fuzzer found one: the catalog's long-value column (LvProp, here of type
+// OLE and first of the variable columns, as in Access's own files) is present in the row of the
+// table's entry, and its offset points far past the row while the next one is small. A reader
+// that checks only where a value ends takes that for a negative length and copies the value's
+// head from outside the page.
+inline std::string MakeJetCatalogRowOutsideItsPage(const std::vector<JetTable>& tables)
+{
+    using namespace jet_detail;
+    if (tables.empty())
+        throw std::invalid_argument("the damage is made in the first table's entry");
+    std::string s = MakeJetDatabase(tables);
+    auto get16 = [&](std::size_t at) { return unsigned(std::uint8_t(s[at])) | unsigned(std::uint8_t(s[at + 1])) << 8; };
+    const std::size_t def = 2 * kPage, name = def + 63 + 2 * 25, lvProp = def + 63 + 5 * 25;
+    s[lvProp] = 0x0B;
+    Put16(s, name + 7, 1);
+    Put16(s, lvProp + 7, 0);
+    // Row 1 of page 3 (the first table's entry) ends where row 0 starts: its one-byte null
+    // mask last, the variable columns' count before it, then their offsets, first one first.
+    const std::size_t end = 3 * kPage + (get16(3 * kPage + 14) & 0x1FFF);
+    const std::size_t mask = end - 1, count = mask - 2;
+    s[mask] = char(s[mask] | 0x20);
+    Put16(s, count - 2, 0xFFF0);
+    return s;
+}
+
 } // namespace vx::test

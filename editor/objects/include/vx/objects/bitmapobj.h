@@ -128,8 +128,9 @@ public:
     // ---- drawing ----
     void DrawImage(CDC* dc, const RECT& target, UINT flags);
     BOOL DrawBitmap(CDC* dc, const RECT& target, UINT flags, const RECT& source);
-    // Printing: a picture much larger than its place drawn from the job's scaled copy; false
-    // when it is not one (drawn as on screen).
+    // A picture larger than its place drawn from a copy scaled to it, kept in cache while
+    // picture and place stay (printing: only one much larger, from the job's copy); false when
+    // it is not one (drawn whole).
     bool DrawPrintScaled(CDC* dc, const std::vector<BYTE>& picture, const RECT& device, const RECT& source,
                          const Gdiplus::ImageAttributes& attributes);
     void DrawBitmapBanded(CDC* dc, const RECT& target, UINT flags);
@@ -183,6 +184,9 @@ public:
     // cache: the picture decoded and scaled to its place on the printing device, taken again
     // for every page and record of a job while the picture and the place stay the same
     std::shared_ptr<BitmapPrintScale> m_printScale;
+    // cache: the same for the screen, at the view's zoom, so that a repaint does not decode the
+    // whole picture; a printing device and the screen keep a copy each
+    std::shared_ptr<BitmapPrintScale> m_screenScale;
     std::vector<BYTE> m_sourceBytes; // what is saved: a JPEG file, else the picture as loaded
     RECT m_orgRect{};                // page rectangle of the whole picture
     RECT m_trimRect{};               // the shown part, natural units
