@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <vector>
 
 namespace {
 
@@ -54,6 +55,39 @@ POINT At(POINT origin, const Dir& d, double along, double across)
 {
     return POINT{LONG(origin.x + std::lround(d.c * along - d.s * across)),
                  LONG(origin.y + std::lround(d.s * along + d.c * across))};
+}
+
+// On a printer or PDF page, glyphs of a run on one upright baseline, left aligned, with nothing
+// drawn between them, go out as one line with advances where each lands on the device pixel it
+// would take alone: a page then holds one text object per run and not one per glyph. False
+// where that cannot be told, and the glyphs are to be drawn one by one (on pixels too, where
+// glyphs painted together would blend their touching edges otherwise).
+bool DrawGlyphLine(CDC* dc, UINT options, const LOGFONTW& lf, const std::vector<WCHAR>& glyphs,
+                   const std::vector<POINT>& at)
+{
+    const size_t n = glyphs.size();
+    if (n < 2 || !(options & ETO_GLYPH_INDEX) || lf.lfEscapement % 3600 != 0 || lf.lfUnderline || lf.lfStrikeOut)
+        return false;
+    if (!vx::IsVectorDevice(*dc) || dc->GetBkMode() != TRANSPARENT || (dc->GetLayout() & LAYOUT_RTL) ||
+        (dc->GetTextAlign() & (TA_CENTER | TA_RIGHT | TA_UPDATECP)) != 0)
+        return false;
+    POINT first = at[0];
+    dc->LPtoDP(&first);
+    thread_local std::vector<INT> dx;
+    dx.assign(n, 0);
+    for (size_t k = 1; k < n; ++k) {
+        if (at[k].y != at[0].y)
+            return false;
+        const long long along = (long long)at[k].x - at[0].x;
+        SIZE s{LONG(std::min<long long>(std::llabs(along), 0x7FFFFFFF)), 0};
+        dc->LPtoDP(&s);
+        POINT alone = at[k];
+        dc->LPtoDP(&alone);
+        if (alone.y != first.y || alone.x - first.x != (along < 0 ? -s.cx : s.cx))
+            return false;
+        dx[k - 1] = INT(at[k].x - at[k - 1].x);
+    }
+    return dc->ExtTextOut(at[0].x, at[0].y, options, nullptr, glyphs.data(), int(n), dx.data());
 }
 
 int DevX(CDC* dc, int v)
@@ -286,17 +320,24 @@ void CVxString::DrawGlyphText(CDC* dc, UINT flags)
     const bool column = IsVerticalSingleByte();
     const UINT options = m_item.a.fNoGlyphIndex ? 0 : ETO_GLYPH_INDEX;
     const std::vector<int> extras = PenExtras();
+    thread_local std::vector<WCHAR> glyphs;
+    thread_local std::vector<POINT> at;
+    glyphs.clear();
+    at.clear();
     for (int i = 0; i < count; ++i) {
         const WCHAR glyph = WCHAR(m_glyphs[i]);
         if (glyph != 0 && i != skip) {
             const GOFFSET& o = m_glyphOffset[i];
             // A column glyph hangs from the top of its cell.
             const double lead = column ? double(tm.tmAscent) : 0;
-            const POINT p = At(POINT{x, y}, d, double(o.du) + lead, -double(o.dv));
-            dc->ExtTextOut(p.x, p.y, options, nullptr, &glyph, 1);
+            glyphs.push_back(glyph);
+            at.push_back(At(POINT{x, y}, d, double(o.du) + lead, -double(o.dv)));
         }
         AdvancePen(x, y, tm, i, angle, FALSE, extras);
     }
+    if (!DrawGlyphLine(dc, options, lf, glyphs, at))
+        for (size_t k = 0; k < glyphs.size(); ++k)
+            dc->ExtTextOut(at[k].x, at[k].y, options, nullptr, &glyphs[k], 1);
     dc->SelectObject(old);
     dc->RestoreDC(saved);
 }

@@ -334,6 +334,11 @@ void CDC::DrawShape(const QPainterPath& path, bool fill)
         AddToPath(path);
         return;
     }
+    // A hollow brush or a null pen draws nothing: the painter is not taken for it (a frame
+    // without a line or a fill is asked for on every object of every page).
+    if (fill ? (!m_s.brush || m_s.brush->m_style == BS_NULL)
+             : (!m_s.pen || (m_s.pen->m_style & PS_STYLE_MASK) == DWORD(PS_NULL)))
+        return;
     CallPainter p(*this);
     if (!p) return;
     if (m_s.rop2 == R2_NOP) return;

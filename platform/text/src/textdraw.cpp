@@ -140,8 +140,6 @@ void AddOutline(QPainterPath& path, const GlyphOutline& outline, double ox, doub
 }
 
 // PDF writers and printers keep their text as text; a band of a page is an image like a screen.
-bool IsVectorDevice(const CDC& dc) { return dc.GetDeviceCaps(TECHNOLOGY) == DT_RASPRINTER && !dc.GetImage(); }
-
 QByteArray FaceTable(const Font& font, FT_ULong tag)
 {
     FontImpl& im = font.Impl();
@@ -639,6 +637,8 @@ public:
 };
 
 }  // namespace
+
+bool IsVectorDevice(const CDC& dc) { return dc.GetDeviceCaps(TECHNOLOGY) == DT_RASPRINTER && !dc.GetImage(); }
 
 void InstallTextLayer()
 {

@@ -46,4 +46,7 @@ namespace vx {
 // Installs the text layer for every DC of the process (idempotent).
 void InstallTextLayer();
 
+// A printer or PDF page, where the layer writes glyphs as text; elsewhere it paints outlines.
+bool IsVectorDevice(const CDC& dc);
+
 }  // namespace vx
