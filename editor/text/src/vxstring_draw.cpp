@@ -57,39 +57,6 @@ POINT At(POINT origin, const Dir& d, double along, double across)
                  LONG(origin.y + std::lround(d.s * along + d.c * across))};
 }
 
-// On a printer or PDF page, glyphs of a run on one upright baseline, left aligned, with nothing
-// drawn between them, go out as one line with advances where each lands on the device pixel it
-// would take alone: a page then holds one text object per run and not one per glyph. False
-// where that cannot be told, and the glyphs are to be drawn one by one (on pixels too, where
-// glyphs painted together would blend their touching edges otherwise).
-bool DrawGlyphLine(CDC* dc, UINT options, const LOGFONTW& lf, const std::vector<WCHAR>& glyphs,
-                   const std::vector<POINT>& at)
-{
-    const size_t n = glyphs.size();
-    if (n < 2 || !(options & ETO_GLYPH_INDEX) || lf.lfEscapement % 3600 != 0 || lf.lfUnderline || lf.lfStrikeOut)
-        return false;
-    if (!vx::IsVectorDevice(*dc) || dc->GetBkMode() != TRANSPARENT || (dc->GetLayout() & LAYOUT_RTL) ||
-        (dc->GetTextAlign() & (TA_CENTER | TA_RIGHT | TA_UPDATECP)) != 0)
-        return false;
-    POINT first = at[0];
-    dc->LPtoDP(&first);
-    thread_local std::vector<INT> dx;
-    dx.assign(n, 0);
-    for (size_t k = 1; k < n; ++k) {
-        if (at[k].y != at[0].y)
-            return false;
-        const long long along = (long long)at[k].x - at[0].x;
-        SIZE s{LONG(std::min<long long>(std::llabs(along), 0x7FFFFFFF)), 0};
-        dc->LPtoDP(&s);
-        POINT alone = at[k];
-        dc->LPtoDP(&alone);
-        if (alone.y != first.y || alone.x - first.x != (along < 0 ? -s.cx : s.cx))
-            return false;
-        dx[k - 1] = INT(at[k].x - at[k - 1].x);
-    }
-    return dc->ExtTextOut(at[0].x, at[0].y, options, nullptr, glyphs.data(), int(n), dx.data());
-}
-
 int DevX(CDC* dc, int v)
 {
     SIZE s{v, v};
@@ -335,9 +302,7 @@ void CVxString::DrawGlyphText(CDC* dc, UINT flags)
         }
         AdvancePen(x, y, tm, i, angle, FALSE, extras);
     }
-    if (!DrawGlyphLine(dc, options, lf, glyphs, at))
-        for (size_t k = 0; k < glyphs.size(); ++k)
-            dc->ExtTextOut(at[k].x, at[k].y, options, nullptr, &glyphs[k], 1);
+    vx::TextOutEach(*dc, options, glyphs.data(), at.data(), glyphs.size());
     dc->SelectObject(old);
     dc->RestoreDC(saved);
 }
