@@ -8,6 +8,7 @@
 #include "vx/document/vxdoc.h"
 #include "vx/gdi/dc.h"
 #include "vx/gdi/gdiobj.h"
+#include "vx/text/textdraw.h"
 #include "vx/ui/res.h"
 
 #include <algorithm>
@@ -209,9 +210,12 @@ void CBcdObj::DrawLinearBars(CDC* dc, const RECT& frame, int factor, double sAlo
     const int a = dc->GetTextExtent(u"0", 1).cx;
     const int barsLength = bits * step;
     const int textTop = h - int(22 * sAcross);
+    // Each character stands alone at its point; they go out together at the end.
+    std::u16string placed;
+    std::vector<POINT> points;
     auto put = [&](int i, int along, int across) {
-        const POINT at = PlacePoint(r, m_angle, along, across);
-        dc->TextOut(at.x, at.y, &chars[std::size_t(i)], 1);
+        placed.push_back(chars[std::size_t(i)]);
+        points.push_back(PlacePoint(r, m_angle, along, across));
     };
     if (ean) {
         // Each digit centred under the symbol character of its bars; the ones outside the
@@ -274,6 +278,7 @@ void CBcdObj::DrawLinearBars(CDC* dc, const RECT& frame, int factor, double sAlo
             put(i, along, textTop);
         }
     }
+    vx::TextOutEach(*dc, 0, placed.data(), points.data(), placed.size());
     dc->SetBkMode(oldMode);
     dc->SelectObject(old);
 }
@@ -473,6 +478,8 @@ void CBcdObj::DrawRssText(CDC* dc, const RECT& r, int bottom, int module, double
     const int perLine = lines == 2 ? std::max(1, bars / advance) : count;
     const int textTop = bottom - int(22 * sAcross);
     const int lineGap = int(21 * sAcross / 2 + 1);
+    std::u16string placed;
+    std::vector<POINT> points;
     for (int line = 0, first = 0; first < count; ++line) {
         const int len = std::min(count - first, line == 0 ? perLine : count);
         int align = rs.textAlign;
@@ -486,11 +493,13 @@ void CBcdObj::DrawRssText(CDC* dc, const RECT& r, int bottom, int module, double
             case 3: along = start + j * (bars - advance) / (len - 1); break;
             default: along = start + bars / 2 - len * advance / 2 + j * advance; break;
             }
-            const POINT at = PlacePoint(r, m_angle, along, textTop + line * lineGap);
-            dc->TextOut(at.x, at.y, &chars[std::size_t(first + j)], 1);
+            placed.push_back(chars[std::size_t(first + j)]);
+            points.push_back(PlacePoint(r, m_angle, along, textTop + line * lineGap));
         }
         first += len;
     }
+    // The characters stand where each would alone; two lines go out character by character.
+    vx::TextOutEach(*dc, 0, placed.data(), points.data(), placed.size());
     dc->SetBkMode(oldMode);
     dc->SelectObject(old);
 }

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <vector>
 
 namespace {
 
@@ -286,17 +287,22 @@ void CVxString::DrawGlyphText(CDC* dc, UINT flags)
     const bool column = IsVerticalSingleByte();
     const UINT options = m_item.a.fNoGlyphIndex ? 0 : ETO_GLYPH_INDEX;
     const std::vector<int> extras = PenExtras();
+    thread_local std::vector<WCHAR> glyphs;
+    thread_local std::vector<POINT> at;
+    glyphs.clear();
+    at.clear();
     for (int i = 0; i < count; ++i) {
         const WCHAR glyph = WCHAR(m_glyphs[i]);
         if (glyph != 0 && i != skip) {
             const GOFFSET& o = m_glyphOffset[i];
             // A column glyph hangs from the top of its cell.
             const double lead = column ? double(tm.tmAscent) : 0;
-            const POINT p = At(POINT{x, y}, d, double(o.du) + lead, -double(o.dv));
-            dc->ExtTextOut(p.x, p.y, options, nullptr, &glyph, 1);
+            glyphs.push_back(glyph);
+            at.push_back(At(POINT{x, y}, d, double(o.du) + lead, -double(o.dv)));
         }
         AdvancePen(x, y, tm, i, angle, FALSE, extras);
     }
+    vx::TextOutEach(*dc, options, glyphs.data(), at.data(), glyphs.size());
     dc->SelectObject(old);
     dc->RestoreDC(saved);
 }

@@ -411,9 +411,11 @@ std::string UserLocaleId()
 
 } // namespace vx
 
-LCID GetUserDefaultLCID()
+namespace {
+
+LCID LcidOf(const std::string& id)
 {
-    icu::Locale loc(vx::UserLocaleId().c_str());
+    icu::Locale loc(id.c_str());
     UErrorCode status = U_ZERO_ERROR;
     loc.addLikelySubtags(status);
     const std::string_view language = loc.getLanguage(), country = loc.getCountry();
@@ -421,6 +423,23 @@ LCID GetUserDefaultLCID()
         if (language == e.language && country == e.country)
             return e.lcid;
     return 0x0409;
+}
+
+} // namespace
+
+LCID GetUserDefaultLCID()
+{
+    // Text layout asks for every run it shapes: the number is worked out again only when the
+    // user locale is another one than the last time.
+    static std::string lastId;
+    static LCID lastLcid = 0;
+    std::lock_guard lock(g_mutex);
+    const std::string& id = CurrentIdLocked();
+    if (lastLcid != 0 && id == lastId)
+        return lastLcid;
+    lastId = id;
+    lastLcid = LcidOf(id);
+    return lastLcid;
 }
 
 int GetLocaleInfoW(LCID locale, LCTYPE type, char16_t* buf, int cch)

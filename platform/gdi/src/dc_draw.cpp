@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdint>
 #include <numbers>
+#include <vector>
 
 namespace {
 
@@ -271,22 +272,50 @@ QBrush CDC_MakeBrush(const CBrush* b, COLORREF text, COLORREF bk, int bkMode)
         return QBrush(Qt::NoBrush);
     }
     if (b->m_style == BS_HATCHED) {
+        // The same hatch in the same colours is one image: a page of many shapes, or a job of
+        // many pages, hands the output one pattern and not a new one for every fill.
+        const QRgb on = vx::ToQRgb(b->m_color), off = bkMode == OPAQUE ? vx::ToQRgb(bk) : 0u;
+        struct Tile {
+            int hatch;
+            QRgb on, off;
+            QImage image;
+        };
+        thread_local std::vector<Tile> tiles;
+        for (const Tile& t : tiles)
+            if (t.hatch == b->m_hatch && t.on == on && t.off == off)
+                return QBrush(t.image);
         QImage img(8, 8, QImage::Format_ARGB32);
         for (int y = 0; y < 8; ++y) {
             const BYTE row = vx::HatchRow(b->m_hatch, y);
-            for (int x = 0; x < 8; ++x) {
-                const bool on = row & (0x80 >> x);
-                img.setPixel(x, y, on ? vx::ToQRgb(b->m_color) : (bkMode == OPAQUE ? vx::ToQRgb(bk) : 0u));
-            }
+            for (int x = 0; x < 8; ++x)
+                img.setPixel(x, y, (row & (0x80 >> x)) ? on : off);
         }
+        if (tiles.size() >= 64)
+            tiles.erase(tiles.begin());
+        tiles.push_back({b->m_hatch, on, off, img});
         return QBrush(img);
     }
     if (b->m_style == BS_PATTERN && !b->m_pattern.isNull()) {
         QImage img = b->m_pattern;
         if (b->m_patternMono) {
+            // The colours of a mono pattern are the DC's: each pair is coloured once.
+            struct Tinted {
+                qint64 pattern;
+                QRgb text, bk;
+                QImage image;
+            };
+            thread_local std::vector<Tinted> tinted;
+            const qint64 key = img.cacheKey();
+            const QRgb fore = vx::ToQRgb(text), back = vx::ToQRgb(bk);
+            for (const Tinted& t : tinted)
+                if (t.pattern == key && t.text == fore && t.bk == back)
+                    return QBrush(t.image);
             for (int y = 0; y < img.height(); ++y)
                 for (int x = 0; x < img.width(); ++x)
-                    img.setPixel(x, y, (img.pixel(x, y) & 0xFFFFFF) == 0xFFFFFF ? vx::ToQRgb(bk) : vx::ToQRgb(text));
+                    img.setPixel(x, y, (img.pixel(x, y) & 0xFFFFFF) == 0xFFFFFF ? back : fore);
+            if (tinted.size() >= 64)
+                tinted.erase(tinted.begin());
+            tinted.push_back({key, fore, back, img});
         }
         return QBrush(img);
     }
@@ -305,6 +334,11 @@ void CDC::DrawShape(const QPainterPath& path, bool fill)
         AddToPath(path);
         return;
     }
+    // A hollow brush or a null pen draws nothing: the painter is not taken for it (a frame
+    // without a line or a fill is asked for on every object of every page).
+    if (fill ? (!m_s.brush || m_s.brush->m_style == BS_NULL)
+             : (!m_s.pen || (m_s.pen->m_style & PS_STYLE_MASK) == DWORD(PS_NULL)))
+        return;
     CallPainter p(*this);
     if (!p) return;
     if (m_s.rop2 == R2_NOP) return;

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 namespace {
 
 QImage White(int w, int h)
@@ -205,6 +207,60 @@ TEST(DcDraw, RectsFilledTogetherAsEachAlone)
     const QImage alone = draw(false);
     EXPECT_EQ(draw(true), alone);
     EXPECT_NE(alone, White(40, 40));
+}
+
+// Fills of hatched and mono pattern brushes, one after another on one DC, each take their own
+// colours: the tiles kept between fills are told apart by hatch, colour and background.
+TEST(DcDraw, PatternFillsInTurnKeepTheirOwnColours)
+{
+    const BYTE rows[8] = {0xF0, 0xF0, 0xF0, 0xF0, 0x0F, 0x0F, 0x0F, 0x0F};
+    CBitmap mono;
+    ASSERT_TRUE(mono.CreateBitmap(8, 8, 1, 1, rows));
+    struct Case {
+        int hatch; // -1: the mono pattern
+        COLORREF colour, text, bk;
+        int bkMode;
+    } cases[] = {
+        {HS_CROSS, RGB(255, 0, 0), 0, RGB(0, 255, 0), OPAQUE},
+        {HS_CROSS, RGB(0, 0, 255), 0, RGB(0, 255, 0), OPAQUE},
+        {HS_CROSS, RGB(0, 0, 255), 0, RGB(255, 255, 0), OPAQUE},
+        {HS_CROSS, RGB(0, 0, 255), 0, RGB(255, 255, 0), TRANSPARENT},
+        {HS_DIAGCROSS, RGB(0, 0, 255), 0, RGB(255, 255, 0), OPAQUE},
+        {-1, 0, RGB(255, 0, 0), RGB(0, 0, 255), OPAQUE},
+        {-1, 0, RGB(0, 128, 0), RGB(0, 0, 255), OPAQUE},
+        {-1, 0, RGB(0, 128, 0), RGB(200, 200, 200), OPAQUE},
+    };
+    // All in turn on one DC: each block shows its two colours and no other.
+    QImage img = White(16 * int(std::size(cases)), 16);
+    CDC dc;
+    dc.AttachImage(&img);
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        CBrush brush;
+        if (c.hatch >= 0)
+            brush.CreateHatchBrush(c.hatch, c.colour);
+        else
+            brush.CreatePatternBrush(&mono);
+        dc.SetTextColor(c.text);
+        dc.SetBkColor(c.bk);
+        dc.SetBkMode(c.bkMode);
+        dc.SelectStockObject(NULL_PEN);
+        CBrush* old = dc.SelectObject(&brush);
+        dc.Rectangle(int(i) * 16, 0, int(i) * 16 + 16, 16);
+        dc.SelectObject(old);
+    }
+    dc.DeleteDC();
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        const QRgb on = vx::ToQRgb(c.hatch >= 0 ? c.colour : c.text) | 0xFF000000u;
+        // A transparent hatch leaves its gaps alone; a pattern has no gaps.
+        const QRgb off = (c.hatch >= 0 && c.bkMode == TRANSPARENT ? QRgb(0xFFFFFFFF) : vx::ToQRgb(c.bk) | 0xFF000000u);
+        std::set<QRgb> seen;
+        for (int y = 2; y < 12; ++y)
+            for (int x = 2; x < 12; ++x)
+                seen.insert(img.pixel(int(i) * 16 + x, y));
+        EXPECT_EQ(seen, (std::set<QRgb>{on, off})) << i;
+    }
 }
 
 TEST(DcDraw, InsideFrameStaysInside)

@@ -140,8 +140,6 @@ void AddOutline(QPainterPath& path, const GlyphOutline& outline, double ox, doub
 }
 
 // PDF writers and printers keep their text as text; a band of a page is an image like a screen.
-bool IsVectorDevice(const CDC& dc) { return dc.GetDeviceCaps(TECHNOLOGY) == DT_RASPRINTER && !dc.GetImage(); }
-
 QByteArray FaceTable(const Font& font, FT_ULong tag)
 {
     FontImpl& im = font.Impl();
@@ -639,6 +637,86 @@ public:
 };
 
 }  // namespace
+
+bool IsVectorDevice(const CDC& dc) { return dc.GetDeviceCaps(TECHNOLOGY) == DT_RASPRINTER && !dc.GetImage(); }
+
+namespace {
+
+// The glyphs the units show when each is drawn alone, or false where one is not a single
+// glyph at its pen (a surrogate, a mark, a glyph moved by shaping).
+bool GlyphsDrawnAlone(const CDC& dc, UINT options, const WCHAR* units, size_t n, std::vector<WCHAR>& glyphs)
+{
+    glyphs.assign(units, units + n);
+    if (options & ETO_GLYPH_INDEX) return true;
+    auto font = DeviceFont(dc);
+    if (!font) return false;
+    for (WCHAR& u : glyphs) {
+        if (u >= 0xD800 && u < 0xE000) return false;
+        const std::vector<LaidOutGlyph> laid = LayoutLine(*font, std::u16string_view(&u, 1), false);
+        if (laid.size() != 1 || laid[0].x != 0 || laid[0].offset.du != 0 || laid[0].offset.dv != 0) return false;
+        const UINT glyph = laid[0].byCharCode ? font->GlyphForChar(laid[0].glyph) : laid[0].glyph;
+        if (glyph == 0 || glyph > 0xFFFF) return false;
+        u = WCHAR(glyph);
+    }
+    return true;
+}
+
+// One line of the glyphs with advances that put each where it would stand alone; false where
+// that cannot be told, and the units are to be drawn one by one (on pixels always: glyphs
+// painted together would blend their touching edges otherwise).
+bool OutAsOneLine(CDC& dc, UINT options, const WCHAR* units, const POINT* at, size_t n)
+{
+    if (n < 2 || !IsVectorDevice(dc) || dc.GetBkMode() != TRANSPARENT || (dc.GetLayout() & LAYOUT_RTL) ||
+        (dc.GetTextAlign() & (TA_CENTER | TA_RIGHT | TA_UPDATECP)) != 0)
+        return false;
+    const LogFont& lf = DeviceDesc(dc);
+    if (lf.lfEscapement % 3600 != 0 || lf.lfUnderline || lf.lfStrikeOut) return false;
+    POINT first = at[0];
+    dc.LPtoDP(&first);
+    // The layer puts a glyph at the device length of the advances before it: the sum is chosen
+    // to give the very pixel the glyph's own point maps to.
+    const auto deviceLength = [&dc](long long along) {
+        long long d = DevX(dc, int(std::min<long long>(std::llabs(along), 0x7FFFFFFF)));
+        return along < 0 ? -d : d;
+    };
+    thread_local std::vector<INT> dx;
+    dx.assign(n, 0);
+    long long before = 0;
+    for (size_t k = 1; k < n; ++k) {
+        if (at[k].y != at[0].y) return false;
+        POINT alone = at[k];
+        dc.LPtoDP(&alone);
+        if (alone.y != first.y) return false;
+        const long long want = (long long)alone.x - first.x;
+        long long sum = (long long)at[k].x - at[0].x;
+        if (deviceLength(sum) != want) {
+            const long long back = LogX(dc, int(std::min<long long>(std::llabs(want), 0x7FFFFFFF)));
+            const long long guess = want < 0 ? -back : back;
+            bool found = false;
+            for (long long d : {0LL, -1LL, 1LL, -2LL, 2LL, -3LL, 3LL})
+                if (deviceLength(guess + d) == want) {
+                    sum = guess + d;
+                    found = true;
+                    break;
+                }
+            if (!found) return false;
+        }
+        if (std::llabs(sum - before) > 0x7FFFFFFF) return false;
+        dx[k - 1] = INT(sum - before);
+        before = sum;
+    }
+    thread_local std::vector<WCHAR> glyphs;
+    if (!GlyphsDrawnAlone(dc, options, units, n, glyphs)) return false;
+    return dc.ExtTextOut(at[0].x, at[0].y, options | ETO_GLYPH_INDEX, nullptr, glyphs.data(), int(n), dx.data()) != FALSE;
+}
+
+}  // namespace
+
+void TextOutEach(CDC& dc, UINT options, const WCHAR* units, const POINT* at, size_t n)
+{
+    if (!units || !at || OutAsOneLine(dc, options, units, at, n)) return;
+    for (size_t k = 0; k < n; ++k) dc.ExtTextOut(at[k].x, at[k].y, options, nullptr, &units[k], 1);
+}
 
 void InstallTextLayer()
 {

@@ -18,6 +18,7 @@
 #include <memory>
 #include <regex>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -189,4 +190,69 @@ TEST_F(PdfText, VerticalFaceKeepsTurnedGlyphsAsOutlines)
     const int cells = 2 * f->GlyphAdvance(f->GlyphForChar(U'日'));
     EXPECT_GT(DarkIn(page, QRect(100, 200, cells, 250)), 200);
     EXPECT_GT(DarkIn(page, QRect(100 + cells, 200, 400, 250)), 50);
+}
+
+// Characters placed one by one, as a run's glyphs and a barcode's digits are, land in the PDF
+// where each drawn alone lands, whether they go out together or not, under a mapping of 720
+// logical units to the inch: by characters and by glyph index, stretched, on uneven steps, and
+// on two baselines.
+TEST_F(PdfText, CharactersPlacedOneByOneLandWhereEachAloneWould)
+{
+    struct Case {
+        const char* name;
+        LONG width;
+        bool byIndex;
+        int step; // logical units between the points, each next one a unit further
+        bool twoLines;
+    } cases[] = {
+        {"chars", 0, false, 170, false},
+        {"indices", 0, true, 173, false},
+        {"stretched", 90, false, 181, false},
+        {"lines", 0, false, 170, true},
+    };
+    const std::u16string letters = u"KLMNOP";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const LOGFONTW lf = vxtest::Desc(u"Liberation Sans", -80, c.width);
+        auto font = vx::Font::Get(lf);
+        ASSERT_TRUE(font);
+        std::u16string units;
+        std::vector<POINT> at;
+        for (size_t k = 0; k < letters.size(); ++k) {
+            units += c.byIndex ? char16_t(font->GlyphForChar(letters[k])) : letters[k];
+            const int line = c.twoLines && k >= 3 ? 1 : 0;
+            at.push_back(POINT{LONG(100 + int(k) * c.step + int(k * (k + 1) / 2)), LONG(400 + 200 * line)});
+        }
+        const UINT options = c.byIndex ? ETO_GLYPH_INDEX : 0;
+        // The words the reader finds, each letter alone, in the order drawn.
+        auto boxes = [&](bool together) {
+            Print([&](CDC& dc) {
+                dc.SetMapMode(MM_ANISOTROPIC);
+                dc.SetWindowExt(720, 720);
+                dc.SetViewportExt(kDpi, kDpi);
+                CFont f;
+                ASSERT_TRUE(f.CreateFontIndirect(&lf));
+                CFont* old = dc.SelectObject(&f);
+                dc.SetTextAlign(TA_BASELINE);
+                if (together)
+                    vx::TextOutEach(dc, options, units.data(), at.data(), units.size());
+                else
+                    for (size_t k = 0; k < units.size(); ++k)
+                        dc.ExtTextOut(at[k].x, at[k].y, options, nullptr, &units[k], 1);
+                dc.SelectObject(old);
+            });
+            const std::string html = Boxes();
+            std::vector<WordBox> out;
+            for (char16_t l : letters)
+                out.push_back(FindWord(html, std::string(1, char(l))));
+            return out;
+        };
+        const std::vector<WordBox> alone = boxes(false), together = boxes(true);
+        for (size_t k = 0; k < letters.size(); ++k) {
+            ASSERT_GE(alone[k].xMin, 0) << k;
+            // Each on the same device pixel: the same place to well under a pixel (0.24 pt).
+            EXPECT_NEAR(together[k].xMin, alone[k].xMin, 0.02) << k;
+            EXPECT_NEAR(together[k].yMax, alone[k].yMax, 0.02) << k;
+        }
+    }
 }

@@ -46,4 +46,12 @@ namespace vx {
 // Installs the text layer for every DC of the process (idempotent).
 void InstallTextLayer();
 
+// A printer or PDF page, where the layer writes glyphs as text; elsewhere it paints outlines.
+bool IsVectorDevice(const CDC& dc);
+
+// Each of the n characters (glyph indices with ETO_GLYPH_INDEX) drawn alone at its logical
+// point at[k], as ExtTextOut with that one unit would. On a printer or PDF page, units on one
+// upright baseline go out as one line, each on the device pixel it would take alone.
+void TextOutEach(CDC& dc, UINT options, const WCHAR* units, const POINT* at, size_t n);
+
 }  // namespace vx
