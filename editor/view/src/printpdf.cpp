@@ -59,10 +59,10 @@ int CVxPdfTarget::StartDoc(LPCTSTR title)
     if (!m_state->out || m_state->writer)
         return -1;
     m_state->writer = std::make_unique<vx::PdfDevice>(m_state->out);
-    m_state->writer->SetResolution(m_state->resolution);
-    m_state->writer->SetCreator(QStringLiteral("Vellix Editor"));
+    m_state->writer->setResolution(m_state->resolution);
+    m_state->writer->setCreator(QStringLiteral("Vellix Editor"));
     if (title && *title)
-        m_state->writer->SetTitle(QString::fromUtf16(title));
+        m_state->writer->setTitle(QString::fromUtf16(title));
     return 1;
 }
 
@@ -71,12 +71,14 @@ int CVxPdfTarget::StartPage(const RECT& paper, int orientation)
     if (!m_state->writer)
         return -1;
     const QPageLayout layout = vx::LabelPageLayout(paper, orientation);
-    m_state->writer->SetPageLayout(layout);
-    m_state->layouts.push_back(layout);
+    m_state->writer->setPageLayout(layout);
+    // A copy of the last page's when equal: shared, so that a long merge keeps a pointer a page.
+    const bool same = !m_state->layouts.empty() && m_state->layouts.back() == layout;
+    m_state->layouts.push_back(same ? m_state->layouts.back() : layout);
     if (!m_started) {
         // The document begins on attach with the layout the writer has: the first page's.
         m_started = true;
-        m_attached = m_state->dc.AttachPdfDevice(m_state->writer.get()) != FALSE;
+        m_attached = m_state->dc.AttachPdfWriter(m_state->writer.get()) != FALSE;
         if (!m_attached)
             return -1;
         m_state->dc.SetPrinting(TRUE);

@@ -1,6 +1,5 @@
 #include "vx/gdi/dc.h"
 #include "vx/gdi/dib.h"
-#include "vx/gdi/pdfdevice.h"
 
 #include <QtCore/QEvent>
 #include <QtGui/QPainter>
@@ -154,12 +153,11 @@ BOOL CDC::NewPage()
     }
     EndDraw();
     FlushPending(true);
-    if (!BeginDocument() ||
-        !(m_pdfDevice ? m_pdfDevice->NewPage() : static_cast<QPagedPaintDevice*>(m_device)->newPage())) {
+    if (!BeginDocument() || !static_cast<QPagedPaintDevice*>(m_device)->newPage()) {
         return FALSE;
     }
     // The device may have been given another page size or resolution for this page.
-    m_dpiX = m_dpiY = m_pdfDevice ? m_pdfDevice->Resolution() : m_pdf ? m_pdf->resolution() : m_printer->resolution();
+    m_dpiX = m_dpiY = m_pdf ? m_pdf->resolution() : m_printer->resolution();
     ReadPageGeometry();
     return TRUE;
 }
@@ -181,7 +179,6 @@ void CDC::Detach()
     m_image = nullptr;
     m_device = nullptr;
     m_pdf = nullptr;
-    m_pdfDevice = nullptr;
     m_printer = nullptr;
     m_widget = nullptr;
     m_bitmap = nullptr;
@@ -262,27 +259,6 @@ BOOL CDC::AttachPdfWriter(QPdfWriter* writer)
     return TRUE;
 }
 
-BOOL CDC::AttachPdfDevice(vx::PdfDevice* device)
-{
-    if (!device) {
-        return FALSE;
-    }
-    Detach();
-    const bool printing = m_printing;
-    m_pdfDevice = device;
-    m_device = device;
-    m_dpiX = m_dpiY = device->Resolution();
-    ReadPageGeometry();
-    m_technology = DT_RASPRINTER;
-    m_printing = true;
-    if (!BeginDocument()) {
-        Detach();
-        m_printing = printing;
-        return FALSE;
-    }
-    return TRUE;
-}
-
 BOOL CDC::AttachPrinter(QPrinter* printer)
 {
     if (!printer) {
@@ -305,8 +281,7 @@ void CDC::AttachPaged(QPagedPaintDevice* device, int dpi)
 
 void CDC::ReadPageGeometry()
 {
-    const QPageLayout layout =
-        m_pdfDevice ? m_pdfDevice->PageLayout() : static_cast<QPagedPaintDevice*>(m_device)->pageLayout();
+    const QPageLayout layout = static_cast<QPagedPaintDevice*>(m_device)->pageLayout();
     const QRect full = layout.fullRectPixels(m_dpiX);
     const QRect paint = layout.paintRectPixels(m_dpiX);
     m_pageW = paint.width();
@@ -715,7 +690,7 @@ CFont* CDC::SelectObject(CFont* font)
 
 CBitmap* CDC::SelectObject(CBitmap* bitmap)
 {
-    if (!bitmap || bitmap->m_image.isNull() || Paged() || m_widget) {
+    if (!bitmap || bitmap->m_image.isNull() || m_pdf || m_printer || m_widget) {
         return nullptr;
     }
     EndDraw();

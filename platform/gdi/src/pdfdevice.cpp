@@ -425,8 +425,8 @@ private:
 
     void StartPage()
     {
-        m_layout = m_device->PageLayout();
-        m_dpi = std::max(1, m_device->Resolution());
+        m_layout = m_device->pageLayout();
+        m_dpi = std::max(1, m_device->resolution());
         m_content.clear();
         m_pageFonts.clear();
         m_pageImages.clear();
@@ -507,8 +507,8 @@ private:
         EndObject();
         BeginObject(3);
         m_buf += "<<";
-        if (!m_device->Title().isEmpty()) m_buf += " /Title " + TextString(m_device->Title());
-        if (!m_device->Creator().isEmpty()) m_buf += " /Creator " + TextString(m_device->Creator());
+        if (!m_device->title().isEmpty()) m_buf += " /Title " + TextString(m_device->title());
+        if (!m_device->creator().isEmpty()) m_buf += " /Creator " + TextString(m_device->creator());
         m_buf += " /Producer (Vellix)";
         if (m_device->CreationDate().isValid()) {
             const QDateTime utc = m_device->CreationDate().toUTC();
@@ -1034,9 +1034,7 @@ private:
 };
 
 PdfDevice::PdfDevice(QIODevice* out)
-    : m_engine(std::make_unique<Engine>(this, out)),
-      m_layout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF()),
-      m_created(QDateTime::currentDateTimeUtc())
+    : QPdfWriter(out), m_engine(std::make_unique<Engine>(this, out)), m_created(QDateTime::currentDateTimeUtc())
 {
 }
 
@@ -1046,17 +1044,7 @@ PdfDevice::~PdfDevice()
     if (m_engine->isActive()) m_engine->end();
 }
 
-void PdfDevice::SetResolution(int dpi)
-{
-    if (dpi > 0) m_dpi = dpi;
-}
-
-void PdfDevice::SetPageLayout(const QPageLayout& layout)
-{
-    if (layout.isValid()) m_layout = layout;
-}
-
-bool PdfDevice::NewPage() { return m_engine->NewPage(); }
+bool PdfDevice::newPage() { return m_engine->NewPage(); }
 
 bool PdfDevice::Failed() const { return m_engine->Failed(); }
 
@@ -1064,21 +1052,23 @@ QPaintEngine* PdfDevice::paintEngine() const { return m_engine.get(); }
 
 int PdfDevice::metric(PaintDeviceMetric metric) const
 {
-    const QRect paint = m_layout.paintRectPixels(m_dpi);
+    const QPageLayout layout = pageLayout();
+    const int dpi = resolution();
+    const QRect paint = layout.paintRectPixels(dpi);
     switch (metric) {
     case PdmWidth: return paint.width();
     case PdmHeight: return paint.height();
-    case PdmWidthMM: return int(std::lround(m_layout.paintRect(QPageLayout::Millimeter).width()));
-    case PdmHeightMM: return int(std::lround(m_layout.paintRect(QPageLayout::Millimeter).height()));
+    case PdmWidthMM: return int(std::lround(layout.paintRect(QPageLayout::Millimeter).width()));
+    case PdmHeightMM: return int(std::lround(layout.paintRect(QPageLayout::Millimeter).height()));
     case PdmNumColors: return INT_MAX;
     case PdmDepth: return 32;
     case PdmDpiX:
     case PdmDpiY:
     case PdmPhysicalDpiX:
-    case PdmPhysicalDpiY: return m_dpi;
+    case PdmPhysicalDpiY: return dpi;
     case PdmDevicePixelRatio: return 1;
     case PdmDevicePixelRatioScaled: return int(devicePixelRatioFScale());
-    default: return QPaintDevice::metric(metric);
+    default: return QPdfWriter::metric(metric);
     }
 }
 

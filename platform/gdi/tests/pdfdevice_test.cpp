@@ -51,9 +51,10 @@ public:
         QFile file(path);
         if (!file.open(QIODevice::WriteOnly)) return false;
         vx::PdfDevice device(&file);
+        device.setResolution(72);
         device.SetCompression(0);
         device.SetCreationDate(QDateTime());
-        device.SetPageLayout(PointPage(w, h));
+        device.setPageLayout(PointPage(w, h));
         QPainter p;
         if (!p.begin(&device)) return false;
         draw(p, device);
@@ -214,7 +215,7 @@ TEST(PdfDevice, LatinAndJapaneseTextExtractsWithEmbeddedSubsets)
         p.setPen(Qt::black);
         vx::DrawGlyphRun(p, QPointF(), RunOf(latinFont, "Grüße aus Köln", QPointF(10, 30)), {latin, 0});
         vx::DrawGlyphRun(p, QPointF(), RunOf(japaneseFont, "日本語のラベル", QPointF(10, 70)), {japanese, 0});
-        device.NewPage();
+        device.newPage();
         // Stretched as the text layer may draw it.
         p.translate(50, 50);
         p.scale(1.5, 1);
@@ -250,7 +251,9 @@ TEST(PdfDevice, ImageDrawnOnEveryPageIsStoredOnce)
     PdfFile pdf;
     ASSERT_TRUE(pdf.Make(60, 60, [&](QPainter& p, vx::PdfDevice& device) {
         for (int page = 0; page < 3; ++page) {
-            if (page) ASSERT_TRUE(device.NewPage());
+            if (page) {
+                ASSERT_TRUE(device.newPage());
+            }
             p.drawImage(QRect(10, 10, 20, 20), opaque);
             p.drawImage(QRect(30, 30, 20, 20), seeThrough);
         }
@@ -316,13 +319,13 @@ TEST(PdfDevice, FailedWritesFailThePagesAndTheEnd)
     {
         ShortDevice out(100000);
         vx::PdfDevice device(&out);
-        device.SetPageLayout(PointPage(200, 200));
+        device.setPageLayout(PointPage(200, 200));
         QPainter p(&device);
         ASSERT_TRUE(p.isActive());
         bool refused = false;
         for (int i = 0; i < 2000 && !refused; ++i) {
             for (int k = 0; k < 50; ++k) p.fillRect(QRect(k, k, 10, 10), QColor(k, 0, 0));
-            refused = !device.NewPage();
+            refused = !device.newPage();
         }
         EXPECT_TRUE(refused);
         EXPECT_TRUE(device.Failed());
@@ -356,10 +359,10 @@ TEST(PdfDevice, DeviceContextPagesTakeTheirOwnLayouts)
         QFile file(path);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         vx::PdfDevice device(&file);
-        device.SetResolution(300);
-        device.SetPageLayout(PointPage(144, 72));
+        device.setResolution(300);
+        device.setPageLayout(PointPage(144, 72));
         CDC dc;
-        ASSERT_TRUE(dc.AttachPdfDevice(&device));
+        ASSERT_TRUE(dc.AttachPdfWriter(&device));
         EXPECT_EQ(dc.GetDeviceCaps(LOGPIXELSX), 300);
         EXPECT_EQ(dc.GetDeviceCaps(HORZRES), 600);
         EXPECT_EQ(dc.GetDeviceCaps(VERTRES), 300);
@@ -368,7 +371,7 @@ TEST(PdfDevice, DeviceContextPagesTakeTheirOwnLayouts)
         CBrush black;
         black.CreateSolidBrush(RGB(0, 0, 0));
         dc.FillRects(bars, 2, &black);
-        device.SetPageLayout(PointPage(72, 216));
+        device.setPageLayout(PointPage(72, 216));
         ASSERT_TRUE(dc.NewPage());
         EXPECT_EQ(dc.GetDeviceCaps(HORZRES), 300);
         EXPECT_EQ(dc.GetDeviceCaps(VERTRES), 900);

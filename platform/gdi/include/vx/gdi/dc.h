@@ -18,9 +18,6 @@ class QPrinter;
 class QPagedPaintDevice;
 class QPicture;
 class CDC;
-namespace vx {
-class PdfDevice;
-}
 
 // Mapping modes.
 constexpr int MM_TEXT = 1;
@@ -210,8 +207,6 @@ public:
     // A PDF writer's first page so takes the page layout set on it before the attach; FALSE
     // (and nothing attached) when the writer cannot begin its document.
     BOOL AttachPdfWriter(QPdfWriter* writer);
-    // Our own PDF writer (vx/gdi/pdfdevice.h), attached as a PDF writer is.
-    BOOL AttachPdfDevice(vx::PdfDevice* device);
     BOOL AttachPrinter(QPrinter* printer);
     // Paged targets: puts out what is drawn and starts the next page of the device; the page
     // size set on the device beforehand applies to the new page. FALSE on other targets or
@@ -444,7 +439,7 @@ private:
     // The page geometry shared by the PDF and printer targets.
     void AttachPaged(QPagedPaintDevice* device, int dpi);
     void ReadPageGeometry();
-    bool Paged() const { return m_pdf || m_printer || m_pdfDevice; }
+    bool Paged() const { return m_pdf || m_printer; }
     bool BeginDocument();
     bool FlushPending(bool force = false);
     void FixIsotropic();
@@ -484,7 +479,6 @@ private:
     QImage* m_image = nullptr;
     QPaintDevice* m_device = nullptr;
     QPdfWriter* m_pdf = nullptr;
-    vx::PdfDevice* m_pdfDevice = nullptr;
     QPrinter* m_printer = nullptr;
     QWidget* m_widget = nullptr;
     // Outside a paint event a widget is drawn through a copy of its pixels, shown on Detach.

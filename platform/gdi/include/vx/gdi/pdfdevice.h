@@ -5,9 +5,7 @@
 #pragma once
 
 #include <QtCore/QDateTime>
-#include <QtCore/QString>
-#include <QtGui/QPageLayout>
-#include <QtGui/QPaintDevice>
+#include <QtGui/QPdfWriter>
 
 #include <memory>
 #include <string>
@@ -25,7 +23,9 @@ struct PdfFontFile {
     int face = 0;
 };
 
-class PdfDevice : public QPaintDevice {
+// A PDF writer whose document our own engine writes. Its resolution, page layout, title and
+// creator are the writer's own settings; a device context attaches it as any PDF writer.
+class PdfDevice : public QPdfWriter {
 public:
     // out stays the caller's and must be open for writing while a painter is active.
     explicit PdfDevice(QIODevice* out);
@@ -33,43 +33,27 @@ public:
     PdfDevice(const PdfDevice&) = delete;
     PdfDevice& operator=(const PdfDevice&) = delete;
 
-    // Device pixels per inch; the page is drawn in device pixels.
-    void SetResolution(int dpi);
-    int Resolution() const { return m_dpi; }
-    // The layout of the page that begins next (with the painter's begin, or NewPage).
-    void SetPageLayout(const QPageLayout& layout);
-    const QPageLayout& PageLayout() const { return m_layout; }
-    void SetTitle(const QString& title) { m_title = title; }
-    void SetCreator(const QString& creator) { m_creator = creator; }
     // Invalid: no creation date in the document.
     void SetCreationDate(const QDateTime& when) { m_created = when; }
+    const QDateTime& CreationDate() const { return m_created; }
     // zlib level of the page streams: 0 leaves them uncompressed.
     void SetCompression(int level) { m_compression = level; }
+    int Compression() const { return m_compression; }
 
-    // Ends the page (it goes out now) and begins one in the current layout. FALSE outside a
+    // Ends the page (it goes out now) and begins one in the layout set by then. FALSE outside a
     // painter or once a write to the device failed.
-    bool NewPage();
+    bool newPage() override;
     // A write to the device failed: what follows is dropped and the painter's end fails.
     bool Failed() const;
 
-    QPaintEngine* paintEngine() const override;
-
-    const QString& Title() const { return m_title; }
-    const QString& Creator() const { return m_creator; }
-    const QDateTime& CreationDate() const { return m_created; }
-    int Compression() const { return m_compression; }
-
 protected:
+    QPaintEngine* paintEngine() const override;
     int metric(PaintDeviceMetric metric) const override;
 
 private:
     friend void DrawGlyphRun(QPainter&, const QPointF&, const QGlyphRun&, const PdfFontFile&);
     class Engine;
     std::unique_ptr<Engine> m_engine;
-    int m_dpi = 72;
-    QPageLayout m_layout;
-    QString m_title;
-    QString m_creator;
     QDateTime m_created;
     int m_compression = 1;
 };
