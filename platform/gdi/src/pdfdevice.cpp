@@ -112,6 +112,42 @@ std::string NameToken(const std::string& name)
     return out.empty() ? std::string("Font") : out;
 }
 
+// One deflate state for the streams of a level, reset for each: setting up a state costs more
+// than packing a page of labels.
+class Deflater {
+public:
+    ~Deflater()
+    {
+        if (m_level >= 0) deflateEnd(&m_z);
+    }
+    bool Pack(const char* data, size_t size, int level, std::string& out)
+    {
+        if (level != m_level) {
+            if (m_level >= 0) deflateEnd(&m_z);
+            m_z = z_stream {};
+            m_level = deflateInit(&m_z, level) == Z_OK ? level : -1;
+            if (m_level < 0) return false;
+        } else if (deflateReset(&m_z) != Z_OK) {
+            return false;
+        }
+        out.resize(deflateBound(&m_z, uLong(size)));
+        m_z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data));
+        m_z.avail_in = uInt(size);
+        m_z.next_out = reinterpret_cast<Bytef*>(out.data());
+        m_z.avail_out = uInt(out.size());
+        if (deflate(&m_z, Z_FINISH) != Z_STREAM_END) {
+            out.clear();
+            return false;
+        }
+        out.resize(out.size() - m_z.avail_out);
+        return true;
+    }
+
+private:
+    z_stream m_z {};
+    int m_level = -1;
+};
+
 bool Deflate(const char* data, size_t size, int level, std::string& out)
 {
     uLongf bound = compressBound(uLong(size));
@@ -404,8 +440,9 @@ private:
     // A stream object of data with dict's entries besides /Length (and /Filter when deflated).
     void WriteStream(int obj, const char* data, size_t size, const std::string& dict, int level)
     {
-        std::string packed;
-        const bool deflated = level > 0 && Deflate(data, size, level, packed);
+        std::string& packed = m_packed;
+        const bool deflated = level > 0 && (level == m_device->Compression() ? m_pageDeflater.Pack(data, size, level, packed)
+                                                                             : Deflate(data, size, level, packed));
         BeginObject(obj);
         m_buf += "<< /Length ";
         Int(m_buf, (long long)(deflated ? packed.size() : size));
@@ -418,6 +455,7 @@ private:
         if (deflated) m_buf += packed;
         else m_buf.append(data, size);
         m_buf += "\nendstream\n";
+        if (m_packed.capacity() > 4 * kFlushBytes) std::string().swap(m_packed);
         EndObject();
     }
 
@@ -1004,6 +1042,8 @@ private:
     bool m_failed = false;
     bool m_begun = false;
     bool m_ended = false;
+    Deflater m_pageDeflater;
+    std::string m_packed;
     std::vector<uint64_t> m_offsets;
     std::vector<int> m_pages;
 
