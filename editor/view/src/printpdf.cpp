@@ -1,13 +1,13 @@
 #include "vx/view/printpdf.h"
 
 #include "vx/gdi/dc.h"
+#include "vx/gdi/pdfdevice.h"
 
 #include <QtCore/QIODevice>
 #include <QtCore/QMarginsF>
 #include <QtCore/QSizeF>
 #include <QtGui/QPageLayout>
 #include <QtGui/QPageSize>
-#include <QtGui/QPdfWriter>
 
 namespace vx {
 
@@ -27,7 +27,7 @@ QPageLayout LabelPageLayout(const RECT& paper, int orientation)
 struct CVxPdfTarget::State {
     QIODevice* out = nullptr;
     int resolution = 300;
-    std::unique_ptr<QPdfWriter> writer;
+    std::unique_ptr<vx::PdfDevice> writer;
     CDC dc;
     std::vector<QPageLayout> layouts;
 };
@@ -58,7 +58,7 @@ int CVxPdfTarget::StartDoc(LPCTSTR title)
 {
     if (!m_state->out || m_state->writer)
         return -1;
-    m_state->writer = std::make_unique<QPdfWriter>(m_state->out);
+    m_state->writer = std::make_unique<vx::PdfDevice>(m_state->out);
     m_state->writer->setResolution(m_state->resolution);
     m_state->writer->setCreator(QStringLiteral("Vellix Editor"));
     if (title && *title)
@@ -72,7 +72,9 @@ int CVxPdfTarget::StartPage(const RECT& paper, int orientation)
         return -1;
     const QPageLayout layout = vx::LabelPageLayout(paper, orientation);
     m_state->writer->setPageLayout(layout);
-    m_state->layouts.push_back(layout);
+    // A copy of the last page's when equal: shared, so that a long merge keeps a pointer a page.
+    const bool same = !m_state->layouts.empty() && m_state->layouts.back() == layout;
+    m_state->layouts.push_back(same ? m_state->layouts.back() : layout);
     if (!m_started) {
         // The document begins on attach with the layout the writer has: the first page's.
         m_started = true;

@@ -5,6 +5,7 @@
 #include "font_impl.h"
 #include "vx/text/font.h"
 #include "vx/text/shape.h"
+#include "vx/gdi/pdfdevice.h"
 
 #include <QByteArray>
 #include <QFont>
@@ -324,7 +325,7 @@ QPointF PaintLine(CDC& dc, QPoint ref, UINT align, UINT options, const QRect* de
             run.setPositions(textPositions);
             p->setTransform(QTransform::fromScale(stretch, 1) * t, true);
             p->setPen(ColorOf(dc.GetTextColor()));
-            p->drawGlyphRun(QPointF(0, 0), run);
+            vx::DrawGlyphRun(*p, QPointF(0, 0), run, {font->FilePath(), font->Impl().faceIndex});
         }
         p->restore();
     }

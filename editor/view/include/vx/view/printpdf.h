@@ -9,7 +9,6 @@
 
 class QIODevice;
 class QPageLayout;
-class QPdfWriter;
 
 namespace vx {
 // The PDF page of a label page whose paper is drawn in `paper` (model units, tenths of a

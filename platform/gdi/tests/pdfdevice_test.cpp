@@ -1,0 +1,400 @@
+#include "vx/gdi/dc.h"
+#include "vx/gdi/pdfdevice.h"
+#include "vx/testing/testapp.h"
+
+#include <QtCore/QBuffer>
+#include <QtCore/QFile>
+#include <QtCore/QProcess>
+#include <QtCore/QRegularExpression>
+#include <QtCore/QTemporaryDir>
+#include <QtGui/QGlyphRun>
+#include <QtGui/QLinearGradient>
+#include <QtGui/QPainter>
+#include <QtGui/QPainterPath>
+#include <QtGui/QRawFont>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QString Tool(const QString& program, const QStringList& args, int* code = nullptr)
+{
+    QProcess p;
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(program, args);
+    p.waitForFinished(60000);
+    if (code) *code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    return QString::fromUtf8(p.readAll());
+}
+
+// The file fontconfig gives for a family.
+std::string FontFile(const char* family)
+{
+    return Tool("fc-match", {"-f", "%{file}", family}).toStdString();
+}
+
+QPageLayout PointPage(double w, double h)
+{
+    return QPageLayout(QPageSize(QSizeF(w, h), QPageSize::Point, QString(), QPageSize::ExactMatch),
+                       QPageLayout::Portrait, QMarginsF());
+}
+
+// A document made in a temporary folder: draw paints on the device, which starts at 72 dpi
+// (one pixel a point) on a page of w x h points, uncompressed and without a date.
+class PdfFile {
+public:
+    PdfFile() { path = dir.filePath("out.pdf"); }
+
+    template <typename Draw>
+    bool Make(double w, double h, Draw draw)
+    {
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly)) return false;
+        vx::PdfDevice device(&file);
+        device.setResolution(72);
+        device.SetCompression(0);
+        device.SetCreationDate(QDateTime());
+        device.setPageLayout(PointPage(w, h));
+        QPainter p;
+        if (!p.begin(&device)) return false;
+        draw(p, device);
+        return p.end();
+    }
+
+    QByteArray Bytes() const
+    {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    // Page (from 1) at 72 dpi.
+    QImage Page(int page) const
+    {
+        const QString base = dir.filePath("page");
+        Tool("pdftoppm", {"-r", "72", "-f", QString::number(page), "-l", QString::number(page), "-png",
+                         "-singlefile", path, base});
+        return QImage(base + ".png").convertToFormat(QImage::Format_RGB32);
+    }
+    void ExpectValid() const
+    {
+        int code = 0;
+        const QString out = Tool("qpdf", {"--check", path}, &code);
+        EXPECT_EQ(code, 0) << out.toStdString();
+        EXPECT_TRUE(out.contains("No syntax or stream encoding errors")) << out.toStdString();
+    }
+
+    QTemporaryDir dir;
+    QString path;
+};
+
+int Count(const QByteArray& bytes, const char* what)
+{
+    int n = 0;
+    for (qsizetype at = bytes.indexOf(what); at >= 0; at = bytes.indexOf(what, at + 1)) ++n;
+    return n;
+}
+
+QGlyphRun RunOf(const QRawFont& font, const QString& text, QPointF at)
+{
+    const QList<quint32> glyphs = font.glyphIndexesForString(text);
+    const QList<QPointF> advances = font.advancesForGlyphIndexes(glyphs, QRawFont::UseDesignMetrics);
+    QList<QPointF> positions;
+    for (const QPointF& a : advances) {
+        positions.append(at);
+        at += a;
+    }
+    QGlyphRun run;
+    run.setRawFont(font);
+    run.setGlyphIndexes(glyphs);
+    run.setPositions(positions);
+    return run;
+}
+
+// The one uncompressed page's content stream.
+QByteArray Content(const QByteArray& pdf)
+{
+    const qsizetype begin = pdf.indexOf("stream\n", pdf.indexOf("/Length ")) + 7;
+    return pdf.mid(begin, pdf.indexOf("\nendstream", begin) - begin);
+}
+
+TEST(PdfDevice, RectanglePathAndTextInTheirPdfForm)
+{
+    vx::EnsureTestApplication();
+    const std::string sans = FontFile("DejaVu Sans");
+    const QRawFont font(QString::fromStdString(sans), 12);
+    ASSERT_TRUE(font.isValid());
+    PdfFile pdf;
+    ASSERT_TRUE(pdf.Make(100, 50, [&](QPainter& p, vx::PdfDevice&) {
+        p.fillRect(QRect(10, 10, 20, 10), QColor(255, 0, 0));
+        QPainterPath path;
+        path.moveTo(40, 10);
+        path.lineTo(60, 10);
+        path.lineTo(50, 30);
+        path.closeSubpath();
+        p.setPen(QPen(Qt::black, 2));
+        p.setBrush(Qt::NoBrush);
+        p.drawPath(path);
+        QGlyphRun run = RunOf(font, "Hi", QPointF(70, 40));
+        run.setPositions({QPointF(70, 40), QPointF(80, 40)});
+        vx::DrawGlyphRun(p, QPointF(), run, {sans, 0});
+    }));
+    const QByteArray bytes = pdf.Bytes();
+    const QList<quint32> hi = font.glyphIndexesForString("Hi");
+    ASSERT_EQ(hi, (QList<quint32>{0x2B, 0x4C}));
+    // One pixel a point, y down from the top; the second glyph 80 - (70 + 12 * 0.752) to the
+    // right of where the first one's advance ends, in thousandths of the size.
+    EXPECT_EQ(Content(bytes).toStdString(),
+              "1 0 0 -1 0 50 cm\n"
+              "1 0 0 rg\n10 10 20 10 re\nf\n"
+              "0 G\n2 w\n2 J\n2 j\n"
+              "40 10 m\n60 10 l\n50 30 l\n40 10 l\nh\nS\n"
+              "0 g\nBT\n/F4 12 Tf\n1 0 0 -1 70 40 Tm\n[<002B>-81.333 <004C>] TJ\nET\n");
+    EXPECT_TRUE(bytes.startsWith("%PDF-1.4\n"));
+    EXPECT_TRUE(bytes.contains("/Type /Page /Parent 2 0 R /MediaBox [0 0 100 50 ] /Resources << /Font << /F4 4 0 R "
+                               ">> >> /Contents 5 0 R >>"));
+    EXPECT_TRUE(bytes.contains("/W [ 0 [600] 43 [752] 76 [278] ]")) << bytes.toStdString();
+    EXPECT_TRUE(bytes.endsWith("%%EOF\n"));
+    pdf.ExpectValid();
+    EXPECT_EQ(Tool("pdftotext", {pdf.path, "-"}).trimmed(), "Hi");
+    const QString fonts = Tool("pdffonts", {pdf.path});
+    EXPECT_TRUE(QRegularExpression("[A-Z]{6}\\+DejaVuSans +CID TrueType +Identity-H +yes +yes +yes")
+                    .match(fonts)
+                    .hasMatch())
+        << fonts.toStdString();
+}
+
+TEST(PdfDevice, DrawnPixelsClipsAndTransforms)
+{
+    vx::EnsureTestApplication();
+    PdfFile pdf;
+    ASSERT_TRUE(pdf.Make(100, 100, [](QPainter& p, vx::PdfDevice&) {
+        p.setClipRect(QRect(20, 20, 30, 30));
+        p.fillRect(QRect(0, 0, 100, 100), QColor(0, 0, 255));
+        p.setClipping(false);
+        p.fillRect(QRect(70, 70, 20, 20), QColor(0, 160, 0));
+        // A quarter turn about (75, 25) takes the rectangle right of it below it.
+        p.save();
+        p.translate(75, 25);
+        p.rotate(90);
+        p.fillRect(QRectF(5, -5, 15, 10), QColor(255, 0, 0));
+        p.restore();
+        // A clip path in the painter's own units, scaled.
+        p.save();
+        p.scale(2, 2);
+        QPainterPath tri;
+        tri.addEllipse(QRectF(2, 30, 10, 10));
+        p.setClipPath(tri);
+        p.fillRect(QRect(0, 0, 50, 50), QColor(255, 200, 0));
+        p.restore();
+        p.fillRect(QRect(0, 95, 5, 5), QColor(0, 0, 0));
+    }));
+    pdf.ExpectValid();
+    const QImage page = pdf.Page(1);
+    ASSERT_EQ(page.size(), QSize(100, 100));
+    auto at = [&](int x, int y) { return page.pixel(x, y) & 0xFFFFFF; };
+    EXPECT_EQ(at(35, 35), 0x0000FFu);
+    EXPECT_EQ(at(21, 21), 0x0000FFu);
+    EXPECT_EQ(at(10, 10), 0xFFFFFFu);
+    EXPECT_EQ(at(55, 35), 0xFFFFFFu);
+    EXPECT_EQ(at(80, 80), 0x00A000u);
+    EXPECT_EQ(at(75, 40), 0xFF0000u);  // turned: below the centre
+    EXPECT_EQ(at(85, 25), 0xFFFFFFu);  // not where it was
+    EXPECT_EQ(at(14, 70), 0xFFC800u);  // the circle's centre at (7, 35) twice
+    EXPECT_EQ(at(5, 61), 0xFFFFFFu);   // inside its square, outside the circle
+    EXPECT_EQ(at(2, 97), 0x000000u);
+}
+
+TEST(PdfDevice, LatinAndJapaneseTextExtractsWithEmbeddedSubsets)
+{
+    vx::EnsureTestApplication();
+    const std::string latin = FontFile("DejaVu Sans"), japanese = FontFile("IPAGothic");
+    const QRawFont latinFont(QString::fromStdString(latin), 16), japaneseFont(QString::fromStdString(japanese), 16);
+    ASSERT_TRUE(latinFont.isValid());
+    ASSERT_TRUE(japaneseFont.isValid());
+    PdfFile pdf;
+    ASSERT_TRUE(pdf.Make(300, 100, [&](QPainter& p, vx::PdfDevice& device) {
+        p.setPen(Qt::black);
+        vx::DrawGlyphRun(p, QPointF(), RunOf(latinFont, "Grüße aus Köln", QPointF(10, 30)), {latin, 0});
+        vx::DrawGlyphRun(p, QPointF(), RunOf(japaneseFont, "日本語のラベル", QPointF(10, 70)), {japanese, 0});
+        device.newPage();
+        // Stretched as the text layer may draw it.
+        p.translate(50, 50);
+        p.scale(1.5, 1);
+        vx::DrawGlyphRun(p, QPointF(), RunOf(latinFont, "Zweite", QPointF(0, 0)), {latin, 0});
+    }));
+    pdf.ExpectValid();
+    const QString first = Tool("pdftotext", {"-f", "1", "-l", "1", pdf.path, "-"});
+    EXPECT_TRUE(first.contains(QString::fromUtf8("Grüße aus Köln"))) << first.toStdString();
+    EXPECT_TRUE(first.contains(QString::fromUtf8("日本語のラベル"))) << first.toStdString();
+    EXPECT_EQ(Tool("pdftotext", {"-f", "2", "-l", "2", pdf.path, "-"}).trimmed(), "Zweite");
+    const QString fonts = Tool("pdffonts", {pdf.path});
+    EXPECT_TRUE(QRegularExpression("\\+DejaVuSans +CID TrueType +Identity-H +yes +yes +yes").match(fonts).hasMatch())
+        << fonts.toStdString();
+    EXPECT_TRUE(QRegularExpression("\\+IPAGothic +CID TrueType +Identity-H +yes +yes +yes").match(fonts).hasMatch())
+        << fonts.toStdString();
+    // Each font once, though two pages use the Latin one.
+    EXPECT_EQ(Count(pdf.Bytes(), "/Subtype /Type0"), 2);
+    // The text is where it was drawn: dark pixels under the first line's start.
+    const QImage page = pdf.Page(1);
+    bool ink = false;
+    for (int y = 18; y < 32 && !ink; ++y)
+        for (int x = 10; x < 30 && !ink; ++x) ink = qGray(page.pixel(x, y)) < 100;
+    EXPECT_TRUE(ink);
+}
+
+TEST(PdfDevice, ImageDrawnOnEveryPageIsStoredOnce)
+{
+    vx::EnsureTestApplication();
+    QImage opaque(4, 4, QImage::Format_RGB32);
+    opaque.fill(QColor(200, 0, 0));
+    QImage seeThrough(4, 4, QImage::Format_ARGB32);
+    seeThrough.fill(QColor(0, 0, 255, 128));
+    PdfFile pdf;
+    ASSERT_TRUE(pdf.Make(60, 60, [&](QPainter& p, vx::PdfDevice& device) {
+        for (int page = 0; page < 3; ++page) {
+            if (page) {
+                ASSERT_TRUE(device.newPage());
+            }
+            p.drawImage(QRect(10, 10, 20, 20), opaque);
+            p.drawImage(QRect(30, 30, 20, 20), seeThrough);
+        }
+    }));
+    pdf.ExpectValid();
+    const QByteArray bytes = pdf.Bytes();
+    // The opaque one, the other and its mask.
+    EXPECT_EQ(Count(bytes, "/Subtype /Image"), 3);
+    EXPECT_EQ(Count(bytes, "/SMask"), 1);
+    EXPECT_EQ(Count(bytes, "/Type /Page "), 3);
+    const QImage page = pdf.Page(3);
+    EXPECT_EQ(page.pixel(20, 20) & 0xFFFFFF, 0xC80000u);
+    const QRgb blend = page.pixel(40, 40);
+    EXPECT_NEAR(qRed(blend), 127, 3);
+    EXPECT_NEAR(qBlue(blend), 255, 3);
+    EXPECT_EQ(page.pixel(5, 5) & 0xFFFFFF, 0xFFFFFFu);
+}
+
+TEST(PdfDevice, UnusualBrushFallsBackToAPicture)
+{
+    vx::EnsureTestApplication();
+    PdfFile pdf;
+    ASSERT_TRUE(pdf.Make(100, 40, [](QPainter& p, vx::PdfDevice&) {
+        QLinearGradient g(0, 0, 100, 0);
+        g.setColorAt(0, Qt::black);
+        g.setColorAt(1, Qt::white);
+        p.fillRect(QRect(0, 0, 100, 20), g);
+        p.fillRect(QRect(0, 25, 50, 10), QBrush(Qt::red, Qt::DiagCrossPattern));
+    }));
+    pdf.ExpectValid();
+    EXPECT_GE(Count(pdf.Bytes(), "/Subtype /Image"), 1);
+    const QImage page = pdf.Page(1);
+    EXPECT_LT(qGray(page.pixel(5, 10)), 40);
+    EXPECT_GT(qGray(page.pixel(95, 10)), 215);
+    EXPECT_NEAR(qGray(page.pixel(50, 10)), 128, 25);
+    bool red = false;
+    for (int y = 25; y < 35; ++y)
+        for (int x = 0; x < 50 && !red; ++x) red = qRed(page.pixel(x, y)) > qGreen(page.pixel(x, y)) + 60;
+    EXPECT_TRUE(red);
+}
+
+// Accepts so many bytes, then fails every write.
+class ShortDevice : public QIODevice {
+public:
+    explicit ShortDevice(qint64 room) : m_room(room) { open(WriteOnly); }
+
+protected:
+    qint64 readData(char*, qint64) override { return -1; }
+    qint64 writeData(const char*, qint64 size) override
+    {
+        if (size > m_room) return -1;
+        m_room -= size;
+        return size;
+    }
+
+private:
+    qint64 m_room;
+};
+
+TEST(PdfDevice, FailedWritesFailThePagesAndTheEnd)
+{
+    vx::EnsureTestApplication();
+    {
+        ShortDevice out(100000);
+        vx::PdfDevice device(&out);
+        device.setPageLayout(PointPage(200, 200));
+        QPainter p(&device);
+        ASSERT_TRUE(p.isActive());
+        bool refused = false;
+        for (int i = 0; i < 2000 && !refused; ++i) {
+            for (int k = 0; k < 50; ++k) p.fillRect(QRect(k, k, 10, 10), QColor(k, 0, 0));
+            refused = !device.newPage();
+        }
+        EXPECT_TRUE(refused);
+        EXPECT_TRUE(device.Failed());
+        EXPECT_FALSE(p.end());
+    }
+    {
+        // A full device takes the first bytes into the file's buffer and fails on its flush.
+        QFile full("/dev/full");
+        if (!full.open(QIODevice::WriteOnly)) GTEST_SKIP() << "no /dev/full";
+        vx::PdfDevice device(&full);
+        QPainter p(&device);
+        ASSERT_TRUE(p.isActive());
+        p.fillRect(QRect(0, 0, 10, 10), Qt::black);
+        EXPECT_FALSE(p.end());
+        EXPECT_TRUE(device.Failed());
+    }
+    {
+        QBuffer closed;
+        vx::PdfDevice device(&closed);
+        QPainter p;
+        EXPECT_FALSE(p.begin(&device));
+    }
+}
+
+TEST(PdfDevice, DeviceContextPagesTakeTheirOwnLayouts)
+{
+    vx::EnsureTestApplication();
+    QTemporaryDir dir;
+    const QString path = dir.filePath("dc.pdf");
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        vx::PdfDevice device(&file);
+        device.setResolution(300);
+        device.setPageLayout(PointPage(144, 72));
+        CDC dc;
+        ASSERT_TRUE(dc.AttachPdfWriter(&device));
+        EXPECT_EQ(dc.GetDeviceCaps(LOGPIXELSX), 300);
+        EXPECT_EQ(dc.GetDeviceCaps(HORZRES), 600);
+        EXPECT_EQ(dc.GetDeviceCaps(VERTRES), 300);
+        EXPECT_EQ(dc.GetDeviceCaps(TECHNOLOGY), DT_RASPRINTER);
+        RECT bars[2] = {{0, 0, 150, 300}, {300, 0, 450, 300}};
+        CBrush black;
+        black.CreateSolidBrush(RGB(0, 0, 0));
+        dc.FillRects(bars, 2, &black);
+        device.setPageLayout(PointPage(72, 216));
+        ASSERT_TRUE(dc.NewPage());
+        EXPECT_EQ(dc.GetDeviceCaps(HORZRES), 300);
+        EXPECT_EQ(dc.GetDeviceCaps(VERTRES), 900);
+        dc.IntersectClipRect(0, 0, 150, 900);
+        RECT all = {0, 0, 300, 900};
+        dc.FillRect(&all, &black);
+        dc.DeleteDC();
+        EXPECT_FALSE(device.Failed());
+    }
+    const QString info = Tool("pdfinfo", {"-f", "1", "-l", "2", path});
+    EXPECT_TRUE(info.contains(QRegularExpression("Page +1 size: +144 x 72 pts"))) << info.toStdString();
+    EXPECT_TRUE(info.contains(QRegularExpression("Page +2 size: +72 x 216 pts"))) << info.toStdString();
+    EXPECT_TRUE(info.contains("Producer:")) << info.toStdString();
+    QTemporaryDir out;
+    Tool("pdftoppm", {"-r", "72", "-png", path, out.filePath("p")});
+    const QImage first(out.filePath("p-1.png")), second(out.filePath("p-2.png"));
+    ASSERT_EQ(first.size(), QSize(144, 72));
+    EXPECT_EQ(first.pixel(10, 30) & 0xFFFFFF, 0u);
+    EXPECT_EQ(first.pixel(50, 30) & 0xFFFFFF, 0xFFFFFFu);
+    EXPECT_EQ(first.pixel(80, 30) & 0xFFFFFF, 0u);
+    ASSERT_EQ(second.size(), QSize(72, 216));
+    EXPECT_EQ(second.pixel(10, 100) & 0xFFFFFF, 0u);
+    EXPECT_EQ(second.pixel(60, 100) & 0xFFFFFF, 0xFFFFFFu);
+}
+
+}  // namespace
