@@ -303,7 +303,8 @@ def configure(manifest, max_files, max_lines):
         members, alone, scans = group(sources, max_files, max_lines)
         paths = write_unity(out_dir, members, scans)
         write_if_changed(os.path.join(out_dir, "regroup"), "")
-        write_if_changed(os.path.join(out_dir, "layout"), "".join(f"{len(paths)}\n") + "".join(a + "\n" for a in alone))
+        write_if_changed(os.path.join(out_dir, "layout"),
+                         f"{len(paths)} {max_files} {max_lines}\n" + "".join(a + "\n" for a in alone))
         rows += [f"{target}\t{p}" for p in paths + alone]
     print("\n".join(rows))
 
@@ -313,9 +314,13 @@ def build(out_dir, stamp, sources):
     When they no longer fit, the next build configures again."""
     with open(os.path.join(out_dir, "layout"), encoding="utf-8") as f:
         rows = f.read().split("\n")
-    slots, alone = int(rows[0]), set(r for r in rows[1:] if r)
+    slots, max_files, max_lines = (int(x) for x in rows[0].split())
+    alone = set(r for r in rows[1:] if r)
     sources = sorted(sources)
-    members, _, scans = group(sources, 0, 0, slots, alone)
+    # The grouping configure would make, where it keeps the layout; else the layout filled.
+    members, fresh_alone, scans = group(sources, max_files, max_lines)
+    if len(members) > slots or set(fresh_alone) != alone:
+        members, _, scans = group(sources, 0, 0, slots, alone)
     if members is None:
         with open(os.path.join(out_dir, "regroup"), "w", encoding="utf-8") as f:
             f.write("an edit needs another grouping of the test sources\n")
