@@ -1,25 +1,132 @@
 # How a module is built; the rules behind these functions are in cmake/README.md.
+set(VX_CMAKE_DIR ${CMAKE_CURRENT_LIST_DIR})
 
 # Test objects are compiled far more often than they run: no optimisation, line tables only.
 set(VX_TEST_COMPILE_OPTIONS -O0 -g1)
 # Every test file parses the test framework: precompiled once per test program.
 set(VX_TEST_PCH <gtest/gtest.h> <string> <vector> <memory>)
 
+# Test sources are compiled a few to an object (cmake/vx_unity.py picks files whose file-local
+# names do not meet): most of a test file's compile is the headers it parses, not its own code.
+option(VX_UNITY_TESTS "Compile test sources several to an object" ON)
+set(VX_UNITY_FILES 12 CACHE STRING "At most this many test sources to an object")
+set(VX_UNITY_LINES 3500 CACHE STRING "At most this many lines of test sources to an object")
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+# The cases of a test program run this many to a process in the test command's run.
+set(VX_TEST_BATCH_CASES 30 CACHE STRING "Test cases a process in a batched run (VX_TEST_BATCH=1)")
+
+# _vx_unity(<target> <sources>...) queues <target>'s sources for grouping: one run of
+# cmake/vx_unity.py for the whole tree, at the end of the configure (_vx_unity_all), gives the
+# target its unity files and the sources that compile alone. A build after an edit of a source
+# regroups them into that layout (a custom command), so an edit does not configure again.
+function(_vx_unity target)
+  set(_dir ${CMAKE_CURRENT_BINARY_DIR}/${target}_unity)
+  string(JOIN ";" _list ${ARGN})
+  set_property(GLOBAL APPEND_STRING PROPERTY VX_UNITY_MANIFEST "${target}\t${_dir}\t${_list}\n")
+  get_property(_queued GLOBAL PROPERTY VX_UNITY_TARGETS)
+  if(NOT _queued)
+    cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL _vx_unity_all)
+  endif()
+  set_property(GLOBAL APPEND PROPERTY VX_UNITY_TARGETS ${target})
+  set_property(TARGET ${target} PROPERTY VX_UNITY_DIR ${_dir})
+  set_property(TARGET ${target} PROPERTY VX_UNITY_SOURCES ${ARGN})
+endfunction()
+
+function(_vx_unity_all)
+  set(_manifest ${CMAKE_BINARY_DIR}/vx_unity_manifest.txt)
+  get_property(_text GLOBAL PROPERTY VX_UNITY_MANIFEST)
+  file(WRITE ${_manifest} "${_text}")
+  execute_process(COMMAND ${Python3_EXECUTABLE} ${VX_CMAKE_DIR}/vx_unity.py configure ${_manifest}
+                          ${VX_UNITY_FILES} ${VX_UNITY_LINES}
+                  OUTPUT_VARIABLE _rows RESULT_VARIABLE _rc)
+  if(NOT _rc EQUAL 0)
+    message(FATAL_ERROR "cmake/vx_unity.py failed")
+  endif()
+  string(REPLACE "\n" ";" _rows "${_rows}")
+  foreach(_row IN LISTS _rows)
+    if(_row MATCHES "^([^\t]+)\t(.+)$")
+      target_sources(${CMAKE_MATCH_1} PRIVATE ${CMAKE_MATCH_2})
+    endif()
+  endforeach()
+  get_property(_targets GLOBAL PROPERTY VX_UNITY_TARGETS)
+  foreach(_t IN LISTS _targets)
+    get_property(_dir TARGET ${_t} PROPERTY VX_UNITY_DIR)
+    get_property(_src TARGET ${_t} PROPERTY VX_UNITY_SOURCES)
+    file(GLOB _unity ${_dir}/unity_*.cpp)
+    set_property(DIRECTORY ${CMAKE_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${_dir}/regroup)
+    if(_unity)
+      add_custom_command(OUTPUT ${_dir}/stamp
+        COMMAND ${Python3_EXECUTABLE} ${VX_CMAKE_DIR}/vx_unity.py build ${_dir} ${_dir}/stamp ${_src}
+        DEPENDS ${_src} ${VX_CMAKE_DIR}/vx_unity.py
+        BYPRODUCTS ${_unity}
+        COMMENT "Grouping the test sources of ${_t}"
+        VERBATIM)
+      add_custom_target(${_t}_unity DEPENDS ${_dir}/stamp)
+      add_dependencies(${_t} ${_t}_unity)
+    endif()
+  endforeach()
+endfunction()
+
 # _vx_tests(<target> <libs>... [PCH <headers>...]) builds <dir>/tests/*.cpp into <target>_tests,
-# linked with <libs>, and registers it with CTest.
+# linked with <libs>, and registers it with CTest: one case a process under the case's name, or,
+# when ctest runs with VX_TEST_BATCH=1, VX_TEST_BATCH_CASES cases a process (cmake/VxTestBatches.cmake).
+# A case whose name matches a regex in the program's VX_TEST_ALONE property, and every death
+# test, keeps a process of its own in both.
 function(_vx_tests target)
   cmake_parse_arguments(ARG "" "" "LIBS;PCH" ${ARGN})
   file(GLOB _tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp)
   if(NOT BUILD_TESTING OR NOT _tests)
     return()
   endif()
-  add_executable(${target}_tests ${_tests})
+  if(VX_UNITY_TESTS)
+    add_executable(${target}_tests)
+    _vx_unity(${target}_tests ${_tests})
+  else()
+    add_executable(${target}_tests ${_tests})
+  endif()
   target_link_libraries(${target}_tests PRIVATE ${ARG_LIBS} vx_testing GTest::gtest GTest::gtest_main)
   target_compile_options(${target}_tests PRIVATE ${VX_TEST_COMPILE_OPTIONS})
   target_precompile_headers(${target}_tests PRIVATE ${VX_TEST_PCH} ${ARG_PCH})
   _vx_test_paths_file(${target}_tests)
-  gtest_discover_tests(${target}_tests DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+  # Fonts' caches are kept for the whole run in the build folder: a test that gives itself a
+  # fresh home would otherwise have fontconfig scan every font again in each process.
+  set(_env "QT_QPA_PLATFORM=offscreen;XDG_CACHE_HOME=${CMAKE_BINARY_DIR}/test-cache")
+  gtest_discover_tests(${target}_tests DISCOVERY_TIMEOUT 60 PROPERTIES ENVIRONMENT "${_env}")
+  set(_each ${CMAKE_CURRENT_BINARY_DIR}/${target}_tests[1]_include.cmake)
+  set(_batches ${CMAKE_CURRENT_BINARY_DIR}/${target}_tests_batches.cmake)
+  set(_include ${CMAKE_CURRENT_BINARY_DIR}/${target}_tests_include.cmake)
+  string(REPLACE ";" "|" _env_arg "${_env}")
+  set(_alone "$<TARGET_PROPERTY:${target}_tests,VX_TEST_ALONE>")
+  add_custom_command(TARGET ${target}_tests POST_BUILD
+    BYPRODUCTS ${_batches}
+    COMMAND ${CMAKE_COMMAND} -D TEST_TARGET=${target}_tests -D TEST_EXECUTABLE=$<TARGET_FILE:${target}_tests>
+            -D TEST_WORKING_DIR=${CMAKE_CURRENT_BINARY_DIR} -D CTEST_FILE=${_batches}
+            -D BATCH_CASES=${VX_TEST_BATCH_CASES}
+            "-D ALONE=^[^.]*DeathTest[.]$<$<BOOL:${_alone}>:|$<JOIN:${_alone},|>>"
+            "-D TEST_ENVIRONMENT=${_env_arg}"
+            -P ${VX_CMAKE_DIR}/VxTestBatches.cmake
+    VERBATIM)
+  file(WRITE ${_include}
+"if(\"\$ENV{VX_TEST_BATCH}\" STREQUAL \"1\")
+  if(EXISTS \"${_batches}\")
+    include(\"${_batches}\")
+  else()
+    add_test(${target}_tests_NOT_BUILT ${target}_tests_NOT_BUILT)
+  endif()
+else()
+  include(\"${_each}\")
+endif()
+")
+  get_property(_includes DIRECTORY PROPERTY TEST_INCLUDE_FILES)
+  list(REMOVE_ITEM _includes ${_each})
+  list(APPEND _includes ${_include})
+  set_property(DIRECTORY PROPERTY TEST_INCLUDE_FILES ${_includes})
+endfunction()
+
+# vx_test_alone(<target> <regex>...): the cases of <target> whose names (Suite.Case) match keep a
+# process of their own in a batched run - cases that leave the process changed for good.
+function(vx_test_alone target)
+  set_property(TARGET ${target} APPEND PROPERTY VX_TEST_ALONE ${ARGN})
 endfunction()
 
 # _vx_fuzzers(<libs>...): in a VX_FUZZ build, each <dir>/fuzz/*.cpp becomes a libFuzzer program.
