@@ -63,9 +63,10 @@ BOOL CVxDoc::OnCmdMsg(UINT id, int code, void* extra, AFX_CMDHANDLERINFO* info)
             view = vx::DocView(GetActiveVxView());
         if (view && view->RunViewCommand(id, code, extra, info))
             return TRUE;
-        // Their update handlers that stay here (colour, export) still answer.
+        // Without a view they have nothing to act on: taken, and no handler to offer. Their
+        // update handlers that stay here (colour, export) still answer.
         if (code == CN_COMMAND)
-            return FALSE;
+            return !view && !info;
     }
     return COleDocument::OnCmdMsg(id, code, extra, info);
 }
