@@ -7,7 +7,7 @@
 #include "vx/document/lbxoleobj.h"
 #include "vx/document/vxdoc.h"
 #include "vx/object/memfile.h"
-#include "vx/objects/bkgrobj.h"
+#include "vx/document/bkgrobj.h"
 #include "vx/objects/grpobj.h"
 #include "vx/document/vxobj.h"
 #include "vx/objects/tableobj.h"

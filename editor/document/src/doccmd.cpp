@@ -10,9 +10,10 @@
 #include "vx/objects/theme.h"
 #include "vx/document/frameservices.h"
 #include "vx/document/vxobj.h"
-#include "vx/view/cutline.h"
-#include "vx/view/vxview.h"
+#include "vx/document/cutline.h"
+#include "vx/document/docview.h"
 #include "vx/ui/cmdui.h"
+#include "vx/ui/view.h"
 
 #include <QtCore/QFile>
 
@@ -24,16 +25,6 @@ CDocCommandServices g_defaultServices;
 CDocCommandServices* g_services = nullptr;
 
 constexpr const char16_t* kLayoutSection = u"Layout Settings";
-
-// The objects of the first label view's selection (a copy: handlers change the selection).
-std::vector<CVxObj*> SelectedObjects(CVxDoc* doc)
-{
-    std::vector<CVxObj*> out;
-    if (CVxView* view = doc->GetFirstLabelView())
-        for (POSITION pos = view->m_selection.GetHeadPosition(); pos;)
-            out.push_back(reinterpret_cast<CVxObj*>(view->m_selection.GetNext(pos)));
-    return out;
-}
 
 void UndoOrRedo(CVxDoc* doc, bool redo)
 {
@@ -134,27 +125,6 @@ void CVxDoc::OnBackground()
     UpdateAllViews(nullptr, VX_HINT_RECT);
 }
 
-void CVxDoc::OnDrawStyle(UINT id)
-{
-    CVxObj sample;
-    UINT mask = 0;
-    if (!vx::DocCommandServices().EditObjectStyle(&sample, id == VX_ID_DRAW_STYLE ? 1 : 2, mask))
-        return;
-    // The changed parts become the defaults of every kind.
-    for (int i = 0; i < vx::GetPanelCount(); ++i)
-        sample.SaveStyleToPanel(mask, 0, vx::GetPanelAt(i));
-    int code = VX_UNDO_STEP_STYLE;
-    for (CVxObj* obj : SelectedObjects(this)) {
-        RecordUndoInPendingStep(obj, VX_UNDO_CHANGED, &code);
-        if (!obj->CopyStyleFrom(&sample, mask))
-            continue;
-        if (mask & (VX_STYLE_PEN | VX_STYLE_ARROWS))
-            obj->QueryState(VxQuery::Recalc);
-        obj->Invalidate(nullptr);
-        SetModifiedFlag(TRUE);
-    }
-}
-
 void CVxDoc::OnUpdateColor(CCmdUI* cmd) { cmd->Enable(!GetActivePage()->m_sheet.m_monochrome); }
 
 // ---- display and settings --------------------------------------------------------------
@@ -235,19 +205,19 @@ void CVxDoc::OnUpdateBackgroundThemeAlt(CCmdUI* cmd)
 
 void CVxDoc::SetBackgroundTheme(int theme)
 {
-    CVxView* view = GetFirstLabelView();
+    IVxDocView* view = GetFirstLabelDocView();
     if (!view)
-        view = GetActiveVxView();
+        view = vx::DocView(GetActiveVxView());
     // The sheet takes the theme's inside area as its medium, keeping its orientation; the
     // view then moves the objects with the drawing area.
     VxSheetMedium medium;
     medium.orientationMode = 2;
     if (view && vx::DocCommandServices().GetThemeInsideRect(theme, medium.rect))
-        view->SendMessage(VXM_PAPER_CHANGED, VX_PAPER_FIT_INSIDE, reinterpret_cast<LPARAM>(&medium));
+        view->GetViewWindow()->SendMessage(VXM_PAPER_CHANGED, VX_PAPER_FIT_INSIDE, reinterpret_cast<LPARAM>(&medium));
     GetActivePage()->m_sheet.m_theme = theme;
     SheetProfile().theme = theme;
     if (view)
-        view->m_selectText.ActivateEdit(view, TRUE);
+        view->ShowTextEdit(TRUE);
 }
 
 int CVxDoc::GetCurrentThemeId()

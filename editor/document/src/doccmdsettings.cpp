@@ -11,10 +11,11 @@
 #include "vx/document/vxobj.h"
 #include "vx/document/optionservices.h"
 #include "vx/merge/dbmerge.h"
-#include "vx/view/printsetup.h"
-#include "vx/view/vxview.h"
+#include "vx/document/docview.h"
 #include "vx/textobj/textobj.h"
 #include "vx/ui/app.h"
+#include "vx/ui/propsheet.h"
+#include "vx/ui/view.h"
 
 #include <memory>
 #include <vector>
@@ -52,8 +53,8 @@ void RefreshTemplateDocuments(CVxDoc* self, BOOL views, BOOL /*rulers*/, BOOL co
         d->UpdateAllViews(nullptr, VX_HINT_RECT);
         d->RefreshSplitWindows(nullptr);
         for (CView* v : d->GetViews())
-            if (auto* view = DYNAMIC_DOWNCAST(CVxView, v); view && view->m_selectText.m_pTextObj)
-                view->m_selectText.ActivateEdit(view, TRUE);
+            if (auto* view = dynamic_cast<IVxDocView*>(v); view && view->GetEditedText())
+                view->ShowTextEdit(TRUE);
     }
 }
 
@@ -88,7 +89,18 @@ INT_PTR CDocCommandServices::EditLayoutProperties(CVxDoc* doc, CSummaryInfo* sum
     return ::EditLayoutProperties(doc, summary, AfxGetMainWnd());
 }
 
+namespace {
+std::unique_ptr<IVxPrintSetupPages> (*g_printSetupPages)() = nullptr;
+} // namespace
+
 namespace vx {
+void SetPrintSetupPagesMaker(std::unique_ptr<IVxPrintSetupPages> (*maker)()) { g_printSetupPages = maker; }
+
+std::unique_ptr<IVxPrintSetupPages> MakePrintSetupPages()
+{
+    return g_printSetupPages ? g_printSetupPages() : nullptr;
+}
+
 int& RememberedPrintSetupPage()
 {
     static int page = 0;
@@ -109,33 +121,12 @@ void CVxDoc::OnTextStyle(UINT id)
     sample.SaveStyleToPanel(mask, 0, nullptr);
     sample.NotifyFontStatus();
     sample.NotifyTextStatus();
-    CVxView* view = GetFirstLabelView();
+    IVxDocView* view = GetFirstLabelDocView();
     if (!view)
         return;
     const UINT viewMask = mask == VX_TEXT_PART_ALL ? UINT(-1) : mask;
     if (!view->ApplyTextStyleToEditedText(viewMask, 0, nullptr))
         view->ApplyTextStyleToSelection(viewMask, 0, nullptr);
-}
-
-void CVxDoc::OnFramePattern()
-{
-    CFrameObj sample;
-    sample.LoadStyleFromPanel(VX_FRAME_ALL, 0, nullptr);
-    if (!sample.EditProperties())
-        return;
-    sample.FillPanel(VX_FRAME_ALL);
-    std::vector<CVxObj*> frames;
-    if (CVxView* view = GetFirstLabelView())
-        for (POSITION pos = view->m_selection.GetHeadPosition(); pos;)
-            if (auto* obj = reinterpret_cast<CVxObj*>(view->m_selection.GetNext(pos)); obj->IsKindOf(RUNTIME_CLASS(CFrameObj)))
-                frames.push_back(obj);
-    int code = VX_UNDO_STEP_STYLE;
-    for (CVxObj* obj : frames) {
-        RecordUndoInPendingStep(obj, VX_UNDO_CHANGED, &code);
-        obj->CopyStyleFrom(&sample, VX_FRAME_ALL);
-        obj->Invalidate(nullptr);
-        SetModifiedFlag(TRUE);
-    }
 }
 
 // ---- options ---------------------------------------------------------------------------
@@ -200,14 +191,12 @@ void CVxDoc::OnOptions(UINT id)
 
 void CVxDoc::OnPageSetup(UINT id)
 {
+    std::unique_ptr<IVxPrintSetupPages> pages = vx::MakePrintSetupPages();
+    if (!pages)
+        return;
     CLayoutSheet& current = GetActivePage()->m_sheet;
-    CPrintSetupDriver driver;
-    CPrintSetupLabel label;
-    CPrintSetupStamp stamp;
-    driver.SetPaper(current);
     CVxPropertySheet sheet(VX_IDS_PRINT_SETUP, AfxGetMainWnd());
-    sheet.AddPage(&driver);
-    driver.SetDetailPages(sheet, &label, &stamp);
+    pages->AddPages(sheet, current);
 
     IVxFrameServices* frame = vx::FrameServices();
     const bool preview = frame && frame->IsInPrintPreview();
@@ -222,17 +211,17 @@ void CVxDoc::OnPageSetup(UINT id)
     vx::RememberedPrintSetupPage() = sheet.m_nLastActivePage;
     if (result != IDOK)
         return;
-    const CLayoutSheet& edited = driver.m_paper;
+    const CLayoutSheet& edited = pages->GetEditedPaper();
     if (edited.m_theme != current.m_theme)
         SheetProfile().theme = edited.m_theme;
     // The view takes the edited paper into the page.
-    CVxView* view = GetFirstLabelView();
+    IVxDocView* view = GetFirstLabelDocView();
     if (!view)
-        view = GetActiveVxView();
+        view = vx::DocView(GetActiveVxView());
     if (view)
-        view->SendMessage(VXM_PAPER_CHANGED, VX_PAPER_ALL, reinterpret_cast<LPARAM>(&edited));
-    if (driver.m_printer)
-        GetPrinterList().SetCurrentPrinter(driver.m_printer);
+        view->GetViewWindow()->SendMessage(VXM_PAPER_CHANGED, VX_PAPER_ALL, reinterpret_cast<LPARAM>(&edited));
+    if (CVXPrinter* printer = pages->GetChosenPrinter())
+        GetPrinterList().SetCurrentPrinter(printer);
     if (frame)
         frame->RefreshPropertyBars();
     RefreshViews();

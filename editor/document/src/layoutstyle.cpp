@@ -6,7 +6,7 @@
 #include "vx/document/vedoc.h"
 #include "vx/document/vxdoc.h"
 #include "vx/document/vxhelpers.h"
-#include "vx/objects/bkgrobj.h"
+#include "vx/document/bkgrobj.h"
 #include "vx/objects/grpobj.h"
 #include "vx/document/vxobj.h"
 #include "vx/textobj/textobj.h"

@@ -9,8 +9,7 @@
 #include "vx/document/vxobj.h"
 #include "vx/object/archive.h"
 #include "vx/merge/dbmerge.h"
-#include "vx/view/cutline.h"
-#include "vx/view/vxview.h"
+#include "vx/document/cutline.h"
 
 namespace {
 

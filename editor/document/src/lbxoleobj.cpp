@@ -11,7 +11,8 @@
 #include "vx/gdi/gdiobj.h"
 #include "vx/object/archive.h"
 #include "vx/object/memfile.h"
-#include "vx/view/vxview.h"
+#include "vx/document/docview.h"
+#include "vx/ui/view.h"
 #include "vx/storage/compound.h"
 #include "vx/ui/cursor.h"
 #include "vx/ui/msgbox.h"
@@ -233,14 +234,14 @@ void CVxItem::OnGetItemPosition(CRect& rPosition)
     if (IsRectEmpty(&m_pOwner->m_rect))
         UpdateObjectFromExtent();
     RECT r = m_pOwner->m_rect;
-    if (auto* view = dynamic_cast<CVxView*>(GetActiveView()))
+    if (auto* view = dynamic_cast<IVxDocView*>(GetActiveView()))
         view->DocToClientRect(r);
     rPosition = r;
 }
 
 BOOL CVxItem::OnChangeItemPosition(const CRect& rectPos)
 {
-    auto* view = dynamic_cast<CVxView*>(GetActiveView());
+    auto* view = dynamic_cast<IVxDocView*>(GetActiveView());
     if (!view)
         return FALSE;
     RECT r = rectPos;

@@ -6,8 +6,7 @@
 #include "vx/document/lbxdocument.h"
 #include "vx/document/lbxobject.h"
 #include "vx/document/vxdoc.h"
-#include "vx/view/cutline.h"
-#include "vx/view/vxview.h"
+#include "vx/document/cutline.h"
 
 namespace {
 

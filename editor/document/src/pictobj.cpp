@@ -11,7 +11,8 @@
 #include "vx/gdi/bmp.h"
 #include "vx/object/archive.h"
 #include "vx/document/frameservices.h"
-#include "vx/view/vxview.h"
+#include "vx/document/docview.h"
+#include "vx/ui/view.h"
 #include "vx/ui/cmdui.h"
 #include "vx/ui/res.h"
 
@@ -266,18 +267,18 @@ BOOL CImageObj::FitToRect(const RECT& rect, int mode, int a, int b)
     return CVxObj::FitToRect(rect, mode, a, b);
 }
 
-void CImageObj::Invalidate(CVxView* view)
+void CImageObj::Invalidate(CVxView* handle)
 {
     if (m_document)
         m_document->NoteChangedObject(this);
-    if (view) {
+    if (IVxDocView* view = vx::DocView(handle)) {
         RECT r = m_rect;
         view->DocToClientRect(r);
         const int half = m_logPen.lopnWidth.x / 2;
         InflateRect(&r, half, half);
-        const int more = view->m_bActive ? 6 : 1;
+        const int more = view->IsActiveLabelView() ? 6 : 1;
         InflateRect(&r, more, more);
-        view->InvalidateRect(&r, FALSE);
+        view->GetViewWindow()->InvalidateRect(&r, FALSE);
     } else if (m_document) {
         m_document->UpdateAllViews(nullptr, 1, this);
     }

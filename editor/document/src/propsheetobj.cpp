@@ -5,7 +5,8 @@
 #include "vx/document/vxdoc.h"
 #include "vx/document/vxobj.h"
 #include "vx/document/frameservices.h"
-#include "vx/view/vxview.h"
+#include "vx/document/docview.h"
+#include "vx/ui/view.h"
 
 IMPLEMENT_DYNAMIC(CVxObjProperty, CVxPropertySheet)
 
@@ -35,8 +36,8 @@ CStringA& RememberedPropertyPage()
 
 CVxDoc* GetActiveVxDoc()
 {
-    CVxView* view = GetActiveVxView();
-    return view ? DYNAMIC_DOWNCAST(CVxDoc, view->GetDocument()) : nullptr;
+    IVxDocView* view = vx::DocView(GetActiveVxView());
+    return view ? DYNAMIC_DOWNCAST(CVxDoc, view->GetViewWindow()->GetDocument()) : nullptr;
 }
 
 } // namespace vx

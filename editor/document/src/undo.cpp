@@ -2,7 +2,7 @@
 
 #include "vx/document/layoutpage.h"
 #include "vx/document/vxdoc.h"
-#include "vx/objects/bkgrobj.h"
+#include "vx/document/bkgrobj.h"
 #include "vx/objects/grpobj.h"
 #include "vx/document/vxobj.h"
 #include "vx/objects/tableobj.h"

@@ -17,7 +17,8 @@
 #include "vx/merge/sqlsheet.h"
 #include "vx/printer/vxprinter.h"
 #include "vx/document/frameservices.h"
-#include "vx/view/vxview.h"
+#include "vx/document/docview.h"
+#include "vx/ui/view.h"
 #include "vx/ui/app.h"
 #include "vx/ui/clipboard.h"
 #include "vx/ui/frame.h"
@@ -516,8 +517,8 @@ void CVeDoc::ShowFrame(BOOL bShow)
     IVxFrameServices* frame = vx::FrameServices();
     if (frame)
         frame->ActivateMainFrame(bShow ? -1 : 0);
-    if (CVxView* view = GetFirstVxView())
-        if (CFrameWnd* parent = view->GetParentFrame())
+    if (IVxDocView* view = GetFirstDocView())
+        if (CFrameWnd* parent = view->GetViewWindow()->GetParentFrame())
             parent->ActivateFrame(-1);
     if (bShow) {
         if (!m_rotCookie && frame)
@@ -624,7 +625,7 @@ BOOL CVeDoc::ImportFile(const CString& szFilePath)
 
 BOOL CVeDoc::ImportFileIntoLabel(LPCTSTR path)
 {
-    CVxView* view = GetFirstVxView();
+    IVxDocView* view = GetFirstDocView();
     if (!view || !path || !*path)
         return FALSE;
     const CString ext = LowerExtension(path);
@@ -639,15 +640,15 @@ BOOL CVeDoc::ImportDataObject2(const COleDataSource* pObject, DWORD dwOption)
 {
     if (!pObject || !InitStorage())
         return FALSE;
-    CVxView* view = GetFirstVxView();
+    IVxDocView* view = GetFirstDocView();
     IVxFrameServices* frame = vx::FrameServices();
     if (!view || (frame && !frame->IsMainWindowEnabled()))
         return FALSE;
     COleDataObject data;
     data.Attach(pObject);
     if (vx::CurrentProfile().GetProfileIntW(kSettings, u"InsertPos", 0) == 2) {
-        view->SendMessage(WM_COMMAND, ID_EDIT_SELECT_ALL);
-        view->SendMessage(WM_COMMAND, ID_EDIT_CLEAR);
+        view->GetViewWindow()->SendMessage(WM_COMMAND, ID_EDIT_SELECT_ALL);
+        view->GetViewWindow()->SendMessage(WM_COMMAND, ID_EDIT_CLEAR);
     }
     const UINT format = view->GetDataObjectKind(data);
     if (!format)
@@ -678,9 +679,10 @@ BOOL CVeDoc::GetImage(LONG nType, COleDataSource** pPicture, LONG dpi, LONG, LON
     CVxObjList chosen;
     if (nType == 1) {
         flags = 0x200;
-        if (CVxView* view = GetFirstVxView()) {
-            for (POSITION pos = view->m_selection.GetHeadPosition(); pos;)
-                chosen.AddTail(static_cast<CVxObj*>(view->m_selection.GetNext(pos)));
+        if (IVxDocView* view = GetFirstDocView()) {
+            const CObList& selection = view->GetSelectedObjects();
+            for (POSITION pos = selection.GetHeadPosition(); pos;)
+                chosen.AddTail(static_cast<CVxObj*>(selection.GetNext(pos)));
             list = &chosen;
         }
     } else if (nType == 2 || nType < 0) {
@@ -740,7 +742,7 @@ BOOL CVeDoc::IsSingleImageHtml(const COleDataSource* pObject, CString* lpszURL)
 {
     if (!pObject)
         return FALSE;
-    CVxView* view = GetFirstVxView();
+    IVxDocView* view = GetFirstDocView();
     COleDataObject data;
     data.Attach(pObject);
     if (!view || !data.IsDataAvailable(HtmlFormat()))
@@ -783,7 +785,7 @@ BOOL CVeDoc::ApplyPrinterByName(LPCTSTR name, DWORD printerId)
     if (copy.GetPrinterClass() != oldClass)
         copy.ApplyDefaultMargins(TRUE, TRUE);
     copy.UpdateFromPrinter(542);
-    CView* target = GetFirstLabelView();
+    CView* target = GetFirstLabelWindow();
     if (!target && !GetViews().empty())
         target = GetViews().front();
     if (target && target->GetSafeHwnd()) {

@@ -8,7 +8,8 @@
 #include "vx/document/layoutstyle.h"
 #include "vx/document/pagedlg.h"
 #include "vx/document/docprint.h"
-#include "vx/view/vxview.h"
+#include "vx/document/docview.h"
+#include "vx/ui/view.h"
 #include "vx/ui/cmdui.h"
 #include "vx/ui/commdlg.h"
 #include "vx/ui/menu.h"
@@ -75,7 +76,7 @@ bool IsFolder(const CString& path)
 
 BOOL CVeDoc::IsInPlaceActive()
 {
-    CVxView* view = GetFirstLabelView();
+    CView* view = GetFirstLabelWindow();
     if (!view)
         return FALSE;
     for (CDocItem* item : GetDocItems()) {
@@ -121,7 +122,7 @@ void CVeDoc::OnPageCopy()
 {
     if (IsInPlaceActive())
         return;
-    if (CVxView* view = GetFirstLabelView())
+    if (CView* view = GetFirstLabelWindow())
         view->SendMessage(WM_COMMAND, VX_ID_SELECT_TOOL, 0);
     if (!GetPageList()->AddPage(GetActivePage(), FALSE))
         return;
@@ -133,7 +134,7 @@ void CVeDoc::OnPageImport()
 {
     if (IsInPlaceActive())
         return;
-    CVxView* view = GetFirstLabelView();
+    CView* view = GetFirstLabelWindow();
     if (view)
         view->SendMessage(WM_COMMAND, VX_ID_SELECT_TOOL, 0);
     const CString filter = LabelFileFilter();
@@ -182,7 +183,7 @@ void CVeDoc::OnPageDelete()
 
 void CVeDoc::OnPageMove()
 {
-    CLayoutMoveDlg dlg(GetFirstLabelView());
+    CLayoutMoveDlg dlg(GetFirstLabelWindow());
     dlg.m_pageList = GetPageList();
     if (dlg.DoModal() != IDOK)
         return;
@@ -197,9 +198,10 @@ void CVeDoc::OnPageRename()
     static bool busy = false;
     if (busy)
         return;
-    CView* view = GetFirstLabelView();
+    CView* view = GetFirstLabelWindow();
     if (!view)
-        view = GetFirstVxView();
+        if (IVxDocView* any = GetFirstDocView())
+            view = any->GetViewWindow();
     if (!view && !GetViews().empty())
         view = GetViews().front();
     CWnd* parent = view ? view->GetParent() : nullptr;

@@ -8,9 +8,10 @@
 #include "vx/document/frameservices.h"
 #include "vx/document/fontobj.h"
 #include "vx/objects/tableobj.h"
-#include "vx/view/cutline.h"
-#include "vx/view/vxview.h"
+#include "vx/document/cutline.h"
+#include "vx/document/docview.h"
 #include "vx/textobj/textobj.h"
+#include "vx/ui/view.h"
 
 #include <algorithm>
 #include <functional>
@@ -23,7 +24,6 @@ BEGIN_MESSAGE_MAP(CVxDoc, COleDocument)
     ON_COMMAND(ID_EDIT_REDO, OnEditRedo)
     ON_UPDATE_COMMAND_UI(ID_EDIT_REDO, OnUpdateEditRedo)
     ON_COMMAND(VX_ID_BACKGROUND, OnBackground)
-    ON_COMMAND_RANGE(VX_ID_DRAW_STYLE, VX_ID_COLOR_STYLE, OnDrawStyle)
     ON_UPDATE_COMMAND_UI(VX_ID_COLOR_STYLE, OnUpdateColor)
     ON_COMMAND(VX_ID_MONOCHROME, OnMonochrome)
     ON_UPDATE_COMMAND_UI(VX_ID_MONOCHROME, OnUpdateMonochrome)
@@ -40,14 +40,36 @@ BEGIN_MESSAGE_MAP(CVxDoc, COleDocument)
     ON_UPDATE_COMMAND_UI(VX_ID_REGISTER_CONTENTS, OnUpdateRegisterContents)
     ON_COMMAND(VX_ID_TRANSFER, OnTransfer)
     ON_UPDATE_COMMAND_UI(VX_ID_TRANSFER, OnUpdateTransfer)
-    ON_COMMAND(VX_ID_FILE_EXPORT, OnFileExport)
-    ON_COMMAND(VX_ID_CUTLINE_SETTINGS, OnCutLineSettings)
-    ON_COMMAND(VX_ID_CUTLINE_ADD, OnCutLineAdd)
-    ON_COMMAND(VX_ID_CUTLINE_REMOVE, OnCutLineRemove)
-    ON_UPDATE_COMMAND_UI_RANGE(VX_ID_CUTLINE_SETTINGS, VX_ID_CUTLINE_REMOVE, OnUpdateCutLine)
     ON_UPDATE_COMMAND_UI(VX_ID_FILE_EXPORT, OnUpdateExport)
     VX_LAYOUT_STYLE_COMMANDS
 END_MESSAGE_MAP()
+
+namespace {
+
+// The commands the label view answers on its selection or at its context-menu point.
+bool IsLabelViewCommand(UINT id)
+{
+    return id == VX_ID_DRAW_STYLE || id == VX_ID_COLOR_STYLE || id == VX_ID_FRAME_PATTERN || id == VX_ID_FILE_EXPORT ||
+           (id >= VX_ID_CUTLINE_SETTINGS && id <= VX_ID_CUTLINE_REMOVE);
+}
+
+} // namespace
+
+BOOL CVxDoc::OnCmdMsg(UINT id, int code, void* extra, AFX_CMDHANDLERINFO* info)
+{
+    if (IsLabelViewCommand(id)) {
+        IVxDocView* view = GetFirstLabelDocView();
+        if (!view)
+            view = vx::DocView(GetActiveVxView());
+        if (view && view->RunViewCommand(id, code, extra, info))
+            return TRUE;
+        // Without a view they have nothing to act on: taken, and no handler to offer. Their
+        // update handlers that stay here (colour, export) still answer.
+        if (code == CN_COMMAND)
+            return !view && !info;
+    }
+    return COleDocument::OnCmdMsg(id, code, extra, info);
+}
 
 CUndoManager* GetActiveUndoManager(CVxDoc* doc)
 {
@@ -180,8 +202,8 @@ template <class Fn>
 void ForEachView(CVxDoc* doc, Fn fn)
 {
     for (CView* v : doc->GetViews())
-        if (auto* vx = DYNAMIC_DOWNCAST(CVxView, v))
-            fn(vx);
+        if (auto* view = dynamic_cast<IVxDocView*>(v))
+            fn(view);
 }
 
 } // namespace
@@ -242,11 +264,7 @@ void CVxDoc::RemoveObject(CVxObj* obj, BOOL destroy)
     if (POSITION pos = list->FindObj(obj))
         list->RemoveAt(pos);
     SetModifiedFlag(TRUE);
-    ForEachView(this, [&](CVxView* v) {
-        v->RemoveFromSelection(obj);
-        if (v->m_selectText.m_pTextObj == obj)
-            v->m_selectText.m_pTextObj = nullptr;
-    });
+    ForEachView(this, [&](IVxDocView* v) { v->ForgetObject(obj); });
     if (destroy) {
         obj->Invalidate(nullptr);
         // Only the record of this object's creation goes with it; the rest of the history
@@ -639,7 +657,7 @@ void CVxDoc::OnIdleNotifyChanged(LPARAM value)
 
 void CVxDoc::SelectInViews(CVxObj* obj, BOOL add)
 {
-    ForEachView(this, [&](CVxView* v) {
+    ForEachView(this, [&](IVxDocView* v) {
         v->Select(obj, add);
         v->AdjustToSelection(obj);
     });
@@ -655,29 +673,43 @@ void CVxDoc::SetActiveTextObject(CVxObj* obj)
 {
     if (obj && !obj->IsKindOf(RUNTIME_CLASS(CTextObj)))
         obj = nullptr;
-    ForEachView(this, [&](CVxView* v) { v->m_selectText.SetTextObj(obj, FALSE); });
-    if (CVxView* first = GetFirstLabelView()) {
-        if (obj)
-            first->m_selectText.ActivateEdit(first, TRUE);
-        else
-            HideViewCaret(first);
-    }
+    ForEachView(this, [&](IVxDocView* v) { v->SetEditedText(obj); });
+    if (IVxDocView* first = GetFirstLabelDocView())
+        first->ShowTextEdit(obj != nullptr);
+}
+
+IVxDocView* CVxDoc::GetFirstLabelDocView()
+{
+    for (CView* v : GetViews())
+        if (auto* view = dynamic_cast<IVxDocView*>(v); view && view->IsActiveLabelView())
+            return view;
+    return nullptr;
+}
+
+IVxDocView* CVxDoc::GetFirstDocView()
+{
+    for (CView* v : GetViews())
+        if (auto* view = dynamic_cast<IVxDocView*>(v))
+            return view;
+    return nullptr;
+}
+
+CView* CVxDoc::GetFirstLabelWindow()
+{
+    IVxDocView* view = GetFirstLabelDocView();
+    return view ? view->GetViewWindow() : nullptr;
 }
 
 CVxView* CVxDoc::GetFirstLabelView()
 {
-    for (CView* v : GetViews())
-        if (auto* vx = DYNAMIC_DOWNCAST(CVxView, v); vx && vx->m_bActive)
-            return vx;
-    return nullptr;
+    IVxDocView* view = GetFirstLabelDocView();
+    return view ? view->GetVxView() : nullptr;
 }
 
 CVxView* CVxDoc::GetFirstVxView()
 {
-    for (CView* v : GetViews())
-        if (auto* vx = DYNAMIC_DOWNCAST(CVxView, v))
-            return vx;
-    return nullptr;
+    IVxDocView* view = GetFirstDocView();
+    return view ? view->GetVxView() : nullptr;
 }
 
 void CVxDoc::NotifyPropertyBarsPageChanged()
@@ -705,7 +737,7 @@ void CVxDoc::NotifySideBarPageState()
 
 void CVxDoc::RefreshViews()
 {
-    ForEachView(this, [&](CVxView* v) { v->SetZoom(v->m_nZoom); });
+    ForEachView(this, [&](IVxDocView* v) { v->RefreshZoom(); });
     UpdateAllViews(nullptr, VX_HINT_RECT);
     RefreshSplitWindows(nullptr);
     FlushChangedObjects(TRUE);
@@ -716,7 +748,7 @@ void CVxDoc::RefreshSplitWindows(LPCTSTR pageName)
     IVxFrameServices* frame = vx::FrameServices();
     if (!frame)
         return;
-    ForEachView(this, [&](CVxView* v) { frame->RefreshPageTabs(v, pageName); });
+    ForEachView(this, [&](IVxDocView* v) { frame->RefreshPageTabs(v->GetVxView(), pageName); });
 }
 
 void CVxDoc::SetTextDirection(int direction)
@@ -760,8 +792,8 @@ void CVxDoc::RefreshFontObjects()
                 font->IsFontChanged();
     }
     UpdateAllViews(nullptr, VX_HINT_RECT);
-    if (CVxView* first = GetFirstLabelView())
-        HideViewCaret(first);
+    if (IVxDocView* first = GetFirstLabelDocView())
+        first->ShowTextEdit(FALSE);
 }
 
 // ---- undo hooks ------------------------------------------------------------------------

@@ -10,7 +10,8 @@
 #include "vx/document/drawdlg.h"
 #include "vx/objects/tableobj.h"
 #include "vx/document/pagerecords.h"
-#include "vx/view/vxview.h"
+#include "vx/document/docview.h"
+#include "vx/ui/view.h"
 #include "vx/ui/res.h"
 
 #include <cstdlib>
@@ -271,8 +272,10 @@ CRect CVxObj::GetHandleRect(int n, CVxView* view, int mode)
 {
     const CPoint p = GetHandle(n, mode);
     CRect r(p.x, p.y, p.x, p.y);
-    if (view)
-        r.InflateRect(view->m_sizeHitTolerance.cx, view->m_sizeHitTolerance.cy);
+    if (IVxDocView* docView = vx::DocView(view)) {
+        const CSize tolerance = docView->GetHitTolerance();
+        r.InflateRect(tolerance.cx, tolerance.cy);
+    }
     return r;
 }
 
@@ -437,16 +440,16 @@ BOOL CVxObj::BreakApart(CVxObjList*)
     return FALSE;
 }
 
-void CVxObj::Invalidate(CVxView* view)
+void CVxObj::Invalidate(CVxView* handle)
 {
     if (m_document)
         m_document->NoteChangedObject(this);
-    if (view) {
+    if (IVxDocView* view = vx::DocView(handle)) {
         RECT r = m_rect;
         view->DocToClientRect(r);
-        const int inflate = (view->m_bActive || PlaceholderKind()) ? 6 : 1;
+        const int inflate = (view->IsActiveLabelView() || PlaceholderKind()) ? 6 : 1;
         InflateRect(&r, inflate, inflate);
-        view->InvalidateRect(&r, FALSE);
+        view->GetViewWindow()->InvalidateRect(&r, FALSE);
     } else if (m_document) {
         m_document->UpdateAllViews(nullptr, 1, this);
     }

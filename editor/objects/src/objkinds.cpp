@@ -3,7 +3,7 @@
 // kind's class and so pulls in its file.
 #include "vx/object/object.h"
 #include "vx/objects/bitmapobj.h"
-#include "vx/objects/bkgrobj.h"
+#include "vx/document/bkgrobj.h"
 #include "vx/objects/calendarobj.h"
 #include "vx/objects/clipartobj.h"
 #include "vx/objects/composer.h"

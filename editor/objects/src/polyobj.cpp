@@ -1,5 +1,6 @@
 #include "vx/objects/polyobj.h"
 
+#include "vx/document/docview.h"
 #include "vx/document/lbxfile.h"
 #include "vx/document/lbxcodec.h"
 #include "vx/document/objdraw.h"
@@ -10,7 +11,7 @@
 #include "vx/object/archive.h"
 #include "vx/objects/arrowhead.h"
 #include "vx/objects/dashline.h"
-#include "vx/view/vxview.h"
+#include "vx/ui/view.h"
 #include "vx/ui/res.h"
 
 #include <algorithm>
@@ -391,10 +392,11 @@ BOOL CPolyObj::SetAngle(int angle)
     return TRUE;
 }
 
-void CPolyObj::Invalidate(CVxView* view)
+void CPolyObj::Invalidate(CVxView* handle)
 {
     if (m_document)
         m_document->NoteChangedObject(this);
+    IVxDocView* view = vx::DocView(handle);
     if (!view) {
         if (m_document)
             m_document->UpdateAllViews(nullptr, 1, this);
@@ -408,9 +410,9 @@ void CPolyObj::Invalidate(CVxView* view)
         r.InflateRect(heads, heads);
     RECT client = r;
     view->DocToClientRect(client);
-    const int more = (view->m_bActive || PlaceholderKind()) ? 6 : 1;
+    const int more = (view->IsActiveLabelView() || PlaceholderKind()) ? 6 : 1;
     InflateRect(&client, more, more);
-    view->InvalidateRect(&client, FALSE);
+    view->GetViewWindow()->InvalidateRect(&client, FALSE);
 }
 
 INT_PTR CPolyObj::QueryState(VxQuery code, LPARAM arg, void* out)

@@ -8,7 +8,7 @@
 #include "vx/document/vxdoc.h"
 #include "vx/gdi/dc.h"
 #include "vx/object/memfile.h"
-#include "vx/objects/bkgrobj.h"
+#include "vx/document/bkgrobj.h"
 #include "vx/storage/zip.h"
 #include "vx/testing/testsupport.h"
 #include "vx/ui/msgbox.h"

@@ -5,7 +5,7 @@
 #include "vx/ui/commctl.h"
 #include "vx/ui/ctl.h"
 #include "vx/ui/msgbox.h"
-#include "vx/view/cutline.h"
+#include "vx/document/cutline.h"
 
 #include <algorithm>
 #include <vector>

@@ -593,3 +593,12 @@ void CPrintSetupStamp::OnSizeChosen()
         return;
     ApplyChange(VX_SHEET_TAPE_FORMAT, INT_PTR(list->GetItemData(list->GetCurSel())));
 }
+
+void CPrintSetupPages::AddPages(CPropertySheet& sheet, const CLayoutSheet& paper)
+{
+    m_driver.SetPaper(paper);
+    sheet.AddPage(&m_driver);
+    m_driver.SetDetailPages(sheet, &m_label, &m_stamp);
+}
+
+std::unique_ptr<IVxPrintSetupPages> VxMakePrintSetupPages() { return std::make_unique<CPrintSetupPages>(); }

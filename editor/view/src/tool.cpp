@@ -13,7 +13,7 @@
 #include "vx/ui/capture.h"
 #include "vx/ui/cursor.h"
 #include "vx/ui/res.h"
-#include "vx/view/cutline.h"
+#include "vx/document/cutline.h"
 #include "vx/view/toolfeedback.h"
 #include "vx/view/vxview.h"
 

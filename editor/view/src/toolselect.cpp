@@ -7,7 +7,7 @@
 #include "vx/objects/tableobj.h"
 #include "vx/textobj/textobj.h"
 #include "vx/ui/capture.h"
-#include "vx/view/cutline.h"
+#include "vx/document/cutline.h"
 #include "vx/view/selstate.h"
 #include "vx/view/tool.h"
 #include "vx/view/toolfeedback.h"

@@ -19,7 +19,7 @@
 #include "vx/textobj/textobj.h"
 #include "vx/ui/app.h"
 #include "vx/ui/clipboard.h"
-#include "vx/view/cutline.h"
+#include "vx/document/cutline.h"
 #include "vx/view/tool.h"
 #include "vx/view/viewhandlers.h"
 #include "vx/view/vxview.h"

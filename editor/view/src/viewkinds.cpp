@@ -2,6 +2,8 @@
 // static unit would leave them out: the part's CMakeLists asks the linker for this function,
 // which names each class and so pulls in its file.
 #include "vx/object/object.h"
+#include "vx/document/doccmd.h"
+#include "vx/view/printsetup.h"
 #include "vx/view/vxview.h"
 
 extern "C" const CRuntimeClass* const* VxViewKindsLinked()
@@ -13,3 +15,9 @@ extern "C" const CRuntimeClass* const* VxViewKindsLinked()
     };
     return kinds;
 }
+
+namespace {
+// The document's printer set-up commands take their pages from the view's printing part; this
+// file is always linked, so they are there wherever the view is.
+const bool g_printSetupPages = (vx::SetPrintSetupPagesMaker(&VxMakePrintSetupPages), true);
+} // namespace

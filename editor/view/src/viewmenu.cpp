@@ -9,7 +9,7 @@
 #include "vx/textobj/arrange.h"
 #include "vx/ui/app.h"
 #include "vx/ui/menu.h"
-#include "vx/view/cutline.h"
+#include "vx/document/cutline.h"
 #include "vx/view/selstate.h"
 #include "vx/view/tool.h"
 #include "vx/view/vxview.h"

@@ -1,5 +1,6 @@
 #include "vx/view/vxview.h"
 
+#include "vx/document/doccmd.h"
 #include "vx/document/layoutpage.h"
 #include "vx/document/layoutstyle.h"
 #include "vx/document/lbxoleobj.h"
@@ -34,6 +35,14 @@
 IMPLEMENT_DYNCREATE(CVxView, CScrollView)
 
 BEGIN_MESSAGE_MAP(CVxView, CScrollView)
+    // The label's commands on the selection and at the context-menu point (viewdoc.cpp).
+    ON_COMMAND_RANGE(VX_ID_DRAW_STYLE, VX_ID_COLOR_STYLE, OnDrawStyle)
+    ON_COMMAND(VX_ID_FRAME_PATTERN, OnFramePattern)
+    ON_COMMAND(VX_ID_FILE_EXPORT, OnFileExport)
+    ON_COMMAND(VX_ID_CUTLINE_SETTINGS, OnCutLineSettings)
+    ON_COMMAND(VX_ID_CUTLINE_ADD, OnCutLineAdd)
+    ON_COMMAND(VX_ID_CUTLINE_REMOVE, OnCutLineRemove)
+    ON_UPDATE_COMMAND_UI_RANGE(VX_ID_CUTLINE_SETTINGS, VX_ID_CUTLINE_REMOVE, OnUpdateCutLine)
     ON_WM_CREATE()
     ON_WM_SIZE()
     ON_WM_KILLFOCUS()
@@ -223,7 +232,7 @@ int GetViewZoom(const CLayoutSheet* sheet)
 
 } // namespace vx
 
-CVxView::CVxView() : m_nZoom(vx::GetViewZoom(nullptr)) {}
+CVxView::CVxView() : IVxDocView(this), m_nZoom(vx::GetViewZoom(nullptr)) {}
 
 CVxView::~CVxView()
 {

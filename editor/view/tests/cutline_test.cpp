@@ -6,7 +6,7 @@
 #include "vx/document/lbxcodec.h"
 #include "vx/document/vxdoc.h"
 #include "vx/object/memfile.h"
-#include "vx/view/cutline.h"
+#include "vx/document/cutline.h"
 
 #include <gtest/gtest.h>
 

@@ -13,7 +13,7 @@
 #include "vx/document/vxdoc.h"
 #include "vx/gdi/dc.h"
 #include "vx/ui/ctl.h"
-#include "vx/view/cutline.h"
+#include "vx/document/cutline.h"
 #include "vx/view/cutlinedlg.h"
 #include "vx/view/printdlg.h"
 #include "vx/view/printjob.h"
@@ -848,7 +848,7 @@ TEST_F(CutlineDialog, CommandsAddAndRemoveAFreeCutAtTheContextMenuPoint)
     const auto enabled = [&](UINT id) {
         Probe p;
         p.m_nID = id;
-        doc.OnUpdateCutLine(&p);
+        doc.OnCmdMsg(id, CN_UPDATE_COMMAND_UI, &p, nullptr);
         return p.enabled != FALSE;
     };
     view.m_contextPoint = CPoint(3000, 3000);
@@ -858,7 +858,7 @@ TEST_F(CutlineDialog, CommandsAddAndRemoveAFreeCutAtTheContextMenuPoint)
     EXPECT_FALSE(enabled(VX_ID_CUTLINE_REMOVE));
 
     doc.SetModifiedFlag(FALSE);
-    doc.OnCutLineAdd();
+    EXPECT_TRUE(doc.OnCmdMsg(VX_ID_CUTLINE_ADD, CN_COMMAND, nullptr, nullptr));
     EXPECT_EQ(Free(Cuts()), (std::vector<int>{3000}));
     EXPECT_TRUE(doc.IsModified());
     EXPECT_TRUE(enabled(VX_ID_CUTLINE_REMOVE));
@@ -868,12 +868,12 @@ TEST_F(CutlineDialog, CommandsAddAndRemoveAFreeCutAtTheContextMenuPoint)
     vx::ScriptMessageBoxes({});
     view.m_contextPoint = CPoint(3010, 3010);
     doc.SetModifiedFlag(FALSE);
-    doc.OnCutLineAdd();
+    EXPECT_TRUE(doc.OnCmdMsg(VX_ID_CUTLINE_ADD, CN_COMMAND, nullptr, nullptr));
     EXPECT_EQ(Free(Cuts()), (std::vector<int>{3000}));
     EXPECT_FALSE(doc.IsModified());
     EXPECT_EQ(printtest::Boxes().size(), 1u);
 
-    doc.OnCutLineRemove();
+    EXPECT_TRUE(doc.OnCmdMsg(VX_ID_CUTLINE_REMOVE, CN_COMMAND, nullptr, nullptr));
     EXPECT_TRUE(Free(Cuts()).empty());
     EXPECT_TRUE(doc.IsModified());
 

@@ -1,5 +1,7 @@
 // The label view offscreen: its mapping at a zoom, the scroll sizes, the initial update, the
 // selection commands and hints, the insert rectangles and the activation of the tools.
+#include "vx/document/doccmd.h"
+#include "vx/document/docview.h"
 #include "vx/document/layoutpage.h"
 #include "vx/document/render.h"
 #include "vx/document/undo.h"
@@ -562,6 +564,81 @@ TEST_F(LabelView, EachWindowDrawsOnlyItsOwnLabelsBarcode)
                 EXPECT_EQ(dark, 0) << "window " << i << " shows the code of label " << j;
         }
     }
+}
+
+// ---- the document's view ------------------------------------------------------------------------
+
+TEST_F(LabelView, TheDocumentReachesItsViewsThroughTheirInterfaceAndHandles)
+{
+    auto doc = MakeDoc(7200, 3600);
+    CVxObj* obj = AddObject(*doc, RECT{0, 0, 100, 100});
+    CVxView* gone = nullptr;
+    {
+        TestView idle(doc.get());
+        TestView active(doc.get());
+        active.m_bActive = TRUE;
+        gone = &idle;
+        EXPECT_EQ(vx::DocView(&idle), static_cast<IVxDocView*>(&idle));
+        EXPECT_EQ(vx::DocView(&active)->GetVxView(), &active);
+        EXPECT_EQ(doc->GetFirstDocView(), static_cast<IVxDocView*>(&idle));
+        EXPECT_EQ(doc->GetFirstLabelDocView(), static_cast<IVxDocView*>(&active));
+        EXPECT_EQ(doc->GetFirstLabelView(), &active);
+        EXPECT_EQ(doc->GetFirstLabelWindow(), static_cast<CView*>(&active));
+
+        // An object leaving the page leaves every view's selection.
+        doc->SelectInViews(obj, FALSE);
+        EXPECT_EQ(idle.m_selection.GetCount(), 1);
+        EXPECT_EQ(active.GetSelectedObjects().GetCount(), 1);
+        doc->RemoveObject(obj, FALSE);
+        EXPECT_TRUE(idle.m_selection.IsEmpty());
+        EXPECT_TRUE(active.m_selection.IsEmpty());
+    }
+    // A handle outlives its view only as a number: it finds nothing.
+    EXPECT_EQ(vx::DocView(gone), nullptr);
+    EXPECT_EQ(vx::DocView(nullptr), nullptr);
+    EXPECT_EQ(doc->GetFirstDocView(), nullptr);
+    delete obj;
+}
+
+// A label that records the second theme menu, whose range holds 901 to 903.
+class ThemeDoc : public CVxDoc {
+public:
+    void OnBackgroundThemeAlt(UINT id) override { themes.push_back(id); }
+    std::vector<UINT> themes;
+};
+
+TEST_F(LabelView, TheLabelsSelectionCommandsGoToItsLabelViewAndNeverToTheThemes)
+{
+    ThemeDoc doc;
+    doc.m_bAutoDelete = FALSE;
+    viewtest::FixSheet(doc, 7200, 3600);
+    // Without a label view they do nothing and offer no handler, and the theme range that
+    // overlaps them stays out.
+    for (UINT id : {VX_ID_FRAME_PATTERN, VX_ID_DRAW_STYLE, VX_ID_COLOR_STYLE, VX_ID_FILE_EXPORT, VX_ID_CUTLINE_ADD}) {
+        SCOPED_TRACE(id);
+        EXPECT_TRUE(doc.OnCmdMsg(id, CN_COMMAND, nullptr, nullptr));
+        AFX_CMDHANDLERINFO info{};
+        EXPECT_FALSE(doc.OnCmdMsg(id, CN_COMMAND, nullptr, &info));
+    }
+    EXPECT_TRUE(doc.themes.empty());
+    EXPECT_TRUE(doc.OnCmdMsg(VX_ID_THEME_ALT_FIRST + 1, CN_COMMAND, nullptr, nullptr));
+    EXPECT_EQ(doc.themes, std::vector<UINT>{VX_ID_THEME_ALT_FIRST + 1});
+
+    // With one, the document hands them on whichever window has the focus; the view is their
+    // handler, and the colour command's update stays the document's.
+    TestView view(&doc);
+    view.m_bActive = TRUE;
+    for (UINT id : {VX_ID_FRAME_PATTERN, VX_ID_DRAW_STYLE, VX_ID_FILE_EXPORT, VX_ID_CUTLINE_SETTINGS, VX_ID_CUTLINE_ADD,
+                    VX_ID_CUTLINE_REMOVE}) {
+        SCOPED_TRACE(id);
+        AFX_CMDHANDLERINFO info{};
+        EXPECT_TRUE(doc.OnCmdMsg(id, CN_COMMAND, nullptr, &info));
+        EXPECT_EQ(info.pTarget, static_cast<CCmdTarget*>(&view));
+    }
+    AFX_CMDHANDLERINFO colour{};
+    EXPECT_TRUE(doc.OnCmdMsg(VX_ID_COLOR_STYLE, CN_UPDATE_COMMAND_UI, nullptr, &colour));
+    EXPECT_EQ(colour.pTarget, static_cast<CCmdTarget*>(&doc));
+    EXPECT_EQ(doc.themes.size(), 1u);
 }
 
 } // namespace

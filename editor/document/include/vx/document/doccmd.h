@@ -8,7 +8,11 @@
 #include "vx/document/handover.h"
 #include "vx/ui/cmdids.h"
 
+#include <memory>
+
 class CFileExportDlg;
+class CPropertySheet;
+class CVXPrinter;
 class CVxPropertySheet;
 class CSummaryInfo;
 class CLayoutSheet;
@@ -53,7 +57,6 @@ constexpr UINT VX_IDS_THEME_NORMAL = 5950;
 #define VX_DOC_SETTINGS_COMMANDS                                                                    \
     ON_COMMAND_RANGE(VX_ID_TEXT_STYLE, VX_ID_TEXT_STYLE, OnTextStyle)                                \
     ON_COMMAND_RANGE(ID_FORMAT_FONT, ID_FORMAT_FONT, OnTextStyle)                                \
-    ON_COMMAND(VX_ID_FRAME_PATTERN, OnFramePattern)                                                  \
     ON_COMMAND_RANGE(VX_ID_OPTIONS, VX_ID_OPTIONS_SHOW, OnOptions)                                   \
     ON_COMMAND_RANGE(ID_FILE_PAGE_SETUP, ID_FILE_PRINT_SETUP, OnPageSetup)                               \
     ON_COMMAND(VX_ID_LAYOUT_PROPERTIES, OnLayoutProperties)
@@ -126,9 +129,23 @@ public:
     virtual CString GetKnownFolder(int kind);
 };
 
+// The printer set-up sheet's pages, which the view's printing part makes: added to the sheet
+// on a copy of the paper; after OK the edited paper and the chosen printer (null: none).
+class IVxPrintSetupPages {
+public:
+    virtual ~IVxPrintSetupPages() = default;
+    virtual void AddPages(CPropertySheet& sheet, const CLayoutSheet& paper) = 0;
+    virtual const CLayoutSheet& GetEditedPaper() const = 0;
+    virtual CVXPrinter* GetChosenPrinter() const = 0;
+};
+
 namespace vx {
 // Null puts the defaults back.
 void SetDocCommandServices(CDocCommandServices* services);
+// The view registers the maker of the printer set-up pages; without one the set-up commands
+// do nothing.
+void SetPrintSetupPagesMaker(std::unique_ptr<IVxPrintSetupPages> (*maker)());
+std::unique_ptr<IVxPrintSetupPages> MakePrintSetupPages();
 CDocCommandServices& DocCommandServices();
 
 // The snap-to-grid setting ("Grid" in "Layout Settings").

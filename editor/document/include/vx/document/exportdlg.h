@@ -1,5 +1,5 @@
 // The export dialog: the user picks one of the seven other forms the active page can be saved
-// in; the document's Export command (CVxDoc::OnFileExport) asks for the file and hands the
+// in; the label's Export command (CVxView::OnFileExport, vx/view) asks for the file and hands the
 // work to that form's writer.
 #pragma once
 #include "vx/document/vxdlg.h"

@@ -4,11 +4,11 @@
 #include "vx/document/layoutsheet.h"
 #include "vx/document/undo.h"
 #include "vx/document/vxobj.h"
-#include "vx/objects/bkgrobj.h"
+#include "vx/document/bkgrobj.h"
 #include "vx/document/drawdlg.h"
 #include "vx/document/fontobj.h"
 #include "vx/document/pictobj.h"
-#include "vx/view/cutline.h"
+#include "vx/document/cutline.h"
 
 #include <vector>
 

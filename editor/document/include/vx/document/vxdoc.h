@@ -10,8 +10,10 @@
 
 class CBitmap;
 class CDC;
+class CView;
 class CVxView;
 class CFontObj;
+class IVxDocView;
 
 // Update hints to the label views.
 constexpr LPARAM VX_HINT_RECT = 0;
@@ -34,6 +36,9 @@ public:
     // Framework slots.
     void SetModifiedFlag(BOOL modified = TRUE) override;
     void DeleteContents() override;
+    // The label view's own commands (on its selection, at its context-menu point) go to the
+    // first label view, else the active one, before the document's ranges that overlap them.
+    BOOL OnCmdMsg(UINT id, int code, void* extra, AFX_CMDHANDLERINFO* info) override;
 
     // Own slots.
     virtual CDBMerge* GetMergeBinding() { return m_merge; }
@@ -124,6 +129,12 @@ public:
     void SelectInViews(CVxObj* obj, BOOL add);
     void EndSelection();
     void SetActiveTextObject(CVxObj* obj);
+    // The first active label view and the first label view at all, as the document reaches
+    // them (vx/document/docview.h), and as handles for the object kinds' calls.
+    IVxDocView* GetFirstLabelDocView();
+    IVxDocView* GetFirstDocView();
+    // The window of the first active label view (messages, dialog parents), or null.
+    CView* GetFirstLabelWindow();
     CVxView* GetFirstLabelView();
     CVxView* GetFirstVxView();
     void NotifyPropertyBarsPageChanged();
@@ -163,7 +174,6 @@ public:
     void OnEditRedo();
     void OnUpdateEditRedo(CCmdUI* cmd);
     void OnBackground();
-    void OnDrawStyle(UINT id);
     void OnUpdateColor(CCmdUI* cmd);
     void OnMonochrome();
     void OnUpdateMonochrome(CCmdUI* cmd);
@@ -178,14 +188,8 @@ public:
     void OnUpdateRegisterContents(CCmdUI* cmd);
     void OnTransfer();
     void OnUpdateTransfer(CCmdUI* cmd);
-    void OnFileExport();
-    void OnCutLineSettings();
-    void OnCutLineAdd();
-    void OnCutLineRemove();
-    void OnUpdateCutLine(CCmdUI* cmd);
     void OnUpdateExport(CCmdUI* cmd);
     void OnTextStyle(UINT id);
-    void OnFramePattern();
     void OnOptions(UINT id);
     virtual void OnPageSetup(UINT id);
     void OnLayoutProperties();

@@ -3,6 +3,7 @@
 // tape, length and media check; other media: the paper size), both with margins and
 // orientation. All work on one copy of the active page's paper, held by the printer page.
 #pragma once
+#include "vx/document/doccmd.h"
 #include "vx/document/layoutsheet.h"
 #include "vx/document/unitconv.h"
 #include "vx/document/vxdlg.h"
@@ -127,3 +128,17 @@ protected:
     void OnSizeChosen();
     DECLARE_MESSAGE_MAP()
 };
+
+// The document's printer set-up commands take these pages (vx::SetPrintSetupPagesMaker): the
+// driver page and the detail page that suits the medium.
+class CPrintSetupPages : public IVxPrintSetupPages {
+public:
+    void AddPages(CPropertySheet& sheet, const CLayoutSheet& paper) override;
+    const CLayoutSheet& GetEditedPaper() const override { return m_driver.m_paper; }
+    CVXPrinter* GetChosenPrinter() const override { return m_driver.m_printer; }
+
+    CPrintSetupDriver m_driver;
+    CPrintSetupLabel m_label;
+    CPrintSetupStamp m_stamp;
+};
+std::unique_ptr<IVxPrintSetupPages> VxMakePrintSetupPages();

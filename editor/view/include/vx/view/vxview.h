@@ -3,6 +3,7 @@
 // text and table-cell states, and puts pages on a printer.
 #pragma once
 #include "vx/base/collections.h"
+#include "vx/document/docview.h"
 #include "vx/merge/dbbinding.h"
 #include "vx/ui/view.h"
 #include "vx/ui/menu.h"
@@ -55,7 +56,7 @@ constexpr UINT VX_ID_TRANSLATE_EJ = 843;
 constexpr int VX_VIEW_MARGIN_X = 72;
 constexpr int VX_VIEW_MARGIN_Y = 48;
 
-class CVxView : public CScrollView {
+class CVxView : public CScrollView, public IVxDocView {
     DECLARE_DYNCREATE(CVxView)
 public:
     CVxView();
@@ -79,8 +80,8 @@ public:
     BOOL OnCmdMsg(UINT id, int code, void* extra, AFX_CMDHANDLERINFO* info) override;
 
     // Selection.
-    virtual void Select(CVxObj* obj, BOOL add);
-    virtual void AdjustToSelection(CVxObj* obj);
+    void Select(CVxObj* obj, BOOL add) override;
+    void AdjustToSelection(CVxObj* obj) override;
     virtual int SelectNextObject(UINT command);
     void Deselect(CVxObj* obj);
     virtual void RemoveFromSelection(CVxObj* obj);
@@ -112,9 +113,9 @@ public:
 
     // Coordinates: client pixels and logical units (720 per inch), through a prepared client DC.
     void ClientToDocPoint(POINT& point);
-    virtual void ClientToDocRect(RECT& rect);
+    void ClientToDocRect(RECT& rect) override;
     void DocToClientPoint(POINT& point);
-    virtual void DocToClientRect(RECT& rect);
+    void DocToClientRect(RECT& rect) override;
     CSize GetPixelsPerInch();
     void ScrollToShowRect(const RECT& rect);
 
@@ -134,12 +135,12 @@ public:
     // What automation and the document's commands ask of the concrete view: a file inserted
     // into the active page, the clipboard format a data object would insert from (0 none) and
     // that insert, and whether HTML data shows one picture (its address).
-    virtual BOOL InsertTextFile(LPCTSTR path);
-    virtual BOOL InsertPartsFile(LPCTSTR path);
-    virtual BOOL InsertPictureFile(LPCTSTR path);
-    virtual UINT GetDataObjectKind(const COleDataObject& data);
-    virtual BOOL DropDataObject(const COleDataObject& data, UINT format, DWORD options);
-    virtual BOOL TestSingleHtmlImage(const COleDataObject& data, CString& url);
+    BOOL InsertTextFile(LPCTSTR path) override;
+    BOOL InsertPartsFile(LPCTSTR path) override;
+    BOOL InsertPictureFile(LPCTSTR path) override;
+    UINT GetDataObjectKind(const COleDataObject& data) override;
+    BOOL DropDataObject(const COleDataObject& data, UINT format, DWORD options) override;
+    BOOL TestSingleHtmlImage(const COleDataObject& data, CString& url) override;
 
     // ---- Paste and drop (vxview_clip.cpp) ----
     // The one import of pastes, drops and hand-overs: point null for a paste, else a client
@@ -195,8 +196,8 @@ public:
     // Text settings (mask of text parts, -1 all) from the panel (the kinds' own with none):
     // to the text edited in place (undo step 405), or to the selected text objects and the
     // texts in selected table cells (undo step 404). 0 when nothing took them.
-    virtual int ApplyTextStyleToEditedText(UINT mask, int part, CVxPanel* panel);
-    virtual int ApplyTextStyleToSelection(UINT mask, int part, CVxPanel* panel);
+    int ApplyTextStyleToEditedText(UINT mask, int part, CVxPanel* panel) override;
+    int ApplyTextStyleToSelection(UINT mask, int part, CVxPanel* panel) override;
 
     // Text conversions: whether the command's converter is there (0: any of them, asked once
     // per process) and whether there is text to convert.
@@ -279,6 +280,28 @@ public:
     BOOL HasFeedback() const;
 
     CVxDoc* GetVxDoc() const;
+
+    // What the document asks of its label views (vx/document/docview.h; viewdoc.cpp).
+    CView* GetViewWindow() override { return this; }
+    BOOL IsActiveLabelView() const override { return m_bActive; }
+    CSize GetHitTolerance() const override { return m_sizeHitTolerance; }
+    const CObList& GetSelectedObjects() const override { return m_selection; }
+    void ForgetObject(CVxObj* obj) override;
+    CVxObj* GetEditedText() const override;
+    void SetEditedText(CVxObj* obj) override;
+    void ShowTextEdit(BOOL show) override;
+    void RefreshZoom() override { SetZoom(m_nZoom); }
+    BOOL RunViewCommand(UINT id, int code, void* extra, AFX_CMDHANDLERINFO* info) override;
+
+    // The label's commands that act on the selection or where the context menu was opened
+    // (viewdoc.cpp); the document routes them here when another window has the focus.
+    void OnDrawStyle(UINT id);
+    void OnFramePattern();
+    void OnFileExport();
+    void OnCutLineSettings();
+    void OnCutLineAdd();
+    void OnCutLineRemove();
+    void OnUpdateCutLine(CCmdUI* cmd);
     // The background of the client area: a vertical gradient from the darker workspace shade.
     void DrawBackground(CDC* dc, POINT offset);
 

@@ -1,4 +1,4 @@
-#include "vx/view/cutline.h"
+#include "vx/document/cutline.h"
 
 #include "vx/document/layoutpage.h"
 #include "vx/document/layoutsheet.h"

@@ -1,4 +1,4 @@
-#include "vx/objects/bkgrobj.h"
+#include "vx/document/bkgrobj.h"
 
 #include "vx/base/profile.h"
 #include "vx/document/lbxcodec.h"
