@@ -2,6 +2,7 @@
 #include "vx/barcode/bcddata.h"
 #include "vx/barcode/bcdobj.h"
 #include "vx/base/codepage.h"
+#include "vx/merge/dbmerge.h"
 #include "vx/ui/msgbox.h"
 
 #include <gtest/gtest.h>

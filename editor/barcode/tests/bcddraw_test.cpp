@@ -6,6 +6,7 @@
 #include "vx/base/codepage.h"
 #include "vx/document/docprint.h"
 #include "vx/document/render.h"
+#include "vx/merge/dbmerge.h"
 #include "vx/gdi/dc.h"
 #include "vx/text/textdraw.h"
 #include "vx/testing/testpaths.h"

@@ -4,6 +4,7 @@
 #include "vx/base/codepage.h"
 #include "vx/document/lblfile.h"
 #include "vx/document/lbxcodec.h"
+#include "vx/merge/dbmerge.h"
 #include "vx/object/archive.h"
 #include "vx/object/memfile.h"
 #include "vx/testing/testapp.h"
