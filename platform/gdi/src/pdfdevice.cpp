@@ -1,6 +1,7 @@
 #include "vx/gdi/pdfdevice.h"
 
 #include <QtCore/QFileDevice>
+#include <QtCore/QHashFunctions>
 #include <QtCore/QIODevice>
 #include <QtCore/QTimeZone>
 #include <QtGui/QGlyphRun>
@@ -259,6 +260,8 @@ public:
         m_fonts.clear();
         m_fontIndex.clear();
         m_images.clear();
+        m_imageContents.clear();
+        m_lastFont = nullptr;
         return !m_failed;
     }
 
@@ -824,8 +827,17 @@ private:
         if (it == m_images.end()) {
             // Images of one drawing each (a raster fallback) are not looked up again.
             if (m_images.size() >= kMostImageKeys) m_images.clear();
-            const int obj = ImageObject(src == image.rect() ? image : image.copy(src));
-            it = m_images.emplace(key, obj).first;
+            if (m_imageContents.size() >= kMostImageKeys) m_imageContents.clear();
+            const QImage part = src == image.rect() ? image : image.copy(src);
+            // A picture loaded again for every page is the same picture: found by its pixels.
+            size_t hash = qHash(int(part.format())) ^ (size_t(part.width()) << 32 | size_t(part.height()));
+            const qsizetype row = (qsizetype(part.width()) * part.depth() + 7) / 8;
+            for (int y = 0; y < part.height(); ++y) hash = qHashBits(part.constScanLine(y), size_t(row), hash);
+            if (const QList<QRgb> colors = part.colorTable(); !colors.isEmpty())
+                hash = qHashBits(colors.constData(), size_t(colors.size()) * sizeof(QRgb), hash);
+            auto same = m_imageContents.find(hash);
+            if (same == m_imageContents.end()) same = m_imageContents.emplace(hash, ImageObject(part)).first;
+            it = m_images.emplace(key, same->second).first;
         }
         ApplyClip();
         m_content += "q ";
@@ -1071,6 +1083,7 @@ private:
     std::unordered_map<std::string, FontFace*> m_fontIndex;
     FontFace* m_lastFont = nullptr;
     std::map<std::tuple<qint64, bool, int, int, int, int>, int> m_images;
+    std::unordered_map<size_t, int> m_imageContents;
 };
 
 PdfDevice::PdfDevice(QIODevice* out)

@@ -255,7 +255,8 @@ TEST(PdfDevice, ImageDrawnOnEveryPageIsStoredOnce)
                 ASSERT_TRUE(device.newPage());
             }
             p.drawImage(QRect(10, 10, 20, 20), opaque);
-            p.drawImage(QRect(30, 30, 20, 20), seeThrough);
+            // A new copy each page, as a picture loaded for each record.
+            p.drawImage(QRect(30, 30, 20, 20), seeThrough.copy());
         }
     }));
     pdf.ExpectValid();
