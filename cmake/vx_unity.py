@@ -359,6 +359,9 @@ def configure(manifest, max_files, max_lines):
         members, alone, scans = group(sources, max_files, max_lines)
         paths = write_unity(out_dir, members, scans)
         write_if_changed(os.path.join(out_dir, "regroup"), "")
+        # The first build after a configure takes its grouping as it stands.
+        if os.path.exists(os.path.join(out_dir, "stamp")):
+            os.remove(os.path.join(out_dir, "stamp"))
         write_if_changed(os.path.join(out_dir, "layout"),
                          f"{len(paths)} {max_files} {max_lines}\n" + "".join(a + "\n" for a in alone))
         rows += [f"{target}\t{p}" for p in paths + alone]
@@ -368,6 +371,10 @@ def configure(manifest, max_files, max_lines):
 def build(out_dir, stamp, sources):
     """At build time, after an edit: the sources regrouped into the layout configure made.
     When they no longer fit, the next build configures again."""
+    if not os.path.exists(stamp):
+        with open(stamp, "w", encoding="utf-8") as f:
+            f.write("")
+        return 0
     with open(os.path.join(out_dir, "layout"), encoding="utf-8") as f:
         rows = f.read().split("\n")
     slots, max_files, max_lines = (int(x) for x in rows[0].split())
