@@ -81,6 +81,9 @@ function(_vx_tests target)
   if(VX_UNITY_TESTS)
     add_executable(${target}_tests)
     _vx_unity(${target}_tests ${_tests})
+    # A fixture in an anonymous namespace is a base of its cases' classes: harmless, but GCC
+    # says so for every case of a file that is not the main file of its object.
+    target_compile_options(${target}_tests PRIVATE -Wno-subobject-linkage)
   else()
     add_executable(${target}_tests ${_tests})
   endif()

@@ -68,6 +68,12 @@ def drop_templates(s):
     return re.sub(r"\btemplate\b", " ", "".join(out))
 
 
+def is_function(head):
+    """Whether a statement's head declares a function: a `(` before any `=`."""
+    h = drop_templates(strip_macros(head))
+    return "(" in h.split("=")[0] and not re.match(r"(struct|class|union|enum)\b", h)
+
+
 def top_level_split(s):
     """s parted at the commas outside brackets."""
     parts, depth, last = [], 0, 0
@@ -134,12 +140,12 @@ def declared_name(head):
     return name
 
 
-def scan(path):
+def scan(path, header=False):
     """(names, using-directives, ok, env variables) of one source."""
     with open(path, encoding="utf-8", errors="replace") as f:
         raw = f.read()
-    if re.search(r"\bQ_(OBJECT|GADGET|NAMESPACE)\b", raw) or re.search(r"^\s*#\s*(define|pragma)\b", raw, re.M) \
-            or re.search(r'^\s*#\s*include\s*"[^"]*\.moc"', raw, re.M) or "__COUNTER__" in raw or "__LINE__" in raw and "TEST" not in raw:
+    if not header and (re.search(r"\bQ_(OBJECT|GADGET|NAMESPACE)\b", raw) or re.search(r"^\s*#\s*(define|pragma)\b", raw, re.M)
+                       or re.search(r'^\s*#\s*include\s*"[^"]*\.moc"', raw, re.M) or "__COUNTER__" in raw):
         return set(), (), False, []
     text = strip(raw)
     text = re.sub(r"^\s*#.*?(?<!\\)$", " ", text, flags=re.M)
@@ -172,7 +178,7 @@ def scan(path):
                 stack.append("ns")
             else:
                 name = declared_name(h)
-                if name:
+                if name and not (header and is_function(h)):
                     names.add(name)
                 if re.match(r"(typedef\s+)?enum\b(?!\s+(class|struct)\b)", h):
                     enum_at = m.end()
@@ -195,6 +201,8 @@ def scan(path):
             elif h:
                 parts = top_level_split(drop_templates(h))
                 name = declared_name(h)
+                if header and (is_function(h) or "=" not in h and not h.startswith(("using", "typedef"))):
+                    name = None  # a header's declarations: declared again, they do not clash
                 if name:
                     names.add(name)
                 # The further declarators of `int a = 1, b = 2;`.
@@ -221,6 +229,52 @@ def clash(a, b):
     return any(ua[k] != ub[k] for k in ua.keys() & ub.keys())
 
 
+TOP = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+_header_index = None
+_header_names = {}
+
+
+def find_header(name, here):
+    """The project header `#include "name"` in a file of folder `here` means, or None."""
+    global _header_index
+    local = os.path.join(here, name)
+    if os.path.isfile(local):
+        return os.path.normpath(local)
+    if _header_index is None:
+        _header_index = {}
+        for root, dirs, files in os.walk(TOP):
+            dirs[:] = [d for d in dirs if not d.startswith(("build", "."))]
+            if os.sep + "include" in root + os.sep:
+                for f in files:
+                    path = os.path.join(root, f)
+                    rel = path.split(os.sep + "include" + os.sep, 1)[1]
+                    _header_index.setdefault(rel, path)
+    return _header_index.get(name)
+
+
+def header_names(path, seen):
+    """What the project headers a file includes - and those they include - declare at namespace
+    scope, each as `name@header`: a header included twice is read once, but two headers (or a
+    header and a file) that declare one name cannot meet in one object."""
+    out = set()
+    try:
+        with open(path, encoding="utf-8", errors="replace") as f:
+            raw = f.read()
+    except OSError:
+        return out
+    for inc in re.findall(r'^\s*#\s*include\s*"([^"]+)"', raw, re.M):
+        h = find_header(inc, os.path.dirname(path))
+        if not h or h in seen or h.endswith((".cpp", ".moc")):
+            continue
+        seen.add(h)
+        if h not in _header_names:
+            names = scan(h, header=True)[0]
+            _header_names[h] = {n.split("@")[0] + "@" + h for n in names if "=" not in n}
+        out |= _header_names[h]
+        out |= header_names(h, seen)
+    return out
+
+
 def group(sources, max_files, max_lines, slots=None, alone=None):
     """The groups ([members]) and the sources compiled alone. With slots and alone (a layout
     made before), the members go into that many groups, no limit of size, and the same sources
@@ -230,6 +284,8 @@ def group(sources, max_files, max_lines, slots=None, alone=None):
     scans = {}
     for s in sources:
         scans[s] = scan(s)
+        if scans[s][2]:
+            scans[s] = (scans[s][0] | header_names(s, set()),) + scans[s][1:]
         if alone is not None and s in alone:
             out_alone.append(s)
             continue
@@ -303,6 +359,9 @@ def configure(manifest, max_files, max_lines):
         members, alone, scans = group(sources, max_files, max_lines)
         paths = write_unity(out_dir, members, scans)
         write_if_changed(os.path.join(out_dir, "regroup"), "")
+        # The first build after a configure takes its grouping as it stands.
+        if os.path.exists(os.path.join(out_dir, "stamp")):
+            os.remove(os.path.join(out_dir, "stamp"))
         write_if_changed(os.path.join(out_dir, "layout"),
                          f"{len(paths)} {max_files} {max_lines}\n" + "".join(a + "\n" for a in alone))
         rows += [f"{target}\t{p}" for p in paths + alone]
@@ -312,6 +371,10 @@ def configure(manifest, max_files, max_lines):
 def build(out_dir, stamp, sources):
     """At build time, after an edit: the sources regrouped into the layout configure made.
     When they no longer fit, the next build configures again."""
+    if not os.path.exists(stamp):
+        with open(stamp, "w", encoding="utf-8") as f:
+            f.write("")
+        return 0
     with open(os.path.join(out_dir, "layout"), encoding="utf-8") as f:
         rows = f.read().split("\n")
     slots, max_files, max_lines = (int(x) for x in rows[0].split())
