@@ -209,7 +209,7 @@ TEST_F(ProgramPrint, OutputThatCannotBeAFileFailsAndStays)
 // kills the program there instead, in the middle of the print. Opening a label extracts its
 // members into files that the limit holds too, so the label is one with a single small member
 // (the sample's are larger than its PDF).
-constexpr rlim_t kFileLimit = 768;
+constexpr rlim_t kFileLimit = 512;
 const char kSmallLabel[] =
     "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
     "<vx:document xmlns:vx=\"http://schemas.quillon.example/vellix/2007/lbx/main\" "

@@ -498,7 +498,8 @@ private:
         m_buf += "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 ";
         Num(m_buf, full.width());
         Num(m_buf, full.height());
-        m_buf += "] /Resources <<";
+        m_buf.back() = ']';
+        m_buf += " /Resources <<";
         if (!m_pageFonts.empty()) {
             m_buf += " /Font <<";
             for (int f : m_pageFonts) {

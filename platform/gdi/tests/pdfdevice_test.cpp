@@ -149,7 +149,7 @@ TEST(PdfDevice, RectanglePathAndTextInTheirPdfForm)
               "40 10 m\n60 10 l\n50 30 l\n40 10 l\nh\nS\n"
               "0 g\nBT\n/F4 12 Tf\n1 0 0 -1 70 40 Tm\n[<002B>-81.333 <004C>] TJ\nET\n");
     EXPECT_TRUE(bytes.startsWith("%PDF-1.4\n"));
-    EXPECT_TRUE(bytes.contains("/Type /Page /Parent 2 0 R /MediaBox [0 0 100 50 ] /Resources << /Font << /F4 4 0 R "
+    EXPECT_TRUE(bytes.contains("/Type /Page /Parent 2 0 R /MediaBox [0 0 100 50] /Resources << /Font << /F4 4 0 R "
                                ">> >> /Contents 5 0 R >>"));
     EXPECT_TRUE(bytes.contains("/W [ 0 [600] 43 [752] 76 [278] ]")) << bytes.toStdString();
     EXPECT_TRUE(bytes.endsWith("%%EOF\n"));
