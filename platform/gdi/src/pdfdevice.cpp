@@ -113,8 +113,8 @@ std::string NameToken(const std::string& name)
     return out.empty() ? std::string("Font") : out;
 }
 
-// One deflate state for the streams of a level, reset for each: setting up a state costs more
-// than packing a page of labels.
+// One deflate state, reset for each stream and made again only when the level changes: setting
+// up a state costs more than packing a page of labels.
 class Deflater {
 public:
     ~Deflater()
@@ -148,19 +148,6 @@ private:
     z_stream m_z {};
     int m_level = -1;
 };
-
-bool Deflate(const char* data, size_t size, int level, std::string& out)
-{
-    uLongf bound = compressBound(uLong(size));
-    out.resize(bound);
-    if (compress2(reinterpret_cast<Bytef*>(out.data()), &bound, reinterpret_cast<const Bytef*>(data), uLong(size),
-                  level) != Z_OK) {
-        out.clear();
-        return false;
-    }
-    out.resize(bound);
-    return true;
-}
 
 // One font file's face: what the pages used of it, embedded as a subset when the document ends.
 struct FontFace {
@@ -444,8 +431,7 @@ private:
     void WriteStream(int obj, const char* data, size_t size, const std::string& dict, int level)
     {
         std::string& packed = m_packed;
-        const bool deflated = level > 0 && (level == m_device->Compression() ? m_pageDeflater.Pack(data, size, level, packed)
-                                                                             : Deflate(data, size, level, packed));
+        const bool deflated = level > 0 && m_deflater.Pack(data, size, level, packed);
         BeginObject(obj);
         m_buf += "<< /Length ";
         Int(m_buf, (long long)(deflated ? packed.size() : size));
@@ -1055,7 +1041,7 @@ private:
     bool m_failed = false;
     bool m_begun = false;
     bool m_ended = false;
-    Deflater m_pageDeflater;
+    Deflater m_deflater;
     std::string m_packed;
     std::vector<uint64_t> m_offsets;
     std::vector<int> m_pages;
