@@ -129,6 +129,10 @@ endfunction()
 # vx_test_alone(<target> <regex>...): the cases of <target> whose names (Suite.Case) match keep a
 # process of their own in a batched run - cases that leave the process changed for good.
 function(vx_test_alone target)
+  # A build without tests (the sanitizer build) has no test programs to mark.
+  if(NOT BUILD_TESTING)
+    return()
+  endif()
   set_property(TARGET ${target} APPEND PROPERTY VX_TEST_ALONE ${ARGN})
 endfunction()
 
