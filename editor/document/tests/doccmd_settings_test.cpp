@@ -296,7 +296,10 @@ TEST_F(DocCmdSettings, FramePatternReachesTheSelectedFramesInOneStep)
     CFramePanel* panel = GetFramePanel();
     const int savedCategory = panel->m_category, savedStyle = panel->m_frameStyle;
     const BOOL savedStretch = panel->m_stretchCentre;
+    // New frames take the panel's style: a case before may have left another.
     panel->m_category = 1;
+    panel->m_frameStyle = 0;
+    panel->m_stretchCentre = FALSE;
     CFrameObj* frames[2] = {Add(new CFrameObj(RECT{0, 0, 100, 100})), Add(new CFrameObj(RECT{0, 0, 200, 200}))};
     CFrameObj* unselected = Add(new CFrameObj(RECT{0, 0, 300, 300}));
     auto* other = Add(new CVxObj(RECT{0, 0, 50, 50}));

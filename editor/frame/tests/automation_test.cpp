@@ -8,6 +8,7 @@
 #include "vx/testing/testapp.h"
 #include "vx/testing/testsupport.h"
 #include "vx/ui/clipboard.h"
+#include "vx/ui/msgbox.h"
 
 #include <QtCore/QCoreApplication>
 
@@ -29,12 +30,16 @@ protected:
     {
         vx::EnsureTestApplication();
         SetRuntimeFolderForTests(dir.path());
+        // A new document looks for a printer of the family; with the resources loaded by a case
+        // before, its "no compatible driver" box would wait for a click.
+        vx::ScriptMessageBoxes({}, true);
     }
     void TearDown() override
     {
         editor.Stop();
         for (CVeDoc* d : docs)
             delete d;
+        vx::ScriptMessageBoxes({}, false);
         SetRuntimeFolderForTests({});
     }
     // The editor as the application starts it: a new document per client, closed at its end.

@@ -279,11 +279,15 @@ TEST_F(PhotoDialogs, CropAreaWithoutAPictureClosesAsCancelled)
     CBitmapObj picture(RECT{0, 0, 400, 200});
     picture.m_trimRect = RECT{1, 2, 3, 4};
     CImageClip dlg(nullptr, &picture);
-    // Should the dialog stay open, the timer closes it with OK and the test fails.
-    QTimer::singleShot(0, [] {
+    // Should the dialog stay open, the timer closes it with OK and the test fails. The timer
+    // dies with the case: a dialog that never opens must not leave it to close the next one.
+    QTimer timer;
+    timer.setSingleShot(true);
+    QObject::connect(&timer, &QTimer::timeout, [] {
         if (CWnd* open = CWnd::FromWidget(QApplication::activeModalWidget()))
             open->SendMessage(WM_COMMAND, IDOK);
     });
+    timer.start(0);
     EXPECT_EQ(int(dlg.DoModal()), IDCANCEL);
     EXPECT_TRUE(Same(picture.m_trimRect, RECT{1, 2, 3, 4}));
 }

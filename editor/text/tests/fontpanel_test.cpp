@@ -347,6 +347,8 @@ TEST_F(FontPanelTest, StatusSummarisesAFont)
 
 TEST_F(FontPanelTest, TheLastPanelReleasesTheInstalledList)
 {
+    // The program's own panel, made by a case before, would outlive the fixture's.
+    vx::DeletePanels();
     ASSERT_FALSE(vx::InstalledFontList().empty());
     {
         CFontPanel second;

@@ -83,6 +83,10 @@ protected:
         vx::SetResourceLibrary(ArchiveLibrary());
         ResetBoxes();
         vx::xfer::UnbindConverterLibrary();
+        for (const char* folder : {"VX_FAKELCX12", "VX_FAKELCX11"}) {
+            vx::xfer::SetConverterFolder(VxTestPath(folder));
+            ResetConverter();
+        }
         vx::xfer::SetConverterFolder(VxTestPath("VX_FAKELCX12"));
         vx::xfer::ClearLastTransferStatus();
         vx::xfer::SetTransferHooks({});
@@ -122,6 +126,17 @@ protected:
         std::string text = log ? log() : "";
         dlclose(h);
         return text;
+    }
+    // The fake converter of the folder, if something still holds it loaded, forgets its calls.
+    static void ResetConverter()
+    {
+        const std::string path = vx::xfer::ConverterFolder() + "/libLcx.so";
+        void* h = dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD);
+        if (!h)
+            return;
+        if (auto reset = reinterpret_cast<void (*)()>(dlsym(h, "FakeLcxReset")))
+            reset();
+        dlclose(h);
     }
     static void ConverterSet(int error, int perKind, int multi)
     {

@@ -71,6 +71,9 @@ protected:
         vx::xfer::ClearLastTransferStatus();
         vx::xfer::SetTransferHooks({});
         vx::xfer::SetNoCheckPrinterId(0);
+        // No printer list, as in a process of its own: a case before may have left its printers.
+        vx::xfer::GetTransferManager().SetPrinterList(nullptr);
+        vx::xfer::GetTransferManager().RefreshTransferPrinters();
         SetAnsiCodePage(1250);
         lib_ = dir_ / "lib";
         vx::test::WriteAll(lib_ + "/items.csv", "Name,Price\r\nTea,3\r\nCake,5\r\n");
@@ -165,6 +168,8 @@ protected:
     }
     void TearDown() override
     {
+        vx::xfer::GetTransferManager().SetPrinterList(nullptr);
+        vx::xfer::GetTransferManager().RefreshTransferPrinters();
         vx::xfer::UnbindTransportLibraries();
         TransferTest::TearDown();
     }

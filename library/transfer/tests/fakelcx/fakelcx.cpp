@@ -1,6 +1,6 @@
 // A converter library for the binding's tests: it records every call, writes plain tq3 files
 // (64-byte header, the source's bytes as the body) and answers its queries from settings the
-// tests make through three extra exports. Built with all twelve names and with eleven.
+// tests make through four extra exports. Built with all twelve names and with eleven.
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -46,6 +46,13 @@ int Write(const char* source, const char* destination, unsigned kind)
 } // namespace
 
 FAKE_EXPORT const char* FakeLcxLog() { return g_log.c_str(); }
+// A binding released while another holder keeps the library loaded leaves its state: a case
+// starts from none.
+FAKE_EXPORT void FakeLcxReset()
+{
+    g_log.clear();
+    g_error = g_perKind = g_multi = 0;
+}
 FAKE_EXPORT void FakeLcxSet(int error, int perKind, int multi)
 {
     g_error = error;
