@@ -159,6 +159,7 @@ struct FontFace {
     unsigned upem = 1000;
     unsigned glyphs = 0;
     bool ok = false;
+    bool cff = false;  // outlines in a CFF table rather than in glyf
     int obj = 0;  // the Type0 font
     std::vector<uint8_t> used;
     std::vector<int> widths;  // thousandths of the em, -1 not yet read
@@ -172,10 +173,15 @@ struct FontFace {
         upem = std::max(1u, hb_face_get_upem(face));
         font = hb_font_create(face);
         hb_font_set_scale(font, int(upem), int(upem));
-        // Only outlines in TrueType form are embedded; the rest is drawn as outlines.
-        hb_blob_t* glyf = hb_face_reference_table(face, HB_TAG('g', 'l', 'y', 'f'));
-        ok = glyphs > 0 && hb_blob_get_length(glyf) > 0;
-        hb_blob_destroy(glyf);
+        // TrueType and CFF outlines are embedded; the rest (CFF2, bitmaps) is drawn as outlines.
+        auto has = [this](hb_tag_t tag) {
+            hb_blob_t* table = hb_face_reference_table(face, tag);
+            const bool there = hb_blob_get_length(table) > 0;
+            hb_blob_destroy(table);
+            return there;
+        };
+        cff = !has(HB_TAG('g', 'l', 'y', 'f')) && has(HB_TAG('C', 'F', 'F', ' '));
+        ok = glyphs > 0 && (cff || has(HB_TAG('g', 'l', 'y', 'f')));
         used.assign(glyphs, 0);
         widths.assign(glyphs, -1);
     }
@@ -899,6 +905,17 @@ private:
         return true;
     }
 
+    // The bytes a font's descriptor embeds: the whole TrueType file, or a CFF font's bare table.
+    static std::string FontProgram(hb_face_t* face, bool cff)
+    {
+        hb_blob_t* blob = cff ? hb_face_reference_table(face, HB_TAG('C', 'F', 'F', ' ')) : hb_face_reference_blob(face);
+        unsigned len = 0;
+        const char* data = hb_blob_get_data(blob, &len);
+        std::string program(data ? data : "", data ? len : 0);
+        hb_blob_destroy(blob);
+        return program;
+    }
+
     void WriteFont(FontFace& f)
     {
         f.used[0] = 1;
@@ -916,23 +933,13 @@ private:
                                HB_TAG('v', 'm', 't', 'x'), HB_TAG('D', 'S', 'I', 'G')})
                 hb_set_add(drop, t);
             if (hb_face_t* sub = hb_subset_or_fail(f.face, input)) {
-                hb_blob_t* blob = hb_face_reference_blob(sub);
-                unsigned len = 0;
-                const char* data = hb_blob_get_data(blob, &len);
-                program.assign(data, len);
-                hb_blob_destroy(blob);
+                program = FontProgram(sub, f.cff);
                 hb_face_destroy(sub);
             }
             hb_subset_input_destroy(input);
         }
-        if (program.empty()) {
-            // The whole file rather than no font.
-            unsigned len = 0;
-            hb_blob_t* blob = hb_face_reference_blob(f.face);
-            const char* data = hb_blob_get_data(blob, &len);
-            program.assign(data, len);
-            hb_blob_destroy(blob);
-        }
+        // The whole font rather than none.
+        if (program.empty()) program = FontProgram(f.face, f.cff);
 
         // Glyph to text by the font's own character map.
         std::vector<uint32_t> unicode(f.glyphs, 0);
@@ -964,9 +971,11 @@ private:
         EndObject();
 
         BeginObject(cid);
-        m_buf += "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /" + base +
+        // A CFF font's CIDs are its glyph indices as they stand: it takes no map.
+        m_buf += std::string("<< /Type /Font /Subtype /") + (f.cff ? "CIDFontType0" : "CIDFontType2") +
+                 " /BaseFont /" + base +
                  " /CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >> /FontDescriptor " +
-                 std::to_string(descriptor) + " 0 R /CIDToGIDMap /Identity /DW 1000 /W [";
+                 std::to_string(descriptor) + (f.cff ? " 0 R /DW 1000 /W [" : " 0 R /CIDToGIDMap /Identity /DW 1000 /W [");
         for (unsigned g = 0; g < f.glyphs; ++g) {
             if (!f.used[g]) continue;
             m_buf += ' ';
@@ -998,10 +1007,11 @@ private:
         Num(m_buf, f.Scaled(ext.descender));
         m_buf += "/CapHeight ";
         Num(m_buf, f.Scaled(capHeight));
-        m_buf += "/StemV 80 /FontFile2 " + std::to_string(file) + " 0 R >>\n";
+        m_buf += (f.cff ? "/StemV 80 /FontFile3 " : "/StemV 80 /FontFile2 ") + std::to_string(file) + " 0 R >>\n";
         EndObject();
 
-        WriteStream(file, program.data(), program.size(), "/Length1 " + std::to_string(program.size()), 6);
+        WriteStream(file, program.data(), program.size(),
+                    f.cff ? std::string("/Subtype /CIDFontType0C") : "/Length1 " + std::to_string(program.size()), 6);
 
         std::string cmap =
             "/CIDInit /ProcSet findresource begin\n12 dict begin\nbegincmap\n"

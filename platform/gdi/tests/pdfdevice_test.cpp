@@ -66,11 +66,11 @@ public:
         QFile f(path);
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }
-    // Page (from 1) at 72 dpi.
-    QImage Page(int page) const
+    // Page (from 1) at 72 dpi, or at dpi.
+    QImage Page(int page, int dpi = 72) const
     {
         const QString base = dir.filePath("page");
-        Tool("pdftoppm", {"-r", "72", "-f", QString::number(page), "-l", QString::number(page), "-png",
+        Tool("pdftoppm", {"-r", QString::number(dpi), "-f", QString::number(page), "-l", QString::number(page), "-png",
                          "-singlefile", path, base});
         return QImage(base + ".png").convertToFormat(QImage::Format_RGB32);
     }
@@ -239,6 +239,61 @@ TEST(PdfDevice, LatinAndJapaneseTextExtractsWithEmbeddedSubsets)
     for (int y = 18; y < 32 && !ink; ++y)
         for (int x = 10; x < 30 && !ink; ++x) ink = qGray(page.pixel(x, y)) < 100;
     EXPECT_TRUE(ink);
+}
+
+// CFF-flavoured fonts (a barcode's readable digits in OCR B) are embedded as text too, and land
+// on the pixels their outlines took when they were drawn as paths.
+TEST(PdfDevice, CffFontsStayTextWhereTheirOutlinesWere)
+{
+    vx::EnsureTestApplication();
+    struct Case {
+        const char* family;
+        const char* name;  // as pdffonts lists the subset
+        QString text;
+    };
+    for (const Case& c : {Case{"OCR B", "OCRB-Regular", "0123456789 ABC"},
+                          Case{"Nimbus Sans", "NimbusSans-Regular", QString::fromUtf8("Wäre zwölf")}}) {
+        SCOPED_TRACE(c.family);
+        const std::string file = FontFile(c.family);
+        const QRawFont font(QString::fromStdString(file), 40);
+        ASSERT_TRUE(font.isValid());
+        PdfFile text, outlines;
+        for (PdfFile* pdf : {&text, &outlines})
+            ASSERT_TRUE(pdf->Make(400, 120, [&](QPainter& p, vx::PdfDevice&) {
+                p.setPen(Qt::black);
+                const QGlyphRun run = RunOf(font, c.text, QPointF(10, 60));
+                if (pdf == &text)
+                    vx::DrawGlyphRun(p, QPointF(), run, {file, 0});
+                else
+                    p.drawGlyphRun(QPointF(), run);
+                // A second line past the first glyphs, so that the subset keeps glyphs apart.
+                if (pdf == &text)
+                    vx::DrawGlyphRun(p, QPointF(0, 45), RunOf(font, "Zz9", QPointF(10, 60)), {file, 0});
+                else
+                    p.drawGlyphRun(QPointF(0, 45), RunOf(font, "Zz9", QPointF(10, 60)));
+            }));
+        text.ExpectValid();
+        EXPECT_EQ(Tool("pdftotext", {"-raw", text.path, "-"}).simplified(), c.text + " Zz9");
+        const QString fonts = Tool("pdffonts", {text.path});
+        EXPECT_TRUE(QRegularExpression(QString("[A-Z]{6}\\+%1 +CID Type 0C +Identity-H +yes +yes +yes").arg(c.name))
+                        .match(fonts)
+                        .hasMatch())
+            << fonts.toStdString();
+        EXPECT_EQ(Count(text.Bytes(), "/Subtype /Type0"), 1);
+        // The same ink as the outlines: no pixel dark in one and light in the other, the edges'
+        // antialiasing aside.
+        const QImage a = text.Page(1, 288), b = outlines.Page(1, 288);
+        ASSERT_EQ(a.size(), b.size());
+        int ink = 0, apart = 0;
+        for (int y = 0; y < a.height(); ++y)
+            for (int x = 0; x < a.width(); ++x) {
+                const int ga = qGray(a.pixel(x, y)), gb = qGray(b.pixel(x, y));
+                ink += gb < 64;
+                apart += (ga < 64 && gb > 192) || (gb < 64 && ga > 192);
+            }
+        EXPECT_GT(ink, 500);
+        EXPECT_LT(apart, ink / 50) << apart << " of " << ink;
+    }
 }
 
 TEST(PdfDevice, ImageDrawnOnEveryPageIsStoredOnce)
