@@ -426,7 +426,11 @@ TEST(PdfDevice, DeviceContextPagesTakeTheirOwnLayouts)
         RECT bars[2] = {{0, 0, 150, 300}, {300, 0, 450, 300}};
         CBrush black;
         black.CreateSolidBrush(RGB(0, 0, 0));
+        device.SetCompression(0);
         dc.FillRects(bars, 2, &black);
+        // The pen is the DC's again after the bars.
+        dc.MoveTo(460, 150);
+        dc.LineTo(590, 150);
         device.setPageLayout(PointPage(72, 216));
         ASSERT_TRUE(dc.NewPage());
         EXPECT_EQ(dc.GetDeviceCaps(HORZRES), 300);
@@ -437,6 +441,12 @@ TEST(PdfDevice, DeviceContextPagesTakeTheirOwnLayouts)
         dc.DeleteDC();
         EXPECT_FALSE(device.Failed());
     }
+    QFile written(path);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    // Each bar a fill of its own, which readers snap to whole pixels, then the line.
+    const QByteArray content = Content(written.readAll());
+    EXPECT_EQ(Count(content, "re\nf\n"), 2) << content.toStdString();
+    EXPECT_TRUE(content.endsWith("l\nS\n")) << content.toStdString();
     const QString info = Tool("pdfinfo", {"-f", "1", "-l", "2", path});
     EXPECT_TRUE(info.contains(QRegularExpression("Page +1 size: +144 x 72 pts"))) << info.toStdString();
     EXPECT_TRUE(info.contains(QRegularExpression("Page +2 size: +72 x 216 pts"))) << info.toStdString();
@@ -448,6 +458,7 @@ TEST(PdfDevice, DeviceContextPagesTakeTheirOwnLayouts)
     EXPECT_EQ(first.pixel(10, 30) & 0xFFFFFF, 0u);
     EXPECT_EQ(first.pixel(50, 30) & 0xFFFFFF, 0xFFFFFFu);
     EXPECT_EQ(first.pixel(80, 30) & 0xFFFFFF, 0u);
+    EXPECT_LT(qGray(first.pixel(125, 36)), 128);
     ASSERT_EQ(second.size(), QSize(72, 216));
     EXPECT_EQ(second.pixel(10, 100) & 0xFFFFFF, 0u);
     EXPECT_EQ(second.pixel(60, 100) & 0xFFFFFF, 0xFFFFFFu);
