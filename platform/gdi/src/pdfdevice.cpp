@@ -149,6 +149,64 @@ private:
     int m_level = -1;
 };
 
+// Whether a CFF table holds a CID-keyed font (its Top DICT has the ROS operator): such a font
+// maps CIDs to glyphs through its charset, so glyph indices cannot stand as its CIDs.
+bool CidKeyedCff(const uint8_t* d, size_t n)
+{
+    if (n < 4) return true;
+    size_t p = d[2];  // header size
+    // An INDEX: the bounds of its first item; p moves past it.
+    auto index = [&](size_t& at, size_t& first, size_t& end) {
+        if (at + 2 > n) return false;
+        const unsigned count = unsigned(d[at] << 8 | d[at + 1]);
+        if (count == 0) {
+            at += 2;
+            first = end = at;
+            return true;
+        }
+        if (at + 3 > n) return false;
+        const unsigned size = d[at + 2];
+        if (size < 1 || size > 4) return false;
+        const size_t offsets = at + 3, data = offsets + size_t(count + 1) * size - 1;
+        if (data >= n) return false;
+        auto offset = [&](unsigned i) {
+            size_t v = 0;
+            for (unsigned k = 0; k < size; ++k) v = v << 8 | d[offsets + i * size + k];
+            return v;
+        };
+        first = data + offset(0);
+        end = data + offset(1);
+        at = data + offset(count);
+        return first <= end && end <= n && at <= n;
+    };
+    size_t first = 0, end = 0;
+    if (!index(p, first, end) || !index(p, first, end)) return true;  // names, then top DICTs
+    for (size_t i = first; i < end;) {
+        const uint8_t b = d[i];
+        if (b == 12) {
+            if (i + 1 < end && d[i + 1] == 30) return true;
+            i += 2;
+        } else if (b <= 21) {
+            ++i;
+        } else if (b == 28) {
+            i += 3;
+        } else if (b == 29) {
+            i += 5;
+        } else if (b == 30) {
+            // A real: nibbles up to the end nibble 0xF.
+            for (++i; i < end && (d[i] & 0x0F) != 0x0F && (d[i] & 0xF0) != 0xF0; ++i) {}
+            ++i;
+        } else if (b >= 32 && b <= 246) {
+            ++i;
+        } else if (b >= 247 && b <= 254) {
+            i += 2;
+        } else {
+            return true;  // reserved: not a DICT we can read
+        }
+    }
+    return false;
+}
+
 // One font file's face: what the pages used of it, embedded as a subset when the document ends.
 struct FontFace {
     std::string path;
@@ -173,7 +231,8 @@ struct FontFace {
         upem = std::max(1u, hb_face_get_upem(face));
         font = hb_font_create(face);
         hb_font_set_scale(font, int(upem), int(upem));
-        // TrueType and CFF outlines are embedded; the rest (CFF2, bitmaps) is drawn as outlines.
+        // TrueType and name-keyed CFF outlines are embedded; the rest (CID-keyed CFF, CFF2,
+        // bitmaps) is drawn as outlines.
         auto has = [this](hb_tag_t tag) {
             hb_blob_t* table = hb_face_reference_table(face, tag);
             const bool there = hb_blob_get_length(table) > 0;
@@ -181,6 +240,15 @@ struct FontFace {
             return there;
         };
         cff = !has(HB_TAG('g', 'l', 'y', 'f')) && has(HB_TAG('C', 'F', 'F', ' '));
+        if (cff) {
+            hb_blob_t* table = hb_face_reference_table(face, HB_TAG('C', 'F', 'F', ' '));
+            unsigned len = 0;
+            const char* data = hb_blob_get_data(table, &len);
+            // A CID-keyed one stays outlines.
+            cff = !CidKeyedCff(reinterpret_cast<const uint8_t*>(data), len);
+            hb_blob_destroy(table);
+            if (!cff) return;
+        }
         ok = glyphs > 0 && (cff || has(HB_TAG('g', 'l', 'y', 'f')));
         used.assign(glyphs, 0);
         widths.assign(glyphs, -1);

@@ -296,6 +296,53 @@ TEST(PdfDevice, CffFontsStayTextWhereTheirOutlinesWere)
     }
 }
 
+// A CID-keyed CFF font maps its CIDs through its own charset, where glyph indices would name
+// other glyphs: its runs are drawn as outlines, as before CFF fonts were embedded.
+TEST(PdfDevice, CidKeyedCffFontsStayOutlines)
+{
+    vx::EnsureTestApplication();
+    // The smallest OpenType file of that kind: a CFF table whose top DICT has the ROS operator
+    // (registry, ordering and supplement 0 0 0), and maxp's glyph count.
+    auto be = [](QByteArray& b, quint32 v, int bytes) {
+        for (int i = bytes - 1; i >= 0; --i) b.append(char((v >> (8 * i)) & 0xFF));
+    };
+    const QByteArray cff = QByteArray::fromHex("01000401" "0001" "01" "0102" "41" "0001" "01" "0106"
+                                               "8b8b8b0c1e" "0000" "0000");
+    QByteArray maxp;
+    be(maxp, 0x00005000, 4);
+    be(maxp, 200, 2);
+    QByteArray font;
+    be(font, 0x4F54544F, 4);  // OTTO
+    be(font, 2, 2);
+    be(font, 32, 2), be(font, 1, 2), be(font, 0, 2);
+    const int first = 12 + 2 * 16;
+    be(font, 0x43464620, 4), be(font, 0, 4), be(font, first, 4), be(font, quint32(cff.size()), 4);
+    be(font, 0x6D617870, 4), be(font, 0, 4), be(font, quint32(first + cff.size()), 4), be(font, 6, 4);
+    font += cff + maxp;
+    PdfFile pdf;
+    const QString fake = pdf.dir.filePath("cid.otf");
+    {
+        QFile f(fake);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(font);
+    }
+    // The glyphs are OCR B's, drawn as if they came from the CID-keyed file.
+    const QRawFont ocr(QString::fromStdString(FontFile("OCR B")), 40);
+    ASSERT_TRUE(ocr.isValid());
+    ASSERT_TRUE(pdf.Make(300, 100, [&](QPainter& p, vx::PdfDevice&) {
+        p.setPen(Qt::black);
+        vx::DrawGlyphRun(p, QPointF(), RunOf(ocr, "123", QPointF(10, 60)), {fake.toStdString(), 0});
+    }));
+    pdf.ExpectValid();
+    EXPECT_EQ(Count(pdf.Bytes(), "/Subtype /Type0"), 0);
+    EXPECT_TRUE(Tool("pdftotext", {pdf.path, "-"}).trimmed().isEmpty());
+    const QImage page = pdf.Page(1);
+    int ink = 0;
+    for (int y = 0; y < page.height(); ++y)
+        for (int x = 0; x < page.width(); ++x) ink += qGray(page.pixel(x, y)) < 128;
+    EXPECT_GT(ink, 100);
+}
+
 TEST(PdfDevice, ImageDrawnOnEveryPageIsStoredOnce)
 {
     vx::EnsureTestApplication();
