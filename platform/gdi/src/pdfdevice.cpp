@@ -12,6 +12,7 @@
 #include <QtGui/QPixmap>
 #include <QtGui/QRawFont>
 #include <QtGui/QRegion>
+#include <QtGui/QTextLayout>
 
 #include <hb-subset.h>
 #include <hb.h>
@@ -226,7 +227,27 @@ struct FontFace {
     {
         blob = hb_blob_create_from_file_or_fail(path.c_str());
         if (!blob) return;
-        face = hb_face_create(blob, unsigned(index));
+        Open(hb_face_create(blob, unsigned(index)));
+    }
+    // A face Qt chose for text drawn without its font file: read through its tables.
+    explicit FontFace(const QRawFont& raw) : index(-1)
+    {
+        Open(hb_face_create_for_tables(
+            [](hb_face_t*, hb_tag_t tag, void* font) -> hb_blob_t* {
+                const char name[4] = {char(tag >> 24), char(tag >> 16), char(tag >> 8), char(tag)};
+                auto* table = new QByteArray(static_cast<QRawFont*>(font)->fontTable(name));
+                if (table->isEmpty()) {
+                    delete table;
+                    return nullptr;
+                }
+                return hb_blob_create(table->constData(), unsigned(table->size()), HB_MEMORY_MODE_READONLY, table,
+                                      [](void* t) { delete static_cast<QByteArray*>(t); });
+            },
+            new QRawFont(raw), [](void* font) { delete static_cast<QRawFont*>(font); }));
+    }
+    void Open(hb_face_t* opened)
+    {
+        face = opened;
         glyphs = hb_face_get_glyph_count(face);
         upem = std::max(1u, hb_face_get_upem(face));
         font = hb_font_create(face);
@@ -460,6 +481,7 @@ public:
             m_run->drawn = true;
             return;
         }
+        if (!m_run && DrawPlainText(p, item)) return;
         // Text that comes without its font file: outlines.
         QPaintEngine::drawTextItem(p, item);
     }
@@ -927,9 +949,60 @@ private:
         return m_lastFont;
     }
 
-    bool DrawRun(const Run& r)
+    // The face of a raw font Qt chose, by its names and style: one for all its sizes.
+    FontFace* FaceOf(const QRawFont& raw)
     {
-        FontFace* f = FaceOf(*r.file);
+        std::string key = "\x01" + raw.familyName().toStdString() + '\0' + raw.styleName().toStdString() + '\0' +
+                          std::to_string(raw.weight()) + '\0' + std::to_string(int(raw.style()));
+        auto it = m_fontIndex.find(key);
+        if (it == m_fontIndex.end()) {
+            m_fonts.push_back(std::make_unique<FontFace>(raw));
+            it = m_fontIndex.emplace(std::move(key), m_fonts.back().get()).first;
+        }
+        return it->second;
+    }
+
+    // Text that Qt lays out itself (a painter's drawText): its glyph runs, laid out again as
+    // Qt lays them out, stay text in the faces Qt chose. False where that would change what is
+    // drawn (a face made bold or slanted by Qt, a face whose outlines are not embedded).
+    bool DrawPlainText(const QPointF& p, const QTextItem& item)
+    {
+        // A glyph run Qt draws for its own comes without its text: outlines.
+        const QString text = item.text();
+        if (text.isEmpty()) return false;
+        QTextLayout layout(text, item.font());
+        QTextOption option;
+        option.setTextDirection(item.renderFlags() & QTextItem::RightToLeft ? Qt::RightToLeft : Qt::LeftToRight);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        QTextLine line = layout.createLine();
+        if (!line.isValid()) {
+            layout.endLayout();
+            return false;
+        }
+        line.setPosition(QPointF(0, 0));
+        layout.endLayout();
+        const QList<QGlyphRun> runs = layout.glyphRuns();
+        const QFont& font = item.font();
+        for (const QGlyphRun& run : runs) {
+            const QRawFont raw = run.rawFont();
+            if (!raw.isValid()) return false;
+            if ((font.weight() >= QFont::DemiBold && raw.weight() < QFont::DemiBold) ||
+                (font.style() != QFont::StyleNormal && raw.style() == QFont::StyleNormal))
+                return false;
+            if (!FaceOf(raw)->ok) return false;
+        }
+        const QPointF origin = p - QPointF(0, line.ascent());
+        for (const QGlyphRun& run : runs) {
+            Run r {&run, origin, nullptr};
+            DrawRun(r, FaceOf(run.rawFont()));
+        }
+        return true;
+    }
+
+    bool DrawRun(const Run& r, FontFace* face = nullptr)
+    {
+        FontFace* f = face ? face : FaceOf(*r.file);
         if (!f || !f->ok) return false;
         const QList<quint32> glyphs = r.run->glyphIndexes();
         const QList<QPointF> positions = r.run->positions();
@@ -1031,7 +1104,8 @@ private:
         hb_ot_name_get_utf8(f.face, HB_OT_NAME_ID_POSTSCRIPT_NAME, HB_LANGUAGE_INVALID, &psLen, psName);
         const std::string base = tag + '+' + NameToken(psName);
 
-        const int cid = NewObject(), descriptor = NewObject(), file = NewObject(), toUnicode = NewObject();
+        const int cid = NewObject(), descriptor = NewObject(), toUnicode = NewObject();
+        const int file = program.empty() ? 0 : NewObject();
         BeginObject(f.obj);
         m_buf += "<< /Type /Font /Subtype /Type0 /BaseFont /" + base +
                  " /Encoding /Identity-H /DescendantFonts [" + std::to_string(cid) + " 0 R] /ToUnicode " +
@@ -1075,11 +1149,14 @@ private:
         Num(m_buf, f.Scaled(ext.descender));
         m_buf += "/CapHeight ";
         Num(m_buf, f.Scaled(capHeight));
-        m_buf += (f.cff ? "/StemV 80 /FontFile3 " : "/StemV 80 /FontFile2 ") + std::to_string(file) + " 0 R >>\n";
+        m_buf += "/StemV 80";
+        if (file) m_buf += (f.cff ? " /FontFile3 " : " /FontFile2 ") + std::to_string(file) + " 0 R";
+        m_buf += " >>\n";
         EndObject();
 
-        WriteStream(file, program.data(), program.size(),
-                    f.cff ? std::string("/Subtype /CIDFontType0C") : "/Length1 " + std::to_string(program.size()), 6);
+        if (file)
+            WriteStream(file, program.data(), program.size(),
+                        f.cff ? std::string("/Subtype /CIDFontType0C") : "/Length1 " + std::to_string(program.size()), 6);
 
         std::string cmap =
             "/CIDInit /ProcSet findresource begin\n12 dict begin\nbegincmap\n"

@@ -343,6 +343,52 @@ TEST(PdfDevice, CidKeyedCffFontsStayOutlines)
     EXPECT_GT(ink, 100);
 }
 
+// Text a painter lays out itself (drawText, as a device context without the text layer draws)
+// stays text too, in the face Qt chose, where the same text filled as a path would be.
+TEST(PdfDevice, PainterTextStaysTextWhereItsPathWouldBe)
+{
+    vx::EnsureTestApplication();
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPixelSize(30);
+    const QString text = QString::fromUtf8("Grid Wä 42");
+    PdfFile drawn, filled;
+    ASSERT_TRUE(drawn.Make(400, 120, [&](QPainter& p, vx::PdfDevice&) {
+        p.setPen(Qt::black);
+        p.setFont(font);
+        p.drawText(QPointF(10, 50), text);
+        // Scaled as a mapping mode scales, and on a second line.
+        p.translate(10, 100);
+        p.scale(1.5, 1);
+        p.drawText(QPointF(0, 0), QStringLiteral("Zz"));
+    }));
+    ASSERT_TRUE(filled.Make(400, 120, [&](QPainter& p, vx::PdfDevice&) {
+        QPainterPath path;
+        path.addText(QPointF(10, 50), font, text);
+        p.fillPath(path, Qt::black);
+        p.translate(10, 100);
+        p.scale(1.5, 1);
+        QPainterPath second;
+        second.addText(QPointF(0, 0), font, QStringLiteral("Zz"));
+        p.fillPath(second, Qt::black);
+    }));
+    drawn.ExpectValid();
+    EXPECT_EQ(Tool("pdftotext", {"-raw", drawn.path, "-"}).simplified(), text + " Zz");
+    const QString fonts = Tool("pdffonts", {drawn.path});
+    EXPECT_TRUE(QRegularExpression("[A-Z]{6}\\+DejaVuSans +CID TrueType +Identity-H +yes +yes +yes").match(fonts).hasMatch())
+        << fonts.toStdString();
+    const QImage a = drawn.Page(1, 288), b = filled.Page(1, 288);
+    ASSERT_EQ(a.size(), b.size());
+    int ink = 0, apart = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const int ga = qGray(a.pixel(x, y)), gb = qGray(b.pixel(x, y));
+            ink += gb < 64;
+            apart += (ga < 64 && gb > 192) || (gb < 64 && ga > 192);
+        }
+    EXPECT_GT(ink, 500);
+    EXPECT_LT(apart, ink / 50) << apart << " of " << ink;
+}
+
 TEST(PdfDevice, ImageDrawnOnEveryPageIsStoredOnce)
 {
     vx::EnsureTestApplication();
