@@ -109,6 +109,22 @@ QGlyphRun RunOf(const QRawFont& font, const QString& text, QPointF at)
     return run;
 }
 
+// Two renderings carry the same ink: no pixel dark in one and light in the other, but for a
+// few along the edges, where a font's rasterizer and a filled path antialias apart.
+void ExpectSameInk(const QImage& a, const QImage& b)
+{
+    ASSERT_EQ(a.size(), b.size());
+    int ink = 0, apart = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const int ga = qGray(a.pixel(x, y)), gb = qGray(b.pixel(x, y));
+            ink += gb < 64;
+            apart += (ga < 64 && gb > 192) || (gb < 64 && ga > 192);
+        }
+    EXPECT_GT(ink, 500);
+    EXPECT_LT(apart, ink / 50) << apart << " of " << ink;
+}
+
 // The one uncompressed page's content stream.
 QByteArray Content(const QByteArray& pdf)
 {
@@ -280,19 +296,8 @@ TEST(PdfDevice, CffFontsStayTextWhereTheirOutlinesWere)
                         .hasMatch())
             << fonts.toStdString();
         EXPECT_EQ(Count(text.Bytes(), "/Subtype /Type0"), 1);
-        // The same ink as the outlines: no pixel dark in one and light in the other, the edges'
-        // antialiasing aside.
-        const QImage a = text.Page(1, 288), b = outlines.Page(1, 288);
-        ASSERT_EQ(a.size(), b.size());
-        int ink = 0, apart = 0;
-        for (int y = 0; y < a.height(); ++y)
-            for (int x = 0; x < a.width(); ++x) {
-                const int ga = qGray(a.pixel(x, y)), gb = qGray(b.pixel(x, y));
-                ink += gb < 64;
-                apart += (ga < 64 && gb > 192) || (gb < 64 && ga > 192);
-            }
-        EXPECT_GT(ink, 500);
-        EXPECT_LT(apart, ink / 50) << apart << " of " << ink;
+        // The same ink as the outlines.
+        ExpectSameInk(text.Page(1, 288), outlines.Page(1, 288));
     }
 }
 
@@ -376,17 +381,7 @@ TEST(PdfDevice, PainterTextStaysTextWhereItsPathWouldBe)
     const QString fonts = Tool("pdffonts", {drawn.path});
     EXPECT_TRUE(QRegularExpression("[A-Z]{6}\\+DejaVuSans +CID TrueType +Identity-H +yes +yes +yes").match(fonts).hasMatch())
         << fonts.toStdString();
-    const QImage a = drawn.Page(1, 288), b = filled.Page(1, 288);
-    ASSERT_EQ(a.size(), b.size());
-    int ink = 0, apart = 0;
-    for (int y = 0; y < a.height(); ++y)
-        for (int x = 0; x < a.width(); ++x) {
-            const int ga = qGray(a.pixel(x, y)), gb = qGray(b.pixel(x, y));
-            ink += gb < 64;
-            apart += (ga < 64 && gb > 192) || (gb < 64 && ga > 192);
-        }
-    EXPECT_GT(ink, 500);
-    EXPECT_LT(apart, ink / 50) << apart << " of " << ink;
+    ExpectSameInk(drawn.Page(1, 288), filled.Page(1, 288));
 }
 
 TEST(PdfDevice, ImageDrawnOnEveryPageIsStoredOnce)
