@@ -365,11 +365,28 @@ bool LinearEncoder::GetBarcode(EncoderBlock& block) const
         if (Accept(protocol, c) == 0)
             return false;
 
-    Bars bars;
-    const bool ok = protocol == kCode128 || protocol == kGs1_128
-                        ? EncodeCode128(protocol, text, bars)
-                        : EncodeWithZint(protocol, text, block.checkDigitFlag != 0, bars);
-    if (!ok || bars.modules.empty() || bars.readable.size() > kMaxTextLength)
+    // The modules depend on the data alone: a symbol laid out at each size class and then
+    // drawn (with its guard pass) is encoded once.
+    thread_local struct {
+        int protocol = -1;
+        bool checkDigit = false;
+        std::string text;
+        bool ok = false;
+        Bars bars;
+    } last;
+    const bool checkDigit = block.checkDigitFlag != 0;
+    if (last.protocol != protocol || last.checkDigit != checkDigit || last.text != text) {
+        last.protocol = -1;
+        last.bars = Bars{};
+        last.ok = protocol == kCode128 || protocol == kGs1_128
+                      ? EncodeCode128(protocol, text, last.bars)
+                      : EncodeWithZint(protocol, text, checkDigit, last.bars);
+        last.protocol = protocol;
+        last.checkDigit = checkDigit;
+        last.text.assign(text);
+    }
+    const Bars& bars = last.bars;
+    if (!last.ok || bars.modules.empty() || bars.readable.size() > kMaxTextLength)
         return false;
     // The POSTNET pattern is its tall bars; its guard pass gives every bar.
     if (!Layout(guardPass ? bars.guards : bars.modules, bars, block.sizeClass, block.ratio, block)) {

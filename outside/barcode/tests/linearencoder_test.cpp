@@ -185,6 +185,60 @@ TEST(LinearEncoderBlock, ReadableCharacters)
     }
 }
 
+// Calls that follow each other with the same text and another protocol, check digit, size
+// class or pass (or a text one character apart, or a refused one between) answer as the same
+// call after unrelated data does.
+TEST(LinearEncoderBlock, EachAnswerFollowsItsOwnData)
+{
+    struct Case {
+        int protocol;
+        const char* text;
+        int sizeClass;
+        bool checkDigit;
+    } cases[] = {
+        {kCode39, "AB1", 0, false},     {kCode39, "AB1", 0, true},      {kCode39, "AB1", 2, true},
+        {kCode39, "1234", 0, false},    {kItf, "1234", 0, false},       {kItf, "1234", 0, true},
+        {kCode128, "1234", 0, false},   {kCode128, "1235", 0, false},   {kCode39, "1235", 1, false},
+        {kCode39, "12\x01", 0, false},  {kCode39, "1235", 1, false},    {kUpcE, "7234567", 0, false},
+        {kEan8, "7234567", 0, false},   {kEan13, "123456789012", 0, false},
+        {kEan13 | kGuardPatternBit, "123456789012", 0, false},          {kEan13, "123456789012", 2, false},
+        {kIsbn5, "12345678901212345", 0, false}, {kPostnet, "12345", 0, false},
+        {kPostnet | kGuardPatternBit, "12345", 0, false},               {kCodabar, "A123B", 0, true},
+        {kCodabar, "A123B", 0, false},
+    };
+    struct Answer {
+        bool ok;
+        std::string units, readable;
+    };
+    auto answer = [](const Case& c) {
+        auto b = MakeBlock(c.protocol, c.text, c.sizeClass, 0, c.checkDigit);
+        const bool ok = kEncoder.GetBarcode(b);
+        return Answer{ok, bctest::Units(b), bctest::Readable(b)};
+    };
+    std::vector<Answer> alone;
+    for (const Case& c : cases) {
+        auto other = MakeBlock(kCode128, "unrelated");
+        ASSERT_TRUE(kEncoder.GetBarcode(other));
+        alone.push_back(answer(c));
+    }
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Answer a = answer(cases[i]);
+        EXPECT_EQ(a.ok, alone[i].ok) << i;
+        EXPECT_EQ(a.units, alone[i].units) << i;
+        EXPECT_EQ(a.readable, alone[i].readable) << i;
+    }
+    // The table holds refusals and answers that differ with every input.
+    EXPECT_FALSE(alone[9].ok);
+    EXPECT_FALSE(alone[11].ok);
+    EXPECT_TRUE(alone[12].ok);
+    EXPECT_NE(alone[0].readable, alone[1].readable);
+    EXPECT_NE(alone[1].units, alone[2].units);
+    EXPECT_NE(alone[4].readable, alone[5].readable);
+    EXPECT_NE(alone[13].units, alone[14].units);
+    EXPECT_NE(alone[17].units, alone[18].units);
+    EXPECT_NE(alone[19].readable, alone[20].readable);
+}
+
 TEST(LinearEncoderBlock, ModulesBecomeUnitsBySizeClass)
 {
     // EAN-13 is 95 modules; a module is sizeClass + 2 units.

@@ -726,8 +726,20 @@ void CDC::FillRects(const RECT* rcs, int count, CBrush* brush)
     if (!p) return;
     p->setBrushOrigin(m_s.brushOrg.x, m_s.brushOrg.y);
     const QBrush b = CDC_MakeBrush(brush, m_s.textColor, m_s.bkColor, OPAQUE);
-    for (int i = 0; i < count; ++i)
-        p->fillRect(NormRect(ToDev(rcs[i].left, rcs[i].top), ToDev(rcs[i].right, rcs[i].bottom)), b);
+    if (Paged() && count > 1) {
+        // What fillRect does for each, with the pen and brush set once. Each rectangle stays a
+        // fill of its own: a PDF reader snaps a lone rectangle to whole pixels, so a barcode's
+        // bars keep their sharp edges.
+        p->setPen(Qt::NoPen);
+        p->setBrush(b);
+        for (int i = 0; i < count; ++i) {
+            const QRect r = NormRect(ToDev(rcs[i].left, rcs[i].top), ToDev(rcs[i].right, rcs[i].bottom));
+            p->drawRects(&r, 1);
+        }
+    } else {
+        for (int i = 0; i < count; ++i)
+            p->fillRect(NormRect(ToDev(rcs[i].left, rcs[i].top), ToDev(rcs[i].right, rcs[i].bottom)), b);
+    }
     p.End();
     if (m_bitmap) m_bitmap->Quantize();
 }

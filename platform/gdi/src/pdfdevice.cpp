@@ -12,6 +12,7 @@
 #include <QtGui/QPixmap>
 #include <QtGui/QRawFont>
 #include <QtGui/QRegion>
+#include <QtGui/QTextLayout>
 
 #include <hb-subset.h>
 #include <hb.h>
@@ -149,6 +150,64 @@ private:
     int m_level = -1;
 };
 
+// Whether a CFF table holds a CID-keyed font (its Top DICT has the ROS operator): such a font
+// maps CIDs to glyphs through its charset, so glyph indices cannot stand as its CIDs.
+bool CidKeyedCff(const uint8_t* d, size_t n)
+{
+    if (n < 4) return true;
+    size_t p = d[2];  // header size
+    // An INDEX: the bounds of its first item; p moves past it.
+    auto index = [&](size_t& at, size_t& first, size_t& end) {
+        if (at + 2 > n) return false;
+        const unsigned count = unsigned(d[at] << 8 | d[at + 1]);
+        if (count == 0) {
+            at += 2;
+            first = end = at;
+            return true;
+        }
+        if (at + 3 > n) return false;
+        const unsigned size = d[at + 2];
+        if (size < 1 || size > 4) return false;
+        const size_t offsets = at + 3, data = offsets + size_t(count + 1) * size - 1;
+        if (data >= n) return false;
+        auto offset = [&](unsigned i) {
+            size_t v = 0;
+            for (unsigned k = 0; k < size; ++k) v = v << 8 | d[offsets + i * size + k];
+            return v;
+        };
+        first = data + offset(0);
+        end = data + offset(1);
+        at = data + offset(count);
+        return first <= end && end <= n && at <= n;
+    };
+    size_t first = 0, end = 0;
+    if (!index(p, first, end) || !index(p, first, end)) return true;  // names, then top DICTs
+    for (size_t i = first; i < end;) {
+        const uint8_t b = d[i];
+        if (b == 12) {
+            if (i + 1 < end && d[i + 1] == 30) return true;
+            i += 2;
+        } else if (b <= 21) {
+            ++i;
+        } else if (b == 28) {
+            i += 3;
+        } else if (b == 29) {
+            i += 5;
+        } else if (b == 30) {
+            // A real: nibbles up to the end nibble 0xF.
+            for (++i; i < end && (d[i] & 0x0F) != 0x0F && (d[i] & 0xF0) != 0xF0; ++i) {}
+            ++i;
+        } else if (b >= 32 && b <= 246) {
+            ++i;
+        } else if (b >= 247 && b <= 254) {
+            i += 2;
+        } else {
+            return true;  // reserved: not a DICT we can read
+        }
+    }
+    return false;
+}
+
 // One font file's face: what the pages used of it, embedded as a subset when the document ends.
 struct FontFace {
     std::string path;
@@ -159,6 +218,7 @@ struct FontFace {
     unsigned upem = 1000;
     unsigned glyphs = 0;
     bool ok = false;
+    bool cff = false;  // outlines in a CFF table rather than in glyf
     int obj = 0;  // the Type0 font
     std::vector<uint8_t> used;
     std::vector<int> widths;  // thousandths of the em, -1 not yet read
@@ -167,15 +227,50 @@ struct FontFace {
     {
         blob = hb_blob_create_from_file_or_fail(path.c_str());
         if (!blob) return;
-        face = hb_face_create(blob, unsigned(index));
+        Open(hb_face_create(blob, unsigned(index)));
+    }
+    // A face Qt chose for text drawn without its font file: read through its tables.
+    explicit FontFace(const QRawFont& raw) : index(-1)
+    {
+        Open(hb_face_create_for_tables(
+            [](hb_face_t*, hb_tag_t tag, void* font) -> hb_blob_t* {
+                const char name[4] = {char(tag >> 24), char(tag >> 16), char(tag >> 8), char(tag)};
+                auto* table = new QByteArray(static_cast<QRawFont*>(font)->fontTable(name));
+                if (table->isEmpty()) {
+                    delete table;
+                    return nullptr;
+                }
+                return hb_blob_create(table->constData(), unsigned(table->size()), HB_MEMORY_MODE_READONLY, table,
+                                      [](void* t) { delete static_cast<QByteArray*>(t); });
+            },
+            new QRawFont(raw), [](void* font) { delete static_cast<QRawFont*>(font); }));
+    }
+    void Open(hb_face_t* opened)
+    {
+        face = opened;
         glyphs = hb_face_get_glyph_count(face);
         upem = std::max(1u, hb_face_get_upem(face));
         font = hb_font_create(face);
         hb_font_set_scale(font, int(upem), int(upem));
-        // Only outlines in TrueType form are embedded; the rest is drawn as outlines.
-        hb_blob_t* glyf = hb_face_reference_table(face, HB_TAG('g', 'l', 'y', 'f'));
-        ok = glyphs > 0 && hb_blob_get_length(glyf) > 0;
-        hb_blob_destroy(glyf);
+        // TrueType and name-keyed CFF outlines are embedded; the rest (CID-keyed CFF, CFF2,
+        // bitmaps) is drawn as outlines.
+        auto has = [this](hb_tag_t tag) {
+            hb_blob_t* table = hb_face_reference_table(face, tag);
+            const bool there = hb_blob_get_length(table) > 0;
+            hb_blob_destroy(table);
+            return there;
+        };
+        cff = !has(HB_TAG('g', 'l', 'y', 'f')) && has(HB_TAG('C', 'F', 'F', ' '));
+        if (cff) {
+            hb_blob_t* table = hb_face_reference_table(face, HB_TAG('C', 'F', 'F', ' '));
+            unsigned len = 0;
+            const char* data = hb_blob_get_data(table, &len);
+            // A CID-keyed one stays outlines.
+            cff = !CidKeyedCff(reinterpret_cast<const uint8_t*>(data), len);
+            hb_blob_destroy(table);
+            if (!cff) return;
+        }
+        ok = glyphs > 0 && (cff || has(HB_TAG('g', 'l', 'y', 'f')));
         used.assign(glyphs, 0);
         widths.assign(glyphs, -1);
     }
@@ -386,6 +481,7 @@ public:
             m_run->drawn = true;
             return;
         }
+        if (!m_run && DrawPlainText(p, item)) return;
         // Text that comes without its font file: outlines.
         QPaintEngine::drawTextItem(p, item);
     }
@@ -853,9 +949,60 @@ private:
         return m_lastFont;
     }
 
-    bool DrawRun(const Run& r)
+    // The face of a raw font Qt chose, by its names and style: one for all its sizes.
+    FontFace* FaceOf(const QRawFont& raw)
     {
-        FontFace* f = FaceOf(*r.file);
+        std::string key = "\x01" + raw.familyName().toStdString() + '\0' + raw.styleName().toStdString() + '\0' +
+                          std::to_string(raw.weight()) + '\0' + std::to_string(int(raw.style()));
+        auto it = m_fontIndex.find(key);
+        if (it == m_fontIndex.end()) {
+            m_fonts.push_back(std::make_unique<FontFace>(raw));
+            it = m_fontIndex.emplace(std::move(key), m_fonts.back().get()).first;
+        }
+        return it->second;
+    }
+
+    // Text that Qt lays out itself (a painter's drawText): its glyph runs, laid out again as
+    // Qt lays them out, stay text in the faces Qt chose. False where that would change what is
+    // drawn (a face made bold or slanted by Qt, a face whose outlines are not embedded).
+    bool DrawPlainText(const QPointF& p, const QTextItem& item)
+    {
+        // A glyph run Qt draws for its own comes without its text: outlines.
+        const QString text = item.text();
+        if (text.isEmpty()) return false;
+        QTextLayout layout(text, item.font());
+        QTextOption option;
+        option.setTextDirection(item.renderFlags() & QTextItem::RightToLeft ? Qt::RightToLeft : Qt::LeftToRight);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        QTextLine line = layout.createLine();
+        if (!line.isValid()) {
+            layout.endLayout();
+            return false;
+        }
+        line.setPosition(QPointF(0, 0));
+        layout.endLayout();
+        const QList<QGlyphRun> runs = layout.glyphRuns();
+        const QFont& font = item.font();
+        for (const QGlyphRun& run : runs) {
+            const QRawFont raw = run.rawFont();
+            if (!raw.isValid()) return false;
+            if ((font.weight() >= QFont::DemiBold && raw.weight() < QFont::DemiBold) ||
+                (font.style() != QFont::StyleNormal && raw.style() == QFont::StyleNormal))
+                return false;
+            if (!FaceOf(raw)->ok) return false;
+        }
+        const QPointF origin = p - QPointF(0, line.ascent());
+        for (const QGlyphRun& run : runs) {
+            Run r {&run, origin, nullptr};
+            DrawRun(r, FaceOf(run.rawFont()));
+        }
+        return true;
+    }
+
+    bool DrawRun(const Run& r, FontFace* face = nullptr)
+    {
+        FontFace* f = face ? face : FaceOf(*r.file);
         if (!f || !f->ok) return false;
         const QList<quint32> glyphs = r.run->glyphIndexes();
         const QList<QPointF> positions = r.run->positions();
@@ -899,6 +1046,17 @@ private:
         return true;
     }
 
+    // The bytes a font's descriptor embeds: the whole TrueType file, or a CFF font's bare table.
+    static std::string FontProgram(hb_face_t* face, bool cff)
+    {
+        hb_blob_t* blob = cff ? hb_face_reference_table(face, HB_TAG('C', 'F', 'F', ' ')) : hb_face_reference_blob(face);
+        unsigned len = 0;
+        const char* data = hb_blob_get_data(blob, &len);
+        std::string program(data ? data : "", data ? len : 0);
+        hb_blob_destroy(blob);
+        return program;
+    }
+
     void WriteFont(FontFace& f)
     {
         f.used[0] = 1;
@@ -916,23 +1074,13 @@ private:
                                HB_TAG('v', 'm', 't', 'x'), HB_TAG('D', 'S', 'I', 'G')})
                 hb_set_add(drop, t);
             if (hb_face_t* sub = hb_subset_or_fail(f.face, input)) {
-                hb_blob_t* blob = hb_face_reference_blob(sub);
-                unsigned len = 0;
-                const char* data = hb_blob_get_data(blob, &len);
-                program.assign(data, len);
-                hb_blob_destroy(blob);
+                program = FontProgram(sub, f.cff);
                 hb_face_destroy(sub);
             }
             hb_subset_input_destroy(input);
         }
-        if (program.empty()) {
-            // The whole file rather than no font.
-            unsigned len = 0;
-            hb_blob_t* blob = hb_face_reference_blob(f.face);
-            const char* data = hb_blob_get_data(blob, &len);
-            program.assign(data, len);
-            hb_blob_destroy(blob);
-        }
+        // The whole font rather than none.
+        if (program.empty()) program = FontProgram(f.face, f.cff);
 
         // Glyph to text by the font's own character map.
         std::vector<uint32_t> unicode(f.glyphs, 0);
@@ -956,7 +1104,8 @@ private:
         hb_ot_name_get_utf8(f.face, HB_OT_NAME_ID_POSTSCRIPT_NAME, HB_LANGUAGE_INVALID, &psLen, psName);
         const std::string base = tag + '+' + NameToken(psName);
 
-        const int cid = NewObject(), descriptor = NewObject(), file = NewObject(), toUnicode = NewObject();
+        const int cid = NewObject(), descriptor = NewObject(), toUnicode = NewObject();
+        const int file = program.empty() ? 0 : NewObject();
         BeginObject(f.obj);
         m_buf += "<< /Type /Font /Subtype /Type0 /BaseFont /" + base +
                  " /Encoding /Identity-H /DescendantFonts [" + std::to_string(cid) + " 0 R] /ToUnicode " +
@@ -964,9 +1113,11 @@ private:
         EndObject();
 
         BeginObject(cid);
-        m_buf += "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /" + base +
+        // A CFF font's CIDs are its glyph indices as they stand: it takes no map.
+        m_buf += std::string("<< /Type /Font /Subtype /") + (f.cff ? "CIDFontType0" : "CIDFontType2") +
+                 " /BaseFont /" + base +
                  " /CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >> /FontDescriptor " +
-                 std::to_string(descriptor) + " 0 R /CIDToGIDMap /Identity /DW 1000 /W [";
+                 std::to_string(descriptor) + (f.cff ? " 0 R /DW 1000 /W [" : " 0 R /CIDToGIDMap /Identity /DW 1000 /W [");
         for (unsigned g = 0; g < f.glyphs; ++g) {
             if (!f.used[g]) continue;
             m_buf += ' ';
@@ -998,10 +1149,14 @@ private:
         Num(m_buf, f.Scaled(ext.descender));
         m_buf += "/CapHeight ";
         Num(m_buf, f.Scaled(capHeight));
-        m_buf += "/StemV 80 /FontFile2 " + std::to_string(file) + " 0 R >>\n";
+        m_buf += "/StemV 80";
+        if (file) m_buf += (f.cff ? " /FontFile3 " : " /FontFile2 ") + std::to_string(file) + " 0 R";
+        m_buf += " >>\n";
         EndObject();
 
-        WriteStream(file, program.data(), program.size(), "/Length1 " + std::to_string(program.size()), 6);
+        if (file)
+            WriteStream(file, program.data(), program.size(),
+                        f.cff ? std::string("/Subtype /CIDFontType0C") : "/Length1 " + std::to_string(program.size()), 6);
 
         std::string cmap =
             "/CIDInit /ProcSet findresource begin\n12 dict begin\nbegincmap\n"

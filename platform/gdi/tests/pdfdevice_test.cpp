@@ -66,11 +66,11 @@ public:
         QFile f(path);
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }
-    // Page (from 1) at 72 dpi.
-    QImage Page(int page) const
+    // Page (from 1) at 72 dpi, or at dpi.
+    QImage Page(int page, int dpi = 72) const
     {
         const QString base = dir.filePath("page");
-        Tool("pdftoppm", {"-r", "72", "-f", QString::number(page), "-l", QString::number(page), "-png",
+        Tool("pdftoppm", {"-r", QString::number(dpi), "-f", QString::number(page), "-l", QString::number(page), "-png",
                          "-singlefile", path, base});
         return QImage(base + ".png").convertToFormat(QImage::Format_RGB32);
     }
@@ -107,6 +107,22 @@ QGlyphRun RunOf(const QRawFont& font, const QString& text, QPointF at)
     run.setGlyphIndexes(glyphs);
     run.setPositions(positions);
     return run;
+}
+
+// Two renderings carry the same ink: no pixel dark in one and light in the other, but for a
+// few along the edges, where a font's rasterizer and a filled path antialias apart.
+void ExpectSameInk(const QImage& a, const QImage& b)
+{
+    ASSERT_EQ(a.size(), b.size());
+    int ink = 0, apart = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const int ga = qGray(a.pixel(x, y)), gb = qGray(b.pixel(x, y));
+            ink += gb < 64;
+            apart += (ga < 64 && gb > 192) || (gb < 64 && ga > 192);
+        }
+    EXPECT_GT(ink, 500);
+    EXPECT_LT(apart, ink / 50) << apart << " of " << ink;
 }
 
 // The one uncompressed page's content stream.
@@ -241,6 +257,133 @@ TEST(PdfDevice, LatinAndJapaneseTextExtractsWithEmbeddedSubsets)
     EXPECT_TRUE(ink);
 }
 
+// CFF-flavoured fonts (a barcode's readable digits in OCR B) are embedded as text too, and land
+// on the pixels their outlines took when they were drawn as paths.
+TEST(PdfDevice, CffFontsStayTextWhereTheirOutlinesWere)
+{
+    vx::EnsureTestApplication();
+    struct Case {
+        const char* family;
+        const char* name;  // as pdffonts lists the subset
+        QString text;
+    };
+    for (const Case& c : {Case{"OCR B", "OCRB-Regular", "0123456789 ABC"},
+                          Case{"Nimbus Sans", "NimbusSans-Regular", QString::fromUtf8("Wäre zwölf")}}) {
+        SCOPED_TRACE(c.family);
+        const std::string file = FontFile(c.family);
+        const QRawFont font(QString::fromStdString(file), 40);
+        ASSERT_TRUE(font.isValid());
+        PdfFile text, outlines;
+        for (PdfFile* pdf : {&text, &outlines})
+            ASSERT_TRUE(pdf->Make(400, 120, [&](QPainter& p, vx::PdfDevice&) {
+                p.setPen(Qt::black);
+                const QGlyphRun run = RunOf(font, c.text, QPointF(10, 60));
+                if (pdf == &text)
+                    vx::DrawGlyphRun(p, QPointF(), run, {file, 0});
+                else
+                    p.drawGlyphRun(QPointF(), run);
+                // A second line past the first glyphs, so that the subset keeps glyphs apart.
+                if (pdf == &text)
+                    vx::DrawGlyphRun(p, QPointF(0, 45), RunOf(font, "Zz9", QPointF(10, 60)), {file, 0});
+                else
+                    p.drawGlyphRun(QPointF(0, 45), RunOf(font, "Zz9", QPointF(10, 60)));
+            }));
+        text.ExpectValid();
+        EXPECT_EQ(Tool("pdftotext", {"-raw", text.path, "-"}).simplified(), c.text + " Zz9");
+        const QString fonts = Tool("pdffonts", {text.path});
+        EXPECT_TRUE(QRegularExpression(QString("[A-Z]{6}\\+%1 +CID Type 0C +Identity-H +yes +yes +yes").arg(c.name))
+                        .match(fonts)
+                        .hasMatch())
+            << fonts.toStdString();
+        EXPECT_EQ(Count(text.Bytes(), "/Subtype /Type0"), 1);
+        // The same ink as the outlines.
+        ExpectSameInk(text.Page(1, 288), outlines.Page(1, 288));
+    }
+}
+
+// A CID-keyed CFF font maps its CIDs through its own charset, where glyph indices would name
+// other glyphs: its runs are drawn as outlines, as before CFF fonts were embedded.
+TEST(PdfDevice, CidKeyedCffFontsStayOutlines)
+{
+    vx::EnsureTestApplication();
+    // The smallest OpenType file of that kind: a CFF table whose top DICT has the ROS operator
+    // (registry, ordering and supplement 0 0 0), and maxp's glyph count.
+    auto be = [](QByteArray& b, quint32 v, int bytes) {
+        for (int i = bytes - 1; i >= 0; --i) b.append(char((v >> (8 * i)) & 0xFF));
+    };
+    const QByteArray cff = QByteArray::fromHex("01000401" "0001" "01" "0102" "41" "0001" "01" "0106"
+                                               "8b8b8b0c1e" "0000" "0000");
+    QByteArray maxp;
+    be(maxp, 0x00005000, 4);
+    be(maxp, 200, 2);
+    QByteArray font;
+    be(font, 0x4F54544F, 4);  // OTTO
+    be(font, 2, 2);
+    be(font, 32, 2), be(font, 1, 2), be(font, 0, 2);
+    const int first = 12 + 2 * 16;
+    be(font, 0x43464620, 4), be(font, 0, 4), be(font, first, 4), be(font, quint32(cff.size()), 4);
+    be(font, 0x6D617870, 4), be(font, 0, 4), be(font, quint32(first + cff.size()), 4), be(font, 6, 4);
+    font += cff + maxp;
+    PdfFile pdf;
+    const QString fake = pdf.dir.filePath("cid.otf");
+    {
+        QFile f(fake);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(font);
+    }
+    // The glyphs are OCR B's, drawn as if they came from the CID-keyed file.
+    const QRawFont ocr(QString::fromStdString(FontFile("OCR B")), 40);
+    ASSERT_TRUE(ocr.isValid());
+    ASSERT_TRUE(pdf.Make(300, 100, [&](QPainter& p, vx::PdfDevice&) {
+        p.setPen(Qt::black);
+        vx::DrawGlyphRun(p, QPointF(), RunOf(ocr, "123", QPointF(10, 60)), {fake.toStdString(), 0});
+    }));
+    pdf.ExpectValid();
+    EXPECT_EQ(Count(pdf.Bytes(), "/Subtype /Type0"), 0);
+    EXPECT_TRUE(Tool("pdftotext", {pdf.path, "-"}).trimmed().isEmpty());
+    const QImage page = pdf.Page(1);
+    int ink = 0;
+    for (int y = 0; y < page.height(); ++y)
+        for (int x = 0; x < page.width(); ++x) ink += qGray(page.pixel(x, y)) < 128;
+    EXPECT_GT(ink, 100);
+}
+
+// Text a painter lays out itself (drawText, as a device context without the text layer draws)
+// stays text too, in the face Qt chose, where the same text filled as a path would be.
+TEST(PdfDevice, PainterTextStaysTextWhereItsPathWouldBe)
+{
+    vx::EnsureTestApplication();
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPixelSize(30);
+    const QString text = QString::fromUtf8("Grid Wä 42");
+    PdfFile drawn, filled;
+    ASSERT_TRUE(drawn.Make(400, 120, [&](QPainter& p, vx::PdfDevice&) {
+        p.setPen(Qt::black);
+        p.setFont(font);
+        p.drawText(QPointF(10, 50), text);
+        // Scaled as a mapping mode scales, and on a second line.
+        p.translate(10, 100);
+        p.scale(1.5, 1);
+        p.drawText(QPointF(0, 0), QStringLiteral("Zz"));
+    }));
+    ASSERT_TRUE(filled.Make(400, 120, [&](QPainter& p, vx::PdfDevice&) {
+        QPainterPath path;
+        path.addText(QPointF(10, 50), font, text);
+        p.fillPath(path, Qt::black);
+        p.translate(10, 100);
+        p.scale(1.5, 1);
+        QPainterPath second;
+        second.addText(QPointF(0, 0), font, QStringLiteral("Zz"));
+        p.fillPath(second, Qt::black);
+    }));
+    drawn.ExpectValid();
+    EXPECT_EQ(Tool("pdftotext", {"-raw", drawn.path, "-"}).simplified(), text + " Zz");
+    const QString fonts = Tool("pdffonts", {drawn.path});
+    EXPECT_TRUE(QRegularExpression("[A-Z]{6}\\+DejaVuSans +CID TrueType +Identity-H +yes +yes +yes").match(fonts).hasMatch())
+        << fonts.toStdString();
+    ExpectSameInk(drawn.Page(1, 288), filled.Page(1, 288));
+}
+
 TEST(PdfDevice, ImageDrawnOnEveryPageIsStoredOnce)
 {
     vx::EnsureTestApplication();
@@ -371,7 +514,11 @@ TEST(PdfDevice, DeviceContextPagesTakeTheirOwnLayouts)
         RECT bars[2] = {{0, 0, 150, 300}, {300, 0, 450, 300}};
         CBrush black;
         black.CreateSolidBrush(RGB(0, 0, 0));
+        device.SetCompression(0);
         dc.FillRects(bars, 2, &black);
+        // The pen is the DC's again after the bars.
+        dc.MoveTo(460, 150);
+        dc.LineTo(590, 150);
         device.setPageLayout(PointPage(72, 216));
         ASSERT_TRUE(dc.NewPage());
         EXPECT_EQ(dc.GetDeviceCaps(HORZRES), 300);
@@ -382,6 +529,12 @@ TEST(PdfDevice, DeviceContextPagesTakeTheirOwnLayouts)
         dc.DeleteDC();
         EXPECT_FALSE(device.Failed());
     }
+    QFile written(path);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    // Each bar a fill of its own, which readers snap to whole pixels, then the line.
+    const QByteArray content = Content(written.readAll());
+    EXPECT_EQ(Count(content, "re\nf\n"), 2) << content.toStdString();
+    EXPECT_TRUE(content.endsWith("l\nS\n")) << content.toStdString();
     const QString info = Tool("pdfinfo", {"-f", "1", "-l", "2", path});
     EXPECT_TRUE(info.contains(QRegularExpression("Page +1 size: +144 x 72 pts"))) << info.toStdString();
     EXPECT_TRUE(info.contains(QRegularExpression("Page +2 size: +72 x 216 pts"))) << info.toStdString();
@@ -393,6 +546,7 @@ TEST(PdfDevice, DeviceContextPagesTakeTheirOwnLayouts)
     EXPECT_EQ(first.pixel(10, 30) & 0xFFFFFF, 0u);
     EXPECT_EQ(first.pixel(50, 30) & 0xFFFFFF, 0xFFFFFFu);
     EXPECT_EQ(first.pixel(80, 30) & 0xFFFFFF, 0u);
+    EXPECT_LT(qGray(first.pixel(125, 36)), 128);
     ASSERT_EQ(second.size(), QSize(72, 216));
     EXPECT_EQ(second.pixel(10, 100) & 0xFFFFFF, 0u);
     EXPECT_EQ(second.pixel(60, 100) & 0xFFFFFF, 0xFFFFFFu);

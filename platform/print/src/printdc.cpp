@@ -2,14 +2,15 @@
 #include "vx/print/printdc.h"
 
 #include "vx/base/codepage.h"
+#include "vx/gdi/pdfdevice.h"
 #include "vx/print/printers.h"
 
+#include <QtCore/QFile>
 #include <QtCore/QMarginsF>
 #include <QtGui/QImage>
 #include <QtGui/QPageLayout>
 #include <QtGui/QPageSize>
 #include <QtGui/QPainter>
-#include <QtGui/QPdfWriter>
 
 #include <cups/cups.h>
 
@@ -55,13 +56,40 @@ struct CPrinterDC::Job {
     std::string pdfPath;
     std::string output;  // print to file
     std::u16string title;
-    std::unique_ptr<QPdfWriter> writer;
+    // The job's PDF, written by our own writer as the PDF target's is (text stays text).
+    std::unique_ptr<QFile> file;
+    std::unique_ptr<vx::PdfDevice> writer;
     // Only for the raster route: unequal x and y resolutions, which a PDF page cannot take
     // as device pixels, so those pages are drawn into an image placed on the page.
     bool raster = false;
     QPainter painter;
     int dpi = 0;  // the vector document's resolution
     int pages = 0;
+
+    // The writer on the job's file at a resolution; false when the file cannot be opened.
+    bool OpenWriter(int resolution)
+    {
+        file = std::make_unique<QFile>(QString::fromStdString(pdfPath));
+        if (!file->open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
+        writer = std::make_unique<vx::PdfDevice>(file.get());
+        writer->setResolution(resolution);
+        writer->setTitle(QString::fromStdU16String(title));
+        writer->setCreator(QStringLiteral("Vellix"));
+        return true;
+    }
+    // Ends the document (its painter first) and closes the file; false when a write failed.
+    bool Finish()
+    {
+        if (painter.isActive()) painter.end();
+        bool ok = !writer || !writer->Failed();
+        writer.reset();  // a document still open ends here
+        if (file) {
+            ok = file->flush() && file->error() == QFileDevice::NoError && ok;
+            file->close();
+            file.reset();
+        }
+        return ok;
+    }
 };
 
 CPrinterDC::CPrinterDC() = default;
@@ -214,10 +242,10 @@ int CPrinterDC::StartPage()
         return 1;
     }
     if (!j.writer) {
-        j.writer = std::make_unique<QPdfWriter>(QString::fromStdString(j.pdfPath));
-        j.writer->setResolution(dpiX_);
-        j.writer->setTitle(QString::fromStdU16String(j.title));
-        j.writer->setCreator(QStringLiteral("Vellix"));
+        if (!j.OpenWriter(dpiX_)) {
+            error_ = "the job's PDF cannot be written";
+            return SP_ERROR;
+        }
         j.dpi = dpiX_;
         if (!SetWriterPage() || !AttachPdfWriter(j.writer.get())) {
             error_ = "the job's page does not fit the PDF";
@@ -258,12 +286,12 @@ int CPrinterDC::EndPage()
     DeleteDC();  // finishes the drawing into the page image
     const QPageSize size = PageSize();
     if (!j.writer) {
-        j.writer = std::make_unique<QPdfWriter>(QString::fromStdString(j.pdfPath));
-        j.writer->setResolution(dpiX_);
+        if (!j.OpenWriter(dpiX_)) {
+            error_ = "the job's PDF cannot be written";
+            return SP_ERROR;
+        }
         j.writer->setPageMargins(QMarginsF(0, 0, 0, 0));
         j.writer->setPageSize(size);
-        j.writer->setTitle(QString::fromStdU16String(j.title));
-        j.writer->setCreator(QStringLiteral("Vellix"));
         if (!j.painter.begin(j.writer.get())) {
             error_ = "the job's PDF cannot be written";
             return SP_ERROR;
@@ -292,10 +320,12 @@ int CPrinterDC::EndDoc()
     }
     std::unique_ptr<Job> job = std::move(job_);
     DeleteDC();  // ends the document and so finishes the file
-    if (job->painter.isActive()) job->painter.end();
-    job->writer.reset();
+    const bool written = job->Finish();
     int result = SP_ERROR;
-    if (job->pages == 0) {
+    if (!written) {
+        // A full disk or a lost file: nothing goes to the spooler, an old output stays.
+        error_ = "the job's PDF cannot be written";
+    } else if (job->pages == 0) {
         error_ = "the job has no pages";
     } else if (!job->output.empty()) {
         if (std::rename(job->pdfPath.c_str(), job->output.c_str()) == 0) {
@@ -331,8 +361,7 @@ int CPrinterDC::AbortDoc()
     std::unique_ptr<Job> job = std::move(job_);
     inPage_ = false;
     DeleteDC();
-    if (job->painter.isActive()) job->painter.end();
-    job->writer.reset();
+    job->Finish();
     std::remove(job->pdfPath.c_str());
     return 1;
 }

@@ -5,6 +5,7 @@
 #include "vx/print/models.h"
 #include "vx/print/printdc.h"
 #include "vx/print/printers.h"
+#include "vx/gdi/pdfdevice.h"
 
 #include "vx/testing/privatecups.h"
 #include "vx/testing/testapp.h"
@@ -12,10 +13,17 @@
 
 #include <gtest/gtest.h>
 
+#include <QtGui/QGlyphRun>
+#include <QtGui/QPainter>
+#include <QtGui/QRawFont>
+
+#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <regex>
+#include <sys/resource.h>
 
 namespace {
 
@@ -497,6 +505,73 @@ TEST_F(VxPrintCups, PagesAreVectorsFromThePrintableOrigin)
         EXPECT_NEAR(box.right, (off.x + 99) * scale, 2 * scale);
         EXPECT_NEAR(box.bottom, (off.y + 59) * scale, 2 * scale);
     }
+}
+
+// The job's PDF is our own writer's: glyphs drawn on the page stay text in an embedded subset,
+// as they do in the PDF target's files; a file that cannot be written whole fails the job with
+// a message, and the output of an earlier job stays as it was.
+TEST_F(VxPrintCups, JobsKeepTheirTextAndAFailedWriteKeepsTheOldFile)
+{
+    const std::string sans = vx::test::PrivateCups::Run("fc-match -f '%{file}' 'DejaVu Sans'");
+    const QRawFont font(QString::fromStdString(sans), 40);
+    ASSERT_TRUE(font.isValid()) << sans;
+    vx::test::TempDir tmp;
+    const std::string out = tmp.path() + "/label.pdf";
+    const std::u16string out16 = vx::FromUtf8(out);
+    auto print = [&](const QString& text) {
+        CPrinterDC dc;
+        EXPECT_TRUE(dc.CreateDC(u"label", nullptr)) << dc.LastError();
+        DOCINFOW di;
+        di.lpszOutput = out16.c_str();
+        EXPECT_GT(dc.StartDoc(&di), 0);
+        EXPECT_GT(dc.StartPage(), 0);
+        EXPECT_TRUE(dc.Rectangle(0, 0, 40, 40));
+        if (QPainter* p = dc.GetDocumentPainter()) {
+            QGlyphRun run;
+            run.setRawFont(font);
+            const QList<quint32> glyphs = font.glyphIndexesForString(text);
+            QList<QPointF> at;
+            QPointF pen(20, 120);
+            for (const QPointF& a : font.advancesForGlyphIndexes(glyphs)) {
+                at.append(pen);
+                pen += a;
+            }
+            run.setGlyphIndexes(glyphs);
+            run.setPositions(at);
+            p->setPen(Qt::black);
+            vx::DrawGlyphRun(*p, QPointF(), run, {sans, 0});
+        }
+        EXPECT_GT(dc.EndPage(), 0);
+        const int result = dc.EndDoc();
+        return std::make_pair(result, dc.LastError());
+    };
+    const auto [done, why] = print("Label 17");
+    ASSERT_GT(done, 0) << why;
+    const std::string text = vx::test::PrivateCups::Run("pdftotext '" + out + "' -");
+    EXPECT_NE(text.find("Label 17"), std::string::npos) << text;
+    const std::string fonts = vx::test::PrivateCups::Run("pdffonts '" + out + "'");
+    EXPECT_NE(fonts.find("+DejaVuSans"), std::string::npos) << fonts;
+    const std::string info = vx::test::PrivateCups::Run("pdfinfo '" + out + "'");
+    EXPECT_TRUE(std::regex_search(info, std::regex("Producer: +Vellix\n"))) << info;
+    const std::string before = vx::test::ReadAll(out);
+
+    // A size limit below the PDF's size stands for a folder that fills up.
+    struct rlimit old {};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    struct rlimit small = old;
+    small.rlim_cur = before.size() / 2;
+    void (*oldHandler)(int) = std::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const auto [failed, message] = print("Label 18");
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldHandler);
+    EXPECT_EQ(failed, SP_ERROR);
+    EXPECT_NE(message.find("cannot be written"), std::string::npos) << message;
+    EXPECT_EQ(vx::test::ReadAll(out), before);
+    // Nothing but the old output is left in the folder.
+    size_t files = 0;
+    for (const auto& e : std::filesystem::directory_iterator(tmp.path())) { (void)e; ++files; }
+    EXPECT_EQ(files, 1u);
 }
 
 TEST_F(VxPrintCups, UnequalResolutionsPrintThroughAnImage)

@@ -195,10 +195,26 @@ struct CacheKey {
     return text < o.text;
   }
 };
+// Two generations: when the newer is full it becomes the older one, and a run found only there
+// moves up. A merge that shapes new values for every record keeps a cache of bounded size, in
+// which a lookup does not slow down with the records printed, while the runs still in use
+// (a fitting pass through many sizes, the fixed texts of a label) stay.
+using ShapeCache = std::map<CacheKey, std::shared_ptr<const ShapedRun>>;
 std::mutex g_cacheMutex;
-std::map<CacheKey, std::shared_ptr<const ShapedRun>> g_cache;
+ShapeCache g_cache, g_older;
 size_t g_cacheChars = 0;
-constexpr size_t kCacheLimitChars = 4u << 20;
+constexpr size_t kCacheLimitChars = 128u << 10;
+
+void CacheRun(CacheKey&& key, std::shared_ptr<const ShapedRun> run) {
+  const size_t chars = key.text.size();
+  if (g_cacheChars + chars > kCacheLimitChars) {
+    g_older = std::move(g_cache);
+    g_cache.clear();
+    g_cacheChars = 0;
+  }
+  g_cacheChars += chars;
+  g_cache.emplace(std::move(key), std::move(run));
+}
 
 }  // namespace
 
@@ -212,21 +228,23 @@ std::shared_ptr<const ShapedRun> ShapeText(const Font& font, std::u16string_view
   {
     std::lock_guard lock(g_cacheMutex);
     if (auto it = g_cache.find(key); it != g_cache.end()) return it->second;
+    if (auto it = g_older.find(key); it != g_older.end()) {
+      std::shared_ptr<const ShapedRun> run = it->second;
+      g_older.erase(it);
+      CacheRun(std::move(key), run);
+      return run;
+    }
   }
   std::shared_ptr<const ShapedRun> run = ShapeUncached(font, text, sa);
   std::lock_guard lock(g_cacheMutex);
-  if (g_cacheChars + text.size() > kCacheLimitChars) {
-    g_cache.clear();
-    g_cacheChars = 0;
-  }
-  g_cacheChars += text.size() + 1;
-  g_cache.emplace(std::move(key), run);
+  CacheRun(std::move(key), run);
   return run;
 }
 
 void ClearShapeCache() {
   std::lock_guard lock(g_cacheMutex);
   g_cache.clear();
+  g_older.clear();
   g_cacheChars = 0;
 }
 

@@ -287,3 +287,34 @@ TEST_F(TextShape, ScriptPropertiesTable) {
   EXPECT_EQ(ScriptFreeCache(&cache), S_OK);
   EXPECT_EQ(cache, nullptr);
 }
+
+// A merge shapes new values on every record: the cache turns over, a text still in use keeps
+// its run, and every text, old or new, in either font, shapes as it does alone.
+TEST_F(TextShape, CacheTurnsOverAndAnswersEachTextAsAlone) {
+  vx::ClearShapeCache();
+  auto sans = vx::Font::Get(Desc(u"Liberation Sans", -100, 0));
+  auto other = vx::Font::Get(Desc(u"DejaVu Sans", -100, 0));
+  const SCRIPT_ANALYSIS sa = Items(u"Hello")[0].a;
+  const auto kept = vx::ShapeText(*sans, u"Hello", sa);
+  const vx::ShapedRun first = *vx::ShapeText(*sans, u"Record 1", sa);
+  const vx::ShapedRun firstOther = *vx::ShapeText(*other, u"Record 1", sa);
+  ASSERT_NE(first.advances, firstOther.advances);
+  // Far more characters than the cache holds.
+  std::u16string text;
+  for (int i = 2; i < 60000; ++i) {
+    text = u"Record ";
+    for (char c : std::to_string(i)) text.push_back(char16_t(c));
+    ASSERT_EQ(vx::ShapeText(*sans, text, sa)->glyphs.size(), text.size());
+    if (i % 1000 == 0) EXPECT_EQ(vx::ShapeText(*sans, u"Hello", sa), kept) << i;
+  }
+  for (const auto& [font, run] : {std::pair{sans, &first}, std::pair{other, &firstOther}}) {
+    const auto again = vx::ShapeText(*font, u"Record 1", sa);
+    EXPECT_EQ(again->glyphs, run->glyphs);
+    EXPECT_EQ(again->advances, run->advances);
+  }
+  const vx::ShapedRun last = *vx::ShapeText(*sans, text, sa);
+  vx::ClearShapeCache();
+  const auto alone = vx::ShapeText(*sans, text, sa);
+  EXPECT_EQ(alone->glyphs, last.glyphs);
+  EXPECT_EQ(alone->advances, last.advances);
+}

@@ -1,7 +1,8 @@
 // The one-dimensional barcode encoder: validates data per protocol and fills the encoder
 // block with the bar pattern and the human-readable characters. Code 128 and GS1-128 are
 // encoded here (explicit function codes, a leading FNC1, data as characters); the other
-// symbologies take their bars from zint. Stateless and cheap to make; every answer is a
+// symbologies take their bars from zint. Cheap to make (each thread keeps the modules of the
+// last data it encoded, which the size classes and passes of one symbol share); every answer is a
 // plain success or failure, never a write beyond the block or the output text.
 #pragma once
 
