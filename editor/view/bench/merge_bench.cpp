@@ -4,6 +4,7 @@
 // time per record and the peak resident memory of each run, and the spread of the six figures
 // per record. Goals: 100,000 records under 10 s on one core, peak memory under 300 MB, the
 // slowest figure per record within 1.5 times the fastest.
+#include "vx/barcode/bcdobj.h"
 #include "vx/base/codepage.h"
 #include "vx/base/file.h"
 #include "vx/document/vxdoc.h"
@@ -116,6 +117,8 @@ struct BoundLabel {
             CVxObj* obj = MakeObject(b.kind, b.rect);
             if (!obj)
                 return false;
+            if (auto* barcode = dynamic_cast<CBcdObj*>(obj))
+                barcode->m_protocol = 7; // Code 128
             doc.AddObject(obj, FALSE, -1);
             CDBMergeField field(b.field, 202);
             if (!merge.BindObjectToField(obj, &field) || !obj->m_mergeField)
@@ -187,7 +190,7 @@ std::string PageBarcode(const std::string& pdf, int page, const std::string& fol
     const std::string draw = "pdftoppm -q -r 300 -png -singlefile -f " + n + " -l " + n + " '" + pdf + "' '" + png + "'";
     if (std::system(draw.c_str()) != 0)
         return {};
-    const std::string read = "zbarimg -q --raw -Scode128.enable '" + png + ".png' 2>/dev/null > '" + folder + "/code.txt'";
+    const std::string read = "zbarimg -q --raw -Sdisable -Scode128.enable '" + png + ".png' 2>/dev/null > '" + folder + "/code.txt'";
     if (std::system(read.c_str()) != 0)
         return {};
     std::ifstream in(folder + "/code.txt");

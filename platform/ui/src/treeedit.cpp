@@ -123,6 +123,13 @@ void CTreeCtrl::InstallInput(QTreeWidget* t)
     t->viewport()->installEventFilter(new vx::TreeInputFilter(this, t->viewport(), false));
 }
 
+CTreeCtrl::~CTreeCtrl()
+{
+    if (m_hWnd)
+        if (auto* t = qobject_cast<QTreeWidget*>(m_pWidget))
+            RemoveInput(t);
+}
+
 void CTreeCtrl::RemoveInput(QTreeWidget* t)
 {
     auto drop = [](QObject* owner) {

@@ -4,6 +4,10 @@
 #include "vx/ui/treeref.h"
 #include "vx/ui/wnd.h"
 
+#include <QtCore/QPointer>
+#include <QtTest/QTest>
+#include <QtWidgets/QTreeWidget>
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -20,6 +24,29 @@ void PlaceTree(CWnd& parent, CTreeCtrlEx& tree)
     vx::EnsureTestApplication();
     ASSERT_TRUE(parent.CreateEx(0, nullptr, u"parent", WS_POPUP, CRect(0, 0, 200, 200), nullptr, 0));
     ASSERT_TRUE(tree.CreateEx(0, u"SysTreeView32", u"", WS_CHILD | WS_VISIBLE, CRect(0, 0, 200, 200), &parent, 5));
+}
+
+// A tree object destroyed while its widget lives on until the next event pass leaves no input
+// filter behind: the widget's events would reach the tree that is gone.
+TEST(TreeCursor, ATreeDestroyedBeforeItsWidgetLeavesNoFilterOfItsOwn)
+{
+    CWnd parent;
+    QPointer<QWidget> viewport;
+    int objectsBefore = 0;
+    {
+        CTreeCtrlEx tree;
+        ASSERT_NO_FATAL_FAILURE(PlaceTree(parent, tree));
+        auto* widget = qobject_cast<QTreeWidget*>(tree.GetWidget());
+        ASSERT_TRUE(widget);
+        viewport = widget->viewport();
+        objectsBefore = int(viewport->findChildren<QObject*>(Qt::FindDirectChildrenOnly).size());
+    }
+    if (!viewport)
+        return;
+    // The filter was the viewport's one plain child object.
+    EXPECT_EQ(int(viewport->findChildren<QObject*>(Qt::FindDirectChildrenOnly).size()), objectsBefore - 1);
+    QTest::mousePress(viewport, Qt::RightButton, Qt::NoModifier, QPoint(5, 5));
+    QCoreApplication::processEvents();
 }
 
 TEST(TreeCursor, RootSelectionParentAndChildOrder)

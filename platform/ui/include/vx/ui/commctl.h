@@ -571,6 +571,9 @@ private:
 class CTreeCtrl : public vx::CommonControlWnd {
     DECLARE_DYNAMIC(CTreeCtrl)
 public:
+    // The input filters go with the tree: destroyed from the base, the window no longer reaches
+    // this class's own WM_NCDESTROY, and a filter would outlive the tree it points to.
+    ~CTreeCtrl() override;
     HTREEITEM InsertItem(LPCTSTR lpszItem, HTREEITEM hParent = TVI_ROOT, HTREEITEM hInsertAfter = TVI_LAST);
     HTREEITEM InsertItem(LPCTSTR lpszItem, int nImage, int nSelectedImage, HTREEITEM hParent = TVI_ROOT,
                          HTREEITEM hInsertAfter = TVI_LAST);
