@@ -115,9 +115,12 @@ std::string NameToken(const std::string& name)
 }
 
 // One deflate state, reset for each stream and made again only when the level changes: setting
-// up a state costs more than packing a page of labels.
+// up a state costs more than packing a page of labels. Its window and hash table are sized for
+// the streams it takes: a reset clears the whole table, which for a label's page of a few
+// kilobytes costs more than packing it with a table of 64K entries.
 class Deflater {
 public:
+    Deflater(int windowBits, int memLevel) : m_windowBits(windowBits), m_memLevel(memLevel) {}
     ~Deflater()
     {
         if (m_level >= 0) deflateEnd(&m_z);
@@ -127,7 +130,7 @@ public:
         if (level != m_level) {
             if (m_level >= 0) deflateEnd(&m_z);
             m_z = z_stream {};
-            m_level = deflateInit(&m_z, level) == Z_OK ? level : -1;
+            m_level = deflateInit2(&m_z, level, Z_DEFLATED, m_windowBits, m_memLevel, Z_DEFAULT_STRATEGY) == Z_OK ? level : -1;
             if (m_level < 0) return false;
         } else if (deflateReset(&m_z) != Z_OK) {
             return false;
@@ -148,7 +151,12 @@ public:
 private:
     z_stream m_z {};
     int m_level = -1;
+    int m_windowBits;
+    int m_memLevel;
 };
+
+// Streams up to this size go through the small state.
+constexpr size_t kSmallStream = 16 * 1024;
 
 // Whether a CFF table holds a CID-keyed font (its Top DICT has the ROS operator): such a font
 // maps CIDs to glyphs through its charset, so glyph indices cannot stand as its CIDs.
@@ -527,7 +535,8 @@ private:
     void WriteStream(int obj, const char* data, size_t size, const std::string& dict, int level)
     {
         std::string& packed = m_packed;
-        const bool deflated = level > 0 && m_deflater.Pack(data, size, level, packed);
+        Deflater& deflater = size <= kSmallStream ? m_smallDeflater : m_deflater;
+        const bool deflated = level > 0 && deflater.Pack(data, size, level, packed);
         BeginObject(obj);
         m_buf += "<< /Length ";
         Int(m_buf, (long long)(deflated ? packed.size() : size));
@@ -1196,7 +1205,8 @@ private:
     bool m_failed = false;
     bool m_begun = false;
     bool m_ended = false;
-    Deflater m_deflater;
+    Deflater m_deflater {15, 8};
+    Deflater m_smallDeflater {14, 3};
     std::string m_packed;
     std::vector<uint64_t> m_offsets;
     std::vector<int> m_pages;
