@@ -122,6 +122,9 @@ protected:
     {
         vx::EnsureTestApplication();
         vx::SetRegistryRoots(tmp / "hkcu", tmp / "hklm");
+        // Without the resources a case before may have left: with them, a machine without a
+        // printer of the family would add its notice to the boxes these cases count.
+        vx::SetResourceLibrary(nullptr);
         vx::ScriptMessageBoxes({}, true);
         doc = std::make_unique<CVxDoc>();
         doc->m_bAutoDelete = FALSE;
@@ -293,7 +296,10 @@ TEST_F(PasteAndDrop, DroppedPicturesLieApartAndAnUnknownFileIsNamed)
         EXPECT_EQ(objects[i]->m_rect.top - objects[i - 1]->m_rect.top, 30);
     }
     const std::vector<vx::MessageBoxCall> boxes = vx::MessageBoxRecord();
-    ASSERT_EQ(boxes.size(), 1u);
+    std::string texts;
+    for (const vx::MessageBoxCall& b : boxes)
+        texts += vx::ToUtf8(std::u16string(b.text.GetString())) + "\n";
+    ASSERT_EQ(boxes.size(), 1u) << texts;
     const std::u16string shown(boxes[0].text.GetString());
     EXPECT_NE(shown.find(vx::FromUtf8(unknown)), std::u16string::npos);
     EXPECT_NE(shown.find(u"Nem megfelelő vagy helytelen formátum."), std::u16string::npos);

@@ -74,7 +74,12 @@ QPoint At(int x, int y) { return QPoint(kOriginX + x / 10, kOriginY + y / 10); }
 
 class Tools : public viewtest::ToolFixture<TestView, BarsRecorder> {
 protected:
-    void SetUp() override { ASSERT_NO_FATAL_FAILURE(Open(u"VxToolTest")); }
+    void SetUp() override
+    {
+        // New objects take the panels' defaults: a case before may have changed them.
+        vx::DeletePanels();
+        ASSERT_NO_FATAL_FAILURE(Open(u"VxToolTest"));
+    }
 
     CVxObjList& Objects() const { return doc->GetActivePage()->m_objects; }
     CVxObj* Last() const { return Objects().IsEmpty() ? nullptr : static_cast<CVxObj*>(Objects().GetTail()); }
