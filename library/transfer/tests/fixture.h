@@ -116,37 +116,34 @@ protected:
     }
     static std::string Text(UINT id) { return vx::ToUtf8(vx::LoadStringOrEmpty(id).View()); }
     // What the recording converter was asked since it was loaded.
-    static std::string ConverterLog()
+    // An export of the fake converter of the folder while something holds it loaded, else null.
+    template <class Function>
+    static Function* FakeExport(const char* name)
     {
         const std::string path = vx::xfer::ConverterFolder() + "/libLcx.so";
         void* h = dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD);
         if (!h)
-            return {};
-        auto log = reinterpret_cast<const char* (*)()>(dlsym(h, "FakeLcxLog"));
-        std::string text = log ? log() : "";
+            return nullptr;
+        auto* f = reinterpret_cast<Function*>(dlsym(h, name));
         dlclose(h);
-        return text;
+        return f;
+    }
+    static std::string ConverterLog()
+    {
+        auto* log = FakeExport<const char*()>("FakeLcxLog");
+        return log ? log() : "";
     }
     // The fake converter of the folder, if something still holds it loaded, forgets its calls.
     static void ResetConverter()
     {
-        const std::string path = vx::xfer::ConverterFolder() + "/libLcx.so";
-        void* h = dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD);
-        if (!h)
-            return;
-        if (auto reset = reinterpret_cast<void (*)()>(dlsym(h, "FakeLcxReset")))
+        if (auto* reset = FakeExport<void()>("FakeLcxReset"))
             reset();
-        dlclose(h);
     }
     static void ConverterSet(int error, int perKind, int multi)
     {
-        const std::string path = vx::xfer::ConverterFolder() + "/libLcx.so";
-        void* h = dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD);
-        ASSERT_TRUE(h);
-        auto set = reinterpret_cast<void (*)(int, int, int)>(dlsym(h, "FakeLcxSet"));
+        auto* set = FakeExport<void(int, int, int)>("FakeLcxSet");
         ASSERT_TRUE(set);
         set(error, perKind, multi);
-        dlclose(h);
     }
     static size_t Count(const std::string& text, const std::string& what)
     {

@@ -72,8 +72,7 @@ protected:
         vx::xfer::SetTransferHooks({});
         vx::xfer::SetNoCheckPrinterId(0);
         // No printer list, as in a process of its own: a case before may have left its printers.
-        vx::xfer::GetTransferManager().SetPrinterList(nullptr);
-        vx::xfer::GetTransferManager().RefreshTransferPrinters();
+        UsePrinterList(nullptr);
         SetAnsiCodePage(1250);
         lib_ = dir_ / "lib";
         vx::test::WriteAll(lib_ + "/items.csv", "Name,Price\r\nTea,3\r\nCake,5\r\n");
@@ -92,6 +91,13 @@ protected:
         vx::xfer::UnbindConverterLibrary();
         vx::xfer::SetConverterFolder({});
         SendTest::TearDown();
+    }
+
+    // The transfer manager's list is this one; the usable printers are taken again.
+    static void UsePrinterList(std::unique_ptr<vx::xfer::ITransferPrinterList> list)
+    {
+        vx::xfer::GetTransferManager().SetPrinterList(std::move(list));
+        vx::xfer::GetTransferManager().RefreshTransferPrinters();
     }
 
     static std::string Picture()
@@ -168,8 +174,7 @@ protected:
     }
     void TearDown() override
     {
-        vx::xfer::GetTransferManager().SetPrinterList(nullptr);
-        vx::xfer::GetTransferManager().RefreshTransferPrinters();
+        UsePrinterList(nullptr);
         vx::xfer::UnbindTransportLibraries();
         TransferTest::TearDown();
     }
@@ -178,8 +183,7 @@ protected:
     {
         auto list = std::make_unique<FixedPrinterList>();
         list->entries = std::move(entries);
-        vx::xfer::GetTransferManager().SetPrinterList(std::move(list));
-        vx::xfer::GetTransferManager().RefreshTransferPrinters();
+        UsePrinterList(std::move(list));
     }
 
     vx::test::PrivateCups cups_;
