@@ -1,9 +1,10 @@
 // Merge-prints a label of three text fields and a barcode bound to a CSV file into a PDF
 // through the editor's own print job and PDF target: 1,000, 10,000 and 100,000 records of two
-// data sets (the second with wider names and numbers and other cities) in one run. Prints the
-// time per record and the peak resident memory of each run, and the spread of the six figures
-// per record. Goals: 100,000 records under 10 s on one core, peak memory under 300 MB, the
-// slowest figure per record within 1.5 times the fastest.
+// data sets (the second with wider names and numbers and other cities) in one run, jobs shorter
+// than 10,000 records repeated to that many. Prints the time per record (with its system share)
+// and the peak resident memory of each, and the spread of the six figures per record. Goals:
+// 100,000 records under 10 s on one core, peak memory under 300 MB, the slowest figure per
+// record within 1.5 times the fastest.
 #include "vx/barcode/bcdobj.h"
 #include "vx/base/codepage.h"
 #include "vx/base/file.h"
@@ -40,6 +41,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr int kMostRecords = 100000;
+constexpr int kLeastRecordsTimed = 10000;
 
 // The peak resident size since the last reset, in MB.
 double PeakMegabytes()
@@ -58,12 +60,23 @@ void ResetPeak()
     std::ofstream("/proc/self/clear_refs") << "5";
 }
 
+double Seconds(const timeval& t)
+{
+    return double(t.tv_sec) + double(t.tv_usec) / 1e6;
+}
+
 double CpuSeconds()
 {
     rusage usage {};
     getrusage(RUSAGE_SELF, &usage);
-    auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
-    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+    return Seconds(usage.ru_utime) + Seconds(usage.ru_stime);
+}
+
+double SystemSeconds()
+{
+    rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    return Seconds(usage.ru_stime);
 }
 
 CVxObj* MakeObject(const char* className, RECT rect)
@@ -134,6 +147,7 @@ struct Run {
     int printed = 0;
     double seconds = 0;
     double cpu = 0;
+    double system = 0;
     double peakMb = 0;
 };
 
@@ -145,6 +159,7 @@ Run Print(CVxDoc& doc, int records, const std::string& pdf)
     ResetPeak();
     const auto start = Clock::now();
     const double cpu = CpuSeconds();
+    const double system = SystemSeconds();
     {
         QFile file(QString::fromStdString(pdf));
         if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
@@ -163,6 +178,7 @@ Run Print(CVxDoc& doc, int records, const std::string& pdf)
     }
     run.seconds = std::chrono::duration<double>(Clock::now() - start).count();
     run.cpu = CpuSeconds() - cpu;
+    run.system = SystemSeconds() - system;
     run.peakMb = PeakMegabytes();
     return run;
 }
@@ -247,12 +263,25 @@ int main(int argc, char** argv)
         }
         Print(label.doc, 100, folder + "/warm.pdf"); // fonts and the PDF engine load once
         for (int records : counts) {
-            Run run = Print(label.doc, records, folder + "/run.pdf");
+            // A short job takes a fraction of a second, where one hiccup of the machine would
+            // count as a cost per record: jobs are repeated up to 10,000 records in all.
+            const int jobs = std::max(1, kLeastRecordsTimed / records);
+            Run run;
+            for (int j = 0; j < jobs; ++j) {
+                const Run job = Print(label.doc, records, folder + "/run.pdf");
+                run.printed = j == 0 ? job.printed : std::min(run.printed, job.printed);
+                run.seconds += job.seconds;
+                run.cpu += job.cpu;
+                run.system += job.system;
+                run.peakMb = std::max(run.peakMb, job.peakMb);
+            }
             run.set = set.name;
+            run.records = records * jobs;
             complete = complete && run.printed == records;
-            std::printf("%-5s %6d records (%d printed): %7.2f s, %.3f ms per record (CPU %.3f), peak %.1f MB\n",
-                        run.set, run.records, run.printed, run.seconds, run.seconds * 1000.0 / run.records,
-                        run.cpu * 1000.0 / run.records, run.peakMb);
+            std::printf("%-5s %6d records (%d printed) x %2d jobs: %7.2f s, %.3f ms per record (CPU %.3f, system %.3f), "
+                        "peak %.1f MB\n",
+                        run.set, records, run.printed, jobs, run.seconds, run.seconds * 1000.0 / run.records,
+                        run.cpu * 1000.0 / run.records, run.system * 1000.0 / run.records, run.peakMb);
             std::fflush(stdout);
             runs.push_back(run);
             // The first and the last record of the longest run each carry their own data.
