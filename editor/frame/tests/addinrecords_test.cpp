@@ -25,6 +25,7 @@
 #include "vx/print/devmode.h"
 #include "vx/print/models.h"
 #include "vx/printer/vxprinter.h"
+#include "samplespooler.h"
 #include "vx/testing/privatecups.h"
 #include "vx/testing/privatesettings.h"
 #include "vx/testing/testpaths.h"
@@ -459,11 +460,10 @@ TEST_F(AddinRecords, PrintModePrintsOneLabelPerHandedOverRecord)
         std::string was = std::getenv("CUPS_SERVER") ? std::getenv("CUPS_SERVER") : "";
         ~KeepSpooler() { was.empty() ? unsetenv("CUPS_SERVER") : setenv("CUPS_SERVER", was.c_str(), 1); }
     } keep;
-    vx::test::PrivateCups cups;
+    // Its printers leave the process's list with it: a later case's new label starts without.
+    frametest::SampleSpooler cups;
     ASSERT_TRUE(cups.Ok()) << "private cupsd did not start";
     ASSERT_TRUE(cups.AddQueue("tape", "vx-t12.ppd"));
-    vx::print::SetDataFolder(cups.RepoData());
-    vx::print::ForgetDeviceInfo();
     CVXPrinter printer;
     ASSERT_TRUE(printer.Open(u"tape", 0));
     CVxDoc* doc = Child()->GetLabelDocument();
@@ -519,8 +519,6 @@ TEST_F(AddinRecords, PrintModePrintsOneLabelPerHandedOverRecord)
     doc->GetObjectList()->RemoveAt(doc->GetObjectList()->Find(taker));
     delete taker;
     sheet.SetPrinter(nullptr);
-    vx::print::ForgetDeviceInfo();
-    vx::print::SetDataFolder("");
 }
 
 TEST_F(AddinRecords, ThePaperLayoutStyleComesWithoutUndoOrChange)

@@ -1,6 +1,7 @@
 // The editor's windows as the frame's tests open them: the shipped resources, message boxes
 // scripted, the main frame shown.
 #pragma once
+#include "vx/frame/childfrm.h"
 #include "vx/frame/mainfrm.h"
 #include "vx/frame/vxapp.h"
 #include "vx/testing/testapp.h"
@@ -31,6 +32,8 @@ inline void OpenEditorWindows(std::unique_ptr<CVxApp>& app, CMainFrame*& frame, 
     ASSERT_NO_FATAL_FAILURE(LoadPack());
     vx::ScriptMessageBoxes({});
     app = std::make_unique<CVxApp>();
+    // Label windows open as a fresh program opens its first, whatever a case before left.
+    CChildFrame::RememberedShowState() = SW_SHOWMAXIMIZED;
     // The label windows' links that the program's start-up fills (VxInstallEditorHooks) before
     // its windows; the dialogs the start-up also fills are left to the tests that want them.
     VxInstallLabelWindowDatabaseLinks();

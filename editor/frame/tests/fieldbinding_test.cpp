@@ -20,6 +20,7 @@
 #include "vx/objects/tableobj.h"
 #include "vx/print/models.h"
 #include "vx/printer/vxprinter.h"
+#include "samplespooler.h"
 #include "vx/testing/privatecups.h"
 #include "vx/testing/privatesettings.h"
 #include "vx/testing/testpaths.h"
@@ -240,11 +241,10 @@ TEST_F(FieldBinding, PrintModePrintsEveryHandedOverRecordThroughTheStyle)
         std::string was = std::getenv("CUPS_SERVER") ? std::getenv("CUPS_SERVER") : "";
         ~KeepSpooler() { was.empty() ? unsetenv("CUPS_SERVER") : setenv("CUPS_SERVER", was.c_str(), 1); }
     } keep;
-    vx::test::PrivateCups cups;
+    // Its printers leave the process's list with it: a later case's new label starts without.
+    frametest::SampleSpooler cups;
     ASSERT_TRUE(cups.Ok()) << "private cupsd did not start";
     ASSERT_TRUE(cups.AddQueue("tape", "vx-t12.ppd"));
-    vx::print::SetDataFolder(cups.RepoData());
-    vx::print::ForgetDeviceInfo();
     CVXPrinter printer;
     ASSERT_TRUE(printer.Open(u"tape", 0));
     CVxDoc* doc = Doc();
@@ -276,8 +276,6 @@ TEST_F(FieldBinding, PrintModePrintsEveryHandedOverRecordThroughTheStyle)
             << "page " << page << ": " << shown;
     }
     sheet.SetPrinter(nullptr);
-    vx::print::ForgetDeviceInfo();
-    vx::print::SetDataFolder("");
 }
 
 } // namespace

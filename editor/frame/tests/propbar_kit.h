@@ -4,6 +4,7 @@
 // test table.
 #pragma once
 #include "vx/base/profile.h"
+#include "vx/document/frameservices.h"
 #include "vx/document/vxdoc.h"
 #include "vx/frame/proppage.h"
 #include "vx/testing/testapp.h"
@@ -85,6 +86,8 @@ protected:
     void SetUp() override
     {
         ASSERT_NO_FATAL_FAILURE(bartest::StartPageTest());
+        // New objects take the panels' defaults, not what a case before chose on them.
+        vx::DeletePanels();
         savedKey = vx::CurrentProfile().RegistryKey();
         savedName = vx::CurrentProfile().ProfileName();
         vx::CurrentProfile().SetRegistryKey(u"Vellix Test");
