@@ -405,17 +405,10 @@ std::vector<bool> PagesWithInk(const std::string& pdf, int count)
     return inked;
 }
 
-// The spooler of the other tests comes back when a program's own goes.
-struct KeepSpooler {
-    std::string was = std::getenv("CUPS_SERVER") ? std::getenv("CUPS_SERVER") : "";
-    ~KeepSpooler() { was.empty() ? unsetenv("CUPS_SERVER") : setenv("CUPS_SERVER", was.c_str(), 1); }
-};
-
 // The folders, private spooler and profile of an editor program a test starts, and the
 // variables (for a shell command) that give them to it.
 struct AddinProgramSetup {
     vx::test::TempDir dir;
-    KeepSpooler keep;
     std::unique_ptr<vx::test::PrivateCups> cups;
     std::string env;
 };

@@ -455,11 +455,6 @@ struct TitleStyle {
 TEST_F(AddinRecords, PrintModePrintsOneLabelPerHandedOverRecord)
 {
     const TitleStyle style;
-    // The spooler of the other tests comes back when this one's goes.
-    struct KeepSpooler {
-        std::string was = std::getenv("CUPS_SERVER") ? std::getenv("CUPS_SERVER") : "";
-        ~KeepSpooler() { was.empty() ? unsetenv("CUPS_SERVER") : setenv("CUPS_SERVER", was.c_str(), 1); }
-    } keep;
     // Its printers leave the process's list with it: a later case's new label starts without.
     frametest::SampleSpooler cups;
     ASSERT_TRUE(cups.Ok()) << "private cupsd did not start";

@@ -237,10 +237,6 @@ TEST_F(FieldBinding, PrintModePrintsEveryHandedOverRecordThroughTheStyle)
     ASSERT_NO_FATAL_FAILURE(WriteStyle(u"C\u00edm"));
     // The program draws every text through the text layer; without it a printer gets none.
     vx::InstallTextLayer();
-    struct KeepSpooler {
-        std::string was = std::getenv("CUPS_SERVER") ? std::getenv("CUPS_SERVER") : "";
-        ~KeepSpooler() { was.empty() ? unsetenv("CUPS_SERVER") : setenv("CUPS_SERVER", was.c_str(), 1); }
-    } keep;
     // Its printers leave the process's list with it: a later case's new label starts without.
     frametest::SampleSpooler cups;
     ASSERT_TRUE(cups.Ok()) << "private cupsd did not start";

@@ -115,7 +115,6 @@ protected:
         return texts;
     }
     static std::string Text(UINT id) { return vx::ToUtf8(vx::LoadStringOrEmpty(id).View()); }
-    // What the recording converter was asked since it was loaded.
     // An export of the fake converter of the folder while something holds it loaded, else null.
     template <class Function>
     static Function* FakeExport(const char* name)
@@ -128,6 +127,7 @@ protected:
         dlclose(h);
         return f;
     }
+    // What the recording converter was asked since it was loaded.
     static std::string ConverterLog()
     {
         auto* log = FakeExport<const char*()>("FakeLcxLog");

@@ -23,6 +23,11 @@ class PrivateCups {
 public:
     PrivateCups()
     {
+        // The spooler a caller chose before comes back when this one goes.
+        if (const char* was = std::getenv("CUPS_SERVER")) {
+            hadServer_ = true;
+            previousServer_ = was;
+        }
         testing_ = TestingDir();
         script_ = testing_ + "/cups/cupsd-private.sh";
         char pattern[] = "/tmp/vxcups-XXXXXX";
@@ -41,8 +46,8 @@ public:
             Run("'" + script_ + "' stop '" + dir_ + "'");
             std::system(("rm -rf '" + dir_ + "'").c_str());
         }
+        hadServer_ ? setenv("CUPS_SERVER", previousServer_.c_str(), 1) : unsetenv("CUPS_SERVER");
         cupsSetServer(nullptr);
-        unsetenv("CUPS_SERVER");
     }
     PrivateCups(const PrivateCups&) = delete;
     PrivateCups& operator=(const PrivateCups&) = delete;
@@ -86,8 +91,9 @@ public:
     }
 
 private:
-    std::string testing_, script_, dir_, socket_;
+    std::string testing_, script_, dir_, socket_, previousServer_;
     bool ok_ = false;
+    bool hadServer_ = false;
 };
 
 // Waits (bounded) until the queue's output file exists and the queue has no active job.
