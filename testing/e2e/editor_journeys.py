@@ -245,7 +245,8 @@ def journey_close_reopen_print(desk, state):
 JOURNEYS = [("make_and_save", journey_make_and_save), ("close_reopen_print", journey_close_reopen_print)]
 
 
-def main():
+def main(journeys=None):
+    """Runs the journeys (these of this file unless given) on one desktop."""
     ap = argparse.ArgumentParser()
     ap.add_argument("--repo", required=True)
     ap.add_argument("--bin", required=True)
@@ -257,7 +258,7 @@ def main():
     state = {}
     try:
         desk.start_spooler()
-        for name, fn in JOURNEYS:
+        for name, fn in journeys or JOURNEYS:
             if args.only and name not in args.only:
                 continue
             t0 = time.monotonic()

@@ -121,7 +121,9 @@ TEST_F(AutomationProgram, StartsOpensExportsAndEndsWithTheClient)
     EXPECT_EQ(vx::test::ReadAll(picture).rfind("BM", 0), 0u);
     const QImage image(QString::fromStdString(picture));
     ASSERT_FALSE(image.isNull()) << vx::test::ReadAll(dir / "out.txt");
-    EXPECT_NEAR(image.dotsPerMeterX(), 5669, 2);
+    // The picture's size is kept in tenths of a millimetre, which the resolution is divided by:
+    // on the sample's 24 mm paper of the tape printer that is good to half a percent.
+    EXPECT_NEAR(image.dotsPerMeterX(), 5669, 5669 / 200);
     EXPECT_GT(image.width(), 100);
     EXPECT_GT(image.height(), 50);
     int ink = 0;

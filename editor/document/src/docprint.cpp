@@ -33,6 +33,54 @@ bool SameSheet(const CLayoutSheet& a, const CLayoutSheet& b)
            SameRect(a.m_backgroundInset, b.m_backgroundInset) && SameRect(a.m_holeInset, b.m_holeInset);
 }
 
+// The same label for a printer that feeds it the other way: the paper as seen keeps its size
+// and its margins, the length becomes the width across the feed and the width the length.
+void TurnPaper(CLayoutSheet& sheet)
+{
+    const RECT m = sheet.m_margins;
+    std::swap(sheet.m_width, sheet.m_height);
+    if (sheet.m_orientation == 0) {
+        sheet.m_orientation = 1;
+        sheet.m_margins = RECT{m.top, m.right, m.bottom, m.left};
+    } else {
+        sheet.m_orientation = 0;
+        sheet.m_margins = RECT{m.bottom, m.left, m.top, m.right};
+    }
+}
+
+// The paper as it holds objects: a length that follows the objects reaches as far as they do.
+CRect HoldingRect(const CLayoutSheet& sheet, const CRect& extent)
+{
+    CRect paper = sheet.GetPaperRect();
+    if (sheet.m_autoLength) {
+        if (sheet.m_orientation == 0)
+            paper.right = std::max(paper.right, extent.right);
+        else
+            paper.bottom = std::max(paper.bottom, extent.bottom);
+    }
+    return paper;
+}
+
+// Whether the paper holds the extent, give or take one printer dot, which rounding to the
+// printer's dots may take off.
+bool PaperHolds(const CLayoutSheet& sheet, const CRect& extent)
+{
+    const CRect paper = HoldingRect(sheet, extent);
+    const CSize res = sheet.GetPrinterResolution();
+    const int dotX = res.cx > 0 ? (720 + res.cx - 1) / res.cx : 1, dotY = res.cy > 0 ? (720 + res.cy - 1) / res.cy : 1;
+    return extent.left >= paper.left - dotX && extent.top >= paper.top - dotY && extent.right <= paper.right + dotX &&
+           extent.bottom <= paper.bottom + dotY;
+}
+
+LONGLONG HeldArea(const CLayoutSheet& sheet, const CRect& extent)
+{
+    const RECT paper = HoldingRect(sheet, extent);
+    CRect held;
+    if (!held.IntersectRect(&extent, &paper))
+        return 0;
+    return LONGLONG(held.Width()) * held.Height();
+}
+
 LONGLONG Area(const CRect& r)
 {
     return LONGLONG(std::max(0, r.Width())) * std::max(0, r.Height());
@@ -106,6 +154,30 @@ BOOL CVxDoc::ApplySheetChange(DWORD parts)
     const RECT oldMargins = sheet.m_margins;
     const CLayoutSheet before(sheet);
     sheet.UpdateFromPrinter(parts);
+    // An opened label keeps what its paper held: when the printer's paper no longer holds its
+    // objects, the label is turned for the printer (the paper as seen stays, the printer takes
+    // its length across the feed). When neither way holds them, the way that holds more is
+    // taken and the objects are fitted into its paper below.
+    bool cuts = false;
+    if (parts == VX_SHEET_PARTS_OPENED) {
+        RECT all{};
+        GetObjectListRect(all, &page->m_objects);
+        const RECT paper = before.GetPaperRect();
+        CRect held;
+        if (held.IntersectRect(&all, &paper) && !PaperHolds(sheet, held)) {
+            CLayoutSheet turned(before);
+            TurnPaper(turned);
+            turned.UpdateFromPrinter(parts);
+            cuts = !PaperHolds(turned, held);
+            if (!cuts || HeldArea(turned, held) > HeldArea(sheet, held)) {
+                sheet = turned;
+            } else {
+                // The printer goes back to the label's own way.
+                sheet = before;
+                sheet.UpdateFromPrinter(parts);
+            }
+        }
+    }
     bool changed = !SameSheet(before, sheet);
 
     bool marginsTaken = false;
@@ -128,7 +200,7 @@ BOOL CVxDoc::ApplySheetChange(DWORD parts)
         return FALSE;
     m_cachedSheetRect = RECT{};
     if (marginsTaken && parts == VX_SHEET_PARTS_OPENED) {
-        if (!m_pDocTemplate) {
+        if (!m_pDocTemplate || cuts) {
             RefitObjectsToSheet(previous, FALSE, TRUE);
         } else {
             const int dx = sheet.m_margins.left - oldMargins.left;
@@ -138,7 +210,7 @@ BOOL CVxDoc::ApplySheetChange(DWORD parts)
             else
                 MoveAllObjects(dy, -dx, FALSE);
         }
-    } else if (parts == VX_SHEET_PARTS_OPENED && !m_pDocTemplate) {
+    } else if (parts == VX_SHEET_PARTS_OPENED && (!m_pDocTemplate || cuts)) {
         RefitObjectsToSheet(previous, FALSE, TRUE);
     }
     m_contentsChanged = 1;

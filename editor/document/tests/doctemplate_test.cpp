@@ -8,6 +8,7 @@
 #include "vx/document/doctemplate.h"
 #include "vx/document/layoutsheet.h"
 #include "vx/document/vedoc.h"
+#include "vx/objects/rectobj.h"
 #include "vx/print/devmode.h"
 #include "vx/print/models.h"
 #include "vx/printer/vxprinter.h"
@@ -199,14 +200,21 @@ protected:
         vx::print::ForgetDeviceInfo();
         vx::print::SetDataFolder("");
     }
-    // Opens one label as the editor does and saves it under another name.
-    void Resave(const std::string& from, const std::string& to)
+    // Opens one label as the editor does and saves it under another name; how far the objects
+    // stand beyond the opened paper, in model units (0 when the paper holds them all).
+    LONG Resave(const std::string& from, const std::string& to)
     {
         CVeDoc doc;
         tmpl.AddDocument(&doc);
-        ASSERT_TRUE(doc.OpenDocumentEx(Path(from).c_str(), 0));
-        ASSERT_TRUE(doc.OnSaveDocument(Path(to).c_str())) << doc.GetLastFileMessage();
+        EXPECT_TRUE(doc.OpenDocumentEx(Path(from).c_str(), 0));
+        RECT all{};
+        doc.GetObjectListRect(all, doc.GetObjectList());
+        const CRect paper = doc.GetActivePage()->m_sheet.GetPaperRect();
+        const LONG beyond = std::max<LONG>(0, paper.left - all.left) + std::max<LONG>(0, paper.top - all.top) +
+                            std::max<LONG>(0, all.right - paper.right) + std::max<LONG>(0, all.bottom - paper.bottom);
+        EXPECT_TRUE(doc.OnSaveDocument(Path(to).c_str())) << doc.GetLastFileMessage();
         tmpl.RemoveDocument(&doc);
+        return beyond;
     }
     std::u16string Path(const std::string& name) const { return vx::WidePath(dir.path() + "/" + name); }
     std::string File(const std::string& name) const { return dir.path() + "/" + name; }
@@ -218,29 +226,31 @@ protected:
     CVxDocTemplate tmpl{1, RUNTIME_CLASS(CVeDoc), nullptr, nullptr};
 };
 
-// The sample label (92 mm across, 29 mm long, 2 mm margins, no printer stored) opened on each
-// sample model: the paper takes the printer's nearest tape and its smallest margins where the
-// stored ones are below them, keeps what the printer can take, and a re-save of the opened
-// label gives back its paper element byte for byte.
-TEST_F(OpenPaper, SampleKeepsWhatThePrinterTakesAndResavesUnchanged)
+// The sample label (92 mm across, 29 mm long, 2 mm margins, no printer stored; its objects
+// fill the 92 mm) opened on each sample model. No roll is 92 mm wide, so the label is turned
+// for the printer: its 29 mm go across the feed and its 92 mm along it, the paper as seen keeps
+// its size and the objects their places, and the printer takes its nearest tape (the 29 mm
+// roll of the Q-L62, the 62 mm roll of the Q-L62C) and its smallest margins where the stored
+// ones are below them. The 24 mm tape holds the label neither way: turned it holds the most,
+// and the objects are fitted into it. The paper holds every object, and a re-save of the
+// opened label gives back its paper element byte for byte.
+TEST_F(OpenPaper, SampleKeepsWhatItHoldsAndResavesUnchanged)
 {
     struct Case {
         const char* ppd;
         const char* sizesAndMargins;
     };
     const Case cases[] = {
-        // 24 mm tape; side margins raised to the tape's offset, the feed margin is below 2 mm.
-        {"vx-t12.ppd", R"(width="68pt" height="82.4pt" marginLeft="8.4pt" marginTop="5.7pt" marginRight="8.4pt" marginBottom="5.7pt")"},
-        // 62 mm roll; only the leading margin is raised to the roll's top offset.
-        {"q-l62.ppd", R"(width="175.7pt" height="82.3pt" marginLeft="5.7pt" marginTop="8.4pt" marginRight="5.7pt" marginBottom="5.7pt")"},
-        {"q-l62c.ppd", R"(width="175.7pt" height="82.3pt" marginLeft="5.7pt" marginTop="8.4pt" marginRight="5.7pt" marginBottom="5.7pt")"},
+        {"vx-t12.ppd", R"(width="68pt" height="262pt" marginLeft="8.4pt" marginTop="5.7pt" marginRight="8.4pt" marginBottom="5.7pt" orientation="portrait")"},
+        {"q-l62.ppd", R"(width="82.1pt" height="262.1pt" marginLeft="5.7pt" marginTop="8.4pt" marginRight="5.7pt" marginBottom="5.7pt" orientation="portrait")"},
+        {"q-l62c.ppd", R"(width="175.7pt" height="262.1pt" marginLeft="5.7pt" marginTop="8.4pt" marginRight="5.7pt" marginBottom="5.7pt" orientation="portrait")"},
     };
     for (const Case& c : cases) {
         const std::string queue = std::string("on-") + c.ppd;
         ASSERT_TRUE(cups.AddQueue(queue, c.ppd));
         GetPrinterList().RemoveAll();
-        Resave("sample.lbx", queue + "-1.lbx");
-        Resave(queue + "-1.lbx", queue + "-2.lbx");
+        EXPECT_EQ(Resave("sample.lbx", queue + "-1.lbx"), 0) << c.ppd << ": objects beyond the opened paper";
+        EXPECT_EQ(Resave(queue + "-1.lbx", queue + "-2.lbx"), 0) << c.ppd;
         const std::string first = PaperText(File(queue + "-1.lbx"));
         EXPECT_NE(first.find(c.sizesAndMargins), std::string::npos) << c.ppd << ": " << first;
         EXPECT_NE(first.find("printerName=\"" + queue + "\""), std::string::npos) << first;
@@ -248,6 +258,67 @@ TEST_F(OpenPaper, SampleKeepsWhatThePrinterTakesAndResavesUnchanged)
         GetPrinterList().RemoveAll();
         ASSERT_TRUE(cups.RemoveQueue(queue));
     }
+}
+
+// Small labels opened on the 62 mm roll (rolls of 62 and 29 mm, die-cut labels up to 29 x 90
+// mm; 300 dpi): a label the roll holds keeps its paper way and its objects; one wider across
+// than any roll but short enough to go across is turned, its paper as seen and its objects as
+// they were; one that no roll holds either way is taken the way that holds more (its own way
+// when both hold as much), with its objects fitted into the paper. Opening never marks the
+// label modified.
+TEST_F(OpenPaper, OpenedLabelIsFittedWithoutCuttingItsObjects)
+{
+    const auto mm = [](int n) { return MulDiv(n * 10, 720, 254); };
+    struct Case {
+        const char* what;
+        int width, height;           // across and along the feed, landscape
+        RECT object;                 // on screen: x along the length, y across
+        int orientation;             // what the opened paper is
+        bool objectMoves;
+    };
+    const Case cases[] = {
+        {"62 mm across, held", mm(62), mm(29), RECT{100, 100, mm(20), mm(55)}, 0, false},
+        {"92 mm across, turned", mm(92), mm(29), RECT{100, mm(80), mm(20), mm(90)}, 1, false},
+        {"100 x 100 mm, fitted", mm(100), mm(100), RECT{100, 100, mm(95), mm(95)}, 0, true},
+    };
+    ASSERT_TRUE(cups.AddQueue("roll", "q-l62.ppd"));
+    for (const Case& c : cases) {
+        GetPrinterList().RemoveAll();
+        ASSERT_TRUE(GetPrinterList().SelectDefaultPrinter(u"roll"));
+        {
+            CVeDoc doc;
+            ASSERT_TRUE(doc.InitNewDocument(FALSE));
+            CLayoutSheet& sheet = doc.GetActivePage()->m_sheet;
+            sheet.m_width = c.width;
+            sheet.m_height = c.height;
+            sheet.m_orientation = 0;
+            sheet.m_autoLength = FALSE;
+            doc.AddObject(new CRectObj(c.object), FALSE, -1);
+            ASSERT_TRUE(doc.OnSaveDocument(Path("fixture.lbx").c_str())) << doc.GetLastFileMessage();
+        }
+        CVeDoc doc;
+        tmpl.AddDocument(&doc);
+        ASSERT_TRUE(doc.OpenDocumentEx(Path("fixture.lbx").c_str(), 0)) << c.what;
+        const CLayoutSheet& sheet = doc.GetActivePage()->m_sheet;
+        EXPECT_EQ(sheet.m_orientation, c.orientation) << c.what;
+        const CRect paper = sheet.GetPaperRect();
+        POSITION pos = doc.GetObjectList()->GetHeadPosition();
+        ASSERT_NE(pos, nullptr) << c.what;
+        const CRect obj = doc.GetObjectList()->GetNextObj(pos)->m_rect;
+        EXPECT_TRUE(paper.PtInRect(obj.TopLeft()) && obj.right <= paper.right && obj.bottom <= paper.bottom)
+            << c.what << ": the paper " << paper.right << " x " << paper.bottom << " holds the object to "
+            << obj.right << " x " << obj.bottom;
+        EXPECT_EQ(obj != CRect(c.object), c.objectMoves) << c.what;
+        if (!c.objectMoves) {
+            // The paper as seen keeps its size, give or take a printer dot.
+            EXPECT_NEAR(paper.Width(), c.height, 3) << c.what;
+            EXPECT_NEAR(paper.Height(), c.width, 3) << c.what;
+        }
+        EXPECT_FALSE(doc.IsModified()) << c.what;
+        tmpl.RemoveDocument(&doc);
+    }
+    GetPrinterList().RemoveAll();
+    ASSERT_TRUE(cups.RemoveQueue("roll"));
 }
 } // namespace
 
