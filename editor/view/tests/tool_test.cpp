@@ -848,6 +848,45 @@ TEST_F(Tools, TheTextToolTypesIntoTheTableCellUnderThePointer)
     EXPECT_EQ(Objects().GetCount(), 1);
 }
 
+// What is typed into a cell takes the cell's frame while it is typed (a table that does not
+// follow its contents), by either way into the cell: the text tool's click or the first key
+// on a cell chosen with the table tool.
+TEST_F(Tools, TextTypedIntoACellFillsTheCellAtOnce)
+{
+    enum class Way { TextToolClick, TableToolKey };
+    for (Way way : {Way::TextToolClick, Way::TableToolKey}) {
+        const char* what = way == Way::TextToolClick ? "text tool" : "table tool";
+        auto* table = new CTableObj(CRect(1000, 100, 2000, 1100));
+        table->m_autoSize = FALSE;
+        table->SetGridSize(2, 1);
+        table->AddCell(1, 1);
+        table->AddCell(2, 1);
+        table->ScaleGridToRect();
+        doc->AddObject(table, FALSE, 0);
+        if (way == Way::TextToolClick) {
+            Command(823);
+            QTest::mouseClick(W(), Qt::LeftButton, {}, At(1750, 600));
+        } else {
+            view->Select(table, FALSE);
+            view->m_nHandleMode = 2;
+            vx::CurrentTool() = VX_TOOL_TABLE;
+            view->SetCellTarget(table, table->MakeCellId(2, 1));
+        }
+        QTest::keyClicks(W(), "ab");
+        CTableCell* cell = table->FindCell(2, 1, FALSE);
+        auto* text = DYNAMIC_DOWNCAST(CTextObj, cell->m_object);
+        ASSERT_NE(text, nullptr) << what;
+        CString s;
+        text->GetText(s);
+        EXPECT_EQ(s, CString(u"ab")) << what;
+        EXPECT_EQ(CRect(text->m_rect), CRect(table->GetCellRect(cell, 0))) << what;
+        EXPECT_EQ(table->FindCell(1, 1, FALSE)->m_object, nullptr) << what;
+        view->SendMessage(WM_COMMAND, 820, 0);
+        view->Select(nullptr, FALSE);
+        doc->RemoveObject(table, TRUE);
+    }
+}
+
 TEST_F(Tools, TheTableToolWalksCellsByTheTablesAngleTabAndEnter)
 {
     auto* table = new CTableObj(CRect(100, 100, 2100, 1600));

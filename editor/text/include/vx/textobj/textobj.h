@@ -340,6 +340,8 @@ public:
     // ---- layout ----
     // Lays the text out in its fitting mode (follow-frame flag, recompute flag, edge mask).
     void RecalcLayout(int followFrame, int recompute, int edges);
+    // The table whose cell holds the text, or the group, lays itself out after the text changed.
+    void RelayoutOwner();
     int ItemizeText();
     void CollectAvoidRects();
     int GetLineIntervals(int top, int bottom, CIntervalArray& out);
