@@ -139,8 +139,8 @@ void CTextTool::BeginTextEntry(CVxView* view, BOOL vertical)
     if (!text || !text->IsBlankNew())
         return;
     text->Invalidate(view);
-    // An empty text follows the chosen writing direction.
-    text->m_vertical = vertical;
+    // An empty text follows the chosen writing direction, at a size that keeps it on the tape.
+    text->SetBlankWritingDirection(vertical);
     text->Invalidate(view);
 }
 

@@ -215,6 +215,10 @@ public:
     // An empty new text on the document's active page: made vertical on a narrow portrait
     // tape and placed in, or fitted to, the printable rectangle. 1 when it acted.
     BOOL FitNewObjectToSheet(CVxDoc* doc);
+    // A blank new text that filled the tape takes the writing direction given: writing along
+    // the tape it fills the tape again, writing across it the insert-text size, so that it
+    // stays on the tape.
+    void SetBlankWritingDirection(BOOL vertical);
     void MakeFixedFrameFit(BOOL keep);
     void SetCellFitting(BOOL free);
     void InitCombinedChars();
