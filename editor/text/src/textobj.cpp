@@ -3,6 +3,7 @@
 #include "vx/textobj/textobj.h"
 
 #include "vx/base/profile.h"
+#include "vx/document/docview.h"
 #include "vx/document/layoutpage.h"
 #include "vx/document/layoutsheet.h"
 #include "vx/document/tdxexport.h"
@@ -1137,6 +1138,19 @@ void CTextObj::ApplyInsertDefaults(int command, const CLayoutSheet* sheet, const
 {
     m_frameFollowsText = FALSE;
     CRect area(printable);
+    // A new text starts at the view's insertion point, past the objects already there, not
+    // on top of them.
+    bool moved = false;
+    if (IVxDocView* view = m_document ? m_document->GetFirstLabelDocView() : nullptr) {
+        RECT insert{};
+        view->GetInsertRect(insert, 6012);
+        const CPoint at(insert.left, insert.top);
+        if (area.PtInRect(at) && at != area.TopLeft()) {
+            area.left = at.x;
+            area.top = at.y;
+            moved = true;
+        }
+    }
     const BOOL rtl = m_document ? m_document->m_textDirection == 1 : DefaultRightToLeft();
     m_horizontalAlignment = rtl && !m_vertical ? VX_HALIGN_RIGHT : VX_HALIGN_LEFT;
     m_verticalAlignment = VX_VALIGN_CENTER;
@@ -1160,7 +1174,17 @@ void CTextObj::ApplyInsertDefaults(int command, const CLayoutSheet* sheet, const
             RECT frame = m_rect;
             FrameFromFontHeight(frame);
         } else {
-            m_rect = area;
+            // The text fills the tape: it goes past the objects along the tape, never below
+            // them across it.
+            CRect tape(printable);
+            RECT extent{};
+            if (moved && m_document->GetObjectsExtent(extent, nullptr)) {
+                if (portrait)
+                    tape.top = std::max(tape.top, extent.bottom);
+                else
+                    tape.left = std::max(tape.left, extent.right);
+            }
+            m_rect = tape;
             FitFontToTape(0);
         }
         m_textRect = m_rect;
@@ -1186,6 +1210,46 @@ void CTextObj::ApplyInsertDefaults(int command, const CLayoutSheet* sheet, const
         SetRect(area);
         FitFontToTape(240);
     }
+}
+
+void CTextObj::SetBlankWritingDirection(BOOL vertical)
+{
+    const BOOL was = m_vertical;
+    m_vertical = vertical;
+    if (was == vertical || !IsBlankNew() || m_control != VX_AUTOLEN || !m_document || !m_document->GetActivePage())
+        return;
+    const CLayoutSheet& sheet = m_document->GetActivePage()->m_sheet;
+    if (!sheet.IsTapeMediaNoAG())
+        return;
+    RECT printable{};
+    GetPrintableArea(printable);
+    const CRect area(printable);
+    const bool portrait = sheet.m_orientation == 1;
+    CRect frame(m_rect);
+    frame.NormalizeRect();
+    if ((vertical != FALSE) == portrait) {
+        // Along the tape: the character body fills the tape.
+        FitFontToTape(0);
+    } else {
+        // Across the tape: the size of a new text, no more than the tape holds.
+        const int across = vertical ? area.Height() : area.Width();
+        int size = std::clamp(int(m_font.m_size), 80, 200);
+        if (across > 0)
+            size = std::min(size, across);
+        m_font.SetPoint(size, m_font.m_orgSize);
+        m_orgPoint = m_font.m_size;
+    }
+    // The frame starts at its corner, one font size each way; it grows with the text, and its
+    // corner stays where it was (vertical lines start at the right edge).
+    const CPoint corner = frame.TopLeft();
+    frame = CRect(corner, CSize(m_font.m_size, m_font.m_size));
+    m_rect = frame;
+    m_textRect = frame;
+    RecalcLayout(1, 1, 0);
+    CRect now(m_rect);
+    now.NormalizeRect();
+    if (now.TopLeft() != corner)
+        MoveBy(corner.x - now.left, corner.y - now.top);
 }
 
 BOOL CTextObj::FitNewObjectToSheet(CVxDoc* doc)

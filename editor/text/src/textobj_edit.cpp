@@ -551,8 +551,7 @@ BOOL CTextObj::Paste(COleDataObject* data, UINT format)
         RecalcLayout(1, 1, 0);
     }
     Invalidate(nullptr);
-    if (m_parentGroup)
-        reinterpret_cast<CVxObj*>(m_parentGroup)->QueryState(VxQuery::Recalc, 0, nullptr);
+    RelayoutOwner();
     if (m_editing && m_document)
         UpdateCaret(m_document->GetFirstLabelView());
     NotifyTextBoxBar();
@@ -761,8 +760,7 @@ BOOL CTextObj::InsertSymbolObject(CVxView* view, CSymbolObj* symbol)
     Invalidate(nullptr);
     if (m_document)
         m_document->SetModifiedFlag(TRUE);
-    if (m_parentGroup)
-        reinterpret_cast<CVxObj*>(m_parentGroup)->QueryState(VxQuery::Recalc, 0, nullptr);
+    RelayoutOwner();
     UpdateCaret(view);
     if (m_caretPos > 0)
         if (const CVxString* run = GetRunAt(m_caretPos - 1))
@@ -792,8 +790,7 @@ int CTextObj::CombineCharacters(CVxView* view)
         if (numbered && !IsInNumberArea(s))
             m_numAreas.Add(VXNUMAREA{s, s + n});
         RecalcLayout(1, 1, 0);
-        if (m_parentGroup)
-            reinterpret_cast<CVxObj*>(m_parentGroup)->QueryState(VxQuery::Recalc, 0, nullptr);
+        RelayoutOwner();
         UpdateCaret(view);
         return 0;
     }
@@ -840,8 +837,7 @@ int CTextObj::CombineCharacters(CVxView* view)
     if (numbered && !IsInNumberArea(s))
         m_numAreas.Add(VXNUMAREA{s, s + 1});
     RecalcLayout(1, 1, 0);
-    if (m_parentGroup)
-        reinterpret_cast<CVxObj*>(m_parentGroup)->QueryState(VxQuery::Recalc, 0, nullptr);
+    RelayoutOwner();
     m_selStart = s;
     m_selEnd = m_caretPos = s + 1;
     StoreSelection();
@@ -853,6 +849,14 @@ int CTextObj::CombineCharacters(CVxView* view)
 }
 
 // ---- starting and ending an edit ----------------------------------------------------------
+
+void CTextObj::RelayoutOwner()
+{
+    // A cell's text knows its table through the cell; a group's member through the group.
+    CVxObj* owner = m_cellOwner ? m_cellOwner : reinterpret_cast<CVxObj*>(m_parentGroup);
+    if (owner)
+        owner->QueryState(VxQuery::Recalc, 0, nullptr);
+}
 
 BOOL CTextObj::StartInPlaceEdit(CVxView* view)
 {

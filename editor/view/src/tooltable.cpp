@@ -286,7 +286,7 @@ void CTableTool::OnKeyDown(CVxView* view, UINT key, UINT repeat, UINT keyFlags)
         CVxTool::OnKeyDown(view, key, repeat, keyFlags);
         return;
     }
-    const CTableCell* cell = table->FindCell(at.x, at.y, TRUE);
+    CTableCell* cell = table->FindCell(at.x, at.y, TRUE);
     if (!cell)
         return;
     CVxDoc* doc = view->GetVxDoc();
@@ -303,9 +303,10 @@ void CTableTool::OnKeyDown(CVxView* view, UINT key, UINT repeat, UINT keyFlags)
     else if (key == VK_TAB || key == VK_RETURN)
         logical = key;
     if (!logical) {
-        // A character starts the cell's text; its WM_CHAR follows to the text tool.
+        // A character starts the text of the cell the view is on; its WM_CHAR follows to the
+        // text tool.
         if (key >= 0x30 && key <= 0x5A) {
-            if (CTextObj* text = table->GetCurrentCellTextObj(TRUE); text && !(text->m_lock & VX_LOCK_TEXT) && !(text->m_linkStatus & 1)) {
+            if (CTextObj* text = cell->GetTextObj(TRUE); text && !(text->m_lock & VX_LOCK_TEXT) && !(text->m_linkStatus & 1)) {
                 view->Select(nullptr, FALSE);
                 text->StartInPlaceEdit(view);
                 if (CVxTool* tool = FindTool(VX_TOOL_TEXT))

@@ -48,8 +48,13 @@ CTextObj* Edited(CVxView* view) { return DYNAMIC_DOWNCAST(CTextObj, view->m_sele
 bool KeyDown(int vk) { return (GetKeyState(vk) & 0x8000) != 0; }
 
 // The layout after a typed character or a deletion lets the frame follow the text where its mode
-// says so: a frame that grew with typing shrinks again when characters go.
-void RelayoutAfterEdit(CTextObj* edited) { edited->RecalcLayout(1, 1, 0); }
+// says so: a frame that grew with typing shrinks again when characters go. A cell's table then
+// fits the text into its cell at once.
+void RelayoutAfterEdit(CTextObj* edited)
+{
+    edited->RecalcLayout(1, 1, 0);
+    edited->RelayoutOwner();
+}
 
 CSelectTool* SelectTool() { return static_cast<CSelectTool*>(CVxTool::FindTool(VX_TOOL_SELECT)); }
 
@@ -134,8 +139,8 @@ void CTextTool::BeginTextEntry(CVxView* view, BOOL vertical)
     if (!text || !text->IsBlankNew())
         return;
     text->Invalidate(view);
-    // An empty text follows the chosen writing direction.
-    text->m_vertical = vertical;
+    // An empty text follows the chosen writing direction, at a size that keeps it on the tape.
+    text->SetBlankWritingDirection(vertical);
     text->Invalidate(view);
 }
 

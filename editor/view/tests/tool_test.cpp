@@ -848,6 +848,98 @@ TEST_F(Tools, TheTextToolTypesIntoTheTableCellUnderThePointer)
     EXPECT_EQ(Objects().GetCount(), 1);
 }
 
+// What is typed into a cell takes the cell's frame while it is typed (a table that does not
+// follow its contents), by either way into the cell: the text tool's click or the first key
+// on a cell chosen with the table tool.
+TEST_F(Tools, TextTypedIntoACellFillsTheCellAtOnce)
+{
+    enum class Way { TextToolClick, TableToolKey };
+    for (Way way : {Way::TextToolClick, Way::TableToolKey}) {
+        const char* what = way == Way::TextToolClick ? "text tool" : "table tool";
+        auto* table = new CTableObj(CRect(1000, 100, 2000, 1100));
+        table->m_autoSize = FALSE;
+        table->SetGridSize(2, 1);
+        table->AddCell(1, 1);
+        table->AddCell(2, 1);
+        table->ScaleGridToRect();
+        doc->AddObject(table, FALSE, 0);
+        if (way == Way::TextToolClick) {
+            Command(823);
+            QTest::mouseClick(W(), Qt::LeftButton, {}, At(1750, 600));
+        } else {
+            view->Select(table, FALSE);
+            view->m_nHandleMode = 2;
+            vx::CurrentTool() = VX_TOOL_TABLE;
+            view->SetCellTarget(table, table->MakeCellId(2, 1));
+        }
+        QTest::keyClicks(W(), "ab");
+        CTableCell* cell = table->FindCell(2, 1, FALSE);
+        auto* text = DYNAMIC_DOWNCAST(CTextObj, cell->m_object);
+        ASSERT_NE(text, nullptr) << what;
+        CString s;
+        text->GetText(s);
+        EXPECT_EQ(s, CString(u"ab")) << what;
+        EXPECT_EQ(CRect(text->m_rect), CRect(table->GetCellRect(cell, 0))) << what;
+        EXPECT_EQ(table->FindCell(1, 1, FALSE)->m_object, nullptr) << what;
+        view->SendMessage(WM_COMMAND, 820, 0);
+        view->Select(nullptr, FALSE);
+        doc->RemoveObject(table, TRUE);
+    }
+}
+
+// New texts on a 62 mm tape with automatic length, as the insert command and the vertical
+// text tool make them: each lies on the tape, and a second one beside or below the first.
+TEST_F(Tools, NewTextsOnATapeStayOnItAndApartFromEachOther)
+{
+    struct Case {
+        const char* what;
+        int orientation;           // 0 landscape, 1 portrait
+        std::vector<UINT> second;  // commands after the second insert, before typing
+        bool secondVertical;
+    };
+    const Case cases[] = {
+        {"landscape, two texts", 0, {}, false},
+        {"landscape, the second made vertical", 0, {VX_ID_TOOL_VTEXT}, true},
+        {"portrait, two texts", 1, {}, false},
+    };
+    for (const Case& c : cases) {
+        CLayoutSheet& sheet = doc->GetActivePage()->m_sheet;
+        sheet.m_mediaKind = 0;
+        sheet.m_orientation = c.orientation;
+        sheet.m_autoLength = TRUE;
+        sheet.m_width = 1757;
+        sheet.m_height = 28342;
+        sheet.m_margins = RECT{43, 84, 44, 1};
+        const CRect paper = sheet.GetPaperRect();
+        std::vector<CTextObj*> texts;
+        for (int i = 0; i < 2; ++i) {
+            Command(6012);
+            if (i == 1)
+                for (UINT id : c.second)
+                    Command(id);
+            QTest::keyClicks(W(), i == 0 ? "One" : "Two");
+            texts.push_back(DYNAMIC_DOWNCAST(CTextObj, Last()));
+            Command(820);
+        }
+        ASSERT_NE(texts[0], nullptr) << c.what;
+        ASSERT_NE(texts[1], nullptr) << c.what;
+        EXPECT_EQ(texts[1]->m_vertical != FALSE, c.secondVertical) << c.what;
+        for (CTextObj* text : texts) {
+            CRect r(text->m_rect);
+            r.NormalizeRect();
+            EXPECT_TRUE(r.left >= paper.left && r.top >= paper.top && r.right <= paper.right && r.bottom <= paper.bottom)
+                << c.what << ": text " << (text == texts[0] ? 1 : 2) << " at " << r.left << "," << r.top << " - " << r.right << "," << r.bottom;
+        }
+        CRect a(texts[0]->m_rect), b(texts[1]->m_rect), both;
+        a.NormalizeRect();
+        b.NormalizeRect();
+        EXPECT_FALSE(both.IntersectRect(&a, &b)) << c.what << ": " << a.left << "," << a.top << " - " << a.right << "," << a.bottom << " and " << b.left << "," << b.top << " - " << b.right << "," << b.bottom;
+        view->Select(nullptr, FALSE);
+        for (CTextObj* text : texts)
+            doc->RemoveObject(text, TRUE);
+    }
+}
+
 TEST_F(Tools, TheTableToolWalksCellsByTheTablesAngleTabAndEnter)
 {
     auto* table = new CTableObj(CRect(100, 100, 2100, 1600));

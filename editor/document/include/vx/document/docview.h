@@ -46,6 +46,9 @@ public:
     virtual void ShowTextEdit(BOOL show) = 0;
     // Lays the view out again at its zoom.
     virtual void RefreshZoom() = 0;
+    // Where a new object of an insert command goes (document units): beside or below the
+    // objects already on the page.
+    virtual void GetInsertRect(RECT& rect, UINT command) = 0;
 
     // Text settings from the panel to the text edited in place, or to the selection (mask of
     // text parts, -1 all); 0 when nothing took them.

@@ -215,6 +215,10 @@ public:
     // An empty new text on the document's active page: made vertical on a narrow portrait
     // tape and placed in, or fitted to, the printable rectangle. 1 when it acted.
     BOOL FitNewObjectToSheet(CVxDoc* doc);
+    // A blank new text that filled the tape takes the writing direction given: writing along
+    // the tape it fills the tape again, writing across it the insert-text size, so that it
+    // stays on the tape.
+    void SetBlankWritingDirection(BOOL vertical);
     void MakeFixedFrameFit(BOOL keep);
     void SetCellFitting(BOOL free);
     void InitCombinedChars();
@@ -340,6 +344,8 @@ public:
     // ---- layout ----
     // Lays the text out in its fitting mode (follow-frame flag, recompute flag, edge mask).
     void RecalcLayout(int followFrame, int recompute, int edges);
+    // The table whose cell holds the text, or the group, lays itself out after the text changed.
+    void RelayoutOwner();
     int ItemizeText();
     void CollectAvoidRects();
     int GetLineIntervals(int top, int bottom, CIntervalArray& out);

@@ -128,7 +128,7 @@ public:
     CWnd* SetRuler(int which, CWnd* ruler);
 
     // Geometry of new and placed objects (logical units).
-    void GetInsertRect(RECT& rect, UINT command);
+    void GetInsertRect(RECT& rect, UINT command) override;
     void GetPlacedObjectRect(RECT& rect, CVxObj* obj);
     void FitObjectInPage(CVxObj* obj, const RECT* target);
 
