@@ -654,7 +654,7 @@ CString CSummaryInfo::DateText(DWORD id) const
         return CString();
     const double ms = double(vx::FileTimeTicks(local) - vx::kUnixEpochTicks) / 10000.0;
     UErrorCode status = U_ZERO_ERROR;
-    const icu::Locale locale(vx::UserLocaleId().c_str());
+    const icu::Locale locale(vx::TimeLocaleId().c_str());
     std::unique_ptr<icu::DateFormat> fmt(
         icu::DateFormat::createDateTimeInstance(icu::DateFormat::kShort, icu::DateFormat::kMedium, locale));
     if (!fmt)

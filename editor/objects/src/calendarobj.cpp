@@ -54,7 +54,7 @@ int InnerMargin(const CVxObj& o) { return o.m_logPen.lopnStyle == PS_NULL ? 0 : 
 int LocaleFirstDay()
 {
     char16_t buf[8] = {};
-    if (GetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_IFIRSTDAYOFWEEK, buf, 8) <= 0)
+    if (vx::GetTimeLocaleInfo(LOCALE_IFIRSTDAYOFWEEK, buf, 8) <= 0)
         return 0;
     const int d = buf[0] - u'0';
     return d >= 0 && d < 6 ? d + 1 : 0;

@@ -58,7 +58,7 @@ bool DateUsesCLocale(UINT id)
 CString LocaleInfo(LCTYPE type)
 {
     char16_t buf[16] = {};
-    if (GetLocaleInfoW(LOCALE_USER_DEFAULT, type, buf, 10) <= 0)
+    if (vx::GetTimeLocaleInfo(type, buf, 10) <= 0)
         return CString();
     return CString(buf);
 }
@@ -142,7 +142,7 @@ CString FormatDateTimePattern(const CString& pattern, int year, int month, int d
     std::unique_ptr<icu::DateFormatSymbols> symbols;
     if (userLocale) {
         UErrorCode status = U_ZERO_ERROR;
-        symbols = std::make_unique<icu::DateFormatSymbols>(icu::Locale(UserLocaleId().c_str()), status);
+        symbols = std::make_unique<icu::DateFormatSymbols>(icu::Locale(TimeLocaleId().c_str()), status);
         if (U_FAILURE(status))
             symbols.reset();
     }
@@ -228,7 +228,7 @@ CString SystemDateText(int year, int month, int day, bool longForm)
 {
     if (!IsValidCivilDate(year, month, day) || year < 100)
         return CString();
-    const icu::Locale locale(UserLocaleId().c_str());
+    const icu::Locale locale(TimeLocaleId().c_str());
     std::unique_ptr<icu::DateFormat> fmt(
         icu::DateFormat::createDateInstance(longForm ? icu::DateFormat::kLong : icu::DateFormat::kShort, locale));
     // Short dates keep the whole year, as the platform's date texts do.
@@ -257,7 +257,7 @@ CString SystemDateText(int year, int month, int day, bool longForm)
 
 CString SystemTimeText(int hour, int minute)
 {
-    const icu::Locale locale(UserLocaleId().c_str());
+    const icu::Locale locale(TimeLocaleId().c_str());
     std::unique_ptr<icu::DateFormat> fmt(icu::DateFormat::createTimeInstance(icu::DateFormat::kShort, locale));
     return IcuFormat(fmt.get(), CivilMillis(2000, 1, 1, hour, minute));
 }

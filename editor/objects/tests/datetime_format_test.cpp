@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <optional>
+#include <string>
 #include <vector>
 
 namespace {
@@ -94,6 +97,26 @@ TEST_F(DateTimeFormatTest, PatternsAndSystemFormatsFollowThePinnedLocale)
         const CString text = c.time ? FormatTimeByFormatId(evening, c.id) : FormatDateByFormatId(date, c.id);
         EXPECT_EQ(Narrow(text), c.expected);
     }
+}
+
+// A system in the C locale (no locale chosen) gets the dates of the program's language, in
+// the system formats and in the patterns with names and designators.
+TEST_F(DateTimeFormatTest, TheCLocaleGivesHungarianDates)
+{
+    for (const char* name : {"LC_ALL", "LC_TIME", "LANG"}) {
+        const char* old = std::getenv(name);
+        m_old.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
+        unsetenv(name);
+    }
+    setenv("LANG", "C.UTF-8", 1);
+    vx::ResetUserLocale();
+    const double date = COleDateTime(2026, 12, 17, 0, 0, 0);
+    const double evening = COleDateTime(1991, 3, 20, 19, 5, 0);
+    EXPECT_EQ(Narrow(FormatDateByFormatId(date, 18736)), "2026. december 17.");
+    EXPECT_EQ(Narrow(FormatDateByFormatId(date, 18735)), "2026. 12. 17.");
+    EXPECT_EQ(Narrow(FormatDateByFormatId(date, 18722)), "december 17, 2026");
+    EXPECT_EQ(Narrow(FormatTimeByFormatId(evening, 18903)), "07:05 du.");
+    EXPECT_EQ(Narrow(FormatTimeByFormatId(evening, 18899)), "19:05");
 }
 
 TEST_F(DateTimeFormatTest, EraNamesKanjiNumeralsAndFullWidthDigits)

@@ -22,6 +22,7 @@
 namespace {
 
 constexpr const char* kFallbackLocale = "en_US";
+constexpr const char* kProgramLanguageLocale = "hu_HU";
 
 struct LcidEntry {
     LCID lcid;
@@ -53,6 +54,7 @@ struct LocaleData {
 std::mutex g_mutex;
 std::optional<std::string> g_override;
 std::optional<std::string> g_environment;
+std::optional<std::string> g_timeEnvironment;
 std::map<std::string, std::shared_ptr<const LocaleData>> g_cache;
 
 std::u16string ToU16(const icu::UnicodeString& s)
@@ -99,6 +101,20 @@ std::string EnvironmentLocaleId()
             return NormalizeId(v);
     }
     return kFallbackLocale;
+}
+
+// Dates and times follow LC_TIME. The C locale names no convention of its own: there the
+// program's language, Hungarian, gives the month names and date formats.
+std::string EnvironmentTimeLocaleId()
+{
+    for (const char* name : {"LC_ALL", "LC_TIME", "LANG"}) {
+        const char* v = std::getenv(name);
+        if (!v || !*v)
+            continue;
+        const std::string id = std::string(v).substr(0, std::string(v).find_first_of(".@"));
+        return id.empty() || id == "C" || id == "POSIX" ? kProgramLanguageLocale : NormalizeId(v);
+    }
+    return kProgramLanguageLocale;
 }
 
 std::string CurrentIdLocked()
@@ -255,19 +271,22 @@ std::optional<std::string> IdForLcid(LCID lcid)
     return std::nullopt;
 }
 
+std::shared_ptr<const LocaleData> DataForId(const std::string& id)
+{
+    {
+        std::lock_guard lock(g_mutex);
+        if (auto it = g_cache.find(id); it != g_cache.end())
+            return it->second;
+    }
+    auto data = BuildData(id);
+    std::lock_guard lock(g_mutex);
+    return g_cache.emplace(id, std::move(data)).first->second;
+}
+
 std::shared_ptr<const LocaleData> DataFor(LCID lcid)
 {
     const auto id = IdForLcid(lcid);
-    if (!id)
-        return nullptr;
-    {
-        std::lock_guard lock(g_mutex);
-        if (auto it = g_cache.find(*id); it != g_cache.end())
-            return it->second;
-    }
-    auto data = BuildData(*id);
-    std::lock_guard lock(g_mutex);
-    return g_cache.emplace(*id, std::move(data)).first->second;
+    return id ? DataForId(*id) : nullptr;
 }
 
 // The classic size protocol: 0 asks for the size with the NUL; a short buffer gets nothing.
@@ -401,6 +420,7 @@ void ResetUserLocale()
     std::lock_guard lock(g_mutex);
     g_override.reset();
     g_environment.reset();
+    g_timeEnvironment.reset();
 }
 
 std::string UserLocaleId()
@@ -442,9 +462,10 @@ LCID GetUserDefaultLCID()
     return lastLcid;
 }
 
-int GetLocaleInfoW(LCID locale, LCTYPE type, char16_t* buf, int cch)
+namespace {
+
+int InfoOf(const std::shared_ptr<const LocaleData>& data, LCTYPE type, char16_t* buf, int cch)
 {
-    const auto data = DataFor(locale);
     if (!data)
         return 0;
     std::u16string value;
@@ -467,6 +488,32 @@ int GetLocaleInfoW(LCID locale, LCTYPE type, char16_t* buf, int cch)
     }
     return CopyOut(value, buf, cch);
 }
+
+} // namespace
+
+int GetLocaleInfoW(LCID locale, LCTYPE type, char16_t* buf, int cch)
+{
+    return InfoOf(DataFor(locale), type, buf, cch);
+}
+
+namespace vx {
+
+std::string TimeLocaleId()
+{
+    std::lock_guard lock(g_mutex);
+    if (g_override)
+        return *g_override;
+    if (!g_timeEnvironment)
+        g_timeEnvironment = EnvironmentTimeLocaleId();
+    return *g_timeEnvironment;
+}
+
+int GetTimeLocaleInfo(LCTYPE type, char16_t* buf, int cch)
+{
+    return InfoOf(DataForId(TimeLocaleId()), type, buf, cch);
+}
+
+} // namespace vx
 
 int GetNumberFormatW(LCID locale, DWORD flags, const char16_t* value, const NUMBERFMTW* fmt, char16_t* out,
                      int cch)

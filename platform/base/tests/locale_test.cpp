@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <optional>
 #include <string>
 
@@ -58,17 +59,17 @@ protected:
         return n > 0 ? std::u16string(buf, size_t(n - 1)) : u"<fail>";
     }
 
-    static constexpr const char* kVars[] = {"LC_ALL", "LC_NUMERIC", "LANG"};
+    static constexpr const char* kVars[] = {"LC_ALL", "LC_NUMERIC", "LANG", "LC_TIME"};
 
 private:
     static size_t Index(const char* name)
     {
-        for (size_t i = 0; i < 3; ++i)
+        for (size_t i = 0; i < std::size(kVars); ++i)
             if (std::string(kVars[i]) == name)
                 return i;
         return 0;
     }
-    std::optional<std::string> saved_[3];
+    std::optional<std::string> saved_[std::size(kVars)];
 };
 
 TEST_F(LocTest, UserLocaleComesFromTheEnvironmentInOrder)
@@ -97,6 +98,44 @@ TEST_F(LocTest, UserLocaleComesFromTheEnvironmentInOrder)
         vx::ResetUserLocale();
         EXPECT_EQ(vx::UserLocaleId(), c.expected) << (c.lang ? c.lang : "(unset)");
     }
+}
+
+// The C locale names no date conventions: dates speak the program's language there, while
+// numbers keep the C locale's separators.
+TEST_F(LocTest, DatesFollowLcTimeAndTheProgramsLanguageUnderC)
+{
+    struct Case {
+        const char *lcAll, *lcTime, *lang, *time, *user, *firstDay;
+    } cases[] = {
+        {nullptr, nullptr, "C.UTF-8", "hu_HU", "en_US", "0"},
+        {"C", nullptr, "de_DE.UTF-8", "hu_HU", "en_US", "0"},
+        {nullptr, nullptr, nullptr, "hu_HU", "en_US", "0"},
+        {nullptr, "POSIX", "", "hu_HU", "en_US", "0"},
+        {nullptr, "en_US.UTF-8", "C.UTF-8", "en_US", "en_US", "6"},
+        {nullptr, "de_DE.UTF-8", "en_US.UTF-8", "de_DE", "en_US", "0"},
+        {nullptr, nullptr, "en_GB.UTF-8", "en_GB", "en_GB", "0"},
+        {nullptr, nullptr, "xx_YY.UTF-8", "en_US", "en_US", "6"}, // no locale data for it
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.lcAll ? c.lcAll : "-") + " " + (c.lcTime ? c.lcTime : "-") + " " +
+                     (c.lang ? c.lang : "-"));
+        const std::pair<const char*, const char*> values[] = {
+            {"LC_ALL", c.lcAll}, {"LC_TIME", c.lcTime}, {"LANG", c.lang}, {"LC_NUMERIC", nullptr}};
+        for (const auto& [name, value] : values)
+            value ? setenv(name, value, 1) : unsetenv(name);
+        vx::ResetUserLocale();
+        EXPECT_EQ(vx::TimeLocaleId(), c.time);
+        EXPECT_EQ(vx::UserLocaleId(), c.user);
+        char16_t day[8] = {};
+        ASSERT_GT(vx::GetTimeLocaleInfo(LOCALE_IFIRSTDAYOFWEEK, day, 8), 0);
+        EXPECT_EQ(Show(day), c.firstDay);
+    }
+    // A locale set by the program serves dates too.
+    vx::SetUserLocale("en_US");
+    EXPECT_EQ(vx::TimeLocaleId(), "en_US");
+    char16_t pm[16] = {};
+    ASSERT_GT(vx::GetTimeLocaleInfo(LOCALE_S2359, pm, 16), 0);
+    EXPECT_EQ(Show(pm), "PM");
 }
 
 TEST_F(LocTest, InjectedLocaleWinsUntilReset)

@@ -15,6 +15,7 @@
 #include <QtGui/QMouseEvent>
 #include <QtGui/QPaintEvent>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QComboBox>
 #include <QtWidgets/QMdiSubWindow>
 #include <QtWidgets/QScrollBar>
 #include <QtGui/QWheelEvent>
@@ -561,8 +562,11 @@ BOOL CWnd::CreateEx(DWORD dwExStyle, LPCTSTR lpszClassName, LPCTSTR lpszWindowNa
     if (m_dwStyle & WS_DISABLED)
         widget->setEnabled(false);
     widget->setMouseTracking(true);
+    // A combo box's scroll-bar styles are those of its drop-down list, which scrolls itself:
+    // a bar of the window would lie over the box's arrow and take its clicks.
+    const bool listScrollsItself = qobject_cast<QComboBox*>(widget) != nullptr;
     for (int bar : {SB_HORZ, SB_VERT}) {
-        if (m_dwStyle & (bar == SB_HORZ ? WS_HSCROLL : WS_VSCROLL)) {
+        if (!listScrollsItself && (m_dwStyle & (bar == SB_HORZ ? WS_HSCROLL : WS_VSCROLL))) {
             m_scroll[bar].shown = true;
             SyncScrollBar(bar);
         }

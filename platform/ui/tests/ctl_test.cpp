@@ -6,6 +6,7 @@
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QLineEdit>
+#include <QtWidgets/QAbstractItemView>
 #include <QtWidgets/QListWidget>
 #include <QtWidgets/QPlainTextEdit>
 #include <QtTest/QTest>
@@ -277,6 +278,54 @@ TEST_F(CtlCombo, UserSelectionNotifiesAndExchanges)
 }
 
 using CtlList = CtlFixture;
+
+// The arrow of a combo box opens its list, whatever the box's kind; the scroll-bar style of a
+// template's combo box is its list's and puts nothing over the arrow.
+TEST(CtlComboArrow, TheArrowOpensTheList)
+{
+    vx::EnsureTestApplication();
+    struct Case {
+        const char* what;
+        DWORD style;
+    } cases[] = {
+        {"simple", CBS_SIMPLE | WS_VSCROLL | WS_TABSTOP},
+        {"drop-down", CBS_DROPDOWN | WS_VSCROLL},
+        {"drop-down list", CBS_DROPDOWNLIST | WS_VSCROLL},
+        {"owner-drawn list", CBS_DROPDOWNLIST | CBS_OWNERDRAWFIXED | WS_VSCROLL},
+        {"without a scroll-bar style", CBS_DROPDOWNLIST},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        vx::DialogTemplate t;
+        t.cx = 160;
+        t.cy = 100;
+        t.style = WS_POPUP | WS_CAPTION;
+        vx::DialogControl box;
+        box.className = u"ComboBox";
+        box.id = 40;
+        box.style = c.style | WS_CHILD | WS_VISIBLE;
+        box.x = 5;
+        box.y = 5;
+        box.cx = 100;
+        box.cy = 70;
+        t.controls.push_back(box);
+        CDialog dlg(t);
+        ASSERT_TRUE(dlg.CreateIndirect(t));
+        dlg.ShowWindow(SW_SHOW);
+        for (const char16_t* item : {u"Arial", u"Courier", u"Times"})
+            dlg.GetDlgItem(40)->SendMessage(CB_ADDSTRING, 0, LPARAM(item));
+        auto* combo = qobject_cast<QComboBox*>(dlg.GetDlgItem(40)->GetWidget());
+        ASSERT_NE(combo, nullptr);
+        // The press lands on whatever lies at the arrow, as the window system delivers it.
+        const QPoint arrow(combo->width() - 5, combo->height() / 2);
+        QWidget* under = combo->childAt(arrow);
+        QWidget* target = under ? under : combo;
+        QTest::mouseClick(target, Qt::LeftButton, Qt::NoModifier, target->mapFrom(combo, arrow));
+        EXPECT_TRUE(combo->view()->isVisible());
+        combo->hidePopup();
+        dlg.DestroyWindow();
+    }
+}
 
 TEST_F(CtlList, MessagesSelectionAndNotification)
 {

@@ -41,6 +41,12 @@ void SetUserLocale(const char* icuId);
 void ResetUserLocale();
 // The ICU id of the user locale in effect ("hu_HU").
 std::string UserLocaleId();
+// The ICU id of the locale of dates and times: the one SetUserLocale set, else the
+// environment's (LC_ALL, LC_TIME, LANG); where that is the C locale or none is named, the
+// program's language (hu_HU).
+std::string TimeLocaleId();
+// GetLocaleInfoW of the locale of dates and times (designators, first day of the week).
+int GetTimeLocaleInfo(LCTYPE type, char16_t* buf, int cch);
 
 } // namespace vx
 
