@@ -92,9 +92,9 @@ void WriteOldFormRuns(CArchive& ar, CObList& runs)
         count += std::max<std::size_t>(parts.size(), 1);
         written.emplace_back(run, std::move(parts));
     }
-    // The pieces live only while they are written: they are mapped under one key that no
+    // The segments live only while they are written: they are mapped under one key that no
     // object of the archive has, so that the objects' numbers still follow the reader's.
-    static const char pieceKey = 0;
+    static const char segmentKey = 0;
     ar.WriteCount(count);
     for (const auto& [run, parts] : written) {
         if (parts.size() <= 1) {
@@ -102,11 +102,11 @@ void WriteOldFormRuns(CArchive& ar, CObList& runs)
             continue;
         }
         for (const vx::OldFormPart& part : parts) {
-            std::unique_ptr<CVxString> piece(run->CopyPiece(int(part.begin), int(part.end - part.begin)));
-            piece->m_font.m_logFont.lfCharSet = part.charSet;
+            std::unique_ptr<CVxString> segment(run->CopyPiece(int(part.begin), int(part.end - part.begin)));
+            segment->m_font.m_logFont.lfCharSet = part.charSet;
             ar.WriteClass(RUNTIME_CLASS(CVxString));
-            ar.MapObject(reinterpret_cast<const CObject*>(&pieceKey));
-            piece->Serialize(ar);
+            ar.MapObject(reinterpret_cast<const CObject*>(&segmentKey));
+            segment->Serialize(ar);
         }
     }
 }
