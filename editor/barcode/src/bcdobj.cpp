@@ -215,7 +215,8 @@ INT_PTR CBcdObj::QueryState(VxQuery code, LPARAM arg, void* out)
     case VxQuery::CanBeLinkParent:
         return 1;
     case VxQuery::WorthStoringOld:
-        if (m_protocol == BCD_RSS || m_protocol == TDX_QR)
+        // The old record holds a QR code's settings; it has none for RSS and MaxiCode.
+        if (m_protocol == BCD_RSS || m_protocol == TDX_MAXICODE)
             return 0;
         return CVxObj::QueryState(VxQuery::WorthStoring, arg, out);
     default:

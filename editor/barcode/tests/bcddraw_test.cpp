@@ -487,9 +487,15 @@ TEST(BcdState, OwnAnswers)
     EXPECT_EQ(b->QueryState(VxQuery::AnchorEditable), 1);
     EXPECT_EQ(b->QueryState(VxQuery::CanBeLinkParent), 1);
     EXPECT_EQ(b->QueryState(VxQuery::WorthStoringOld), 1);
+    // The older form holds a QR code's record, none for RSS or MaxiCode.
     auto qr = Make(783, "Q", RECT{0, 0, 400, 400});
-    EXPECT_EQ(qr->QueryState(VxQuery::WorthStoringOld), 0);
+    EXPECT_EQ(qr->QueryState(VxQuery::WorthStoringOld), 1);
     EXPECT_EQ(qr->QueryState(VxQuery::WorthStoring), 1);
+    for (const int protocol : {18, 787}) {
+        auto unheld = Make(protocol, "1", RECT{0, 0, 400, 400});
+        EXPECT_EQ(unheld->QueryState(VxQuery::WorthStoringOld), 0) << protocol;
+        EXPECT_EQ(unheld->QueryState(VxQuery::WorthStoring), 1) << protocol;
+    }
     // The print asks the document which barcodes use the narrowest bars.
     struct Narrow {
         int protocol, barWidth, moduleWidth;

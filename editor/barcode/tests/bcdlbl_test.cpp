@@ -357,28 +357,27 @@ TEST_F(BcdLblTest, RssAndMaxiCodeRefusedInTheOlderForm)
     }
 }
 
-TEST_F(BcdLblTest, SavingMaxiCodeKeepsTheOldFile)
+TEST_F(BcdLblTest, LblFileLeavesOutMaxiCodeAndKeepsQrAndCode128)
 {
     SetArchiveVersion(66);
     vx::test::TempDir dir;
     const std::string path = dir.path() + "/a.lbl";
-    {
-        std::ofstream(path, std::ios::binary) << "old label";
-    }
     CVxDoc doc;
-    auto* b = new CBcdObj(RECT{10, 10, 200, 100});
-    b->m_protocol = TDX_MAXICODE;
-    b->SetData("0123456789012");
-    doc.AddObject(b, FALSE, 0);
+    struct Made {
+        int protocol;
+        const char* data;
+    };
+    // The document asks the user before a save that leaves a MaxiCode out.
+    const Made made[] = {{TDX_MAXICODE, "0123456789012"}, {TDX_QR, "https://example.org/?q=1"}, {7, "AB12"}};
+    for (const Made& m : made) {
+        auto* b = new CBcdObj(RECT{10, 10, 200, 200});
+        b->m_protocol = m.protocol;
+        b->m_qr.cellSize = 3;
+        b->m_qr.eccLevel = 2;
+        b->SetData(m.data);
+        doc.AddObject(b, FALSE, 0);
+    }
     UINT message = 0;
-    EXPECT_FALSE(LblSaveDocument(doc, vx::WidePath(path).c_str(), nullptr, 0, &message));
-    EXPECT_NE(message, 0u);
-    std::ifstream in(path, std::ios::binary);
-    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "old label");
-
-    // A linear code in the same document saves and reads back.
-    b->m_protocol = 7;
-    b->SetData("AB12");
     CString detail;
     ASSERT_TRUE(LblSaveDocument(doc, vx::WidePath(path).c_str(), nullptr, 0, &message, &detail))
         << message << " " << vx::ToUtf8(detail.View());
@@ -386,11 +385,16 @@ TEST_F(BcdLblTest, SavingMaxiCodeKeepsTheOldFile)
     ASSERT_TRUE(LblLoadDocument(read, vx::WidePath(path).c_str(), nullptr, &message, &detail))
         << message << " " << vx::ToUtf8(detail.View());
     CVxObjList* list = read.GetObjectList();
-    ASSERT_EQ(list->GetCount(), 1);
-    auto* back = dynamic_cast<CBcdObj*>(reinterpret_cast<CVxObj*>(list->GetHead()));
-    ASSERT_NE(back, nullptr);
-    EXPECT_EQ(back->m_protocol, 7);
-    EXPECT_EQ(back->GetData(), "AB12");
+    ASSERT_EQ(list->GetCount(), 2);
+    POSITION pos = list->GetHeadPosition();
+    for (const Made& m : {made[1], made[2]}) {
+        auto* back = dynamic_cast<CBcdObj*>(list->GetNextObj(pos));
+        ASSERT_NE(back, nullptr);
+        EXPECT_EQ(back->m_protocol, m.protocol);
+        EXPECT_EQ(back->GetData(), m.data);
+        EXPECT_EQ(back->m_qr.cellSize, m.protocol == TDX_QR ? 3 : 4) << m.protocol;
+        EXPECT_EQ(back->m_qr.eccLevel, m.protocol == TDX_QR ? 2 : 1) << m.protocol;
+    }
 }
 
 namespace {

@@ -8,6 +8,7 @@
 #include "vx/document/docprint.h"
 #include "vx/document/filehelpers.h"
 #include "vx/document/lblfile.h"
+#include "vx/document/lblkeep.h"
 #include "vx/document/lbxfile.h"
 #include "vx/document/libreg.h"
 #include "vx/document/lifecycle.h"
@@ -289,6 +290,33 @@ BOOL CVeDoc::OpenDocumentEx(LPCTSTR lpszPathName, DWORD flags)
     return TRUE;
 }
 
+namespace {
+
+// What an lbl file would not hold is lost only when the user says so.
+bool ConfirmLblLosses(CVxDoc& doc, LPCTSTR path, DWORD flags)
+{
+    // A save of the current page alone keeps it as a picture; a program that drives the
+    // editor has nobody to ask.
+    if (LowerExtension(path) != u"lbl" || (flags & LBL_SAVE_CURRENT_PAGE) || vx::AppState().startedByAutomation)
+        return true;
+    const std::vector<CString> lines = LblUnkeptContent(doc);
+    if (lines.empty())
+        return true;
+    CString list;
+    for (const CString& line : lines) {
+        if (!list.IsEmpty())
+            list += u"\n";
+        list += line;
+    }
+    const CString prompt = ReplaceArg(
+        Text(VX_IDP_LBL_UNKEPT, u"A korábbi verzió (4.2.) fájlformátuma az elrendezés alábbi részeit nem tudja "
+                                u"megőrizni, ezek elvesznek:\n%1\nFolytatja a mentést?"),
+        list);
+    return RtlAwareMessageBox(prompt.GetString(), MB_YESNO | MB_ICONEXCLAMATION, VX_IDP_LBL_UNKEPT) == IDYES;
+}
+
+} // namespace
+
 BOOL CVeDoc::WriteLabel(LPCTSTR path, DWORD flags, BOOL updateSummary, BOOL keepLock)
 {
     m_lastMessage = 0;
@@ -303,6 +331,8 @@ BOOL CVeDoc::WriteLabel(LPCTSTR path, DWORD flags, BOOL updateSummary, BOOL keep
         ReportSaveLoadException(path, m_lastMessage, TRUE, LBX_IDP_FAILED_TO_SAVE_DOC);
         return FALSE;
     }
+    if (!ConfirmLblLosses(*this, path, flags))
+        return FALSE;
     const BOOL ok = updateSummary ? SaveLabelFile(*this, path, *m_summary, flags, &m_lastMessage)
                                   : WriteLabelFile(*this, path, *m_summary, flags, &m_lastMessage);
     if (!ok) {

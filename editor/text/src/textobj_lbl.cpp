@@ -3,12 +3,16 @@
 #include "vx/base/codepage.h"
 #include "vx/document/lblfile.h"
 #include "vx/object/archive.h"
+#include "vx/textobj/oldformtext.h"
 #include "vx/textobj/textobj.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -70,6 +74,43 @@ bool IsLayoutSize(long long v) { return v >= -kSizeLimit && v <= kSizeLimit; }
 unsigned Get16(const BYTE* p) { return unsigned(p[0]) | unsigned(p[1]) << 8; }
 std::uint32_t Get32(const BYTE* p) { return std::uint32_t(Get16(p)) | std::uint32_t(Get16(p + 2)) << 16; }
 
+// The runs in the old form, where a run's characters are words of one code page: a run whose
+// text needs several is written as one run for each, with the character set of its page.
+void WriteOldFormRuns(CArchive& ar, CObList& runs)
+{
+    std::vector<std::pair<const CVxString*, std::vector<vx::OldFormPart>>> written;
+    std::size_t count = 0;
+    for (POSITION pos = runs.GetHeadPosition(); pos;) {
+        const auto* run = static_cast<const CVxString*>(runs.GetNext(pos));
+        std::vector<vx::OldFormPart> parts;
+        if (run && !run->m_pInner) {
+            std::u16string text;
+            for (INT_PTR i = 0; i < run->GetSize(); ++i)
+                text += char16_t(run->GetAt(i));
+            parts = vx::OldFormParts(text, run->m_font.m_logFont.lfCharSet);
+        }
+        count += std::max<std::size_t>(parts.size(), 1);
+        written.emplace_back(run, std::move(parts));
+    }
+    // The segments live only while they are written: they are mapped under one key that no
+    // object of the archive has, so that the objects' numbers still follow the reader's.
+    static const char segmentKey = 0;
+    ar.WriteCount(count);
+    for (const auto& [run, parts] : written) {
+        if (parts.size() <= 1) {
+            ar.WriteObject(run);
+            continue;
+        }
+        for (const vx::OldFormPart& part : parts) {
+            std::unique_ptr<CVxString> segment(run->CopyPiece(int(part.begin), int(part.end - part.begin)));
+            segment->m_font.m_logFont.lfCharSet = part.charSet;
+            ar.WriteClass(RUNTIME_CLASS(CVxString));
+            ar.MapObject(reinterpret_cast<const CObject*>(&segmentKey));
+            segment->Serialize(ar);
+        }
+    }
+}
+
 } // namespace
 
 void CTextObj::Serialize(CArchive& ar)
@@ -112,7 +153,10 @@ void CTextObj::Serialize(CArchive& ar)
             ar << m_numAreas[i].bgn << m_numAreas[i].end;
         {
             InnerScope inner;
-            vx::Serialize(ar, m_runs);
+            if (current)
+                vx::Serialize(ar, m_runs);
+            else
+                WriteOldFormRuns(ar, m_runs);
         }
         if (!current)
             ar.WriteCount(0);

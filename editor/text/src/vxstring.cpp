@@ -11,6 +11,7 @@
 #include "vx/object/archive.h"
 #include "vx/objects/symbolobj.h"
 #include "vx/objects/datetimeobj.h"
+#include "vx/textobj/oldformtext.h"
 #include "vx/textobj/textobj.h"
 #include "vx/ui/res.h"
 
@@ -49,11 +50,11 @@ void Skip(CArchive& ar, DWORD bytes)
     }
 }
 
-// The ANSI bytes of one UTF-16 unit, at most two.
-std::string AnsiOf(WCHAR ch)
+// The bytes of one UTF-16 unit in a code page, at most two.
+std::string BytesOf(UINT codePage, WCHAR ch)
 {
     char buf[2];
-    const int n = WideCharToMultiByte(CP_ACP, 0, &ch, 1, buf, 2, nullptr, nullptr);
+    const int n = WideCharToMultiByte(codePage, 0, &ch, 1, buf, 2, nullptr, nullptr);
     return n > 0 ? std::string(buf, std::size_t(n)) : std::string("?");
 }
 
@@ -576,13 +577,22 @@ void CVxString::WriteOldForm(CArchive& ar) const
 {
     std::vector<WORD> words;
     const CSymbolObj* symbol = OldFormSymbol(m_pInner);
+    // The words are in the code page of the character set stored with them.
+    BYTE charSet = m_font.m_logFont.lfCharSet;
     if (symbol) {
         words.push_back(symbol->m_charCode);
     } else if (IsOldFormSpace(m_pInner)) {
         words.push_back(0x20);
     } else {
-        for (INT_PTR i = 0; i < GetSize(); ++i) {
-            const std::string b = AnsiOf(GetAt(i));
+        std::u16string text;
+        for (INT_PTR i = 0; i < GetSize(); ++i)
+            text += char16_t(GetAt(i));
+        // A text that needs several code pages was cut into runs by its text object.
+        if (const auto parts = vx::OldFormParts(text, charSet); parts.size() == 1)
+            charSet = parts[0].charSet;
+        const UINT codePage = vx::OldFormCodePage(charSet);
+        for (const char16_t c : text) {
+            const std::string b = BytesOf(codePage, c);
             words.push_back(b.size() == 2 ? WORD(BYTE(b[0]) << 8 | BYTE(b[1])) : WORD(BYTE(b[0])));
         }
     }
@@ -597,7 +607,9 @@ void CVxString::WriteOldForm(CArchive& ar) const
         vx::SetFaceName(font.m_logFont, std::u16string_view(symbol->m_faceName));
         font.CopyToOldRecord(old);
     } else {
-        m_font.CopyToOldRecord(old);
+        CVxFontInfo font = m_font;
+        font.m_logFont.lfCharSet = charSet;
+        font.CopyToOldRecord(old);
     }
     ar.Write(old, UINT(sizeof old));
 }
@@ -605,21 +617,25 @@ void CVxString::WriteOldForm(CArchive& ar) const
 void CVxString::ReadOldForm(CArchive& ar)
 {
     const DWORD_PTR n = ar.ReadCount(2);
+    std::vector<std::uint16_t> words(n);
+    for (std::uint16_t& w : words)
+        ar >> w;
+    BYTE old[CVxFontInfo::kOldRecordSize];
+    ReadExactly(ar, old, UINT(sizeof old));
+    m_font.AssignFromOldRecord(old, sizeof old);
+    // The words follow the character set of the font record after them.
+    const UINT codePage = vx::OldFormCodePage(m_font.m_logFont.lfCharSet);
     SetSize(INT_PTR(n));
     for (DWORD_PTR i = 0; i < n; ++i) {
-        std::uint16_t w = 0;
-        ar >> w;
+        const std::uint16_t w = words[i];
         char bytes[2];
         std::size_t len = 0;
         if (w > 0xFF)
             bytes[len++] = char(w >> 8);
         bytes[len++] = char(w & 0xFF);
-        const std::u16string wide = vx::FromAnsi(std::string_view(bytes, len));
+        const std::u16string wide = vx::MultiByteToWide(codePage, std::string_view(bytes, len));
         SetAt(INT_PTR(i), wide.empty() ? WORD('?') : WORD(wide[0]));
     }
-    BYTE old[CVxFontInfo::kOldRecordSize];
-    ReadExactly(ar, old, UINT(sizeof old));
-    m_font.AssignFromOldRecord(old, sizeof old);
 }
 
 BOOL CVxString::XmlExchange(CLbxFile* file, vx::XmlElement element, BOOL save)

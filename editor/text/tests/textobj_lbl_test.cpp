@@ -2,6 +2,7 @@
 // code, bad records, and the import of the old chunked record.
 #include "font_test_env.h"
 #include "lblbytes.h"
+#include "vx/base/codepage.h"
 #include "vx/document/lblfile.h"
 #include "vx/object/archive.h"
 #include "vx/object/memfile.h"
@@ -10,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -295,6 +297,30 @@ TEST_F(TextLblTest, SavingALoadedTextAgainGivesTheSameBytes)
         Load(first, version, twice);
         EXPECT_EQ(StoreText(twice, version), first);
     }
+}
+
+TEST_F(TextLblTest, OldArchiveKeepsATextThatNeedsSeveralCodePages)
+{
+    // Neither the ANSI code page nor Shift JIS holds the whole text: each part goes in a run of
+    // its own whose character set names its code page.
+    vx::SetAnsiCodePage(1250);
+    const std::u16string text = u"\u65E5\u672C\u8A9E\u306E\u30E9\u30D9\u30EB \u00C1rv\u00EDzt\u0171r\u0151 t\u00FCk\u00F6rf\u00FAr\u00F3g\u00E9p";
+    auto t = Text(text.c_str());
+    const std::vector<BYTE> stored = StoreText(*t, 66);
+    // The Shift JIS words of the first two characters follow each other.
+    const std::vector<BYTE> nihon = {0xFA, 0x93, 0x7B, 0x96};
+    EXPECT_NE(std::search(stored.begin(), stored.end(), nihon.begin(), nihon.end()), stored.end());
+    CTextObj back;
+    Load(stored, 66, back);
+    EXPECT_EQ(Plain(back), text);
+    EXPECT_EQ(back.m_textLength, int(text.size()));
+    for (POSITION pos = back.m_runs.GetHeadPosition(); pos;) {
+        const auto* run = static_cast<const CVxString*>(back.m_runs.GetNext(pos));
+        EXPECT_EQ(std::u16string(run->m_font.m_logFont.lfFaceName), std::u16string(t->m_font.m_logFont.lfFaceName));
+        EXPECT_EQ(run->m_font.m_size, t->m_font.m_size);
+    }
+    // Read back and stored again, the text gives the same record.
+    EXPECT_EQ(StoreText(back, 66), stored);
 }
 
 // ---- records of archives below version 80 ------------------------------------------------

@@ -619,6 +619,45 @@ TEST_F(RunTest, OldFormStoresAnsiWordsAndTheShortFontRecord)
     EXPECT_TRUE(std::equal(tail.begin(), tail.end(), symbolBytes.end() - std::ptrdiff_t(tail.size())));
 }
 
+TEST_F(RunTest, OldFormWordsFollowTheCodePageOfTheirCharacterSet)
+{
+    SetArchiveVersion(66);
+    struct Case {
+        const char* what;
+        UINT ansi;
+        BYTE charSet;
+        std::u16string text;
+        std::vector<WORD> words;
+        BYTE storedCharSet;
+    };
+    const Case cases[] = {
+        {"Japanese font on a Hungarian system", 1250, 128, u"\u3042\u65E5", {0x82A0, 0x93FA}, 128},
+        {"Japanese text in a font of any set", 1250, 1, u"\u65E5\u672C", {0x93FA, 0x967B}, 128},
+        {"Hungarian text on a Japanese system", 932, 1, u"\u0151\u0171", {0xF5, 0xFB}, 238},
+        {"Hungarian text in an Eastern European font", 932, 238, u"\u00E1\u0150", {0xE1, 0xD5}, 238},
+        {"text of the ANSI code page keeps its set", 1250, 0, u"A\u00E9", {0x41, 0xE9}, 0},
+    };
+    for (const Case& c : cases) {
+        vx::SetAnsiCodePage(c.ansi);
+        CVxString run = MakeRun(c.text);
+        run.m_font = SampleFont();
+        run.m_font.m_logFont.lfCharSet = c.charSet;
+        const Bytes stored = Store(run);
+        Bytes head;
+        Add16(head, unsigned(c.words.size()));
+        for (WORD w : c.words)
+            Add16(head, w);
+        ASSERT_GE(stored.size(), head.size() + 176) << c.what;
+        EXPECT_EQ(Bytes(stored.begin(), stored.begin() + std::ptrdiff_t(head.size())), head) << c.what;
+        EXPECT_EQ(stored[head.size() + 23], c.storedCharSet) << c.what;
+        CVxString back;
+        Load(back, stored);
+        EXPECT_EQ(Chars(back), c.text) << c.what;
+        EXPECT_EQ(back.m_font.m_logFont.lfCharSet, c.storedCharSet) << c.what;
+        EXPECT_EQ(std::u16string(back.m_font.m_logFont.lfFaceName), u"Liberation Sans") << c.what;
+    }
+}
+
 TEST_F(RunTest, StringItemXmlCarriesTheCountAndTheInnerObject)
 {
     CLbxFile file(nullptr);
