@@ -2,6 +2,7 @@
 #include "lcx/csv.h"
 #include "lcx/oldcodes.h"
 
+#include "vx/base/codepage.h"
 #include "vx/base/datetime.h"
 #include "vx/base/error.h"
 #include "vx/base/file.h"
@@ -101,6 +102,16 @@ void SplitCsvLine(std::string_view line, const CsvDialect& dialect, CsvTable& ta
 
 void ReadCsvText(std::string_view bytes, const CsvDialect& dialect, CsvTable& table)
 {
+    // The records go to the printer in the ANSI code page: UTF-8 as Linux programs write it
+    // (with or without its mark) is taken to that page first.
+    std::string ansi;
+    if (vx::OutsideTextCodePage(bytes) == CP_UTF8 &&
+        std::any_of(bytes.begin(), bytes.end(), [](char c) { return (unsigned char)c >= 0x80; })) {
+        if (bytes.substr(0, 3) == "\xEF\xBB\xBF")
+            bytes.remove_prefix(3);
+        ansi = vx::ToAnsi(vx::FromUtf8(bytes));
+        bytes = ansi;
+    }
     // Text mode: a byte 0x1A ends the file, CR LF reads as LF.
     const size_t eof = bytes.find('\x1A');
     if (eof != std::string_view::npos)

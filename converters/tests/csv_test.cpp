@@ -75,6 +75,24 @@ TEST(LcxCsvRead, LinesRecordsAndTheEndMark)
     EXPECT_EQ(Read("", kMain).lineCount, 0u);
 }
 
+// The records reach the printer in the ANSI code page (1250) whatever the file was written in.
+TEST(LcxCsvRead, Utf8FilesGiveTheirRecordsInTheAnsiCodePage)
+{
+    const struct {
+        const char* what;
+        std::string text;
+    } cases[] = {
+        {"UTF-8 without a mark", "\"\xC3\x81rv\xC3\xADzt\xC5\xB1r\xC5\x91\",1\n"},
+        {"UTF-8 with a mark", "\xEF\xBB\xBF\"\xC3\x81rv\xC3\xADzt\xC5\xB1r\xC5\x91\",1\n"},
+        {"code page 1250", "\"\xC1rv\xEDzt\xFBr\xF5\",1\n"},
+    };
+    for (const auto& c : cases) {
+        const auto t = Read(c.text, kMain);
+        ASSERT_EQ(t.lineCount, 1u) << c.what;
+        EXPECT_EQ(t.records[0], (Fields{"\xC1rv\xEDzt\xFBr\xF5", "1"})) << c.what;
+    }
+}
+
 TEST(LcxCsvRead, ShortAndLongLinesKeepTheirRecords)
 {
     // Another field count on one line does not move the fields of the lines after it.

@@ -12,12 +12,12 @@
 
 namespace {
 
-CString FieldToCell(std::string field)
+CString FieldToCell(std::string field, UINT codePage)
 {
     const size_t cut = field.find_first_of("\r\n");
     if (cut != std::string::npos)
         field.resize(cut);
-    return CString(vx::FromAnsi(field).c_str());
+    return CString(vx::MultiByteToWide(codePage, field).c_str());
 }
 
 } // namespace
@@ -49,6 +49,7 @@ void CCsvFile::ReadFromText(const char* text, size_t size)
     const void* zero = std::memchr(text, 0, size);
     const char* end = zero ? static_cast<const char*>(zero) : text + size;
     const char* cursor = text;
+    m_codePage = vx::OutsideTextCodePage(std::string_view(text, size_t(end - text)));
     std::string record;
     while (ReadRecord(record, cursor, end))
         ParseRecord(record);
@@ -80,7 +81,7 @@ BOOL CCsvFile::ParseRecord(const std::string& recordIn)
         if (hit == std::string::npos)
             break;
         if (text[hit] == ',') {
-            fields.push_back(FieldToCell(text.substr(pos, hit - pos)));
+            fields.push_back(FieldToCell(text.substr(pos, hit - pos), m_codePage));
             pos = hit + 1;
             continue;
         }
@@ -102,7 +103,7 @@ BOOL CCsvFile::ParseRecord(const std::string& recordIn)
         }
         if (!closed)
             break;
-        fields.push_back(FieldToCell(field));
+        fields.push_back(FieldToCell(field, m_codePage));
         const size_t comma = text.find(',', i + 1);
         if (comma == std::string::npos)
             break;

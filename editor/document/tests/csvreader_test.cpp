@@ -49,6 +49,8 @@ INSTANTIATE_TEST_SUITE_P(
         CsvCase{"TextBeforeQuoteLost", "ab\"cd\",e\n", 1, 2, {u"cd", u"e"}},
         CsvCase{"NoTrailingLineFeed", "p,q", 1, 2, {u"p", u"q"}},
         CsvCase{"StopsAtZeroByte", std::string("a,b\n\0c,d\n", 9), 1, 2, {u"a", u"b"}},
+        CsvCase{"Utf8AsLinuxProgramsOfferIt", "\xC3\x81rv\xC3\xADz,\"t\xC3\xBCk\xC3\xB6r\"\n", 1, 2, {u"\u00c1rv\u00edz", u"t\u00fck\u00f6r"}},
+        CsvCase{"AnsiCodePage1250", "\xC1rv\xEDz,\"t\xFCk\xF6r\"\n", 1, 2, {u"\u00c1rv\u00edz", u"t\u00fck\u00f6r"}},
         CsvCase{"Empty", "", 0, 0, {}}),
     [](const auto& info) { return std::string(info.param.name); });
 

@@ -25,11 +25,13 @@
 #include "vx/ui/commdlg.h"
 #include "vx/ui/msgbox.h"
 #include "vx/view/printcontext.h"
+#include "vx/view/printdlg.h"
 #include "vx/view/printjob.h"
 #include "vx/view/printpdf.h"
 #include "vx/view/vxview.h"
 
 #include "editorwindows.h"
+#include "samplespooler.h"
 
 #include <QtCore/QFile>
 #include <QtCore/QTimer>
@@ -72,7 +74,7 @@ protected:
         child = frame->GetActiveChildFrame();
         ASSERT_NE(child, nullptr);
         csv = dir.path() + "/names.csv";
-        // A text file without a byte-order mark is read in the ANSI code page.
+        // A text file without a byte-order mark that is not UTF-8 is read in the ANSI code page.
         vx::test::WriteAll(csv, vx::ToAnsi(u"Name,Town\nAnna,Pécs\nBéla,Győr\nCili,Eger\nDani,Vac\n"));
     }
     void TearDown() override { frametest::CloseEditorWindows(app, frame); }
@@ -459,6 +461,49 @@ TEST_F(BoundLabel, AnInsertedFieldPrintsOncePerRecord)
         texts.push_back(text);
     }
     EXPECT_EQ(texts, (std::vector<std::string>{"Pécs", "Győr", "Eger", "Vac"}));
+}
+
+// Ctrl+P while the grid has the focus is the label's print: its dialog opens for the label,
+// and the job holds the label with the current record, not the table.
+TEST_F(BoundLabel, PrintWithTheGridFocusedOpensTheLabelsPrintDialog)
+{
+    vx::InstallTextLayer();
+    frametest::SampleSpooler cups;
+    ASSERT_TRUE(cups.Ok()) << "private cupsd did not start";
+    ASSERT_TRUE(cups.AddQueue("tape", "q-l62.ppd"));
+    CVXPrinter printer;
+    ASSERT_TRUE(printer.Open(u"tape", 0));
+    SizeSplitter(606);
+    ASSERT_NO_FATAL_FAILURE(Open());
+    CLayoutSheet& sheet = Label()->GetActivePage()->m_sheet;
+    sheet.SetPrinter(&printer);
+    sheet.UpdateFromPrinter(0x61E);
+    CTextObj* town = BoundText(u"Town");
+    ASSERT_EQ(Shown(town), "P\xC3\xA9" "cs");
+    CDBViewEx* grid = child->GetDBPane()->GetGridView();
+    ASSERT_NE(grid, nullptr);
+    child->SetActiveView(grid);
+    ASSERT_EQ(child->GetActiveView(), grid);
+    CVxDoc* asked = nullptr;
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        auto* dialog = dynamic_cast<CPrintDlg*>(CWnd::FromWidget(QApplication::activeModalWidget()));
+        if (!dialog || asked)
+            return;
+        asked = dialog->m_doc;
+        dialog->SendMessage(WM_COMMAND, IDOK, 0);
+    });
+    timer.start(10);
+    frame->SendMessage(WM_COMMAND, ID_FILE_PRINT, 0);
+    vx::PumpMessages();
+    timer.stop();
+    EXPECT_EQ(asked, Label());
+    ASSERT_TRUE(vx::test::WaitForFile(cups.Output("tape")));
+    const std::string shown =
+        vx::test::PrivateCups::Run("pdftotext -f 1 -l 1 '" + cups.Output("tape") + "' - 2>/dev/null");
+    EXPECT_NE(shown.find("P\xC3\xA9" "cs"), std::string::npos) << shown;
+    EXPECT_EQ(shown.find("Anna"), std::string::npos) << shown;
+    sheet.SetPrinter(nullptr);
 }
 
 TEST_F(BoundLabel, TheBindingWritesTheTableForATemplateAndForTheExport)

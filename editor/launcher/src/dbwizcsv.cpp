@@ -225,6 +225,16 @@ CString CreateConvertedFile(const CString& sourcePath, const CString& fallbackFo
     return WriteConvertedFile(TextSource{}, d, t, path) ? path : CString();
 }
 
+namespace {
+
+// The text of a source that is not UTF-16, without its UTF-8 mark.
+std::string_view ByteText(const TextSource& source)
+{
+    return std::string_view(source.bytes).substr(source.utf8Mark ? 3 : 0);
+}
+
+} // namespace
+
 UINT LoadTextSource(const CString& path, TextSource& out)
 {
     out = TextSource();
@@ -236,6 +246,10 @@ UINT LoadTextSource(const CString& path, TextSource& out)
     if (!vx::ReadWholeFile(path.View(), out.bytes, kMaxTextBytes) || out.bytes.empty())
         return 602;
     out.utf16 = out.bytes.size() >= 2 && BYTE(out.bytes[0]) == 0xFF && BYTE(out.bytes[1]) == 0xFE;
+    if (!out.utf16) {
+        out.utf8Mark = out.bytes.compare(0, 3, "\xEF\xBB\xBF") == 0;
+        out.codePage = out.utf8Mark ? CP_UTF8 : vx::OutsideTextCodePage(out.bytes);
+    }
     return 0;
 }
 
@@ -244,8 +258,8 @@ std::vector<std::u16string> PreviewRecords(const TextSource& source, size_t maxR
     if (source.utf16)
         return GatherRecords(DecodeUtf16(std::string_view(source.bytes).substr(2)), maxRecords);
     std::vector<std::u16string> out;
-    for (const std::string& r : GatherRecords(std::string_view(source.bytes), maxRecords))
-        out.push_back(vx::FromAnsi(r));
+    for (const std::string& r : GatherRecords(ByteText(source), maxRecords))
+        out.push_back(vx::MultiByteToWide(source.codePage, r));
     return out;
 }
 
@@ -265,7 +279,10 @@ bool WriteConvertedFile(const TextSource& source, char16_t d, char16_t t, const 
             }
         }
     } else {
-        for (const std::string& r : GatherRecords(std::string_view(source.bytes)))
+        if (source.utf8Mark)
+            out = "\xEF\xBB\xBF";
+        // The delimiters and quotes are ASCII: UTF-8 converts byte by byte as well.
+        for (const std::string& r : GatherRecords(ByteText(source)))
             for (char c : ConvertRecord(r, char(d & 0xFF), char(t & 0xFF)) + "\n") {
                 if (c == '\n')
                     out.push_back('\r');

@@ -237,6 +237,41 @@ TEST_F(WizardPages, TheTextConversionWritesItsCopyAndOpensIt)
     EXPECT_EQ(table, CString(u"data1.csv"));
 }
 
+// A machine that has never set the text driver: the driver's own comma holds, so a semicolon
+// file as a spreadsheet exports it converts and opens as columns, accents and all.
+TEST_F(WizardPages, ASemicolonFileConvertsWithoutADriverSettingAndOpensAsColumns)
+{
+    ASSERT_EQ(RegDeleteTreeW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Microsoft\\Jet"), 0);
+    const std::string folder = Path("semi");
+    std::filesystem::create_directories(folder);
+    vx::test::WriteAll(folder + "/export.csv", "N\xC3\xA9v;V\xC3\xA1ros\n\xC3\x81rp\xC3\xA1" "d;P\xC3\xA9" "cs\n");
+    file.m_path = W(folder + "/export.csv");
+    file.m_convert = 1;
+    Start();
+    Press(PSBTN_NEXT);
+    ASSERT_EQ(sheet.GetActivePage(), &csv);
+    EXPECT_TRUE(vx::MessageBoxRecord().empty());
+    auto* combo = static_cast<CComboBox*>(csv.GetDlgItem(11290));
+    ASSERT_TRUE(combo);
+    combo->SetCurSel(3);
+    csv.SendMessage(WM_COMMAND, WPARAM(MAKELPARAM(11290, CBN_SELCHANGE)), 0);
+    const auto cells = csv.PreviewCells();
+    ASSERT_EQ(cells.size(), 1u); // the names are the header row
+    ASSERT_EQ(cells[0].size(), 2u);
+    EXPECT_EQ(cells[0][0], CString(u"\u00c1rp\u00e1d"));
+    launchertest::Script({IDYES});
+    Press(PSBTN_NEXT);
+    ASSERT_EQ(sheet.GetActivePage(), &fields);
+    EXPECT_EQ(vx::test::ReadAll(folder + "/export1.csv"),
+              "\"N\xC3\xA9v\",\"V\xC3\xA1ros\"\r\n\"\xC3\x81rp\xC3\xA1" "d\",\"P\xC3\xA9" "cs\"\r\n");
+    IVxDatabaseDocument* db = WizardDatabase(&doc);
+    ASSERT_TRUE(db && db->IsTableOpen());
+    CDBCtl* ctl = db->GetDBCtl();
+    ASSERT_EQ(ctl->GetFieldCount(), 2);
+    EXPECT_EQ(ctl->GetFieldName(1), CString(u"V\u00e1ros"));
+    EXPECT_EQ(N(fields.BuildFieldChoices(0)), "#0;(Nincs)|#1;N\xC3\xA9v|#2;V\xC3\xA1ros");
+}
+
 TEST_F(WizardPages, AnsweringNoRemovesTheCopyAndStays)
 {
     SetDriverFormat(u"TabDelimited");

@@ -130,6 +130,35 @@ TEST_F(TextConversionFiles, AnAnsiSourceIsWrittenWithTheDriversDelimiterAndCrLf)
     EXPECT_EQ(vx::test::ReadAll(out), "\"a\"\t\"b\"\r\n\"x,y\"\t\"q\"\"r\"\r\n\"1\r\n2\"\t\"3\"\r\n");
 }
 
+// A semicolon file as a spreadsheet exports it, in the encodings of the machines it comes from:
+// the preview shows its accents and the copy keeps its bytes (and a UTF-8 mark).
+TEST_F(TextConversionFiles, AByteSourcePreviewsInItsEncodingAndKeepsItInTheCopy)
+{
+    struct Case {
+        const char* what;
+        std::string in, out; // "Név;Gép" and "Árvíztűrő;tükör"
+    } cases[] = {
+        {"UTF-8 without a mark", "N\xC3\xA9v;G\xC3\xA9p\n\xC3\x81rv\xC3\xADzt\xC5\xB1r\xC5\x91;t\xC3\xBCk\xC3\xB6r\n",
+         "\"N\xC3\xA9v\",\"G\xC3\xA9p\"\r\n\"\xC3\x81rv\xC3\xADzt\xC5\xB1r\xC5\x91\",\"t\xC3\xBCk\xC3\xB6r\"\r\n"},
+        {"UTF-8 with a mark", "\xEF\xBB\xBFN\xC3\xA9v;G\xC3\xA9p\n\xC3\x81rv\xC3\xADzt\xC5\xB1r\xC5\x91;t\xC3\xBCk\xC3\xB6r\n",
+         "\xEF\xBB\xBF\"N\xC3\xA9v\",\"G\xC3\xA9p\"\r\n\"\xC3\x81rv\xC3\xADzt\xC5\xB1r\xC5\x91\",\"t\xC3\xBCk\xC3\xB6r\"\r\n"},
+        {"code page 1250", "N\xE9v;G\xE9p\n\xC1rv\xEDzt\xFBr\xF5;t\xFCk\xF6r\n",
+         "\"N\xE9v\",\"G\xE9p\"\r\n\"\xC1rv\xEDzt\xFBr\xF5\",\"t\xFCk\xF6r\"\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string src = Path("semi.csv");
+        vx::test::WriteAll(src, c.in);
+        TextSource source;
+        ASSERT_EQ(LoadTextSource(W(src), source), 0u);
+        EXPECT_EQ(PreviewRecords(source), (std::vector<std::u16string>{
+                                              u"N\u00e9v;G\u00e9p", u"\u00c1rv\u00edzt\u0171r\u0151;t\u00fck\u00f6r"}));
+        const std::string out = Path("semi1.csv");
+        ASSERT_TRUE(WriteConvertedFile(source, u';', u',', W(out)));
+        EXPECT_EQ(vx::test::ReadAll(out), c.out);
+    }
+}
+
 TEST_F(TextConversionFiles, AUtf16SourceStaysUtf16)
 {
     const std::string src = Path("wide.txt");

@@ -63,11 +63,8 @@ CString DecodeText(std::string bytes)
         bytes.erase(0, 3);
     if (bytes.empty())
         return CString();
-    // Bytes that are not UTF-8 decode to replacement characters the file does not hold.
-    std::u16string text = vx::FromUtf8(bytes);
-    if (text.find(u'\uFFFD') != std::u16string::npos && bytes.find("\xEF\xBF\xBD") == std::string::npos)
-        text = vx::FromAnsi(bytes);
-    return CString(text);
+    // The preview reads the head of the file: a character cut at its end is no sign of 1250.
+    return CString(vx::MultiByteToWide(vx::OutsideTextCodePage(bytes, true), bytes));
 }
 
 int StoredSize()

@@ -238,6 +238,48 @@ std::u16string MultiByteToWide(UINT codePage, std::string_view bytes)
     return out;
 }
 
+bool IsValidUtf8(std::string_view bytes, bool prefix)
+{
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    const size_t n = bytes.size();
+    size_t i = 0;
+    while (i < n) {
+        const unsigned c = p[i];
+        if (c < 0x80) {
+            ++i;
+            continue;
+        }
+        size_t len = 0;
+        unsigned lo = 0x80, hi = 0xBF; // the range of the second byte: no overlong forms,
+        if (c >= 0xC2 && c <= 0xDF)    // no surrogates, nothing above U+10FFFF
+            len = 2;
+        else if (c >= 0xE0 && c <= 0xEF) {
+            len = 3;
+            lo = c == 0xE0 ? 0xA0 : 0x80;
+            hi = c == 0xED ? 0x9F : 0xBF;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            len = 4;
+            lo = c == 0xF0 ? 0x90 : 0x80;
+            hi = c == 0xF4 ? 0x8F : 0xBF;
+        } else
+            return false;
+        for (size_t k = 1; k < len; ++k) {
+            if (i + k >= n)
+                return prefix;
+            const unsigned b = p[i + k];
+            if (k == 1 ? (b < lo || b > hi) : (b < 0x80 || b > 0xBF))
+                return false;
+        }
+        i += len;
+    }
+    return true;
+}
+
+UINT OutsideTextCodePage(std::string_view bytes, bool prefix)
+{
+    return IsValidUtf8(bytes, prefix) ? CP_UTF8 : CP_ACP;
+}
+
 bool IsLeadByte(UINT codePage, BYTE b)
 {
     codePage = Resolve(codePage);

@@ -71,6 +71,8 @@ struct HKEY__ {
     std::string folder;
     vx::reg::FolderId id;
     bool deleted = false; // deleted by this process
+    std::u16string path;  // the key below its hive, folded, levels joined by '\'
+    bool unstored = false; // a key of built-in machine values that has no folder
 };
 
 namespace vx::reg {
@@ -1121,6 +1123,58 @@ bool Predefined(HKEY key, Hive& hive, std::vector<std::u16string>& prefix)
     return true;
 }
 
+// ---- built-in machine values ----
+
+// What the machine holds without any file: the settings that the components the layer stands in
+// for are installed with. A value stored in the hive takes their place; they are never written.
+struct BuiltInValue {
+    const char16_t* key;
+    const char16_t* name;
+    const char16_t* text; // REG_SZ
+};
+constexpr BuiltInValue kBuiltInMachineValues[] = {
+    // The text driver's delimiter as the driver comes installed.
+    {u"SOFTWARE\\Microsoft\\Jet\\4.0\\Engines\\Text", u"Format", u"CSVDelimited"},
+};
+
+std::u16string JoinKeyPath(const std::u16string& base, const std::vector<std::u16string>& parts)
+{
+    std::u16string path = base;
+    for (const auto& part : parts) {
+        if (!path.empty())
+            path += u'\\';
+        path += Fold(part);
+    }
+    return path;
+}
+
+// A key with built-in values, or one of the keys above it.
+bool IsBuiltInKeyPath(const std::u16string& path)
+{
+    for (const BuiltInValue& v : kBuiltInMachineValues) {
+        const std::u16string key = Fold(v.key);
+        if (key == path || (key.size() > path.size() && key.compare(0, path.size(), path) == 0 &&
+                            key[path.size()] == u'\\'))
+            return true;
+    }
+    return false;
+}
+
+void AddBuiltInValues(const std::u16string& path, std::shared_ptr<const ValueSet>& set)
+{
+    std::shared_ptr<ValueSet> merged;
+    for (const BuiltInValue& v : kBuiltInMachineValues) {
+        if (Fold(v.key) != path || set->Find(v.name))
+            continue;
+        if (!merged)
+            merged = std::make_shared<ValueSet>(*set);
+        const std::vector<BYTE> data = Utf16Bytes(v.text, true);
+        merged->Set(v.name, REG_SZ, data.data(), data.size());
+    }
+    if (merged)
+        set = std::move(merged);
+}
+
 // What a handle names, copied out so that no lock is held while the files are touched.
 struct KeyRef {
     Hive hive = Hive::User;
@@ -1131,6 +1185,8 @@ struct KeyRef {
     std::string folder;
     FolderId id;
     bool deleted = false;
+    std::u16string path;
+    bool unstored = false;
 };
 
 LONG GetRef(HKEY key, KeyRef& ref)
@@ -1139,6 +1195,7 @@ LONG GetRef(HKEY key, KeyRef& ref)
         ref.predefined = key;
         ref.root = RootOf(ref.hive);
         ref.access = KEY_ALL_ACCESS;
+        ref.path = JoinKeyPath(u"", ref.prefix);
         return ERROR_SUCCESS;
     }
     HandleTable& table = Handles();
@@ -1151,6 +1208,8 @@ LONG GetRef(HKEY key, KeyRef& ref)
     ref.folder = key->folder;
     ref.id = key->id;
     ref.deleted = key->deleted;
+    ref.path = key->path;
+    ref.unstored = key->unstored;
     if (key->predefined) {
         ref.predefined = key->predefined;
         Hive hive;
@@ -1161,10 +1220,18 @@ LONG GetRef(HKEY key, KeyRef& ref)
 
 bool Writable(const KeyRef& ref) { return RootWritable(ref.hive, ref.root); }
 
+// A machine key that no folder holds opens, for reading, when it has built-in values.
+bool IsBuiltInKey(const KeyRef& ref, const std::vector<std::u16string>& parts, REGSAM access)
+{
+    return ref.hive == Hive::Machine && !(access & kWriteRights) && IsBuiltInKeyPath(JoinKeyPath(ref.path, parts));
+}
+
 // The folder of the key ("" for a predefined key with no folder yet: it reads as empty).
 LONG Resolve(const KeyRef& ref, bool create, std::string& folder)
 {
     folder.clear();
+    if (ref.unstored) // reads as its built-in values; nothing is written through it
+        return create ? LONG(ERROR_ACCESS_DENIED) : LONG(ERROR_SUCCESS);
     if (ref.predefined) {
         if (ref.hive == Hive::Users || ref.root.empty())
             return create ? LONG(ERROR_ACCESS_DENIED) : LONG(ERROR_SUCCESS);
@@ -1190,15 +1257,18 @@ LONG LockAndResolve(HiveLock& lock, const KeyRef& ref, bool create, std::string&
     return rc != ERROR_SUCCESS ? rc : Resolve(ref, create, folder);
 }
 
-LONG NewHandle(const KeyRef& ref, const std::string& folder, bool alias, REGSAM access, PHKEY result)
+LONG NewHandle(const KeyRef& ref, const std::string& folder, bool alias, REGSAM access, PHKEY result,
+               const std::vector<std::u16string>& parts = {}, bool unstored = false)
 {
     auto h = std::make_unique<HKEY__>();
     h->hive = ref.hive;
     h->root = ref.root;
     h->access = access;
+    h->path = JoinKeyPath(ref.path, parts);
+    h->unstored = unstored;
     if (alias && ref.predefined) {
         h->predefined = ref.predefined;
-    } else {
+    } else if (!unstored) {
         if (!GetFolderId(folder, h->id))
             return LONG(ErrorFromErrno(errno));
         h->folder = folder;
@@ -1224,7 +1294,10 @@ LONG ReadValues(HKEY key, std::shared_ptr<const ValueSet>& set, std::string* fol
         return rc;
     if (folderOut)
         *folderOut = folder;
-    return LoadValues(folder, set);
+    rc = LoadValues(folder, set);
+    if (rc == ERROR_SUCCESS && ref.hive == Hive::Machine)
+        AddBuiltInValues(ref.path, set);
+    return rc;
 }
 
 template <class Change>
@@ -1328,9 +1401,11 @@ LONG RegOpenKeyExW(HKEY key, LPCWSTR subKey, DWORD, REGSAM access, PHKEY result)
         return NewHandle(ref, base, true, access, result);
     std::string folder;
     rc = Walk(ref.hive, base, parts, false, folder, nullptr);
+    if (rc == ERROR_FILE_NOT_FOUND && IsBuiltInKey(ref, parts, access))
+        return NewHandle(ref, std::string(), false, access, result, parts, true);
     if (rc != ERROR_SUCCESS)
         return rc;
-    return NewHandle(ref, folder, false, access, result);
+    return NewHandle(ref, folder, false, access, result, parts);
 }
 
 LONG RegCreateKeyExW(HKEY key, LPCWSTR subKey, DWORD, LPWSTR, DWORD options, REGSAM access, const void*,
@@ -1365,13 +1440,19 @@ LONG RegCreateKeyExW(HKEY key, LPCWSTR subKey, DWORD, LPWSTR, DWORD options, REG
     }
     rc = Walk(ref.hive, base, parts, false, folder, nullptr);
     if (rc == ERROR_SUCCESS) {
-        rc = NewHandle(ref, folder, false, access, result);
+        rc = NewHandle(ref, folder, false, access, result, parts);
         if (rc == ERROR_SUCCESS && disposition)
             *disposition = REG_OPENED_EXISTING_KEY;
         return rc;
     }
     if (rc != ERROR_FILE_NOT_FOUND)
         return rc;
+    if ((!writable || !(ref.access & KEY_CREATE_SUB_KEY)) && IsBuiltInKey(ref, parts, access)) {
+        rc = NewHandle(ref, std::string(), false, access, result, parts, true);
+        if (rc == ERROR_SUCCESS && disposition)
+            *disposition = REG_OPENED_EXISTING_KEY;
+        return rc;
+    }
     if (!writable || !(ref.access & KEY_CREATE_SUB_KEY))
         return ERROR_ACCESS_DENIED;
     // Created under the hive lock, so two writers never make two spellings of one key.
@@ -1383,7 +1464,7 @@ LONG RegCreateKeyExW(HKEY key, LPCWSTR subKey, DWORD, LPWSTR, DWORD options, REG
     rc = Walk(ref.hive, base, parts, true, folder, &created);
     if (rc != ERROR_SUCCESS)
         return rc;
-    rc = NewHandle(ref, folder, false, access, result);
+    rc = NewHandle(ref, folder, false, access, result, parts);
     if (rc == ERROR_SUCCESS && disposition)
         *disposition = created ? REG_CREATED_NEW_KEY : REG_OPENED_EXISTING_KEY;
     return rc;

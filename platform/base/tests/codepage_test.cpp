@@ -118,3 +118,35 @@ TEST(CodePage, ClassicSizeProtocol)
     EXPECT_EQ(wbuf[0], u'\u65E5');
     EXPECT_EQ(MultiByteToWideChar(437, 0, "a", 1, wbuf, 4), 0);
 }
+
+// Text from outside without a byte-order mark: valid UTF-8 is UTF-8, the rest the ANSI page.
+TEST(CodePage, OutsideTextIsUtf8OnlyWhenItIsValidUtf8)
+{
+    AnsiPageGuard guard;
+    ASSERT_TRUE(vx::SetAnsiCodePage(1250));
+    const std::u16string accents = u"\u00c1rv\u00edzt\u0171r\u0151 t\u00fck\u00f6rf\u00far\u00f3g\u00e9p";
+    const std::string utf8 = vx::ToUtf8(accents);
+    struct Case {
+        const char* what;
+        std::string bytes;
+        bool prefix;
+        UINT page;
+    } cases[] = {
+        {"UTF-8 as a Linux program writes it", "\"" + utf8 + "\",1\n", false, CP_UTF8},
+        {"plain ASCII", "Name,Qty\nplain,1\n", false, CP_UTF8},
+        {"code page 1250 with accents", vx::WideToMultiByte(1250, accents), false, CP_ACP},
+        {"an overlong form", Bytes({'a', 0xC0, 0x80}), false, CP_ACP},
+        {"an encoded surrogate", Bytes({0xED, 0xA0, 0x80}), false, CP_ACP},
+        {"past U+10FFFF", Bytes({0xF4, 0x90, 0x80, 0x80}), false, CP_ACP},
+        {"a lone continuation byte", Bytes({'a', 0x80}), false, CP_ACP},
+        {"a character cut at the end of the whole text", utf8.substr(0, 1), false, CP_ACP},
+        {"a character cut at the end of a head", utf8.substr(0, 1), true, CP_UTF8},
+        {"a bad byte inside a head", Bytes({0xC3, 0x41, 0xC3}), true, CP_ACP},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(vx::OutsideTextCodePage(c.bytes, c.prefix), c.page) << c.what;
+        EXPECT_EQ(vx::IsValidUtf8(c.bytes, c.prefix), c.page == CP_UTF8) << c.what;
+    }
+    EXPECT_EQ(vx::FromOutsideText(utf8), accents);
+    EXPECT_EQ(vx::FromOutsideText(vx::WideToMultiByte(1250, accents)), accents);
+}

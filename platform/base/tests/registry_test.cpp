@@ -519,6 +519,65 @@ TEST_F(RegStore, MachineHiveIsReadOnlyForOthersThanRoot)
     EXPECT_EQ(st.st_mode & 0777, 0644u);
 }
 
+// The text driver comes installed with its delimiter: the machine hive holds "Format" without
+// any file, and a stored value takes its place.
+TEST_F(RegStore, TheTextDriversFormatIsThereWithoutAFile)
+{
+    const char16_t* const kText = u"SOFTWARE\\Microsoft\\Jet\\4.0\\Engines\\Text";
+    auto format = [](HKEY key) {
+        DWORD type = 0;
+        std::vector<BYTE> data;
+        return Query(key, u"Format", type, data) && type == REG_SZ ? data : std::vector<BYTE>();
+    };
+    for (bool asRoot : {false, true}) {
+        SCOPED_TRACE(asRoot ? "a writable machine hive" : "a read-only machine hive");
+        vx::SetRegistryActAsNonRoot(!asRoot);
+        HKEY key = nullptr;
+        ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"software\\microsoft\\jet\\4.0\\engines\\text", 0, KEY_READ, &key),
+                  ERROR_SUCCESS);
+        EXPECT_EQ(format(key), Bytes(u"CSVDelimited"));
+        EXPECT_EQ(ValueNames(key), std::vector<std::u16string>{u"Format"});
+        // Nothing is written through it, and nothing was stored.
+        EXPECT_NE(SetString(key, u"Format", u"TabDelimited"), ERROR_SUCCESS);
+        RegCloseKey(key);
+        struct stat st;
+        EXPECT_NE(stat((hklm + "/SOFTWARE").c_str(), &st), 0);
+        // The keys above it are there too, and it opens below them.
+        HKEY jet = nullptr;
+        ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Microsoft\\Jet", 0, KEY_READ, &jet), ERROR_SUCCESS);
+        ASSERT_EQ(RegOpenKeyExW(jet, u"4.0\\Engines\\Text", 0, KEY_READ, &key), ERROR_SUCCESS);
+        EXPECT_EQ(format(key), Bytes(u"CSVDelimited"));
+        RegCloseKey(key);
+        RegCloseKey(jet);
+        // Only that key: another one is still missing, and the user's hive has none.
+        EXPECT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Microsoft\\Jet\\4.0\\Engines\\Excel", 0, KEY_READ, &key),
+                  ERROR_FILE_NOT_FOUND);
+        EXPECT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, kText, 0, KEY_READ, &key), ERROR_FILE_NOT_FOUND);
+    }
+    vx::SetRegistryActAsNonRoot(false);
+    // The create call of a reader opens it as well.
+    vx::SetRegistryActAsNonRoot(true);
+    HKEY key = nullptr;
+    DWORD disposition = 0;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, kText, 0, nullptr, 0, KEY_READ, nullptr, &key, &disposition),
+              ERROR_SUCCESS);
+    EXPECT_EQ(disposition, REG_OPENED_EXISTING_KEY);
+    EXPECT_EQ(format(key), Bytes(u"CSVDelimited"));
+    RegCloseKey(key);
+    vx::SetRegistryActAsNonRoot(false);
+    // An administrator's setting wins; the other values of the key stay beside the built-in one.
+    key = Create(HKEY_LOCAL_MACHINE, kText);
+    ASSERT_EQ(SetDword(key, u"MaxScanRows", 8), ERROR_SUCCESS);
+    EXPECT_EQ(format(key), Bytes(u"CSVDelimited"));
+    EXPECT_EQ(ValueNames(key), (std::vector<std::u16string>{u"MaxScanRows", u"Format"}));
+    EXPECT_EQ(ReadAll(hklm + "/SOFTWARE/Microsoft/Jet/4.0/Engines/Text/.values").find("Format"), std::string::npos);
+    ASSERT_EQ(SetString(key, u"Format", u"Delimited(;)"), ERROR_SUCCESS);
+    EXPECT_EQ(format(key), Bytes(u"Delimited(;)"));
+    ASSERT_EQ(RegDeleteValueW(key, u"Format"), ERROR_SUCCESS);
+    EXPECT_EQ(format(key), Bytes(u"CSVDelimited"));
+    RegCloseKey(key);
+}
+
 TEST_F(RegStore, UserHiveIsPrivate)
 {
     HKEY key = Create(HKEY_CURRENT_USER, u"Software\\Private");

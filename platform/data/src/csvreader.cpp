@@ -179,6 +179,9 @@ std::u16string DecodeText(std::string_view bytes, TextEncoding* encoding)
                std::uint8_t(bytes[2]) == 0xBF) {
         enc = TextEncoding::Utf8;
         out = vx::FromUtf8(bytes.substr(3));
+    } else if (vx::OutsideTextCodePage(bytes) == CP_UTF8) {
+        enc = TextEncoding::Utf8;
+        out = vx::FromUtf8(bytes);
     } else {
         out = vx::FromAnsi(bytes);
     }

@@ -167,11 +167,6 @@ bool HasCharsetDeclaration(std::string_view bytes)
     return head.find("charset") != std::string::npos;
 }
 
-bool IsUtf8(std::string_view s)
-{
-    return vx::ToUtf8(vx::FromUtf8(s)) == s;
-}
-
 } // namespace
 
 bool ReadHtmlTables(std::string_view bytes, std::vector<HtmlTable>* tables)
@@ -188,7 +183,7 @@ bool ReadHtmlTables(std::string_view bytes, std::vector<HtmlTable>* tables)
     else if (HasCharsetDeclaration(bytes)) {
         text.assign(bytes);
         encoding = nullptr; // the document's own declaration decides
-    } else if (IsUtf8(bytes))
+    } else if (vx::IsValidUtf8(bytes))
         text.assign(bytes);
     else
         text = vx::ToUtf8(vx::FromAnsi(bytes));

@@ -47,6 +47,7 @@ TEST_F(CsvTest, TypesAreGuessedOverTheScannedRowsWithAndWithoutBom)
     } cases[] = {
         {"UTF-16 with FF FE", Utf16Le(body), TextEncoding::Utf16},
         {"UTF-8 with EF BB BF", "\xEF\xBB\xBF" + vx::ToUtf8(body), TextEncoding::Utf8},
+        {"UTF-8 without a mark", vx::ToUtf8(body), TextEncoding::Utf8},
         {"ANSI 1250", vx::WideToMultiByte(1250, body), TextEncoding::Ansi},
     };
     for (const auto& c : cases) {

@@ -400,7 +400,7 @@ BOOL CDBView::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pH
         case ID_DB_NEW_RECORD: ui->Enable(CanNewRecord()); return TRUE;
         case ID_DB_DELETE_RECORD: ui->Enable(CanDeleteRecord()); return TRUE;
         case ID_DB_INSERT_INTO_LAYOUT: ui->Enable(GetDBDoc() && GetDBDoc()->IsTableOpen()); return TRUE;
-        case ID_FILE_PRINT: case ID_FILE_PRINT_DIRECT: ui->Enable(CanPrint()); return TRUE;
+        // Print and print direct print the label: they go on to the label window.
         case ID_FILE_PRINT_PREVIEW: ui->Enable(FALSE); return TRUE;
         default: break;
         }
@@ -416,8 +416,6 @@ BOOL CDBView::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pH
         case ID_DB_DELETE_RECORD: DeleteRecord(); return TRUE;
         case ID_DB_EXPORT: OnExport(); return TRUE;
         case ID_DB_INSERT_INTO_LAYOUT: OnInsertIntoLayout(); return TRUE;
-        case ID_FILE_PRINT: OnFilePrint(TRUE); return TRUE;
-        case ID_FILE_PRINT_DIRECT: OnFilePrint(FALSE); return TRUE;
         // The grid has no page view to preview in; the label's preview is not the grid's.
         case ID_FILE_PRINT_PREVIEW: return TRUE;
         case ID_DB_CHECK_ON: OnCheckOn(); return TRUE;
@@ -542,23 +540,6 @@ BOOL CDBView::PrintGrid(const CString& name, BOOL, LPCWSTR printer, LPCWSTR outp
         return FALSE;
     CWaitCursor wait;
     return g->PrintGrid(dc, name.IsEmpty() ? CString(u"Vellix Database") : name, output) > 0;
-}
-
-BOOL CDBView::CanPrint() const
-{
-    CDBDoc* doc = GetDBDoc();
-    return GetGrid() && doc && doc->IsTableOpen();
-}
-
-void CDBView::OnFilePrint(BOOL showDialog)
-{
-    CDBDoc* doc = GetDBDoc();
-    if (!CanPrint())
-        return;
-    CString name = doc->GetTitle();
-    if (name.IsEmpty())
-        doc->GetDataFileName(name);
-    PrintGrid(name, showDialog);
 }
 
 namespace {

@@ -4,6 +4,7 @@
 
 #include "vx/base/codepage.h"
 #include "vx/base/datetime.h"
+#include "vx/base/file.h"
 #include "vx/base/fsutil.h"
 #include "vx/data/adodefs.h"
 #include "vx/dbwindow/dbdoc.h"
@@ -63,28 +64,29 @@ BOOL ReadDelimitedTextFile(const CString& path, CStringList* out, char16_t separ
     struct stat st {};
     if (::stat(native.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > kMaxImportFileBytes)
         return FALSE;
-    std::FILE* f = std::fopen(native.c_str(), "rb");
-    if (!f)
+    std::string bytes;
+    if (!vx::ReadWholeFile(std::string_view(native), bytes, size_t(kMaxImportFileBytes)))
         return FALSE;
     out->RemoveAll();
-    // The separator is one character of the file's code page.
-    const std::string sepBytes = vx::ToAnsi(std::u16string_view(&separator, 1));
+    std::string_view text(bytes);
+    if (text.substr(0, 3) == "\xEF\xBB\xBF")
+        text.remove_prefix(3);
+    // UTF-8 as other programs write it, else the ANSI code page; the separator is one
+    // character of that encoding.
+    const UINT page = vx::OutsideTextCodePage(text);
+    const std::string sepBytes = vx::WideToMultiByte(page, std::u16string_view(&separator, 1));
     const char sep = sepBytes.size() == 1 ? sepBytes[0] : ',';
 
     // Whole physical lines, however long, without their line end.
-    auto readLine = [f](std::string& line) {
-        line.clear();
-        int c;
-        bool any = false;
-        while ((c = std::fgetc(f)) != EOF) {
-            any = true;
-            if (c == '\n')
-                break;
-            line += char(c);
-        }
+    auto readLine = [&text](std::string& line) {
+        if (text.empty())
+            return false;
+        const size_t lf = text.find('\n');
+        line.assign(text.substr(0, lf));
+        text.remove_prefix(lf == std::string_view::npos ? text.size() : lf + 1);
         if (!line.empty() && line.back() == '\r')
             line.pop_back();
-        return any;
+        return true;
     };
     auto quotes = [](const std::string& s) {
         size_t n = 0;
@@ -110,9 +112,8 @@ BOOL ReadDelimitedTextFile(const CString& path, CStringList* out, char16_t separ
         const std::string fields = vx::dbwindow::ConvertDelimitedRecord(std::move(record), sep);
         if (fields.empty())
             continue;
-        out->AddTail(CString(vx::FromAnsi(fields)));
+        out->AddTail(CString(vx::MultiByteToWide(page, fields)));
     }
-    std::fclose(f);
     return TRUE;
 }
 

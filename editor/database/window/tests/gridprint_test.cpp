@@ -197,34 +197,27 @@ BOOL Enabled(CView& view, UINT id)
     return ui.m_bEnableChanged && ui.m_bEnabled;
 }
 
-TEST_F(GridViewTest, PrintAndPrintDirectPrintTheGridOnTheDefaultPrinterAndThePreviewStaysOff)
+// Ctrl+P in the grid of a label's window prints the label: the view neither enables nor runs
+// print and print direct (they go on to the window), prints nothing itself, and keeps the
+// preview off.
+TEST_F(GridViewTest, PrintAndPrintDirectAreLeftToTheLabelAndThePreviewStaysOff)
 {
     vx::test::PrivateCups cups;
     ASSERT_TRUE(cups.Ok());
     ASSERT_TRUE(cups.AddQueue("VxGridQueue", "q-l62.ppd"));
     ASSERT_TRUE(cups.SetDefault("VxGridQueue"));
     OpenSql(kPeople, "People");
-    EXPECT_TRUE(Enabled(*view, ID_FILE_PRINT));
-    EXPECT_TRUE(Enabled(*view, ID_FILE_PRINT_DIRECT));
-    EXPECT_FALSE(Enabled(*view, ID_FILE_PRINT_PREVIEW));
-    const std::string out = cups.Output("VxGridQueue");
     for (UINT id : {ID_FILE_PRINT, ID_FILE_PRINT_DIRECT}) {
         SCOPED_TRACE(id);
-        std::filesystem::remove(out);
-        view->SendMessage(WM_COMMAND, id, 0);
-        ASSERT_TRUE(vx::test::WaitForFile(out));
-        const std::string text = PageText(out, 1);
-        EXPECT_NE(text.find("Name"), std::string::npos);
-        EXPECT_NE(text.find("Cili"), std::string::npos);
-        // The job is named after the database.
-        EXPECT_NE(Shell("pdfinfo '" + out + "'").find("grid.mdb"), std::string::npos);
+        CStateCmdUI ui;
+        ui.m_nID = id;
+        EXPECT_FALSE(view->OnCmdMsg(id, CN_UPDATE_COMMAND_UI, &ui, nullptr));
+        EXPECT_FALSE(ui.m_bEnableChanged);
+        EXPECT_FALSE(view->OnCmdMsg(id, CN_COMMAND, nullptr, nullptr));
     }
-    // The preview command does nothing, and nothing prints without an open table.
-    std::filesystem::remove(out);
-    view->SendMessage(WM_COMMAND, ID_FILE_PRINT_PREVIEW, 0);
-    doc.GetDBCtl()->CloseRecordset();
-    EXPECT_FALSE(Enabled(*view, ID_FILE_PRINT));
-    EXPECT_FALSE(Enabled(*view, ID_FILE_PRINT_DIRECT));
+    EXPECT_FALSE(Enabled(*view, ID_FILE_PRINT_PREVIEW));
+    const std::string out = cups.Output("VxGridQueue");
+    view->SendMessage(WM_COMMAND, ID_FILE_PRINT, 0);
     view->SendMessage(WM_COMMAND, ID_FILE_PRINT_DIRECT, 0);
     EXPECT_FALSE(vx::test::WaitForFile(out, 20));
 }

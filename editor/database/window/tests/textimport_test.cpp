@@ -35,6 +35,10 @@ TEST_F(DBWindowTest, TheReaderTurnsLinesIntoTabSeparatedRecords)
         {"a tab inside a comma file becomes a blank", "a\tb,c\n", u',', {"a b\tc"}},
         {"a trailing separator ends an empty field", "a,b,\n", u',', {"a\tb\t"}},
         {"no line end at the end", "a,b", u',', {"a\tb"}},
+        // UTF-8 without a mark, as LibreOffice writes it, and with one; 1250 bytes stay 1250.
+        {"UTF-8 without a mark", "\"\xC3\x81rv\xC3\xADzt\xC5\xB1r\xC5\x91\",1\n", u',', {"Árvíztűrő\t1"}},
+        {"UTF-8 with a mark", "\xEF\xBB\xBFt\xC3\xBCk\xC3\xB6r;2\n", u';', {"tükör\t2"}},
+        {"code page 1250", "\xC1rv\xEDzt\xFBr\xF5,3\n", u',', {"Árvíztűrő\t3"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -19,8 +19,9 @@ public:
 
     // FALSE when the object offers no "Csv" data; otherwise the grid is refilled from it.
     BOOL ReadFromDataObject(const COleDataObject* data);
-    // The same from the bytes of the format (multibyte text in the ANSI code page, which ends
-    // at the first zero byte or at the end of the block).
+    // The same from the bytes of the format (multibyte text that ends at the first zero byte or
+    // at the end of the block: UTF-8 when it is valid UTF-8, as Linux programs offer it, else
+    // the ANSI code page).
     void ReadFromText(const char* text, size_t size);
     // One record (a line, or several while a quoted field runs on) from cursor, which moves
     // past it; FALSE when nothing was left.
@@ -51,4 +52,5 @@ private:
     std::vector<CString> m_cells;
     int m_columns = 0;
     int m_rows = 0;
+    UINT m_codePage = 0; // of the text being read (CP_ACP or CP_UTF8)
 };

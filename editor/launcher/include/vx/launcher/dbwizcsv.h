@@ -3,6 +3,7 @@
 // first, every field in double quotes and separated by the driver's delimiter. The page
 // (CDBCsvConvDlg, vx/launcher/dbwiz.h) drives these functions; they touch no window.
 #pragma once
+#include "vx/base/codepage.h"
 #include "vx/base/cstring.h"
 #include "vx/base/types.h"
 
@@ -52,14 +53,16 @@ CString CreateConvertedFile(const CString& sourcePath, const CString& fallbackFo
 struct TextSource {
     CString path;
     bool utf16 = false;
-    std::string bytes; // the whole file
+    bool utf8Mark = false;  // starts with EF BB BF
+    UINT codePage = CP_ACP; // of a source that is not UTF-16: CP_UTF8 when its text is valid UTF-8
+    std::string bytes;      // the whole file
 };
 // 0 ok; 602 when the file is missing, empty or unreadable (over the cap too).
 UINT LoadTextSource(const CString& path, TextSource& out);
-// The records for the preview (at most 21), decoded from the ANSI code page or UTF-16.
+// The records for the preview (at most 21), decoded from UTF-16, UTF-8 or the ANSI code page.
 std::vector<std::u16string> PreviewRecords(const TextSource& source, size_t maxRecords = 21);
-// Writes the converted copy of the source to path: ANSI in, ANSI out; UTF-16 in, UTF-16 out
-// with its byte-order mark; each record ends in CR LF. False when the file cannot be written.
+// Writes the converted copy of the source to path in the source's encoding (UTF-16 and a
+// UTF-8 mark written again); each record ends in CR LF. False when the file cannot be written.
 bool WriteConvertedFile(const TextSource& source, char16_t d, char16_t t, const CString& path);
 
 } // namespace vx::launcher

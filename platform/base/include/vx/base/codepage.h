@@ -33,6 +33,15 @@ inline std::u16string FromAnsi(std::string_view s) { return MultiByteToWide(CP_A
 inline std::string ToUtf8(std::u16string_view s) { return WideToMultiByte(CP_UTF8, s); }
 inline std::u16string FromUtf8(std::string_view s) { return MultiByteToWide(CP_UTF8, s); }
 
+// Outside text without a byte-order mark (CSV and text files, text other programs hand over):
+// bytes that are valid UTF-8 are UTF-8, as every Linux program writes them; anything else is
+// in the ANSI code page. With prefix set the bytes are the head of a longer text, so a
+// sequence cut off at their end still counts as UTF-8.
+bool IsValidUtf8(std::string_view bytes, bool prefix = false);
+// CP_UTF8 or CP_ACP by that rule.
+UINT OutsideTextCodePage(std::string_view bytes, bool prefix = false);
+inline std::u16string FromOutsideText(std::string_view s) { return MultiByteToWide(OutsideTextCodePage(s), s); }
+
 // True when the byte starts a two-byte character in a double-byte page (932, 936, 949, 950).
 bool IsLeadByte(UINT codePage, BYTE b);
 

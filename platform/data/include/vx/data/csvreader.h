@@ -1,5 +1,6 @@
 // Delimited text read with the text driver's rules: the byte-order mark decides the encoding
-// (FF FE UTF-16LE, EF BB BF UTF-8, else the ANSI code page), fields are split at the one
+// (FF FE UTF-16LE, EF BB BF UTF-8; without one, UTF-8 when the bytes are valid UTF-8, else the
+// ANSI code page: vx::OutsideTextCodePage), fields are split at the one
 // delimiter with double quotes around fields that hold it, a line break or a quote (doubled),
 // the first line may hold the names, and each column's type is guessed from the first rows.
 #pragma once
@@ -37,8 +38,8 @@ struct CsvTable {
     TextEncoding encoding = TextEncoding::Ansi;
 };
 
-// Decodes the file's bytes by its byte-order mark (which is dropped); an odd last byte of
-// UTF-16 text is dropped.
+// Decodes the file's bytes by its byte-order mark (which is dropped) or, without one, by
+// whether they are valid UTF-8; an odd last byte of UTF-16 text is dropped.
 std::u16string DecodeText(std::string_view bytes, TextEncoding* encoding = nullptr);
 
 // Reads a whole file's bytes into a table. Never fails on ragged or truncated text: a short

@@ -147,9 +147,8 @@ public:
     // (the spooler's default when null), into the file output instead when given; FALSE when
     // nothing was printed. No printer dialog exists here, so showDialog asks nothing.
     BOOL PrintGrid(const CString& name, BOOL showDialog, LPCWSTR printer = nullptr, LPCWSTR output = nullptr);
-    // 57607 and 57608: the grid printed as a document named after the database.
-    void OnFilePrint(BOOL showDialog);
-    BOOL CanPrint() const;
+    // Print (57607) and print direct (57608) are the label's: the view leaves them to the
+    // label window.
     // With no table open after the source changed: the grid shows the source again (a table
     // chosen again from a database of tables, a text or XML file's own table reopened).
     virtual void ReloadFromSource();

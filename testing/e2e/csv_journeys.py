@@ -1,0 +1,142 @@
+#!/usr/bin/env python3
+"""Databases as Linux users have them: a CSV file that LibreOffice writes (UTF-8 without a
+byte-order mark, quoted fields), bound to a label and printed; a semicolon file converted in the
+database wizard; Ctrl+P with the grid focused. Under a real X server, against a private spooler.
+
+    csv_journeys.py --repo REPO --bin PROGRAM_FOLDER [--keep] [--only NAME]
+"""
+
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from xdesk import run, wait_until  # noqa: E402
+from editor_journeys import check, main_window, run_journey_list  # noqa: E402
+from bound_label_journeys import GRID_ROW3, arrow_rows  # noqa: E402
+
+# The sample label binds its first text to the field "Termék" of "sample.csv" beside it.
+PRODUCTS = ["A1 Árvíztűrő tükörfúrógép", "B2 Árvíztűrő tükörfúrógép", "C3 Árvíztűrő tükörfúrógép"]
+# The label's text box shows the head of a product.
+SHOWN = 12
+PRICES = ["1200", "950", "780"]
+# What a UTF-8 text read in code page 1250 shows ("Á" as its two bytes there).
+MOJIBAKE = "Ă"
+
+
+def fods(rows):
+    """A flat spreadsheet of text cells for LibreOffice to export."""
+    def cell(v):
+        v = v.replace("&", "&amp;").replace("<", "&lt;")
+        return '<table:table-cell office:value-type="string"><text:p>%s</text:p></table:table-cell>' % v
+    body = "".join("<table:table-row>%s</table:table-row>" % "".join(cell(v) for v in r) for r in rows)
+    return ('<?xml version="1.0" encoding="UTF-8"?>'
+            '<office:document xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0" '
+            'xmlns:table="urn:oasis:names:tc:opendocument:xmlns:table:1.0" '
+            'xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0" office:version="1.2" '
+            'office:mimetype="application/vnd.oasis.opendocument.spreadsheet"><office:body><office:spreadsheet>'
+            '<table:table table:name="Munka1">%s</table:table></office:spreadsheet></office:body></office:document>'
+            % body)
+
+
+def spreadsheet_csv(desk, rows, path, separator):
+    """The rows exported as LibreOffice's CSV filter writes them: UTF-8 without a mark, every
+    text cell in double quotes. Headless LibreOffice makes it where it runs; else the same bytes."""
+    work = os.path.join(desk.tmp, "office")
+    os.makedirs(work, exist_ok=True)
+    src = os.path.join(work, "export.fods")
+    with open(src, "w", encoding="utf-8") as f:
+        f.write(fods(rows))
+    made = os.path.join(work, "export.csv")
+    soffice = shutil.which("soffice")
+    if soffice:
+        env = dict(desk.env)
+        env.pop("DISPLAY", None)
+        subprocess.run([soffice, "--headless", "--norestore",
+                        "-env:UserInstallation=file://" + os.path.join(work, "profile"),
+                        "--convert-to", "csv:Text - txt - csv (StarCalc):%d,34,76,1,,0,true" % ord(separator),
+                        "--outdir", work, src], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                       timeout=120, check=False)
+    if os.path.exists(made):
+        shutil.copy(made, path)
+    else:
+        with open(path, "w", encoding="utf-8", newline="\n") as f:
+            for r in rows:
+                f.write(separator.join('"%s"' % v.replace('"', '""') for v in r) + "\n")
+    with open(path, "rb") as f:
+        data = f.read()
+    check(not data.startswith(b"\xef\xbb\xbf") and "Árvíztűrő".encode() in data,
+          "the export is UTF-8 without a mark: %r" % data[:80])
+
+
+def bound_sample(desk, separator=","):
+    """The sample label beside a spreadsheet's export of the products, opened in the editor;
+    answers the main window and the screen row of the database pane's bar."""
+    folder = tempfile.mkdtemp(prefix="labels-", dir=desk.tmp)
+    shutil.copy(os.path.join(desk.repo, "data", "samples", "sample.lbx"), folder)
+    rows = [["Termék", "Ár"]] + [[p, c] for p, c in zip(PRODUCTS, PRICES)]
+    spreadsheet_csv(desk, rows, os.path.join(folder, "sample.csv"), separator)
+    desk.start("VxDesigner", os.path.join(folder, "sample.lbx"))
+    state = {}
+    win = main_window(desk, state)
+    wait_until("the label's window", lambda: "sample" in desk.title(win), 30)
+    desk.settle(2.0)
+    x, y, w, h = desk.geometry(win)
+    rows = arrow_rows(desk.shot(), (x, y, w, h))
+    check(rows, "the database pane's bar shows its record arrows")
+    return win, rows[0]
+
+
+def printed_text(desk, queue="q-l62"):
+    data = desk.wait_for_job(queue)
+    pdf = os.path.join(desk.tmp, "job-%d.pdf" % int(time.monotonic() * 1000))
+    with open(pdf, "wb") as f:
+        f.write(data)
+    os.remove(desk.job_file(queue))
+    return run(["pdftotext", pdf, "-"])
+
+
+def print_with_dialog(desk):
+    desk.key("ctrl+p")
+    desk.wait_window("Nyomtatás", 15)
+    desk.settle()
+    desk.key("Return")
+
+
+def journey_libreoffice_csv_prints_its_accents(desk):
+    """A UTF-8 export without a mark is read as UTF-8: the label prints the product's accents."""
+    win, bar = bound_sample(desk)
+    x, y, w, h = desk.geometry(win)
+    # The label view (its empty workspace) has the focus when the user prints.
+    desk.click(x + 900, bar - 120)
+    desk.settle(0.5)
+    print_with_dialog(desk)
+    text = printed_text(desk)
+    check(PRODUCTS[0][:SHOWN] in text, "the job holds the first product with its accents: %r" % text[:300])
+    check(MOJIBAKE not in text, "the job holds no text read in code page 1250: %r" % text[:300])
+
+
+def journey_ctrl_p_in_the_grid_prints_the_label(desk):
+    """Ctrl+P right after a click in the grid opens the label's print dialog, and the job is the
+    label with the clicked record, not the table."""
+    win, bar = bound_sample(desk)
+    x, y, w, h = desk.geometry(win)
+    desk.click(x + GRID_ROW3[0], bar + GRID_ROW3[1])
+    desk.settle(1.0)
+    print_with_dialog(desk)
+    text = printed_text(desk)
+    check(PRODUCTS[2][:SHOWN] in text, "the job holds the clicked record's product: %r" % text[:300])
+    check(PRODUCTS[0][:SHOWN] not in text, "the job is the label, not the table: %r" % text[:300])
+
+
+JOURNEYS = [
+    ("libreoffice_csv_prints_its_accents", journey_libreoffice_csv_prints_its_accents),
+    ("ctrl_p_in_the_grid_prints_the_label", journey_ctrl_p_in_the_grid_prints_the_label),
+]
+
+
+if __name__ == "__main__":
+    sys.exit(run_journey_list(JOURNEYS))
