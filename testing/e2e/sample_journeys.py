@@ -7,6 +7,7 @@ file on disk and the job the private spooler kept.
 """
 
 import datetime
+import itertools
 import os
 import re
 import shutil
@@ -18,10 +19,11 @@ from xdesk import JourneyError, run, wait_until  # noqa: E402
 import editor_journeys  # noqa: E402
 from editor_journeys import check, main_window, menu, paper_of, read_label_xml  # noqa: E402
 
-# What the sample holds low on its 92 mm: the price table's cells and the arched text.
+# What the sample holds low on its 92 mm: the price table's cells.
 TABLE_TEXTS = ["Termék", "Alma", "Körte", "120 Ft", "95 Ft"]
 SERIAL = "Sorszám: "
 MM_PER_PT = 25.4 / 72
+JOB_NUMBERS = itertools.count(1)
 NS = {"vx": "http://schemas.quillon.example/vellix/2007/lbx/main",
       "style": "http://schemas.quillon.example/vellix/2007/lbx/style"}
 
@@ -83,8 +85,7 @@ def print_from_window(desk, win, queue="q-l62"):
     desk.settle()
     desk.key("Return")
     data = desk.wait_for_job(queue)
-    print_from_window.jobs += 1
-    pdf = os.path.join(desk.tmp, "job-%d.pdf" % print_from_window.jobs)
+    pdf = os.path.join(desk.tmp, "job-%d.pdf" % next(JOB_NUMBERS))
     with open(pdf, "wb") as f:
         f.write(data)
     text = run(["pdftotext", pdf, "-"])
@@ -92,9 +93,6 @@ def print_from_window(desk, win, queue="q-l62"):
     sizes = [(float(w) * MM_PER_PT, float(h) * MM_PER_PT)
              for w, h in re.findall(r"Page\s+\d+ size:\s+([\d.]+) x ([\d.]+) pts", info)]
     return text, sizes
-
-
-print_from_window.jobs = 0
 
 
 def save_unchanged(desk, win, label):

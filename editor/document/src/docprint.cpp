@@ -151,13 +151,14 @@ BOOL CVxDoc::ApplySheetChange(DWORD parts)
     RECT previous{};
     if (parts == VX_SHEET_PARTS_OPENED)
         CalcSheetRect(nullptr, &previous, TRUE);
-    const RECT oldMargins = sheet.m_margins;
+    RECT oldMargins = sheet.m_margins;
     const CLayoutSheet before(sheet);
     sheet.UpdateFromPrinter(parts);
     // An opened label keeps what its paper held: when the printer's paper no longer holds its
     // objects, the label is turned for the printer (the paper as seen stays, the printer takes
     // its length across the feed). When neither way holds them, the way that holds more is
-    // taken and the objects are fitted into its paper below.
+    // taken and the objects are fitted into its paper below. A paper split across its width
+    // is not turned.
     bool cuts = false;
     if (parts == VX_SHEET_PARTS_OPENED) {
         RECT all{};
@@ -165,16 +166,21 @@ BOOL CVxDoc::ApplySheetChange(DWORD parts)
         const RECT paper = before.GetPaperRect();
         CRect held;
         if (held.IntersectRect(&all, &paper) && !PaperHolds(sheet, held)) {
-            CLayoutSheet turned(before);
-            TurnPaper(turned);
-            turned.UpdateFromPrinter(parts);
-            cuts = !PaperHolds(turned, held);
-            if (!cuts || HeldArea(turned, held) > HeldArea(sheet, held)) {
-                sheet = turned;
-            } else {
-                // The printer goes back to the label's own way.
-                sheet = before;
-                sheet.UpdateFromPrinter(parts);
+            cuts = true;
+            if (before.m_split <= 1) {
+                CLayoutSheet turned(before);
+                TurnPaper(turned);
+                const RECT turnedMargins = turned.m_margins;
+                turned.UpdateFromPrinter(parts);
+                cuts = !PaperHolds(turned, held);
+                if (!cuts || HeldArea(turned, held) > HeldArea(sheet, held)) {
+                    sheet = turned;
+                    oldMargins = turnedMargins;
+                } else {
+                    // The printer goes back to the label's own way.
+                    sheet = before;
+                    sheet.UpdateFromPrinter(parts);
+                }
             }
         }
     }
