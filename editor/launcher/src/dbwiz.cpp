@@ -145,6 +145,13 @@ public:
             const qsizetype semi = entry.indexOf(u';');
             combo->addItem(entry.mid(semi + 1), entry.mid(1, semi - 1).toInt());
         }
+        // Picking a field binds the object at once: the choice is written back as soon as it
+        // is made, not only when the editor loses the focus (Finish would come first).
+        QObject::connect(combo, &QComboBox::activated, combo, [this, combo] {
+            auto* self = const_cast<FieldChoiceDelegate*>(this);
+            emit self->commitData(combo);
+            emit self->closeEditor(combo, QAbstractItemDelegate::NoHint);
+        });
         return combo;
     }
     void setEditorData(QWidget* editor, const QModelIndex& index) const override
@@ -156,8 +163,12 @@ public:
     void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override
     {
         auto* combo = static_cast<QComboBox*>(editor);
-        model->setData(index, combo->currentText(), Qt::DisplayRole);
-        model->setData(index, combo->currentData().toInt(), Qt::UserRole);
+        // Both are read first, and the entry goes before the text: writing the text makes the
+        // view set the open editor from the cell's entry again.
+        const QString text = combo->currentText();
+        const int entry = combo->currentData().toInt();
+        model->setData(index, entry, Qt::UserRole);
+        model->setData(index, text, Qt::DisplayRole);
     }
 
 private:
