@@ -609,10 +609,18 @@ BOOL CDBCsvConvDlg::OnCommand(WPARAM wParam, LPARAM lParam)
         return TRUE;
     }
     if (id == IDC_CSV_DELIMITER && code == CBN_EDITCHANGE) {
-        m_typed = true;
         auto* combo = static_cast<CComboBox*>(GetDlgItem(IDC_CSV_DELIMITER));
         CString text;
         combo->GetWindowText(text);
+        // A choice from the list shows its name in the edit field: that is no typed
+        // delimiter (its first letter would be taken), the selection change takes it.
+        if (const int sel = combo->GetCurSel(); sel >= 0) {
+            CString item;
+            combo->GetLBText(sel, item);
+            if (item == text)
+                return TRUE;
+        }
+        m_typed = true;
         // One character; a double quote cannot delimit.
         if (!text.IsEmpty()) {
             text = text.Left(1);
