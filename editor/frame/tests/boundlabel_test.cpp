@@ -11,9 +11,13 @@
 #include "vx/document/vxdoc.h"
 #include "vx/frame/childfrm.h"
 #include "vx/frame/splitters.h"
+#include "vx/launcher/dbsheets.h"
+#include "vx/launcher/dbwiz.h"
 #include "vx/merge/dbmerge.h"
 #include "vx/merge/selectfielddlg.h"
+#include "vx/ui/cmdui.h"
 #include "vx/ui/ctl.h"
+#include "vx/ui/propsheet.h"
 #include "vx/view/toolbarrecord.h"
 #include "vx/view/vxview_clip.h"
 #include "vx/objects/bitmapobj.h"
@@ -35,6 +39,8 @@
 
 #include <QtCore/QFile>
 #include <QtCore/QTimer>
+#include <QtWidgets/QComboBox>
+#include <QtWidgets/QTableWidget>
 #include <QtWidgets/QApplication>
 
 #include <gtest/gtest.h>
@@ -504,6 +510,69 @@ TEST_F(BoundLabel, PrintWithTheGridFocusedOpensTheLabelsPrintDialog)
     EXPECT_NE(shown.find("P\xC3\xA9" "cs"), std::string::npos) << shown;
     EXPECT_EQ(shown.find("Anna"), std::string::npos) << shown;
     sheet.SetPrinter(nullptr);
+}
+
+// "Mező összevonása" (706): the field chosen for a text binds it at once, Finish keeps it, and
+// the saved label holds the binding and opens with it.
+TEST_F(BoundLabel, TheMergeFieldChoiceBindsTheTextAndTheSavedLabelKeepsIt)
+{
+    SizeSplitter(606);
+    ASSERT_NO_FATAL_FAILURE(Open());
+    auto* text = new CTextObj(RECT{10, 10, 400, 80});
+    text->SetText(u"Before");
+    Label()->AddObject(text, FALSE, 0);
+    CStateCmdUI ui;
+    ui.m_nID = 706;
+    child->OnUpdateMergeFields(&ui);
+    EXPECT_TRUE(ui.m_bEnabled);
+    bool finished = false;
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        auto* sheet = dynamic_cast<vx::launcher::CDBOpenSheet*>(CWnd::FromWidget(QApplication::activeModalWidget()));
+        if (!sheet || finished)
+            return;
+        finished = true;
+        vx::launcher::CDBSelectMergeFieldDlg& page = sheet->m_fieldPage;
+        EXPECT_EQ(sheet->GetActivePage(), &page);
+        ASSERT_EQ(page.m_rows.size(), 1u);
+        EXPECT_EQ(Narrow(page.BuildFieldChoices(0)), "#0;(Nincs)|#1;Name|#2;Town");
+        // The user opens the row's drop-down list, picks Town and presses Finish at once.
+        page.m_fieldGrid->editItem(page.m_fieldGrid->item(0, 1));
+        auto* combo = page.m_fieldGrid->findChild<QComboBox*>();
+        ASSERT_NE(combo, nullptr);
+        const int town = combo->findText(QStringLiteral("Town"));
+        ASSERT_GT(town, 0);
+        combo->setCurrentIndex(town);
+        emit combo->activated(town);
+        // The label shows the record's town while the sheet is still open.
+        EXPECT_EQ(Shown(Objects().front()), "P\xC3\xA9" "cs");
+        sheet->SendMessage(PSM_PRESSBUTTON, PSBTN_FINISH, 0);
+    });
+    timer.start(10);
+    child->OnMergeFields();
+    vx::PumpMessages();
+    timer.stop();
+    ASSERT_TRUE(finished);
+    std::vector<CVxObj*> objects = Objects();
+    ASSERT_EQ(objects.size(), 1u);
+    ASSERT_TRUE(objects[0]->m_mergeField);
+    EXPECT_EQ(Shown(objects[0]), "P\xC3\xA9" "cs");
+
+    const std::string path = dir.path() + "/mapped.lbx";
+    ASSERT_TRUE(Label()->OnSaveDocument(frametest::Wide(path)));
+    frame->SendMessage(WM_COMMAND, ID_FILE_CLOSE, 0);
+    auto* again = dynamic_cast<CVxDoc*>(app->OpenDocumentFile(frametest::Wide(path)));
+    ASSERT_NE(again, nullptr);
+    vx::PumpMessages();
+    CVxObjList* list = again->GetObjectList();
+    ASSERT_EQ(list->GetCount(), 1);
+    POSITION pos = list->GetHeadPosition();
+    CVxObj* reopened = list->GetNextObj(pos);
+    ASSERT_TRUE(reopened && reopened->m_mergeField);
+    CString name;
+    reopened->m_mergeField->GetName(name);
+    EXPECT_EQ(Narrow(name), "Town");
+    EXPECT_EQ(Shown(reopened), "P\xC3\xA9" "cs");
 }
 
 TEST_F(BoundLabel, TheBindingWritesTheTableForATemplateAndForTheExport)

@@ -145,6 +145,13 @@ public:
             const qsizetype semi = entry.indexOf(u';');
             combo->addItem(entry.mid(semi + 1), entry.mid(1, semi - 1).toInt());
         }
+        // Picking a field binds the object at once: the choice is written back as soon as it
+        // is made, not only when the editor loses the focus (Finish would come first).
+        QObject::connect(combo, &QComboBox::activated, combo, [this, combo] {
+            auto* self = const_cast<FieldChoiceDelegate*>(this);
+            emit self->commitData(combo);
+            emit self->closeEditor(combo, QAbstractItemDelegate::NoHint);
+        });
         return combo;
     }
     void setEditorData(QWidget* editor, const QModelIndex& index) const override
@@ -156,8 +163,12 @@ public:
     void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override
     {
         auto* combo = static_cast<QComboBox*>(editor);
-        model->setData(index, combo->currentText(), Qt::DisplayRole);
-        model->setData(index, combo->currentData().toInt(), Qt::UserRole);
+        // Both are read first, and the entry goes before the text: writing the text makes the
+        // view set the open editor from the cell's entry again.
+        const QString text = combo->currentText();
+        const int entry = combo->currentData().toInt();
+        model->setData(index, entry, Qt::UserRole);
+        model->setData(index, text, Qt::DisplayRole);
     }
 
 private:
@@ -598,10 +609,18 @@ BOOL CDBCsvConvDlg::OnCommand(WPARAM wParam, LPARAM lParam)
         return TRUE;
     }
     if (id == IDC_CSV_DELIMITER && code == CBN_EDITCHANGE) {
-        m_typed = true;
         auto* combo = static_cast<CComboBox*>(GetDlgItem(IDC_CSV_DELIMITER));
         CString text;
         combo->GetWindowText(text);
+        // A choice from the list shows its name in the edit field: that is no typed
+        // delimiter (its first letter would be taken), the selection change takes it.
+        if (const int sel = combo->GetCurSel(); sel >= 0) {
+            CString item;
+            combo->GetLBText(sel, item);
+            if (item == text)
+                return TRUE;
+        }
+        m_typed = true;
         // One character; a double quote cannot delimit.
         if (!text.IsEmpty()) {
             text = text.Left(1);

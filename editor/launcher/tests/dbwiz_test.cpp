@@ -17,6 +17,8 @@
 
 #include <QtWidgets/QTableWidget>
 
+#include <QtWidgets/QComboBox>
+
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -251,10 +253,16 @@ TEST_F(WizardPages, ASemicolonFileConvertsWithoutADriverSettingAndOpensAsColumns
     Press(PSBTN_NEXT);
     ASSERT_EQ(sheet.GetActivePage(), &csv);
     EXPECT_TRUE(vx::MessageBoxRecord().empty());
+    // "Pontosvessző" picked in the drop-down list, as the mouse or the arrow keys pick it.
     auto* combo = static_cast<CComboBox*>(csv.GetDlgItem(11290));
     ASSERT_TRUE(combo);
-    combo->SetCurSel(3);
-    csv.SendMessage(WM_COMMAND, WPARAM(MAKELPARAM(11290, CBN_SELCHANGE)), 0);
+    auto* box = qobject_cast<QComboBox*>(combo->GetWidget());
+    ASSERT_TRUE(box);
+    box->setCurrentIndex(3);
+    Settle();
+    CString shown;
+    combo->GetWindowText(shown);
+    EXPECT_EQ(shown, CString(u"Pontosvessz\u0151"));
     const auto cells = csv.PreviewCells();
     ASSERT_EQ(cells.size(), 1u); // the names are the header row
     ASSERT_EQ(cells[0].size(), 2u);
