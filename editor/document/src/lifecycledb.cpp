@@ -124,7 +124,7 @@ void CVxDoc::UnbindAllObjects()
         SetModifiedFlag(TRUE);
 }
 
-void CVxDoc::RebindMergeObjects()
+void CVxDoc::RebindMergeObjects(BOOL keepUndo)
 {
     UpdateAllViews(nullptr, VX_HINT_FIELDS);
     if (m_merge)
@@ -145,8 +145,9 @@ void CVxDoc::RebindMergeObjects()
             }
         }
     }
-    for (int i = 0; i < m_pages->GetCount(); ++i)
-        m_pages->GetAt(i)->m_undo.Clear();
+    if (!keepUndo)
+        for (int i = 0; i < m_pages->GetCount(); ++i)
+            m_pages->GetAt(i)->m_undo.Clear();
     SyncFieldDisplay(*this);
     if (unbound)
         SetModifiedFlag(TRUE);

@@ -596,7 +596,7 @@ BOOL CVxView::DropDataObjectAt(const COleDataObject& data, UINT format, const PO
                     doc->PropagateLinkedText(obj);
             }
             objects.RemoveAll();
-            doc->RebindMergeObjects();
+            doc->RebindMergeObjects(TRUE);
             done = TRUE;
         }
     } else if (format == vx::clip::Html()) {
@@ -1510,7 +1510,7 @@ BOOL CVxView::InsertPartsFileAt(LPCTSTR path, const POINT* clientPoint)
         m_selection.AddTail(obj);
     }
     list.RemoveAll();
-    doc->RebindMergeObjects();
+    doc->RebindMergeObjects(TRUE);
     NotifySelectionChangedToBars();
     doc->UpdateAllViews(nullptr, VX_HINT_LIST, reinterpret_cast<CObject*>(&m_selection));
     SendMessage(WM_COMMAND, 821);

@@ -37,6 +37,7 @@
 #include <QtGui/QImage>
 
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -459,6 +460,49 @@ TEST_F(PasteAndDrop, CopyPasteAndDeleteThroughTheCommands)
     ASSERT_EQ(objects.size(), 1u);
     EXPECT_EQ(objects[0], original);
     EXPECT_TRUE(view->m_selection.IsEmpty());
+}
+
+// What comes in by the paste command or from a parts file is one step of its own: Undo is
+// offered at once and takes the new copy away, Redo brings it back where it landed.
+TEST_F(PasteAndDrop, APasteOrAPartsFileIsUndoneAndRedoneAsOneStep)
+{
+    CVxObj* original = Add(RECT{300, 300, 500, 400});
+    CVxObjList parts;
+    parts.AddTail(original);
+    const std::u16string path = vx::FromUtf8(tmp / "parts.lbp");
+    ASSERT_TRUE(vx::SaveObjectsToPartsFile(doc.get(), path.c_str(), &parts));
+    parts.RemoveAll();
+    view->m_selection.AddTail(original);
+    view->SendMessage(WM_COMMAND, 57634);
+    struct Case {
+        const char* what;
+        std::function<void()> bringIn;
+    } cases[] = {
+        {"paste", [&] { view->SendMessage(WM_COMMAND, 57637); }},
+        {"parts file", [&] { view->InsertPartsFile(path.c_str()); }},
+    };
+    CUndoManager* undo = GetActiveUndoManager(doc.get());
+    ASSERT_NE(undo, nullptr);
+    for (const Case& c : cases) {
+        view->m_selection.RemoveAll();
+        view->m_selection.AddTail(original);
+        const int before = undo->CountUndoable();
+        c.bringIn();
+        std::vector<CVxObj*> objects = Objects();
+        ASSERT_EQ(objects.size(), 2u) << c.what;
+        const CRect landed(objects[1]->m_rect);
+        EXPECT_EQ(undo->CountUndoable(), before + 1) << c.what;
+        doc->OnCmdMsg(ID_EDIT_UNDO, CN_COMMAND, nullptr, nullptr);
+        objects = Objects();
+        ASSERT_EQ(objects.size(), 1u) << c.what;
+        EXPECT_EQ(objects[0], original) << c.what;
+        doc->OnCmdMsg(ID_EDIT_REDO, CN_COMMAND, nullptr, nullptr);
+        objects = Objects();
+        ASSERT_EQ(objects.size(), 2u) << c.what;
+        EXPECT_EQ(CRect(objects[1]->m_rect), landed) << c.what;
+        view->m_selection.RemoveAll();
+        doc->RemoveObject(objects[1], TRUE);
+    }
 }
 
 TEST_F(PasteAndDrop, APartsFileLandsAtTheInsertPlaceOrCentredOnTheDrop)

@@ -54,7 +54,9 @@ public:
     int ReconnectDatabaseUnattended(LPCTSTR labelPath, CString& path);
     void UnbindObjectTree(CVxObj* obj);
     void UnbindAllObjects();
-    void RebindMergeObjects();
+    // After a change of the database nothing before it can be undone; objects that came in by a
+    // paste or an inserted parts file keep the history, whose own step takes them out again.
+    void RebindMergeObjects(BOOL keepUndo = FALSE);
     // Every object bound to a field, on every page, takes the binding's current record (its
     // field's name while field names are shown); with repaint the label views show it at once.
     // The one place a record change reaches the objects of a label. options: VX_RECORD_VALUES
