@@ -171,8 +171,7 @@ CClipArtCategory* CCategoryArrange::FindCategoryByTitle(const CString& title) co
 
 CString CCategoryArrange::MakeNewIndexPath() const
 {
-    CString folder;
-    GetMachineProfileString(folder, vx::kClipartSection, u"ClipArtFolderPath", u"");
+    const CString folder = vx::ClipArtFolderSetting();
     if (folder.IsEmpty())
         return CString();
     const CString base = vx::LoadStringOrEmpty(19313);

@@ -94,7 +94,7 @@ IMPLEMENT_DYNAMIC(CClipArtDialog, CPropertyPageHelp)
 CClipArtDialog::CClipArtDialog(int flags, CImageObj* object)
     : CPropertyPageHelp(kTemplate), m_flags(flags), m_object(object)
 {
-    GetMachineProfileString(m_clipArtFolder, vx::kClipartSection, u"ClipArtFolderPath", u"");
+    m_clipArtFolder = vx::ClipArtFolderSetting();
     m_selectedName =
         CString(vx::CurrentProfile().GetProfileStringW(vx::kClipartSection, u"SelectedCategoryName", u"").c_str());
     m_initialName = m_selectedName;

@@ -9,6 +9,8 @@
 #include "vx/document/vxhelpers.h"
 #include "vx/objects/emfdraw.h"
 #include "vx/objects/imgimport.h"
+#include "vx/base/pathnames.h"
+#include "vx/print/models.h"
 #include "vx/storage/xml.h"
 #include "vx/ui/cursor.h"
 #include "vx/ui/msgbox.h"
@@ -462,6 +464,15 @@ bool ReadClipArtThumbnails(const std::string& path, CImageList& list)
     }
     std::fclose(f);
     return ok;
+}
+
+CString ClipArtFolderSetting()
+{
+    // A value written empty stays empty: the user took the folder away.
+    const CString shipped(FromUtf8(print::DataFolder() + "/clipart").c_str());
+    CString folder;
+    GetMachineProfileString(folder, kClipartSection, u"ClipArtFolderPath", shipped);
+    return folder;
 }
 
 } // namespace vx

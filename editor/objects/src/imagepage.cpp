@@ -8,6 +8,7 @@
 #include "vx/gdi/dc.h"
 #include "vx/gdi/gdiobj.h"
 #include "vx/objects/bitmappanel.h"
+#include "vx/objects/clipartindex.h"
 #include "vx/objects/monodlg.h"
 #include "vx/objects/photodlg.h"
 #include "vx/ui/commctl.h"
@@ -145,8 +146,7 @@ BOOL CImagePropertyDlg::OnInitDialog()
     CString source;
     m_copy.GetOriginalName(source);
     SetDlgItemText(kFileName, ShortFileName(source));
-    CString folder;
-    GetMachineProfileString(folder, u"ClipartSection", u"ClipArtFolderPath", u"");
+    const CString folder = vx::ClipArtFolderSetting();
     if (folder.IsEmpty())
         if (CWnd* add = GetDlgItem(kAddToClipArt))
             add->ShowWindow(SW_HIDE);

@@ -5,6 +5,12 @@
 #include "vx/ui/msgbox.h"
 
 #include "vx/ui/propsheet.h"
+#include "vx/print/models.h"
+#include "vx/testing/testpaths.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -70,6 +76,31 @@ TEST_F(ClipArtTest, AnObjectsBuiltInEntryIsSelectedInItsCategory)
     EXPECT_EQ(N(object.m_originalName), "ZRB,STAR,2,Harom");
     EXPECT_EQ(N(object.m_categoryName), "Csillagok");
     EXPECT_EQ(object.m_category, -1);
+}
+
+TEST_F(ClipArtTest, WithNoFolderSetTheShippedClipArtServesWithoutAQuestion)
+{
+    vx::print::SetDataFolder(std::string(VxTestPath("VX_SOURCE_DIR")) + "/data");
+    WriteMachineProfileString(vx::kClipartSection, u"ClipArtFolderPath", nullptr);
+    vx::ScriptMessageBoxes({IDOK});
+    bool asked = false;
+    vx::SetClipArtFolderBrowser([&asked] { return asked = true, CString(); });
+    std::vector<std::string> titles;
+    CString folder;
+    {
+        CClipArtDialog page(CClipArtDialog::kGallery, nullptr);
+        EXPECT_TRUE(page.PrepareCategories());
+        folder = page.m_clipArtFolder;
+        for (const auto& c : page.m_categories)
+            titles.push_back(N(c->m_title));
+    }
+    vx::SetClipArtFolderBrowser(nullptr);
+    vx::print::SetDataFolder("");
+    EXPECT_FALSE(asked);
+    EXPECT_TRUE(vx::MessageBoxRecord().empty());
+    EXPECT_EQ(N(folder), std::string(VxTestPath("VX_SOURCE_DIR")) + "/data/clipart");
+    std::sort(titles.begin(), titles.end());
+    EXPECT_EQ(titles, (std::vector<std::string>{"Csillagok (minta)", "Képek (minta)"}));
 }
 
 TEST_F(ClipArtTest, WithoutAFolderTheBrowserMustGiveAFixedDrive)

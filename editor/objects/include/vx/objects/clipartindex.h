@@ -146,4 +146,7 @@ bool WriteClipArtThumbnails(const std::string& path, const CImageList& list);
 bool ReadClipArtThumbnails(const std::string& path, CImageList& list);
 // Profile names of the clip-art settings.
 inline constexpr char16_t kClipartSection[] = u"ClipartSection";
+// The clip-art folder: the machine-wide "ClipArtFolderPath"; where none was ever written, the
+// clip-art folder the program ships in its data folder.
+CString ClipArtFolderSetting();
 } // namespace vx
