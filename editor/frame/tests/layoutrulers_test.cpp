@@ -11,6 +11,7 @@
 #include "vx/frame/mainfrm.h"
 #include "vx/frame/ruler.h"
 #include "vx/frame/splitters.h"
+#include "vx/launcher/optionpages.h"
 #include "vx/launcher/userprofile.h"
 #include "vx/testing/privatesettings.h"
 #include "vx/ui/app.h"
@@ -461,6 +462,23 @@ TEST_F(LayoutRulers, CornerClickSwitchesTheUnitThroughTheMainWindow)
     horz->SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(100, 5));
     vx::PumpMessages();
     EXPECT_EQ(::GetDisplayUnit(TRUE), VX_UNIT_MM);
+}
+
+// The unit chosen in the options reaches the rulers at once, as the corner's does.
+TEST_F(LayoutRulers, TheOptionsUnitReachesTheRulersAtOnce)
+{
+    frame->SetDisplayUnit(VX_UNIT_INCH);
+    ASSERT_EQ(AfxGetMainWnd(), frame);
+    vx::launcher::COptionGeneral general;
+    CUserProfile profile;
+    for (int unit : {VX_UNIT_MM, VX_UNIT_POINT, VX_UNIT_INCH}) {
+        SCOPED_TRACE(unit);
+        general.m_unit = unit;
+        general.Apply(profile);
+        vx::PumpMessages();
+        EXPECT_EQ(::GetDisplayUnit(TRUE), unit);
+        EXPECT_EQ(CRulerWnd::GetUnit(), unit);
+    }
 }
 
 TEST(SheetTabStrip, WidthRule)

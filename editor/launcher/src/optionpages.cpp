@@ -11,11 +11,13 @@
 #include "vx/document/undo.h"
 #include "vx/document/vxdoc.h"
 #include "vx/document/unitconv.h"
+#include "vx/frame/mainfrm.h"
 #include "vx/objects/datetimedraw.h"
 #include "vx/printer/vxprinter.h"
 #include "vx/textobj/fontpanel.h"
 #include "vx/launcher/optiondialogs.h"
 #include "vx/launcher/userprofile.h"
+#include "vx/ui/app.h"
 #include "vx/ui/commctl.h"
 #include "vx/ui/commdlg.h"
 #include "vx/ui/ctl.h"
@@ -336,7 +338,11 @@ void COptionGeneral::Apply(CUserProfile& profile)
     profile.m_settings[kCheckLatestFile] = DWORD(m_checkLatest);
     profile.m_settings[kMaxMRU] = DWORD(m_maxMRU);
     profile.m_settings[kExtraProperty] = DWORD(m_extraProperty);
-    SetDisplayUnit(m_unit);
+    // Through the main frame, so that the rulers and the bars show the new unit at once.
+    if (auto* main = vx::DynamicDowncast<CMainFrame>(AfxGetMainWnd()))
+        main->SetDisplayUnit(m_unit);
+    else
+        ::SetDisplayUnit(m_unit);
     vx::CurrentProfile().WriteProfileStringW(kLayout, u"TemplatePath", m_templatePath);
 }
 

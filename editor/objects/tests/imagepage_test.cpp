@@ -38,7 +38,9 @@ TEST_F(ImagePanel, ReadsTheCommonKeysAndWritesNothing)
 
 } // namespace
 
+#include "vx/base/pathnames.h"
 #include "vx/gdi/dib.h"
+#include "vx/objects/clipartindex.h"
 #include "vx/objects/imagepage.h"
 #include "vx/ui/commctl.h"
 #include "vx/ui/ctl.h"
@@ -157,6 +159,8 @@ TEST_F(ImagePage, CropAndResetWorkOnTheCopy)
     picture.m_effect = 36216;
     picture.m_brightness = 95;
     picture.m_contrast = 10;
+    // The clip-art folder taken away: no adding to it.
+    WriteMachineProfileString(vx::kClipartSection, u"ClipArtFolderPath", u"");
     CImagePropertyDlg page(&picture, nullptr, nullptr, nullptr);
     Run(page, [&](CImagePropertyDlg& p) {
         auto* shapes = DYNAMIC_DOWNCAST(CComboBox, p.GetDlgItem(20123));
@@ -183,7 +187,6 @@ TEST_F(ImagePage, CropAndResetWorkOnTheCopy)
         EXPECT_EQ(p.m_copy.m_contrast, 50);
         EXPECT_EQ(Text(p, 20136), "50%");
         EXPECT_TRUE(Enabled(p, 20134));
-        // No clip-art folder: no adding to it.
         EXPECT_FALSE(p.GetDlgItem(20146)->IsWindowVisible());
     });
     EXPECT_EQ(picture.m_trimShape, 6);

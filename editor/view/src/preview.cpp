@@ -5,6 +5,7 @@
 #include "vx/gdi/dc.h"
 #include "vx/merge/dbdocument.h"
 #include "vx/merge/dbmerge.h"
+#include "vx/ui/res.h"
 #include "vx/view/viewtheme.h"
 
 #include <QtWidgets/QScrollBar>
@@ -278,6 +279,54 @@ void CVxPreviewView::OnDestroy()
 {
     CView::OnDestroy();
     RestoreRecordPosition();
+    RestoreShownPage();
+}
+
+BOOL CVxPreviewView::CanStepPage(UINT command) const
+{
+    CLayoutPageList* pages = m_doc && m_nKind == 0 ? m_doc->GetPageList() : nullptr;
+    if (!pages || pages->GetCount() < 2)
+        return FALSE;
+    const int at = pages->IndexOf(m_doc->GetActivePage());
+    if (command == VX_ID_PREVIEW_PAGE_PREV)
+        return at > 0;
+    if (command == VX_ID_PREVIEW_PAGE_NEXT)
+        return at >= 0 && at + 1 < pages->GetCount();
+    return FALSE;
+}
+
+BOOL CVxPreviewView::StepPage(UINT command)
+{
+    if (!CanStepPage(command))
+        return FALSE;
+    CLayoutPageList* pages = m_doc->GetPageList();
+    const int at = pages->IndexOf(m_doc->GetActivePage()) + (command == VX_ID_PREVIEW_PAGE_NEXT ? 1 : -1);
+    CLayoutPage* page = pages->GetAt(at);
+    // The label's own current page stays: the preview shows the other page in its place.
+    m_bShowsOtherPage = page != pages->GetCurrentPage();
+    pages->SetTemporaryPage(m_bShowsOtherPage ? page : nullptr);
+    UpdateScrollSizes();
+    SyncRulers();
+    if (m_hWnd)
+        Invalidate(TRUE);
+    return TRUE;
+}
+
+CString CVxPreviewView::FormatPagePosition() const
+{
+    CLayoutPageList* pages = m_doc ? m_doc->GetPageList() : nullptr;
+    CString text;
+    if (pages)
+        text.Format(vx::LoadStringOrEmpty(61508).GetString(), unsigned(std::max(0, pages->IndexOf(m_doc->GetActivePage())) + 1));
+    return text;
+}
+
+void CVxPreviewView::RestoreShownPage()
+{
+    if (!m_bShowsOtherPage || !m_doc)
+        return;
+    m_bShowsOtherPage = FALSE;
+    m_doc->GetPageList()->SetTemporaryPage(nullptr);
 }
 
 void CVxPreviewView::SaveRecordPosition()

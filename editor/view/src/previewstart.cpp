@@ -27,6 +27,8 @@ IMPLEMENT_DYNAMIC(CVxPreviewWnd, CVxPreviewView)
 BEGIN_MESSAGE_MAP(CVxPreviewWnd, CVxPreviewView)
     ON_COMMAND_RANGE(VX_ID_PREVIEW_FIRST, VX_ID_PREVIEW_LAST, OnRecordCommand)
     ON_UPDATE_COMMAND_UI_RANGE(VX_ID_PREVIEW_FIRST, VX_ID_PREVIEW_LAST, OnUpdateRecordCommand)
+    ON_COMMAND_RANGE(VX_ID_PREVIEW_PAGE_NEXT, VX_ID_PREVIEW_PAGE_PREV, OnPageCommand)
+    ON_UPDATE_COMMAND_UI_RANGE(VX_ID_PREVIEW_PAGE_NEXT, VX_ID_PREVIEW_PAGE_PREV, OnUpdatePageCommand)
     ON_COMMAND(VX_ID_PREVIEW_PRINT, OnPrintDirect)
     ON_COMMAND(AFX_ID_PREVIEW_CLOSE, OnClosePreview)
     ON_COMMAND(VX_ID_PREVIEW_CLOSE_BAR, OnClosePreview)
@@ -154,6 +156,20 @@ void CVxPreviewWnd::ShowRecordPosition()
 
 void CVxPreviewWnd::OnUpdateRecordCommand(CCmdUI* cmd) { cmd->Enable(CanStep(cmd->m_nID)); }
 
+void CVxPreviewWnd::OnPageCommand(UINT id)
+{
+    StepPage(id);
+    ShowPagePosition();
+}
+
+void CVxPreviewWnd::OnUpdatePageCommand(CCmdUI* cmd) { cmd->Enable(CanStepPage(cmd->m_nID)); }
+
+void CVxPreviewWnd::ShowPagePosition()
+{
+    if (CWnd* caption = m_state && m_state->bar ? m_state->bar->GetDlgItem(int(VX_ID_PREVIEW_PAGE_TEXT)) : nullptr)
+        caption->SetWindowText(FormatPagePosition());
+}
+
 void CVxPreviewWnd::OnPrintDirect()
 {
     // The main frame prints the active label when the label view leaves the command.
@@ -169,6 +185,7 @@ void CVxPreviewWnd::OnDraw(CDC* dc)
 {
     CVxPreviewView::OnDraw(dc);
     ShowRecordPosition();
+    ShowPagePosition();
 }
 
 CComboBox* CVxPreviewWnd::ZoomBox() const
@@ -402,6 +419,11 @@ BOOL DoPrintPreviewEx(CVxView* view, UINT barTemplate, VxPreviewState* state, BO
                     VX_ID_PREVIEW_RECORD_TEXT})
         if (CWnd* item = bar->GetDlgItem(int(id)))
             item->ShowWindow(showRecords ? SW_SHOW : SW_HIDE);
+    // The page buttons and caption only for a label of several pages.
+    const BOOL showPages = kind == 0 && view->GetVxDoc() && view->GetVxDoc()->GetPageList()->GetCount() > 1;
+    for (UINT id : {VX_ID_PREVIEW_PAGE_PREV, VX_ID_PREVIEW_PAGE_TEXT, VX_ID_PREVIEW_PAGE_NEXT})
+        if (CWnd* item = bar->GetDlgItem(int(id)))
+            item->ShowWindow(showPages ? SW_SHOW : SW_HIDE);
     // The template preview transfers the template where the print preview prints.
     if (kind == 1)
         if (CWnd* print = bar->GetDlgItem(int(VX_ID_PREVIEW_PRINT)))
@@ -418,6 +440,7 @@ BOOL DoPrintPreviewEx(CVxView* view, UINT barTemplate, VxPreviewState* state, BO
     frame->RecalcLayout();
     preview->UpdateScrollSizes();
     preview->SyncRulers();
+    preview->ShowPagePosition();
     preview->Invalidate();
     return TRUE;
 }

@@ -365,8 +365,7 @@ CWnd* CPrintDlg::FirstLabelView() const
 
 int CPrintDlg::RunDriverProperties(CLayoutSheet& copy)
 {
-    CVXPrinter* printer = copy.GetPrinter();
-    return printer ? printer->ShowProperties(GetSafeHwnd()) : 0;
+    return EditFamilyPrinterProperties(copy, m_doc, copy.GetPrinterName(), this);
 }
 
 void CPrintDlg::OnProperties()

@@ -15,6 +15,8 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
+#include <memory>
 
 IMPLEMENT_DYNAMIC(CPrintSetupDriver, CPropertyPageHelp)
 IMPLEMENT_DYNAMIC(CPrintSetupSheet, CPropertyPageHelp)
@@ -133,12 +135,85 @@ DWORD GetEffectivePrintModeFlags(CVXPrinter* printer, CVxDoc* doc)
     return flags;
 }
 
+namespace {
+
+// The page's copy takes the medium the properties left on the temporary copy, keeping the
+// margins that the medium does not decide.
+void TakePropertiesResult(CLayoutSheet& copy, CLayoutSheet& temp, DWORD formatBefore, int lengthBefore,
+                          BOOL autoBefore)
+{
+    // No part is sent and the automatic length is not pushed: the copy only reads the medium.
+    constexpr DWORD kFetchMedium = 0x10000000;
+    temp.UpdateFromPrinter(kFetchMedium);
+    if (autoBefore)
+        temp.m_autoLength = std::abs(temp.m_height - lengthBefore) < 3;
+    if (temp.m_format != formatBefore) {
+        temp.ApplyDefaultMargins(TRUE, TRUE);
+    } else if (temp.GetMediaFlags() & MEDIA_OWN_MARGINS) {
+        temp.m_margins = copy.m_margins;
+    } else {
+        temp.m_margins.left = copy.m_margins.left;
+        temp.m_margins.right = copy.m_margins.right;
+    }
+    copy = temp;
+}
+
+} // namespace
+
+int EditFamilyPrinterProperties(CLayoutSheet& copy, CVxDoc* doc, LPCTSTR name, CWnd* owner)
+{
+    const CString asked = name ? name : u"";
+    if (asked.IsEmpty())
+        return 0;
+    CLayoutSheet temp(copy);
+    if (!BindSheetPrinter(temp, FALSE, asked, 0) || !temp.GetPrinter())
+        return 0;
+    // The driver works on a private clone: a cancel leaves the list's entry untouched.
+    std::unique_ptr<CVXPrinter> clone = CVXPrinter::Clone(*temp.GetPrinter());
+    temp.SetPrinter(clone.get());
+    if (doc)
+        clone->SetPrintModeFlags(GetEffectivePrintModeFlags(clone.get(), doc));
+    const DWORD formatBefore = temp.m_format;
+    const int lengthBefore = temp.m_height;
+    const BOOL autoBefore = temp.m_autoLength;
+    if (clone->ShowProperties(owner ? owner->GetSafeHwnd() : nullptr) != IDOK)
+        return 0;
+    TakePropertiesResult(copy, temp, formatBefore, lengthBefore, autoBefore);
+    CPrinterList& list = GetPrinterList();
+    const CString now = copy.GetPrinterName();
+    if (CVXPrinter* entry = list.FindPrinter(now, 0)) {
+        entry->TakeSettings(*clone);
+        copy.SetPrinter(entry);
+    } else {
+        CVXPrinter* added = clone.release();
+        list.AddPrinter(added);
+        copy.SetPrinter(added);
+    }
+    return now == asked ? 1 : 2;
+}
+
+BOOL EditOtherPrinterProperties(CLayoutSheet& copy, LPCTSTR name, CWnd* owner)
+{
+    CLayoutSheet temp(copy);
+    if (!name || !*name || !BindSheetPrinter(temp, FALSE, name, 0) || !temp.GetPrinter())
+        return FALSE;
+    const DWORD formatBefore = temp.m_format;
+    const int lengthBefore = temp.m_height;
+    const BOOL autoBefore = temp.m_autoLength;
+    if (temp.GetPrinter()->ShowProperties(owner ? owner->GetSafeHwnd() : nullptr) != IDOK)
+        return FALSE;
+    TakePropertiesResult(copy, temp, formatBefore, lengthBefore, autoBefore);
+    return TRUE;
+}
+
 // ---- the printer page ---------------------------------------------------------------------
 
 BEGIN_MESSAGE_MAP(CPrintSetupDriver, CPropertyPageHelp)
     ON_CBN_SELCHANGE(kFamilyCombo, OnFamilyChosen)
     ON_CBN_SELCHANGE(kOtherCombo, OnOtherChosen)
     ON_BN_CLICKED(kSaveDefault, OnSaveDefault)
+    ON_BN_CLICKED(kFamilyProperties, OnFamilyProperties)
+    ON_BN_CLICKED(kOtherProperties, OnOtherProperties)
 END_MESSAGE_MAP()
 
 CPrintSetupDriver::CPrintSetupDriver() : CPropertyPageHelp(VX_IDD_PRINTSETUP_DRIVER) {}
@@ -219,6 +294,32 @@ void CPrintSetupDriver::OnOtherChosen()
 {
     Check(this, kFamilyRadio, false);
     Check(this, kOtherRadio, true);
+}
+
+void CPrintSetupDriver::OnFamilyProperties()
+{
+    CString name;
+    if (CComboBox* combo = Combo(this, kFamilyCombo); combo && combo->GetCurSel() >= 0)
+        combo->GetLBText(combo->GetCurSel(), name);
+    const int result = EditFamilyPrinterProperties(m_paper, m_document, name, this);
+    if (result == 0)
+        return;
+    m_printer = m_paper.GetPrinter();
+    if (result == 2)
+        if (CComboBox* combo = Combo(this, kFamilyCombo))
+            combo->SetCurSel(combo->FindStringExact(-1, m_paper.GetPrinterName()));
+    OnFamilyChosen();
+}
+
+void CPrintSetupDriver::OnOtherProperties()
+{
+    CString name;
+    if (CComboBox* combo = Combo(this, kOtherCombo); combo && combo->GetCurSel() >= 0)
+        combo->GetLBText(combo->GetCurSel(), name);
+    if (!EditOtherPrinterProperties(m_paper, name, this))
+        return;
+    m_printer = m_paper.GetPrinter();
+    OnOtherChosen();
 }
 
 void CPrintSetupDriver::OnSaveDefault()

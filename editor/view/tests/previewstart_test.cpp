@@ -149,6 +149,54 @@ protected:
     CVxView* view = nullptr;
 };
 
+// A label of two pages: the preview's page buttons show the other page and back, the caption
+// names the page shown, and the label window keeps its own page when the preview closes.
+TEST_F(FramedView, PreviewStepsThePagesOfALabel)
+{
+    CLayoutPageList* pages = doc.GetPageList();
+    CLayoutPage* first = doc.GetActivePage();
+    CLayoutPage* second = pages->AddPage(first, TRUE);
+    ASSERT_NE(second, nullptr);
+    pages->SetCurrentPage(first);
+    view->SendMessage(WM_COMMAND, ID_FILE_PRINT_PREVIEW, 0);
+    CVxPreviewWnd* preview = vx::preview::ActivePreview(frame);
+    ASSERT_NE(preview, nullptr);
+    for (UINT id : {VX_ID_PREVIEW_PAGE_PREV, VX_ID_PREVIEW_PAGE_TEXT, VX_ID_PREVIEW_PAGE_NEXT})
+        EXPECT_TRUE(Shown(id)) << id;
+    auto caption = [&] {
+        preview->UpdateWindow();
+        CString text;
+        BarItem(VX_ID_PREVIEW_PAGE_TEXT)->GetWindowText(text);
+        return printtest::Utf8(text);
+    };
+    EXPECT_EQ(caption(), "1. oldal");
+    EXPECT_FALSE(Enabled(VX_ID_PREVIEW_PAGE_PREV));
+    EXPECT_TRUE(Enabled(VX_ID_PREVIEW_PAGE_NEXT));
+    frame->SendMessage(WM_COMMAND, VX_ID_PREVIEW_PAGE_NEXT, 0);
+    EXPECT_EQ(doc.GetActivePage(), second);
+    EXPECT_EQ(pages->GetCurrentPage(), first);
+    EXPECT_EQ(caption(), "2. oldal");
+    EXPECT_TRUE(Enabled(VX_ID_PREVIEW_PAGE_PREV));
+    EXPECT_FALSE(Enabled(VX_ID_PREVIEW_PAGE_NEXT));
+    frame->SendMessage(WM_COMMAND, VX_ID_PREVIEW_PAGE_PREV, 0);
+    EXPECT_EQ(doc.GetActivePage(), first);
+    EXPECT_EQ(caption(), "1. oldal");
+    // Closed on the second page: the label window shows its own page again.
+    frame->SendMessage(WM_COMMAND, VX_ID_PREVIEW_PAGE_NEXT, 0);
+    frame->SendMessage(WM_COMMAND, AFX_ID_PREVIEW_CLOSE, 0);
+    EXPECT_EQ(vx::preview::ActivePreview(frame), nullptr);
+    EXPECT_EQ(doc.GetActivePage(), first);
+    second->m_sheet.SetPrinter(nullptr);
+
+    // A label of one page has no page buttons.
+    pages->DeletePage(second);
+    view->SendMessage(WM_COMMAND, ID_FILE_PRINT_PREVIEW, 0);
+    ASSERT_NE(vx::preview::ActivePreview(frame), nullptr);
+    for (UINT id : {VX_ID_PREVIEW_PAGE_PREV, VX_ID_PREVIEW_PAGE_TEXT, VX_ID_PREVIEW_PAGE_NEXT})
+        EXPECT_FALSE(Shown(id)) << id;
+    EXPECT_FALSE(Enabled(VX_ID_PREVIEW_PAGE_NEXT));
+}
+
 TEST_F(FramedView, PreviewTakesTheViewsPlaceStepsRecordsAndGivesItBack)
 {
     CShown* shown = Bind(3);

@@ -10,6 +10,14 @@
 #include "vx/ui/ctl.h"
 #include "vx/view/mediamonitor.h"
 #include "vx/view/printsetup.h"
+#include "vx/view/printcontext.h"
+#include "vx/view/printdlg.h"
+#include "vx/base/registry.h"
+#include "vx/print/models.h"
+#include "vx/printer/optionsdlg.h"
+#include "vx/ui/dialoganswer.h"
+#include "vx/testing/privatecups.h"
+#include "vx/testing/testsupport.h"
 
 #include <gtest/gtest.h>
 
@@ -270,6 +278,120 @@ TEST(PrintSetup, PrintModesWithoutADocumentTypePassThrough)
     printer.SetPrintModeFlags(0x201);
     CVxDoc doc;
     EXPECT_EQ(GetEffectivePrintModeFlags(&printer, &doc), printer.GetPrintModeFlags());
+}
+
+// ---- the driver properties, on a private spooler's tape printer ------------------------------
+
+class PrintSetupCups : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        printtest::Prepare();
+        vx::SetRegistryRoots(tmp.path() + "/hkcu", tmp.path() + "/hklm");
+        vx::print::SetDataFolder(cups.RepoData());
+        vx::print::ForgetDeviceInfo();
+        ASSERT_TRUE(cups.Ok()) << "private cupsd did not start";
+        ASSERT_TRUE(cups.AddQueue("tape", "vx-t12.ppd"));
+        entry = GetPrinterList().FindOrAddPrinter(u"tape", 0);
+        ASSERT_NE(entry, nullptr);
+        paper.SetPrinter(entry);
+        paper.UpdateFromPrinter(0x61E);
+        ASSERT_NE(paper.m_format, 0x101u);
+        formatBefore = paper.m_format;
+    }
+    void TearDown() override
+    {
+        paper.SetPrinter(nullptr);
+        GetPrinterList().RemoveAll();
+        vx::print::ForgetDeviceInfo();
+        vx::print::SetDataFolder("");
+        vx::ResetRegistryRoots();
+    }
+    WORD EntryTape() const
+    {
+        PageSettingsRecord r;
+        entry->GetPageSettings(&r);
+        return r.wTapeId;
+    }
+    // The narrowest tape, 0x101.
+    static void Narrow(CDialog& d) { EXPECT_TRUE(vx::test::ChooseComboItem(d, vx::printer::IDC_PRNOPT_PAPER, u"6mm")); }
+
+    vx::test::TempDir tmp;
+    vx::test::PrivateCups cups;
+    CVXPrinter* entry = nullptr;
+    CLayoutSheet paper;
+    DWORD formatBefore = 0;
+};
+
+// The properties work on a clone: a cancel leaves the list's printer and the paper as they
+// were; OK gives the paper the new tape and the list's entry (the same object) its settings.
+TEST_F(PrintSetupCups, FamilyPropertiesChangeThePaperAndTheListOnlyOnOk)
+{
+    const WORD entryBefore = EntryTape();
+    ASSERT_NE(entryBefore, 0x101);
+    {
+        vx::test::DialogAnswer answer(Narrow, IDCANCEL);
+        EXPECT_EQ(EditFamilyPrinterProperties(paper, nullptr, u"tape"), 0);
+        EXPECT_TRUE(answer.shown);
+    }
+    EXPECT_EQ(EntryTape(), entryBefore);
+    EXPECT_EQ(paper.m_format, formatBefore);
+    EXPECT_EQ(paper.GetPrinter(), entry);
+    {
+        vx::test::DialogAnswer answer(Narrow, IDOK);
+        EXPECT_EQ(EditFamilyPrinterProperties(paper, nullptr, u"tape"), 1);
+        EXPECT_TRUE(answer.shown);
+    }
+    EXPECT_EQ(EntryTape(), 0x101);
+    EXPECT_EQ(paper.m_format, 0x101u);
+    EXPECT_EQ(paper.GetPrinter(), entry);
+    EXPECT_EQ(GetPrinterList().GetCount(), 1);
+    // No name, no dialog.
+    vx::test::DialogAnswer none([](CDialog&) {}, IDOK);
+    EXPECT_EQ(EditFamilyPrinterProperties(paper, nullptr, u""), 0);
+    vx::PumpMessages();
+    EXPECT_FALSE(none.shown);
+}
+
+// The printer page's and the print dialog's properties buttons open the printer's properties.
+TEST_F(PrintSetupCups, PropertiesButtonsOpenThePrintersProperties)
+{
+    CPrintSetupDriver driver;
+    driver.SetPaper(paper);
+    CWnd host;
+    ASSERT_TRUE(host.Create(nullptr, nullptr, WS_POPUP, CRect(0, 0, 400, 300), nullptr, 0));
+    ASSERT_TRUE(driver.Create(VX_IDD_PRINTSETUP_DRIVER, &host));
+    ASSERT_TRUE(driver.GetDlgItem(5123)->IsWindowEnabled());
+    {
+        vx::test::DialogAnswer answer(Narrow, IDOK);
+        driver.SendMessage(WM_COMMAND, WPARAM(MAKELONG(5123, BN_CLICKED)), LPARAM(driver.GetDlgItem(5123)->m_hWnd));
+        EXPECT_TRUE(answer.shown);
+        EXPECT_EQ(printtest::Utf8(answer.caption), "tape tulajdonságai");
+    }
+    EXPECT_EQ(driver.m_paper.m_format, 0x101u);
+    EXPECT_EQ(driver.IsDlgButtonChecked(5120), 1u);
+    // The page's own copy changed; the paper it was copied from did not.
+    EXPECT_EQ(paper.m_format, formatBefore);
+    driver.DestroyWindow();
+    host.DestroyWindow();
+
+    // The print dialog: its printer's entry takes the choice.
+    CVxDoc doc;
+    doc.m_bAutoDelete = FALSE;
+    doc.GetActivePage()->m_sheet = paper;
+    CPrintContext context(&doc);
+    CPrintDlgLabel dlg(&doc, context);
+    ASSERT_TRUE(dlg.Create(VX_IDD_PRINT_LABEL, nullptr));
+    {
+        vx::test::DialogAnswer answer([](CDialog& d) {
+            EXPECT_TRUE(vx::test::ChooseComboItem(d, vx::printer::IDC_PRNOPT_PAPER, u"18mm"));
+        }, IDOK);
+        dlg.SendMessage(WM_COMMAND, WPARAM(MAKELONG(5146, BN_CLICKED)), LPARAM(dlg.GetDlgItem(5146)->m_hWnd));
+        EXPECT_TRUE(answer.shown);
+    }
+    EXPECT_EQ(EntryTape(), 0x104);
+    dlg.DestroyWindow();
+    doc.GetActivePage()->m_sheet.SetPrinter(nullptr);
 }
 
 } // namespace

@@ -3,7 +3,10 @@
 #include "vx/printer/vxprinter.h"
 
 #include "vx/base/registry.h"
+#include "vx/printer/optionsdlg.h"
 #include "vx/print/printdc.h"
+#include "vx/ui/msgbox.h"
+#include "vx/ui/wnd.h"
 
 #include <algorithm>
 #include <cstring>
@@ -166,16 +169,35 @@ BOOL CVXPrinter::RefreshDevMode()
     return TRUE;
 }
 
-int CVXPrinter::ShowProperties(void*)
+int CVXPrinter::ShowProperties(void* window)
 {
-    // There is no driver dialog on this platform: the settings stay as they are and are
-    // read back as after an OK.
-    if (!IsOpen()) return 0;
+    if (!IsOpen() || m_devmode.Empty()) return 0;
     WritePrintModes();
-    if (!SetDevMode(m_devmode.Get())) return 0;
+    vx::print::DevModeBuffer edited = m_devmode;
+    const int answer = vx::printer::EditPrinterOptions(CWnd::FromHandle(static_cast<HWND>(window)), Dev(m_deviceName), edited);
+    if (answer != IDOK) return answer < 0 ? 0 : answer;
+    const DEVMODEW& chosen = *edited.Get();
+    // A family driver keeps its tape in its private area: the chosen paper's tape goes there.
+    if (m_driverKind == 0 && IsPrivateAreaValid() && (chosen.dmFields & DM_PAPERSIZE) &&
+        (Get16(edited.Private() + 4) & 1)) {
+        const _TAPELIST tape = FindTapeById(FromWindowsPaperCode(WORD(chosen.dmPaperSize)));
+        if (tape.wId && !(tape.dwFlags & TAPE_NOT_OFFERED)) {
+            Put16(edited.Private() + 6, tape.wAltId ? tape.wAltId : tape.wId);
+            if (Get16(edited.Private() + 4) & 0x20) Put16(edited.Private() + 12, tape.bSubKind ? tape.bSubKind : 1);
+        }
+    }
+    const vx::print::DevModeBuffer before = m_devmode;
+    m_devmode = std::move(edited);
+    if (!SetDevMode(m_devmode.Get())) {
+        m_devmode = before;
+        return 0;
+    }
+    const DEVMODEW* now = m_devmode.Get();
+    if ((now->dmFields & DM_PRINTQUALITY) && (now->dmPrintQuality != m_resX || now->dmYResolution != m_resY))
+        SelectResolution(now->dmPrintQuality, (now->dmFields & DM_YRESOLUTION) ? now->dmYResolution : now->dmPrintQuality);
     ReadPrintModes();
     ReadPageSettings();
-    return 1;
+    return answer;
 }
 
 BOOL CVXPrinter::SaveDevModePerUser()

@@ -150,41 +150,47 @@ void CVXPrinter::Close()
 std::unique_ptr<CVXPrinter> CVXPrinter::Clone(const CVXPrinter& s)
 {
     auto p = std::make_unique<CVXPrinter>();
-    p->m_state = s.m_state;
-    p->m_displayName = s.m_displayName;
-    p->m_deviceName = s.m_deviceName;
-    p->m_driverName = s.m_driverName;
-    p->m_portName = s.m_portName;
-    p->m_minPaperWidth = s.m_minPaperWidth; p->m_minPaperLength = s.m_minPaperLength;
-    p->m_maxPaperWidth = s.m_maxPaperWidth; p->m_maxPaperLength = s.m_maxPaperLength;
-    p->m_landscape = s.m_landscape;
-    p->m_copies = s.m_copies;
-    p->m_fields = s.m_fields;
-    p->m_devmode = s.m_devmode;
-    p->m_serverName = s.m_serverName;
-    p->m_ansiDevmode = s.m_ansiDevmode;
-    p->m_resX = s.m_resX; p->m_resY = s.m_resY;
-    p->m_driverKind = s.m_driverKind;
-    p->m_miniVersion = s.m_miniVersion;
-    p->m_resolutions = s.m_resolutions;
-    p->m_tableFlags = s.m_tableFlags;
-    p->m_infoDll = s.m_infoDll;
-    p->m_page = s.m_page;
-    p->m_availableModes = s.m_availableModes;
-    p->m_chosenModes = s.m_chosenModes;
-    p->m_chosenModesCopy = s.m_chosenModesCopy;
-    p->m_caps = s.m_caps; p->m_caps2 = s.m_caps2;
-    p->m_feeds = s.m_feeds;
-    std::copy_n(s.m_v274, 2, p->m_v274);
-    std::copy_n(s.m_v275, 2, p->m_v275);
-    p->m_value276 = s.m_value276;
-    p->m_mediaKind = s.m_mediaKind;
-    p->m_lengthAtReset = s.m_lengthAtReset;
-    p->m_dcWasReset = s.m_dcWasReset;
-    p->m_media = s.m_media;
-    p->m_lengthAdjust = s.m_lengthAdjust;
-    p->m_widthAdjust = s.m_widthAdjust;
+    p->TakeSettings(s);
     return p;
+}
+
+void CVXPrinter::TakeSettings(const CVXPrinter& s)
+{
+    if (&s == this) return;
+    m_state = s.m_state;
+    m_displayName = s.m_displayName;
+    m_deviceName = s.m_deviceName;
+    m_driverName = s.m_driverName;
+    m_portName = s.m_portName;
+    m_minPaperWidth = s.m_minPaperWidth; m_minPaperLength = s.m_minPaperLength;
+    m_maxPaperWidth = s.m_maxPaperWidth; m_maxPaperLength = s.m_maxPaperLength;
+    m_landscape = s.m_landscape;
+    m_copies = s.m_copies;
+    m_fields = s.m_fields;
+    m_devmode = s.m_devmode;
+    m_serverName = s.m_serverName;
+    m_ansiDevmode = s.m_ansiDevmode;
+    m_resX = s.m_resX; m_resY = s.m_resY;
+    m_driverKind = s.m_driverKind;
+    m_miniVersion = s.m_miniVersion;
+    m_resolutions = s.m_resolutions;
+    m_tableFlags = s.m_tableFlags;
+    m_infoDll = s.m_infoDll;
+    m_page = s.m_page;
+    m_availableModes = s.m_availableModes;
+    m_chosenModes = s.m_chosenModes;
+    m_chosenModesCopy = s.m_chosenModesCopy;
+    m_caps = s.m_caps; m_caps2 = s.m_caps2;
+    m_feeds = s.m_feeds;
+    std::copy_n(s.m_v274, 2, m_v274);
+    std::copy_n(s.m_v275, 2, m_v275);
+    m_value276 = s.m_value276;
+    m_mediaKind = s.m_mediaKind;
+    m_lengthAtReset = s.m_lengthAtReset;
+    m_dcWasReset = s.m_dcWasReset;
+    m_media = s.m_media;
+    m_lengthAdjust = s.m_lengthAdjust;
+    m_widthAdjust = s.m_widthAdjust;
 }
 
 BOOL CVXPrinter::Open(LPCTSTR name, DWORD printerId)

@@ -7,7 +7,11 @@
 #include "vx/print/models.h"
 #include "vx/print/printdc.h"
 #include "vx/print/printers.h"
+#include "vx/printer/optionsdlg.h"
+#include "vx/ui/ctl.h"
+#include "vx/ui/dlg.h"
 
+#include "vx/ui/dialoganswer.h"
 #include "vx/testing/privatecups.h"
 #include "vx/testing/testapp.h"
 #include "vx/testing/testsupport.h"
@@ -15,7 +19,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -450,6 +457,83 @@ TEST_F(VxPrinterCups, TwoLabelsOfTwoLengthsInOneJob)
     const std::string sizes = vx::test::PdfPageSizes(cups.Output("tape"));
     EXPECT_NE(sizes.find("Page    1 size:  34 x 142 pts"), std::string::npos) << sizes;
     EXPECT_NE(sizes.find("Page    2 size:  34 x 227 pts"), std::string::npos) << sizes;
+}
+
+using vx::test::DialogAnswer;
+
+CComboBox* ComboOf(CDialog& d, int id) { return static_cast<CComboBox*>(d.GetDlgItem(id)); }
+
+void Choose(CDialog& d, int id, const char16_t* text) { EXPECT_TRUE(vx::test::ChooseComboItem(d, id, text)) << vx::ToUtf8(text); }
+
+// The properties dialog offers the queue's papers and resolutions; OK hands the choice to the
+// driver, so that the page settings and the next job follow it; cancel changes nothing.
+TEST_F(VxPrinterCups, PropertiesShowTheQueuesOptionsAndTheJobFollowsTheChoice)
+{
+    struct Case {
+        const char* what;
+        std::function<void(CDialog&)> act;
+        int button;
+        int answer;
+        WORD tape;
+        LONG width, resY;
+        short orientation;
+        const char* pageSize;
+    } cases[] = {
+        {"untouched OK", [](CDialog&) {}, IDOK, IDOK, 0x103, 85, 180, DMORIENT_PORTRAIT, "34 x "},
+        {"wider tape", [](CDialog& d) { Choose(d, vx::printer::IDC_PRNOPT_PAPER, u"24mm"); }, IDOK, IDOK, 0x105, 170,
+         180, DMORIENT_PORTRAIT, "68 x "},
+        {"finer feed, landscape",
+         [](CDialog& d) {
+             Choose(d, vx::printer::IDC_PRNOPT_RESOLUTION, u"180 x 360 dpi");
+             d.CheckRadioButton(vx::printer::IDC_PRNOPT_PORTRAIT, vx::printer::IDC_PRNOPT_LANDSCAPE,
+                                vx::printer::IDC_PRNOPT_LANDSCAPE);
+         },
+         IDOK, IDOK, 0x103, 85, 360, DMORIENT_LANDSCAPE, nullptr},
+        {"cancelled", [](CDialog& d) { Choose(d, vx::printer::IDC_PRNOPT_PAPER, u"6mm"); }, IDCANCEL, IDCANCEL, 0x103, 85,
+         180, DMORIENT_PORTRAIT, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CVXPrinter p;
+        ASSERT_TRUE(p.Open(u"tape", 0));
+        std::vector<std::u16string> papers, resolutions;
+        DialogAnswer answer(
+            [&](CDialog& d) {
+                papers = vx::test::ComboItems(d, vx::printer::IDC_PRNOPT_PAPER);
+                resolutions = vx::test::ComboItems(d, vx::printer::IDC_PRNOPT_RESOLUTION);
+                EXPECT_EQ(ComboOf(d, vx::printer::IDC_PRNOPT_PAPER)->GetCurSel(), 2);
+                EXPECT_EQ(d.IsDlgButtonChecked(vx::printer::IDC_PRNOPT_PORTRAIT), 1u);
+                c.act(d);
+            },
+            c.button);
+        EXPECT_EQ(p.ShowProperties(nullptr), c.answer);
+        ASSERT_TRUE(answer.shown);
+        EXPECT_EQ(U(answer.caption), u"tape tulajdonságai");
+        EXPECT_EQ(papers, (std::vector<std::u16string>{u"6mm", u"9mm", u"12mm", u"18mm", u"24mm"}));
+        EXPECT_EQ(resolutions, (std::vector<std::u16string>{u"180 dpi", u"180 x 360 dpi"}));
+        PageSettingsRecord r;
+        p.GetPageSettings(&r);
+        EXPECT_EQ(r.wTapeId, c.tape);
+        EXPECT_EQ(r.lWidth, c.width);
+        EXPECT_EQ(p.GetResolution().cy, c.resY);
+        EXPECT_EQ(p.GetDevMode()->dmOrientation, c.orientation);
+        if (!c.pageSize)
+            continue;
+        std::filesystem::remove(cups.Output("tape"));
+        std::unique_ptr<CDC> dc(p.CreatePrinterDC());
+        auto* pdc = dynamic_cast<CPrinterDC*>(dc.get());
+        ASSERT_NE(pdc, nullptr);
+        DOCINFOW di;
+        di.lpszDocName = u"Label";
+        ASSERT_GT(pdc->StartDoc(&di), 0);
+        ASSERT_GT(pdc->StartPage(), 0);
+        pdc->Rectangle(0, 0, 30, 30);
+        ASSERT_GT(pdc->EndPage(), 0);
+        ASSERT_GT(pdc->EndDoc(), 0) << pdc->LastError();
+        ASSERT_TRUE(vx::test::WaitForFile(cups.Output("tape")));
+        const std::string sizes = vx::test::PdfPageSizes(cups.Output("tape"));
+        EXPECT_NE(sizes.find(std::string("Page    1 size:  ") + c.pageSize), std::string::npos) << sizes;
+    }
 }
 
 } // namespace

@@ -16,6 +16,12 @@ constexpr UINT VX_ID_PREVIEW_PREV = 11942;
 constexpr UINT VX_ID_PREVIEW_NEXT = 11943;
 constexpr UINT VX_ID_PREVIEW_LAST = 11944;
 
+// The framework's page commands of the preview and its page caption: the pages of a label of
+// several pages.
+constexpr UINT VX_ID_PREVIEW_PAGE_TEXT = 0xE301;
+constexpr UINT VX_ID_PREVIEW_PAGE_NEXT = 0xE302;
+constexpr UINT VX_ID_PREVIEW_PAGE_PREV = 0xE303;
+
 // The bar's zoom box.
 constexpr UINT VX_ID_PREVIEW_ZOOM_BOX = 760;
 
@@ -70,6 +76,12 @@ public:
     BOOL Step(UINT command);
     // The record counter text ("%d/%d").
     CString FormatRecordPosition() const;
+    // The page commands: the preview shows the next or the previous page of the label (the
+    // page list's temporary page, which the window's end clears); TRUE when enabled.
+    BOOL CanStepPage(UINT command) const;
+    BOOL StepPage(UINT command);
+    // The page caption of the page shown (string 61508, "%u. oldal").
+    CString FormatPagePosition() const;
 
     // A new zoom: scroll sizes, rulers and the whole window follow.
     virtual void SetZoom(int zoom);
@@ -105,6 +117,9 @@ public:
     vx::data::Variant m_bookmark;
     void SaveRecordPosition();
     void RestoreRecordPosition();
+    // The label's current page is shown again when the preview showed another.
+    BOOL m_bShowsOtherPage = FALSE;
+    void RestoreShownPage();
 
 private:
     CRect AvailableArea(CSize& margin) const;

@@ -58,6 +58,10 @@ public:
     void OnDraw(CDC* dc) override;
     // The bar's record counter shows the binding's position.
     void ShowRecordPosition();
+    void OnPageCommand(UINT id);
+    void OnUpdatePageCommand(CCmdUI* cmd);
+    // The bar's page caption shows the page shown.
+    void ShowPagePosition();
 
     void SetZoom(int zoom) override;
     void OnZoomStep(UINT id);

@@ -24,6 +24,12 @@ constexpr UINT VX_IDD_PRINTSETUP_STAMP = 5105;
 BOOL BindSheetPrinter(CLayoutSheet& paper, BOOL notify, LPCTSTR name, DWORD printerId);
 // The printer's chosen print modes, the stamp document type group settled for the document.
 DWORD GetEffectivePrintModeFlags(CVXPrinter* printer, CVxDoc* doc);
+// The driver properties of a family printer, shown on a private clone of its entry: on OK the
+// paper copy takes the new medium and the printer list's entry the new settings. 0 nothing
+// changed (cancel, no name), 1 changed, 2 changed and the copy's printer name changed.
+int EditFamilyPrinterProperties(CLayoutSheet& copy, CVxDoc* doc, LPCTSTR name, CWnd* owner = nullptr);
+// The driver properties of another printer for the paper copy; TRUE when confirmed.
+BOOL EditOtherPrinterProperties(CLayoutSheet& copy, LPCTSTR name, CWnd* owner = nullptr);
 
 class CPrintSetupDriver : public CPropertyPageHelp {
     DECLARE_DYNAMIC(CPrintSetupDriver)
@@ -53,6 +59,8 @@ protected:
     void OnFamilyChosen();
     void OnOtherChosen();
     void OnSaveDefault();
+    void OnFamilyProperties();
+    void OnOtherProperties();
     // The printer named by the checked radio's combo box.
     CString ChosenName() const;
     DECLARE_MESSAGE_MAP()

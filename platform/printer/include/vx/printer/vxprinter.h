@@ -167,6 +167,8 @@ public:
     void Reset() { Close(); }
     BOOL IsOpen() const { return (m_state & 1) != 0; }
     static std::unique_ptr<CVXPrinter> Clone(const CVXPrinter& source);
+    // Every setting and table of the source, in place (pointers to this printer stay valid).
+    void TakeSettings(const CVXPrinter& source);
 
     // Names.
     BOOL GetDisplayName(LPTSTR buffer, int size) const;
