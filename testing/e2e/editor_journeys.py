@@ -283,3 +283,40 @@ def main():
 
 if __name__ == "__main__":
     sys.exit(main())
+
+
+# ---- a journey file's main: runs its journeys (name, function) on one desktop with a spooler
+def run_journeys(journeys, doc=None):
+    ap = argparse.ArgumentParser(description=doc)
+    ap.add_argument("--repo", required=True)
+    ap.add_argument("--bin", required=True)
+    ap.add_argument("--keep", action="store_true", help="keep the desktop's folder for a look")
+    ap.add_argument("--only", action="append")
+    args = ap.parse_args()
+    desk = Desktop(os.path.abspath(args.repo), os.path.abspath(args.bin))
+    failed = []
+    state = {}
+    try:
+        desk.start_spooler()
+        for name, fn in journeys:
+            if args.only and name not in args.only:
+                continue
+            t0 = time.monotonic()
+            try:
+                fn(desk, state)
+                print("journey %s: ok (%.1f s)" % (name, time.monotonic() - t0), flush=True)
+            except Exception:
+                failed.append(name)
+                print("journey %s: FAILED" % name, flush=True)
+                traceback.print_exc()
+                try:
+                    with open(os.path.join(desk.tmp, name + ".png"), "wb") as f:
+                        f.write(desk.shot_bytes("png"))
+                except (OSError, subprocess.CalledProcessError):
+                    pass
+    finally:
+        desk.close(keep=args.keep or bool(failed))
+    if failed:
+        print("kept for a look: " + desk.tmp)
+        return 1
+    return 0
