@@ -1,6 +1,6 @@
 // What the user reads in the programs' dialogs: every template of the editor's resource library
 // and of the other programs' libraries, the property sheets and wizards, and the toolkit's own
-// file dialogs and message boxes speak Hungarian.
+// file dialogs and message boxes speak Hungarian, and every label is shown whole by its control.
 #include "vx/testing/testapp.h"
 #include "vx/testing/testpaths.h"
 #include "vx/ui/commdlg.h"
@@ -109,6 +109,60 @@ QStringList EnglishIn(QWidget* top)
     return found;
 }
 
+// Why a control does not show its text whole, or an empty string. The room is what the
+// control's own style leaves for the text, as it paints it.
+QString Clipped(QWidget* w)
+{
+    const QFontMetrics fm(w->font());
+    const QRect box = w->rect();
+    auto report = [](const QString& text, QSize need, QSize room) {
+        return QStringLiteral("\"%1\" needs %2x%3 px, has %4x%5")
+            .arg(text)
+            .arg(need.width())
+            .arg(need.height())
+            .arg(room.width())
+            .arg(room.height());
+    };
+    if (auto* l = qobject_cast<QLabel*>(w)) {
+        if (l->text().isEmpty() || !l->pixmap().isNull())
+            return {};
+        const QRect need = l->wordWrap()
+                               ? fm.boundingRect(QRect(0, 0, box.width(), 1 << 20), Qt::TextWordWrap, l->text())
+                               : fm.boundingRect(QRect(0, 0, 1 << 20, 1 << 20), 0, l->text());
+        if (need.width() > box.width() || need.height() > box.height())
+            return report(l->text(), need.size(), box.size());
+        return {};
+    }
+    if (auto* g = qobject_cast<QGroupBox*>(w)) {
+        const QString title = Plain(g->title());
+        // The title starts a little inside the frame and keeps a little room after it.
+        const int need = fm.horizontalAdvance(title) + 2 * fm.horizontalAdvance(u'x');
+        if (!title.isEmpty() && need > box.width())
+            return report(title, QSize(need, fm.height()), box.size());
+        return {};
+    }
+    auto* b = qobject_cast<QAbstractButton*>(w);
+    if (!b || b->text().isEmpty())
+        return {};
+    // The text starts after a check box's or radio button's indicator and is cut at the
+    // control's edge; a push button centres it inside its frame.
+    QStyleOptionButton opt;
+    opt.initFrom(b);
+    QSize room = box.size();
+    if (qobject_cast<QCheckBox*>(b))
+        room.rwidth() -= b->style()->subElementRect(QStyle::SE_CheckBoxContents, &opt, b).left();
+    else if (qobject_cast<QRadioButton*>(b))
+        room.rwidth() -= b->style()->subElementRect(QStyle::SE_RadioButtonContents, &opt, b).left();
+    else
+        room.rwidth() -= 2 * b->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &opt, b);
+    QSize need = fm.size(Qt::TextShowMnemonic, b->text());
+    if (!b->icon().isNull())
+        need.rwidth() += b->iconSize().width() + 4;
+    if (need.width() > room.width() || need.height() > room.height())
+        return report(Plain(b->text()), need, room);
+    return {};
+}
+
 // The dialog windows of the templates, made the way the program makes them, hidden.
 class EditorDialogs : public ::testing::Test {
 protected:
@@ -182,6 +236,42 @@ TEST_F(EditorDialogs, NoTemplateShowsAnEnglishWord)
     ForEachDialog([](UINT id, const vx::DialogTemplate&, CDialog& dlg) {
         const QStringList english = EnglishIn(dlg.GetWidget());
         EXPECT_TRUE(english.isEmpty()) << "template " << id << ": " << english.join(u" | ").toStdString();
+    });
+}
+
+// Buttons the program replaces with buttons it draws itself (pictures, knobs, tabs): their
+// template text is never painted as it stands.
+struct DrawnButton {
+    UINT dialog;
+    int first, last;
+} const kDrawnButtons[] = {
+    {6130, 8802, 8803},   // the mode bar's zoom knobs
+    {8205, 14404, 14419}, // the text property bar's style and alignment buttons
+    {8550, 3640, 3643},   // the side bar's tabs
+};
+
+bool DrawnByTheProgram(UINT dialog, int control)
+{
+    for (const DrawnButton& d : kDrawnButtons)
+        if (d.dialog == dialog && control >= d.first && control <= d.last)
+            return true;
+    return false;
+}
+
+TEST_F(EditorDialogs, EveryLabelFitsItsControl)
+{
+    ForEachDialog([](UINT id, const vx::DialogTemplate&, CDialog& dlg) {
+        for (CWnd* child : dlg.GetChildren()) {
+            if (DrawnByTheProgram(id, child->GetDlgCtrlID()))
+                continue;
+            // Hidden controls and holders placed outside the dialog show nothing.
+            QWidget* w = child->GetWidget();
+            if (!w || w->isHidden() || !dlg.GetWidget()->rect().contains(w->geometry()))
+                continue;
+            const QString why = Clipped(w);
+            EXPECT_TRUE(why.isEmpty()) << "template " << id << " control " << int(child->GetDlgCtrlID()) << ": "
+                                       << why.toStdString();
+        }
     });
 }
 
