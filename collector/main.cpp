@@ -1,6 +1,7 @@
 // vxgather: collects the installation's and its printers' facts into one archive for support,
 // silently ("/s" "/f:<archive>" ["/pv"]) or through its window.
 #include "vx/collector/app.h"
+#include "vx/ui/language.h"
 #include "vx/ui/msgbox.h"
 
 #include <QtCore/QTimer>
@@ -38,6 +39,7 @@ int main(int argc, char** argv)
         !std::getenv("WAYLAND_DISPLAY"))
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
     QApplication qapp(argc, argv);
+    vx::InstallToolkitLanguage();
     QTimer watch;
     if (closeWindow) {
         QObject::connect(&watch, &QTimer::timeout, [&] {

@@ -6,6 +6,7 @@
 #include "vx/frame/mainfrm.h"
 #include "vx/frame/vxapp.h"
 #include "vx/objects/symbolobjfonts.h"
+#include "vx/ui/language.h"
 #include "vx/ui/menu.h"
 #include "vx/text/textdraw.h"
 #include "vx/view/vxview.h"
@@ -74,6 +75,7 @@ CString Param(const char* arg)
 int main(int argc, char** argv)
 {
     QApplication qapp(argc, argv);
+    vx::InstallToolkitLanguage();
     // Every device context of the program draws its text through the text layer.
     vx::InstallTextLayer();
     // The symbol and face-montage fonts of the data folder.

@@ -1,6 +1,7 @@
 // The label library program: the application object runs it; a start that ends in
 // InitInstance (no resource library, a second instance) leaves without a window.
 #include "vx/archive/shelverapp.h"
+#include "vx/ui/language.h"
 #include "vx/ui/msgbox.h"
 
 #include <QtCore/QMetaObject>
@@ -46,6 +47,7 @@ void ReportStart(CShelverApp& app)
 int main(int argc, char** argv)
 {
     QApplication qapp(argc, argv);
+    vx::InstallToolkitLanguage();
     CShelverApp app;
     // For the tests: --test-report writes what the start made of the command line (also when it
     // ends in start-up), --test-screenshot <png> saves the main window once the loop runs,

@@ -245,9 +245,11 @@ def journey_close_reopen_print(desk, state):
 JOURNEYS = [("make_and_save", journey_make_and_save), ("close_reopen_print", journey_close_reopen_print)]
 
 
-def main(journeys=None):
-    """Runs the journeys (these of this file unless given) on one desktop."""
-    ap = argparse.ArgumentParser()
+def main(journeys=None, doc=None):
+    """Runs the journeys, (name, fn(desk, state)) pairs, these of this file unless given, on one
+    desktop with a spooler; answers the exit status. A failed journey leaves a screenshot, and
+    each journey's program is stopped before the next one starts. Every journey file's main."""
+    ap = argparse.ArgumentParser(description=doc)
     ap.add_argument("--repo", required=True)
     ap.add_argument("--bin", required=True)
     ap.add_argument("--keep", action="store_true", help="keep the desktop's folder for a look")
@@ -274,6 +276,7 @@ def main(journeys=None):
                         f.write(desk.shot_bytes("png"))
                 except (OSError, subprocess.CalledProcessError):
                     pass
+            desk.stop_app()
     finally:
         desk.close(keep=args.keep or bool(failed))
     if failed:
@@ -284,43 +287,3 @@ def main(journeys=None):
 
 if __name__ == "__main__":
     sys.exit(main())
-
-
-# ---- shared by other journey files: their main, with the same options and reports
-
-def run_journey_list(journeys):
-    """Runs (name, fn(desk)) journeys on one desktop with a spooler, as main() does; answers
-    the exit status. A failed journey leaves a screenshot and its program is stopped."""
-    ap = argparse.ArgumentParser()
-    ap.add_argument("--repo", required=True)
-    ap.add_argument("--bin", required=True)
-    ap.add_argument("--keep", action="store_true", help="keep the desktop's folder for a look")
-    ap.add_argument("--only", action="append")
-    args = ap.parse_args()
-    desk = Desktop(os.path.abspath(args.repo), os.path.abspath(args.bin))
-    failed = []
-    try:
-        desk.start_spooler()
-        for name, fn in journeys:
-            if args.only and name not in args.only:
-                continue
-            t0 = time.monotonic()
-            try:
-                fn(desk)
-                print("journey %s: ok (%.1f s)" % (name, time.monotonic() - t0), flush=True)
-            except Exception:
-                failed.append(name)
-                print("journey %s: FAILED" % name, flush=True)
-                traceback.print_exc()
-                try:
-                    with open(os.path.join(desk.tmp, name + ".png"), "wb") as f:
-                        f.write(desk.shot_bytes("png"))
-                except (OSError, subprocess.CalledProcessError):
-                    pass
-            desk.stop_app()
-    finally:
-        desk.close(keep=args.keep or bool(failed))
-    if failed:
-        print("kept for a look: " + desk.tmp)
-        return 1
-    return 0

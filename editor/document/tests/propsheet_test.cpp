@@ -1003,7 +1003,7 @@ TEST_F(E12OpenSheet, TheCaptionIsTheKindsNameAndTheTitleBarItsPropertiesForm)
         EXPECT_FALSE(c.object->EditProperties());
         EXPECT_EQ(U(caption), std::u16string(c.caption));
         EXPECT_TRUE(flags & PSH_PROPTITLE);
-        EXPECT_EQ(U(title), std::u16string(c.caption) + u" Properties");
+        EXPECT_EQ(U(title), std::u16string(c.caption) + u" tulajdonságai");
     }
 }
 

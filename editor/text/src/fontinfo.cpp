@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string_view>
 
 const char16_t* const kVxFontEffects = u"NOEFFECT,SHADOWLIGHT,SHADOW,HORIZONTAL,OUTLINE,SURROUND,FRAMEOUT,REVERSAL";
 
@@ -105,6 +106,41 @@ const CVxFontInfo* FindInstalled(const WCHAR* face)
     return nullptr;
 }
 
+CString StyleString(UINT id, const char16_t* fallback)
+{
+    CString s = vx::LoadStringOrEmpty(id);
+    return s.IsEmpty() ? CString(fallback) : s;
+}
+
+// The fonts here carry their style names in English only; the four standard styles take the
+// program's names (strings 3305, 3300-3302), as the system's fonts name them in its language.
+// A font's own other names (Light, Condensed ...) stay as they are.
+void NameStandardStyle(CVxFontInfo& f)
+{
+    struct Standard {
+        int bits;
+        UINT id;
+        const char16_t* names[4];
+    };
+    static const Standard kStandard[] = {
+        {0, 3305, {u"Regular", u"Normal", u"Book", u"Roman"}},
+        {1, 3300, {u"Italic", u"Oblique", nullptr, nullptr}},
+        {2, 3301, {u"Bold", nullptr, nullptr, nullptr}},
+        {3, 3302, {u"Bold Italic", u"Bold Oblique", nullptr, nullptr}},
+    };
+    const std::u16string_view name(f.m_styleName);
+    for (const Standard& s : kStandard) {
+        if (s.bits != StyleBits(f))
+            continue;
+        for (const char16_t* english : s.names)
+            if (english && name == english) {
+                const CString own = StyleString(s.id, english);
+                CopyName(f.m_styleName, own.GetString());
+                return;
+            }
+    }
+}
+
 int FontStyleProc(const vx::EnumLogFontEx* elf, const vx::TextMetric*, DWORD type, LPARAM param)
 {
     if (!(type & (vx::TRUETYPE_FONTTYPE | vx::DEVICE_FONTTYPE)))
@@ -115,6 +151,7 @@ int FontStyleProc(const vx::EnumLogFontEx* elf, const vx::TextMetric*, DWORD typ
     lf.lfOutPrecision = 7;
     CVxFontInfo f;
     f.AssignFromEnumFont(lf, elf->elfFullName, elf->elfStyle);
+    NameStandardStyle(f);
     for (const CVxFontInfo& e : list)
         if (SameName(e.m_styleName, f.m_styleName))
             return 1;
@@ -131,12 +168,6 @@ void EnumStylesOnce(const WCHAR* face, std::vector<CVxFontInfo>& list, BYTE char
     if (!lf.lfFaceName[0])
         return; // an empty face would enumerate every family
     vx::EnumFontFamiliesEx(lf, FontStyleProc, reinterpret_cast<LPARAM>(&list));
-}
-
-CString StyleString(UINT id, const char16_t* fallback)
-{
-    CString s = vx::LoadStringOrEmpty(id);
-    return s.IsEmpty() ? CString(fallback) : s;
 }
 
 } // namespace

@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QtCore/QStringList>
 #include <QtCore/QTimer>
 #include <QtGui/QImage>
 #include <QtGui/QPixmap>
@@ -418,17 +419,23 @@ TEST_F(ArrangePagesTest, SettingsPageShowsItsIcons)
                           {13203, &small, 1}};
     CArrangeSetupDlg page;
     std::vector<QImage> shown;
+    QStringList besideTheIcons;
     Show<CArrangeSetupDlg>(page, [&](CArrangeSetupDlg& p, CPropertySheet&) {
         for (const Case& c : cases) {
             QWidget* w = p.GetDlgItem(c.id) ? p.GetDlgItem(c.id)->GetWidget() : nullptr;
             QImage image;
-            if (auto* b = qobject_cast<QAbstractButton*>(w))
+            // A button shows its picture alone: its name beside it would be cut ("Törtv").
+            if (auto* b = qobject_cast<QAbstractButton*>(w)) {
                 image = b->icon().pixmap(16, 16).toImage();
+                if (!b->text().isEmpty())
+                    besideTheIcons << b->text();
+            }
             else if (auto* l = qobject_cast<QLabel*>(w))
                 image = l->pixmap().toImage();
             shown.push_back(image);
         }
     });
+    EXPECT_TRUE(besideTheIcons.isEmpty()) << besideTheIcons.join(u", ").toStdString();
     ASSERT_EQ(shown.size(), std::size(cases));
     for (size_t i = 0; i < shown.size(); ++i) {
         SCOPED_TRACE(cases[i].id);

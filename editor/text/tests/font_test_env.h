@@ -45,6 +45,8 @@ protected:
     void TearDown() override
     {
         m_panel.reset();
+        // UseUiPack's library goes with the test: the next one starts without it.
+        vx::SetResourceLibrary(nullptr);
         vx::SetAnsiCodePage(1250);
         vx::MultiByteFontSetting() = FALSE;
         vx::RightToLeftScriptFlag() = FALSE;

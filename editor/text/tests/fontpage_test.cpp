@@ -17,6 +17,7 @@
 #include <QtCore/QTimer>
 #include <QtGui/QImage>
 
+#include <algorithm>
 #include <functional>
 #include <vector>
 
@@ -260,6 +261,31 @@ TEST_F(FontPageTest, StylePositionKeptAcrossFaces)
         EXPECT_EQ(out.GetFaceName(), CString(u"Liberation Sans"));
         EXPECT_EQ(CString(out.m_styleName), few[size_t(c.expected)]);
     }
+}
+
+// The style box names the standard styles in Hungarian, whether the font has them (its own
+// names are English) or the program makes them up; a font's other styles keep their names.
+TEST_F(FontPageTest, StyleBoxNamesTheStandardStylesInHungarian)
+{
+    const std::vector<CString> standard = {u"Normál", u"Dőlt", u"Félkövér", u"Félkövér dőlt"};
+    for (const char16_t* face : {u"Liberation Sans", u"IPAGothic"}) {
+        SCOPED_TRACE(CString(face).GetLength());
+        CFontDlg page;
+        const CVxFontInfo f = Font(face, 100);
+        page.SetBaseFaceName(f);
+        page.SetFontInfo(f);
+        std::vector<CString> shown;
+        Show(page, [&](CFontDlg& p) { shown = Items(&p, IDC_FONT_STYLE); });
+        EXPECT_EQ(shown, standard);
+    }
+    // DejaVu Sans names its upright style "Book" and its slanted ones "Oblique"; "Condensed ..."
+    // and "ExtraLight" are its own.
+    const std::vector<CString> dejavu = StyleNames(u"DejaVu Sans");
+    for (const CString& name : {CString(u"Normál"), CString(u"Dőlt"), CString(u"Félkövér"), CString(u"Félkövér dőlt")})
+        EXPECT_NE(std::find(dejavu.begin(), dejavu.end(), name), dejavu.end()) << name.GetLength();
+    for (const CString& name : dejavu)
+        for (const char16_t* english : {u"Book", u"Oblique", u"Bold", u"Regular", u"Italic"})
+            EXPECT_NE(CString(name), CString(english));
 }
 
 // The import sheet's page with every automatic flag set shows the automatic entry in the face,

@@ -280,7 +280,8 @@ TEST_F(TextPagesTest, PreviewsAndButtonsShowTheirPictures)
         buttonIcons = true;
         for (int id : {IDC_TEXT_ROTLEFT, IDC_TEXT_ROTRIGHT, IDC_TEXT_VERTICAL}) {
             auto* button = qobject_cast<QAbstractButton*>(p.GetDlgItem(id)->GetWidget());
-            buttonIcons = buttonIcons && button && !button->icon().isNull();
+            // The picture alone: the name beside it would not fit the button.
+            buttonIcons = buttonIcons && button && !button->icon().isNull() && button->text().isEmpty();
         }
     });
     // Turned right once: picture 1; vertical: 4 + 1.

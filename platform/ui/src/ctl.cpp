@@ -6,6 +6,7 @@
 
 #include <QtCore/QEvent>
 #include <QtCore/QRegularExpression>
+#include <QtGui/QFontMetrics>
 #include <QtGui/QRegularExpressionValidator>
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QAbstractItemView>
@@ -17,6 +18,8 @@
 #include <QtWidgets/QPlainTextEdit>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QRadioButton>
+#include <QtWidgets/QStyle>
+#include <QtWidgets/QStyleOptionButton>
 
 #include <algorithm>
 
@@ -214,12 +217,66 @@ QWidget* CButton::CreateWidget(const CREATESTRUCT& cs, QWidget* parentWidget)
     return b;
 }
 
+namespace {
+
+// The width a button leaves its text: after the indicator of a check box or radio button,
+// inside the frame and margins of a push button.
+int ButtonTextWidth(QAbstractButton* b)
+{
+    QStyleOptionButton opt;
+    opt.initFrom(b);
+    if (qobject_cast<QCheckBox*>(b))
+        return b->width() - b->style()->subElementRect(QStyle::SE_CheckBoxContents, &opt, b).left();
+    if (qobject_cast<QRadioButton*>(b))
+        return b->width() - b->style()->subElementRect(QStyle::SE_RadioButtonContents, &opt, b).left();
+    const int inset = b->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &opt, b);
+    return b->width() - 2 * inset;
+}
+
+// The text broken at blanks into lines of at most width pixels (a word longer than that keeps
+// a line of its own); the line breaks it has stay.
+QString WrappedButtonText(const QString& text, const QFontMetrics& fm, int width)
+{
+    QStringList lines;
+    for (const QString& paragraph : text.split(u'\n')) {
+        QString line;
+        for (const QString& word : paragraph.split(u' ', Qt::SkipEmptyParts)) {
+            const QString longer = line.isEmpty() ? word : line + u' ' + word;
+            if (!line.isEmpty() && fm.size(Qt::TextShowMnemonic, longer).width() > width) {
+                lines << line;
+                line = word;
+            } else {
+                line = longer;
+            }
+        }
+        lines << line;
+    }
+    return lines.join(u'\n');
+}
+
+} // namespace
+
 void CButton::ApplyText(const CString& text)
 {
-    if (auto* g = qobject_cast<QGroupBox*>(m_pWidget))
+    if (auto* g = qobject_cast<QGroupBox*>(m_pWidget)) {
         g->setTitle(ToQ(text));
-    else if (auto* b = qobject_cast<QAbstractButton*>(m_pWidget))
-        b->setText(ToQ(text));
+    } else if (auto* b = qobject_cast<QAbstractButton*>(m_pWidget)) {
+        // A picture button keeps its text as its window text only.
+        if (m_dwStyle & (BS_ICON | BS_BITMAP))
+            b->setText(QString());
+        else if (m_dwStyle & BS_MULTILINE)
+            b->setText(WrappedButtonText(ToQ(text), QFontMetrics(b->font()), ButtonTextWidth(b)));
+        else
+            b->setText(ToQ(text));
+    }
+}
+
+BOOL CButton::TranslateWidgetEvent(QObject* watched, void* qevent)
+{
+    const auto type = static_cast<QEvent*>(qevent)->type();
+    if (watched == m_pWidget && (m_dwStyle & BS_MULTILINE) && (type == QEvent::Resize || type == QEvent::FontChange))
+        ApplyText(FromQ(m_pWidget->windowTitle()));
+    return vx::ControlWnd::TranslateWidgetEvent(watched, qevent);
 }
 
 static void ShowCheck(QWidget* w, int nCheck)

@@ -148,6 +148,70 @@ TEST_F(CtlButton, ClicksFollowTheButtonKind)
     EXPECT_TRUE(dlg.notes.empty());
 }
 
+// A picture button (BS_ICON, BS_BITMAP) keeps its text as its window text but paints none of
+// it, so a narrow button with a picture never shows a cut word beside the picture.
+TEST(CtlPictureButton, KeepsItsTextButShowsNone)
+{
+    vx::EnsureTestApplication();
+    struct Case {
+        DWORD style;
+        bool shown;
+    } cases[] = {
+        {BS_PUSHBUTTON, true},
+        {BS_PUSHBUTTON | BS_ICON, false},
+        {BS_PUSHBUTTON | BS_BITMAP, false},
+        {BS_AUTOCHECKBOX | BS_ICON, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.style);
+        vx::DialogTemplate t;
+        t.cx = 100;
+        t.cy = 40;
+        t.style = WS_POPUP;
+        t.controls.push_back({u"Button", 10, u"Balra forgatás", 4, 4, 24, 20, WS_CHILD | WS_VISIBLE | c.style, 0});
+        CDialog dlg(t);
+        ASSERT_TRUE(dlg.CreateIndirect(t));
+        CWnd* b = dlg.GetDlgItem(10);
+        ASSERT_NE(b, nullptr);
+        CString text;
+        b->GetWindowText(text);
+        EXPECT_EQ(text, CString(u"Balra forgatás"));
+        b->SetWindowText(u"Jobbra forgatás");
+        b->GetWindowText(text);
+        EXPECT_EQ(text, CString(u"Jobbra forgatás"));
+        EXPECT_EQ(qobject_cast<QAbstractButton*>(b->GetWidget())->text().isEmpty(), !c.shown);
+        dlg.DestroyWindow();
+    }
+}
+
+// A multi-line button breaks its text at blanks to its width, again when the width changes;
+// its window text stays as given.
+TEST(CtlMultiLineButton, BreaksItsTextToItsWidth)
+{
+    vx::EnsureTestApplication();
+    for (DWORD kind : {BS_PUSHBUTTON, BS_AUTOCHECKBOX}) {
+        SCOPED_TRACE(kind);
+        vx::DialogTemplate t;
+        t.cx = 200;
+        t.cy = 60;
+        t.style = WS_POPUP;
+        t.controls.push_back(
+            {u"Button", 10, u"&Hordozó ellenőrzése", 4, 4, 58, 28, WS_CHILD | WS_VISIBLE | BS_MULTILINE | kind, 0});
+        CDialog dlg(t);
+        ASSERT_TRUE(dlg.CreateIndirect(t));
+        dlg.ShowWindow(SW_SHOWNA);
+        CWnd* b = dlg.GetDlgItem(10);
+        auto* button = qobject_cast<QAbstractButton*>(b->GetWidget());
+        EXPECT_EQ(button->text().toStdString(), "&Hordozó\nellenőrzése");
+        b->MoveWindow(0, 0, 300, 40);
+        EXPECT_EQ(button->text().toStdString(), "&Hordozó ellenőrzése");
+        CString text;
+        b->GetWindowText(text);
+        EXPECT_EQ(text, CString(u"&Hordozó ellenőrzése"));
+        dlg.DestroyWindow();
+    }
+}
+
 TEST_F(CtlButton, AutoRadioButtonsClearTheirGroupOnly)
 {
     dlg.CheckDlgButton(ID_OTHERRADIO, BST_CHECKED);

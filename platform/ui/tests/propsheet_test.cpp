@@ -291,7 +291,7 @@ TEST_F(PropSheet, CallbackSeesTheTemplateBeforeTheWindowIsMade)
     EXPECT_EQ(calls, 2);
     EXPECT_TRUE(seenStyle & WS_CAPTION);
     EXPECT_TRUE(sheet.GetExStyle() & WS_EX_TOOLWINDOW);
-    EXPECT_EQ(sheet.GetWidget()->windowTitle(), QStringLiteral("Shape Properties"));
+    EXPECT_EQ(sheet.GetWidget()->windowTitle(), QStringLiteral("Shape tulajdonságai"));
     sheet.DestroyWindow();
 }
 
@@ -305,8 +305,8 @@ TEST_F(PropSheet, OnlyThePropertyTitleStyleShowsTheCaptionAsProperties)
     } cases[] = {
         {u"Objektum", UINT(-1), 0, "Objektum"},
         {u"Objektum", 0, 0, "Objektum"},
-        {u"Objektum", PSH_PROPTITLE, 0, "Objektum Properties"},
-        {u"Objektum", UINT(-1), PSH_PROPTITLE, "Objektum Properties"},
+        {u"Objektum", PSH_PROPTITLE, 0, "Objektum tulajdonságai"},
+        {u"Objektum", UINT(-1), PSH_PROPTITLE, "Objektum tulajdonságai"},
         // SetTitle replaces the header's title style.
         {u"Háttér", 0, PSH_PROPTITLE, "Háttér"},
         // Other style bits are not the title's.
@@ -336,7 +336,7 @@ TEST_F(PropSheet, OnlyThePropertyTitleStyleShowsTheCaptionAsProperties)
     ASSERT_TRUE(sheet.Create());
     sheet.SetTitle(u"Vonalkód", PSH_PROPTITLE);
     sheet.SetTitle(sheet.m_psh.pszCaption, PSH_PROPTITLE);
-    EXPECT_EQ(sheet.GetWidget()->windowTitle().toStdString(), "Vonalkód Properties");
+    EXPECT_EQ(sheet.GetWidget()->windowTitle().toStdString(), "Vonalkód tulajdonságai");
     sheet.SendMessage(PSM_SETTITLEW, 0, reinterpret_cast<LPARAM>(u"Táblázat"));
     EXPECT_EQ(sheet.GetWidget()->windowTitle().toStdString(), "Táblázat");
     sheet.DestroyWindow();

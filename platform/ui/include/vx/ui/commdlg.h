@@ -137,8 +137,8 @@ std::vector<CommonDialogCall> CommonDialogRecord();
 
 // The questions and refusals of the file dialogs (%1: the path).
 struct CommonDialogTexts {
-    CString fileNotFound = u"%1\nFile not found.\nCheck the file name and try again.";
-    CString replace = u"%1 already exists.\nDo you want to replace it?";
+    CString fileNotFound = u"%1\nA fájl nem található.\nEllenőrizze, hogy jól adta-e meg a fájl nevét.";
+    CString replace = u"%1 már létezik.\nSzeretné lecserélni?";
 };
 CommonDialogTexts& CommonDialogMessages();
 

@@ -26,6 +26,11 @@ constexpr DWORD BS_AUTO3STATE = 0x6;
 constexpr DWORD BS_GROUPBOX = 0x7;
 constexpr DWORD BS_AUTORADIOBUTTON = 0x9;
 constexpr DWORD BS_TYPEMASK = 0xF;
+// A button that shows its picture (BM_SETIMAGE or one the program gives it) and not its text.
+constexpr DWORD BS_ICON = 0x40;
+constexpr DWORD BS_BITMAP = 0x80;
+// A button whose text breaks into lines at blanks to fit its width.
+constexpr DWORD BS_MULTILINE = 0x2000;
 // Edit styles.
 constexpr DWORD ES_LEFT = 0x0;
 constexpr DWORD ES_MULTILINE = 0x4;
@@ -171,6 +176,8 @@ public:
 protected:
     QWidget* CreateWidget(const CREATESTRUCT& cs, QWidget* parentWidget) override;
     void ApplyText(const CString& text) override;
+    // A multi-line button breaks its text again when its width changes.
+    BOOL TranslateWidgetEvent(QObject* watched, void* qevent) override;
 
 private:
     void Clicked();

@@ -186,7 +186,7 @@ public:
     BOOL SetActivePage(CPropertyPage* pPage);
     CTabCtrl* GetTabControl() const;
     // The caption (m_psh.pszCaption) becomes the text. PSH_PROPTITLE in nStyle, kept in
-    // m_psh.dwFlags as when set there directly, shows it in the title bar as "<text> Properties"
+    // m_psh.dwFlags as when set there directly, shows it in the title bar as "<text> tulajdonságai"
     // (vx::PropertySheetMessages().propertiesFor); without it the title is the caption.
     void SetTitle(LPCTSTR lpszText, UINT nStyle = 0);
     void SetWizardMode() { m_psh.dwFlags |= PSH_WIZARD; }
@@ -253,18 +253,17 @@ private:
 };
 
 namespace vx {
-// The sheet's own texts (the classic English ones by default), so a program can put its own
-// language in.
+// The sheet's own texts, in the programs' language (Hungarian) by default.
 struct PropertySheetTexts {
     CString ok = u"OK";
-    CString cancel = u"Cancel";
-    CString close = u"Close";
-    CString apply = u"&Apply";
-    CString help = u"Help";
-    CString back = u"< &Back";
-    CString next = u"&Next >";
-    CString finish = u"Finish";
-    CString propertiesFor = u"%1 Properties";
+    CString cancel = u"Mégse";
+    CString close = u"Bezárás";
+    CString apply = u"&Alkalmaz";
+    CString help = u"Súgó";
+    CString back = u"< &Vissza";
+    CString next = u"&Tovább >";
+    CString finish = u"Befejezés";
+    CString propertiesFor = u"%1 tulajdonságai";
 };
 PropertySheetTexts& PropertySheetMessages();
 } // namespace vx
