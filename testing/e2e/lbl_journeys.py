@@ -20,8 +20,7 @@ from xdesk import Desktop, run, wait_until  # noqa: E402
 from editor_journeys import check, decoded_codes, insert_barcode, main_window, menu, open_label  # noqa: E402
 
 # What the prepared label (testing/e2e/data/lbl_journey.lbx, made and saved in the editor)
-# holds. Japanese and
-# Hungarian: neither the Hungarian code page nor Shift JIS holds it all.
+# holds. Japanese and Hungarian: neither the Hungarian code page nor Shift JIS holds it all.
 TEXT = "日本語ラベル árvíztűrő tükörfúrógép"
 CODE128 = "VX-2026-42"
 QRDATA = "https://quillon.example/lbl42"
