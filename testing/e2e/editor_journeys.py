@@ -197,15 +197,7 @@ def journey_close_reopen_print(desk, state):
     win = main_window(desk, state)
     menu(desk, win, "alt+f", "b")
     wait_until("the label window to close", lambda: "journey" not in desk.title(win), 10)
-    desk.key("ctrl+o")
-    desk.wait_window("Open|Megnyitás")
-    desk.settle()
-    desk.key("ctrl+a")
-    desk.type(path)
-    desk.key("Return")
-    desk.wait_no_window("Open|Megnyitás")
-    # The reopened label opens in a window of its own; what it holds shows in its print.
-    desk.settle(1.5)
+    open_label(desk, path)
     # Reopened as saved: the same paper.
     check(paper_of(read_label_xml(path)) == state["paper"], "the file is unchanged by opening")
     # Ctrl+P: the print dialog, Enter prints.
@@ -283,6 +275,22 @@ def main(journeys=None, doc=None):
         print("kept for a look: " + desk.tmp)
         return 1
     return 0
+
+
+
+# ---- shared with the other journey files
+
+def open_label(desk, path):
+    """Ctrl+O and a label file's path; the label opens in a window of its own inside the main
+    one, and what it holds shows in its print."""
+    desk.key("ctrl+o")
+    desk.wait_window("Open|Megnyitás")
+    desk.settle()
+    desk.key("ctrl+a")
+    desk.type(path)
+    desk.key("Return")
+    desk.wait_no_window("Open|Megnyitás")
+    desk.settle(1.5)
 
 
 if __name__ == "__main__":

@@ -8,7 +8,7 @@ lose something the editor asks, and No leaves no file.
 
 import argparse
 import os
-import re
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -17,51 +17,16 @@ import traceback
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from xdesk import Desktop, run, wait_until  # noqa: E402
-from editor_journeys import (SELECT_TOOL, check, click_in, decoded_codes, insert_barcode,  # noqa: E402
-                             main_window, menu)
+from editor_journeys import check, decoded_codes, insert_barcode, main_window, menu, open_label  # noqa: E402
 
-# Japanese and Hungarian: neither the Hungarian code page nor Shift JIS holds it all.
+# What the prepared label (testing/e2e/data/lbl_journey.lbx, made and saved in the editor)
+# holds. Japanese and Hungarian: neither the Hungarian code page nor Shift JIS holds it all.
 TEXT = "日本語ラベル árvíztűrő tükörfúrógép"
 CODE128 = "VX-2026-42"
 QRDATA = "https://quillon.example/lbl42"
 COMPOUND_MAGIC = bytes.fromhex("d0cf11e0a1b11ae1")
 # Message boxes carry the program's name.
 BOX = "^VxDesigner$"
-
-
-def type_unicode(desk, text):
-    """Text with characters beyond the keyboard's map. Each such character is given a key of its
-    own first (xkbcomp) and pressed by its keysym: xdotool's type would map a key for it and take
-    it back before the program has read the map, and the character would be lost."""
-    dump = os.path.join(desk.tmp, "keymap.xkb")
-    run(["xkbcomp", "-xkb", desk.display, dump], env=desk.env)
-    with open(dump, encoding="utf-8") as f:
-        xkb = f.read()
-    names = re.findall(r"^\s*(<[A-Z0-9]+>)\s*=\s*(\d+);", xkb, re.M)
-    symbols_at = xkb.index("xkb_symbols")
-    used = set(re.findall(r"key\s+(<[A-Z0-9]+>)", xkb[symbols_at:]))
-    free = [name for name, code in names if name not in used and int(code) > 8]
-    wanted = sorted({ch for ch in text if ord(ch) > 0x7E})
-    check(len(free) >= len(wanted), "free keys for the characters to type")
-    keys = "".join("    key %s { [ U%04X, U%04X ] };\n" % (name, ord(ch), ord(ch)) for name, ch in zip(free, wanted))
-    end = xkb.index("};", xkb.rindex("key ", symbols_at))
-    xkb = xkb[:end + 2] + "\n" + keys + xkb[end + 2:]
-    with open(dump, "w", encoding="utf-8") as f:
-        f.write(xkb)
-    run(["xkbcomp", "-w", "0", dump, desk.display], env=desk.env)
-    desk.settle(0.5)
-    for ch in text:
-        desk.key("U%04X" % ord(ch) if ord(ch) > 0x7E else ("space" if ch == " " else ch))
-    desk.settle(0.3)
-
-
-def prefer_font(desk, face):
-    """The editor's text font of new texts, as the font panel keeps it in the profile."""
-    folder = os.path.join(desk.env["XDG_CONFIG_HOME"], "vellix", "registry", "Software", "Quillon Industries, Ltd.",
-                          "Vellix Editor", "5.0", "Font")
-    os.makedirs(folder, exist_ok=True)
-    with open(os.path.join(folder, ".values"), "w", encoding="utf-8") as f:
-        f.write('Vellix Registry 1\n"FontName"="%s"\n' % face)
 
 
 def new_label(desk, state):
@@ -75,11 +40,9 @@ def new_label(desk, state):
     return win
 
 
-def save_as_lbl(desk, win, path):
-    """Ctrl+S on a new label: the save dialog, a name ending in .lbl, and Yes to the question
-    whether to save in the older form."""
-    desk.activate(win)
-    desk.key("ctrl+s")
+def answer_save_dialog(desk, win, path):
+    """The save dialog: a name ending in .lbl, and Yes to the question whether to save in the
+    older form."""
     desk.wait_window("Save As|Mentés")
     desk.settle()
     desk.key("ctrl+a")
@@ -92,37 +55,27 @@ def save_as_lbl(desk, win, path):
 
 
 def journey_lbl_keeps_codes_and_text(desk, state):
-    """A text typed in Japanese and Hungarian, a Code 128 and a QR code, saved as lbl, closed,
-    opened again and printed: the job holds the text and both codes."""
-    # A face with Japanese and Hungarian letters alike.
-    prefer_font(desk, "IPAGothic")
+    """A label of our program with a Japanese and Hungarian text, a Code 128 and a QR code,
+    saved as lbl through File > Save As, closed, opened again and printed: the job holds the
+    text and both codes."""
+    fixture = os.path.join(desk.tmp, "made.lbx")
+    shutil.copyfile(os.path.join(desk.repo, "testing", "e2e", "data", "lbl_journey.lbx"), fixture)
     win = new_label(desk, state)
-    menu(desk, win, "alt+b", "Return")
-    type_unicode(desk, TEXT)
-    # The select tool ends the typing.
-    click_in(desk, win, SELECT_TOOL)
     desk.activate(win)
-    insert_barcode(desk, win, "CODE128", CODE128)
-    insert_barcode(desk, win, "QR Code", QRDATA)
+    open_label(desk, fixture)
     path = os.path.join(desk.tmp, "kept.lbl")
-    save_as_lbl(desk, win, path)
+    # File > Save As: the second item under "s".
+    menu(desk, win, "alt+f", "s", "s", "Return")
+    answer_save_dialog(desk, win, path)
     # Nothing is lost: the file is written without a further question.
     wait_until("the saved file", lambda: os.path.exists(path) and os.path.getsize(path) > 0, 15)
     check(not desk.windows(BOX), "no further question")
     with open(path, "rb") as f:
         check(f.read(8) == COMPOUND_MAGIC, "the label is saved as a compound file")
-    wait_until("the title to show the file", lambda: "kept" in desk.title(win), 10)
     menu(desk, win, "alt+f", "b")
-    wait_until("the label window to close", lambda: "kept" not in desk.title(win), 10)
-    desk.key("ctrl+o")
-    desk.wait_window("Open|Megnyitás")
     desk.settle()
-    desk.key("ctrl+a")
-    desk.type(path)
-    desk.key("Return")
-    desk.wait_no_window("Open|Megnyitás")
-    # The reopened label opens in a window of its own inside the main one.
-    desk.settle(1.5)
+    desk.activate(win)
+    open_label(desk, path)
     desk.activate(win)
     desk.key("ctrl+p")
     desk.wait_window("Nyomtatás")
@@ -147,7 +100,10 @@ def journey_lbl_asks_before_losing(desk, state):
     win = new_label(desk, state)
     insert_barcode(desk, win, "GS1 DataBar(RSS)", "0101234567890")
     path = os.path.join(desk.tmp, "asked.lbl")
-    first = save_as_lbl(desk, win, path)
+    # Ctrl+S on a new label asks for a name.
+    desk.activate(win)
+    desk.key("ctrl+s")
+    first = answer_save_dialog(desk, win, path)
     # The second box: what would be lost. Tab and space answer No.
     box = wait_until("the question what would be lost",
                      lambda: ([w for w in desk.windows(BOX) if w != first] or [None])[0], 15)

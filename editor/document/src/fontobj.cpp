@@ -1,4 +1,5 @@
 #include "vx/document/fontobj.h"
+#include "vx/document/fontrecordset.h"
 #include "vx/document/objdraw.h"
 
 #include "vx/base/codepage.h"
@@ -517,6 +518,14 @@ int CFontObj::ExchangeFontPage(CFontDlg& page, BOOL save)
 
 // ---- files ------------------------------------------------------------------------------
 
+namespace {
+
+BYTE g_lastReadFontRecordCharSet = 1;
+
+} // namespace
+
+BYTE LastReadFontRecordCharSet() { return g_lastReadFontRecordCharSet; }
+
 void CFontObj::Serialize(CArchive& ar)
 {
     CVxObj::Serialize(ar);
@@ -548,6 +557,7 @@ void CFontObj::Serialize(CArchive& ar)
         m_font.AssignFromArchive(rec);
     else
         m_font.AssignFromOldRecord(old, size);
+    g_lastReadFontRecordCharSet = m_font.m_logFont.lfCharSet;
     m_font.ResolveFace();
     if (m_font.IsItalic())
         m_font.m_flags |= VX_FONT_ITALIC;

@@ -9,6 +9,7 @@
 #include "vx/testing/testapp.h"
 #include "vx/testing/testpaths.h"
 #include "vx/testing/testsupport.h"
+#include "vx/textobj/arrange.h"
 #include "vx/textobj/textobj.h"
 #include "vx/ui/msgbox.h"
 #include "vx/ui/res.h"
@@ -16,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <string>
@@ -185,6 +187,66 @@ TEST_F(LblKeep, WhatTheFileCannotHoldIsAskedBeforeTheSave)
         auto* textBack = dynamic_cast<CTextObj*>(objects[lbl ? 0 : 1]);
         ASSERT_NE(textBack, nullptr);
         EXPECT_EQ(U(textBack->m_plainText), lbl ? u"abc ????" : u"abc \u0633\u0644\u0627\u0645");
+    }
+}
+
+TEST_F(LblKeep, EachKindNamesWhatTheOlderFormWouldDrop)
+{
+    auto barcode = [](int protocol, const char* data, std::function<void(CBcdObj&)> set) {
+        return [=]() -> CVxObj* {
+            auto* b = new CBcdObj(RECT{100, 100, 1500, 500});
+            b->m_protocol = protocol;
+            b->SetData(data);
+            set(*b);
+            return b;
+        };
+    };
+    auto arranged = [](const char16_t* text, int vertical) {
+        return [=]() -> CVxObj* {
+            auto* a = new CArrangeObj(RECT{100, 100, 2000, 600});
+            a->SetText(text);
+            a->CreateGuides();
+            a->m_nVAlignment = vertical;
+            return a;
+        };
+    };
+    struct Case {
+        const char* what;
+        std::function<CVxObj*()> make;
+        const char16_t* lost; // after the kind's name; null: nothing is lost
+    };
+    const Case cases[] = {
+        {"ITF with bearer bars", barcode(1, "1234", [](CBcdObj& b) { b.m_settings.margin = b.m_settings.bearerBar = 1; }),
+         u"Tulajdonossáv hozzáadása"},
+        {"Code 39 has no bearer bars to lose", barcode(0, "AB12", [](CBcdObj& b) { b.m_settings.bearerBar = 1; }),
+         nullptr},
+        {"EAN-13 with bars of one length", barcode(2, "590123412345",
+                                                    [](CBcdObj& b) { b.m_settings.sameLengthBar = 1; }),
+         u"Sávhossz egységesítése"},
+        {"Code 128 filled with zeros to its length", barcode(7, "42", [](CBcdObj& b) {
+             b.m_settings.autoLengths = 0;
+             b.m_settings.lengths = 6;
+             b.m_settings.zeroFill = 1;
+         }),
+         u"Kiegészítés nullákkal"},
+        {"QR code of Shift JIS data", barcode(TDX_QR, "caf\xE9", [](CBcdObj& b) { b.m_qr.codePage = 932; }), nullptr},
+        {"QR code of Hungarian data", barcode(TDX_QR, "caf\xE9", [](CBcdObj& b) { b.m_qr.codePage = 0; }), u"\u00E9"},
+        {"arranged Japanese text", arranged(u"\u65E5\u672C", CArrangeObj::BOTTOM), nullptr},
+        {"arranged Japanese and Hungarian text, centred", arranged(u"\u65E5\u672C \u0151", CArrangeObj::VCENTER),
+         u"\u65E5\u672C, Függőleges igazítás"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CVxDoc doc;
+        CVxObj* obj = c.make();
+        doc.AddObject(obj, FALSE, 0);
+        const std::vector<CString> lines = LblUnkeptContent(doc);
+        if (!c.lost) {
+            EXPECT_TRUE(lines.empty()) << (lines.empty() ? std::string() : vx::ToUtf8(U(lines[0])));
+            continue;
+        }
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_EQ(U(lines[0]), U(obj->GetTypeNameString()) + u": " + c.lost);
     }
 }
 

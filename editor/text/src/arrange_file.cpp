@@ -5,10 +5,12 @@
 #include <string>
 
 #include "vx/base/codepage.h"
+#include "vx/document/fontrecordset.h"
 #include "vx/document/lbxcodec.h"
 #include "vx/document/lbxdocument.h"
 #include "vx/document/lblfile.h"
 #include "vx/gdi/dc.h"
+#include "vx/textobj/oldformtext.h"
 
 namespace {
 
@@ -55,17 +57,31 @@ CVxObj* ReadShape(CArchive& ar)
 
 void CArrangeObj::Serialize(CArchive& ar)
 {
-    CFontObj::Serialize(ar);
     const bool current = GetArchiveVersion() >= 80;
+    const std::u16string_view wide(m_strText.GetString(), size_t(m_strText.GetLength()));
+    // The older form keeps the text in the code page of the font's character set: the font
+    // record, written first, takes a set whose code page holds the text.
+    const BYTE ownCharSet = m_font.m_logFont.lfCharSet;
+    const BYTE charSet = ar.IsStoring() && !current ? vx::OldFormCharSetFor(wide, ownCharSet) : ownCharSet;
+    m_font.m_logFont.lfCharSet = charSet;
+    try {
+        CFontObj::Serialize(ar);
+    } catch (...) {
+        m_font.m_logFont.lfCharSet = ownCharSet;
+        throw;
+    }
+    if (ar.IsStoring())
+        m_font.m_logFont.lfCharSet = ownCharSet;
     if (ar.IsStoring()) {
         if (current) {
             ar << CStringW(m_strText);
         } else {
-            const std::string ansi = vx::ToAnsi(std::u16string_view(m_strText.GetString(), size_t(m_strText.GetLength())));
+            const UINT codePage = vx::OldFormCodePage(charSet);
+            const std::string ansi = vx::WideToMultiByte(codePage, wide);
             std::vector<WORD> words;
             for (size_t i = 0; i < ansi.size(); ++i) {
                 const BYTE b = BYTE(ansi[i]);
-                if (i + 1 < ansi.size() && IsDBCSLeadByteEx(0, b)) {
+                if (i + 1 < ansi.size() && IsDBCSLeadByteEx(codePage, b)) {
                     words.push_back(WORD(b << 8 | BYTE(ansi[i + 1])));
                     ++i;
                 } else {
@@ -110,7 +126,7 @@ void CArrangeObj::Serialize(CArchive& ar)
                 ansi.push_back(char(w >> 8));
             ansi.push_back(char(w & 0xFF));
         }
-        const std::u16string text = vx::FromAnsi(ansi);
+        const std::u16string text = vx::MultiByteToWide(vx::OldFormCodePage(LastReadFontRecordCharSet()), ansi);
         const DWORD lock = m_lock;
         m_lock = 0;
         SetText(CString(text.c_str()));

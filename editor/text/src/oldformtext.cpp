@@ -21,6 +21,9 @@ constexpr CharSetPage kCharSetPages[] = {
 
 bool OldFormHolds(UINT codePage, char16_t c)
 {
+    // Every code page of the old form starts with ASCII.
+    if (c < 0x80)
+        return true;
     if (c >= 0xD800 && c <= 0xDFFF)
         return false;
     bool lossy = false;
@@ -101,6 +104,28 @@ std::u16string OldFormUnheldChars(std::u16string_view text)
         if (!held)
             unheld += text[i];
     }
+    return unheld;
+}
+
+BYTE OldFormCharSetFor(std::u16string_view text, BYTE charSet)
+{
+    for (const CharSetPage& page : CandidatePages(charSet)) {
+        bool all = true;
+        for (std::size_t i = 0; i < text.size() && all; ++i)
+            all = OldFormHolds(page.codePage, text[i]);
+        if (all)
+            return page.charSet;
+    }
+    return charSet;
+}
+
+std::u16string OldFormUnheldChars(std::u16string_view text, BYTE charSet)
+{
+    const UINT codePage = OldFormCodePage(charSet);
+    std::u16string unheld;
+    for (const char16_t c : text)
+        if (!OldFormHolds(codePage, c))
+            unheld += c;
     return unheld;
 }
 

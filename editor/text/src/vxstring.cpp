@@ -588,8 +588,7 @@ void CVxString::WriteOldForm(CArchive& ar) const
         for (INT_PTR i = 0; i < GetSize(); ++i)
             text += char16_t(GetAt(i));
         // A text that needs several code pages was cut into runs by its text object.
-        if (const auto parts = vx::OldFormParts(text, charSet); parts.size() == 1)
-            charSet = parts[0].charSet;
+        charSet = vx::OldFormCharSetFor(text, charSet);
         const UINT codePage = vx::OldFormCodePage(charSet);
         for (const char16_t c : text) {
             const std::string b = BytesOf(codePage, c);

@@ -442,6 +442,39 @@ TEST_F(ArrangeTest, ArchiveRecordByVersion)
     EXPECT_TRUE(c.m_rcSubLine == a.m_rcSubLine);
 }
 
+TEST_F(ArrangeTest, OldArchiveKeepsTextInTheCodePageOfItsFontCharacterSet)
+{
+    // On a Hungarian system a Japanese text is stored in Shift JIS with the Japanese character
+    // set in the font record before it (the face's own set is resolved again on reading); a
+    // Hungarian one stays in the ANSI code page.
+    struct Case {
+        std::u16string text;
+        std::vector<BYTE> words;
+        BYTE charSet;
+    } cases[] = {
+        {u"\u65E5\u672C", {0x02, 0x00, 0xFA, 0x93, 0x7B, 0x96}, 128},
+        {u"\u0151r", {0x02, 0x00, 0xF5, 0x00, 0x72, 0x00}, 1},
+    };
+    for (const Case& c : cases) {
+        CArrangeObj a(RECT{0, 0, 1000, 500});
+        a.m_font = Font();
+        a.SetText(CString(c.text.c_str()));
+        a.CreateGuides();
+        a.m_font.m_logFont.lfCharSet = 1;
+        const std::vector<BYTE> rec = Store(66, [&](CArchive& ar) { a.Serialize(ar); });
+        EXPECT_EQ(a.m_font.m_logFont.lfCharSet, 1) << "the object keeps its own set";
+        CFontObj font;
+        font.m_font = a.m_font;
+        font.m_font.m_logFont.lfCharSet = c.charSet;
+        const std::vector<BYTE> head = Store(66, [&](CArchive& ar) { font.CFontObj::Serialize(ar); });
+        ASSERT_GT(rec.size(), head.size() + c.words.size());
+        EXPECT_TRUE(std::equal(c.words.begin(), c.words.end(), rec.begin() + long(head.size())));
+        CArrangeObj b;
+        Load(rec, 66, [&](CArchive& ar) { b.Serialize(ar); });
+        EXPECT_EQ(std::u16string(b.m_strText.GetString()), c.text);
+    }
+}
+
 TEST_F(ArrangeTest, DamagedNumbersAreClampedOnReading)
 {
     CArrangeObj a(RECT{0, 0, 1000, 500});

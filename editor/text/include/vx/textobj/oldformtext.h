@@ -5,6 +5,7 @@
 #pragma once
 #include "vx/base/types.h"
 
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -24,5 +25,11 @@ std::vector<OldFormPart> OldFormParts(std::u16string_view text, BYTE charSet);
 
 // The characters of text that no code page of the old form holds.
 std::u16string OldFormUnheldChars(std::u16string_view text);
+
+// For a text kept in one code page: the character set given when its code page holds the whole
+// text, else the first set whose code page does, else the one given.
+BYTE OldFormCharSetFor(std::u16string_view text, BYTE charSet);
+// The characters of text that the code page of the character set does not hold.
+std::u16string OldFormUnheldChars(std::u16string_view text, BYTE charSet);
 
 } // namespace vx
