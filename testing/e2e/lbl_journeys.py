@@ -6,17 +6,14 @@ lose something the editor asks, and No leaves no file.
     lbl_journeys.py --repo REPO --bin PROGRAM_FOLDER [--keep] [--only NAME]
 """
 
-import argparse
 import os
 import shutil
-import subprocess
 import sys
 import tempfile
-import time
-import traceback
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from xdesk import Desktop, run, wait_until  # noqa: E402
+from xdesk import run, wait_until  # noqa: E402
+import editor_journeys  # noqa: E402
 from editor_journeys import check, decoded_codes, insert_barcode, main_window, menu, open_label  # noqa: E402
 
 # What the prepared label (testing/e2e/data/lbl_journey.lbx, made and saved in the editor)
@@ -119,41 +116,5 @@ JOURNEYS = [("lbl_keeps_codes_and_text", journey_lbl_keeps_codes_and_text),
             ("lbl_asks_before_losing", journey_lbl_asks_before_losing)]
 
 
-def main():
-    ap = argparse.ArgumentParser()
-    ap.add_argument("--repo", required=True)
-    ap.add_argument("--bin", required=True)
-    ap.add_argument("--keep", action="store_true", help="keep the desktop's folder for a look")
-    ap.add_argument("--only", action="append")
-    args = ap.parse_args()
-    desk = Desktop(os.path.abspath(args.repo), os.path.abspath(args.bin))
-    failed = []
-    state = {}
-    try:
-        desk.start_spooler()
-        for name, fn in JOURNEYS:
-            if args.only and name not in args.only:
-                continue
-            t0 = time.monotonic()
-            try:
-                fn(desk, state)
-                print("journey %s: ok (%.1f s)" % (name, time.monotonic() - t0), flush=True)
-            except Exception:
-                failed.append(name)
-                print("journey %s: FAILED" % name, flush=True)
-                traceback.print_exc()
-                try:
-                    with open(os.path.join(desk.tmp, name + ".png"), "wb") as f:
-                        f.write(desk.shot_bytes("png"))
-                except (OSError, subprocess.CalledProcessError):
-                    pass
-    finally:
-        desk.close(keep=args.keep or bool(failed))
-    if failed:
-        print("kept for a look: " + desk.tmp)
-        return 1
-    return 0
-
-
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(editor_journeys.main(JOURNEYS, __doc__))
