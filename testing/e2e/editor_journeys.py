@@ -239,8 +239,9 @@ JOURNEYS = [("make_and_save", journey_make_and_save), ("close_reopen_print", jou
 
 def main(journeys=None, doc=None):
     """Runs the journeys, (name, fn(desk, state)) pairs, these of this file unless given, on one
-    desktop with a spooler; answers the exit status. A failed journey leaves a screenshot, and
-    each journey's program is stopped before the next one starts. Every journey file's main."""
+    desktop with a spooler; answers the exit status. The program a journey leaves running is the
+    next one's; a failed journey leaves a screenshot and its program is stopped. Every journey
+    file's main."""
     ap = argparse.ArgumentParser(description=doc)
     ap.add_argument("--repo", required=True)
     ap.add_argument("--bin", required=True)
@@ -268,7 +269,9 @@ def main(journeys=None, doc=None):
                         f.write(desk.shot_bytes("png"))
                 except (OSError, subprocess.CalledProcessError):
                     pass
-            desk.stop_app()
+                # The next journey starts from a fresh program, not from what this one left.
+                desk.stop_app()
+                state.clear()
     finally:
         desk.close(keep=args.keep or bool(failed))
     if failed:
