@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Databases as Linux users have them: a CSV file that LibreOffice writes (UTF-8 without a
 byte-order mark, quoted fields), bound to a label and printed; a semicolon file converted in the
-database wizard; Ctrl+P with the grid focused. Under a real X server, against a private spooler.
+database wizard; Ctrl+P with the grid focused; a field mapping saved and printed again. Under a
+real X server, against a private spooler.
 
     csv_journeys.py --repo REPO --bin PROGRAM_FOLDER [--keep] [--only NAME]
 """
@@ -15,7 +16,7 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from xdesk import run, wait_until  # noqa: E402
-from editor_journeys import check, main_window, menu, run_journey_list  # noqa: E402
+from editor_journeys import check, main_window, menu, read_label_xml, run_journey_list  # noqa: E402
 from bound_label_journeys import GRID_ROW3, arrow_rows  # noqa: E402
 
 # The sample label binds its first text to the field "Termék" of "sample.csv" beside it.
@@ -192,10 +193,42 @@ def journey_semicolon_file_converted_prints_its_columns(desk):
         check(f.readline().strip() == '"Termék","Ár"', "the converted copy has the driver's comma")
 
 
+def journey_field_mapping_is_kept_in_the_label(desk):
+    """"Mező összevonása": the price picked for the second text shows at once, is saved with the
+    label and prints again after the label is opened anew."""
+    win, bar = bound_sample(desk)
+    x, y, w, h = desk.geometry(win)
+    desk.click(x + 900, bar - 120)
+    desk.settle(0.5)
+    menu(desk, win, "alt+a", "Down", "Down", "Down", "Return")
+    sheet = desk.wait_window("Adatmező")
+    desk.settle(1.0)
+    pick_field(desk, sheet, 1, 2)  # "Első sor" takes "Ár"
+    sx, sy = desk.geometry(sheet)[:2]
+    desk.click(sx + WIZARD_OK[0], sy + WIZARD_OK[1])
+    desk.wait_no_window("Adatmező")
+    desk.settle(0.5)
+    desk.key("ctrl+s")
+    label = desk.app.args[1]
+    wait_until("the label saved with the mapping",
+               lambda: 'dbMergeFieldStyleName="Ár"' in read_label_xml(label), 15)
+    desk.stop_app()
+    desk.start("VxDesigner", label)
+    win = main_window(desk, {})
+    wait_until("the label's window", lambda: "sample" in desk.title(win), 30)
+    desk.settle(2.0)
+    desk.activate(win)
+    print_with_dialog(desk)
+    text = printed_text(desk)
+    check(PRICES[0] in text, "the reopened label prints the first record's price: %r" % text[:300])
+    check("Első sor" not in text, "the second text no longer prints its own words: %r" % text[:300])
+
+
 JOURNEYS = [
     ("libreoffice_csv_prints_its_accents", journey_libreoffice_csv_prints_its_accents),
     ("ctrl_p_in_the_grid_prints_the_label", journey_ctrl_p_in_the_grid_prints_the_label),
     ("semicolon_file_converted_prints_its_columns", journey_semicolon_file_converted_prints_its_columns),
+    ("field_mapping_is_kept_in_the_label", journey_field_mapping_is_kept_in_the_label),
 ]
 
 
