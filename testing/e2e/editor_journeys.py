@@ -246,50 +246,20 @@ JOURNEYS = [("make_and_save", journey_make_and_save), ("close_reopen_print", jou
 
 
 def main():
-    ap = argparse.ArgumentParser()
-    ap.add_argument("--repo", required=True)
-    ap.add_argument("--bin", required=True)
-    ap.add_argument("--keep", action="store_true", help="keep the desktop's folder for a look")
-    ap.add_argument("--only", action="append")
-    args = ap.parse_args()
-    desk = Desktop(os.path.abspath(args.repo), os.path.abspath(args.bin))
-    failed = []
+    # The journeys go on from one another: one program and one state through them all.
     state = {}
-    try:
-        desk.start_spooler()
-        for name, fn in JOURNEYS:
-            if args.only and name not in args.only:
-                continue
-            t0 = time.monotonic()
-            try:
-                fn(desk, state)
-                print("journey %s: ok (%.1f s)" % (name, time.monotonic() - t0), flush=True)
-            except Exception:
-                failed.append(name)
-                print("journey %s: FAILED" % name, flush=True)
-                traceback.print_exc()
-                try:
-                    with open(os.path.join(desk.tmp, name + ".png"), "wb") as f:
-                        f.write(desk.shot_bytes("png"))
-                except (OSError, subprocess.CalledProcessError):
-                    pass
-    finally:
-        desk.close(keep=args.keep or bool(failed))
-    if failed:
-        print("kept for a look: " + desk.tmp)
-        return 1
-    return 0
+    return run_journey_list([(name, (lambda fn: lambda desk: fn(desk, state))(fn)) for name, fn in JOURNEYS],
+                            stop_between=False)
 
 
-if __name__ == "__main__":
-    sys.exit(main())
 
 
 # ---- shared by other journey files: their main, with the same options and reports
 
-def run_journey_list(journeys):
-    """Runs (name, fn(desk)) journeys on one desktop with a spooler, as main() does; answers
-    the exit status. A failed journey leaves a screenshot and its program is stopped."""
+def run_journey_list(journeys, stop_between=True):
+    """Runs (name, fn(desk)) journeys on one desktop with a spooler; answers the exit status.
+    A failed journey leaves a screenshot; with stop_between each journey's program is stopped
+    after it."""
     ap = argparse.ArgumentParser()
     ap.add_argument("--repo", required=True)
     ap.add_argument("--bin", required=True)
@@ -316,10 +286,15 @@ def run_journey_list(journeys):
                         f.write(desk.shot_bytes("png"))
                 except (OSError, subprocess.CalledProcessError):
                     pass
-            desk.stop_app()
+            if stop_between:
+                desk.stop_app()
     finally:
         desk.close(keep=args.keep or bool(failed))
     if failed:
         print("kept for a look: " + desk.tmp)
         return 1
     return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
