@@ -237,11 +237,11 @@ def journey_close_reopen_print(desk, state):
 JOURNEYS = [("make_and_save", journey_make_and_save), ("close_reopen_print", journey_close_reopen_print)]
 
 
-def main(journeys=None, doc=None):
+def main(journeys=None, doc=None, stop_between=False):
     """Runs the journeys, (name, fn(desk, state)) pairs, these of this file unless given, on one
     desktop with a spooler; answers the exit status. The program a journey leaves running is the
-    next one's; a failed journey leaves a screenshot and its program is stopped. Every journey
-    file's main."""
+    next one's unless stop_between; a failed journey leaves a screenshot and its program is
+    stopped. Every journey file's main."""
     ap = argparse.ArgumentParser(description=doc)
     ap.add_argument("--repo", required=True)
     ap.add_argument("--bin", required=True)
@@ -257,6 +257,7 @@ def main(journeys=None, doc=None):
             if args.only and name not in args.only:
                 continue
             t0 = time.monotonic()
+            failed_now = False
             try:
                 fn(desk, state)
                 print("journey %s: ok (%.1f s)" % (name, time.monotonic() - t0), flush=True)
@@ -269,6 +270,8 @@ def main(journeys=None, doc=None):
                         f.write(desk.shot_bytes("png"))
                 except (OSError, subprocess.CalledProcessError):
                     pass
+                failed_now = True
+            if stop_between or failed_now:
                 # The next journey starts from a fresh program, not from what this one left.
                 desk.stop_app()
                 state.clear()
