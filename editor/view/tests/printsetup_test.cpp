@@ -22,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 
 namespace {
 
@@ -392,6 +393,61 @@ TEST_F(PrintSetupCups, PropertiesButtonsOpenThePrintersProperties)
     EXPECT_EQ(EntryTape(), 0x104);
     dlg.DestroyWindow();
     doc.GetActivePage()->m_sheet.SetPrinter(nullptr);
+}
+
+// A sheet printer of another maker: its properties button opens its dialog, and the page's
+// paper takes the sheet chosen there.
+TEST_F(PrintSetupCups, AnOtherPrintersPropertiesGiveThePageItsSheet)
+{
+    const std::string ppd = tmp.path() + "/sheet.ppd";
+    {
+        std::FILE* f = std::fopen(ppd.c_str(), "w");
+        ASSERT_NE(f, nullptr);
+        std::fputs("*PPD-Adobe: \"4.3\"\n*FormatVersion: \"4.3\"\n*FileVersion: \"1.0\"\n"
+                   "*LanguageVersion: English\n*LanguageEncoding: ISOLatin1\n*PCFileName: \"SHEET.PPD\"\n"
+                   "*Manufacturer: \"Papyr\"\n*Product: \"(Papyr Office)\"\n*ModelName: \"Papyr Office\"\n"
+                   "*ShortNickName: \"Papyr Office\"\n*NickName: \"Papyr Office\"\n*PSVersion: \"(3010.000) 0\"\n"
+                   "*LanguageLevel: \"3\"\n*ColorDevice: False\n*DefaultColorSpace: Gray\n*cupsVersion: 2.4\n"
+                   "*cupsFilter2: \"application/pdf application/vnd.cups-pdf 0 -\"\n"
+                   "*OpenUI *PageSize/Media Size: PickOne\n*OrderDependency: 10 AnySetup *PageSize\n"
+                   "*DefaultPageSize: A4\n"
+                   "*PageSize A4/A4: \"<</PageSize[595 842]/ImagingBBox null>>setpagedevice\"\n"
+                   "*PageSize A5/A5: \"<</PageSize[420 595]/ImagingBBox null>>setpagedevice\"\n"
+                   "*CloseUI: *PageSize\n*DefaultImageableArea: A4\n*ImageableArea A4/A4: \"18 18 577 824\"\n"
+                   "*ImageableArea A5/A5: \"18 18 402 577\"\n*DefaultPaperDimension: A4\n"
+                   "*PaperDimension A4/A4: \"595 842\"\n*PaperDimension A5/A5: \"420 595\"\n"
+                   "*OpenUI *Resolution/Resolution: PickOne\n*OrderDependency: 20 AnySetup *Resolution\n"
+                   "*DefaultResolution: 300dpi\n*Resolution 300dpi/300dpi: \"<</HWResolution[300 300]>>setpagedevice\"\n"
+                   "*CloseUI: *Resolution\n", f);
+        std::fclose(f);
+    }
+    ASSERT_TRUE(cups.AddQueue("office", ppd));
+    vx::print::ForgetDeviceInfo();
+    CLayoutSheet sheet;
+    ASSERT_TRUE(BindSheetPrinter(sheet, FALSE, u"office", 0));
+    sheet.UpdateFromPrinter(0x61E);
+    const int widthBefore = sheet.m_width;
+    CPrintSetupDriver driver;
+    driver.SetPaper(sheet);
+    CWnd host;
+    ASSERT_TRUE(host.Create(nullptr, nullptr, WS_POPUP, CRect(0, 0, 400, 300), nullptr, 0));
+    ASSERT_TRUE(driver.Create(VX_IDD_PRINTSETUP_DRIVER, &host));
+    ASSERT_TRUE(driver.GetDlgItem(5125)->IsWindowEnabled());
+    {
+        vx::test::DialogAnswer answer([](CDialog& d) {
+            EXPECT_TRUE(vx::test::ChooseComboItem(d, vx::printer::IDC_PRNOPT_PAPER, u"A5"));
+        }, IDOK);
+        driver.SendMessage(WM_COMMAND, WPARAM(MAKELONG(5125, BN_CLICKED)), LPARAM(driver.GetDlgItem(5125)->m_hWnd));
+        EXPECT_TRUE(answer.shown);
+        EXPECT_EQ(printtest::Utf8(answer.caption), "office tulajdonságai");
+    }
+    EXPECT_EQ(driver.IsDlgButtonChecked(5121), 1u);
+    // A5 is 148 mm wide, A4 210 mm (the sheet's lengths in tenths of a point).
+    EXPECT_NEAR(widthBefore, 5953, 30);
+    EXPECT_NEAR(driver.m_paper.m_width, 4196, 30);
+    driver.DestroyWindow();
+    host.DestroyWindow();
+    sheet.SetPrinter(nullptr);
 }
 
 } // namespace
