@@ -167,14 +167,14 @@ def journey_semicolon_file_converted_prints_its_columns(desk, state):
     sheet = desk.wait_window("Adatbázis megnyitása")
     desk.settle(1.0)
     desk.key("alt+h")  # "Határolójel konvertálása"
-    desk.key("alt+n")
+    desk.key("Return")  # "Tovább >", the default button
     desk.settle(1.0)
     sx, sy = desk.geometry(sheet)[:2]
     desk.click(sx + DELIMITER_ARROW[0], sy + DELIMITER_ARROW[1])
     desk.settle(0.5)
     desk.key("Down", "Down", "Down", "Return")  # comma, tab, space, semicolon
     desk.settle(0.5)
-    desk.key("alt+n")
+    desk.key("Return")  # "Tovább >"
     desk.wait_window("VxDesigner", 10)  # the source opens again as its converted copy
     desk.key("Return")
     desk.settle(1.5)
