@@ -136,7 +136,7 @@ def journey_font_combo_arrow(desk, state):
     click_in(desk, win, FIRST_TEXT)
     desk.settle()
     menu(desk, win, "alt+o", "Up", "Return")
-    sheet = desk.wait_window("Properties|Tulajdonságok", 10)
+    sheet = desk.wait_window(" tulajdonságai$", 10)
     desk.settle(1.0)
     click_in(desk, sheet, FONT_TAB)
     desk.settle(0.8)
