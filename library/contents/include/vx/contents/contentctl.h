@@ -28,6 +28,14 @@ using vx::data::Variant;
 // One contents row without its INDEX, in column order (FOLDERID ... FILEDATA).
 using ContentRecord = std::array<Variant, 13>;
 
+// One row of a folder table, as the trees are stored.
+struct FolderRow {
+    CString location;
+    int attribute = 0;
+    int printerId = 0;
+    int folderId = 0;
+};
+
 // What the store asks of the library document: a folder by its path, and which folders lie in
 // the deleted-contents tree.
 class IContentFolders {
@@ -128,6 +136,9 @@ public:
     int Update();
     int DeleteCurrent();
     int DeleteAllRecords(std::vector<CString>* filePaths);
+    // Replaces every row of a folder table with the given rows, in their order, as a few
+    // statements (a row at a time through the recordset made each folder change cost the tree).
+    int ReplaceFolderRows(const CString& table, const std::vector<FolderRow>& rows);
 
     // Folders, searches and unique names.
     int OpenFolder(const CString& folderPath, bool batch);
