@@ -234,7 +234,8 @@ void CShelverDoc::OpenLibrary()
     const bool embedded = app && app->IsEmbedded();
     m_contents.SetConverter(Links().converter);
     if (!m_contents.OpenContentsDatabase(m_baseFolder)) {
-        if (!embedded)
+        // A damaged file has had its own message.
+        if (!embedded && !m_contents.FoundDamaged())
             RtlMessageBoxId(kIdpOpenFailed, MB_OK);
         return;
     }

@@ -184,11 +184,16 @@ public:
     // The backup copy's and the compaction work file's names of a database path.
     static CString BackupName(const CString& path);
     static CString CompactionWorkName(const CString& path);
+    // Where a damaged database is put aside when its backup replaces it.
+    static CString DamagedName(const CString& path);
+    // The last OpenContentsDatabase found the file damaged (and the user has been told).
+    bool FoundDamaged() const { return m_foundDamaged; }
 
 private:
     bool ReleaseLock();
     CString DefaultTitle(const CString& extension) const;
     bool FolderOf(const CString& folderPath, int* id, int* kind) const;
+    bool OfferBackupFor(const CString& path);
 
     CString m_databasePath;
     DATE m_lastBackup = 0;
@@ -200,6 +205,7 @@ private:
     std::shared_ptr<vx::data::Recordset> m_recordset;
     std::shared_ptr<vx::data::Connection> m_connection;
     bool m_lockHeld = false;
+    bool m_foundDamaged = false;
     IContentFolders* m_folders = nullptr;
     IContentConverter* m_converter = nullptr;
     struct Backup;
