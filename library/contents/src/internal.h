@@ -17,7 +17,10 @@ std::vector<int> ContentColumnTypes();
 // Unless committed it is rolled back when it goes.
 class StoreChange {
 public:
-    explicit StoreChange(CContentCtl& ctl) : m_ctl(ctl), m_open(ctl.IsConnected() && ctl.BeginTrans() != 0) {}
+    explicit StoreChange(CContentCtl& ctl)
+        : m_ctl(ctl), m_open(ctl.IsConnected() && ctl.BeginTrans() != 0), m_refused(ctl.IsConnected() && !m_open)
+    {
+    }
     ~StoreChange()
     {
         if (m_open)
@@ -30,7 +33,7 @@ public:
     bool End(bool ok)
     {
         if (!m_open)
-            return ok;
+            return ok && !m_refused;
         m_open = false;
         if (ok && m_ctl.CommitTrans())
             return true;
@@ -38,9 +41,14 @@ public:
         return false;
     }
 
+    // The store is connected but would not begin (another program holds it past the wait):
+    // nothing may be written outside the transaction.
+    bool Refused() const { return m_refused; }
+
 private:
     CContentCtl& m_ctl;
     bool m_open;
+    bool m_refused;
 };
 
 } // namespace vx::contents

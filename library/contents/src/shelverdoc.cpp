@@ -506,6 +506,8 @@ bool CShelverDoc::StoreFolderTrees()
     if (!m_libraryOpen || !m_contents.IsConnected() || m_contents.IsReadOnly())
         return true;
     StoreChange change(m_contents);
+    if (change.Refused())
+        return false;
     std::vector<FolderRow> rows;
     CollectFolderRows(&m_unclassifiedRoot, rows);
     CollectFolderRows(&m_deletedRoot, rows);

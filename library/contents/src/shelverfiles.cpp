@@ -297,6 +297,11 @@ bool CShelverDoc::AddFile(const CString& filePath, const CString& folderPath, co
 {
     if (filePath.IsEmpty() || !IsRegularFile(filePath))
         return false;
+    // One transaction from the unique name to the record, holding the write lock: another
+    // program's filing waits for it. Kept only when the commit is; a refused one is told.
+    StoreChange change(m_contents);
+    if (change.Refused())
+        return false;
     const CString folder = folderPath.IsEmpty() ? DefaultFolderPath() : folderPath;
     const CString ext = ExtensionOf(filePath);
     const CString wanted = name.IsEmpty() ? CString(GetFileNamePart(filePath)) : name;
@@ -332,7 +337,6 @@ bool CShelverDoc::AddFile(const CString& filePath, const CString& folderPath, co
         return false;
     if (!m_contents.OpenTable(table, false))
         return false;
-    m_contents.BeginTrans();
     bool live = false;
     m_contents.MoveFirst();
     while (m_contents.FindText(u"FILEPATH", filePath)) {
@@ -345,7 +349,6 @@ bool CShelverDoc::AddFile(const CString& filePath, const CString& folderPath, co
             if (!WriteRecordFields(filePath, folder, unique, address, recordTitle, keyword, date, printed, thumbnail,
                                    false, key) ||
                 !m_contents.Update()) {
-                m_contents.RollbackTrans();
                 m_contents.CloseRecordset();
                 return false;
             }
@@ -356,24 +359,23 @@ bool CShelverDoc::AddFile(const CString& filePath, const CString& folderPath, co
     m_contents.MoveFirst();
     if (addAlways || !live) {
         if (!m_contents.AddNew()) {
-            m_contents.RollbackTrans();
             m_contents.CloseRecordset();
             return false;
         }
         if (!WriteRecordFields(filePath, folder, unique, address, recordTitle, keyword, date, printed, thumbnail, true,
                                key)) {
-            m_contents.RollbackTrans();
             m_contents.CloseRecordset();
             return false;
         }
     }
     if (!m_contents.Update()) {
-        m_contents.RollbackTrans();
         m_contents.CloseRecordset();
         return false;
     }
-    m_contents.CommitTrans();
+    const bool committed = change.End(true);
     m_contents.CloseRecordset();
+    if (!committed)
+        return false;
     if (refresh)
         UpdateViewsExceptFolders();
     return true;
@@ -690,6 +692,8 @@ bool CShelverDoc::TransferItems(CString& name, const CString& sourceFolder, cons
 {
     // The records and folders it touches change together or not at all.
     StoreChange change(m_contents);
+    if (change.Refused())
+        return false;
     const bool ok = [&]() -> bool {
         CString path, vname, title;
         m_contents.GetFileInfo(name, sourceFolder, path, vname, title);
@@ -764,6 +768,8 @@ bool CShelverDoc::RenameFile(const CString& currentName, const CString& newName,
 {
     // The records and folders it touches change together or not at all.
     StoreChange change(m_contents);
+    if (change.Refused())
+        return false;
     const bool ok = [&]() -> bool {
         if (currentName.IsEmpty() || newName.IsEmpty() || folderPath.IsEmpty() || !IsValidFileName(newName))
             return false;
@@ -1026,6 +1032,8 @@ void CShelverDoc::DeleteFolder(FolderNode* node)
         return;
     // The records go with the folders' rows: a stop midway leaves both.
     StoreChange change(m_contents);
+    if (change.Refused())
+        return;
     DeleteChildFolders(node, true, true);
     if (m_contents.OpenFolder(GetFolderPath(node), false))
         m_contents.DeleteAllRecords(&m_pendingDeletions);
@@ -1040,6 +1048,8 @@ void CShelverDoc::DeleteFolder(FolderNode* node)
 void CShelverDoc::EmptyDeletedContents()
 {
     StoreChange change(m_contents);
+    if (change.Refused())
+        return;
     if (m_contents.OpenFolder(kDeletedName, false)) {
         const long n = m_contents.GetRecordCount();
         m_contents.MoveFirst();

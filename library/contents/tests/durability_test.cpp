@@ -1,11 +1,14 @@
-// The library's store when its program dies: every change that returned is found at the next
-// start, folders and records alike.
+// The library's store when its program dies or another program writes at the same time: every
+// change that returned is found at the next start, and one that could not be made says so.
 #include "docfixture.h"
 
 #include "vx/data/libraryschema.h"
 
+#include <sqlite3.h>
+
 #include <csignal>
 #include <filesystem>
+#include <fstream>
 #include <cstdio>
 #include <string>
 
@@ -101,6 +104,92 @@ TEST_F(DocKilled, EveryMoveIntoANewFolderThatReturnedSurvivesAKill)
         while (std::filesystem::exists(dir.path() + "/r" + std::to_string(next) + ".lbx"))
             ++next;
     }
+}
+
+// Two programs filing into one library at once.
+class DocWriters : public DocTest {
+protected:
+    CString MakeFile(const std::string& name)
+    {
+        const std::string path = dir.path() + "/" + name;
+        std::ofstream(path, std::ios::binary) << "label";
+        return Wide(path);
+    }
+    bool File(CShelverDoc& d, const CString& path)
+    {
+        return d.AddFile(path, kUnclassifiedName, CString(), CString(), CString(), CString(), 0, false, nullptr, true,
+                         false, -1);
+    }
+};
+
+TEST_F(DocWriters, TwoProgramsFilingAtOnceKeepEveryFiling)
+{
+    Open();
+    doc->CloseLibrary();
+    doc.reset();
+    constexpr int kEach = 40;
+    std::vector<CString> files[2];
+    for (int w = 0; w < 2; ++w)
+        for (int i = 0; i < kEach; ++i)
+            files[w].push_back(MakeFile("w" + std::to_string(w) + "_" + std::to_string(i) + ".lbx"));
+    // Each writer reports how many of its filings returned true; both start together.
+    int go[2];
+    ASSERT_EQ(::pipe(go), 0);
+    pid_t pids[2];
+    int results[2][2];
+    for (int w = 0; w < 2; ++w) {
+        ASSERT_EQ(::pipe(results[w]), 0);
+        pids[w] = ::fork();
+        ASSERT_GE(pids[w], 0);
+        if (pids[w] == 0) {
+            CShelverDoc child;
+            child.OpenLibrary();
+            char c;
+            if (::read(go[0], &c, 1) != 1)
+                ::_exit(2);
+            unsigned char ok = 0;
+            for (const CString& f : files[w])
+                ok += File(child, f) ? 1 : 0;
+            child.CloseLibrary();
+            if (::write(results[w][1], &ok, 1) != 1)
+                ::_exit(2);
+            ::_exit(0);
+        }
+        ::close(results[w][1]);
+    }
+    ASSERT_EQ(::write(go[1], "gg", 2), 2);
+    int returned = 0;
+    for (int w = 0; w < 2; ++w) {
+        unsigned char ok = 0;
+        EXPECT_EQ(::read(results[w][0], &ok, 1), 1);
+        returned += ok;
+        int status = 0;
+        ::waitpid(pids[w], &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        ::close(results[w][0]);
+    }
+    ::close(go[0]);
+    ::close(go[1]);
+    EXPECT_EQ(returned, 2 * kEach);
+    Open();
+    EXPECT_EQ(Names(kUnclassifiedName).size(), std::size_t(2 * kEach));
+}
+
+TEST_F(DocWriters, AFilingRefusedWhileAnotherHoldsTheLockIsToldAndNothingIsWritten)
+{
+    Open();
+    const CString refused = MakeFile("refused.lbx");
+    // Another program holds the write lock for longer than a writer waits.
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(vx::NativePath((base + u"/library.idx").View()).c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    EXPECT_FALSE(File(*doc, refused));
+    ASSERT_EQ(sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(other);
+    EXPECT_TRUE(Names(kUnclassifiedName).empty());
+    // Once the lock is free the same filing goes through.
+    EXPECT_TRUE(File(*doc, refused));
+    EXPECT_EQ(Names(kUnclassifiedName), std::vector<std::u16string>{u"refused.lbx"});
 }
 
 } // namespace
