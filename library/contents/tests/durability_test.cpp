@@ -2,6 +2,7 @@
 // change that returned is found at the next start, and one that could not be made says so.
 #include "docfixture.h"
 
+#include "vx/contents/helpers.h"
 #include "vx/data/libraryschema.h"
 
 #include <sqlite3.h>
@@ -190,6 +191,33 @@ TEST_F(DocWriters, AFilingRefusedWhileAnotherHoldsTheLockIsToldAndNothingIsWritt
     // Once the lock is free the same filing goes through.
     EXPECT_TRUE(File(*doc, refused));
     EXPECT_EQ(Names(kUnclassifiedName), std::vector<std::u16string>{u"refused.lbx"});
+}
+
+} // namespace
+} // namespace vx::test
+
+namespace vx::test {
+namespace {
+
+TEST_F(DocTest, ADamagedLibraryIsToldOnceAndNotOpened)
+{
+    Open();
+    doc->CloseLibrary();
+    doc.reset();
+    const std::string index = vx::ToUtf8(std::u16string((base + u"/library.idx").View()));
+    const std::string good = ReadAll(index);
+    ASSERT_GT(good.size(), 2u * 4096);
+    const std::string damaged = good.substr(0, 2 * 4096) + std::string(good.size() - 2 * 4096, '\x5a');
+    WriteAll(index, damaged);
+    std::filesystem::remove(vx::ToUtf8(std::u16string((base + u"/library0.idx").View())));
+    vx::ScriptMessageBoxes({}, false);
+    vx::ScriptMessageBoxes({IDOK});
+    Open();
+    EXPECT_FALSE(doc->IsLibraryOpen());
+    // The damage's own message, not the general one that the library cannot be opened.
+    ASSERT_EQ(vx::MessageBoxRecord().size(), 1u);
+    EXPECT_EQ(vx::MessageBoxRecord()[0].text, vx::LoadStringOrEmpty(vx::contents::kIdpDamagedNoBackup));
+    EXPECT_EQ(ReadAll(index), damaged);
 }
 
 } // namespace
