@@ -13,6 +13,7 @@
 #include "vx/ui/msgbox.h"
 #include "vx/ui/res.h"
 
+#include <algorithm>
 #include <mutex>
 
 namespace vx::contents {
@@ -615,6 +616,85 @@ int CContentCtl::DeleteAllRecords(std::vector<CString>* filePaths)
             m_recordset->CancelUpdate();
         } catch (const ComError&) {
         }
+        return 0;
+    }
+}
+
+namespace {
+
+bool WholeNumber(const Variant& v, std::int64_t* out)
+{
+    Variant d;
+    if (v.IsEmptyOrNull() || FAILED(data::ChangeType(v, VT_R8, &d)))
+        return false;
+    *out = std::int64_t(d.AsDouble());
+    return true;
+}
+
+bool SameFolderRow(const std::vector<Variant>& stored, const FolderRow& row)
+{
+    std::int64_t atr = 0, prt = 0, id = 0;
+    return stored[0].vt() == VT_BSTR && stored[0].AsString() == row.location.View() && WholeNumber(stored[1], &atr) &&
+           atr == row.attribute && WholeNumber(stored[2], &prt) && prt == (row.printerId & 0xFFFF) &&
+           WholeNumber(stored[3], &id) && id == row.folderId;
+}
+
+} // namespace
+
+int CContentCtl::ReplaceFolderRows(const CString& table, const std::vector<FolderRow>& rows)
+{
+    if (!m_connected)
+        return 0;
+    CloseRecordset();
+    // Rows per statement, well below the engine's limit on parameters.
+    constexpr std::size_t kRowsPerStatement = 500;
+    const std::u16string name(table.View());
+    const std::u16string insert =
+        u"INSERT INTO [" + name + u"] ([LOCATION], [FOLDERATR], [PRTID], [FOLDERID]) VALUES ";
+    try {
+        data::Provider& provider = m_connection->GetProvider();
+        // The rows that stand as they should are kept: only the first differing row and
+        // those after it are written again (a new folder at the end writes one row).
+        const data::RowSet stored = provider.Query(u"SELECT [LOCATION], [FOLDERATR], [PRTID], [FOLDERID], [INDEX] FROM [" +
+                                                       name + u"] ORDER BY [INDEX]",
+                                                   {});
+        std::size_t same = 0;
+        std::int64_t firstChanged = -1;
+        bool numbered = true;
+        for (const auto& r : stored.rows) {
+            std::int64_t index = 0;
+            numbered = numbered && r.values.size() == 5 && WholeNumber(r.values[4], &index);
+            if (!numbered)
+                break;
+            if (same < rows.size() && same == std::size_t(&r - stored.rows.data()) && SameFolderRow(r.values, rows[same])) {
+                ++same;
+                continue;
+            }
+            firstChanged = index;
+            break;
+        }
+        if (!numbered) {
+            same = 0;
+            provider.Execute(u"DELETE FROM [" + name + u"]", {});
+        } else if (firstChanged >= 0) {
+            provider.Execute(u"DELETE FROM [" + name + u"] WHERE [INDEX] >= ?", {Variant::I8(firstChanged)});
+        }
+        for (std::size_t at = same; at < rows.size(); at += kRowsPerStatement) {
+            const std::size_t end = std::min(rows.size(), at + kRowsPerStatement);
+            std::u16string sql = insert;
+            std::vector<Variant> params;
+            params.reserve((end - at) * 4);
+            for (std::size_t i = at; i < end; ++i) {
+                sql += i == at ? u"(?, ?, ?, ?)" : u", (?, ?, ?, ?)";
+                params.push_back(Variant::Bstr(std::u16string(rows[i].location.View())));
+                params.push_back(Variant::I4(rows[i].attribute));
+                params.push_back(Variant::I4(rows[i].printerId & 0xFFFF));
+                params.push_back(Variant::I4(rows[i].folderId));
+            }
+            provider.Execute(sql, params);
+        }
+        return 1;
+    } catch (const ComError&) {
         return 0;
     }
 }

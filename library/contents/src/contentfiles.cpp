@@ -174,10 +174,39 @@ int CContentCtl::RestoreFileData(const CString& targetPath)
     return 1;
 }
 
+bool CContentCtl::OfferBackupFor(const CString& path)
+{
+    const CString backup = BackupName(path);
+    if (!Exists(backup) || data::CheckLibraryFile(std::u16string(backup.View())) != data::LibraryFileState::Sound) {
+        RtlMessageBoxId(kIdpDamagedNoBackup, MB_OK | MB_ICONERROR);
+        return false;
+    }
+    if (RtlMessageBoxId(kIdpDamagedRestore, MB_YESNO | MB_ICONERROR) != IDYES)
+        return false;
+    // The damaged file is put aside, not deleted: what the backup lacks may still be read from it.
+    const std::string native = vx::NativePath(path.View());
+    const std::string aside = vx::NativePath(DamagedName(path).View());
+    if (::rename(native.c_str(), aside.c_str()) != 0)
+        return false;
+    if (!data::BackupLibraryFile(std::u16string(backup.View()), std::u16string(path.View()))) {
+        ::rename(aside.c_str(), native.c_str());
+        return false;
+    }
+    return true;
+}
+
 int CContentCtl::OpenContentsDatabase(const CString& folder)
 {
     m_databaseFolder = folder;
+    m_foundDamaged = false;
     const CString path = folder + u"/" + DatabaseFileName();
+    // A damaged file is told and never used: reading it could go round in circles, and its
+    // backup copy would take its damage.
+    if (Exists(path) && data::CheckLibraryFile(std::u16string(path.View())) == data::LibraryFileState::Damaged) {
+        m_foundDamaged = true;
+        if (!OfferBackupFor(path))
+            return 0;
+    }
     if (!Exists(path)) {
         std::error_code ec;
         std::filesystem::create_directories(std::filesystem::path(vx::NativePath(folder.View())), ec);
@@ -231,6 +260,8 @@ int CContentCtl::ImportOldIndex()
 }
 
 CString CContentCtl::BackupName(const CString& path) { return Inserted(path, u"0"); }
+
+CString CContentCtl::DamagedName(const CString& path) { return Inserted(path, u"-damaged"); }
 
 CString CContentCtl::CompactionWorkName(const CString& path)
 {

@@ -3,6 +3,8 @@
 // and the folder counts.
 #include "vx/contents/shelverdoc.h"
 
+#include "internal.h"
+
 #include "vx/base/fsutil.h"
 #include "vx/base/pathnames.h"
 #include "vx/base/profile.h"
@@ -232,7 +234,8 @@ void CShelverDoc::OpenLibrary()
     const bool embedded = app && app->IsEmbedded();
     m_contents.SetConverter(Links().converter);
     if (!m_contents.OpenContentsDatabase(m_baseFolder)) {
-        if (!embedded)
+        // A damaged file has had its own message.
+        if (!embedded && !m_contents.FoundDamaged())
             RtlMessageBoxId(kIdpOpenFailed, MB_OK);
         return;
     }
@@ -262,9 +265,12 @@ void CShelverDoc::OpenLibrary()
 void CShelverDoc::CloseLibrary()
 {
     DeletePendingFiles();
-    SaveLibraryFolders(1);
-    StoreDeletedFolders(1);
-    SaveTransferFolders(1);
+    {
+        // A close cut short leaves the trees as the last change stored them.
+        StoreChange change(m_contents);
+        const bool ok = SaveLibraryFolders(1) & StoreDeletedFolders(1) & SaveTransferFolders(1);
+        change.End(ok);
+    }
     m_contents.Disconnect();
     m_libraryOpen = 0;
 }
@@ -433,36 +439,31 @@ void CShelverDoc::LoadFolderRecords(FolderNode* root, const CString& parentPath)
     }
 }
 
-void CShelverDoc::SaveLibraryFolders(int freeFlag)
+bool CShelverDoc::SaveLibraryFolders(int freeFlag)
 {
     CWaitCursor wait;
-    if (!m_contents.OpenTable(data::kFolderLibraryTable, false))
-        return;
-    if (!m_contents.DeleteAllRecords(nullptr)) {
-        m_contents.CloseRecordset();
-        return;
-    }
-    StoreDeletedSubtree(m_contents, &m_unclassifiedRoot);
+    std::vector<FolderRow> rows;
+    CollectFolderRows(&m_unclassifiedRoot, rows);
+    const bool ok = m_contents.ReplaceFolderRows(data::kFolderLibraryTable, rows) != 0;
     if (freeFlag == 1)
         DeleteSubfolders(&m_unclassifiedRoot);
-    m_contents.Update();
-    m_contents.CloseRecordset();
+    return ok;
 }
 
-void CShelverDoc::SaveTransferFolders(int freeFlag)
+bool CShelverDoc::SaveTransferFolders(int freeFlag)
 {
     // A run that never built the transfer side leaves the table as it was: rewriting it from
     // an empty list would drop every stored transfer folder, and the purge their records.
     if (!m_transferBuilt)
-        return;
+        return true;
     CWaitCursor wait;
     if (!m_contents.OpenTable(data::kFolderTransferTable, false))
-        return;
+        return false;
     // Rows of printers absent in this run are kept (their records keep their folders).
     ITransferPrinters* printers = Links().printers;
     if (!m_contents.MoveFirst()) {
         m_contents.CloseRecordset();
-        return;
+        return false;
     }
     const long n = m_contents.GetRecordCount();
     for (long i = 0; i < n && !m_contents.IsEOF(); ++i) {
@@ -474,21 +475,44 @@ void CShelverDoc::SaveTransferFolders(int freeFlag)
             for (int s = 0; s < m_printerSetCount && !listed; ++s)
                 listed = first == m_printerSets[s].config.name || first == m_printerSets[s].backup.name;
         }
+        bool ok = true;
         if (listed || location.vt() != VT_BSTR)
-            m_contents.DeleteCurrent();
+            ok = m_contents.DeleteCurrent() != 0;
+        if (!ok) {
+            m_contents.CloseRecordset();
+            return false;
+        }
         m_contents.MoveNext();
     }
     (void)printers;
+    bool ok = true;
     for (int s = 0; s < m_printerSetCount; ++s) {
-        StoreDeletedSubtree(m_contents, &m_printerSets[s].config);
+        ok = StoreDeletedSubtree(m_contents, &m_printerSets[s].config) && ok;
         if (freeFlag == 1)
             DeleteSubfolders(&m_printerSets[s].config);
-        StoreDeletedSubtree(m_contents, &m_printerSets[s].backup);
+        ok = StoreDeletedSubtree(m_contents, &m_printerSets[s].backup) && ok;
         if (freeFlag == 1)
             DeleteSubfolders(&m_printerSets[s].backup);
     }
     m_contents.Update();
     m_contents.CloseRecordset();
+    return ok;
+}
+
+bool CShelverDoc::StoreFolderTrees()
+{
+    // Before the library is open the trees are not all built, and a read-only file keeps what
+    // it holds: nothing is written, and nothing is refused.
+    if (!m_libraryOpen || !m_contents.IsConnected() || m_contents.IsReadOnly())
+        return true;
+    StoreChange change(m_contents);
+    if (change.Refused())
+        return false;
+    std::vector<FolderRow> rows;
+    CollectFolderRows(&m_unclassifiedRoot, rows);
+    CollectFolderRows(&m_deletedRoot, rows);
+    const bool ok = m_contents.ReplaceFolderRows(data::kFolderLibraryTable, rows) && SaveTransferFolders(0);
+    return change.End(ok);
 }
 
 // Merging another contents file's folders -------------------------------------------------------

@@ -3,6 +3,8 @@
 // clean-up of records whose files or folders are gone.
 #include "vx/contents/shelverdoc.h"
 
+#include "internal.h"
+
 #include "vx/base/codepage.h"
 #include "vx/base/fsutil.h"
 #include "vx/base/locale.h"
@@ -295,6 +297,11 @@ bool CShelverDoc::AddFile(const CString& filePath, const CString& folderPath, co
 {
     if (filePath.IsEmpty() || !IsRegularFile(filePath))
         return false;
+    // One transaction from the unique name to the record, holding the write lock: another
+    // program's filing waits for it. Kept only when the commit is; a refused one is told.
+    StoreChange change(m_contents);
+    if (change.Refused())
+        return false;
     const CString folder = folderPath.IsEmpty() ? DefaultFolderPath() : folderPath;
     const CString ext = ExtensionOf(filePath);
     const CString wanted = name.IsEmpty() ? CString(GetFileNamePart(filePath)) : name;
@@ -330,7 +337,6 @@ bool CShelverDoc::AddFile(const CString& filePath, const CString& folderPath, co
         return false;
     if (!m_contents.OpenTable(table, false))
         return false;
-    m_contents.BeginTrans();
     bool live = false;
     m_contents.MoveFirst();
     while (m_contents.FindText(u"FILEPATH", filePath)) {
@@ -343,7 +349,6 @@ bool CShelverDoc::AddFile(const CString& filePath, const CString& folderPath, co
             if (!WriteRecordFields(filePath, folder, unique, address, recordTitle, keyword, date, printed, thumbnail,
                                    false, key) ||
                 !m_contents.Update()) {
-                m_contents.RollbackTrans();
                 m_contents.CloseRecordset();
                 return false;
             }
@@ -354,24 +359,23 @@ bool CShelverDoc::AddFile(const CString& filePath, const CString& folderPath, co
     m_contents.MoveFirst();
     if (addAlways || !live) {
         if (!m_contents.AddNew()) {
-            m_contents.RollbackTrans();
             m_contents.CloseRecordset();
             return false;
         }
         if (!WriteRecordFields(filePath, folder, unique, address, recordTitle, keyword, date, printed, thumbnail, true,
                                key)) {
-            m_contents.RollbackTrans();
             m_contents.CloseRecordset();
             return false;
         }
     }
     if (!m_contents.Update()) {
-        m_contents.RollbackTrans();
         m_contents.CloseRecordset();
         return false;
     }
-    m_contents.CommitTrans();
+    const bool committed = change.End(true);
     m_contents.CloseRecordset();
+    if (!committed)
+        return false;
     if (refresh)
         UpdateViewsExceptFolders();
     return true;
@@ -686,130 +690,144 @@ bool CShelverDoc::DropDataObject(COleDataObject* data, const CString& address, c
 bool CShelverDoc::TransferItems(CString& name, const CString& sourceFolder, const CString& targetFolder, bool copy,
                                 bool throughCopy)
 {
-    CString path, vname, title;
-    m_contents.GetFileInfo(name, sourceFolder, path, vname, title);
-    if (vname.IsEmpty())
-        vname = name;
-    FolderNode* target = GetFolderByPath(targetFolder);
-    if (!target)
+    // The records and folders it touches change together or not at all.
+    StoreChange change(m_contents);
+    if (change.Refused())
         return false;
-    const int kind = GetFolderKind(target);
-    const CString ext = ExtensionOf(name);
-    const CString newName = m_contents.GetUniqueFileName(targetFolder, vname, ext, false);
-    if (title.IsEmpty())
-        title = newName;
-    ILibraryConverter* converter = Converter();
-    if (kind == kKindPrinterConfig || kind == kKindPrinterBackup)
-        title = m_contents.GetUniqueTransferTitle(title, targetFolder, ext, TransferLimit(ExtensionOf(path)),
-                                                  HalfWidthTitles(GetFolderPrinterId(target)));
-    if (!m_contents.OpenFolder(sourceFolder, false))
-        return false;
-    const bool found = m_contents.FindByVFileName(name) != 0;
-    int index = -1;
-    if (found) {
-        Variant v;
-        m_contents.GetFieldValue(data::kContentsIndex, v);
-        index = IsI4(v) ? int(v.AsInt64()) : -1;
-        if (!copy)
-            RemoveFoundIndex(index);
-    }
-    if (copy || throughCopy || !found) {
-        if (!found)
+    const bool ok = [&]() -> bool {
+        CString path, vname, title;
+        m_contents.GetFileInfo(name, sourceFolder, path, vname, title);
+        if (vname.IsEmpty())
+            vname = name;
+        FolderNode* target = GetFolderByPath(targetFolder);
+        if (!target)
             return false;
-        const Variant nameValue = Variant::Bstr(std::u16string(newName.View()));
-        const Variant titleValue = Variant::Bstr(std::u16string(title.View()));
-        if (!m_contents.CopyRecordToFolder(targetFolder, nameValue, titleValue))
+        const int kind = GetFolderKind(target);
+        const CString ext = ExtensionOf(name);
+        const CString newName = m_contents.GetUniqueFileName(targetFolder, vname, ext, false);
+        if (title.IsEmpty())
+            title = newName;
+        ILibraryConverter* converter = Converter();
+        if (kind == kKindPrinterConfig || kind == kKindPrinterBackup)
+            title = m_contents.GetUniqueTransferTitle(title, targetFolder, ext, TransferLimit(ExtensionOf(path)),
+                                                      HalfWidthTitles(GetFolderPrinterId(target)));
+        if (!m_contents.OpenFolder(sourceFolder, false))
             return false;
-        if (!copy) {
-            m_contents.OpenFolder(sourceFolder, false);
-            m_contents.MoveFirst();
-            if (!m_contents.FindNumber(u"INDEX", index))
+        const bool found = m_contents.FindByVFileName(name) != 0;
+        int index = -1;
+        if (found) {
+            Variant v;
+            m_contents.GetFieldValue(data::kContentsIndex, v);
+            index = IsI4(v) ? int(v.AsInt64()) : -1;
+            if (!copy)
+                RemoveFoundIndex(index);
+        }
+        if (copy || throughCopy || !found) {
+            if (!found)
                 return false;
-            if (!m_contents.DeleteCurrent())
+            const Variant nameValue = Variant::Bstr(std::u16string(newName.View()));
+            const Variant titleValue = Variant::Bstr(std::u16string(title.View()));
+            if (!m_contents.CopyRecordToFolder(targetFolder, nameValue, titleValue))
+                return false;
+            if (!copy) {
+                m_contents.OpenFolder(sourceFolder, false);
+                m_contents.MoveFirst();
+                if (!m_contents.FindNumber(u"INDEX", index))
+                    return false;
+                if (!m_contents.DeleteCurrent())
+                    return false;
+            }
+            name = newName;
+            const bool ok = m_contents.Update() != 0 || copy;
+            // The filtered view would still show the moved record: the next open filters anew.
+            m_contents.CloseRecordset();
+            return ok;
+        }
+        Variant id = Variant::I4(target->folderId);
+        if (!m_contents.SetFieldValue(data::kContentsFolderId, id) || !SetText(m_contents, data::kContentsVFileName, newName) ||
+            !SetText(m_contents, data::kContentsTitle, title))
+            return false;
+        if (GetFolderSide(target) == 1) {
+            // The free-number query reads its own recordset; the record stays current.
+            const int fileKind = converter ? converter->CheckTransferFile(path) : 0;
+            Variant number = Variant::I4(
+                m_contents.GetFreeTransferNumber(target->folderId, converter ? converter->CnvGetKeyCount(fileKind) : 0));
+            if (!m_contents.SetFieldValue(data::kContentsTransAtr, number))
                 return false;
         }
         name = newName;
-        const bool ok = m_contents.Update() != 0 || copy;
-        // The filtered view would still show the moved record: the next open filters anew.
+        const bool ok = m_contents.Update() != 0;
         m_contents.CloseRecordset();
         return ok;
-    }
-    Variant id = Variant::I4(target->folderId);
-    if (!m_contents.SetFieldValue(data::kContentsFolderId, id) || !SetText(m_contents, data::kContentsVFileName, newName) ||
-        !SetText(m_contents, data::kContentsTitle, title))
-        return false;
-    if (GetFolderSide(target) == 1) {
-        // The free-number query reads its own recordset; the record stays current.
-        const int fileKind = converter ? converter->CheckTransferFile(path) : 0;
-        Variant number = Variant::I4(
-            m_contents.GetFreeTransferNumber(target->folderId, converter ? converter->CnvGetKeyCount(fileKind) : 0));
-        if (!m_contents.SetFieldValue(data::kContentsTransAtr, number))
-            return false;
-    }
-    name = newName;
-    const bool ok = m_contents.Update() != 0;
-    m_contents.CloseRecordset();
-    return ok;
+    }();
+    return change.End(ok);
 }
 
 bool CShelverDoc::RenameFile(const CString& currentName, const CString& newName, const CString& folderPath,
                              const CString& key)
 {
-    if (currentName.IsEmpty() || newName.IsEmpty() || folderPath.IsEmpty() || !IsValidFileName(newName))
+    // The records and folders it touches change together or not at all.
+    StoreChange change(m_contents);
+    if (change.Refused())
         return false;
-    if (newName == currentName)
-        return true;
-    const int side = GetFolderSide(GetFolderByPath(folderPath));
-    if (side == 0) {
-        if (!m_contents.OpenTable(data::kContentsLibraryTable, false))
+    const bool ok = [&]() -> bool {
+        if (currentName.IsEmpty() || newName.IsEmpty() || folderPath.IsEmpty() || !IsValidFileName(newName))
             return false;
-        std::vector<int> folders;
-        m_contents.MoveFirst();
-        while (!m_contents.IsEOF()) {
-            Variant id, path;
-            m_contents.GetFieldValue(data::kContentsFolderId, id);
-            m_contents.GetFieldValue(data::kContentsFilePath, path);
-            if (IsI4(id) && TextOf(path) == key && !IsDeletedFolderId(int(id.AsInt64())))
-                folders.push_back(int(id.AsInt64()));
-            if (!m_contents.MoveNext())
-                break;
-        }
-        m_contents.CloseRecordset();
-        for (int id : folders)
-            if (m_contents.HasVFileNameElsewhere(newName, key, GetFolderPathById(id)))
+        if (newName == currentName)
+            return true;
+        const int side = GetFolderSide(GetFolderByPath(folderPath));
+        if (side == 0) {
+            if (!m_contents.OpenTable(data::kContentsLibraryTable, false))
                 return false;
-        if (!m_contents.OpenTable(data::kContentsLibraryTable, false))
-            return false;
-        m_contents.MoveFirst();
-        while (!m_contents.IsEOF()) {
-            Variant id, path;
-            m_contents.GetFieldValue(data::kContentsFolderId, id);
-            m_contents.GetFieldValue(data::kContentsFilePath, path);
-            if (IsI4(id) && TextOf(path) == key && !IsDeletedFolderId(int(id.AsInt64()))) {
-                if (!SetText(m_contents, data::kContentsVFileName, newName) || !m_contents.Update()) {
-                    m_contents.CloseRecordset();
-                    return false;
-                }
+            std::vector<int> folders;
+            m_contents.MoveFirst();
+            while (!m_contents.IsEOF()) {
+                Variant id, path;
+                m_contents.GetFieldValue(data::kContentsFolderId, id);
+                m_contents.GetFieldValue(data::kContentsFilePath, path);
+                if (IsI4(id) && TextOf(path) == key && !IsDeletedFolderId(int(id.AsInt64())))
+                    folders.push_back(int(id.AsInt64()));
+                if (!m_contents.MoveNext())
+                    break;
             }
-            if (!m_contents.MoveNext())
-                break;
-        }
-        m_contents.CloseRecordset();
-        return true;
-    }
-    if (side == 1) {
-        if (!m_contents.OpenFolder(folderPath, false))
-            return false;
-        m_contents.MoveFirst();
-        while (m_contents.FindText(u"VFILENAME", key)) {
-            if (!SetText(m_contents, data::kContentsTitle, newName) || !m_contents.Update())
+            m_contents.CloseRecordset();
+            for (int id : folders)
+                if (m_contents.HasVFileNameElsewhere(newName, key, GetFolderPathById(id)))
+                    return false;
+            if (!m_contents.OpenTable(data::kContentsLibraryTable, false))
                 return false;
-            if (!m_contents.MoveNext())
-                break;
+            m_contents.MoveFirst();
+            while (!m_contents.IsEOF()) {
+                Variant id, path;
+                m_contents.GetFieldValue(data::kContentsFolderId, id);
+                m_contents.GetFieldValue(data::kContentsFilePath, path);
+                if (IsI4(id) && TextOf(path) == key && !IsDeletedFolderId(int(id.AsInt64()))) {
+                    if (!SetText(m_contents, data::kContentsVFileName, newName) || !m_contents.Update()) {
+                        m_contents.CloseRecordset();
+                        return false;
+                    }
+                }
+                if (!m_contents.MoveNext())
+                    break;
+            }
+            m_contents.CloseRecordset();
+            return true;
         }
-        return true;
-    }
-    return false;
+        if (side == 1) {
+            if (!m_contents.OpenFolder(folderPath, false))
+                return false;
+            m_contents.MoveFirst();
+            while (m_contents.FindText(u"VFILENAME", key)) {
+                if (!SetText(m_contents, data::kContentsTitle, newName) || !m_contents.Update())
+                    return false;
+                if (!m_contents.MoveNext())
+                    break;
+            }
+            return true;
+        }
+        return false;
+    }();
+    return change.End(ok);
 }
 
 bool CShelverDoc::DeleteFileEntry(const CString& name, const CString& folderPath, bool remember)
@@ -892,6 +910,12 @@ FolderNode* CShelverDoc::NewFolderNode(FolderNode* parent, const CString& name)
     node->folderId = id;
     parent->children.push_back(node);
     RegisterFolderPath(node);
+    // Stored at once: records filed into it before the next close must find it at the next start.
+    if (!StoreFolderTrees()) {
+        DetachChild(parent, node);
+        FreeNode(node);
+        return nullptr;
+    }
     return node;
 }
 
@@ -920,9 +944,16 @@ bool CShelverDoc::RenameFolder(FolderNode* node, const CString& newName, bool nu
         if (candidate.IsEmpty() || n > 100000)
             return false;
     }
+    const CString formerName = node->name;
     node->name = candidate;
     RegisterFolderPath(node);
     RegisterSubtreePaths(node);
+    if (!StoreFolderTrees()) {
+        node->name = formerName;
+        RegisterFolderPath(node);
+        RegisterSubtreePaths(node);
+        return false;
+    }
     if (undo) {
         m_undo.BeginStep(kUndoFolderRenamed);
         m_undo.AddEntry(GetFolderPath(node), oldPath, kUndoFolderRenamed, CString());
@@ -946,17 +977,28 @@ bool CShelverDoc::MoveFolder(FolderNode* node, FolderNode* newParent, int undoMo
     for (int n = 1; FindChildFolder(newParent, candidate); ++n) {
         candidate.Format(u"%s(%d)", node->name.GetString(), n);
     }
+    FolderNode* const formerParent = node->parent;
+    const CString formerName = node->name;
     if (!DetachChild(node->parent, node))
         return false;
     node->name = candidate;
     node->parent = newParent;
     newParent->children.push_back(node);
+    RegisterFolderPath(node);
+    RegisterSubtreePaths(node);
+    if (!StoreFolderTrees()) {
+        DetachChild(newParent, node);
+        node->name = formerName;
+        node->parent = formerParent;
+        formerParent->children.push_back(node);
+        RegisterFolderPath(node);
+        RegisterSubtreePaths(node);
+        return false;
+    }
     if (undoMode == 1) {
         m_undo.BeginStep(kUndoFolderMoved);
         m_undo.AddEntry(GetFolderPath(node), oldPath, kUndoFolderMoved, CString());
     }
-    RegisterFolderPath(node);
-    RegisterSubtreePaths(node);
     return true;
 }
 
@@ -988,6 +1030,10 @@ void CShelverDoc::DeleteFolder(FolderNode* node)
 {
     if (!node || IsFixedRoot(node))
         return;
+    // The records go with the folders' rows: a stop midway leaves both.
+    StoreChange change(m_contents);
+    if (change.Refused())
+        return;
     DeleteChildFolders(node, true, true);
     if (m_contents.OpenFolder(GetFolderPath(node), false))
         m_contents.DeleteAllRecords(&m_pendingDeletions);
@@ -996,10 +1042,14 @@ void CShelverDoc::DeleteFolder(FolderNode* node)
     RemoveFolderUndo(node);
     m_undo.RemoveEmpty();
     FreeNode(node);
+    change.End(StoreFolderTrees());
 }
 
 void CShelverDoc::EmptyDeletedContents()
 {
+    StoreChange change(m_contents);
+    if (change.Refused())
+        return;
     if (m_contents.OpenFolder(kDeletedName, false)) {
         const long n = m_contents.GetRecordCount();
         m_contents.MoveFirst();
@@ -1019,6 +1069,7 @@ void CShelverDoc::EmptyDeletedContents()
         m_contents.CloseRecordset();
     }
     PurgeDeletedFolders();
+    change.End(StoreFolderTrees());
     m_undo.RemoveEmpty();
     UpdateDeletedState();
 }

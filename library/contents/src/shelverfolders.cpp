@@ -530,25 +530,34 @@ void CShelverDoc::StoreSubtreeRecords(FolderNode* node)
         StoreSubtreeRecords(child);
 }
 
-void CShelverDoc::StoreDeletedSubtree(CContentCtl& ctl, FolderNode* node)
+bool CShelverDoc::StoreDeletedSubtree(CContentCtl& ctl, FolderNode* node)
 {
     for (FolderNode* child : node->children) {
-        if (!AppendFolderRecord(ctl, child))
-            return;
-        StoreDeletedSubtree(ctl, child);
+        if (!AppendFolderRecord(ctl, child) || !StoreDeletedSubtree(ctl, child))
+            return false;
+    }
+    return true;
+}
+
+void CShelverDoc::CollectFolderRows(const FolderNode* node, std::vector<FolderRow>& rows) const
+{
+    for (const FolderNode* child : node->children) {
+        rows.push_back({GetFolderPath(child), child->attribute, child->printerId & 0xFFFF, child->folderId});
+        CollectFolderRows(child, rows);
     }
 }
 
-void CShelverDoc::StoreDeletedFolders(int dropFlag)
+bool CShelverDoc::StoreDeletedFolders(int dropFlag)
 {
     CWaitCursor wait;
     if (!m_contents.OpenTable(data::kFolderLibraryTable, false))
-        return;
-    StoreDeletedSubtree(m_contents, &m_deletedRoot);
+        return false;
+    const bool ok = StoreDeletedSubtree(m_contents, &m_deletedRoot);
     if (dropFlag == 1)
         DeleteSubfolders(&m_deletedRoot);
     m_contents.Update();
     m_contents.CloseRecordset();
+    return ok;
 }
 
 bool CShelverDoc::ConfirmStoredFolder()

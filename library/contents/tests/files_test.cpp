@@ -2,6 +2,7 @@
 #include "fixture.h"
 
 #include "vx/base/datetime.h"
+#include "vx/contents/helpers.h"
 #include "vx/data/recordset.h"
 #include "vx/testing/jetwriter.h"
 
@@ -125,6 +126,92 @@ TEST_F(ContentsTest, BackupWaitsForAWriterAndCopiesWhatIsCommitted)
     sqlite3_close(writer);
     EXPECT_EQ(SqlText(dir / "copy.idx", "SELECT VFILENAME FROM ContentsLibrary ORDER BY \"INDEX\""), "committed");
     EXPECT_EQ(SqlText(dir / "copy.idx", "PRAGMA integrity_check"), "ok");
+}
+
+// The file with its pages from the third on overwritten: the header and the schema still read,
+// the tables do not.
+std::string DamagedCopy(const std::string& good)
+{
+    constexpr std::size_t kKept = 2 * 4096;
+    return good.size() > kKept ? good.substr(0, kKept) + std::string(good.size() - kKept, '\x5a') : std::string();
+}
+
+TEST_F(ContentsTest, ADamagedDatabaseIsToldAndOnlyASoundBackupIsOffered)
+{
+    OpenLibrary();
+    Add(u"ContentsLibrary", 5, u"kept");
+    ctl.Close();
+    const std::string backup = dir / "library0.idx";
+    ASSERT_TRUE(vx::data::BackupLibraryFile(vx::FromUtf8(Index()), vx::FromUtf8(backup)));
+    const std::string good = ReadAll(Index());
+    const std::string goodBackup = ReadAll(backup);
+    const std::string damaged = DamagedCopy(good);
+    ASSERT_FALSE(damaged.empty());
+    ASSERT_EQ(vx::data::CheckLibraryFile(vx::FromUtf8(Index())), vx::data::LibraryFileState::Sound);
+
+    enum BackupKind { kSound, kDamaged, kNone };
+    struct Case {
+        const char* name;
+        BackupKind backup;
+        int answer;
+        UINT message;
+        int opened;
+    } cases[] = {
+        {"restored", kSound, IDYES, vx::contents::kIdpDamagedRestore, 1},
+        {"declined", kSound, IDNO, vx::contents::kIdpDamagedRestore, 0},
+        {"backup damaged too", kDamaged, IDYES, vx::contents::kIdpDamagedNoBackup, 0},
+        {"no backup", kNone, IDYES, vx::contents::kIdpDamagedNoBackup, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ctl.Close();
+        std::filesystem::remove(dir / "library-damaged.idx");
+        WriteAll(Index(), damaged);
+        ASSERT_EQ(vx::data::CheckLibraryFile(vx::FromUtf8(Index())), vx::data::LibraryFileState::Damaged);
+        std::filesystem::remove(backup);
+        if (c.backup != kNone)
+            WriteAll(backup, c.backup == kSound ? goodBackup : DamagedCopy(goodBackup));
+        const std::string backupBefore = c.backup == kNone ? std::string() : ReadAll(backup);
+        ctl.SetLastBackup(0); // the daily copy is due
+        vx::ScriptMessageBoxes({}, false);
+        vx::ScriptMessageBoxes({c.answer});
+        EXPECT_EQ(ctl.OpenContentsDatabase(Wide(dir.path())), c.opened);
+        ctl.WaitForBackup();
+        ASSERT_EQ(vx::MessageBoxRecord().size(), 1u);
+        EXPECT_EQ(vx::MessageBoxRecord()[0].text, vx::LoadStringOrEmpty(c.message));
+        EXPECT_TRUE(ctl.FoundDamaged());
+        if (c.opened) {
+            EXPECT_EQ(SqlText(Index(), "SELECT VFILENAME FROM ContentsLibrary"), "kept");
+            EXPECT_EQ(ReadAll(dir / "library-damaged.idx"), damaged);
+            EXPECT_EQ(ctl.OpenFolder(u"lib\\a", false), 1);
+            EXPECT_EQ(ctl.GetRecordCount(), 1);
+        } else {
+            // Nothing is written: neither the damaged file nor the backup copy changes.
+            EXPECT_FALSE(ctl.IsConnected());
+            EXPECT_EQ(ReadAll(Index()), damaged);
+            EXPECT_FALSE(std::filesystem::exists(dir / "library-damaged.idx"));
+        }
+        if (c.backup != kNone)
+            EXPECT_EQ(ReadAll(backup), backupBefore);
+        else
+            EXPECT_FALSE(std::filesystem::exists(backup));
+    }
+}
+
+TEST_F(ContentsTest, TheBackupOfADamagedDatabaseKeepsTheGoodCopy)
+{
+    OpenLibrary();
+    Add(u"ContentsLibrary", 5, u"kept");
+    ctl.Close();
+    const std::string backup = dir / "library0.idx";
+    ASSERT_TRUE(vx::data::BackupLibraryFile(vx::FromUtf8(Index()), vx::FromUtf8(backup)));
+    const std::string goodBackup = ReadAll(backup);
+    // A damaged SQLite file, and a file that is neither SQLite nor an older index.
+    for (const std::string& bad : {DamagedCopy(ReadAll(Index())), std::string(8192, '\0')}) {
+        WriteAll(Index(), bad);
+        EXPECT_FALSE(vx::data::BackupLibraryFile(vx::FromUtf8(Index()), vx::FromUtf8(backup)));
+        EXPECT_EQ(ReadAll(backup), goodBackup);
+    }
 }
 
 TEST_F(ContentsTest, CompactionWorksUnderTheFirstFreeBase32Name)

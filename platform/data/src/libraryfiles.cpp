@@ -1,6 +1,8 @@
 // The care of a library file as a whole: a consistent backup copy and a compacted copy.
 #include "vx/data/libraryschema.h"
 
+#include "providers.h"
+
 #include "vx/base/codepage.h"
 #include "vx/base/fsutil.h"
 
@@ -60,7 +62,50 @@ bool CopyPlainFile(const std::string& from, const std::string& to)
     return ok && out.Commit();
 }
 
+// SQLite's quick check of an open database: every page and record readable, indexes aside.
+LibraryFileState QuickCheck(sqlite3* db)
+{
+    if (!db)
+        return LibraryFileState::Unknown;
+    sqlite3_stmt* stmt = nullptr;
+    int rc = sqlite3_prepare_v2(db, "PRAGMA quick_check(1)", -1, &stmt, nullptr);
+    LibraryFileState state = LibraryFileState::Unknown;
+    if (rc == SQLITE_OK) {
+        rc = sqlite3_step(stmt);
+        if (rc == SQLITE_ROW) {
+            const unsigned char* text = sqlite3_column_text(stmt, 0);
+            state = text && std::string(reinterpret_cast<const char*>(text)) == "ok" ? LibraryFileState::Sound
+                                                                                     : LibraryFileState::Damaged;
+        }
+    }
+    const int code = (rc == SQLITE_OK || rc == SQLITE_ROW || rc == SQLITE_DONE) ? sqlite3_extended_errcode(db) : rc;
+    if (state == LibraryFileState::Unknown && ((code & 0xFF) == SQLITE_CORRUPT || (code & 0xFF) == SQLITE_NOTADB))
+        state = LibraryFileState::Damaged;
+    sqlite3_finalize(stmt);
+    return state;
+}
+
 } // namespace
+
+LibraryFileState CheckLibraryFile(const std::u16string& path)
+{
+    const std::string file = vx::ToUtf8(path);
+    struct stat st {};
+    if (file.empty() || ::stat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return LibraryFileState::Unknown;
+    if (!IsSqliteFile(path)) {
+        // An older index is read as it stands; a file of neither kind is no library.
+        char header[32] = {};
+        std::FILE* f = std::fopen(file.c_str(), "rb");
+        if (!f)
+            return LibraryFileState::Unknown;
+        const std::size_t n = std::fread(header, 1, sizeof header, f);
+        std::fclose(f);
+        return IsJetHeader(std::string_view(header, n)) ? LibraryFileState::Sound : LibraryFileState::Damaged;
+    }
+    Db db(file, SQLITE_OPEN_READONLY);
+    return QuickCheck(db.get());
+}
 
 bool BackupLibraryFile(const std::u16string& source, const std::u16string& target)
 {
@@ -71,6 +116,8 @@ bool BackupLibraryFile(const std::u16string& source, const std::u16string& targe
         return false;
     bool ok = false;
     if (!IsSqliteFile(source)) {
+        if (CheckLibraryFile(source) != LibraryFileState::Sound)
+            return false;
         // A file this build never writes (an older Jet index) is copied as it stands.
         ok = CopyPlainFile(from, to);
     } else {
@@ -96,6 +143,8 @@ bool BackupLibraryFile(const std::u16string& source, const std::u16string& targe
                     ok = sqlite3_backup_finish(b) == SQLITE_OK && rc == SQLITE_DONE;
                 }
             }
+            // A damaged database copies its damage: the good copy already there is kept.
+            ok = ok && QuickCheck(dst.get()) == LibraryFileState::Sound;
         }
         if (ok) {
             ::chmod(temp.c_str(), st.st_mode & 07777);

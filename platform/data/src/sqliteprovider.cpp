@@ -753,13 +753,39 @@ public:
             ThrowComError(E_FAIL, u"Row cannot be located for updating. Some values may have been changed since it was last read.");
     }
 
-    void BeginTransaction(int level) override { Exec("SAVEPOINT vx_" + std::to_string(level)); }
-    void CommitTransaction(int level) override { Exec("RELEASE vx_" + std::to_string(level)); }
+    // The outer level of a writable file takes the write lock at its start, waiting for another
+    // writer up to the busy timeout: one that only asked for it at its first write, holding a
+    // read lock, would be refused at once whenever another program wrote at the same time.
+    void BeginTransaction(int level) override
+    {
+        if (level == 1 && writable_ && sqlite3_get_autocommit(db_)) {
+            Exec("BEGIN IMMEDIATE");
+            immediate_ = true;
+            return;
+        }
+        Exec("SAVEPOINT vx_" + std::to_string(level));
+    }
+    void CommitTransaction(int level) override
+    {
+        if (level == 1 && immediate_) {
+            // A refused commit leaves the transaction open, for the caller to roll back.
+            Exec("COMMIT");
+            immediate_ = false;
+            return;
+        }
+        Exec("RELEASE vx_" + std::to_string(level));
+    }
     void RollbackTransaction(int level) override
     {
+        schemas_.clear();
+        if (level == 1 && immediate_) {
+            immediate_ = false;
+            if (!sqlite3_get_autocommit(db_))
+                Exec("ROLLBACK");
+            return;
+        }
         Exec("ROLLBACK TO vx_" + std::to_string(level));
         Exec("RELEASE vx_" + std::to_string(level));
-        schemas_.clear();
     }
 
     void CreateTable(const TableSchema& schema) override
@@ -1002,6 +1028,7 @@ private:
 
     sqlite3* db_;
     bool writable_;
+    bool immediate_ = false;
     std::map<std::u16string, TableSchema> schemas_;
     std::map<std::u16string, bool> withoutRowid_;
 };

@@ -28,6 +28,14 @@ using vx::data::Variant;
 // One contents row without its INDEX, in column order (FOLDERID ... FILEDATA).
 using ContentRecord = std::array<Variant, 13>;
 
+// One row of a folder table, as the trees are stored.
+struct FolderRow {
+    CString location;
+    int attribute = 0;
+    int printerId = 0;
+    int folderId = 0;
+};
+
 // What the store asks of the library document: a folder by its path, and which folders lie in
 // the deleted-contents tree.
 class IContentFolders {
@@ -128,6 +136,9 @@ public:
     int Update();
     int DeleteCurrent();
     int DeleteAllRecords(std::vector<CString>* filePaths);
+    // Replaces every row of a folder table with the given rows, in their order, as a few
+    // statements (a row at a time through the recordset made each folder change cost the tree).
+    int ReplaceFolderRows(const CString& table, const std::vector<FolderRow>& rows);
 
     // Folders, searches and unique names.
     int OpenFolder(const CString& folderPath, bool batch);
@@ -173,11 +184,16 @@ public:
     // The backup copy's and the compaction work file's names of a database path.
     static CString BackupName(const CString& path);
     static CString CompactionWorkName(const CString& path);
+    // Where a damaged database is put aside when its backup replaces it.
+    static CString DamagedName(const CString& path);
+    // The last OpenContentsDatabase found the file damaged (and the user has been told).
+    bool FoundDamaged() const { return m_foundDamaged; }
 
 private:
     bool ReleaseLock();
     CString DefaultTitle(const CString& extension) const;
     bool FolderOf(const CString& folderPath, int* id, int* kind) const;
+    bool OfferBackupFor(const CString& path);
 
     CString m_databasePath;
     DATE m_lastBackup = 0;
@@ -189,6 +205,7 @@ private:
     std::shared_ptr<vx::data::Recordset> m_recordset;
     std::shared_ptr<vx::data::Connection> m_connection;
     bool m_lockHeld = false;
+    bool m_foundDamaged = false;
     IContentFolders* m_folders = nullptr;
     IContentConverter* m_converter = nullptr;
     struct Backup;

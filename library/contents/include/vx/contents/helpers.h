@@ -21,6 +21,8 @@ constexpr UINT kIdsPictureTitle = 3511;
 constexpr UINT kIdsMetafileTitle = 3512;
 constexpr UINT kIdsOtherTitle = 3513;
 constexpr UINT kIdpImportOldIndex = 10307;
+constexpr UINT kIdpDamagedRestore = 10321;
+constexpr UINT kIdpDamagedNoBackup = 10322;
 constexpr UINT kIdpDatabaseObjects = 62128;
 
 // Two names are the same record name when they are equal ignoring case, character width and

@@ -165,8 +165,10 @@ public:
     bool BuildPrinterFolders();
     bool RebuildTransferFolders();
     void LoadFolderRecords(FolderNode* root, const CString& parentPath);
-    void SaveLibraryFolders(int freeFlag);
-    void SaveTransferFolders(int freeFlag);
+    bool SaveLibraryFolders(int freeFlag);
+    bool SaveTransferFolders(int freeFlag);
+    // Writes the folder trees as they stand now, in one transaction (or in the caller's).
+    bool StoreFolderTrees();
     bool MergeFolderTables(const CString& filePath);
     bool MergeFolderRecords(FolderNode* node, const CString& parentPath);
     const std::vector<int>& GetImportIdMap() const { return m_importIdMap; }
@@ -218,7 +220,7 @@ public:
     void StoreFolderTree(FolderNode* node);
     bool StoreAncestorRecords(FolderNode* node);
     void StoreSubtreeRecords(FolderNode* node);
-    void StoreDeletedFolders(int dropFlag);
+    bool StoreDeletedFolders(int dropFlag);
     bool ConfirmStoredFolder();
     const std::vector<FolderNode*>& GetStoredNodes() const { return m_storedNodes; }
 
@@ -330,7 +332,9 @@ private:
     bool IsFixedRoot(const FolderNode* node) const;
     void MarkFolderIdUsed(int id);
     bool AppendFolderRecord(CContentCtl& ctl, const FolderNode* node);
-    void StoreDeletedSubtree(CContentCtl& ctl, FolderNode* node);
+    bool StoreDeletedSubtree(CContentCtl& ctl, FolderNode* node);
+    // The rows of a subtree below the node, in the order the loader reads them.
+    void CollectFolderRows(const FolderNode* node, std::vector<FolderRow>& rows) const;
     void FreeNode(FolderNode* node);
     bool DetachChild(FolderNode* parent, FolderNode* child);
     int TransferLimit(const CString& extension);

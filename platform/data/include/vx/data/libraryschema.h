@@ -86,7 +86,12 @@ bool CreateLibraryFile(const std::u16string& path, const std::vector<LibraryTabl
 // A copy of the database at target, written beside it and renamed over it: SQLite's online
 // backup for our files (one consistent state, whatever another connection writes meanwhile), the
 // bytes as they stand for any other file. The copy keeps the source's access and write times.
+// A SQLite copy whose pages fail SQLite's check is never put in place: false, target untouched.
 bool BackupLibraryFile(const std::u16string& source, const std::u16string& target);
+// Whether a library file's pages pass SQLite's quick check. A file that is no SQLite file (an
+// older Jet index) is not judged here: sound. Busy or unreadable is not damaged: unknown.
+enum class LibraryFileState { Sound, Damaged, Unknown };
+LibraryFileState CheckLibraryFile(const std::u16string& path);
 // A compacted copy of a SQLite database at target, which must not exist; false (and no target)
 // when it cannot be made.
 bool CompactLibraryFile(const std::u16string& source, const std::u16string& target);
