@@ -1,6 +1,7 @@
 // The about box and the splash: the face and outline from the bitmap, the texts from the
 // profile, the control places per resolution, the link and its colour for the rest of the run.
 #include "editorwindows.h"
+#include "helpbrowser.h"
 #include "urlcatcher.h"
 #include "vx/frame/aboutdlg.h"
 
@@ -232,7 +233,7 @@ TEST_F(AboutBox, HelpCommandsOpenTheirPagesFromTheProgramFolder)
     ASSERT_NO_FATAL_FAILURE(frametest::OpenEditorWindows(app, frame));
     // The program's folder, where the build puts the pages; the desktop's opener stands aside.
     vx::SetProgramPathForTests(std::string(VxTestPath("VX_PROGRAM_FOLDER")) + "/VxDesigner");
-    frametest::UrlCatcher opener{"file"};
+    frametest::HelpBrowser browser(true);
     vx::ScriptMessageBoxes({});
     const QString help = QString::fromUtf8(VxTestPath("VX_PROGRAM_FOLDER")) + QStringLiteral("/help/");
     struct Case {
@@ -252,25 +253,58 @@ TEST_F(AboutBox, HelpCommandsOpenTheirPagesFromTheProgramFolder)
             frame->EnterExpressMode(1);
         else if (c.mode == VX_MODE_PROFESSIONAL)
             frame->EnterProfessionalMode(1);
-        opener.urls.clear();
+        const size_t pages = browser.Pages().size();
         const size_t boxes = vx::MessageBoxRecord().size();
         frame->SendMessage(WM_COMMAND, c.command, 0);
+        ASSERT_TRUE(frametest::HelpBrowser::RunUntil([&] { return browser.Pages().size() > pages; }));
         EXPECT_EQ(vx::MessageBoxRecord().size(), boxes) << "the page opens without a message";
-        ASSERT_EQ(opener.urls.size(), 1u);
-        const QString path = QUrl(opener.urls[0]).toLocalFile();
+        const QString path = QString::fromStdString(browser.Pages().back());
         EXPECT_EQ(QFileInfo(path).canonicalFilePath(), QFileInfo(help + QString::fromUtf8(c.page)).canonicalFilePath());
         EXPECT_TRUE(QFileInfo(path).isFile()) << path.toStdString();
     }
     // Without the page the help cannot start, and says so.
     vx::SetProgramPathForTests(std::string(VxTestPath("VX_TESTING_DIR")) + "/nowhere/VxDesigner");
-    opener.urls.clear();
+    const size_t pages = browser.Pages().size();
     const size_t before = vx::MessageBoxRecord().size();
     frame->SendMessage(WM_COMMAND, 804, 0);
     vx::SetProgramPathForTests("");
-    EXPECT_TRUE(opener.urls.empty());
+    EXPECT_EQ(browser.Pages().size(), pages);
     const auto boxes = vx::MessageBoxRecord();
     ASSERT_EQ(boxes.size(), before + 1);
     EXPECT_EQ(U(boxes.back().text), U(vx::LoadStringOrEmpty(61703)));
+    vx::ScriptMessageBoxes({}, false);
+    frametest::CloseEditorWindows(app, frame);
+}
+
+// A desktop without a browser: the opener fails, and the user is told so with the page's place
+// (the page itself is there).
+TEST_F(AboutBox, HelpWithoutABrowserSaysSoAndNamesThePage)
+{
+    std::unique_ptr<CVxApp> app;
+    CMainFrame* frame = nullptr;
+    ASSERT_NO_FATAL_FAILURE(frametest::OpenEditorWindows(app, frame));
+    vx::SetProgramPathForTests(std::string(VxTestPath("VX_PROGRAM_FOLDER")) + "/VxDesigner");
+    frametest::HelpBrowser browser(false);
+    vx::ScriptMessageBoxes({IDOK, IDOK});
+    // The lesson's page follows the mode; the help's opening page is one.
+    struct Case {
+        UINT command;
+        const char* page;
+    } cases[] = {{803, ".html"}, {57670, "opening.html"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        const size_t before = vx::MessageBoxRecord().size();
+        frame->SendMessage(WM_COMMAND, c.command, 0);
+        ASSERT_TRUE(frametest::HelpBrowser::RunUntil([&] { return vx::MessageBoxRecord().size() > before; }));
+        const vx::MessageBoxCall box = vx::MessageBoxRecord().back();
+        const QString text = QString::fromUtf16(box.text.GetString());
+        EXPECT_TRUE(text.startsWith(QStringLiteral("A Súgó nem indítható: nem található böngésző"))) << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("\n/")) && text.contains(QStringLiteral("/help/")) &&
+                    text.endsWith(QString::fromUtf8(c.page)))
+            << text.toStdString();
+        EXPECT_TRUE(box.type & MB_ICONEXCLAMATION);
+    }
+    vx::SetProgramPathForTests("");
     vx::ScriptMessageBoxes({}, false);
     frametest::CloseEditorWindows(app, frame);
 }
