@@ -110,7 +110,45 @@ def journey_snap_print_button(desk, state):
     state["snap"] = snap
 
 
-JOURNEYS = [("tools_menu", journey_tools_menu), ("snap_print_button", journey_snap_print_button)]
+def sized_windows(desk, width_range):
+    """The editor's visible windows of a width in the range."""
+    out = run(["xdotool", "search", "--onlyvisible", "--pid", str(desk.app.pid)], env=desk.env, check=False)
+    found = []
+    for w in out.split():
+        try:
+            if width_range[0] <= desk.geometry(w)[2] <= width_range[1]:
+                found.append(w)
+        except JourneyError:
+            pass  # gone between the listing and the look
+    return found
+
+
+def journey_help_and_about(desk, state):
+    """Help > Lecke on a desktop without a browser says why nothing opens; Help > Névjegy shows
+    the about box with the version, and its OK closes it."""
+    desk.stop_app()
+    desk.env["BROWSER"] = "false"
+    try:
+        win = start_editor(desk, state)
+        menu(desk, win, "alt+s", "l")
+        box = wait_until("the help's message", lambda: (sized_windows(desk, (150, 790)) or [None])[0], 20)
+        desk.activate(box)
+        desk.key("Return")
+        wait_until("the message to close", lambda: not sized_windows(desk, (150, 790)), 10)
+        menu(desk, win, "alt+s", "n")
+        about = wait_until("the about box", lambda: (sized_windows(desk, (400, 600)) or [None])[0], 20)
+        check(desk.geometry(about)[2:] == (482, 295), "the about box has its face's size: %r" % (desk.geometry(about),))
+        desk.activate(about)
+        desk.key("Return")
+        wait_until("the about box to close", lambda: not sized_windows(desk, (400, 600)), 10)
+        check(desk.app.poll() is None, "the editor still runs")
+    finally:
+        desk.env.pop("BROWSER", None)
+        desk.stop_app()
+
+
+JOURNEYS = [("tools_menu", journey_tools_menu), ("snap_print_button", journey_snap_print_button),
+            ("help_and_about", journey_help_and_about)]
 
 
 def main():
