@@ -7,7 +7,9 @@
 
 #include "vx/base/file.h"
 #include "vx/base/profile.h"
+#include "vx/document/doctemplate.h"
 #include "vx/document/vxdlg.h"
+#include "vx/ui/menu.h"
 #include "vx/ui/cursor.h"
 #include "vx/testing/testpaths.h"
 #include "vx/ui/dlg.h"
@@ -219,6 +221,39 @@ TEST_F(AboutBox, CommandOpensTheAboutBox)
     });
     frame->SendMessage(WM_COMMAND, 57664, 0);
     EXPECT_TRUE(opened);
+    frametest::CloseEditorWindows(app, frame);
+}
+
+// "&Névjegy" of the Help menu, without a label and with one, is the about box with the version.
+TEST_F(AboutBox, TheHelpMenusAboutItemShowsTheVersion)
+{
+    std::unique_ptr<CVxApp> app;
+    CMainFrame* frame = nullptr;
+    ASSERT_NO_FATAL_FAILURE(frametest::OpenEditorWindows(app, frame));
+    for (HMENU bar : {frame->m_hMenuDefault, static_cast<HMENU>(app->GetDocTemplate()->m_hMenuShared)}) {
+        ASSERT_TRUE(bar);
+        UINT about = 0;
+        for (int i = 0; i < GetMenuItemCount(bar); ++i) {
+            HMENU popup = GetSubMenu(bar, i);
+            for (int j = 0; popup && j < GetMenuItemCount(popup); ++j) {
+                CString text;
+                CMenu::FromHandle(popup)->GetMenuString(UINT(j), text, MF_BYPOSITION);
+                if (text == CString(u"&Névjegy"))
+                    about = GetMenuItemID(popup, j);
+            }
+        }
+        ASSERT_NE(about, 0u);
+        CString version;
+        Answer([&] {
+            if (auto* box = dynamic_cast<CAboutDlg*>(CWnd::FromWidget(QApplication::activeModalWidget()))) {
+                version = Text(*box, 130);
+                box->SendMessage(WM_COMMAND, IDOK);
+            }
+        });
+        frame->SendMessage(WM_COMMAND, about, 0);
+        // The editor's profile names no version of its own: the version line of the box.
+        EXPECT_EQ(U(version), u"5.0. verzió");
+    }
     frametest::CloseEditorWindows(app, frame);
 }
 
