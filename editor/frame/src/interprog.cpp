@@ -21,6 +21,7 @@
 #include <mutex>
 #include <utility>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace vx::ipc;
@@ -260,9 +261,15 @@ bool VxStartCollector()
 
 bool VxStartOfficeLinker()
 {
+    const std::string folder = vx::ProgramFolder() + "/Addins";
     char cwd[4096];
-    const std::string work = ::getcwd(cwd, sizeof(cwd)) ? std::string(cwd) + "/Addins" : std::string();
-    return StartProgram(vx::ProgramFolder() + "/Addins", "OfficeLinker", {"/noadd"}, work) > 0;
+    std::string work = ::getcwd(cwd, sizeof(cwd)) ? std::string(cwd) + "/Addins" : std::string();
+    // An editor started elsewhere than its folder has no "Addins" below its working folder: the
+    // program's own folder serves, so that the program still starts.
+    struct stat st {};
+    if (work.empty() || ::stat(work.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+        work = folder;
+    return StartProgram(folder, "OfficeLinker", {"/noadd"}, work) > 0;
 }
 
 void VxStartProgramOrSay(bool (*start)(), const char16_t* name)

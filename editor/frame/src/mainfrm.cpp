@@ -634,6 +634,9 @@ void CMainFrame::RestoreAfterCapture(BOOL captured)
 
 void CMainFrame::OnModeCommand(UINT nID)
 {
+    // Snap's key reaches the frame's keys from the Snap window too: there it changes nothing.
+    if (nID == VX_ID_MODE_SNAP && m_nMode == VX_MODE_SNAP)
+        return;
     PressModeButton(nID == VX_ID_MODE_EXPRESS ? VX_MODE_EXPRESS : nID == VX_ID_MODE_PRO ? VX_MODE_PROFESSIONAL : VX_MODE_SNAP);
 }
 

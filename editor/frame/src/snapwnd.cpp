@@ -19,6 +19,7 @@
 #include "vx/ui/clipboard.h"
 #include "vx/ui/imagelist.h"
 #include "vx/ui/res.h"
+#include "vx/view/printjob.h"
 #include "vx/view/vxview.h"
 #include "vx/gdi/dc.h"
 #include "vx/gdi/gdiobj.h"
@@ -547,7 +548,10 @@ void CAsstDlg::OnViewReady()
         return;
     if (CVxView* view = doc->GetFirstLabelView()) {
         AddTypedText(view);
-        view->SendMessage(WM_COMMAND, ID_FILE_PRINT, 0);
+        // A command sent to the view goes to it and its label only; the print the view leaves
+        // to the main frame is run here for this label, as the frame would.
+        if (!view->OnCmdMsg(ID_FILE_PRINT, CN_COMMAND, nullptr, nullptr))
+            VxRunPrintCommand(doc, FALSE, m_pMainFrame);
     }
     // The printed label takes no number from the next new one.
     if (CDocTemplate* docTemplate = doc->GetDocTemplate())

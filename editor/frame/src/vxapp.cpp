@@ -32,8 +32,10 @@
 #include "vx/view/printjob.h"
 #include "vx/view/vxview.h"
 
+#include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>
+#include <QtCore/QProcess>
 #include <QtCore/QUrl>
 #include <QtGui/QDesktopServices>
 
@@ -52,6 +54,7 @@ constexpr UINT kIdsProfileName = 7903;
 constexpr UINT kIdsRtl = 325;
 constexpr UINT kIdpNoPrinter = 311;
 constexpr UINT kIdpNoHelp = 61703;
+constexpr UINT kIdpNoBrowser = 465;
 constexpr UINT kIdNewDialog = 657;
 constexpr UINT kIdNewWithStyle = 656;
 constexpr UINT kIdApplyStyle = 2362;
@@ -75,6 +78,38 @@ DWORD ActivePagePrinterId()
     CVxDoc* doc = vx::GetActiveVxDoc();
     CLayoutPage* page = doc ? doc->GetActivePage() : nullptr;
     return page ? page->m_sheet.GetPrinterId() : 0;
+}
+
+// No program took the page: the user learns why and where the page lies.
+void SayNoBrowser(const QString& path)
+{
+    CString text;
+    const CString page(reinterpret_cast<const char16_t*>(path.utf16()), path.size());
+    text.Format(vx::LoadStringOrEmpty(kIdpNoBrowser), static_cast<LPCTSTR>(page));
+    RtlAwareMessageBox(text.IsEmpty() ? page : text, MB_OK | MB_ICONEXCLAMATION);
+}
+
+// The desktop's opener shows the page; it ends with a failure when no program of the desktop
+// takes it (no browser), which it only tells by its exit status.
+void OpenHelpPage(const QString& path)
+{
+    auto* opener = new QProcess(QCoreApplication::instance());
+    opener->setProgram(QStringLiteral("xdg-open"));
+    opener->setArguments({path});
+    opener->setStandardOutputFile(QProcess::nullDevice());
+    opener->setStandardErrorFile(QProcess::nullDevice());
+    QObject::connect(opener, &QProcess::finished, opener, [opener, path](int code, QProcess::ExitStatus status) {
+        opener->deleteLater();
+        if (status != QProcess::NormalExit || code != 0)
+            SayNoBrowser(path);
+    });
+    QObject::connect(opener, &QProcess::errorOccurred, opener, [opener, path](QProcess::ProcessError error) {
+        if (error != QProcess::FailedToStart)
+            return;
+        opener->deleteLater();
+        SayNoBrowser(path);
+    });
+    opener->start();
 }
 
 } // namespace
@@ -663,8 +698,8 @@ BOOL CVxApp::ShowHelpTopic(const CString& topic)
         RtlAwareMessageBoxId(kIdpNoHelp, MB_OK | MB_ICONEXCLAMATION);
         return FALSE;
     }
-    // The page is there: the desktop's opener for HTML files shows it, as a browser would.
-    QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+    // The page is there: the desktop's browser shows it.
+    OpenHelpPage(path);
     return TRUE;
 }
 

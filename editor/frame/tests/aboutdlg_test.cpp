@@ -1,12 +1,15 @@
 // The about box and the splash: the face and outline from the bitmap, the texts from the
 // profile, the control places per resolution, the link and its colour for the rest of the run.
 #include "editorwindows.h"
+#include "helpbrowser.h"
 #include "urlcatcher.h"
 #include "vx/frame/aboutdlg.h"
 
 #include "vx/base/file.h"
 #include "vx/base/profile.h"
+#include "vx/document/doctemplate.h"
 #include "vx/document/vxdlg.h"
+#include "vx/ui/menu.h"
 #include "vx/ui/cursor.h"
 #include "vx/testing/testpaths.h"
 #include "vx/ui/dlg.h"
@@ -221,6 +224,39 @@ TEST_F(AboutBox, CommandOpensTheAboutBox)
     frametest::CloseEditorWindows(app, frame);
 }
 
+// "&Névjegy" of the Help menu, without a label and with one, is the about box with the version.
+TEST_F(AboutBox, TheHelpMenusAboutItemShowsTheVersion)
+{
+    std::unique_ptr<CVxApp> app;
+    CMainFrame* frame = nullptr;
+    ASSERT_NO_FATAL_FAILURE(frametest::OpenEditorWindows(app, frame));
+    for (HMENU bar : {frame->m_hMenuDefault, static_cast<HMENU>(app->GetDocTemplate()->m_hMenuShared)}) {
+        ASSERT_TRUE(bar);
+        UINT about = 0;
+        for (int i = 0; i < GetMenuItemCount(bar); ++i) {
+            HMENU popup = GetSubMenu(bar, i);
+            for (int j = 0; popup && j < GetMenuItemCount(popup); ++j) {
+                CString text;
+                CMenu::FromHandle(popup)->GetMenuString(UINT(j), text, MF_BYPOSITION);
+                if (text == CString(u"&Névjegy"))
+                    about = GetMenuItemID(popup, j);
+            }
+        }
+        ASSERT_NE(about, 0u);
+        CString version;
+        Answer([&] {
+            if (auto* box = dynamic_cast<CAboutDlg*>(CWnd::FromWidget(QApplication::activeModalWidget()))) {
+                version = Text(*box, 130);
+                box->SendMessage(WM_COMMAND, IDOK);
+            }
+        });
+        frame->SendMessage(WM_COMMAND, about, 0);
+        // The editor's profile names no version of its own: the version line of the box.
+        EXPECT_EQ(U(version), u"5.0. verzió");
+    }
+    frametest::CloseEditorWindows(app, frame);
+}
+
 } // namespace
 
 namespace {
@@ -232,7 +268,7 @@ TEST_F(AboutBox, HelpCommandsOpenTheirPagesFromTheProgramFolder)
     ASSERT_NO_FATAL_FAILURE(frametest::OpenEditorWindows(app, frame));
     // The program's folder, where the build puts the pages; the desktop's opener stands aside.
     vx::SetProgramPathForTests(std::string(VxTestPath("VX_PROGRAM_FOLDER")) + "/VxDesigner");
-    frametest::UrlCatcher opener{"file"};
+    frametest::HelpBrowser browser(true);
     vx::ScriptMessageBoxes({});
     const QString help = QString::fromUtf8(VxTestPath("VX_PROGRAM_FOLDER")) + QStringLiteral("/help/");
     struct Case {
@@ -252,25 +288,58 @@ TEST_F(AboutBox, HelpCommandsOpenTheirPagesFromTheProgramFolder)
             frame->EnterExpressMode(1);
         else if (c.mode == VX_MODE_PROFESSIONAL)
             frame->EnterProfessionalMode(1);
-        opener.urls.clear();
+        const size_t pages = browser.Pages().size();
         const size_t boxes = vx::MessageBoxRecord().size();
         frame->SendMessage(WM_COMMAND, c.command, 0);
+        ASSERT_TRUE(frametest::HelpBrowser::RunUntil([&] { return browser.Pages().size() > pages; }));
         EXPECT_EQ(vx::MessageBoxRecord().size(), boxes) << "the page opens without a message";
-        ASSERT_EQ(opener.urls.size(), 1u);
-        const QString path = QUrl(opener.urls[0]).toLocalFile();
+        const QString path = QString::fromStdString(browser.Pages().back());
         EXPECT_EQ(QFileInfo(path).canonicalFilePath(), QFileInfo(help + QString::fromUtf8(c.page)).canonicalFilePath());
         EXPECT_TRUE(QFileInfo(path).isFile()) << path.toStdString();
     }
     // Without the page the help cannot start, and says so.
     vx::SetProgramPathForTests(std::string(VxTestPath("VX_TESTING_DIR")) + "/nowhere/VxDesigner");
-    opener.urls.clear();
+    const size_t pages = browser.Pages().size();
     const size_t before = vx::MessageBoxRecord().size();
     frame->SendMessage(WM_COMMAND, 804, 0);
     vx::SetProgramPathForTests("");
-    EXPECT_TRUE(opener.urls.empty());
+    EXPECT_EQ(browser.Pages().size(), pages);
     const auto boxes = vx::MessageBoxRecord();
     ASSERT_EQ(boxes.size(), before + 1);
     EXPECT_EQ(U(boxes.back().text), U(vx::LoadStringOrEmpty(61703)));
+    vx::ScriptMessageBoxes({}, false);
+    frametest::CloseEditorWindows(app, frame);
+}
+
+// A desktop without a browser: the opener fails, and the user is told so with the page's place
+// (the page itself is there).
+TEST_F(AboutBox, HelpWithoutABrowserSaysSoAndNamesThePage)
+{
+    std::unique_ptr<CVxApp> app;
+    CMainFrame* frame = nullptr;
+    ASSERT_NO_FATAL_FAILURE(frametest::OpenEditorWindows(app, frame));
+    vx::SetProgramPathForTests(std::string(VxTestPath("VX_PROGRAM_FOLDER")) + "/VxDesigner");
+    frametest::HelpBrowser browser(false);
+    vx::ScriptMessageBoxes({IDOK, IDOK});
+    // The lesson's page follows the mode; the help's opening page is one.
+    struct Case {
+        UINT command;
+        const char* page;
+    } cases[] = {{803, ".html"}, {57670, "opening.html"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        const size_t before = vx::MessageBoxRecord().size();
+        frame->SendMessage(WM_COMMAND, c.command, 0);
+        ASSERT_TRUE(frametest::HelpBrowser::RunUntil([&] { return vx::MessageBoxRecord().size() > before; }));
+        const vx::MessageBoxCall box = vx::MessageBoxRecord().back();
+        const QString text = QString::fromUtf16(box.text.GetString());
+        EXPECT_TRUE(text.startsWith(QStringLiteral("A Súgó nem indítható: nem található böngésző"))) << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("\n/")) && text.contains(QStringLiteral("/help/")) &&
+                    text.endsWith(QString::fromUtf8(c.page)))
+            << text.toStdString();
+        EXPECT_TRUE(box.type & MB_ICONEXCLAMATION);
+    }
+    vx::SetProgramPathForTests("");
     vx::ScriptMessageBoxes({}, false);
     frametest::CloseEditorWindows(app, frame);
 }

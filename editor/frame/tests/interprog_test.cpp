@@ -223,6 +223,12 @@ TEST_F(InterProg, ProgramsStartFromTheEditorsFolder)
     EXPECT_EQ(wait("VxArchive"), "1|/lib|" + work + "\n");
     EXPECT_EQ(wait("vxgather"), "0||" + work + "\n");
     EXPECT_EQ(wait("OfficeLinker"), "1|/noadd|" + work + "/Addins\n");
+    // Started from a folder without "Addins" below it, the add-in setup runs in its own folder.
+    ASSERT_EQ(::unlink((out + "/OfficeLinker").c_str()), 0);
+    ASSERT_EQ(::chdir(out.c_str()), 0);
+    VxStartOfficeLinker();
+    ASSERT_EQ(::chdir(old), 0);
+    EXPECT_EQ(wait("OfficeLinker"), "1|/noadd|" + bin + "/Addins\n");
     // A missing program is no error to report.
     vx::SetProgramPathForTests(dir / "nothing/VxDesigner");
     VxStartLibraryProgram();

@@ -2,6 +2,9 @@
 // label windows of the Window menu.
 #include "labelwindows.h"
 
+#include "vx/document/layoutpage.h"
+#include "vx/document/vxobj.h"
+
 #include "vx/frame/childfrm.h"
 #include "vx/frame/exppropbar.h"
 #include "vx/frame/proppage.h"
@@ -174,6 +177,39 @@ TEST_F(SaveAndKeys, EveryAcceleratorOfTheFrameReachesAHandler)
         AFX_CMDHANDLERINFO info{nullptr, nullptr};
         EXPECT_TRUE(frame->OnCmdMsg(a.cmd, CN_COMMAND, nullptr, &info)) << a.cmd;
     }
+}
+
+// The Object menu's keys on the label: Ctrl+G groups the selection, Ctrl+Shift+G ungroups it,
+// Ctrl+R and Ctrl+Shift+R turn it a quarter each way.
+TEST_F(SaveAndKeys, TheObjectMenusKeysGroupUngroupAndRotate)
+{
+    for (const char* text : {"Egy", "Kettő"}) {
+        view->SendMessage(WM_COMMAND, 6012, 0);
+        for (const char* c = text; *c; ++c)
+            view->SendMessage(WM_CHAR, WPARAM(static_cast<unsigned char>(*c)), 1);
+        view->SendMessage(WM_COMMAND, 821, 0);
+    }
+    CObList& objects = doc->GetActivePage()->m_objects;
+    ASSERT_EQ(objects.GetCount(), 2);
+    QWidget* label = view->GetWidget();
+    view->SendMessage(WM_COMMAND, 57642, 0);
+    KeyClick(label, Qt::Key_G, Qt::ControlModifier);
+    vx::PumpMessages();
+    EXPECT_EQ(objects.GetCount(), 1) << "grouped";
+    view->SendMessage(WM_COMMAND, 57642, 0);
+    auto* group = static_cast<CVxObj*>(objects.GetHead());
+    const CRect before(group->m_rect);
+    KeyClick(label, Qt::Key_R, Qt::ControlModifier);
+    vx::PumpMessages();
+    const CRect turned(static_cast<CVxObj*>(objects.GetHead())->m_rect);
+    // Upright, the group's length runs down the label (its texts lay themselves out anew).
+    EXPECT_NEAR(turned.Height(), before.Width(), 2) << "turned a quarter";
+    KeyClick(label, Qt::Key_R, Qt::ControlModifier | Qt::ShiftModifier);
+    vx::PumpMessages();
+    EXPECT_NEAR(CRect(static_cast<CVxObj*>(objects.GetHead())->m_rect).Width(), before.Width(), 2) << "turned back";
+    KeyClick(label, Qt::Key_G, Qt::ControlModifier | Qt::ShiftModifier);
+    vx::PumpMessages();
+    EXPECT_EQ(objects.GetCount(), 2) << "ungrouped";
 }
 
 TEST_F(SaveAndKeys, CtrlKeysOnTheLabelAndInTheModeBarRunTheirCommands)

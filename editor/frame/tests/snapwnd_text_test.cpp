@@ -7,7 +7,14 @@
 #include "vx/view/vxview.h"
 
 #include "editorwindows.h"
+#include "samplespooler.h"
 
+#include "vx/base/registry.h"
+#include "vx/testing/testsupport.h"
+#include "vx/ui/dlg.h"
+
+#include <QtCore/QTimer>
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QWidget>
 
 #include <gtest/gtest.h>
@@ -113,6 +120,53 @@ TEST_F(SnapText, PrintingTypedTextLeavesTheNextLabelItsNumber)
     ASSERT_FALSE(snap->IsPrintingTypedText());
     const std::u16string next = newTitle();
     EXPECT_EQ(number(next), number(first) + 1);
+}
+
+// The print button prints: the label of the typed text comes with its print dialog, whose OK
+// sends its job to the printer.
+TEST(SnapPrint, ThePrintButtonSendsTheTypedTextToThePrinter)
+{
+    vx::test::TempDir tmp;
+    vx::SetRegistryRoots(tmp.path() + "/hkcu", tmp.path() + "/hklm");
+    frametest::SampleSpooler cups;
+    ASSERT_TRUE(cups.Ok()) << "private cupsd did not start";
+    ASSERT_TRUE(cups.AddQueue("q-l62", "q-l62.ppd"));
+    ASSERT_TRUE(cups.SetDefault("q-l62"));
+    std::unique_ptr<CVxApp> app;
+    CMainFrame* frame = nullptr;
+    ASSERT_NO_FATAL_FAILURE(frametest::OpenEditorWindows(app, frame));
+    CAsstDlg* snap = frame->GetSnapWindow();
+    ASSERT_TRUE(snap);
+    CWnd* text = snap->GetDlgItem(int(VX_IDC_SNAP_TEXT));
+    ASSERT_TRUE(text);
+    text->SetWindowText(u"Kovács Anna 42");
+    snap->SendMessage(WM_COMMAND, WPARAM(MAKELONG(VX_IDC_SNAP_TEXT, EN_CHANGE)), LPARAM(text->GetSafeHwnd()));
+    // The dialog opens once the label's view is ready; its OK is pressed when it shows.
+    bool asked = false;
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            auto* dlg = w->isVisible() ? dynamic_cast<CDialog*>(CWnd::FromWidget(w)) : nullptr;
+            if (!dlg || w->windowTitle() != QStringLiteral("Nyomtatás"))
+                continue;
+            asked = true;
+            answer.stop();
+            dlg->SendMessage(WM_COMMAND, IDOK);
+            return;
+        }
+    });
+    answer.start(20);
+    snap->SendMessage(WM_COMMAND, VX_IDC_SNAP_ACTION, 0);
+    vx::PumpMessages();
+    EXPECT_TRUE(asked) << "the print dialog came";
+    EXPECT_FALSE(snap->IsPrintingTypedText());
+    ASSERT_TRUE(vx::test::WaitForFile(cups.Output("q-l62")));
+    // One label; its text is read back from the job by the journey under a real display.
+    const std::string sizes = vx::test::PdfPageSizes(cups.Output("q-l62"));
+    EXPECT_NE(sizes.find("Page    1 size:"), std::string::npos) << sizes;
+    EXPECT_EQ(sizes.find("Page    2 size:"), std::string::npos) << sizes;
+    frametest::CloseEditorWindows(app, frame);
+    vx::ResetRegistryRoots();
 }
 
 } // namespace

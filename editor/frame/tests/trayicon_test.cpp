@@ -6,7 +6,7 @@
 #include "vx/ui/res.h"
 
 #include "editorwindows.h"
-#include "urlcatcher.h"
+#include "helpbrowser.h"
 #include "vx/base/file.h"
 #include "vx/testing/testpaths.h"
 
@@ -112,15 +112,16 @@ TEST(TrayIcon, TheHelpCommandsReachTheApplicationsHelp)
     CMainFrame* frame = nullptr;
     ASSERT_NO_FATAL_FAILURE(frametest::OpenEditorWindows(app, frame));
     vx::SetProgramPathForTests(std::string(VxTestPath("VX_PROGRAM_FOLDER")) + "/VxDesigner");
-    frametest::UrlCatcher opener{"file"};
+    frametest::HelpBrowser browser(true);
     for (UINT command : {57670u, 57667u}) {
         SCOPED_TRACE(command);
-        opener.urls.clear();
+        const std::size_t pages = browser.Pages().size();
         const std::size_t before = vx::MessageBoxRecord().size();
         frame->SendMessage(WM_COMMAND, command, 0);
+        ASSERT_TRUE(frametest::HelpBrowser::RunUntil([&] { return browser.Pages().size() > pages; }));
         EXPECT_EQ(vx::MessageBoxRecord().size(), before);
-        ASSERT_EQ(opener.urls.size(), 1u);
-        EXPECT_TRUE(opener.urls[0].endsWith(QStringLiteral("/help/opening.html"))) << opener.urls[0].toStdString();
+        const std::string page = browser.Pages().back();
+        EXPECT_TRUE(QString::fromStdString(page).endsWith(QStringLiteral("/help/opening.html"))) << page;
     }
     vx::SetProgramPathForTests("");
     frametest::CloseEditorWindows(app, frame);

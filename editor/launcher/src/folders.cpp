@@ -1,6 +1,7 @@
 #include "vx/launcher/folders.h"
 
 #include "vx/base/codepage.h"
+#include "vx/base/file.h"
 #include "vx/base/profile.h"
 #include "vx/base/registry.h"
 #include "vx/base/userdirs.h"
@@ -283,9 +284,9 @@ CString GetAppDataFolder(LPCTSTR fileName, LPCTSTR subfolder)
 
 CString GetProgramFolderPath(LPCTSTR relativeName)
 {
-    std::error_code ec;
-    const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-    const CString folder = ec ? CString(u".") : Wide(exe.parent_path().string());
+    // The one program folder every start of another program uses too.
+    const std::string programFolder = vx::ProgramFolder();
+    const CString folder = programFolder.empty() ? CString(u".") : Wide(programFolder);
     return Join(folder, relativeName ? Native(relativeName) : CString());
 }
 

@@ -211,6 +211,14 @@ const CString* ResourceLibrary::FindString(UINT id) const { return d_->raw->Find
 const DialogTemplate* ResourceLibrary::FindDialog(UINT id) const { return FindIn(d_->dialogs, id); }
 const std::vector<MenuItemTemplate>* ResourceLibrary::FindMenu(UINT id) const { return FindIn(d_->menus, id); }
 const std::vector<ACCEL>* ResourceLibrary::FindAccelerators(UINT id) const { return FindIn(d_->accels, id); }
+
+std::vector<UINT> ResourceLibrary::MenuIds() const
+{
+    std::vector<UINT> ids;
+    for (const auto& [id, menu] : d_->menus)
+        ids.push_back(id);
+    return ids;
+}
 const ToolBarTemplate* ResourceLibrary::FindToolBar(UINT id) const { return FindIn(d_->toolbars, id); }
 const std::vector<BYTE>* ResourceLibrary::FindBitmap(UINT id) const { return FindIn(d_->bitmaps, id); }
 const std::vector<BYTE>* ResourceLibrary::FindIcon(UINT id) const { return FindIn(d_->icons, id); }

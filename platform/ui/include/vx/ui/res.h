@@ -73,6 +73,8 @@ public:
     const DialogTemplate* FindDialog(UINT id) const;
     const std::vector<MenuItemTemplate>* FindMenu(UINT id) const;
     const std::vector<ACCEL>* FindAccelerators(UINT id) const;
+    // The ids of every menu, ascending.
+    std::vector<UINT> MenuIds() const;
     const ToolBarTemplate* FindToolBar(UINT id) const;
     // The bytes of the bitmap (BMP file) or icon file.
     const std::vector<BYTE>* FindBitmap(UINT id) const;
