@@ -2,13 +2,14 @@
 // case chooses: a script that notes the pages it was given, or one that fails as a desktop
 // without a browser does. The environment is put back when it goes.
 #pragma once
+#include "vx/testing/testsupport.h"
+
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDeadlineTimer>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QWidget>
 
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <optional>
 #include <string>
@@ -23,11 +24,8 @@ class HelpBrowser {
 public:
     explicit HelpBrowser(bool works)
     {
-        char pattern[] = "/tmp/vx-helpbrowser-XXXXXX";
-        if (const char* made = ::mkdtemp(pattern))
-            dir_ = made;
-        log_ = dir_ + "/pages";
-        const std::string script = dir_ + "/browser";
+        log_ = dir_ / "pages";
+        const std::string script = dir_ / "browser";
         std::ofstream(script) << "#!/bin/sh\necho \"$1\" >> '" << log_ << "'\n";
         ::chmod(script.c_str(), 0700);
         for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "XDG_CURRENT_DESKTOP", "DESKTOP_SESSION",
@@ -46,8 +44,6 @@ public:
             else
                 ::unsetenv(name.c_str());
         }
-        std::error_code ec;
-        std::filesystem::remove_all(dir_, ec);
     }
     HelpBrowser(const HelpBrowser&) = delete;
     HelpBrowser& operator=(const HelpBrowser&) = delete;
@@ -83,7 +79,8 @@ public:
     }
 
 private:
-    std::string dir_, log_;
+    vx::test::TempDir dir_;
+    std::string log_;
     std::vector<std::pair<std::string, std::optional<std::string>>> kept_;
 };
 

@@ -44,9 +44,8 @@ class ToolsMenu : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/vx-toolsmenu-XXXXXX";
-        ASSERT_TRUE(::mkdtemp(pattern));
-        dir = pattern;
+        ASSERT_FALSE(tmp.path().empty());
+        dir = tmp.path();
         bin = dir / "bin";
         out = dir / "out";
         fs::create_directories(bin / "Addins");
@@ -56,8 +55,6 @@ protected:
     {
         frametest::CloseEditorWindows(app, frame);
         vx::SetProgramPathForTests("");
-        std::error_code ec;
-        fs::remove_all(dir, ec);
     }
     // A program of the folder that notes its start and its arguments.
     void Install(const std::string& name)
@@ -91,6 +88,7 @@ protected:
         return state.m_bEnabled != FALSE;
     }
 
+    vx::test::TempDir tmp;
     fs::path dir, bin, out;
     std::unique_ptr<CVxApp> app;
     CMainFrame* frame = nullptr;
