@@ -6,16 +6,13 @@ and its typed text printed, the about box from the Help menu.
     menu_journeys.py --repo REPO --bin PROGRAM_FOLDER [--keep] [--only NAME]
 """
 
-import argparse
 import os
-import subprocess
 import sys
-import time
-import traceback
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from xdesk import Desktop, JourneyError, run, wait_until  # noqa: E402
+from xdesk import JourneyError, run, wait_until  # noqa: E402
 from editor_journeys import check, click_in, main_window, menu  # noqa: E402
+import editor_journeys  # noqa: E402
 
 # The window titles of the programs of the Tools menu.
 PROGRAMS = [("c", "Vellix címkekönyvtár"), ("i", "Vellix információgyűjtő"),
@@ -151,41 +148,5 @@ JOURNEYS = [("tools_menu", journey_tools_menu), ("snap_print_button", journey_sn
             ("help_and_about", journey_help_and_about)]
 
 
-def main():
-    ap = argparse.ArgumentParser()
-    ap.add_argument("--repo", required=True)
-    ap.add_argument("--bin", required=True)
-    ap.add_argument("--keep", action="store_true", help="keep the desktop's folder for a look")
-    ap.add_argument("--only", action="append")
-    args = ap.parse_args()
-    desk = Desktop(os.path.abspath(args.repo), os.path.abspath(args.bin))
-    failed = []
-    state = {}
-    try:
-        desk.start_spooler()
-        for name, fn in JOURNEYS:
-            if args.only and name not in args.only:
-                continue
-            t0 = time.monotonic()
-            try:
-                fn(desk, state)
-                print("journey %s: ok (%.1f s)" % (name, time.monotonic() - t0), flush=True)
-            except Exception:
-                failed.append(name)
-                print("journey %s: FAILED" % name, flush=True)
-                traceback.print_exc()
-                try:
-                    with open(os.path.join(desk.tmp, name + ".png"), "wb") as f:
-                        f.write(desk.shot_bytes("png"))
-                except (OSError, subprocess.CalledProcessError):
-                    pass
-    finally:
-        desk.close(keep=args.keep or bool(failed))
-    if failed:
-        print("kept for a look: " + desk.tmp)
-        return 1
-    return 0
-
-
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(editor_journeys.main(JOURNEYS, __doc__))
