@@ -371,8 +371,22 @@ int SendFilesJob(const std::vector<CString>& paths)
             progress.SetCurrentName(FileTitleOf(path));
             progress.currentLength = length;
             progress.cancelAllowed = true;
-            const int rc = t.SendFileLk ? t.SendFileLk(Native(path).c_str(), &TransferProgressCallback) : 3;
-            if (rc != 0 && rc != 1) {
+            // The transport takes its path as ANSI text; a name the code page cannot hold
+            // would name another file or none.
+            bool lossy = false;
+            const std::string ansi = vx::ToAnsi(path.View(), &lossy);
+            if (lossy) {
+                SetTransferJobStatus(kJobShortRead);
+                break;
+            }
+            const int rc = t.SendFileLk ? t.SendFileLk(ansi.c_str(), &TransferProgressCallback) : 3;
+            if (rc == 1) {
+                // The rest of the file was not sent: the printer has nothing to store, so there
+                // is nothing to wait for.
+                SetTransferJobStatus(kJobCancelled);
+                break;
+            }
+            if (rc != 0) {
                 SetTransferJobStatus(kJobCommFailure);
                 break;
             }
@@ -387,10 +401,6 @@ int SendFilesJob(const std::vector<CString>& paths)
                 if (tries >= kNetworkWaitTries)
                     break;
                 detail::Sleep(1000);
-            }
-            if (rc == 1) {
-                SetTransferJobStatus(kJobCancelled);
-                break;
             }
             if (!ready || tries >= kNetworkWaitTries) {
                 SetTransferJobStatus(kJobCommFailure);
@@ -470,6 +480,13 @@ void SendFilesToPrinter(const std::vector<CString>& paths, bool alternate)
     for (const CString& path : paths) {
         try {
             CTq3File file(path, CFile::modeRead | CFile::typeBinary);
+            // A file that holds more or less than its header says is refused before anything
+            // of the job goes out.
+            if (!file.HoldsAnnouncedBody()) {
+                SetTransferJobStatus(kJobBadData);
+                vx::contents::RtlMessageBoxId(kIdsTransferFailed, MB_OK | MB_ICONERROR);
+                return;
+            }
             total += file.BodyLength();
         } catch (const CFileException&) {
         }
