@@ -15,7 +15,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
+#include <future>
 #include <memory>
 #include <new>
 
@@ -79,6 +81,19 @@ CString SafeName(const char* name)
     if (n.IsEmpty() || n == u"." || n == u"..")
         n = u"file";
     return n;
+}
+
+// Runs a query on a worker thread while the calling (window) thread pumps its messages.
+template <class Query>
+auto WhilePumping(Query query)
+{
+    auto result = std::async(std::launch::async, query);
+    const TransferHooks& hooks = GetTransferHooks();
+    do {
+        if (hooks.pump)
+            hooks.pump();
+    } while (result.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready);
+    return result.get();
 }
 
 // A job runs through the runner; its result is the job status.
@@ -574,7 +589,11 @@ bool ReadPrinterFileListEx()
         }
         const int asked = int(std::min<size_t>(count, capacity));
         std::fill(buffer.begin(), buffer.end(), 0);
-        if (!t.GetFileList || !t.GetFileList(t.address, buffer.data(), asked)) {
+        // A long list runs on a thread of its own; the caller's windows stay alive meanwhile.
+        const std::string address = t.address;
+        const bool listed =
+            t.GetFileList && WhilePumping([&] { return t.GetFileList(address.c_str(), buffer.data(), asked); });
+        if (!listed) {
             SetTransferJobStatus(kJobShortRead);
             return false;
         }

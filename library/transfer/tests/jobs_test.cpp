@@ -429,6 +429,29 @@ TEST_F(NetworkTest, PrinterUnreadyFor250SecondsFails)
     EXPECT_EQ(slept, 199000u);
 }
 
+// The list is read on a thread of its own while the caller's thread keeps pumping its windows.
+TEST_F(NetworkTest, FileListKeepsTheWindowsPumped)
+{
+    std::vector<std::string> headers;
+    for (int i = 0; i < 20; ++i)
+        headers.push_back(vx::test::Tq3(0x4C34, 0x100, "F" + std::to_string(i), "", 128).substr(0, 128));
+    agent_.SetFileCount(uint16_t(headers.size()));
+    agent_.SetFileList(headers);
+    const std::thread::id caller = std::this_thread::get_id();
+    int pumped = 0;
+    bool elsewhere = false;
+    TransferHooks hooks;
+    hooks.pump = [&] {
+        ++pumped;
+        elsewhere = elsewhere || std::this_thread::get_id() != caller;
+    };
+    SetTransferHooks(hooks);
+    std::vector<CTrFileHeader> list;
+    EXPECT_EQ(GetPrinterFileList(list), 20);
+    EXPECT_GT(pumped, 0);
+    EXPECT_FALSE(elsewhere);
+}
+
 TEST_F(NetworkTest, FileListDeleteAndRefusedBackup)
 {
     std::string h1 = vx::test::Tq3(0x4C34, 0x100, "ONE", "", 128).substr(0, 128);
