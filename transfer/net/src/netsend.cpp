@@ -114,6 +114,7 @@ bool WaitDelivered(int fd, Clock::time_point deadline, const std::function<bool(
 {
     int lastPending = -1;
     auto idleUntil = Clock::now() + std::chrono::milliseconds(g_timings.writableWaitMs);
+    auto nextAsk = Clock::now() + std::chrono::milliseconds(kSliceMs);
     for (;;) {
         int pending = 0;
         if (ioctl(fd, SIOCOUTQ, &pending) != 0)
@@ -129,8 +130,14 @@ bool WaitDelivered(int fd, Clock::time_point deadline, const std::function<bool(
             lastPending = pending;
             idleUntil = now + std::chrono::milliseconds(g_timings.writableWaitMs);
         }
-        if (now >= idleUntil || now >= deadline || (stop && stop()))
+        if (now >= idleUntil || now >= deadline)
             return false;
+        // The caller is asked at the slices' pace, not at every look at the queue.
+        if (stop && now >= nextAsk) {
+            nextAsk = now + std::chrono::milliseconds(kSliceMs);
+            if (stop())
+                return false;
+        }
         pollfd p{fd, POLLIN, 0};
         const int r = poll(&p, 1, std::min(Slice(idleUntil), 10));
         if (r < 0 && errno != EINTR)
