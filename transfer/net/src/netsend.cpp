@@ -91,14 +91,15 @@ bool DropAnswers(int fd, bool* ended = nullptr)
 bool WaitWritable(int fd, const std::function<bool()>& stop = {})
 {
     const auto until = Clock::now() + std::chrono::milliseconds(g_timings.writableWaitMs);
+    bool ended = false; // the printer's end of data stays readable: it is not watched again
     for (;;) {
-        pollfd p{fd, short(POLLOUT | POLLIN), 0};
+        pollfd p{fd, short(POLLOUT | (ended ? 0 : POLLIN)), 0};
         const int r = poll(&p, 1, Slice(until));
         if (r < 0 && errno == EINTR)
             continue;
-        if (r < 0 || (p.revents & (POLLERR | POLLNVAL)))
+        if (r < 0 || (p.revents & (POLLERR | POLLHUP | POLLNVAL)))
             return false;
-        if ((p.revents & POLLIN) && !DropAnswers(fd))
+        if ((p.revents & POLLIN) && !DropAnswers(fd, &ended))
             return false;
         if (p.revents & POLLOUT)
             return true;
@@ -113,6 +114,7 @@ bool WaitWritable(int fd, const std::function<bool()>& stop = {})
 bool WaitDelivered(int fd, Clock::time_point deadline, const std::function<bool()>& stop = {})
 {
     int lastPending = -1;
+    bool ended = false;
     auto idleUntil = Clock::now() + std::chrono::milliseconds(g_timings.writableWaitMs);
     auto nextAsk = Clock::now() + std::chrono::milliseconds(kSliceMs);
     for (;;) {
@@ -138,13 +140,13 @@ bool WaitDelivered(int fd, Clock::time_point deadline, const std::function<bool(
             if (stop())
                 return false;
         }
-        pollfd p{fd, POLLIN, 0};
+        pollfd p{fd, short(ended ? 0 : POLLIN), 0};
         const int r = poll(&p, 1, std::min(Slice(idleUntil), 10));
         if (r < 0 && errno != EINTR)
             return false;
-        if (r > 0 && (p.revents & (POLLERR | POLLNVAL)))
+        if (r > 0 && (p.revents & (POLLERR | POLLHUP | POLLNVAL)))
             return false;
-        if (r > 0 && (p.revents & POLLIN) && !DropAnswers(fd))
+        if (r > 0 && (p.revents & POLLIN) && !DropAnswers(fd, &ended))
             return false;
     }
 }
