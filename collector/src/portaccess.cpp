@@ -63,6 +63,9 @@ int GetStatus(SettingsStatus& status)
     uint32_t received = 0;
     if (const int rc = RequestStatusReply(kStatusRequest, answer, &received))
         return rc;
+    // A reply that is no status gives no answer time: it counts as no answer.
+    if (!vx::port::IsSettingsStatus(answer, received))
+        return vx::port::kPortNoAnswer;
     std::memcpy(status.bytes, answer, sizeof answer);
     return 0;
 }

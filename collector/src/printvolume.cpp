@@ -113,7 +113,7 @@ bool CPrintVolume::PVinfo()
 int CPrintVolume::GetPrt()
 {
     static const uint8_t kDataRequest[4] = {0x1B, 0x69, 0x58, 0x47};
-    const uint32_t timeoutMs = uint32_t(status_.AnswerTimeUnit()) * 100;
+    const uint32_t timeoutMs = status_.AnswerTimeMs();
     // The length and the text come in one exchange: the port library keeps what it read ahead
     // only while the port is held.
     std::string length, text;

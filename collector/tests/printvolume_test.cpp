@@ -83,11 +83,14 @@ TEST_F(CollectorPrintVolume, BrokenOrMissingAnswersFallBackToTheStoredCopy)
         PrintVolumeAnswer answer;
         bool silent;
         const char16_t* warning;
+        std::string status = vx::test::SettingsStatusRecord(3);
     } cases[] = {
         {"one length byte", {"hello", 1}, false, u"[WARNING] PVinfo - GetPrt err=0x4, printer=VX-T12"},
         {"fewer text bytes than announced", {"hello", 2, 3}, false, u"[WARNING] PVinfo - GetPrt err=0x4, printer=VX-T12"},
         {"length 0", {"hello", 2, SIZE_MAX, 0}, false, u"[WARNING] PVinfo - GetPrt err=0x4, printer=VX-T12"},
         {"dead printer", {"hello"}, true, u"[WARNING] PVinfo - GetStatus err=0x4, printer=VX-T12"},
+        {"a reply that is no status", {"hello"}, false, u"[WARNING] PVinfo - GetStatus err=0x4, printer=VX-T12",
+         std::string(32, '\x5A')},
     };
     // The stored copy in the ANSI code page: "ő" is one byte in 1250.
     vx::test::WriteAll(tmp / "PrinterInfo/VX-T12.log", "stored \xF5\r\nline 2");
@@ -96,7 +99,7 @@ TEST_F(CollectorPrintVolume, BrokenOrMissingAnswersFallBackToTheStoredCopy)
         CollectorLog::Instance().Clear();
         vx::test::FakePortPrinter port;
         ASSERT_TRUE(port.Start());
-        port.SetStatus(vx::test::SettingsStatusRecord(3));
+        port.SetStatus(c.status);
         port.AddHandler(vx::test::PrintVolumeHandler(c.answer));
         if (c.silent)
             port.SetSilentAfter(0);

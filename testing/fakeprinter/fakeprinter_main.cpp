@@ -25,7 +25,7 @@ std::string Hex(const std::string& bytes)
     return out;
 }
 
-// --settings-port [--item LETTER=HEX]...
+// --settings-port [--item LETTER=HEX]... [--status HEX]
 int RunSettingsPort(int argc, char** argv)
 {
     vx::test::FakePortPrinter printer;
@@ -41,8 +41,15 @@ int RunSettingsPort(int argc, char** argv)
             for (size_t k = 2; k < v.size(); k += 2)
                 bytes += char(std::strtoul(v.substr(k, 2).c_str(), nullptr, 16));
             printer.SetItem(v[0], bytes);
+        } else if (a == "--status" && i + 1 < argc) {
+            // The answer to the status request, as it stands.
+            const std::string v = argv[++i];
+            std::string bytes;
+            for (size_t k = 0; k + 1 < v.size(); k += 2)
+                bytes += char(std::strtoul(v.substr(k, 2).c_str(), nullptr, 16));
+            printer.SetStatus(bytes);
         } else {
-            std::fprintf(stderr, "usage: %s --settings-port [--item LETTER=HEX]...\n", argv[0]);
+            std::fprintf(stderr, "usage: %s --settings-port [--item LETTER=HEX]... [--status HEX]\n", argv[0]);
             return 2;
         }
     }

@@ -88,7 +88,10 @@ int ReadSettingsStatus(SettingsStatus& status, uint32_t timeoutMs)
                                    timeoutMs);
     if (rc != kPortDone)
         return rc;
-    return status.received < kMinSettingsStatus ? kPortNoAnswer : kPortDone;
+    // A short reply carries no answer time, and one that is no status carries no settings.
+    if (status.received < kMinSettingsStatus || !vx::port::IsSettingsStatus(status.bytes, status.received))
+        return kPortNoAnswer;
+    return kPortDone;
 }
 
 int EnterSettingsMode(uint32_t timeoutMs)

@@ -48,6 +48,9 @@ TEST_F(SettingsCommands, TheStatusGivesTheItemTimeOutAndAShortOneIsNoAnswer)
         {"twelve bytes carry the time unit", SettingsStatusRecord(5).substr(0, 12), kPortDone, 500},
         {"ten bytes carry none", full.substr(0, 10), kPortNoAnswer, 0},
         {"no answer at all", "", kPortNoAnswer, 0},
+        // An announced FFFF (6,553 s a command) is capped.
+        {"the longest answer time", SettingsStatusRecord(0xFFFF), kPortDone, 10000},
+        {"a reply that is no status", std::string(32, '\x5A'), kPortNoAnswer, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -15,7 +15,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
+#include <future>
 #include <memory>
 #include <new>
 
@@ -79,6 +81,19 @@ CString SafeName(const char* name)
     if (n.IsEmpty() || n == u"." || n == u"..")
         n = u"file";
     return n;
+}
+
+// Runs a query on a worker thread while the calling (window) thread pumps its messages.
+template <class Query>
+auto WhilePumping(Query query)
+{
+    auto result = std::async(std::launch::async, query);
+    const TransferHooks& hooks = GetTransferHooks();
+    do {
+        if (hooks.pump)
+            hooks.pump();
+    } while (result.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready);
+    return result.get();
 }
 
 // A job runs through the runner; its result is the job status.
@@ -371,8 +386,22 @@ int SendFilesJob(const std::vector<CString>& paths)
             progress.SetCurrentName(FileTitleOf(path));
             progress.currentLength = length;
             progress.cancelAllowed = true;
-            const int rc = t.SendFileLk ? t.SendFileLk(Native(path).c_str(), &TransferProgressCallback) : 3;
-            if (rc != 0 && rc != 1) {
+            // The transport takes its path as ANSI text; a name the code page cannot hold
+            // would name another file or none.
+            bool lossy = false;
+            const std::string ansi = vx::ToAnsi(path.View(), &lossy);
+            if (lossy) {
+                SetTransferJobStatus(kJobShortRead);
+                break;
+            }
+            const int rc = t.SendFileLk ? t.SendFileLk(ansi.c_str(), &TransferProgressCallback) : 3;
+            if (rc == 1) {
+                // The rest of the file was not sent: the printer has nothing to store, so there
+                // is nothing to wait for.
+                SetTransferJobStatus(kJobCancelled);
+                break;
+            }
+            if (rc != 0) {
                 SetTransferJobStatus(kJobCommFailure);
                 break;
             }
@@ -387,10 +416,6 @@ int SendFilesJob(const std::vector<CString>& paths)
                 if (tries >= kNetworkWaitTries)
                     break;
                 detail::Sleep(1000);
-            }
-            if (rc == 1) {
-                SetTransferJobStatus(kJobCancelled);
-                break;
             }
             if (!ready || tries >= kNetworkWaitTries) {
                 SetTransferJobStatus(kJobCommFailure);
@@ -470,6 +495,13 @@ void SendFilesToPrinter(const std::vector<CString>& paths, bool alternate)
     for (const CString& path : paths) {
         try {
             CTq3File file(path, CFile::modeRead | CFile::typeBinary);
+            // A file that holds more or less than its header says is refused before anything
+            // of the job goes out.
+            if (!file.HoldsAnnouncedBody()) {
+                SetTransferJobStatus(kJobBadData);
+                vx::contents::RtlMessageBoxId(kIdsTransferFailed, MB_OK | MB_ICONERROR);
+                return;
+            }
             total += file.BodyLength();
         } catch (const CFileException&) {
         }
@@ -557,7 +589,11 @@ bool ReadPrinterFileListEx()
         }
         const int asked = int(std::min<size_t>(count, capacity));
         std::fill(buffer.begin(), buffer.end(), 0);
-        if (!t.GetFileList || !t.GetFileList(t.address, buffer.data(), asked)) {
+        // A long list runs on a thread of its own; the caller's windows stay alive meanwhile.
+        const std::string address = t.address;
+        const bool listed =
+            t.GetFileList && WhilePumping([&] { return t.GetFileList(address.c_str(), buffer.data(), asked); });
+        if (!listed) {
             SetTransferJobStatus(kJobShortRead);
             return false;
         }

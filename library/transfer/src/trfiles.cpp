@@ -208,6 +208,17 @@ bool CTq3File::VerifySum(WORD* out)
     }
 }
 
+bool CTq3File::HoldsAnnouncedBody()
+{
+    try {
+        const ULONGLONG length = GetLength();
+        const ULONGLONG end = m_headerOffset + HeaderLength() + BodyLength();
+        return m_package ? length >= end : length == end;
+    } catch (const CFileException&) {
+        return false;
+    }
+}
+
 bool IsWholeTransferFile(const CString& path)
 {
     try {

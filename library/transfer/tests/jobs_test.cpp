@@ -345,7 +345,7 @@ TEST_F(NetworkTest, ThreeFilesBecomeThreeTransfers)
     EXPECT_EQ(printer_.Files().size(), 3u);
 }
 
-TEST_F(NetworkTest, CancelStillWaitsForThePrinter)
+TEST_F(NetworkTest, CancelEndsTheJobWithoutTheRest)
 {
     unsigned slept = 0;
     TransferHooks hooks;
@@ -359,6 +359,51 @@ TEST_F(NetworkTest, CancelStillWaitsForThePrinter)
     SendFilesToPrinter(WriteFiles(0x4C34, 2, 200000), false);
     EXPECT_EQ(Boxes(), std::vector<std::string>{Text(10314)});
     EXPECT_EQ(TransferJobStatus(), 8);
+    EXPECT_EQ(slept, 0u);
+    // The status check's connection and the job's: the job's ended after its first block.
+    ASSERT_TRUE(printer_.WaitForConnections(2));
+    EXPECT_LT(printer_.Connections()[1].size(), 200000u);
+    EXPECT_TRUE(printer_.Files().empty());
+}
+
+TEST_F(NetworkTest, AccentedNameGoesOverTheNetwork)
+{
+    const std::string path = dir_ / "c\xC3\xADmke \xC5\x91sz.tq3"; // "címke ősz", both in code page 1250
+    const std::string file = vx::test::Tq3(0x4C34, 0x100, "CIMKE", std::string(3000, 'x'));
+    vx::test::WriteBytes(path, file);
+    SendFilesToPrinter({W(path)}, false);
+    EXPECT_EQ(Boxes(), std::vector<std::string>{Text(10313)});
+    EXPECT_EQ(TransferJobStatus(), 0);
+    ASSERT_TRUE(printer_.WaitForConnections(2));
+    EXPECT_TRUE(printer_.Connections()[1].find(file) != std::string::npos);
+}
+
+// A file whose header announces a body other than the one it holds is refused before the job.
+TEST_F(NetworkTest, FileThatLiesAboutItsSizeIsRefused)
+{
+    const struct {
+        const char* name;
+        int announcedMinusHeld;
+    } cases[] = {{"says more", 10}, {"says less", -10}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ResetBoxes();
+        const std::string path = dir_ / "liar.tq3";
+        std::string file = vx::test::Tq3(0x4C34, 0x100, "LIAR", std::string(3000, 'x'));
+        const uint32_t announced = uint32_t(3000 + c.announcedMinusHeld);
+        for (int i = 0; i < 4; ++i)
+            file[16 + i] = char((announced >> (8 * i)) & 0xFF);
+        vx::test::WriteBytes(path, file);
+        const size_t before = printer_.Connections().size();
+        SendFilesToPrinter({W(path)}, false);
+        EXPECT_EQ(Boxes(), std::vector<std::string>{Text(10315)});
+        EXPECT_EQ(TransferJobStatus(), 16);
+        // Only the status check's file init went out.
+        ASSERT_TRUE(printer_.WaitForConnections(before + 1));
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        EXPECT_EQ(printer_.Connections().size(), before + 1);
+        EXPECT_EQ(printer_.Connections().back(), "\x1BiFI");
+    }
 }
 
 TEST_F(NetworkTest, PrinterUnreadyFor250SecondsFails)
@@ -382,6 +427,29 @@ TEST_F(NetworkTest, PrinterUnreadyFor250SecondsFails)
     EXPECT_EQ(Boxes(), std::vector<std::string>{Text(10315)});
     EXPECT_EQ(TransferJobStatus(), 3);
     EXPECT_EQ(slept, 199000u);
+}
+
+// The list is read on a thread of its own while the caller's thread keeps pumping its windows.
+TEST_F(NetworkTest, FileListKeepsTheWindowsPumped)
+{
+    std::vector<std::string> headers;
+    for (int i = 0; i < 20; ++i)
+        headers.push_back(vx::test::Tq3(0x4C34, 0x100, "F" + std::to_string(i), "", 128).substr(0, 128));
+    agent_.SetFileCount(uint16_t(headers.size()));
+    agent_.SetFileList(headers);
+    const std::thread::id caller = std::this_thread::get_id();
+    int pumped = 0;
+    bool elsewhere = false;
+    TransferHooks hooks;
+    hooks.pump = [&] {
+        ++pumped;
+        elsewhere = elsewhere || std::this_thread::get_id() != caller;
+    };
+    SetTransferHooks(hooks);
+    std::vector<CTrFileHeader> list;
+    EXPECT_EQ(GetPrinterFileList(list), 20);
+    EXPECT_GT(pumped, 0);
+    EXPECT_FALSE(elsewhere);
 }
 
 TEST_F(NetworkTest, FileListDeleteAndRefusedBackup)

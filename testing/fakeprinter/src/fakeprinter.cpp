@@ -206,6 +206,8 @@ void FakePrinter::Run()
             continue;
         std::string bytes;
         bool stop = false;
+        if (!options_.answer.empty())
+            (void)!send(c, options_.answer.data(), options_.answer.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
         if (options_.stopReading) {
             // Holds the connection open and takes nothing until the printer is stopped.
             pollfd w{wake_[0], POLLIN, 0};
@@ -233,6 +235,8 @@ void FakePrinter::Run()
             if (n <= 0)
                 break;
             bytes.append(buf, size_t(n));
+            if (options_.readPauseMs > 0)
+                std::this_thread::sleep_for(std::chrono::milliseconds(options_.readPauseMs));
             if (options_.resetAfter && bytes.size() >= options_.resetAfter) {
                 // A reset, not an orderly close: the sender sees the connection broken.
                 const linger l{1, 0};

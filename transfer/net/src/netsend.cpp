@@ -6,6 +6,7 @@
 #include "vx/base/codepage.h"
 #include "vx/base/fsutil.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
@@ -19,6 +20,8 @@
 #include <netdb.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <linux/sockios.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -54,23 +57,131 @@ void CloseSocket(State& s)
     s.socket = -1;
 }
 
-// Waits for the socket to take data; false on a time-out or a broken connection.
-bool WaitWritable(int fd)
+// The steps in which waits look at the peer's answers and at the caller's cancel.
+constexpr int kSliceMs = 100;
+
+int Slice(Clock::time_point until)
 {
-    pollfd p{fd, POLLOUT, 0};
-    int r;
-    do
-        r = poll(&p, 1, g_timings.writableWaitMs);
-    while (r < 0 && errno == EINTR);
-    return r > 0 && (p.revents & POLLOUT) && !(p.revents & (POLLERR | POLLNVAL));
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now()).count();
+    return int(std::clamp<long long>(left, 0, kSliceMs));
 }
 
-// Sends one block, waiting before each send; reports what went out through sent.
-bool SendBlock(int fd, const uint8_t* data, size_t size, size_t& sent, const std::function<void(size_t)>& each)
+// Reads and drops what the printer sent back: unread bytes would make the close a reset, which
+// throws away whatever of ours is still queued. False when the peer reset the connection.
+bool DropAnswers(int fd, bool* ended = nullptr)
+{
+    char buf[4096];
+    for (;;) {
+        const ssize_t n = recv(fd, buf, sizeof buf, MSG_DONTWAIT);
+        if (n > 0)
+            continue;
+        if (n == 0) {
+            if (ended)
+                *ended = true;
+            return true;
+        }
+        if (errno == EINTR)
+            continue;
+        return errno == EAGAIN || errno == EWOULDBLOCK;
+    }
+}
+
+// Waits for the socket to take data, dropping answers meanwhile; false on a time-out, a broken
+// connection, or when stop() says so (checked at every slice).
+bool WaitWritable(int fd, const std::function<bool()>& stop = {})
+{
+    const auto until = Clock::now() + std::chrono::milliseconds(g_timings.writableWaitMs);
+    bool ended = false; // the printer's end of data stays readable: it is not watched again
+    for (;;) {
+        pollfd p{fd, short(POLLOUT | (ended ? 0 : POLLIN)), 0};
+        const int r = poll(&p, 1, Slice(until));
+        if (r < 0 && errno == EINTR)
+            continue;
+        if (r < 0 || (p.revents & (POLLERR | POLLHUP | POLLNVAL)))
+            return false;
+        if ((p.revents & POLLIN) && !DropAnswers(fd, &ended))
+            return false;
+        if (p.revents & POLLOUT)
+            return true;
+        if (Clock::now() >= until || (stop && stop()))
+            return false;
+    }
+}
+
+// Waits until the printer has acknowledged every byte handed to the socket: a send is done only
+// then. False on a reset, when nothing moves for the writability wait, past `deadline`, or when
+// stop() says so.
+bool WaitDelivered(int fd, Clock::time_point deadline, const std::function<bool()>& stop = {})
+{
+    int lastPending = -1;
+    bool ended = false;
+    auto idleUntil = Clock::now() + std::chrono::milliseconds(g_timings.writableWaitMs);
+    auto nextAsk = Clock::now() + std::chrono::milliseconds(kSliceMs);
+    for (;;) {
+        int pending = 0;
+        if (ioctl(fd, SIOCOUTQ, &pending) != 0)
+            return false;
+        int err = 0;
+        socklen_t len = sizeof err;
+        if (getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &len) != 0 || err != 0)
+            return false;
+        if (pending == 0)
+            return true;
+        const auto now = Clock::now();
+        if (pending != lastPending) {
+            lastPending = pending;
+            idleUntil = now + std::chrono::milliseconds(g_timings.writableWaitMs);
+        }
+        if (now >= idleUntil || now >= deadline)
+            return false;
+        // The caller is asked at the slices' pace, not at every look at the queue.
+        if (stop && now >= nextAsk) {
+            nextAsk = now + std::chrono::milliseconds(kSliceMs);
+            if (stop())
+                return false;
+        }
+        pollfd p{fd, short(ended ? 0 : POLLIN), 0};
+        const int r = poll(&p, 1, std::min(Slice(idleUntil), 10));
+        if (r < 0 && errno != EINTR)
+            return false;
+        if (r > 0 && (p.revents & (POLLERR | POLLHUP | POLLNVAL)))
+            return false;
+        if (r > 0 && (p.revents & POLLIN) && !DropAnswers(fd, &ended))
+            return false;
+    }
+}
+
+// An orderly end: our bytes go out first, then the end of data, then the printer's own end is
+// awaited (its answers dropped) so that the close resets nothing still on its way.
+void FinishSocket(State& s)
+{
+    if (s.socket < 0)
+        return;
+    const int fd = s.socket;
+    DropAnswers(fd);
+    if (shutdown(fd, SHUT_WR) == 0) {
+        const auto until = Clock::now() + std::chrono::milliseconds(g_timings.closeWaitMs);
+        bool ended = false;
+        while (!ended && Clock::now() < until) {
+            pollfd p{fd, POLLIN, 0};
+            const int r = poll(&p, 1, Slice(until));
+            if (r < 0 && errno == EINTR)
+                continue;
+            if (r < 0 || (r > 0 && !DropAnswers(fd, &ended)) || (p.revents & (POLLERR | POLLNVAL)))
+                break;
+        }
+    }
+    CloseSocket(s);
+}
+
+// Sends a whole buffer, waiting before each send; reports what went out through sent and each
+// step through each(). stop() is asked while the printer takes nothing.
+bool SendBlock(int fd, const uint8_t* data, size_t size, size_t& sent, const std::function<void(size_t)>& each,
+               const std::function<bool()>& stop = {})
 {
     sent = 0;
     while (sent < size) {
-        if (fd < 0 || !WaitWritable(fd))
+        if (fd < 0 || !WaitWritable(fd, stop))
             return false;
         const ssize_t n = send(fd, data + sent, size - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
         if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR))
@@ -179,7 +290,7 @@ int LockPort(void)
 {
     State& s = S();
     // A second lock closes the first connection instead of leaving its socket open.
-    CloseSocket(s);
+    FinishSocket(s);
     s.connected = false;
     WinsockStart();
     const int fd = Connect(s.address);
@@ -195,7 +306,7 @@ int LockPort(void)
 int UnlockPort(void)
 {
     State& s = S();
-    CloseSocket(s);
+    FinishSocket(s);
     WinsockClose();
     s.connected = false;
     return 0;
@@ -219,11 +330,15 @@ int SendFileLk(const char* path, VxSendProgress progress)
     const auto deadline = Clock::now() + std::chrono::milliseconds(g_timings.fileDeadlineMs);
     uint64_t sent = 0;
     bool cancelled = false;
+    auto percent = [&] { return size ? int(std::min<uint64_t>(sent * 100 / size, 100)) : 100; };
+    auto ask = [&] {
+        if (!cancelled && progress && progress(percent()) == 0)
+            cancelled = true;
+        return cancelled;
+    };
     auto report = [&](size_t n) {
         sent += n;
-        const int percent = size ? int(std::min<uint64_t>(sent * 100 / size, 100)) : 100;
-        if (progress && progress(percent) == 0)
-            cancelled = true;
+        ask();
     };
     if (size == 0) {
         // Nothing to send: the whole of nothing is done.
@@ -232,20 +347,28 @@ int SendFileLk(const char* path, VxSendProgress progress)
         return cancelled ? 1 : 0;
     }
     uint8_t block[kBlock];
-    for (;;) {
+    bool ok = false;
+    while (!cancelled) {
         const size_t n = std::fread(block, 1, sizeof block, f);
         size_t blockSent = 0;
         // A file that ends before its size was reached has shrunk under us: that is a failure.
-        if (n == 0 || !SendBlock(s.socket, block, n, blockSent, report))
+        if (n == 0 || !SendBlock(s.socket, block, n, blockSent, report, ask))
             break;
         if (sent >= size) {
-            std::fclose(f);
-            return cancelled ? 1 : 0;
+            ok = WaitDelivered(s.socket, deadline, ask);
+            break;
         }
         if (Clock::now() > deadline)
             break;
     }
     std::fclose(f);
+    if (cancelled) {
+        // The rest is not sent: the printer sees the data end and drops the part it got.
+        FinishSocket(s);
+        return 1;
+    }
+    if (ok)
+        return 0;
     CloseSocket(s);
     return 3;
 }
@@ -261,7 +384,9 @@ int VXWriteFileNet(const void* buffer, int length, int* sent)
     if (own && LockPort() != 0)
         return 0;
     size_t done = 0;
-    const bool ok = SendBlock(s.socket, static_cast<const uint8_t*>(buffer), size_t(length), done, {});
+    const auto deadline = Clock::now() + std::chrono::milliseconds(g_timings.writableWaitMs);
+    const bool ok = SendBlock(s.socket, static_cast<const uint8_t*>(buffer), size_t(length), done, {}) &&
+                    WaitDelivered(s.socket, deadline);
     if (!ok) {
         if (own) {
             CloseSocket(s);

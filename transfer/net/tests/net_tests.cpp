@@ -7,7 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstring>
+#include <thread>
 #include <sstream>
 #include <vector>
 
@@ -148,18 +151,58 @@ TEST_F(VxNet, PackageGoesOutInBlocksWithProgress)
     EXPECT_EQ(g_progress.front(), int(1024 * 100 / package.size()));
 }
 
-TEST_F(VxNet, CancelledSendStillDeliversTheWholeFile)
+TEST_F(VxNet, CancelStopsTheSendAndSaysSo)
 {
     StartPrinter();
-    const std::string data = Body(5000);
+    const std::string data = Body(5 << 20);
     vx::test::WriteAll(dir / "raw.bin", data);
     g_cancelAt = 0;
     ASSERT_EQ(LockPort(), 0);
     EXPECT_EQ(SendFileLk((dir / "raw.bin").c_str(), Progress), 1);
+    EXPECT_EQ(g_progress.size(), 1u); // nothing more goes out after the answer
     UnlockPort();
     ASSERT_TRUE(printer.WaitForConnections(1));
-    EXPECT_EQ(printer.Received(), data);
-    EXPECT_EQ(g_progress.back(), 100);
+    EXPECT_EQ(printer.Received().size(), 1024u);
+    EXPECT_TRUE(printer.Received() == data.substr(0, 1024));
+}
+
+std::atomic<bool> g_cancelNow{false};
+int CancelWhenAsked(int) { return g_cancelNow ? 0 : 1; }
+
+TEST_F(VxNet, CancelReachesASendThePrinterHoldsUp)
+{
+    // The printer takes nothing; without the cancel the send would wait the whole 20 s and fail.
+    StartPrinter({true, 0, 4096});
+    vx::net::SetTimings({20000, 60000, 1, 4096});
+    vx::test::WriteAll(dir / "big.bin", Body(8 << 20));
+    g_cancelNow = false;
+    std::thread user([] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        g_cancelNow = true;
+    });
+    ASSERT_EQ(LockPort(), 0);
+    EXPECT_EQ(SendFileLk((dir / "big.bin").c_str(), CancelWhenAsked), 1);
+    user.join();
+}
+
+// A send is done only when the printer has taken every byte: one that answers while it reads
+// slowly still gets the file whole when the connection ends right after the send.
+TEST_F(VxNet, AnsweringPrinterGetsTheWholeFile)
+{
+    FakePrinter::Options options;
+    options.answer = vx::test::StatusRecord(0x4A21);
+    options.receiveBuffer = 16384;
+    options.readPauseMs = 1;
+    StartPrinter(options);
+    vx::net::SetTimings({5000, 60000, 1, 0});
+    const std::string data = Body(2 << 20);
+    vx::test::WriteAll(dir / "big.bin", data);
+    ASSERT_EQ(LockPort(), 0);
+    EXPECT_EQ(SendFileLk((dir / "big.bin").c_str(), Progress), 0);
+    UnlockPort();
+    ASSERT_TRUE(printer.WaitForConnections(1));
+    EXPECT_EQ(printer.Received().size(), data.size());
+    EXPECT_TRUE(printer.Received() == data);
 }
 
 TEST_F(VxNet, SeveralFilesShareOneConnection)

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <mutex>
 #include <vector>
@@ -116,8 +117,9 @@ public:
     Agent& operator=(const Agent&) = delete;
     explicit operator bool() const { return handle_ != nullptr; }
 
-    // A get of the objects; null unless the agent answered without an error.
-    netsnmp_pdu* Get(const std::vector<std::pair<const oid*, size_t>>& objects)
+    // A get of the objects; null unless the agent answered without an error. timedOut tells
+    // that nothing came back at all.
+    netsnmp_pdu* Get(const std::vector<std::pair<const oid*, size_t>>& objects, bool* timedOut = nullptr)
     {
         if (!handle_)
             return nullptr;
@@ -127,6 +129,8 @@ public:
         netsnmp_pdu* response = nullptr;
         ++g_exchanges;
         const int status = snmp_sess_synch_response(handle_, pdu, &response);
+        if (timedOut)
+            *timedOut = status == STAT_TIMEOUT;
         if (status != STAT_SUCCESS || !response || response->errstat != SNMP_ERR_NOERROR) {
             if (response)
                 snmp_free_pdu(response);
@@ -326,9 +330,16 @@ int GetFileList(const char* address, void* buffer, int count)
     if (!agent)
         return 0;
     auto* records = static_cast<uint8_t*>(buffer);
+    // The whole list has a time of its own: a count of thousands with a try each must not
+    // hold the caller for hours. A record that gets no answer at all ends the list (a silent
+    // printer leaves the rest untouched instead of timing out on each).
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(once.listBudgetMs);
     // The printer answers each read of the object with its next file's header.
-    for (int i = 0; i < count; ++i) {
-        Answer a{agent.Get({{kFileListOid, OID_LENGTH(kFileListOid)}})};
+    for (int i = 0; i < count && std::chrono::steady_clock::now() < until; ++i) {
+        bool silent = false;
+        Answer a{agent.Get({{kFileListOid, OID_LENGTH(kFileListOid)}}, &silent)};
+        if (silent)
+            break;
         const netsnmp_variable_list* v = a.pdu ? Find(a.pdu, kFileListOid, OID_LENGTH(kFileListOid)) : nullptr;
         if (v && v->type == ASN_OCTET_STR && v->val_len >= 1 && v->val.string && v->val.string[0] == 0x90)
             CopyString(v, records + size_t(i) * kAnswer);

@@ -9,9 +9,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <thread>
+#include <vector>
 
 #include <arpa/inet.h>
 #include <dlfcn.h>
@@ -363,6 +365,32 @@ TEST_F(VxUnitFiles, SilentPrinterAnswersNotReadyAfterTwoTries)
     std::memset(list, 0xEE, sizeof list);
     EXPECT_EQ(GetFileList(address.c_str(), list, 2), 1); // the query ran; nothing came
     EXPECT_EQ(std::string(reinterpret_cast<char*>(list), 256), std::string(256, '\xEE'));
+}
+
+// A count of 4096 from a printer that then stays silent: one try, not one per record.
+TEST_F(VxUnitFiles, SilentFileListEndsAtItsFirstUnansweredRecord)
+{
+    vx::unitfiles::SetSession({kAgentPort, 50, 0});
+    std::vector<uint8_t> list(4096 * 128, 0xEE);
+    const int before = vx::unitfiles::ExchangeCount();
+    EXPECT_EQ(GetFileList(address.c_str(), list.data(), 4096), 1);
+    EXPECT_EQ(vx::unitfiles::ExchangeCount() - before, 1);
+    EXPECT_TRUE(std::all_of(list.begin(), list.end(), [](uint8_t b) { return b == 0xEE; }));
+}
+
+// A printer that answers every record, but slowly: the list ends when its time is up.
+TEST_F(VxUnitFiles, FileListEndsWhenItsTimeIsUp)
+{
+    StartAgent();
+    agent.SetFileList({Header("A"), Header("B"), Header("C")});
+    vx::unitfiles::Session session{kAgentPort, 1000, 2};
+    session.listBudgetMs = 0;
+    vx::unitfiles::SetSession(session);
+    std::string buffer(3 * 128, '\xEE');
+    const int before = vx::unitfiles::ExchangeCount();
+    EXPECT_EQ(GetFileList(address.c_str(), buffer.data(), 3), 1);
+    EXPECT_EQ(vx::unitfiles::ExchangeCount() - before, 0);
+    EXPECT_EQ(buffer, std::string(3 * 128, '\xEE'));
 }
 
 } // namespace

@@ -3,6 +3,8 @@
 // the port's lock through the suite's one port client.
 #pragma once
 
+#include "vx/transfer/portclient.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -14,6 +16,8 @@ struct SettingsStatus {
     uint8_t bytes[32] = {};
     // Bytes 10 and 11, low byte first: the printer's answer time unit (100 ms steps).
     uint16_t AnswerTimeUnit() const { return uint16_t(bytes[10] | bytes[11] << 8); }
+    // That unit in milliseconds, capped.
+    uint32_t AnswerTimeMs() const { return vx::port::AnswerTimeMs(bytes); }
 };
 
 // Waits of the collector's requests.

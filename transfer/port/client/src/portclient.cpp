@@ -257,4 +257,14 @@ int PortClient::ExchangeCounted(const void* request, size_t length, size_t headS
     return rc;
 }
 
+bool IsSettingsStatus(const uint8_t* bytes, size_t received)
+{
+    return bytes && received >= 3 && bytes[1] == kSettingsStatusSize && bytes[2] == 'B';
+}
+
+uint32_t AnswerTimeMs(const uint8_t* status)
+{
+    return std::min<uint32_t>(uint32_t(status[10] | status[11] << 8) * 100u, kMaxAnswerTimeMs);
+}
+
 } // namespace vx::port

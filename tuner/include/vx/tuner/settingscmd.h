@@ -3,22 +3,20 @@
 // three command sequences the dialogs run (read all, write all, write the communication part).
 #pragma once
 
+#include "vx/transfer/portclient.h"
+
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
 
-namespace vx::port {
-class PortClient;
-}
-
 // The 32-byte answer to the status request, as received (the rest stays zero).
 struct SettingsStatus {
     uint8_t bytes[32] = {};
     uint32_t received = 0;
-    // The answer time unit (bytes 10-11, low byte first) times 100 ms: the time-out of every
-    // item command that follows.
-    uint32_t ItemTimeout() const { return uint32_t(bytes[10] | bytes[11] << 8) * 100u; }
+    // The answer time (bytes 10-11, low byte first, times 100 ms, capped): the time-out of
+    // every item command that follows.
+    uint32_t ItemTimeout() const { return vx::port::AnswerTimeMs(bytes); }
 };
 // A status shorter than this carries no answer time: it counts as no answer.
 constexpr uint32_t kMinSettingsStatus = 12;

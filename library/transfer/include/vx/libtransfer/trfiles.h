@@ -119,6 +119,9 @@ public:
     bool VerifySum(WORD* out);
     // Where the header starts (0 for a plain tq3 file).
     ULONGLONG HeaderOffset() const { return m_headerOffset; }
+    // Whether the file holds the body its header announces: exactly for a tq3 file; for a
+    // package at least, as it may carry the length again, padding or further files.
+    bool HoldsAnnouncedBody();
 
 private:
     void ReadHeader();

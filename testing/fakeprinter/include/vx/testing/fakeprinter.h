@@ -63,6 +63,8 @@ public:
         uint16_t printerId = 0x4A21; // what its status record names (sample value)
         bool list128 = true;         // lists its files with 128-byte headers
         uint32_t cancelThreshold = 0;
+        std::string answer;          // bytes it sends back on each connection as it accepts it
+        int readPauseMs = 0;         // a slow printer: pauses this long after each read
     };
 
     FakePrinter() = default;

@@ -8,6 +8,7 @@ struct Timings {
     int fileDeadlineMs = 300000; // a whole file must be sent within this
     int afterWriteSleepMs = 200; // a one-shot write waits before it disconnects
     int sendBufferBytes = 0;     // 0: the system's; tests make it small to see a stalled peer
+    int closeWaitMs = 2000;      // a close waits this long for the printer to end its side
 };
 void SetTimings(const Timings& t);
 const Timings& GetTimings();

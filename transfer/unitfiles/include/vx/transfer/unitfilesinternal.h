@@ -20,6 +20,7 @@ struct Session {
     int port = 0;          // the agent's UDP port; 0: the "Port" setting
     int timeoutMs = 1000;  // per try
     int retries = 2;
+    int listBudgetMs = 60000; // the whole file list, however many records its count gives
 };
 void SetSession(const Session& s);
 

@@ -28,6 +28,16 @@ inline constexpr const char* kPortLibraryFile = "libvxport.so";
 // The wait for the port's lock around each command.
 inline constexpr uint32_t kPortLockTimeoutMs = 3000;
 
+// The settings status that answers ESC i X S: 32 bytes whose word at bytes 10-11 (low byte
+// first) is the printer's answer time in steps of 100 ms. A reply that does not begin like one
+// (its length 0x20 and 'B' at bytes 1 and 2) is not a status and gives no settings.
+inline constexpr uint32_t kSettingsStatusSize = 32;
+bool IsSettingsStatus(const uint8_t* bytes, size_t received);
+// The answer time the status announces, capped: a unit of FFFF would make every command wait
+// 6,553 s for a printer that no longer answers.
+inline constexpr uint32_t kMaxAnswerTimeMs = 10000;
+uint32_t AnswerTimeMs(const uint8_t* status);
+
 class PortClient {
 public:
     PortClient() = default;

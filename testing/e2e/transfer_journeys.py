@@ -1,0 +1,102 @@
+#!/usr/bin/env python3
+"""Programs that talk to a printer which misbehaves, as a user meets them: under a real X
+server, with keys, against a private spooler whose queue of the 0x5130 sample model sits on a
+fake printer behind a pseudo-terminal. The journeys check what reached the printer.
+
+    transfer_journeys.py --repo REPO --bin PROGRAM_FOLDER [--keep] [--only NAME]
+"""
+
+import argparse
+import os
+import subprocess
+import sys
+import time
+import traceback
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from xdesk import Desktop, JourneyError, run  # noqa: E402
+from tuner_journeys import QUEUE, SETTINGS, confirm_box, finish_printer  # noqa: E402
+
+STATUS_REQUEST = "1b695853"
+SETTINGS_MODE = "1b695830"
+
+
+def start_printer(desk, *options):
+    fake = subprocess.Popen([os.path.join(desk.bindir, "vxfakeprinter"), "--settings-port", *options],
+                            stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
+    path = fake.stdout.readline().strip()
+    if not path.startswith("/dev/"):
+        raise JourneyError("the fake printer gave no terminal")
+    ppd = os.path.join(desk.repo, "data", "models", "ppd", "vx-q10.ppd")
+    run(["lpadmin", "-h", desk.env["CUPS_SERVER"], "-x", "vx-q10"], env=desk.env, check=False)
+    run(["lpadmin", "-h", desk.env["CUPS_SERVER"], "-x", QUEUE], env=desk.env, check=False)
+    run(["lpadmin", "-h", desk.env["CUPS_SERVER"], "-p", QUEUE, "-v", "file://" + path, "-P", ppd, "-E"],
+        env=desk.env)
+    return fake
+
+
+def journey_garbage_status(desk):
+    """A printer that answers its status request with garbage: the read stops at the status
+    (the box tells of no answer) and nothing is read or written as settings."""
+    fake = start_printer(desk, "--status", "5a" * 32)
+    try:
+        desk.start("VxTuner", "20784")
+        dlg = desk.wait_window(SETTINGS)
+        desk.activate(dlg)
+        desk.settle()
+        desk.key("alt+o")          # Olvasás a nyomtatóból
+        confirm_box(desk, "the read")
+        desk.activate(dlg)
+        desk.key("Escape")
+        if desk.wait_exit() != 0:
+            raise JourneyError("the program did not end with 0")
+    except Exception:
+        fake.kill()
+        fake.wait()
+        raise
+    _, commands = finish_printer(fake)
+    if STATUS_REQUEST not in commands:
+        raise JourneyError("the printer was never asked for its status: " + repr(commands))
+    if any(c != STATUS_REQUEST for c in commands):
+        raise JourneyError("a garbage status was taken as settings: " + repr(commands))
+
+
+JOURNEYS = {"garbage_status": journey_garbage_status}
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--repo", required=True)
+    ap.add_argument("--bin", required=True)
+    ap.add_argument("--keep", action="store_true", help="keep the desktop's folder for a look")
+    ap.add_argument("--only", help="run this journey only")
+    args = ap.parse_args()
+    names = [args.only] if args.only else list(JOURNEYS)
+    failed = False
+    for name in names:
+        desk = Desktop(os.path.abspath(args.repo), os.path.abspath(args.bin))
+        t0 = time.monotonic()
+        ok = False
+        try:
+            desk.start_spooler()
+            JOURNEYS[name](desk)
+            ok = True
+            print("journey %s: ok (%.1f s)" % (name, time.monotonic() - t0), flush=True)
+        except Exception:
+            failed = True
+            print("journey %s: FAILED" % name, flush=True)
+            traceback.print_exc()
+            try:
+                with open(os.path.join(desk.tmp, name + ".png"), "wb") as f:
+                    f.write(desk.shot_bytes("png"))
+            except (OSError, subprocess.CalledProcessError):
+                pass
+        finally:
+            desk.close(keep=args.keep or not ok)
+        if not ok:
+            print("kept for a look: " + desk.tmp)
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
