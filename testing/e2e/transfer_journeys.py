@@ -6,15 +6,13 @@ fake printer behind a pseudo-terminal. The journeys check what reached the print
     transfer_journeys.py --repo REPO --bin PROGRAM_FOLDER [--keep] [--only NAME]
 """
 
-import argparse
 import os
 import subprocess
 import sys
-import time
-import traceback
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from xdesk import Desktop, JourneyError, run  # noqa: E402
+from xdesk import JourneyError, run  # noqa: E402
+import editor_journeys  # noqa: E402
 from tuner_journeys import QUEUE, SETTINGS, confirm_box, finish_printer  # noqa: E402
 
 STATUS_REQUEST = "1b695853"
@@ -35,7 +33,7 @@ def start_printer(desk, *options):
     return fake
 
 
-def journey_garbage_status(desk):
+def journey_garbage_status(desk, state):
     """A printer that answers its status request with garbage: the read stops at the status
     (the box tells of no answer) and nothing is read or written as settings."""
     fake = start_printer(desk, "--status", "5a" * 32)
@@ -61,42 +59,8 @@ def journey_garbage_status(desk):
         raise JourneyError("a garbage status was taken as settings: " + repr(commands))
 
 
-JOURNEYS = {"garbage_status": journey_garbage_status}
-
-
-def main():
-    ap = argparse.ArgumentParser()
-    ap.add_argument("--repo", required=True)
-    ap.add_argument("--bin", required=True)
-    ap.add_argument("--keep", action="store_true", help="keep the desktop's folder for a look")
-    ap.add_argument("--only", help="run this journey only")
-    args = ap.parse_args()
-    names = [args.only] if args.only else list(JOURNEYS)
-    failed = False
-    for name in names:
-        desk = Desktop(os.path.abspath(args.repo), os.path.abspath(args.bin))
-        t0 = time.monotonic()
-        ok = False
-        try:
-            desk.start_spooler()
-            JOURNEYS[name](desk)
-            ok = True
-            print("journey %s: ok (%.1f s)" % (name, time.monotonic() - t0), flush=True)
-        except Exception:
-            failed = True
-            print("journey %s: FAILED" % name, flush=True)
-            traceback.print_exc()
-            try:
-                with open(os.path.join(desk.tmp, name + ".png"), "wb") as f:
-                    f.write(desk.shot_bytes("png"))
-            except (OSError, subprocess.CalledProcessError):
-                pass
-        finally:
-            desk.close(keep=args.keep or not ok)
-        if not ok:
-            print("kept for a look: " + desk.tmp)
-    return 1 if failed else 0
+JOURNEYS = [("garbage_status", journey_garbage_status)]
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(editor_journeys.main(JOURNEYS, __doc__, stop_between=True))
