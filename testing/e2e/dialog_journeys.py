@@ -21,6 +21,8 @@ NEW_PAGE = (277, 943)           # the page tabs' "+"
 RULER_STRIP = (290, 150, 980, 14)        # the horizontal ruler (x, y, width, height)
 PAPER_PAGE_BOXES = (40, 320, 200, 95)     # the Express bar's paper page with its length boxes
 PREVIEW_AREA = (300, 260, 900, 600)       # where the preview shows the page
+PREVIOUS_PAGE = (818, 182)      # the preview bar's "Előző lap" (Alt+E opens the Tools menu)
+NEXT_PAGE = (975, 182)          # its "Következő lap"
 FONT_TAB = (122, 36)            # the text sheet's font tab, from its client origin
 FACE_ARROW = (193, 85)          # the arrow of the font page's face box, from the sheet's client origin
 FACE_LIST = (30, 100, 160, 90)   # below the face box: where its list opens
@@ -113,13 +115,13 @@ def journey_preview_pages(desk, state):
     desk.settle(1.5)
     area = area_of(desk, win, PREVIEW_AREA)
     second = pixels(desk, area)
-    # The bar's previous-page button (Alt+E), then its next-page button (Alt+K).
+    # The bar's previous-page button, then its next-page button.
     desk.activate(win)
-    desk.key("alt+e")
+    click_in(desk, win, PREVIOUS_PAGE)
     desk.settle(1.0)
     first = pixels(desk, area)
     check(differing(first, second) > 100, "the previous page shows another label")
-    desk.key("alt+k")
+    click_in(desk, win, NEXT_PAGE)
     desk.settle(1.0)
     again = pixels(desk, area)
     check(differing(again, second) < 20, "the next page shows the second label again")

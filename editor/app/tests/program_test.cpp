@@ -398,8 +398,8 @@ TEST_F(ProgramLabel, ShowsTheMainFrameWithItsBarsAndTheLabelUnderX)
     EXPECT_EQ(ran.code, 0) << ran.err.toStdString();
     const std::string out = ran.out.toStdString();
     // Shown, in Express mode (the first start), with one label window, the label window's
-    // menu of eight popups, the standard tool bar's buttons and the mode bar.
-    EXPECT_NE(out.find("frame: visible 1 mode 1 children 1 menu 8 toolbar 15 modebar 1"), std::string::npos) << out;
+    // menu of nine popups, the standard tool bar's buttons and the mode bar.
+    EXPECT_NE(out.find("frame: visible 1 mode 1 children 1 menu 9 toolbar 15 modebar 1"), std::string::npos) << out;
     EXPECT_NE(out.find("document: " + a + "\n"), std::string::npos) << out;
     const QImage image(QString::fromStdString(shot));
     ASSERT_FALSE(image.isNull()) << out;
