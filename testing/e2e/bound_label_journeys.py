@@ -90,10 +90,7 @@ def journey_bound_label(desk):
     desk.wait_window("Nyomtatás")
     desk.settle()
     desk.key("Return")
-    data = desk.wait_for_job("q-l62")
-    pdf = os.path.join(desk.tmp, "job.pdf")
-    with open(pdf, "wb") as f:
-        f.write(data)
+    pdf = desk.take_job("q-l62")
     text = run(["pdftotext", pdf, "-"])
     check(RECORDS[2] in text, "the job holds record 3's product: %r" % text[:300])
     check(RECORDS[0] not in text, "the job no longer holds record 1's product: %r" % text[:300])

@@ -12,11 +12,10 @@ import shutil
 import subprocess
 import sys
 import tempfile
-import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from xdesk import run, wait_until  # noqa: E402
-from editor_journeys import check, main_window, menu, read_label_xml  # noqa: E402
+from xdesk import wait_until  # noqa: E402
+from editor_journeys import check, main_window, menu, printed_text, read_label_xml  # noqa: E402
 import editor_journeys  # noqa: E402
 from bound_label_journeys import GRID_ROW3, arrow_rows  # noqa: E402
 
@@ -97,13 +96,6 @@ def bound_sample(desk, separator=","):
     return win, rows[0]
 
 
-def printed_text(desk, queue="q-l62"):
-    data = desk.wait_for_job(queue)
-    pdf = os.path.join(desk.tmp, "job-%d.pdf" % int(time.monotonic() * 1000))
-    with open(pdf, "wb") as f:
-        f.write(data)
-    os.remove(desk.job_file(queue))
-    return run(["pdftotext", pdf, "-"])
 
 
 def print_with_dialog(desk):

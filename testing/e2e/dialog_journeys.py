@@ -11,8 +11,8 @@ import re
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from xdesk import run, wait_until  # noqa: E402
-from editor_journeys import check, click_in, client_origin, main_window, menu  # noqa: E402
+from xdesk import run  # noqa: E402
+from editor_journeys import check, click_in, client_origin, menu, new_label  # noqa: E402
 import editor_journeys  # noqa: E402
 
 SELECT_TOOL = (296, 126)        # the label window's select tool
@@ -33,13 +33,6 @@ MONTHS = ("január", "február", "március", "április", "május", "június", "j
           "szeptember", "október", "november", "december")
 
 
-def new_label(desk, state):
-    desk.start("VxDesigner")
-    state.pop("main", None)
-    win = main_window(desk, state)
-    wait_until("a new label", lambda: "[Elrendezés1]" in desk.title(win), 30)
-    desk.settle(1.0)
-    return win
 
 
 def insert_text(desk, win, text):
@@ -64,12 +57,6 @@ def differing(a, b):
     return sum(1 for p, q in zip(a, b) if p != q)
 
 
-def job_text(desk, queue, name):
-    data = desk.wait_for_job(queue)
-    pdf = os.path.join(desk.tmp, name + ".pdf")
-    with open(pdf, "wb") as f:
-        f.write(data)
-    return pdf
 
 
 # ---- the journeys
@@ -92,7 +79,7 @@ def journey_print_properties(desk, state):
     dlg = desk.wait_window("^Nyomtatás$")
     desk.activate(dlg)
     desk.key("Return")
-    pdf = job_text(desk, "q-l62", "properties")
+    pdf = desk.take_job("q-l62")
     info = run(["pdfinfo", pdf])
     size = re.search(r"Page size:\s+([\d.]+) x ([\d.]+) pts", info)
     check(size, "the job has a page size: " + info)
@@ -192,7 +179,7 @@ def journey_date_in_hungarian(desk, state):
     desk.activate(printing)
     desk.settle()
     desk.key("Return")
-    text = run(["pdftotext", job_text(desk, "q-l62", "date"), "-"])
+    text = run(["pdftotext", desk.take_job("q-l62"), "-"])
     found = re.search(r"(\d{4})\. (\w+) (\d{1,2})\.", text)
     check(found, "the job holds a date of the form '2026. december 17.': " + repr(text[:200]))
     check(found.group(2) in MONTHS, "the month has its Hungarian name: " + found.group(0))
@@ -238,7 +225,7 @@ def journey_clipart_without_question(desk, state):
     desk.key("Return")
     pages = os.path.join(desk.tmp, "clipart")
     os.makedirs(pages, exist_ok=True)
-    share = dark_share(job_text(desk, "q-l62", "clipart"), pages)
+    share = dark_share(desk.take_job("q-l62"), pages)
     check(share > 0.02, "the job shows the clip art's ink (%.3f of the page dark)" % share)
 
 

@@ -206,10 +206,7 @@ def journey_close_reopen_print(desk, state):
     desk.wait_window("Nyomtatás")
     desk.settle()
     desk.key("Return")
-    data = desk.wait_for_job("q-l62")
-    pdf = os.path.join(desk.tmp, "job.pdf")
-    with open(pdf, "wb") as f:
-        f.write(data)
+    pdf = desk.take_job("q-l62")
     text = run(["pdftotext", pdf, "-"])
     check(TEXT in text, "the printed job holds the text: " + repr(text[:200]))
     pages = tempfile.mkdtemp(dir=desk.tmp)
@@ -297,6 +294,22 @@ def open_label(desk, path):
     desk.key("Return")
     desk.wait_no_window("Open|Megnyitás")
     desk.settle(1.5)
+
+
+def new_label(desk, state):
+    """A fresh editor with its new label: the program running before is stopped."""
+    desk.stop_app()
+    state.pop("main", None)
+    desk.start("VxDesigner")
+    win = main_window(desk, state)
+    wait_until("a new label", lambda: "[Elrendezés1]" in desk.title(win), 30)
+    desk.settle(1.0)
+    return win
+
+
+def printed_text(desk, queue="q-l62"):
+    """The text of the queue's next job."""
+    return run(["pdftotext", desk.take_job(queue), "-"])
 
 
 if __name__ == "__main__":

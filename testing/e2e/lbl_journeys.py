@@ -14,7 +14,7 @@ import tempfile
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from xdesk import run, wait_until  # noqa: E402
 import editor_journeys  # noqa: E402
-from editor_journeys import check, decoded_codes, insert_barcode, main_window, menu, open_label  # noqa: E402
+from editor_journeys import check, decoded_codes, insert_barcode, menu, new_label, open_label  # noqa: E402
 
 # What the prepared label (testing/e2e/data/lbl_journey.lbx, made and saved in the editor)
 # holds. Japanese and Hungarian: neither the Hungarian code page nor Shift JIS holds it all.
@@ -26,15 +26,6 @@ COMPOUND_MAGIC = bytes.fromhex("d0cf11e0a1b11ae1")
 BOX = "^VxDesigner$"
 
 
-def new_label(desk, state):
-    """The editor started afresh: its window with a new label."""
-    desk.stop_app()
-    state.pop("main", None)
-    desk.start("VxDesigner")
-    win = main_window(desk, state)
-    wait_until("a new label", lambda: "[Elrendezés1]" in desk.title(win), 20)
-    desk.settle(1.0)
-    return win
 
 
 def answer_save_dialog(desk, win, path):
@@ -78,17 +69,13 @@ def journey_lbl_keeps_codes_and_text(desk, state):
     desk.wait_window("Nyomtatás")
     desk.settle()
     desk.key("Return")
-    data = desk.wait_for_job("q-l62")
-    pdf = os.path.join(desk.tmp, "kept.pdf")
-    with open(pdf, "wb") as f:
-        f.write(data)
+    pdf = desk.take_job("q-l62")
     text = run(["pdftotext", pdf, "-"])
     flat = "".join(text.split())
     check("".join(TEXT.split()) in flat, "the printed job holds the Japanese and Hungarian text: " + repr(text[:200]))
     codes = decoded_codes(pdf, tempfile.mkdtemp(dir=desk.tmp))
     check(QRDATA in codes, "the QR code reads back from the job: %r" % codes)
     check(CODE128 in codes, "the Code 128 reads back from the job: %r" % codes)
-    os.remove(desk.job_file("q-l62"))
 
 
 def journey_lbl_asks_before_losing(desk, state):

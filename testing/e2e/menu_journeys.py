@@ -11,7 +11,7 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from xdesk import JourneyError, run, wait_until  # noqa: E402
-from editor_journeys import check, click_in, main_window, menu  # noqa: E402
+from editor_journeys import check, click_in, main_window, menu, printed_text  # noqa: E402
 import editor_journeys  # noqa: E402
 
 # The window titles of the programs of the Tools menu.
@@ -81,13 +81,6 @@ def enter_snap(desk, state):
     return snap
 
 
-def printed_text(desk):
-    data = desk.wait_for_job("q-l62")
-    pdf = os.path.join(desk.tmp, "snap-job.pdf")
-    with open(pdf, "wb") as f:
-        f.write(data)
-    os.unlink(desk.job_file("q-l62"))
-    return run(["pdftotext", pdf, "-"])
 
 
 def journey_snap_print_button(desk, state):

@@ -12,7 +12,7 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from xdesk import run, wait_until  # noqa: E402
-from editor_journeys import (SELECT_TOOL, check, click_in, client_origin, main_window, menu,  # noqa: E402
+from editor_journeys import (SELECT_TOOL, check, click_in, client_origin, menu, new_label,  # noqa: E402
                              read_label_xml)
 import editor_journeys  # noqa: E402
 
@@ -28,15 +28,6 @@ FIRST_CELL_BOX = (369, 230, 98, 36)  # inside that cell, clear of its borders (x
 FIRST_TEXT = (400, 304)
 
 
-def new_label(desk, state):
-    """A fresh editor with its new label (the one before is closed)."""
-    desk.stop_app()
-    state.pop("main", None)
-    desk.start("VxDesigner")
-    win = main_window(desk, state)
-    wait_until("a new label", lambda: "[Elrendezés1]" in desk.title(win), 20)
-    desk.settle(1.0)
-    return win
 
 
 def save_as(desk, win, name):
@@ -119,10 +110,7 @@ def journey_table_cell_text(desk, state):
     desk.wait_window("Nyomtatás")
     desk.settle()
     desk.key("Return")
-    data = desk.wait_for_job("q-l62")
-    pdf = os.path.join(desk.tmp, "table.pdf")
-    with open(pdf, "wb") as f:
-        f.write(data)
+    pdf = desk.take_job("q-l62")
     text = run(["pdftotext", pdf, "-"])
     check(text.count(CELL_TEXT) == 1, "the printed job holds the cell's text once: %r" % text[:200])
 

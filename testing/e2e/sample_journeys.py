@@ -7,7 +7,6 @@ file on disk and the job the private spooler kept.
 """
 
 import datetime
-import itertools
 import os
 import re
 import shutil
@@ -23,7 +22,6 @@ from editor_journeys import check, main_window, menu, paper_of, read_label_xml  
 TABLE_TEXTS = ["Termék", "Alma", "Körte", "120 Ft", "95 Ft"]
 SERIAL = "Sorszám: "
 MM_PER_PT = 25.4 / 72
-JOB_NUMBERS = itertools.count(1)
 NS = {"vx": "http://schemas.quillon.example/vellix/2007/lbx/main",
       "style": "http://schemas.quillon.example/vellix/2007/lbx/style"}
 
@@ -76,18 +74,12 @@ def open_in_window(desk, state, label):
 
 def print_from_window(desk, win, queue="q-l62"):
     """Ctrl+P, Enter on the print dialog; the job the queue kept, as text and page sizes."""
-    out = desk.job_file(queue)
-    if os.path.exists(out):
-        os.remove(out)
     desk.activate(win)
     desk.key("ctrl+p")
     desk.wait_window("Nyomtatás")
     desk.settle()
     desk.key("Return")
-    data = desk.wait_for_job(queue)
-    pdf = os.path.join(desk.tmp, "job-%d.pdf" % next(JOB_NUMBERS))
-    with open(pdf, "wb") as f:
-        f.write(data)
+    pdf = desk.take_job(queue)
     text = run(["pdftotext", pdf, "-"])
     info = run(["pdfinfo", "-f", "1", "-l", "999", pdf])
     sizes = [(float(w) * MM_PER_PT, float(h) * MM_PER_PT)

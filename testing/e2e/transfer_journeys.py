@@ -7,30 +7,15 @@ fake printer behind a pseudo-terminal. The journeys check what reached the print
 """
 
 import os
-import subprocess
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from xdesk import JourneyError, run  # noqa: E402
+from xdesk import JourneyError  # noqa: E402
 import editor_journeys  # noqa: E402
-from tuner_journeys import QUEUE, SETTINGS, confirm_box, finish_printer  # noqa: E402
+from tuner_journeys import SETTINGS, confirm_box, finish_printer, start_printer  # noqa: E402
 
 STATUS_REQUEST = "1b695853"
 SETTINGS_MODE = "1b695830"
-
-
-def start_printer(desk, *options):
-    fake = subprocess.Popen([os.path.join(desk.bindir, "vxfakeprinter"), "--settings-port", *options],
-                            stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
-    path = fake.stdout.readline().strip()
-    if not path.startswith("/dev/"):
-        raise JourneyError("the fake printer gave no terminal")
-    ppd = os.path.join(desk.repo, "data", "models", "ppd", "vx-q10.ppd")
-    run(["lpadmin", "-h", desk.env["CUPS_SERVER"], "-x", "vx-q10"], env=desk.env, check=False)
-    run(["lpadmin", "-h", desk.env["CUPS_SERVER"], "-x", QUEUE], env=desk.env, check=False)
-    run(["lpadmin", "-h", desk.env["CUPS_SERVER"], "-p", QUEUE, "-v", "file://" + path, "-P", ppd, "-E"],
-        env=desk.env)
-    return fake
 
 
 def journey_garbage_status(desk, state):

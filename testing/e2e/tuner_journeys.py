@@ -22,16 +22,17 @@ BOX = "Vellix nyomtatóbeállítás"
 QUEUE = "VX-Q10-port"
 
 
-def start_printer(desk):
-    """The fake printer as its own process; its template starts at 3 (the sample default is 1)."""
-    fake = subprocess.Popen([os.path.join(desk.bindir, "vxfakeprinter"), "--settings-port", "--item", "p=03",
-                             "--item", "l=0201"], stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
+def start_printer(desk, *options):
+    """The fake printer as its own process behind a pseudo-terminal, and the queue on it."""
+    fake = subprocess.Popen([os.path.join(desk.bindir, "vxfakeprinter"), "--settings-port", *options],
+                            stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
     path = fake.stdout.readline().strip()
     if not path.startswith("/dev/"):
         raise JourneyError("the fake printer gave no terminal")
     ppd = os.path.join(desk.repo, "data", "models", "ppd", "vx-q10.ppd")
     # The spooler's file queue of the same model would be a second printer of the id.
     run(["lpadmin", "-h", desk.env["CUPS_SERVER"], "-x", "vx-q10"], env=desk.env, check=False)
+    run(["lpadmin", "-h", desk.env["CUPS_SERVER"], "-x", QUEUE], env=desk.env, check=False)
     run(["lpadmin", "-h", desk.env["CUPS_SERVER"], "-p", QUEUE, "-v", "file://" + path, "-P", ppd, "-E"],
         env=desk.env)
     return fake
@@ -97,7 +98,7 @@ def main():
     fake = None
     try:
         desk.start_spooler()
-        fake = start_printer(desk)
+        fake = start_printer(desk, "--item", "p=03", "--item", "l=0201")
         t0 = time.monotonic()
         try:
             journey_read_defaults_write(desk, fake)

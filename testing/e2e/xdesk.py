@@ -142,7 +142,9 @@ class Desktop:
     def job_file(self, queue):
         return os.path.join(self.cupsdir, "out", queue + ".pdf")
 
-    def wait_for_job(self, queue, timeout=30):
+    def take_job(self, queue, timeout=30):
+        """Waits for the queue's next job and takes it: the file moves into the desktop's folder
+        (its path is answered), so a later wait sees only a later job."""
         path = self.job_file(queue)
 
         def done():
@@ -152,7 +154,16 @@ class Desktop:
             except OSError:
                 return None
             return data if b"%%EOF" in data[-64:] else None
-        return wait_until("a job on " + queue, done, timeout)
+        wait_until("a job on " + queue, done, timeout)
+        self.jobs = getattr(self, "jobs", 0) + 1
+        kept = os.path.join(self.tmp, "%s-job%d.pdf" % (queue, self.jobs))
+        os.replace(path, kept)
+        return kept
+
+    def wait_for_job(self, queue, timeout=30):
+        """The bytes of the queue's next job, taken as take_job does."""
+        with open(self.take_job(queue, timeout), "rb") as f:
+            return f.read()
 
     # ---- the program
 
