@@ -6,10 +6,12 @@
 // 100,000 records under 10 s on one core, peak memory under 300 MB, the slowest figure per
 // record within 1.5 times the fastest.
 #include "vx/barcode/bcdobj.h"
+#include "vx/bcenc/linearencoder.h"
 #include "vx/base/codepage.h"
 #include "vx/base/file.h"
 #include "vx/document/vxdoc.h"
 #include "vx/document/vxobj.h"
+#include "vx/gdi/pdfdevice.h"
 #include "vx/merge/dbdocument.h"
 #include "vx/merge/dbmerge.h"
 #include "vx/object/object.h"
@@ -21,9 +23,14 @@
 #include "vx/view/printpdf.h"
 
 #include <QtCore/QFile>
+#include <QtGui/QFont>
+#include <QtGui/QGlyphRun>
+#include <QtGui/QRawFont>
 #include <QtGui/QGuiApplication>
+#include <QtGui/QPainter>
 
 #include <algorithm>
+#include <cstring>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -183,6 +190,77 @@ Run Print(CVxDoc& doc, int records, const std::string& pdf)
     return run;
 }
 
+// The floor: records 1 to `records` of rows (the CSV lines without their header) drawn on
+// pages of layout straight through the PDF device: three texts in the label's font and the
+// Code 128 bars as rectangles with their readable text. CPU seconds.
+double Floor(const std::vector<std::string>& rows, int records, const QPageLayout& layout, const std::string& pdf)
+{
+    const double cpu = CpuSeconds();
+    QFile file(QString::fromStdString(pdf));
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return 0;
+    vx::PdfDevice device(&file);
+    device.setResolution(300);
+    device.setPageLayout(layout);
+    QPainter painter(&device);
+    // Glyphs straight from the font file the label's font comes from: the least shaping a page
+    // of these texts needs.
+    std::string path;
+    if (FILE* match = popen("fc-match -f '%{file}' Arial", "r")) {
+        char buffer[4096];
+        while (const size_t n = std::fread(buffer, 1, sizeof(buffer), match))
+            path.append(buffer, n);
+        pclose(match);
+    }
+    const QRawFont raw(QString::fromStdString(path), 60);
+    auto drawRun = [&](const QString& text, QPointF at) {
+        QList<quint32> glyphs = raw.glyphIndexesForString(text);
+        QList<QPointF> advances = raw.advancesForGlyphIndexes(glyphs);
+        QList<QPointF> positions(advances.size());
+        qreal x = 0;
+        for (qsizetype g = 0; g < advances.size(); ++g) {
+            positions[g] = QPointF(x, 0);
+            x += advances[g].x();
+        }
+        QGlyphRun run;
+        run.setRawFont(raw);
+        run.setGlyphIndexes(glyphs);
+        run.setPositions(positions);
+        vx::DrawGlyphRun(painter, at, run, {path, 0});
+    };
+    const vx::bcenc::LinearEncoder encoder;
+    auto block = std::make_unique<vx::bcenc::EncoderBlock>();
+    for (int i = 0; i < records && i < int(rows.size()); ++i) {
+        if (i > 0)
+            device.newPage();
+        const QStringList fields = QString::fromUtf8(rows[i]).split(QLatin1Char(','));
+        if (fields.size() < 4)
+            continue;
+        for (int f = 0; f < 3; ++f)
+            drawRun(fields[f], QPointF(20, 80 + f * 90));
+        const QByteArray code = fields[3].toLatin1();
+        std::memset(block.get(), 0, sizeof(*block));
+        block->status = vx::bcenc::kCode128;
+        std::memcpy(block->text, code.constData(), std::min<size_t>(code.size(), vx::bcenc::kMaxTextLength));
+        block->textLength = uint16_t(std::min<size_t>(code.size(), vx::bcenc::kMaxTextLength));
+        if (!encoder.GetBarcode(*block))
+            continue;
+        const double unit = 600.0 / std::max<int>(1, block->patternBits);
+        for (int bit = 0; bit < block->patternBits;) {
+            const bool bar = block->pattern[bit / 8] >> (bit % 8) & 1;
+            int end = bit + 1;
+            while (end < block->patternBits && bool(block->pattern[end / 8] >> (end % 8) & 1) == bar)
+                ++end;
+            if (bar)
+                painter.fillRect(QRectF(20 + bit * unit, 300, (end - bit) * unit, 100), Qt::black);
+            bit = end;
+        }
+        drawRun(QString::fromLatin1(block->readable), QPointF(200, 460));
+    }
+    painter.end();
+    return CpuSeconds() - cpu;
+}
+
 // What pdftotext reads on one page of pdf, blanks squeezed.
 std::string PageText(const std::string& pdf, int page, const std::string& folder)
 {
@@ -237,6 +315,15 @@ int main(int argc, char** argv)
         {"wide", [](std::ostream& out, int i) {
              out << "Person 0" << i << ",City " << (i % 9973) << ",Street " << (i % 313) << "," << (1000000 + i) << "\n";
          }},
+        // What real address lists hold: accented names of every length, cities of one to four words.
+        {"varied", [](std::ostream& out, int i) {
+             static const char* const first[] = {"Árpád", "Éva", "Ödön", "Zsófia", "Gergő", "Ildikó", "Tünde", "Bálint"};
+             static const char* const last[] = {"Kovács", "Szőke-Nagy", "Újvári", "Fehérvári Tóth", "Horváth", "Őri"};
+             static const char* const city[] = {"Győr", "Székesfehérvár", "Hódmezővásárhely", "Pécs", "Balatonfüred"};
+             out << first[(i / 6) % 8] << " " << i << "," << city[(i / 3) % 5] << " " << std::string(1 + i % 4, 'I')
+                 << "," << last[i % 6] << " u. " << (i % 211) << "/" << char('A' + i % 3) << ","
+                 << (i * 7919 % 100000000) << "\n";
+         }},
     };
     // Other record counts may be given on the command line (each up to 100,000).
     std::vector<int> counts;
@@ -246,6 +333,12 @@ int main(int argc, char** argv)
     if (counts.empty())
         counts = {1000, 10000, kMostRecords};
     std::vector<Run> runs;
+    struct FloorRun {
+        std::string set;
+        double print = 0;
+        double floor = 0;
+    };
+    std::vector<FloorRun> floors;
     bool complete = true;
     for (const DataSet& set : sets) {
         const std::string csv = folder + "/" + set.name + "/people.csv";
@@ -261,7 +354,34 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "%s: the label could not be bound to the CSV file\n", set.name);
             return 1;
         }
-        Print(label.doc, 100, folder + "/warm.pdf"); // fonts and the PDF engine load once
+        QPageLayout layout;
+        {
+            // Fonts and the PDF engine load once; the floor takes the label's page.
+            QFile file(QString::fromStdString(folder + "/warm.pdf"));
+            if (file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+                CVxPdfTarget target(&file);
+                CPrintContext context(&label.doc);
+                context.ApplyDialogDefaults(&label.doc);
+                context.m_nRangeChoice = VX_RANGE_SPAN;
+                context.m_nFromRecord = 1;
+                context.m_nToRecord = 100;
+                context.m_bNoBanding = TRUE;
+                CVxPrintJob job(&label.doc, context, target);
+                job.m_showProgress = FALSE;
+                job.m_everyPage = TRUE;
+                job.Run();
+                if (!target.Layouts().empty())
+                    layout = target.Layouts().front();
+            }
+        }
+        std::vector<std::string> rows;
+        {
+            std::ifstream in(csv);
+            std::string line;
+            std::getline(in, line);
+            while (std::getline(in, line))
+                rows.push_back(line);
+        }
         for (int records : counts) {
             // A short job takes a fraction of a second, where one hiccup of the machine would
             // count as a cost per record: jobs are repeated up to 10,000 records in all.
@@ -284,6 +404,14 @@ int main(int argc, char** argv)
                         run.cpu * 1000.0 / run.records, run.system * 1000.0 / run.records, run.peakMb);
             std::fflush(stdout);
             runs.push_back(run);
+            if (records == *std::max_element(counts.begin(), counts.end())) {
+                Floor(rows, std::min(records, 100), layout, folder + "/floor.pdf");
+                const double floor = Floor(rows, records, layout, folder + "/floor.pdf");
+                floors.push_back({set.name, run.cpu / jobs, floor});
+                std::printf("      floor: %.2f s CPU; the print takes %.2f times the floor\n", floor,
+                            floor > 0 ? run.cpu / jobs / floor : 0.0);
+                std::filesystem::remove(folder + "/floor.pdf");
+            }
             // The first and the last record of the longest run each carry their own data.
             if (records == *std::max_element(counts.begin(), counts.end()) && run.printed == records) {
                 for (int page : {1, records}) {
@@ -308,5 +436,19 @@ int main(int argc, char** argv)
     const auto [fast, slow] = std::minmax_element(runs.begin(), runs.end(),
                                                   [&](const Run& a, const Run& b) { return perRecord(a) < perRecord(b); });
     std::printf("CPU per record: slowest / fastest %.2f (goal 1.5 at most)\n", perRecord(*slow) / perRecord(*fast));
+    // The same record counts of the short and the varied data, side by side.
+    double shortCpu = 0, variedCpu = 0, shortRecords = 0, variedRecords = 0;
+    for (const Run& r : runs) {
+        if (std::strcmp(r.set, "short") == 0)
+            shortCpu += r.cpu, shortRecords += r.records;
+        else if (std::strcmp(r.set, "varied") == 0)
+            variedCpu += r.cpu, variedRecords += r.records;
+    }
+    if (shortCpu > 0 && variedRecords > 0)
+        std::printf("CPU per record: varied / short %.2f (goal 1.15 at most)\n",
+                    (variedCpu / variedRecords) / (shortCpu / shortRecords));
+    for (const FloorRun& f : floors)
+        if (f.floor > 0)
+            std::printf("%s: print / floor %.2f (goal 4 at most)\n", f.set.c_str(), f.print / f.floor);
     return complete ? 0 : 1;
 }
