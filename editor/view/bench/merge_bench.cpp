@@ -325,11 +325,15 @@ int main(int argc, char** argv)
                  << (i * 7919 % 100000000) << "\n";
          }},
     };
-    // Other record counts may be given on the command line (each up to 100,000).
+    // Other record counts may be given on the command line (each up to 100,000), and the names
+    // of the data sets to print (all when none is named).
     std::vector<int> counts;
+    std::vector<std::string> named;
     for (int i = 1; i < argc; ++i)
         if (const int n = std::atoi(argv[i]); n > 0 && n <= kMostRecords)
             counts.push_back(n);
+        else if (n == 0)
+            named.push_back(argv[i]);
     if (counts.empty())
         counts = {1000, 10000, kMostRecords};
     std::vector<Run> runs;
@@ -341,6 +345,8 @@ int main(int argc, char** argv)
     std::vector<FloorRun> floors;
     bool complete = true;
     for (const DataSet& set : sets) {
+        if (!named.empty() && std::find(named.begin(), named.end(), set.name) == named.end())
+            continue;
         const std::string csv = folder + "/" + set.name + "/people.csv";
         std::filesystem::create_directories(folder + "/" + set.name);
         {
