@@ -2,7 +2,11 @@
 
 #include "vx/base/codepage.h"
 #include "vx/base/fsutil.h"
+#include "vx/document/docprint.h"
 #include "vx/document/lifecycle.h"
+#include "vx/document/printcontext.h"
+#include "vx/document/printpdf.h"
+#include "vx/document/printrun.h"
 #include "vx/document/summaryinfo.h"
 #include "vx/document/vxdoc.h"
 #include "vx/print/devmode.h"
@@ -10,9 +14,9 @@
 #include "vx/printer/vxprinter.h"
 #include "vx/ui/msgbox.h"
 #include "vx/ui/res.h"
-#include "vx/view/printcontext.h"
+#include "vx/document/printcontext.h"
 #include "vx/view/printjob.h"
-#include "vx/view/printpdf.h"
+#include "vx/document/printpdf.h"
 
 #include <QtCore/QIODevice>
 
@@ -97,6 +101,9 @@ public:
         CString detail;
         const BOOL opened = OpenLabelFile(doc, vx::WidePath(label).c_str(), summary, &message, &detail);
         doc.m_storedPrinterNotice = nullptr;
+        // The paper read back from its printer, as the window's open does.
+        if (opened)
+            doc.ApplySheetChange(VX_SHEET_PARTS_OPENED);
         if (!opened) {
             std::string why = vx::ToUtf8(std::u16string_view(detail.GetString(), size_t(detail.GetLength())));
             // A reader that gave no reason of its own is named by what its message says.
@@ -185,14 +192,17 @@ int WritePdf(CVxDoc& doc, int fd, const char* label, const char* name, std::vect
     bool attached = false;
     {
         CVxPdfTarget target(&out);
+        // As the window's print without dialog: the sheet in line with its printer, the
+        // printer's print mode and the dialogs' defaults.
+        vx::PrepareSheetForPrint(&doc);
+
         CPrintContext context(&doc);
-        context.ApplyDialogDefaults(&doc);
+        vx::ApplyDirectPrintSettings(&doc, context);
         // Every record of a bound label.
         context.m_nRangeChoice = VX_RANGE_ALL;
         // A PDF keeps the drawing as vectors: no bands.
         context.m_bNoBanding = TRUE;
-        CVxPrintJob job(&doc, context, target);
-        job.m_showProgress = FALSE;
+        CVxPrintRun job(&doc, context, target);
         job.m_everyPage = TRUE;
         // Someone watching a long merge sees it move; a log or pipe gets only the summary.
         int tenths = 0;

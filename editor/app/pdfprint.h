@@ -2,7 +2,7 @@
 // for machines without a display or printer.
 #pragma once
 #include "vx/base/types.h"
-#include "vx/view/printpdf.h"
+#include "vx/document/printpdf.h"
 
 #include <QtGui/QPageLayout>
 

@@ -19,7 +19,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdio>
+#include <cstring>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <thread>
 #include <functional>
 #include <pty.h>
 #include <unistd.h>
@@ -287,6 +293,52 @@ TEST_F(DesignerMergePrint, AWatchedMergeTellsEachTenthOfItsRecords)
     for (int done : {3, 5, 8, 10, 13, 15, 18, 20, 23, 25})
         expected += label + ": " + std::to_string(done) + " of 25 records printed\r\n";
     EXPECT_EQ(seen, expected);
+}
+
+// A long merge asks the spooler about its printer once for the job, not for every sheet: the
+// spooler's socket is a listener of the test, which counts the program's connections, and a
+// merge of 2,000 records makes hardly more of them than one of 20.
+TEST_F(DesignerMergePrint, ALongMergeAsksTheSpoolerNoMoreThanAShortOne)
+{
+    auto connectionsOf = [&](int records) {
+        std::string people = "First,Last,City\n";
+        for (int i = 0; i < records; ++i)
+            people += "Ann" + std::to_string(i) + ",Lee,Pecs\n";
+        const std::string csv = dir / "data/people.csv";
+        vx::test::WriteAll(csv, people);
+        const std::string label = dir / "labels/people.lbx";
+        MakeLabel(label, csv);
+        const int listener = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+        EXPECT_GE(listener, 0);
+        sockaddr_un addr {};
+        addr.sun_family = AF_UNIX;
+        const std::string path = dir / "no-cups.sock";
+        std::filesystem::remove(path);
+        std::memcpy(addr.sun_path, path.c_str(), std::min(path.size() + 1, sizeof(addr.sun_path) - 1));
+        EXPECT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)), 0);
+        EXPECT_EQ(listen(listener, 64), 0);
+        std::atomic<bool> done {false};
+        std::atomic<int> connections {0};
+        // Each connection is taken and closed at once: no spooler is there to answer.
+        std::thread counter([&] {
+            while (!done) {
+                pollfd p {listener, POLLIN, 0};
+                if (poll(&p, 1, 20) > 0)
+                    for (int c; (c = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC)) >= 0; close(c))
+                        ++connections;
+            }
+        });
+        const ProgramRun ran = RunProgram(label, dir / "long.pdf");
+        done = true;
+        counter.join();
+        close(listener);
+        EXPECT_EQ(ran.code, 0) << ran.err.toStdString();
+        EXPECT_NE(ran.out.indexOf((std::to_string(records) + " page(s) printed").c_str()), -1) << ran.out.toStdString();
+        return connections.load();
+    };
+    const int few = connectionsOf(20);
+    const int many = connectionsOf(2000);
+    EXPECT_LE(many, few + 10) << "20 records: " << few << ", 2000 records: " << many;
 }
 
 } // namespace

@@ -251,4 +251,66 @@ TEST_F(DesignerPdfPrint, WithoutPrintersThePaperTakesTheSampleModelItNames)
     vx::print::SetDataFolder("");
 }
 
+// A landscape label of auto length on the 62 mm roll holding a Code 39 wider than its stored
+// frame: the page is as long as the symbol, so that the whole symbol prints and reads.
+TEST_F(DesignerPdfPrint, AutoLengthLabelIsAsLongAsItsWideBarcode)
+{
+    vx::print::SetDataFolder(std::string(VxTestPath("VX_SOURCE_DIR")) + "/data");
+    const std::string label = dir / "code39.lbx";
+    {
+        vx::ZipReader in;
+        ASSERT_TRUE(in.Open(Sample()).Ok());
+        std::vector<uint8_t> prop;
+        ASSERT_TRUE(in.ReadMember("prop.xml", 1 << 20, prop).Ok());
+        std::string xml;
+        {
+            std::vector<uint8_t> bytes;
+            ASSERT_TRUE(in.ReadMember("label.xml", 1 << 24, bytes).Ok());
+            xml.assign(bytes.begin(), bytes.end());
+        }
+        // The sample's frame with other paper and one barcode as its only object.
+        const size_t paper = xml.find("<style:paper ");
+        const size_t paperEnd = xml.find("/>", paper) + 2;
+        xml.replace(paper, paperEnd - paper,
+                    "<style:paper media=\"2\" width=\"198pt\" height=\"175.7pt\" marginLeft=\"4.3pt\" marginTop=\"4.3pt\" "
+                    "marginRight=\"4.3pt\" marginBottom=\"4.3pt\" orientation=\"landscape\" autoLength=\"true\" "
+                    "monochromeDisplay=\"false\" paperColor=\"#FFFFFF\" paperInk=\"#000000\" split=\"1\" format=\"259\" "
+                    "backgroundTheme=\"0\" printerID=\"0\" printerName=\"Quillon Q-L62 Sample\"/>");
+        const size_t objects = xml.find("<vx:objects>") + 12;
+        const size_t objectsEnd = xml.find("</vx:objects>");
+        xml.replace(objects, objectsEnd - objects,
+                    "<barcode:barcode><vx:objectStyle x=\"8pt\" y=\"20pt\" width=\"160pt\" height=\"80pt\" "
+                    "backColor=\"#FFFFFF\" ropMode=\"COPYPEN\" angle=\"0\" anchor=\"TOPLEFT\" flip=\"NONE\">"
+                    "<vx:pen style=\"NULL\" widthX=\"0.5pt\" widthY=\"0.5pt\" color=\"#000000\"/>"
+                    "<vx:brush style=\"NULL\" color=\"#000000\" id=\"0\"/></vx:objectStyle>"
+                    "<barcode:barcodeStyle protocol=\"CODE39\" lengths=\"10\" zeroFill=\"false\" barWidth=\"1.2pt\" "
+                    "barRatio=\"1:3\" humanReadable=\"true\" humanReadableAlignment=\"CENTER\" checkDigit=\"false\" "
+                    "autoLengths=\"true\" margin=\"true\" sameLengthBar=\"false\" bearerBar=\"true\"/>"
+                    "<vx:data>VELLIX0042</vx:data></barcode:barcode>");
+        const size_t database = xml.find("<database:database");
+        if (database != std::string::npos)
+            xml.erase(database, xml.find("</database:database>") + 20 - database);
+        vx::ZipWriter out;
+        ASSERT_TRUE(out.AddBuffer("label.xml", std::vector<uint8_t>(xml.begin(), xml.end())).Ok());
+        ASSERT_TRUE(out.AddBuffer("prop.xml", std::move(prop)).Ok());
+        ASSERT_TRUE(out.Write(label).Ok());
+    }
+    const std::string pdf = dir / "code39.pdf";
+    std::vector<QPageLayout> layouts;
+    ASSERT_EQ(vx::PrintLabelToPdf(label.c_str(), pdf.c_str(), &layouts), 0);
+    ASSERT_EQ(layouts.size(), 1u);
+    // Longer than the 198 pt the file stores, across the roll's 62 mm.
+    const QRectF page = layouts[0].fullRect(QPageLayout::Point);
+    EXPECT_GT(std::max(page.width(), page.height()), 200.0);
+    EXPECT_NEAR(std::min(page.width(), page.height()), 175.7, 0.5);
+    const std::string png = dir / "code39";
+    ASSERT_EQ(std::system(("pdftoppm -q -r 300 -png -singlefile '" + pdf + "' '" + png + "'").c_str()), 0);
+    const std::string read = dir / "code39.txt";
+    std::system(("zbarimg -q --raw '" + png + ".png' > '" + read + "' 2>/dev/null").c_str());
+    EXPECT_EQ(vx::test::ReadAll(read), "VELLIX0042\n");
+    GetPrinterList().RemoveAll();
+    vx::print::ForgetDeviceInfo();
+    vx::print::SetDataFolder("");
+}
+
 } // namespace

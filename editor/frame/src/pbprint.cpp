@@ -12,7 +12,7 @@
 #include "vx/ui/ctl.h"
 #include "vx/ui/msgbox.h"
 #include "vx/ui/res.h"
-#include "vx/view/printcontext.h"
+#include "vx/document/printcontext.h"
 #include "vx/view/printdlg.h"
 #include "vx/view/printjob.h"
 #include "vx/view/printsetup.h"

@@ -28,10 +28,10 @@
 #include "vx/base/file.h"
 #include "vx/ui/commdlg.h"
 #include "vx/ui/msgbox.h"
-#include "vx/view/printcontext.h"
+#include "vx/document/printcontext.h"
 #include "vx/view/printdlg.h"
 #include "vx/view/printjob.h"
-#include "vx/view/printpdf.h"
+#include "vx/document/printpdf.h"
 #include "vx/view/vxview.h"
 
 #include "editorwindows.h"

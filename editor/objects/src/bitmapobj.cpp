@@ -30,7 +30,7 @@ END_MESSAGE_MAP()
 
 namespace {
 
-constexpr UINT IDS_PICTURE_TYPE_NAME = 20622;
+constexpr UINT kPictureTypeNameText = 20622;
 constexpr int kPhotoEffect = 36217;
 
 DWORD Le32(const BYTE* p)
@@ -198,7 +198,7 @@ CVxObj* CBitmapObj::Clone()
 
 void CBitmapObj::GetTypeName(CString& text)
 {
-    text = vx::LoadStringOrEmpty(IDS_PICTURE_TYPE_NAME);
+    text = vx::LoadStringOrEmpty(kPictureTypeNameText);
 }
 
 CVxPanel* CBitmapObj::GetPanel()

@@ -17,10 +17,10 @@
 #include "vx/testing/testsupport.h"
 #include "vx/text/textdraw.h"
 #include "vx/ui/msgbox.h"
-#include "vx/view/bandout.h"
-#include "vx/view/printcontext.h"
+#include "vx/document/bandout.h"
+#include "vx/document/printcontext.h"
 #include "vx/view/printjob.h"
-#include "vx/view/printpdf.h"
+#include "vx/document/printpdf.h"
 
 #include <QtCore/QFile>
 

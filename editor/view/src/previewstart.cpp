@@ -18,7 +18,7 @@
 #include "vx/ui/menu.h"
 #include "vx/ui/msgbox.h"
 #include "vx/ui/res.h"
-#include "vx/view/printcontext.h"
+#include "vx/document/printcontext.h"
 #include "vx/view/printjob.h"
 #include "vx/view/vxview.h"
 

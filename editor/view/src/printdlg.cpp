@@ -1,6 +1,7 @@
 #include "vx/view/printdlg.h"
 
 #include "vx/base/profile.h"
+#include "vx/document/printrun.h"
 #include "vx/document/frameservices.h"
 #include "vx/document/layoutpage.h"
 #include "vx/document/vxdoc.h"

@@ -11,6 +11,7 @@
 #include "vx/ui/msgbox.h"
 #include "vx/ui/propsheet.h"
 #include "vx/ui/res.h"
+#include "vx/document/printrun.h"
 #include "vx/view/mediamonitor.h"
 
 #include <charconv>
@@ -115,24 +116,6 @@ BOOL BindSheetPrinter(CLayoutSheet& paper, BOOL notify, LPCTSTR name, DWORD prin
         paper.ApplyDefaultMargins(TRUE, TRUE);
     paper.UpdateFromPrinter(0x21E);
     return TRUE;
-}
-
-DWORD GetEffectivePrintModeFlags(CVXPrinter* printer, CVxDoc* doc)
-{
-    if (!printer)
-        return 0;
-    DWORD flags = printer->GetPrintModeFlags();
-    if (!doc || !(flags & 0xF000))
-        return flags;
-    flags &= ~DWORD(0xF000);
-    VxObjectStatistics stats;
-    doc->GetObjectStatistics(stats, TRUE);
-    // Objects in the printable area decide the document type: text only, or text with photos.
-    if (stats.pictureArea == 0)
-        flags |= 0x1000;
-    else
-        flags |= stats.photos > 0 && stats.plainArea == 0 ? 0x4000 : 0x2000;
-    return flags;
 }
 
 namespace {

@@ -13,7 +13,7 @@
 #include "vx/ui/app.h"
 #include "vx/ui/frame.h"
 #include "vx/ui/splitter.h"
-#include "vx/view/bandout.h"
+#include "vx/document/bandout.h"
 #include "vx/view/previewstart.h"
 #include "vx/view/textedithooks.h"
 #include "vx/view/tool.h"

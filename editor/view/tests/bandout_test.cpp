@@ -8,7 +8,7 @@
 #include "vx/gdi/dc.h"
 #include "vx/printer/vxprinter.h"
 #include "vx/testing/testapp.h"
-#include "vx/view/bandout.h"
+#include "vx/document/bandout.h"
 
 #include "printenv.h"
 

@@ -15,7 +15,7 @@
 #include "vx/testing/privatecups.h"
 #include "vx/testing/testsupport.h"
 #include "vx/textobj/textobj.h"
-#include "vx/view/printcontext.h"
+#include "vx/document/printcontext.h"
 #include "vx/view/printjob.h"
 
 #include <gtest/gtest.h>

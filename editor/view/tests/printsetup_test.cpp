@@ -1,6 +1,7 @@
 // The page setup sheet's pages: the detail page that follows the medium, and the media check.
 #include "printenv.h"
 
+#include "vx/document/printrun.h"
 #include "vx/document/layoutpage.h"
 #include "vx/document/vxdoc.h"
 #include "vx/ui/commctl.h"
@@ -10,7 +11,7 @@
 #include "vx/ui/ctl.h"
 #include "vx/view/mediamonitor.h"
 #include "vx/view/printsetup.h"
-#include "vx/view/printcontext.h"
+#include "vx/document/printcontext.h"
 #include "vx/view/printdlg.h"
 #include "vx/base/registry.h"
 #include "vx/print/models.h"

@@ -5,7 +5,7 @@
 #include "vx/document/vxdlg.h"
 #include "vx/print/devmode.h"
 #include "vx/ui/ctl.h"
-#include "vx/view/printcontext.h"
+#include "vx/document/printcontext.h"
 
 #include <memory>
 #include <vector>

@@ -23,7 +23,6 @@ constexpr UINT VX_IDD_PRINTSETUP_STAMP = 5105;
 // medium. FALSE when the printer cannot be opened (the paper keeps its printer).
 BOOL BindSheetPrinter(CLayoutSheet& paper, BOOL notify, LPCTSTR name, DWORD printerId);
 // The printer's chosen print modes, the stamp document type group settled for the document.
-DWORD GetEffectivePrintModeFlags(CVXPrinter* printer, CVxDoc* doc);
 // The driver properties of a family printer, shown on a private clone of its entry: on OK the
 // paper copy takes the new medium and the printer list's entry the new settings. 0 nothing
 // changed (cancel, no name), 1 changed, 2 changed and the copy's printer name changed.

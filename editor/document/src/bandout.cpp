@@ -1,4 +1,4 @@
-#include "vx/view/bandout.h"
+#include "vx/document/bandout.h"
 
 #include "vx/document/dibhelp.h"
 #include "vx/document/layoutpage.h"

@@ -2,7 +2,7 @@
 // dialogs or by their defaults, read by the print job, which writes its position back.
 #pragma once
 #include "vx/base/types.h"
-#include "vx/view/bandout.h"
+#include "vx/document/bandout.h"
 
 class CDBMerge;
 class CVxDoc;

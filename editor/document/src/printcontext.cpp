@@ -1,4 +1,4 @@
-#include "vx/view/printcontext.h"
+#include "vx/document/printcontext.h"
 
 #include "vx/document/layoutpage.h"
 #include "vx/document/vxdoc.h"

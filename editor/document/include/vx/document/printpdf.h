@@ -2,7 +2,7 @@
 // target of the command line's print, which needs neither spooler nor display.
 #pragma once
 #include "vx/base/types.h"
-#include "vx/view/printjob.h"
+#include "vx/document/printrun.h"
 
 #include <memory>
 #include <vector>

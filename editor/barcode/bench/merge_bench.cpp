@@ -9,6 +9,9 @@
 #include "vx/bcenc/linearencoder.h"
 #include "vx/base/codepage.h"
 #include "vx/base/file.h"
+#include "vx/document/printcontext.h"
+#include "vx/document/printpdf.h"
+#include "vx/document/printrun.h"
 #include "vx/document/vxdoc.h"
 #include "vx/document/vxobj.h"
 #include "vx/gdi/pdfdevice.h"
@@ -18,9 +21,6 @@
 #include "vx/objects/symbolobjfonts.h"
 #include "vx/text/textdraw.h"
 #include "vx/ui/doc.h"
-#include "vx/view/printcontext.h"
-#include "vx/view/printjob.h"
-#include "vx/view/printpdf.h"
 
 #include <QtCore/QFile>
 #include <QtGui/QFont>
@@ -178,8 +178,7 @@ Run Print(CVxDoc& doc, int records, const std::string& pdf)
         context.m_nFromRecord = 1;
         context.m_nToRecord = records;
         context.m_bNoBanding = TRUE;
-        CVxPrintJob job(&doc, context, target);
-        job.m_showProgress = FALSE;
+        CVxPrintRun job(&doc, context, target);
         job.m_everyPage = TRUE;
         run.printed = job.Run();
     }
@@ -322,7 +321,7 @@ int main(int argc, char** argv)
              static const char* const city[] = {"Győr", "Székesfehérvár", "Hódmezővásárhely", "Pécs", "Balatonfüred"};
              out << first[(i / 6) % 8] << " " << i << "," << city[(i / 3) % 5] << " " << std::string(1 + i % 4, 'I')
                  << "," << last[i % 6] << " u. " << (i % 211) << "/" << char('A' + i % 3) << ","
-                 << (i * 7919 % 100000000) << "\n";
+                 << (10000000 + i * 7919 % 90000000) << "\n";
          }},
     };
     // Other record counts may be given on the command line (each up to 100,000), and the names
@@ -372,9 +371,8 @@ int main(int argc, char** argv)
                 context.m_nFromRecord = 1;
                 context.m_nToRecord = 100;
                 context.m_bNoBanding = TRUE;
-                CVxPrintJob job(&label.doc, context, target);
-                job.m_showProgress = FALSE;
-                job.m_everyPage = TRUE;
+                CVxPrintRun job(&label.doc, context, target);
+                        job.m_everyPage = TRUE;
                 job.Run();
                 if (!target.Layouts().empty())
                     layout = target.Layouts().front();

@@ -1,4 +1,4 @@
-#include "vx/view/printpdf.h"
+#include "vx/document/printpdf.h"
 
 #include "vx/gdi/dc.h"
 #include "vx/gdi/pdfdevice.h"
