@@ -36,13 +36,13 @@ namespace {
 // With no printer of the family installed, the paper is bound to the sample model of the data
 // folder that the label names (named: the printer its first page stores), else to the first
 // one: the label prints as on its printer, and no object is refused for want of one. The
-// sample printers never reach the spooler.
-void BindSampleModel(const std::u16string& named)
+// sample printers never reach the spooler. TRUE when a sample model was bound.
+bool BindSampleModel(const std::u16string& named)
 {
     std::vector<PrinterEntry> family;
     EnumPrinters(ENUM_FAMILY, &family);
     if (!family.empty())
-        return;
+        return false;
     namespace fs = std::filesystem;
     const std::string models = vx::print::DataFolder() + "/models";
     std::vector<std::pair<std::string, std::u16string>> samples; // model file, driver
@@ -58,14 +58,16 @@ void BindSampleModel(const std::u16string& named)
             samples.emplace_back(file, model->Model().driver);
     }
     if (samples.empty())
-        return;
+        return false;
     std::sort(samples.begin(), samples.end());
     std::u16string chosen = samples.front().second;
     for (const auto& sample : samples)
         if (sample.second == named)
             chosen = named;
-    if (CVXPrinter* printer = GetPrinterList().FindOrAddPrinter(chosen.c_str(), 0))
+    CVXPrinter* printer = GetPrinterList().FindOrAddPrinter(chosen.c_str(), 0);
+    if (printer)
         GetPrinterList().SetCurrentPrinter(printer);
+    return printer != nullptr;
 }
 
 // A print without a user: every message box takes its default, and the boxes' texts go to
@@ -91,10 +93,10 @@ public:
     bool Open(const char* label)
     {
         // The first page's stored printer chooses the printer in use before any page takes it.
-        bool bound = false;
-        doc.m_storedPrinterNotice = [&bound](DWORD, const CString& storedName) {
+        bool bound = false, sampleBound = false;
+        doc.m_storedPrinterNotice = [&](DWORD, const CString& storedName) {
             if (!std::exchange(bound, true))
-                BindSampleModel(std::u16string(storedName.View()));
+                sampleBound = BindSampleModel(std::u16string(storedName.View()));
         };
         CSummaryInfo summary;
         UINT message = 0;
@@ -102,7 +104,9 @@ public:
         const BOOL opened = OpenLabelFile(doc, vx::WidePath(label).c_str(), summary, &message, &detail);
         doc.m_storedPrinterNotice = nullptr;
         // The paper read back from its printer, as the window's open does.
-        if (opened)
+        // A sample model bound while the label was read: its paper is read back from it now,
+        // as the window's open reads it from a printer that was there before.
+        if (opened && sampleBound)
             doc.ApplySheetChange(VX_SHEET_PARTS_OPENED);
         if (!opened) {
             std::string why = vx::ToUtf8(std::u16string_view(detail.GetString(), size_t(detail.GetLength())));

@@ -2,14 +2,17 @@
 // where they go, their sizes, and an auto-length label that follows them both ways.
 #include "samplespooler.h"
 #include "vx/barcode/bcdobj.h"
+#include "vx/base/fsutil.h"
 #include "labelwindows.h"
 #include "vx/document/layoutpage.h"
 #include "vx/document/layoutsheet.h"
+#include "vx/document/vedoc.h"
 #include "vx/document/vxdoc.h"
 #include "vx/objects/datetimeobj.h"
 #include "vx/print/devmode.h"
 #include "vx/print/models.h"
 #include "vx/printer/vxprinter.h"
+#include "vx/testing/testpaths.h"
 #include "vx/testing/testsupport.h"
 #include "vx/textobj/textobj.h"
 #include "vx/view/printjob.h"
@@ -281,6 +284,33 @@ TEST_P(NewLabelObjects, ASymbolLongerThanItsFrameGrowsTheLabelAndPrintsWhole)
     ASSERT_TRUE(vx::test::WaitForFile(pdf));
     const std::string png = tmp.path() + "/printed";
     ASSERT_NE(vx::test::CommandResult("pdftoppm -r 300 -png -singlefile '" + pdf + "' '" + png + "' 2>/dev/null"),
+              "<failed>");
+    EXPECT_EQ(vx::test::CommandResult("zbarimg --raw -q '" + png + ".png' 2>/dev/null"), "VX12345678");
+
+    // The saved label printed to PDF by the program, without a window, on the same queue's
+    // printer: the same page, and it decodes too.
+    auto* labelDoc = dynamic_cast<CVeDoc*>(doc);
+    ASSERT_NE(labelDoc, nullptr);
+    const std::string label = tmp.path() + "/code39.lbx", file = tmp.path() + "/code39.pdf";
+    ASSERT_TRUE(labelDoc->SaveCopyWithFlags(vx::WidePath(label).c_str(), 0));
+    const std::string program = std::string(VxTestPath("VX_PROGRAM_FOLDER")) + "/VxDesigner";
+    // The program reads this test's settings and queues.
+    const std::string env = "QT_QPA_PLATFORM=offscreen VX_REGISTRY_HKCU='" + tmp.path() + "/hkcu' VX_REGISTRY_HKLM='" +
+                            tmp.path() + "/hklm' ";
+    ASSERT_NE(vx::test::CommandResult(env + "'" + program + "' --print-pdf '" + label + "' '" + file + "' 2>&1"),
+              "<failed>");
+    // The spooler's page is in whole points.
+    auto firstPage = [](const std::string& sizes) {
+        std::smatch m;
+        return std::regex_search(sizes, m, std::regex("Page +1 size: +([0-9.]+) x ([0-9.]+) pts"))
+                   ? std::pair(std::stod(m[1]), std::stod(m[2]))
+                   : std::pair(0.0, 0.0);
+    };
+    const auto direct = firstPage(vx::test::PdfPageSizes(file)), spooled = firstPage(vx::test::PdfPageSizes(pdf));
+    EXPECT_NEAR(direct.first, spooled.first, 0.5);
+    EXPECT_NEAR(direct.second, spooled.second, 0.5);
+    EXPECT_GT(direct.second, 160.0);
+    ASSERT_NE(vx::test::CommandResult("pdftoppm -r 300 -png -singlefile '" + file + "' '" + png + "' 2>/dev/null"),
               "<failed>");
     EXPECT_EQ(vx::test::CommandResult("zbarimg --raw -q '" + png + ".png' 2>/dev/null"), "VX12345678");
 }
