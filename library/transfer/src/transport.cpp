@@ -86,11 +86,18 @@ bool StartsWithNoCase(const CString& s, const char16_t* prefix)
 // The host of "socket://host[:port][/...]".
 std::string SocketHost(const CString& uri)
 {
-    if (!StartsWithNoCase(uri, u"socket://"))
-        return {};
-    std::string rest = detail::Ansi(uri.Mid(9));
-    const size_t end = rest.find_first_of(":/?");
-    return end == std::string::npos ? rest : rest.substr(0, end);
+    const auto socket = vx::print::ParseSocketUri(uri.View());
+    return socket ? socket->host : std::string();
+}
+
+// What the network library connects to: the address, and the queue's port when not the usual.
+std::string NetworkTarget(const char* address, const CString& uri)
+{
+    const auto socket = vx::print::ParseSocketUri(uri.View());
+    std::string target = address;
+    if (socket && socket->port != vx::print::kDefaultRawPort)
+        target += ":" + std::to_string(socket->port);
+    return target;
 }
 
 std::recursive_mutex g_lock;
@@ -229,7 +236,7 @@ bool SelectTransferPort(const CString& printer, const CString& port)
         bool found = t.GetIPByNodeName && t.GetIPByNodeName(host.c_str(), address) != -1 && address[0];
         if (!found)
             found = GetTcpIpPortAddress(port, address, sizeof address);
-        if (!found || !t.VXFileInitNet || t.VXFileInitNet(address) == 0) {
+        if (!found || !t.VXFileInitNet || t.VXFileInitNet(NetworkTarget(address, port).c_str()) == 0) {
             SetTransferJobStatus(kJobNotReady);
             return false;
         }
