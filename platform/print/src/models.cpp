@@ -225,6 +225,7 @@ bool ParseModelFile(std::string_view text, ModelFile& out, std::string* error)
     out.driver = r.Text("Driver", 255, true);
     out.description = r.Text("Description", 255);
     out.printerId = DWORD(r.Int("PrinterId", 0, 0xFFFFFFFFll, 0, true));
+    out.converter = r.Text("Converter", 49);
     out.caps = DWORD(r.Int("Capabilities", 0, 0xFFFFFFFFll, 0, true));
     out.caps2 = DWORD(r.Int("Capabilities2", 0, 0xFFFFFFFFll, 0));
     out.colour = LONG(r.Int("Colour", -1, 0xFFFFFFFFll, -1));

@@ -37,6 +37,7 @@ struct ModelFile {
     std::u16string driver;    // make-and-model the model serves
     std::u16string description;
     DWORD printerId = 0;
+    std::u16string converter;  // the converter build its transfers use; empty: chosen by printer id
     DWORD caps = 0;
     DWORD caps2 = 0;
     LONG colour = -1;  // index 271, -1 when the model has none

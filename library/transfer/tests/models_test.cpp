@@ -1,0 +1,242 @@
+// The shipped sample models against the real generic converter and its builds: each model file
+// reaches its own converter, and each model whose converter packages takes a label, a database
+// and a picture over the network, on the port of its queue.
+#include "fixture.h"
+
+#include "vx/print/models.h"
+#include "vx/testing/fakeprinter.h"
+#include "vx/testing/privatecups.h"
+#include "vx/testing/snmpagent.h"
+
+#include <filesystem>
+#include <thread>
+
+namespace {
+
+using namespace vx::xfer;
+using vx::test::W;
+
+std::string RepoData() { return std::string(VxTestPath("VX_TESTING_DIR")) + "/../data"; }
+
+// A list entry per shipped model file, named after its file, on the port given.
+TransferPrinterEntry EntryOf(const std::string& file, const std::string& port = {})
+{
+    const auto model = vx::print::LoadModelLibrary(vx::FromUtf8(file));
+    if (!model)
+        return {};
+    const std::string stem = file.substr(0, file.find('.'));
+    return {W(stem), W(port), CString(model->Model().driver.c_str()), WORD(model->Model().printerId & 0xFFFF), true};
+}
+
+class ModelsTest : public vx::test::TransferTest {
+protected:
+    void SetUp() override
+    {
+        TransferTest::SetUp();
+        vx::print::SetDataFolder(RepoData());
+        SetConverterFolder({});
+        ASSERT_TRUE(BindConverterLibrary());
+    }
+    void TearDown() override
+    {
+        GetTransferManager().SetPrinterList(nullptr);
+        vx::print::SetDataFolder("");
+        TransferTest::TearDown();
+    }
+    // The list holds the entries: the converter learns a model's build from it.
+    void UseList(std::vector<TransferPrinterEntry> entries)
+    {
+        auto list = std::make_unique<vx::test::FixedPrinterList>();
+        list->entries = std::move(entries);
+        GetTransferManager().SetPrinterList(std::move(list));
+    }
+};
+
+// What a model's converter answers tells which build serves it: kinds, keys and limits.
+TEST_F(ModelsTest, EachModelReachesItsOwnConverter)
+{
+    const struct {
+        const char* file;
+        bool tdx, csv, bmp, msq;
+        unsigned keys;  // of templates
+        int limit;      // QueryInfo type 3 of 2
+    } cases[] = {
+        {"zn-70.vxm", true, true, true, false, 99, 15},      {"zn-75n.vxm", true, true, true, false, 99, 15},
+        {"wb-28n.vxm", true, false, true, false, 99, 10},    {"wb-64n.vxm", true, false, true, false, 99, 10},
+        {"vx-740c.vxm", true, true, true, false, 99, 15},    {"vx-750cn.vxm", true, true, true, false, 99, 15},
+        {"wb-62.vxm", true, false, true, false, 99, 10},     {"hx-48.vxm", true, false, true, false, 99, 10},
+        {"hx-43b.vxm", true, false, true, false, 99, 10},    {"vx-q10.vxm", true, false, true, true, 36, 10},
+        {"hx-41.vxm", false, false, true, false, 8, 0},      {"fv-9.vxm", true, true, true, false, 10, 0},
+        {"vx-440.vxm", true, false, false, false, 9, 0},      {"vx-620.vxm", true, true, true, false, 10, 15},
+        {"vx-205.vxm", true, true, true, false, 10, 15},     {"fv-8.vxm", true, true, true, false, 10, 0},
+        {"vx-730.vxm", true, true, true, false, 8, 0},
+    };
+    std::vector<TransferPrinterEntry> entries;
+    for (const auto& c : cases)
+        entries.push_back(EntryOf(c.file));
+    UseList(entries);
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const auto& c = cases[i];
+        SCOPED_TRACE(c.file);
+        ASSERT_NE(entries[i].printerId, 0) << "model file does not load";
+        ASSERT_TRUE(CnvInitializeForPrinter(entries[i].printerId));
+        EXPECT_EQ(CnvIsKindSupported(0x100), c.tdx);
+        EXPECT_EQ(CnvIsKindSupported(0x200), c.csv);
+        EXPECT_EQ(CnvIsKindSupported(0x800), c.bmp);
+        EXPECT_EQ(CnvIsKindSupported(0x900), c.msq);
+        EXPECT_EQ(CnvGetKeyCount(0x100), c.keys);
+        EXPECT_EQ(CnvGetLimit(2), c.limit);
+    }
+}
+
+// The editor's template, made for the model's printer id and first tape.
+std::string TemplateFor(WORD printerId, WORD paperId)
+{
+    const std::filesystem::path editor = std::filesystem::path(VxTestPath("VX_TESTING_DIR")) / ".." / "converters" /
+                                         "tests" / "data" / "editor";
+    std::string tdx = vx::test::ReadBytes(editor / "shelf.tdx");
+    char id[8];
+    std::snprintf(id, sizeof id, "%04X", unsigned(printerId));
+    auto replace = [&](const std::string& key, const std::string& value) {
+        const size_t at = tdx.find("\n" + key + "=");
+        if (at == std::string::npos)
+            return;
+        const size_t end = tdx.find_first_of("\r\n", at + 1);
+        tdx.replace(at + 1, end - at - 1, key + "=" + value);
+    };
+    replace("PrinterID", id);
+    replace("PaperID", std::to_string(paperId));
+    return tdx;
+}
+
+struct Received {
+    uint16_t printerId = 0, kind = 0;
+    std::string tq3;  // header and body as the printer took them
+};
+
+// The files of a connection: each a package of the model, re-read as a transfer file.
+std::vector<Received> PackagesOf(const std::string& bytes, const std::string& model)
+{
+    std::vector<Received> out;
+    for (const auto& e : vx::test::ParsePrinterStream(bytes)) {
+        if (e.kind != vx::test::PrinterEvent::Package || e.model != model || e.header.size() < 8)
+            continue;
+        Received r;
+        r.printerId = uint16_t(uint8_t(e.header[2]) | uint8_t(e.header[3]) << 8);
+        r.kind = uint16_t(uint8_t(e.header[6]) | uint8_t(e.header[7]) << 8);
+        r.tq3 = e.header + e.body;
+        out.push_back(r);
+    }
+    return out;
+}
+
+class NetworkModelsTest : public ModelsTest {
+protected:
+    void SetUp() override
+    {
+        ModelsTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        if (!cups_.Ok())
+            GTEST_SKIP() << "private cupsd did not start";
+        SetNoCheckPrinterId(0);
+        ASSERT_TRUE(BindTransportLibraries());
+        ASSERT_TRUE(vx::test::UseAgentPort(1161));
+    }
+    void TearDown() override
+    {
+        UnbindTransportLibraries();
+        ModelsTest::TearDown();
+    }
+    vx::test::PrivateCups cups_;
+};
+
+// A label, a UTF-8 database and a picture go to each network model's own port (not 9100) as
+// packages of its converter; the printer takes each with the model's id and kind.
+TEST_F(NetworkModelsTest, LabelDatabaseAndPictureReachThePortOfTheQueue)
+{
+    const struct {
+        const char* file;
+        const char* package;  // the model name the packages carry
+        bool csv;             // the model takes databases
+        int port;
+    } cases[] = {
+        {"zn-70.vxm", "ZN-70", true, 9101},       {"zn-75n.vxm", "ZN-75N", true, 9102},
+        {"wb-28n.vxm", "WB-28N", false, 9103},    {"wb-64n.vxm", "WB-64N", false, 9104},
+        {"vx-740c.vxm", "VX-740C", true, 9105},   {"vx-750cn.vxm", "VX-750CN", true, 9106},
+    };
+    const std::filesystem::path editor = std::filesystem::path(VxTestPath("VX_TESTING_DIR")) / ".." / "converters" /
+                                         "tests" / "data" / "editor";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::string stem = std::string(c.file).substr(0, std::string(c.file).find('.'));
+        vx::test::FakePrinter printer;
+        vx::test::FakePrinter::Options options;
+        options.port = c.port;
+        TransferPrinterEntry entry = EntryOf(c.file);
+        ASSERT_NE(entry.printerId, 0);
+        options.printerId = entry.printerId;
+        ASSERT_TRUE(printer.Start(options));
+        vx::test::SnmpAgent agent;
+        if (!agent.Start(printer.address(), 1161))
+            GTEST_SKIP() << agent.error();
+        agent.ServeFrom(printer);
+        const std::string uri = "socket://" + printer.address() + ":" + std::to_string(c.port);
+        ASSERT_TRUE(cups_.AddQueueUri(stem, uri, stem + ".ppd"));
+        entry.port = W(uri);
+        UseList({entry});
+        ASSERT_TRUE(GetTransferManager().SetTransferPrinter(entry.name));
+        ASSERT_TRUE(IsNetworkTransport());
+
+        const std::filesystem::path work = dir_ / stem;
+        std::filesystem::create_directories(work);
+        const WORD firstTape = vx::print::LoadModelLibrary(vx::FromUtf8(c.file))->Model().tapes.front().id;
+        vx::test::WriteBytes(work / "shelf.tdx", TemplateFor(entry.printerId, firstTape));
+        vx::test::WriteBytes(work / "~shelf.bmp", vx::test::ReadBytes(editor / "~shelf.bmp"));
+        vx::test::WriteBytes(work / "prices.csv", "Termék,Ár\r\nAlma,120\r\nKörte,95\r\n");
+        vx::test::WriteBytes(work / "logo.bmp", vx::test::ReadBytes(editor / "~shelf.bmp"));
+        struct Item {
+            const char* source;
+            uint16_t kind;
+            WORD key;
+        };
+        std::vector<Item> items = {{"shelf.tdx", 0x100, 1}, {"logo.bmp", 0x800, 0}};
+        EXPECT_EQ(IsKindSupportedForPrinter(entry.printerId, u"csv"), c.csv);
+        if (c.csv)
+            items.push_back({"prices.csv", 0x200, 0});
+        std::vector<CString> packages;
+        std::vector<std::string> tq3s;
+        for (const Item& item : items) {
+            const std::string tq3 = work / (std::string("~") + item.source + ".tq3");
+            const std::string qpk = work / (std::string(item.source) + ".qpk");
+            ASSERT_EQ(ConvertByExtension(W(work / item.source), W(tq3), item.key), 1)
+                << item.source << " error " << CnvGetLastError();
+            tq3s.push_back(vx::test::ReadBytes(tq3));
+            ASSERT_EQ(ConvertToPackage(W(tq3), W(qpk), item.key, false, false), 1) << item.source;
+            packages.push_back(W(qpk));
+        }
+        ResetBoxes();
+        SendFilesToPrinter(packages, false);
+        EXPECT_EQ(Boxes(), std::vector<std::string>{Text(10313)});
+        for (int i = 0; i < 400 && printer.Files().size() < items.size(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        const std::vector<Received> got = PackagesOf(printer.Received(), c.package);
+        ASSERT_EQ(got.size(), items.size());
+        for (size_t i = 0; i < items.size(); ++i) {
+            SCOPED_TRACE(items[i].source);
+            EXPECT_EQ(got[i].printerId, entry.printerId);
+            EXPECT_EQ(got[i].kind, items[i].kind);
+            // The printer holds the converted file whole; the converter packages it again to
+            // the very bytes that went out.
+            EXPECT_EQ(got[i].tq3, tq3s[i]);
+            const std::string again = work / ("again" + std::to_string(i) + ".qpk");
+            vx::test::WriteBytes(work / "again.tq3", got[i].tq3);
+            ASSERT_EQ(ConvertTq3ToQpk(W(work / "again.tq3"), W(again)), 1);
+            EXPECT_NE(printer.Received().find(vx::test::ReadBytes(again)), std::string::npos);
+        }
+        agent.Stop();
+        printer.Stop();
+    }
+}
+
+} // namespace
