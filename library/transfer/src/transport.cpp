@@ -11,6 +11,7 @@
 #include "vx/contents/helpers.h"
 #include "vx/libtransfer/converter.h"
 #include "vx/libtransfer/links.h"
+#include "vx/print/models.h"
 #include "vx/print/printers.h"
 #include "vx/printer/vxprinter.h"
 #include "vx/ui/msgbox.h"
@@ -317,8 +318,8 @@ int ChooseTransferPorts(std::vector<TransferPrinterEntry>& out)
 bool HasTransferChangeCmd(const CString& driver)
 {
     DWORD value = 0;
-    const CString key = CString(u"SOFTWARE\\Quillon Industries, Ltd.\\Vellix\\Driver\\3.0\\") + driver;
-    return ReadRegDword(HKEY_LOCAL_MACHINE, key.View(), u"TransferChangeCmd", value) && value != 0;
+    return ReadRegDword(HKEY_LOCAL_MACHINE, vx::print::DriverKeyPath(driver.View()), u"TransferChangeCmd", value) &&
+           value != 0;
 }
 
 // ---- the manager

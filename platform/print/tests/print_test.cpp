@@ -1,5 +1,7 @@
 // The print layer: model files, device settings, queues of a private cupsd, printer DCs.
 #include "vx/base/codepage.h"
+#include "vx/base/registry.h"
+#include "vx/base/regvalue.h"
 #include "vx/print/devmode.h"
 #include "vx/print/lookupscope.h"
 #include "vx/print/models.h"
@@ -91,6 +93,39 @@ TEST(VxPrintModel, ShippedSampleModelsParse)
     }
     vx::print::SetDataFolder("");
     EXPECT_GE(ids.size(), 4u);
+}
+
+// The models' set-up writes the driver key that the library, the transfer engine and the
+// collector read; a file that is not a model writes nothing.
+TEST(VxPrintModel, InstallWritesTheDriversMachineKey)
+{
+    vx::test::TempDir dir;
+    vx::SetRegistryRoots(dir / "hkcu", dir / "hklm");
+    vx::print::SetDataFolder(RepoData());
+    std::u16string driver;
+    std::string error;
+    ASSERT_TRUE(vx::print::InstallModel(u"zn-70.vxm", &driver, &error)) << error;
+    EXPECT_EQ(driver, u"Quillon ZN-70 Sample");
+    const std::u16string key = vx::print::DriverKeyPath(driver);
+    EXPECT_EQ(key, u"SOFTWARE\\Quillon Industries, Ltd.\\Vellix\\Driver\\3.0\\Quillon ZN-70 Sample");
+    std::u16string text;
+    DWORD number = 7;
+    EXPECT_TRUE(ReadRegString(HKEY_LOCAL_MACHINE, key, u"Info Dll", text));
+    EXPECT_EQ(text, u"zn-70.vxm");
+    EXPECT_TRUE(ReadRegString(HKEY_LOCAL_MACHINE, key, u"ModelID", text));
+    EXPECT_EQ(text, u"zn-70");
+    EXPECT_TRUE(ReadRegDword(HKEY_LOCAL_MACHINE, key, u"TransferChangeCmd", number));
+    EXPECT_EQ(number, 0u);
+    EXPECT_TRUE(ReadRegDword(HKEY_LOCAL_MACHINE, key, u"EnableProbingPrinterInfo", number));
+    EXPECT_EQ(number, 0u);
+    for (const char16_t* bad : {u"../zn-70.vxm", u"missing.vxm"}) {
+        error.clear();
+        EXPECT_FALSE(vx::print::InstallModel(bad, nullptr, &error));
+        EXPECT_FALSE(error.empty());
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir / "hklm/SOFTWARE/Quillon Industries, Ltd./Vellix/Driver/3.0/missing"));
+    vx::print::SetDataFolder("");
+    vx::ResetRegistryRoots();
 }
 
 TEST(VxPrintQueues, SocketUriNamesHostAndPort)

@@ -83,4 +83,15 @@ std::unique_ptr<ModelLibrary> LoadModelLibrary(std::u16string_view fileName, std
 // Empty when the driver is not of the family.
 std::u16string FindModelFileForDriver(std::u16string_view makeAndModel);
 
+// The machine key of a driver of the family (under HKEY_LOCAL_MACHINE).
+std::u16string DriverKeyPath(std::u16string_view driver);
+
+// The set-up of a model, as a driver's installer makes it: the machine key of the model's
+// driver gets "Info Dll" (the model file), "ModelID" (the file's name without extension: the
+// prefix of the driver's files, such as the PPD of a queue named after it), and
+// "TransferChangeCmd" and "EnableProbingPrinterInfo" 0 (no sample model needs the mode change
+// or lets its print volume be read). The driver name is answered. False with a reason when the
+// model does not load or the key cannot be written.
+bool InstallModel(std::u16string_view fileName, std::u16string* driver = nullptr, std::string* error = nullptr);
+
 } // namespace vx::print
