@@ -4,8 +4,10 @@
 #include "fixture.h"
 
 #include "vx/print/models.h"
+#include "vx/testing/fakeportprinter.h"
 #include "vx/testing/fakeprinter.h"
 #include "vx/testing/privatecups.h"
+#include "vx/testing/sendcoreanswer.h"
 #include "vx/testing/snmpagent.h"
 
 #include <filesystem>
@@ -89,8 +91,9 @@ TEST_F(ModelsTest, EachModelReachesItsOwnConverter)
     }
 }
 
-// The editor's template, made for the model's printer id and first tape.
-std::string TemplateFor(WORD printerId, WORD paperId)
+// The editor's template, made for the model's printer id and first tape, its barcode in the
+// symbology given (the tape printers know the older ones only).
+std::string TemplateFor(WORD printerId, WORD paperId, const char* protocol = nullptr)
 {
     const std::filesystem::path editor = std::filesystem::path(VxTestPath("VX_TESTING_DIR")) / ".." / "converters" /
                                          "tests" / "data" / "editor";
@@ -106,7 +109,44 @@ std::string TemplateFor(WORD printerId, WORD paperId)
     };
     replace("PrinterID", id);
     replace("PaperID", std::to_string(paperId));
+    if (protocol)
+        replace("Protocol", protocol);
     return tdx;
+}
+
+// A message file of the printer id with one selected message.
+std::string MessagesFor(WORD printerId)
+{
+    char id[8];
+    std::snprintf(id, sizeof id, "%04X", unsigned(printerId));
+    return std::string("[Message]\r\nPrinterID=") + id +
+           "\r\n[MsgData1]\r\nSelected=1\r\nPrintMsg=Nyitva 8-16\r\nDispMsg=Nyitva\r\n";
+}
+
+// The sources a model's queue is given: the editor's label, a UTF-8 database without a
+// byte-order mark, a picture and a message file, each with the kind it becomes and its key.
+struct Source {
+    const char* name;
+    uint16_t kind;
+    WORD key;
+};
+constexpr Source kSources[] = {{"shelf.tdx", 0x100, 1}, {"prices.csv", 0x200, 0}, {"logo.bmp", 0x800, 0},
+                               {"notice.msq", 0x900, 0}};
+
+void WriteSources(const std::filesystem::path& work, const std::string& modelFile, WORD printerId,
+                  const char* protocol = nullptr)
+{
+    const std::filesystem::path editor = std::filesystem::path(VxTestPath("VX_TESTING_DIR")) / ".." / "converters" /
+                                         "tests" / "data" / "editor";
+    std::filesystem::create_directories(work);
+    const WORD firstTape = vx::print::LoadModelLibrary(vx::FromUtf8(modelFile))->Model().tapes.front().id;
+    vx::test::WriteBytes(work / "shelf.tdx", TemplateFor(printerId, firstTape, protocol));
+    // The export writes the template's picture and its preview beside it.
+    for (const char* picture : {"~shelf.bmp", "~shelf~pvw.bmp"})
+        vx::test::WriteBytes(work / picture, vx::test::ReadBytes(editor / "~shelf.bmp"));
+    vx::test::WriteBytes(work / "prices.csv", "Termék,Ár\r\nAlma,120\r\nKörte,95\r\n");
+    vx::test::WriteBytes(work / "logo.bmp", vx::test::ReadBytes(editor / "~shelf.bmp"));
+    vx::test::WriteBytes(work / "notice.msq", MessagesFor(printerId));
 }
 
 struct Received {
@@ -165,8 +205,6 @@ TEST_F(NetworkModelsTest, LabelDatabaseAndPictureReachThePortOfTheQueue)
         {"wb-28n.vxm", "WB-28N", false, 9103},    {"wb-64n.vxm", "WB-64N", false, 9104},
         {"vx-740c.vxm", "VX-740C", true, 9105},   {"vx-750cn.vxm", "VX-750CN", true, 9106},
     };
-    const std::filesystem::path editor = std::filesystem::path(VxTestPath("VX_TESTING_DIR")) / ".." / "converters" /
-                                         "tests" / "data" / "editor";
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
         const std::string stem = std::string(c.file).substr(0, std::string(c.file).find('.'));
@@ -189,30 +227,20 @@ TEST_F(NetworkModelsTest, LabelDatabaseAndPictureReachThePortOfTheQueue)
         ASSERT_TRUE(IsNetworkTransport());
 
         const std::filesystem::path work = dir_ / stem;
-        std::filesystem::create_directories(work);
-        const WORD firstTape = vx::print::LoadModelLibrary(vx::FromUtf8(c.file))->Model().tapes.front().id;
-        vx::test::WriteBytes(work / "shelf.tdx", TemplateFor(entry.printerId, firstTape));
-        vx::test::WriteBytes(work / "~shelf.bmp", vx::test::ReadBytes(editor / "~shelf.bmp"));
-        vx::test::WriteBytes(work / "prices.csv", "Termék,Ár\r\nAlma,120\r\nKörte,95\r\n");
-        vx::test::WriteBytes(work / "logo.bmp", vx::test::ReadBytes(editor / "~shelf.bmp"));
-        struct Item {
-            const char* source;
-            uint16_t kind;
-            WORD key;
-        };
-        std::vector<Item> items = {{"shelf.tdx", 0x100, 1}, {"logo.bmp", 0x800, 0}};
+        WriteSources(work, c.file, entry.printerId);
+        std::vector<Source> items = {kSources[0], kSources[2]};
         EXPECT_EQ(IsKindSupportedForPrinter(entry.printerId, u"csv"), c.csv);
         if (c.csv)
-            items.push_back({"prices.csv", 0x200, 0});
+            items.push_back(kSources[1]);
         std::vector<CString> packages;
         std::vector<std::string> tq3s;
-        for (const Item& item : items) {
-            const std::string tq3 = work / (std::string("~") + item.source + ".tq3");
-            const std::string qpk = work / (std::string(item.source) + ".qpk");
-            ASSERT_EQ(ConvertByExtension(W(work / item.source), W(tq3), item.key), 1)
-                << item.source << " error " << CnvGetLastError();
+        for (const Source& item : items) {
+            const std::string tq3 = work / (std::string("~") + item.name + ".tq3");
+            const std::string qpk = work / (std::string(item.name) + ".qpk");
+            ASSERT_EQ(ConvertByExtension(W(work / item.name), W(tq3), item.key), 1)
+                << item.name << " error " << CnvGetLastError();
             tq3s.push_back(vx::test::ReadBytes(tq3));
-            ASSERT_EQ(ConvertToPackage(W(tq3), W(qpk), item.key, false, false), 1) << item.source;
+            ASSERT_EQ(ConvertToPackage(W(tq3), W(qpk), item.key, false, false), 1) << item.name;
             packages.push_back(W(qpk));
         }
         ResetBoxes();
@@ -223,7 +251,7 @@ TEST_F(NetworkModelsTest, LabelDatabaseAndPictureReachThePortOfTheQueue)
         const std::vector<Received> got = PackagesOf(printer.Received(), c.package);
         ASSERT_EQ(got.size(), items.size());
         for (size_t i = 0; i < items.size(); ++i) {
-            SCOPED_TRACE(items[i].source);
+            SCOPED_TRACE(items[i].name);
             EXPECT_EQ(got[i].printerId, entry.printerId);
             EXPECT_EQ(got[i].kind, items[i].kind);
             // The printer holds the converted file whole; the converter packages it again to
@@ -236,6 +264,62 @@ TEST_F(NetworkModelsTest, LabelDatabaseAndPictureReachThePortOfTheQueue)
         }
         agent.Stop();
         printer.Stop();
+    }
+}
+
+// The models on a local port get, as transfer files, every kind their converter takes: the
+// printer holds each with the model's id and kind and the converted body.
+TEST_F(NetworkModelsTest, LocalModelsGetEveryKindTheyTake)
+{
+    const char* files[] = {"wb-62.vxm", "hx-48.vxm", "hx-43b.vxm", "vx-q10.vxm", "hx-41.vxm", "fv-9.vxm",
+                           "vx-440.vxm", "vx-620.vxm", "vx-205.vxm", "fv-8.vxm", "vx-730.vxm"};
+    for (const char* file : files) {
+        SCOPED_TRACE(file);
+        const std::string stem = std::string(file).substr(0, std::string(file).find('.'));
+        vx::test::FakePortPrinter port;
+        auto printer = std::make_shared<vx::test::SendcorePrinter>();
+        ASSERT_TRUE(port.Start());
+        port.AddHandler(vx::test::SendcoreHandler(printer));
+        TransferPrinterEntry entry = EntryOf(file, "serial:" + port.path());
+        ASSERT_NE(entry.printerId, 0);
+        printer->status = vx::test::StatusRecord(entry.printerId, true, 0, '0');
+        ASSERT_TRUE(cups_.AddQueueUri(stem, "serial:" + port.path(), stem + ".ppd"));
+        UseList({entry});
+        ASSERT_TRUE(GetTransferManager().SetTransferPrinter(entry.name));
+        ASSERT_FALSE(IsNetworkTransport());
+
+        const std::filesystem::path work = dir_ / stem;
+        WriteSources(work, file, entry.printerId, "1");
+        std::vector<Source> items;
+        std::vector<CString> paths;
+        std::vector<std::string> bodies;
+        for (const Source& item : kSources) {
+            if (!IsKindSupportedForPrinter(entry.printerId, vx::FromUtf8(std::string(item.name).substr(std::string(item.name).find('.') + 1))))
+                continue;
+            const std::string tq3 = work / (std::string(item.name) + ".tq3");
+            ASSERT_EQ(ConvertByExtension(W(work / item.name), W(tq3), item.key), 1)
+                << item.name << " error " << CnvGetLastError();
+            items.push_back(item);
+            paths.push_back(W(tq3));
+            const std::string bytes = vx::test::ReadBytes(tq3);
+            ASSERT_GT(bytes.size(), 2u);
+            bodies.push_back(bytes.substr(uint8_t(bytes[1])));  // after the header, 64 or 128 bytes
+        }
+        ASSERT_FALSE(items.empty());
+        ResetBoxes();
+        SendFilesToPrinter(paths, false);
+        EXPECT_EQ(Boxes(), std::vector<std::string>{Text(10313)});
+        const auto held = printer->store->All();
+        ASSERT_EQ(held.size(), items.size());
+        for (size_t i = 0; i < items.size(); ++i) {
+            SCOPED_TRACE(items[i].name);
+            const std::string& h = held[i].header;
+            ASSERT_GE(h.size(), 8u);
+            EXPECT_EQ(uint16_t(uint8_t(h[2]) | uint8_t(h[3]) << 8), entry.printerId);
+            EXPECT_EQ(uint16_t(uint8_t(h[6]) | uint8_t(h[7]) << 8), items[i].kind);
+            EXPECT_EQ(held[i].body, bodies[i]);
+        }
+        port.Stop();
     }
 }
 
