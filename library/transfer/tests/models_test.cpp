@@ -170,6 +170,45 @@ std::vector<Received> PackagesOf(const std::string& bytes, const std::string& mo
     return out;
 }
 
+// A template the model's converter refuses is reported with the reason it gives: the printer
+// type, the older tape printers' object checks, the barcode's length.
+TEST_F(ModelsTest, RefusedTemplateTellsTheReason)
+{
+    const struct {
+        const char* file;
+        const char* key;  // the template key changed, and its value
+        const char* value;
+        const char* protocol;
+        UINT message;
+    } cases[] = {
+        {"zn-70.vxm", "PrinterID", "3235", nullptr, 1920},
+        {"fv-9.vxm", "BarcodeNum", "6", "1", 1931},
+        {"vx-205.vxm", "Data", "\"1\"", "1", 1934},
+    };
+    std::vector<TransferPrinterEntry> entries;
+    for (const auto& c : cases)
+        entries.push_back(EntryOf(c.file));
+    UseList(entries);
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const auto& c = cases[i];
+        SCOPED_TRACE(std::string(c.file) + " " + c.key + "=" + c.value);
+        const std::filesystem::path work = dir_ / ("case" + std::to_string(i));
+        WriteSources(work, c.file, entries[i].printerId, c.protocol);
+        std::string tdx = vx::test::ReadBytes(work / "shelf.tdx");
+        const size_t at = tdx.find(std::string("\n") + c.key + "=");
+        ASSERT_NE(at, std::string::npos);
+        tdx.replace(at + 1, tdx.find_first_of("\r\n", at + 1) - at - 1, std::string(c.key) + "=" + c.value);
+        vx::test::WriteBytes(work / "shelf.tdx", tdx);
+        ASSERT_TRUE(CnvInitializeForPrinter(entries[i].printerId));
+        ResetBoxes();
+        const int converted = ConvertByExtension(W(work / "shelf.tdx"), W(work / "shelf.tq3"), 1);
+        EXPECT_EQ(converted, c.message ? 0 : 1);
+        if (!converted)
+            ReportConverterError(W(work / "shelf.tq3"));
+        EXPECT_EQ(Boxes(), c.message ? std::vector<std::string>{Text(c.message) + "\n<shelf>"} : std::vector<std::string>{});
+    }
+}
+
 class NetworkModelsTest : public ModelsTest {
 protected:
     void SetUp() override
