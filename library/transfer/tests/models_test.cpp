@@ -66,11 +66,11 @@ TEST_F(ModelsTest, EachModelReachesItsOwnConverter)
         {"zn-70.vxm", true, true, true, false, 99, 15},      {"zn-75n.vxm", true, true, true, false, 99, 15},
         {"wb-28n.vxm", true, false, true, false, 99, 10},    {"wb-64n.vxm", true, false, true, false, 99, 10},
         {"vx-740c.vxm", true, true, true, false, 99, 15},    {"vx-750cn.vxm", true, true, true, false, 99, 15},
-        {"wb-62.vxm", true, false, true, false, 99, 10},     {"hx-48.vxm", true, false, true, false, 99, 10},
-        {"hx-43b.vxm", true, false, true, false, 99, 10},    {"vx-q10.vxm", true, false, true, true, 36, 10},
-        {"hx-41.vxm", false, false, true, false, 8, 0},      {"fv-9.vxm", true, true, true, false, 10, 0},
+        {"wb-62.vxm", true, false, true, false, 99, 10},     {"vx-hx48.vxm", true, false, true, false, 99, 10},
+        {"vx-hx43b.vxm", true, false, true, false, 99, 10},    {"vx-q10.vxm", true, false, true, true, 36, 10},
+        {"vx-hx41.vxm", false, false, true, false, 8, 0},      {"vx-fv9.vxm", true, true, true, false, 10, 0},
         {"vx-440.vxm", true, false, false, false, 9, 0},      {"vx-620.vxm", true, true, true, false, 10, 15},
-        {"vx-205.vxm", true, true, true, false, 10, 15},     {"fv-8.vxm", true, true, true, false, 10, 0},
+        {"vx-205.vxm", true, true, true, false, 10, 15},     {"vx-fv8.vxm", true, true, true, false, 10, 0},
         {"vx-730.vxm", true, true, true, false, 8, 0},
     };
     std::vector<TransferPrinterEntry> entries;
@@ -139,7 +139,9 @@ void WriteSources(const std::filesystem::path& work, const std::string& modelFil
     const std::filesystem::path editor = std::filesystem::path(VxTestPath("VX_TESTING_DIR")) / ".." / "converters" /
                                          "tests" / "data" / "editor";
     std::filesystem::create_directories(work);
-    const WORD firstTape = vx::print::LoadModelLibrary(vx::FromUtf8(modelFile))->Model().tapes.front().id;
+    const auto model = vx::print::LoadModelLibrary(vx::FromUtf8(modelFile));
+    ASSERT_TRUE(model && !model->Model().tapes.empty()) << modelFile;
+    const WORD firstTape = model->Model().tapes.front().id;
     vx::test::WriteBytes(work / "shelf.tdx", TemplateFor(printerId, firstTape, protocol));
     // The export writes the template's picture and its preview beside it.
     for (const char* picture : {"~shelf.bmp", "~shelf~pvw.bmp"})
@@ -182,7 +184,7 @@ TEST_F(ModelsTest, RefusedTemplateTellsTheReason)
         UINT message;
     } cases[] = {
         {"zn-70.vxm", "PrinterID", "3235", nullptr, 1920},
-        {"fv-9.vxm", "BarcodeNum", "6", "1", 1931},
+        {"vx-fv9.vxm", "BarcodeNum", "6", "1", 1931},
         {"vx-205.vxm", "Data", "\"1\"", "1", 1934},
     };
     std::vector<TransferPrinterEntry> entries;
@@ -310,8 +312,8 @@ TEST_F(NetworkModelsTest, LabelDatabaseAndPictureReachThePortOfTheQueue)
 // printer holds each with the model's id and kind and the converted body.
 TEST_F(NetworkModelsTest, LocalModelsGetEveryKindTheyTake)
 {
-    const char* files[] = {"wb-62.vxm", "hx-48.vxm", "hx-43b.vxm", "vx-q10.vxm", "hx-41.vxm", "fv-9.vxm",
-                           "vx-440.vxm", "vx-620.vxm", "vx-205.vxm", "fv-8.vxm", "vx-730.vxm"};
+    const char* files[] = {"wb-62.vxm", "vx-hx48.vxm", "vx-hx43b.vxm", "vx-q10.vxm", "vx-hx41.vxm", "vx-fv9.vxm",
+                           "vx-440.vxm", "vx-620.vxm", "vx-205.vxm", "vx-fv8.vxm", "vx-730.vxm"};
     for (const char* file : files) {
         SCOPED_TRACE(file);
         const std::string stem = std::string(file).substr(0, std::string(file).find('.'));
