@@ -3,6 +3,7 @@
 // under $VX_DATA_DIR/models, HKEY_LOCAL_MACHINE under $VX_REGISTRY_HKLM.
 //   vx-model-setup                 every model file of the data folder
 //   vx-model-setup q-l62.vxm ...   the models named
+//   --printer QUEUE                also records QUEUE as the printer installed last
 #include "vx/print/models.h"
 
 #include "vx/base/codepage.h"
@@ -15,7 +16,14 @@
 
 int main(int argc, char** argv)
 {
-    std::vector<std::string> files(argv + 1, argv + argc);
+    std::vector<std::string> files;
+    std::string printer;
+    for (int i = 1; i < argc; ++i) {
+        if (std::string(argv[i]) == "--printer" && i + 1 < argc)
+            printer = argv[++i];
+        else
+            files.push_back(argv[i]);
+    }
     if (files.empty()) {
         std::error_code ec;
         for (const auto& e : std::filesystem::directory_iterator(vx::print::DataFolder() + "/models", ec))
@@ -37,6 +45,10 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "vx-model-setup: %s: %s\n", file.c_str(), error.c_str());
             ++failed;
         }
+    }
+    if (!printer.empty() && !vx::print::RecordInstalledPrinter(vx::FromUtf8(printer))) {
+        std::fprintf(stderr, "vx-model-setup: cannot record the printer %s\n", printer.c_str());
+        ++failed;
     }
     return failed ? 1 : 0;
 }

@@ -457,4 +457,17 @@ bool InstallModel(std::u16string_view fileName, std::u16string* driver, std::str
     return ok;
 }
 
+bool RecordInstalledPrinter(std::u16string_view queue)
+{
+    HKEY key = nullptr;
+    if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"Software\\Quillon Industries, Ltd.\\Vellix\\Driver\\Setup", 0, nullptr, 0,
+                        KEY_ALL_ACCESS, nullptr, &key, nullptr) != ERROR_SUCCESS)
+        return false;
+    const std::u16string name(queue);
+    const bool ok = RegSetValueExW(key, u"LastInstalledPrinter", 0, REG_SZ, reinterpret_cast<const BYTE*>(name.c_str()),
+                                   DWORD((name.size() + 1) * sizeof(char16_t))) == ERROR_SUCCESS;
+    RegCloseKey(key);
+    return ok;
+}
+
 } // namespace vx::print

@@ -124,6 +124,11 @@ TEST(VxPrintModel, InstallWritesTheDriversMachineKey)
         EXPECT_FALSE(error.empty());
     }
     EXPECT_FALSE(std::filesystem::exists(dir / "hklm/SOFTWARE/Quillon Industries, Ltd./Vellix/Driver/3.0/missing"));
+    // The queue it installed last, where the programs look for the default printer.
+    ASSERT_TRUE(vx::print::RecordInstalledPrinter(u"zn-70"));
+    EXPECT_TRUE(ReadRegString(HKEY_LOCAL_MACHINE, u"Software\\Quillon Industries, Ltd.\\Vellix\\Driver\\Setup",
+                              u"LastInstalledPrinter", text));
+    EXPECT_EQ(text, u"zn-70");
     vx::print::SetDataFolder("");
     vx::ResetRegistryRoots();
 }

@@ -94,4 +94,8 @@ std::u16string DriverKeyPath(std::u16string_view driver);
 // model does not load or the key cannot be written.
 bool InstallModel(std::u16string_view fileName, std::u16string* driver = nullptr, std::string* error = nullptr);
 
+// The set-up's record of the printer (queue) it installed last, which the programs take as the
+// family's default printer while the user has chosen none.
+bool RecordInstalledPrinter(std::u16string_view queue);
+
 } // namespace vx::print
