@@ -3,6 +3,7 @@
 // and a picture over the network, on the port of its queue.
 #include "fixture.h"
 
+#include "vx/libtransfer/links.h"
 #include "vx/print/models.h"
 #include "vx/testing/fakeportprinter.h"
 #include "vx/testing/fakeprinter.h"
@@ -11,6 +12,7 @@
 #include "vx/testing/snmpagent.h"
 
 #include <filesystem>
+#include <map>
 #include <thread>
 
 namespace {
@@ -362,6 +364,40 @@ TEST_F(NetworkModelsTest, LocalModelsGetEveryKindTheyTake)
         }
         port.Stop();
     }
+}
+
+// A queue of each model that the suite can send to, on a local or a network port, is a transfer
+// printer of the library with its model's id: the library shows its printer folders.
+TEST_F(NetworkModelsTest, EveryModelsQueueIsATransferPrinter)
+{
+    const struct {
+        const char* file;
+        bool network;
+    } cases[] = {
+        {"zn-70.vxm", true},      {"zn-75n.vxm", true},    {"wb-28n.vxm", true},   {"wb-64n.vxm", true},
+        {"vx-740c.vxm", true},    {"vx-750cn.vxm", true},  {"wb-62.vxm", false},   {"vx-hx48.vxm", false},
+        {"vx-hx43b.vxm", false},  {"vx-q10.vxm", false},   {"vx-hx41.vxm", false}, {"vx-fv9.vxm", false},
+        {"vx-440.vxm", false},    {"vx-620.vxm", false},   {"vx-205.vxm", false},  {"vx-fv8.vxm", false},
+        {"vx-730.vxm", false},
+    };
+    std::map<std::string, WORD> expected;
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const std::string stem = std::string(cases[i].file).substr(0, std::string(cases[i].file).find('.'));
+        const std::string uri = cases[i].network ? "socket://127.0.0.1:" + std::to_string(9101 + i)
+                                                 : "usb://Quillon/" + stem + "?serial=" + std::to_string(i);
+        ASSERT_TRUE(cups_.AddQueueUri(stem, uri, stem + ".ppd")) << stem;
+        expected[stem] = EntryOf(cases[i].file).printerId;
+    }
+    GetTransferManager().SetPrinterList(MakeLibraryPrinterList());
+    GetTransferManager().PrinterList()->LoadPrinters();
+    std::vector<TransferPrinterEntry> chosen;
+    ChooseTransferPorts(chosen);
+    std::map<std::string, WORD> got;
+    for (const auto& e : chosen) {
+        EXPECT_TRUE(e.hasMediaRecord) << vx::ToUtf8(e.name.View());
+        got[vx::ToUtf8(e.name.View())] = e.printerId;
+    }
+    EXPECT_EQ(got, expected);
 }
 
 } // namespace
