@@ -251,3 +251,15 @@ class Desktop:
             shutil.rmtree(self.tmp, ignore_errors=True)
             if self.cupsdir:
                 shutil.rmtree(self.cupsdir, ignore_errors=True)
+
+
+# ---- a sample model's queue on a port that takes transfers (models)
+
+def model_queue(desk, queue, model, uri):
+    """A queue of the sample model (its model file's name without ".vxm", "zn-70") on a device
+    URI that takes transfers: "socket://ADDRESS:PORT" for a network model (vxfakeprinter --port
+    PORT --printer-id ID listens there), "usb://..." or "file:///dev/pts/N" for a local one. The
+    models' set-up of start_spooler has written its driver key already."""
+    ppd = os.path.join(desk.repo, "data", "models", "ppd", model + ".ppd")
+    run(["sh", os.path.join(desk.repo, "testing", "cups", "cupsd-private.sh"), "queue-uri", desk.cupsdir, queue, uri,
+         ppd], env=desk.env)
