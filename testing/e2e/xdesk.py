@@ -258,7 +258,7 @@ class Desktop:
 def model_queue(desk, queue, model, uri):
     """A queue of the sample model (its model file's name without ".vxm", "zn-70") on a device
     URI that takes transfers: "socket://ADDRESS:PORT" for a network model (vxfakeprinter --port
-    PORT --printer-id ID listens there), "usb://..." or "file:///dev/pts/N" for a local one. The
+    PORT --printer-id ID listens there), "usb://..." or "serial:/dev/pts/N" for a local one. The
     models' set-up of start_spooler has written its driver key already."""
     ppd = os.path.join(desk.repo, "data", "models", "ppd", model + ".ppd")
     run(["sh", os.path.join(desk.repo, "testing", "cups", "cupsd-private.sh"), "queue-uri", desk.cupsdir, queue, uri,
