@@ -54,6 +54,16 @@ protected:
         list->entries = std::move(entries);
         GetTransferManager().SetPrinterList(std::move(list));
     }
+    // An entry per case's model file, in the list.
+    template <class Cases>
+    std::vector<TransferPrinterEntry> ListModels(const Cases& cases)
+    {
+        std::vector<TransferPrinterEntry> entries;
+        for (const auto& c : cases)
+            entries.push_back(EntryOf(c.file));
+        UseList(entries);
+        return entries;
+    }
 };
 
 // What a model's converter answers tells which build serves it: kinds, keys and limits.
@@ -75,10 +85,7 @@ TEST_F(ModelsTest, EachModelReachesItsOwnConverter)
         {"vx-205.vxm", true, true, true, false, 10, 15},     {"vx-fv8.vxm", true, true, true, false, 10, 0},
         {"vx-730.vxm", true, true, true, false, 8, 0},
     };
-    std::vector<TransferPrinterEntry> entries;
-    for (const auto& c : cases)
-        entries.push_back(EntryOf(c.file));
-    UseList(entries);
+    const std::vector<TransferPrinterEntry> entries = ListModels(cases);
     for (size_t i = 0; i < std::size(cases); ++i) {
         const auto& c = cases[i];
         SCOPED_TRACE(c.file);
@@ -189,10 +196,7 @@ TEST_F(ModelsTest, RefusedTemplateTellsTheReason)
         {"vx-fv9.vxm", "BarcodeNum", "6", "1", 1931},
         {"vx-205.vxm", "Data", "\"1\"", "1", 1934},
     };
-    std::vector<TransferPrinterEntry> entries;
-    for (const auto& c : cases)
-        entries.push_back(EntryOf(c.file));
-    UseList(entries);
+    const std::vector<TransferPrinterEntry> entries = ListModels(cases);
     for (size_t i = 0; i < std::size(cases); ++i) {
         const auto& c = cases[i];
         SCOPED_TRACE(std::string(c.file) + " " + c.key + "=" + c.value);
