@@ -238,9 +238,9 @@ protected:
     vx::test::PrivateCups cups_;
 };
 
-// A label, a UTF-8 database and a picture go to each network model's own port (not 9100) as
+// A label, a UTF-8 database, a picture and messages go to each network model's own port (not 9100) as
 // packages of its converter; the printer takes each with the model's id and kind.
-TEST_F(NetworkModelsTest, LabelDatabaseAndPictureReachThePortOfTheQueue)
+TEST_F(NetworkModelsTest, LabelDatabasePictureAndMessagesReachThePortOfTheQueue)
 {
     const struct {
         const char* file;
@@ -275,7 +275,7 @@ TEST_F(NetworkModelsTest, LabelDatabaseAndPictureReachThePortOfTheQueue)
 
         const std::filesystem::path work = dir_ / stem;
         WriteSources(work, c.file, entry.printerId);
-        std::vector<Source> items = {kSources[0], kSources[2]};
+        std::vector<Source> items = {kSources[0], kSources[2], kSources[3]};
         EXPECT_EQ(IsKindSupportedForPrinter(entry.printerId, u"csv"), c.csv);
         if (c.csv)
             items.push_back(kSources[1]);
@@ -314,13 +314,18 @@ TEST_F(NetworkModelsTest, LabelDatabaseAndPictureReachThePortOfTheQueue)
     }
 }
 
-// The models on a local port get, as transfer files, every kind their converter takes: the
-// printer holds each with the model's id and kind and the converted body.
+// The models on a local port get, as transfer files, every kind their converter takes, and the
+// models with the printer's messages their message file: the printer holds each with the
+// model's id and kind and the converted body.
 TEST_F(NetworkModelsTest, LocalModelsGetEveryKindTheyTake)
 {
-    const char* files[] = {"wb-62.vxm", "vx-hx48.vxm", "vx-hx43b.vxm", "vx-q10.vxm", "vx-hx41.vxm", "vx-fv9.vxm",
-                           "vx-440.vxm", "vx-620.vxm", "vx-205.vxm", "vx-fv8.vxm", "vx-730.vxm"};
-    for (const char* file : files) {
+    const struct {
+        const char* file;
+        bool messages;
+    } cases[] = {{"wb-62.vxm", true},    {"vx-hx48.vxm", true},  {"vx-hx43b.vxm", true}, {"vx-q10.vxm", true},
+                 {"vx-hx41.vxm", false}, {"vx-fv9.vxm", false},  {"vx-440.vxm", false},  {"vx-620.vxm", false},
+                 {"vx-205.vxm", false},  {"vx-fv8.vxm", false},  {"vx-730.vxm", false}};
+    for (const auto& [file, messages] : cases) {
         SCOPED_TRACE(file);
         const std::string stem = std::string(file).substr(0, std::string(file).find('.'));
         vx::test::FakePortPrinter port;
@@ -341,7 +346,8 @@ TEST_F(NetworkModelsTest, LocalModelsGetEveryKindTheyTake)
         std::vector<CString> paths;
         std::vector<std::string> bodies;
         for (const Source& item : kSources) {
-            if (!IsKindSupportedForPrinter(entry.printerId, vx::FromUtf8(std::string(item.name).substr(std::string(item.name).find('.') + 1))))
+            const std::string extension = std::string(item.name).substr(std::string(item.name).find('.') + 1);
+            if (!IsKindSupportedForPrinter(entry.printerId, vx::FromUtf8(extension)) && !(messages && item.kind == 0x900))
                 continue;
             const std::string tq3 = work / (std::string(item.name) + ".tq3");
             ASSERT_EQ(ConvertByExtension(W(work / item.name), W(tq3), item.key), 1)
