@@ -238,8 +238,8 @@ protected:
     vx::test::PrivateCups cups_;
 };
 
-// A label, a UTF-8 database, a picture and messages go to each network model's own port (not 9100) as
-// packages of its converter; the printer takes each with the model's id and kind.
+// A label, a UTF-8 database, a picture and messages go to each network model's own port (not
+// 9100) as packages of its converter; the printer takes each with the model's id and kind.
 TEST_F(NetworkModelsTest, LabelDatabasePictureAndMessagesReachThePortOfTheQueue)
 {
     const struct {
