@@ -5,6 +5,7 @@
 #include "vx/base/fsutil.h"
 #include "vx/collector/helpers.h"
 #include "vx/collector/log.h"
+#include "vx/print/models.h"
 
 #include <cerrno>
 #include <mutex>
@@ -39,10 +40,7 @@ void SetPrinterInfoFolder(std::string folder)
     g_folder = std::move(folder);
 }
 
-std::u16string DriverKeyPath(std::u16string_view driverName)
-{
-    return u"SOFTWARE\\Quillon Industries, Ltd.\\Vellix\\Driver\\3.0\\" + std::u16string(driverName);
-}
+std::u16string DriverKeyPath(std::u16string_view driverName) { return vx::print::DriverKeyPath(driverName); }
 
 bool IsProbingPrinterInfoEnabled(std::u16string_view driverName)
 {

@@ -145,6 +145,34 @@ TEST_F(CollectorProgram, WithPvTheArchiveAlsoHoldsTheProductsAndTheDriverFiles)
               "\"Application Version\"\r\n\"Unknown\"\r\n\r\n\"F");
 }
 
+// A queue set up as the models' installer does (named after the model file, whose name the
+// driver key gives as its ModelID) has its driver files listed: its PPD in the server's folder.
+TEST_F(CollectorProgram, InstalledModelListsItsDriverFiles)
+{
+    const Ran setup = Run({"vx-t12.vxm"}, std::string(VxTestPath("VX_PROGRAM_FOLDER")) + "/vx-model-setup");
+    ASSERT_TRUE(setup.ended);
+    ASSERT_EQ(setup.code, 0);
+    EXPECT_EQ(setup.out, std::string("vx-t12.vxm: ") + kDriverUtf8 + "\n");
+    // Queue names are the same in any case: the set-up's queue takes the fixture's place.
+    ASSERT_TRUE(cups.RemoveQueue("VX-T12"));
+    ASSERT_TRUE(cups.AddQueue("vx-t12", "vx-t12.ppd"));
+    const std::string root = cups.Folder() + "/root";
+    setenv("CUPS_SERVERROOT", root.c_str(), 1);
+    const std::string zip = tmp / "pv.vxc";
+    const Ran ran = Run({"/s", QString::fromStdString("/f:" + zip), "/pv"});
+    unsetenv("CUPS_SERVERROOT");
+    ASSERT_TRUE(ran.ended);
+    const std::string files = Member(zip, std::string("Driver/") + kDriverUtf8 + "_files.csv");
+    // The header, one row and the closing line end.
+    const std::string header =
+        "\"File Name\",\"File Size\",\"Created\",\"Modified\",\"File Version\",\"Locale\",\"Folder Name\"\r\n";
+    EXPECT_EQ(files.substr(0, header.size() + 13), header + "\"vx-t12.ppd\",") << files;
+    const std::string end = ",\"" + root + "/ppd\"\r\n\r\n";
+    ASSERT_GT(files.size(), end.size());
+    EXPECT_EQ(files.substr(files.size() - end.size()), end) << files;
+    EXPECT_EQ(std::count(files.begin(), files.end(), '\n'), 3) << files;
+}
+
 TEST_F(CollectorProgram, AnArchiveFolderThatCannotTakeItLeavesNothingAnywhere)
 {
     const std::string zip = tmp / "missing/o.vxc";

@@ -134,6 +134,8 @@ TEST_F(CollectorWindow, CollectBrowseSaveAgainAfterAFailureAndCancel)
         ASSERT_EQ(calls.size(), 2u);
         EXPECT_EQ(U(calls[0].kind), "save");
         EXPECT_EQ(U(calls[0].defExt), "vxc");
+        // Two file types, each a name and its pattern.
+        EXPECT_EQ(U(calls[0].filter), "Támogatási archívum (*.vxc)|*.vxc|Minden fájl (*.*)|*.*|");
         EXPECT_EQ(calls[0].flags & OFN_FILEMUSTEXIST, 0u);
         const auto boxes = vx::MessageBoxRecord();
         ASSERT_FALSE(boxes.empty());

@@ -34,5 +34,6 @@ write("Mvd3135.bin", [(0, entry(50, 80, 24, 552, 880, 0x0102)),
 write("Mvd3235.bin", [(0, entry(50, 0, 20, 560, 0, 0x0201))], marker=b"EEEE")
 # Slot tables: byte 0 of a record names the slot.
 write("Mvd3334.bin", [(2, entry(40, 60, 10, 450, 680, 0x0301)), (30, entry(40, 0, 10, 450, 0, 0x0302))])
+write("Mvd3434.bin", [(1, entry(64, 0, 12, 720, 0, 0x0311)), (2, entry(64, 100, 12, 720, 1150, 0x0312))])
 write("Mvd5030.bin", [(4, entry(30, 50, 12, 330, 560, 0x0401))])
 write("Mvd5130.bin", [(5, entry(24, 0, 8, 260, 0, 0x0501, size=105))])

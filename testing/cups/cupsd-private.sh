@@ -5,9 +5,16 @@
 #   cupsd-private.sh stop <folder>
 #   cupsd-private.sh queue <folder> <name> <ppd> <output file>   (a file: queue, jobs kept as sent)
 #   cupsd-private.sh queue-uri <folder> <name> <device uri> <ppd>  (a queue on any device URI)
+#   cupsd-private.sh models <folder> <program folder> <default queue> [<output folder>]
+#       a file: queue of each sample model, named after its model file (jobs in the output
+#       folder, <folder>/out by default, as <queue>.pdf), the default queue the spooler's
+#       default and the one the set-up installed last,
+#       and the models' set-up (vx-model-setup of the program folder) into the registry store
+#       that $VX_REGISTRY_HKLM names; the programs then need that, and CUPS_SERVERROOT set to
+#       <folder>/root for the collector to find the queues' PPDs.
 set -eu
 cmd=${1:-}; dir=${2:-}
-[ -n "$cmd" ] && [ -n "$dir" ] || { echo "usage: $0 start|stop|queue <folder> ..." >&2; exit 2; }
+[ -n "$cmd" ] && [ -n "$dir" ] || { echo "usage: $0 start|stop|queue|queue-uri|models <folder> ..." >&2; exit 2; }
 sock="$dir/cups.sock"
 case "$cmd" in
 start)
@@ -96,6 +103,18 @@ queue-uri)
     name=$3; uri=$4; ppd=$5
     sed 's/^\*cupsFilter2: "\([^"]*\) 0 -"/*cupsFilter2: "\1 0 vxpass"/' "$ppd" > "$dir/$name.ppd"
     CUPS_SERVER="$sock" /usr/sbin/lpadmin -h "$sock" -p "$name" -v "$uri" -P "$dir/$name.ppd" -E 2>/dev/null
+    ;;
+models)
+    bin=$3; default=$4; out=${5:-$dir/out}
+    # Never the machine's own registry store.
+    [ -n "${VX_REGISTRY_HKLM:-}" ] || { echo "models: VX_REGISTRY_HKLM is not set" >&2; exit 2; }
+    data=${VX_DATA_DIR:-$(cd "$(dirname "$0")/../../data" && pwd)}
+    for ppd in "$data"/models/ppd/*.ppd; do
+        name=$(basename "$ppd" .ppd)
+        sh "$0" queue "$dir" "$name" "$ppd" "$out/$name.pdf"
+    done
+    CUPS_SERVER="$sock" /usr/sbin/lpadmin -h "$sock" -d "$default"
+    VX_DATA_DIR="$data" "$bin/vx-model-setup" --printer "$default" >/dev/null
     ;;
 stop)
     if [ -f "$dir/daemon.pid" ]; then

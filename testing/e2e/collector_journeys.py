@@ -48,6 +48,15 @@ def journey_collect_and_save(desk):
         rows = z.read("Driver/vxdriver.csv").split(b"\r\n")
         check(any(b'"q-l62"' in r for r in rows), "the default queue has its row")
         check("Log/vxgather.log" in names, "the archive holds the log")
+        # The models' set-up named each driver's files: the PPD of its queue, for every model.
+        models = os.path.join(desk.repo, "data", "models")
+        for stem in sorted(f[:-4] for f in os.listdir(models) if f.endswith(".vxm")):
+            with open(os.path.join(models, stem + ".vxm"), encoding="utf-8") as f:
+                driver = next(l.split("=", 1)[1].strip() for l in f if l.startswith("Driver"))
+            member = "Driver/%s_files.csv" % driver
+            check(member in names, "the archive lists the files of " + driver)
+            rows = z.read(member).split(b"\r\n")
+            check(any(r.startswith(b'"%s.ppd",' % stem.encode()) for r in rows), member + " lists " + stem + ".ppd")
     desk.activate(win)
     desk.key("Escape")
     desk.wait_no_window(TITLE)

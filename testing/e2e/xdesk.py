@@ -133,11 +133,11 @@ class Desktop:
         script = os.path.join(self.repo, "testing", "cups", "cupsd-private.sh")
         sock = run(["sh", script, "start", self.cupsdir]).strip()
         self.env["CUPS_SERVER"] = sock
-        ppds = os.path.join(self.repo, "data", "models", "ppd")
-        for name in sorted(os.listdir(ppds)):
-            queue = name[:-4]
-            run(["sh", script, "queue", self.cupsdir, queue, os.path.join(ppds, name), self.job_file(queue)])
-        run(["lpadmin", "-h", sock, "-d", default], env=self.env)
+        # A file queue per sample model, named after its model file, and the models' set-up
+        # into a registry store of the desktop's own; the collector finds the PPDs there.
+        self.env["VX_REGISTRY_HKLM"] = os.path.join(self.tmp, "hklm")
+        self.env["CUPS_SERVERROOT"] = os.path.join(self.cupsdir, "root")
+        run(["sh", script, "models", self.cupsdir, self.bindir, default], env=self.env)
 
     def job_file(self, queue):
         return os.path.join(self.cupsdir, "out", queue + ".pdf")
@@ -251,3 +251,15 @@ class Desktop:
             shutil.rmtree(self.tmp, ignore_errors=True)
             if self.cupsdir:
                 shutil.rmtree(self.cupsdir, ignore_errors=True)
+
+
+# ---- a sample model's queue on a port that takes transfers (models)
+
+def model_queue(desk, queue, model, uri):
+    """A queue of the sample model (its model file's name without ".vxm", "zn-70") on a device
+    URI that takes transfers: "socket://ADDRESS:PORT" for a network model (vxfakeprinter --port
+    PORT --printer-id ID listens there), "usb://..." or "serial:/dev/pts/N" for a local one. The
+    models' set-up of start_spooler has written its driver key already."""
+    ppd = os.path.join(desk.repo, "data", "models", "ppd", model + ".ppd")
+    run(["sh", os.path.join(desk.repo, "testing", "cups", "cupsd-private.sh"), "queue-uri", desk.cupsdir, queue, uri,
+         ppd], env=desk.env)

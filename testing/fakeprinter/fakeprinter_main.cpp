@@ -1,6 +1,6 @@
 // vxfakeprinter: the fake printer as a program, for trying the library program by hand.
-// Prints its loopback address, serves port 9100 until standard input ends, then lists what
-// each connection brought. With --settings-port it is the printer behind a pseudo-terminal
+// Prints its loopback address, serves port 9100 (or --port N, as one printer of a print server)
+// until standard input ends, then lists what each connection brought. With --settings-port it is the printer behind a pseudo-terminal
 // instead: it prints the terminal's path, answers the settings commands until standard input
 // ends, then lists its settings table ("p 03") and the commands it received.
 #include "vx/testing/fakeportprinter.h"
@@ -83,14 +83,19 @@ int main(int argc, char** argv)
             options.receiveBuffer = 4096;
         } else if (!std::strcmp(argv[i], "--reset-after") && i + 1 < argc) {
             options.resetAfter = std::strtoul(argv[++i], nullptr, 10);
+        } else if (!std::strcmp(argv[i], "--port") && i + 1 < argc) {
+            options.port = int(std::strtoul(argv[++i], nullptr, 10));
+        } else if (!std::strcmp(argv[i], "--printer-id") && i + 1 < argc) {
+            options.printerId = uint16_t(std::strtoul(argv[++i], nullptr, 16));
         } else {
-            std::fprintf(stderr, "usage: %s [--stop-reading] [--reset-after BYTES]\n", argv[0]);
+            std::fprintf(stderr, "usage: %s [--stop-reading] [--reset-after BYTES] [--port N] [--printer-id HEX]\n",
+                         argv[0]);
             return 2;
         }
     }
     vx::test::FakePrinter printer;
     if (!printer.Start(options)) {
-        std::fprintf(stderr, "no loopback address could be bound at port 9100\n");
+        std::fprintf(stderr, "no loopback address could be bound at port %d\n", options.port);
         return 1;
     }
     std::printf("%s\n", printer.address().c_str());

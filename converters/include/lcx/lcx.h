@@ -25,5 +25,9 @@ typedef void (*LcxSetClockFn)(long long fileTimeUtc);
 typedef int (*LcxSetTimeZoneFn)(const char* olsonId);
 // The folder of the model data files; NULL or "" the default.
 typedef void (*LcxSetModelDataFolderFn)(const char* folder);
+// Of the generic library only: the build (by name, "LcxFV8") that the following Initialize
+// takes when it serves the printer id, for models whose id another build would take too;
+// NULL or "" chooses by the printer id alone.
+typedef void (*LcxSetConverterFn)(const char* build);
 
 }

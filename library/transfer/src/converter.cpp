@@ -9,6 +9,7 @@
 #include "vx/contents/helpers.h"
 #include "vx/libtransfer/transfer.h"
 #include "vx/libtransfer/trfiles.h"
+#include "vx/print/models.h"
 #include "vx/ui/msgbox.h"
 #include "vx/ui/res.h"
 
@@ -32,6 +33,7 @@ struct Binding {
                  CnvTq3ToMsq = nullptr, CnvTq3ToQpk = nullptr, CnvTdxToQpk = nullptr, CnvBinToTq3 = nullptr;
     LcxSetAnsiCodePageFn LcxSetAnsiCodePage = nullptr;
     LcxSetClockFn LcxSetClock = nullptr;
+    LcxSetConverterFn LcxSetConverter = nullptr;
     WORD initialised = 0;
 };
 
@@ -56,6 +58,23 @@ void PassHostSettings()
         GetSystemTimeAsFileTime(&now);
         g_cnv.LcxSetClock((long long)(((ULONGLONG)now.dwHighDateTime << 32) | now.dwLowDateTime));
     }
+}
+
+// The converter build named by the model file of the printers of this id: two models may share
+// the ids their builds take, and the id alone would give both the same build.
+std::string ModelConverterFor(WORD id)
+{
+    const ITransferPrinterList* list = GetTransferManager().PrinterList();
+    for (int i = 0; list && i < list->GetCount(); ++i) {
+        const TransferPrinterEntry& e = list->GetAt(i);
+        if (e.printerId != id || e.driver.IsEmpty())
+            continue;
+        const std::u16string file = vx::print::FindModelFileForDriver(e.driver.View());
+        if (const auto model = file.empty() ? nullptr : vx::print::LoadModelLibrary(file))
+            if (!model->Model().converter.empty())
+                return vx::ToAnsi(model->Model().converter);
+    }
+    return {};
 }
 
 std::string Native(const CString& path) { return vx::NativePath(path.View()); }
@@ -138,6 +157,7 @@ bool BindConverterLibrary()
     // The host's settings are our own extension: optional.
     Resolve(m, "LcxSetAnsiCodePage", g_cnv.LcxSetAnsiCodePage);
     Resolve(m, "LcxSetClock", g_cnv.LcxSetClock);
+    Resolve(m, "LcxSetConverter", g_cnv.LcxSetConverter);
     return all;
 }
 
@@ -163,6 +183,8 @@ bool CnvInitializeForPrinter(DWORD printerId)
     char code[8];
     std::snprintf(code, sizeof code, "%04x", unsigned(id));
     PassHostSettings();
+    if (g_cnv.LcxSetConverter)
+        g_cnv.LcxSetConverter(ModelConverterFor(id).c_str());
     if (g_cnv.Initialize(code) == 0) {
         g_cnv.initialised = 0;
         return false;

@@ -11,6 +11,7 @@
 #include "vx/contents/helpers.h"
 #include "vx/libtransfer/converter.h"
 #include "vx/libtransfer/links.h"
+#include "vx/print/models.h"
 #include "vx/print/printers.h"
 #include "vx/printer/vxprinter.h"
 #include "vx/ui/msgbox.h"
@@ -86,11 +87,18 @@ bool StartsWithNoCase(const CString& s, const char16_t* prefix)
 // The host of "socket://host[:port][/...]".
 std::string SocketHost(const CString& uri)
 {
-    if (!StartsWithNoCase(uri, u"socket://"))
-        return {};
-    std::string rest = detail::Ansi(uri.Mid(9));
-    const size_t end = rest.find_first_of(":/?");
-    return end == std::string::npos ? rest : rest.substr(0, end);
+    const auto socket = vx::print::ParseSocketUri(uri.View());
+    return socket ? socket->host : std::string();
+}
+
+// What the network library connects to: the address, and the queue's port when not the usual.
+std::string NetworkTarget(const char* address, const CString& uri)
+{
+    const auto socket = vx::print::ParseSocketUri(uri.View());
+    std::string target = address;
+    if (socket && socket->port != vx::print::kDefaultRawPort)
+        target += ":" + std::to_string(socket->port);
+    return target;
 }
 
 std::recursive_mutex g_lock;
@@ -229,7 +237,7 @@ bool SelectTransferPort(const CString& printer, const CString& port)
         bool found = t.GetIPByNodeName && t.GetIPByNodeName(host.c_str(), address) != -1 && address[0];
         if (!found)
             found = GetTcpIpPortAddress(port, address, sizeof address);
-        if (!found || !t.VXFileInitNet || t.VXFileInitNet(address) == 0) {
+        if (!found || !t.VXFileInitNet || t.VXFileInitNet(NetworkTarget(address, port).c_str()) == 0) {
             SetTransferJobStatus(kJobNotReady);
             return false;
         }
@@ -310,8 +318,8 @@ int ChooseTransferPorts(std::vector<TransferPrinterEntry>& out)
 bool HasTransferChangeCmd(const CString& driver)
 {
     DWORD value = 0;
-    const CString key = CString(u"SOFTWARE\\Quillon Industries, Ltd.\\Vellix\\Driver\\3.0\\") + driver;
-    return ReadRegDword(HKEY_LOCAL_MACHINE, key.View(), u"TransferChangeCmd", value) && value != 0;
+    return ReadRegDword(HKEY_LOCAL_MACHINE, vx::print::DriverKeyPath(driver.View()), u"TransferChangeCmd", value) &&
+           value != 0;
 }
 
 // ---- the manager

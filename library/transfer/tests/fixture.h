@@ -4,11 +4,13 @@
 
 #include "vx/base/codepage.h"
 #include "vx/base/fsutil.h"
+#include "vx/base/registry.h"
 #include "vx/libtransfer/converter.h"
 #include "vx/libtransfer/transfer.h"
 #include "vx/libtransfer/trfiles.h"
 #include "vx/testing/testpaths.h"
 #include "vx/testing/testsupport.h"
+#include "vx/transfer/unitfilesinternal.h"
 #include "vx/ui/msgbox.h"
 #include "vx/ui/res.h"
 
@@ -62,6 +64,41 @@ inline std::string Tq3(uint16_t printerId, uint16_t kind, const std::string& tit
         h[32 + i] = title[i];
     return h + body;
 }
+
+// The SNMP agent's UDP port, which the file-list library reads from the setting beside the
+// community, so that a test's agent runs unprivileged.
+inline bool UseAgentPort(DWORD port)
+{
+    HKEY key = nullptr;
+    if (RegCreateKeyExW(HKEY_CURRENT_USER, vx::unitfiles::kSettingsKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
+                        nullptr) != 0)
+        return false;
+    const bool ok = RegSetValueExW(key, vx::unitfiles::kPortValue, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&port),
+                                   sizeof port) == 0;
+    RegCloseKey(key);
+    return ok;
+}
+
+// The printer list as the library's would give it: fixed entries.
+class FixedPrinterList : public vx::xfer::ITransferPrinterList {
+public:
+    std::vector<vx::xfer::TransferPrinterEntry> entries;
+    int current = -1;
+    void LoadPrinters() override {}
+    int GetCount() const override { return int(entries.size()); }
+    const vx::xfer::TransferPrinterEntry& GetAt(int i) const override { return entries[size_t(i)]; }
+    bool FindPrinter(const CString& name, bool) override
+    {
+        for (size_t i = 0; i < entries.size(); ++i)
+            if (entries[i].name == name)
+                return current = int(i), true;
+        current = -1;
+        return false;
+    }
+    CString CurrentName() const override { return current < 0 ? CString() : entries[size_t(current)].name; }
+    WORD CurrentId() const override { return current < 0 ? 0 : entries[size_t(current)].printerId; }
+    CString CurrentPort() const override { return current < 0 ? CString() : entries[size_t(current)].port; }
+};
 
 class TransferTest : public ::testing::Test {
 protected:

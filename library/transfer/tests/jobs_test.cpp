@@ -20,26 +20,7 @@ namespace {
 using namespace vx::xfer;
 using vx::test::W;
 
-// The printer list as the library's would give it: fixed entries.
-class FixedPrinterList : public ITransferPrinterList {
-public:
-    std::vector<TransferPrinterEntry> entries;
-    int current = -1;
-    void LoadPrinters() override {}
-    int GetCount() const override { return int(entries.size()); }
-    const TransferPrinterEntry& GetAt(int i) const override { return entries[size_t(i)]; }
-    bool FindPrinter(const CString& name, bool) override
-    {
-        for (size_t i = 0; i < entries.size(); ++i)
-            if (entries[i].name == name)
-                return current = int(i), true;
-        current = -1;
-        return false;
-    }
-    CString CurrentName() const override { return current < 0 ? CString() : entries[size_t(current)].name; }
-    WORD CurrentId() const override { return current < 0 ? 0 : entries[size_t(current)].printerId; }
-    CString CurrentPort() const override { return current < 0 ? CString() : entries[size_t(current)].port; }
-};
+using vx::test::FixedPrinterList;
 
 constexpr const char* kDriver = "Quillon Q-L62 Sample";
 
@@ -309,14 +290,7 @@ protected:
         vx::test::FakePrinter::Options options;
         options.printerId = 0x4C34;
         ASSERT_TRUE(printer_.Start(options));
-        // The agent's UDP port comes from the setting beside the community.
-        HKEY key = nullptr;
-        ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, vx::unitfiles::kSettingsKey, 0, nullptr, 0, KEY_ALL_ACCESS,
-                                  nullptr, &key, nullptr),
-                  0);
-        const DWORD port = 1161;
-        RegSetValueExW(key, vx::unitfiles::kPortValue, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&port), sizeof port);
-        RegCloseKey(key);
+        ASSERT_TRUE(vx::test::UseAgentPort(1161));
         if (!agent_.Start(printer_.address(), 1161))
             GTEST_SKIP() << agent_.error();
         agent_.ServeFrom(printer_);

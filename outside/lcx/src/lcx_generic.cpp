@@ -62,6 +62,7 @@ struct State {
     Build* current = nullptr;
     std::unique_ptr<lcx::Library> own;         // the state of the conversion done here
     HostSettings host;
+    std::string preferred;  // LcxSetConverter: the build the next Initialize takes if it can
     // The last call that failed here rather than in the build reports its own error.
     bool ownError = false;
     int error = 0;
@@ -110,13 +111,28 @@ std::optional<unsigned> HexId(std::string_view text)
     return v;
 }
 
-// The build whose model code is the printer id; a build that checks no code answers to its
-// header printer id. The first build in list order wins where codes are shared.
+// A build takes a printer id that is one of its codes; one that checks no code takes any.
+bool Serves(const lcx::ModelInfo& m, std::string_view code)
+{
+    if (!m.checkCode)
+        return HexId(code).has_value();
+    for (std::string_view c : m.codes)
+        if (!c.empty() && SameCode(c, code))
+            return true;
+    return false;
+}
+
+// The build the host named when it serves the printer id; else the build whose model code is
+// the printer id, and a build that checks no code answers to its header printer id. The first
+// build in list order wins where codes are shared.
 const lcx::ModelInfo* ModelFor(const char* modelCode)
 {
     if (!modelCode)
         return nullptr;
     const std::string_view code(modelCode);
+    if (!S().preferred.empty())
+        if (const lcx::ModelInfo* m = lcx::FindModel(S().preferred); m && Serves(*m, code))
+            return m;
     const auto all = lcx::AllModels();
     for (const lcx::ModelInfo* m : all)
         for (std::string_view c : m->codes)
@@ -341,6 +357,11 @@ LCX_EXPORT int CnvBinToTq3(const char* source, const char* destination)
     s.ownError = true;
     s.error = lib.lastError;
     return result;
+}
+
+LCX_EXPORT void LcxSetConverter(const char* build)
+{
+    S().preferred = build ? build : "";
 }
 
 // The host's settings: kept for every build chosen later and passed to the current one.

@@ -31,6 +31,7 @@ struct Lcx {
     LcxSetClockFn LcxSetClock = nullptr;
     LcxSetTimeZoneFn LcxSetTimeZone = nullptr;
     LcxSetModelDataFolderFn LcxSetModelDataFolder = nullptr;
+    LcxSetConverterFn LcxSetConverter = nullptr;
 };
 
 template <typename T>
@@ -62,6 +63,7 @@ const Lcx* Load()
         Bind(l.handle, l.LcxSetClock, "LcxSetClock");
         Bind(l.handle, l.LcxSetTimeZone, "LcxSetTimeZone");
         Bind(l.handle, l.LcxSetModelDataFolder, "LcxSetModelDataFolder");
+        Bind(l.handle, l.LcxSetConverter, "LcxSetConverter");
         return l;
     }();
     return lcx.handle ? &lcx : nullptr;
@@ -147,6 +149,48 @@ TEST(LcxGenericLibrary, EachPrinterIdIsServedByItsOwnBuild)
     EXPECT_EQ(l->CnvCsvToTq3((dir / "list.csv").c_str(), (dir / "list.tq3").c_str()), 1);
     EXPECT_FALSE(Exists(dir / "list.tq3"));
     EXPECT_EQ(l->TcGetLastError(), 0);
+}
+
+// Builds that share their ids with another are reached when the host names them.
+TEST(LcxGenericLibrary, NamedBuildServesTheIdsItTakes)
+{
+    const Lcx* l = Load();
+    ASSERT_NE(l, nullptr);
+    ASSERT_NE(l->LcxSetConverter, nullptr);
+    int r = 0;
+    unsigned count = 0;
+    // Which build answers shows in its key names and counts, its kinds and its text limit.
+    const struct {
+        const char* build;
+        const char* id;
+        const char* key1;  // null: names in a code page of their own (not compared)
+        unsigned keys;
+        int tdx;           // QueryInfo type 1 of 0x100
+        int limit;         // QueryInfo type 3 of 2
+    } cases[] = {
+        {"LcxFV8", "4D30", nullptr, 10, 1, 0},
+        {"LcxHX41", "4830", "1", 8, 0, 0},
+        {"LcxHX41", "4930", "1", 8, 0, 0},
+        // A named build that does not take the id leaves the choice to the id.
+        {"LcxZN70", "4d30", "PF0", 10, 1, 15},
+        {"NoSuchBuild", "4d30", "PF0", 10, 1, 15},
+        {"", "4930", "PF1", 8, 1, 0},
+        {nullptr, "4D30", "PF0", 10, 1, 15},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.build ? c.build : "(null)") + " " + c.id);
+        l->LcxSetConverter(c.build);
+        ASSERT_EQ(l->Initialize(c.id), 1);
+        const std::string name = KeyName(*l, 1, 0x100, &r, &count);
+        if (c.key1) {
+            EXPECT_EQ(name, c.key1);
+        }
+        EXPECT_EQ(count, c.keys);
+        EXPECT_EQ(l->QueryInfo(1, 0x100, 0), c.tdx);
+        EXPECT_EQ(l->QueryInfo(3, 2, 0), c.limit);
+        EXPECT_EQ(l->QueryInfo(1, 0x800, 0), 1);
+    }
+    l->LcxSetConverter(nullptr);
 }
 
 TEST(LcxGenericLibrary, UnknownPrinterIdLeavesNoBuildChosen)

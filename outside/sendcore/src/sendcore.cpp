@@ -221,11 +221,6 @@ bool FamilyQueue(const char* printer, std::u16string* uri)
     return true;
 }
 
-bool StartsWith(std::u16string_view s, std::u16string_view prefix)
-{
-    return s.size() >= prefix.size() && s.substr(0, prefix.size()) == prefix;
-}
-
 } // namespace
 
 extern "C" {
@@ -261,7 +256,7 @@ int TRCheckSupportPrinter2(const char* printer, const char*) { return TRCheckSup
 int TRCheckSupportNetwork(const char* printer, const char*)
 {
     std::u16string uri;
-    return FamilyQueue(printer, &uri) && StartsWith(uri, u"socket://") ? 1 : 0;
+    return FamilyQueue(printer, &uri) && vx::print::ParseSocketUri(uri).has_value() ? 1 : 0;
 }
 
 int TRCmdInit(uint32_t timeoutMs)

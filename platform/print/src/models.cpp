@@ -3,6 +3,8 @@
 
 #include "vx/base/codepage.h"
 #include "vx/base/file.h"
+#include "vx/base/error.h"
+#include "vx/base/registry.h"
 
 #include <algorithm>
 #include <charconv>
@@ -225,6 +227,7 @@ bool ParseModelFile(std::string_view text, ModelFile& out, std::string* error)
     out.driver = r.Text("Driver", 255, true);
     out.description = r.Text("Description", 255);
     out.printerId = DWORD(r.Int("PrinterId", 0, 0xFFFFFFFFll, 0, true));
+    out.converter = r.Text("Converter", 49);
     out.caps = DWORD(r.Int("Capabilities", 0, 0xFFFFFFFFll, 0, true));
     out.caps2 = DWORD(r.Int("Capabilities2", 0, 0xFFFFFFFFll, 0));
     out.colour = LONG(r.Int("Colour", -1, 0xFFFFFFFFll, -1));
@@ -419,6 +422,52 @@ std::u16string FindModelFileForDriver(std::u16string_view makeAndModel)
         if (DeclaredDriver(text) == makeAndModel) return vx::FromUtf8(n);
     }
     return {};
+}
+
+std::u16string DriverKeyPath(std::u16string_view driver)
+{
+    return u"SOFTWARE\\Quillon Industries, Ltd.\\Vellix\\Driver\\3.0\\" + std::u16string(driver);
+}
+
+bool InstallModel(std::u16string_view fileName, std::u16string* driver, std::string* error)
+{
+    const auto model = LoadModelLibrary(fileName, error);
+    if (!model) return false;
+    const ModelFile& m = model->Model();
+    if (driver) *driver = m.driver;
+    HKEY key = nullptr;
+    if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, DriverKeyPath(m.driver).c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
+                        nullptr) != ERROR_SUCCESS) {
+        if (error) *error = "cannot write the machine key of " + vx::ToUtf8(m.driver);
+        return false;
+    }
+    const std::u16string file(fileName);
+    const std::u16string stem = file.substr(0, file.rfind(u'.'));
+    auto text = [&](const char16_t* name, const std::u16string& value) {
+        return RegSetValueExW(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                              DWORD((value.size() + 1) * sizeof(char16_t))) == ERROR_SUCCESS;
+    };
+    auto number = [&](const char16_t* name, DWORD value) {
+        return RegSetValueExW(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value) == ERROR_SUCCESS;
+    };
+    const bool ok = text(u"Info Dll", file) && text(u"ModelID", stem) && number(u"TransferChangeCmd", 0) &&
+                    number(u"EnableProbingPrinterInfo", 0);
+    RegCloseKey(key);
+    if (!ok && error) *error = "cannot write the values of " + vx::ToUtf8(m.driver);
+    return ok;
+}
+
+bool RecordInstalledPrinter(std::u16string_view queue)
+{
+    HKEY key = nullptr;
+    if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"Software\\Quillon Industries, Ltd.\\Vellix\\Driver\\Setup", 0, nullptr, 0,
+                        KEY_ALL_ACCESS, nullptr, &key, nullptr) != ERROR_SUCCESS)
+        return false;
+    const std::u16string name(queue);
+    const bool ok = RegSetValueExW(key, u"LastInstalledPrinter", 0, REG_SZ, reinterpret_cast<const BYTE*>(name.c_str()),
+                                   DWORD((name.size() + 1) * sizeof(char16_t))) == ERROR_SUCCESS;
+    RegCloseKey(key);
+    return ok;
 }
 
 } // namespace vx::print

@@ -35,6 +35,48 @@ PrinterInfo ToInfo(const cups_dest_t& d)
 
 } // namespace
 
+std::optional<SocketAddress> ParseSocketUri(std::u16string_view uri)
+{
+    constexpr std::u16string_view kScheme = u"socket://";
+    if (uri.size() < kScheme.size())
+        return std::nullopt;
+    for (size_t i = 0; i < kScheme.size(); ++i) {
+        const char16_t c = uri[i] >= u'A' && uri[i] <= u'Z' ? char16_t(uri[i] + 32) : uri[i];
+        if (c != kScheme[i])
+            return std::nullopt;
+    }
+    const std::string rest = vx::ToUtf8(uri.substr(kScheme.size()));
+    const std::string authority = rest.substr(0, rest.find_first_of("/?#"));
+    SocketAddress out;
+    std::string port;
+    if (!authority.empty() && authority.front() == '[') {
+        const size_t close = authority.find(']');
+        if (close == std::string::npos)
+            return std::nullopt;
+        out.host = authority.substr(1, close - 1);
+        if (close + 1 < authority.size()) {
+            if (authority[close + 1] != ':')
+                return std::nullopt;
+            port = authority.substr(close + 2);
+        }
+    } else {
+        const size_t colon = authority.rfind(':');
+        out.host = authority.substr(0, colon);
+        if (colon != std::string::npos)
+            port = authority.substr(colon + 1);
+    }
+    if (out.host.empty())
+        return std::nullopt;
+    if (!port.empty()) {
+        if (port.size() > 5 || port.find_first_not_of("0123456789") != std::string::npos)
+            return std::nullopt;
+        out.port = std::stoi(port);
+        if (out.port < 1 || out.port > 65535)
+            return std::nullopt;
+    }
+    return out;
+}
+
 std::vector<PrinterInfo> ListPrinters()
 {
     std::vector<PrinterInfo> out;

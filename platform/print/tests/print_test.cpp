@@ -1,5 +1,7 @@
 // The print layer: model files, device settings, queues of a private cupsd, printer DCs.
 #include "vx/base/codepage.h"
+#include "vx/base/registry.h"
+#include "vx/base/regvalue.h"
 #include "vx/print/devmode.h"
 #include "vx/print/lookupscope.h"
 #include "vx/print/models.h"
@@ -22,6 +24,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <regex>
 #include <sys/resource.h>
 
@@ -60,16 +63,105 @@ Margin = -3
 [End]
 )";
 
+// Every model file of the folder parses, serves its own PPD's make-and-model with the PPD's
+// page sizes, and has a printer id of its own (the converter is chosen by it).
 TEST(VxPrintModel, ShippedSampleModelsParse)
 {
-    for (const char* name : {"vx-t12.vxm", "q-l62.vxm", "q-l62c.vxm"}) {
-        const std::string text = vx::test::ReadAll(RepoData() + "/models/" + name);
+    namespace fs = std::filesystem;
+    vx::print::SetDataFolder(RepoData());
+    std::map<DWORD, std::string> ids;
+    for (const auto& entry : fs::directory_iterator(RepoData() + "/models")) {
+        if (entry.path().extension() != ".vxm")
+            continue;
+        const std::string name = entry.path().filename().string();
+        SCOPED_TRACE(name);
         vx::print::ModelFile m;
         std::string error;
-        EXPECT_TRUE(vx::print::ParseModelFile(text, m, &error)) << name << ": " << error;
-        EXPECT_FALSE(m.tapes.empty()) << name;
-        EXPECT_NE(m.printerId, 0u) << name;
-        EXPECT_GE(m.privateSize, 270u) << name;  // the option byte at 265 must fit
+        if (!vx::print::ParseModelFile(vx::test::ReadAll(entry.path().string()), m, &error)) {
+            ADD_FAILURE() << error;
+            continue;
+        }
+        EXPECT_FALSE(m.tapes.empty());
+        EXPECT_NE(m.printerId, 0u);
+        EXPECT_GE(m.privateSize, 270u);  // the option byte at 265 must fit
+        EXPECT_TRUE(ids.emplace(m.printerId & 0xFFFF, name).second) << "id shared with " << ids[m.printerId & 0xFFFF];
+        const std::string ppd = vx::test::ReadAll(RepoData() + "/models/ppd/" + entry.path().stem().string() + ".ppd");
+        EXPECT_NE(ppd.find("*NickName: \"" + vx::ToUtf8(m.driver) + "\"\n"), std::string::npos);
+        EXPECT_EQ(vx::print::FindModelFileForDriver(m.driver), vx::FromUtf8(name));
+        for (const auto& tape : m.tapes)
+            EXPECT_NE(ppd.find("*PageSize " + tape.pageSize + "/"), std::string::npos) << tape.pageSize;
+    }
+    vx::print::SetDataFolder("");
+    EXPECT_GE(ids.size(), 4u);
+}
+
+// The models' set-up writes the driver key that the library, the transfer engine and the
+// collector read; a file that is not a model writes nothing.
+TEST(VxPrintModel, InstallWritesTheDriversMachineKey)
+{
+    vx::test::TempDir dir;
+    vx::SetRegistryRoots(dir / "hkcu", dir / "hklm");
+    vx::print::SetDataFolder(RepoData());
+    std::u16string driver;
+    std::string error;
+    ASSERT_TRUE(vx::print::InstallModel(u"zn-70.vxm", &driver, &error)) << error;
+    EXPECT_EQ(driver, u"Quillon ZN-70 Sample");
+    const std::u16string key = vx::print::DriverKeyPath(driver);
+    EXPECT_EQ(key, u"SOFTWARE\\Quillon Industries, Ltd.\\Vellix\\Driver\\3.0\\Quillon ZN-70 Sample");
+    std::u16string text;
+    DWORD number = 7;
+    EXPECT_TRUE(ReadRegString(HKEY_LOCAL_MACHINE, key, u"Info Dll", text));
+    EXPECT_EQ(text, u"zn-70.vxm");
+    EXPECT_TRUE(ReadRegString(HKEY_LOCAL_MACHINE, key, u"ModelID", text));
+    EXPECT_EQ(text, u"zn-70");
+    EXPECT_TRUE(ReadRegDword(HKEY_LOCAL_MACHINE, key, u"TransferChangeCmd", number));
+    EXPECT_EQ(number, 0u);
+    EXPECT_TRUE(ReadRegDword(HKEY_LOCAL_MACHINE, key, u"EnableProbingPrinterInfo", number));
+    EXPECT_EQ(number, 0u);
+    for (const char16_t* bad : {u"../zn-70.vxm", u"missing.vxm"}) {
+        error.clear();
+        EXPECT_FALSE(vx::print::InstallModel(bad, nullptr, &error));
+        EXPECT_FALSE(error.empty());
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir / "hklm/SOFTWARE/Quillon Industries, Ltd./Vellix/Driver/3.0/missing"));
+    // The queue it installed last, where the programs look for the default printer.
+    ASSERT_TRUE(vx::print::RecordInstalledPrinter(u"zn-70"));
+    EXPECT_TRUE(ReadRegString(HKEY_LOCAL_MACHINE, u"Software\\Quillon Industries, Ltd.\\Vellix\\Driver\\Setup",
+                              u"LastInstalledPrinter", text));
+    EXPECT_EQ(text, u"zn-70");
+    vx::print::SetDataFolder("");
+    vx::ResetRegistryRoots();
+}
+
+TEST(VxPrintQueues, SocketUriNamesHostAndPort)
+{
+    const struct {
+        const char16_t* uri;
+        const char* host;  // null: not a socket URI the transfer takes
+        int port;
+    } cases[] = {
+        {u"socket://127.0.0.1:9101", "127.0.0.1", 9101},
+        {u"socket://printer.lan", "printer.lan", 9100},
+        {u"SOCKET://printer.lan:9102/?contimeout=30", "printer.lan", 9102},
+        {u"socket://10.0.0.7/queue", "10.0.0.7", 9100},
+        {u"socket://[fd00::7]:9103", "fd00::7", 9103},
+        {u"socket://host:", "host", 9100},
+        {u"socket://host:0", nullptr, 0},
+        {u"socket://host:65536", nullptr, 0},
+        {u"socket://host:91x", nullptr, 0},
+        {u"socket://:9100", nullptr, 0},
+        {u"socket://", nullptr, 0},
+        {u"usb://Quillon/QL62?serial=1", nullptr, 0},
+        {u"ipp://host:631/printers/q", nullptr, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(vx::ToUtf8(c.uri));
+        const auto parsed = vx::print::ParseSocketUri(c.uri);
+        ASSERT_EQ(parsed.has_value(), c.host != nullptr);
+        if (!parsed)
+            continue;
+        EXPECT_EQ(parsed->host, c.host);
+        EXPECT_EQ(parsed->port, c.port);
     }
 }
 

@@ -17,7 +17,6 @@ namespace vx::test {
 
 namespace {
 
-constexpr int kPort = 9100;
 const std::string_view kPrologue = "\x1B%-12345X@PJL ENTER LANGUAGE=PCL\x0A\x1B\x0D!12355F";
 const std::string_view kFileInit = "\x1BiFI";
 const std::string_view kFileDelete = "\x1BiFR";
@@ -160,7 +159,7 @@ bool FakePrinter::Start(const Options& options)
             setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &options.receiveBuffer, sizeof options.receiveBuffer);
         sockaddr_in sa{};
         sa.sin_family = AF_INET;
-        sa.sin_port = htons(kPort);
+        sa.sin_port = htons(uint16_t(options.port));
         inet_pton(AF_INET, address.c_str(), &sa.sin_addr);
         if (bind(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) == 0 && listen(fd, 4) == 0) {
             listen_ = fd;

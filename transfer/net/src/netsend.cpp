@@ -1,4 +1,4 @@
-// Raw TCP transfer to a printer's port 9100.
+// Raw TCP transfer to a printer's port 9100, or the port its address names.
 #include "vx/transfer/vxnetsend.h"
 
 #include "vx/transfer/netinternal.h"
@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <string>
 #include <thread>
 
 #include <arpa/inet.h>
@@ -197,12 +198,24 @@ bool SendBlock(int fd, const uint8_t* data, size_t size, size_t& sent, const std
 
 // Connects with the writability wait as its limit, so a host that never answers cannot hold
 // the caller for minutes.
-int Connect(const char* address)
+int Connect(const char* target)
 {
+    // "a.b.c.d" or "a.b.c.d:port": a print server serves its printers on ports of their own.
+    std::string address = target;
+    int port = kPort;
+    if (const size_t colon = address.find(':'); colon != std::string::npos) {
+        const std::string digits = address.substr(colon + 1);
+        if (digits.empty() || digits.size() > 5 || digits.find_first_not_of("0123456789") != std::string::npos)
+            return -2;
+        port = std::stoi(digits);
+        if (port < 1 || port > 65535)
+            return -2;
+        address.resize(colon);
+    }
     sockaddr_in sa{};
     sa.sin_family = AF_INET;
-    sa.sin_port = htons(kPort);
-    if (inet_pton(AF_INET, address, &sa.sin_addr) != 1)
+    sa.sin_port = htons(uint16_t(port));
+    if (inet_pton(AF_INET, address.c_str(), &sa.sin_addr) != 1)
         return -2;
     const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0)

@@ -329,6 +329,44 @@ TEST_F(VxNet, WritesOnAnOpenConnectionKeepIt)
     EXPECT_EQ(printer.Connections()[0], "\x1BiFI\x1BiFI");
 }
 
+// Printers on ports 9100, 9101 and 9102, as a print server serves several: the port after the
+// address picks the one, and a bad port connects nowhere.
+TEST_F(VxNet, PortAfterTheAddressPicksThePrinter)
+{
+    const int ports[] = {9100, 9101, 9102};
+    FakePrinter printers[3];
+    FakePrinter::Options options;
+    options.port = 9101;
+    ASSERT_TRUE(printers[1].Start(options));
+    const std::string host = printers[1].address();
+    options.port = 9102;
+    ASSERT_TRUE(printers[2].Start(options));
+    options.port = 9100;
+    ASSERT_TRUE(printers[0].Start(options));
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(ports[i]);
+        const std::string address = printers[i].address() + ":" + std::to_string(ports[i]);
+        ASSERT_EQ(VXFileInitNet(address.c_str()), 1);
+        int sent = 0;
+        const std::string data = "printer " + std::to_string(i);
+        EXPECT_EQ(VXWriteFileNet(data.data(), int(data.size()), &sent), 1);
+        ASSERT_TRUE(printers[i].WaitForConnections(1));
+        EXPECT_EQ(printers[i].Received(), data);
+        // Nobody listens on 9100 of the other printers' addresses.
+        if (i > 0) {
+            ASSERT_EQ(VXFileInitNet(printers[i].address().c_str()), 1);
+            EXPECT_EQ(LockPort(), 2);
+            UnlockPort();
+        }
+    }
+    for (const char* bad : {":", ":0", ":65536", ":91a", ":-1"}) {
+        ASSERT_EQ(VXFileInitNet((host + bad).c_str()), 1);
+        EXPECT_EQ(LockPort(), 2) << bad;
+        UnlockPort();
+    }
+    EXPECT_EQ(printers[1].Connections().size(), 1u);
+}
+
 TEST_F(VxNet, BadArgumentsAndAbsentPrintersAreRefused)
 {
     int sent = 9;

@@ -37,6 +37,7 @@ struct ModelFile {
     std::u16string driver;    // make-and-model the model serves
     std::u16string description;
     DWORD printerId = 0;
+    std::u16string converter;  // the converter build its transfers use; empty: chosen by printer id
     DWORD caps = 0;
     DWORD caps2 = 0;
     LONG colour = -1;  // index 271, -1 when the model has none
@@ -81,5 +82,20 @@ std::unique_ptr<ModelLibrary> LoadModelLibrary(std::u16string_view fileName, std
 // The model file registered for a make-and-model: the file whose Driver equals it exactly.
 // Empty when the driver is not of the family.
 std::u16string FindModelFileForDriver(std::u16string_view makeAndModel);
+
+// The machine key of a driver of the family (under HKEY_LOCAL_MACHINE).
+std::u16string DriverKeyPath(std::u16string_view driver);
+
+// The set-up of a model, as a driver's installer makes it: the machine key of the model's
+// driver gets "Info Dll" (the model file), "ModelID" (the file's name without extension: the
+// prefix of the driver's files, such as the PPD of a queue named after it), and
+// "TransferChangeCmd" and "EnableProbingPrinterInfo" 0 (no sample model needs the mode change
+// or lets its print volume be read). The driver name is answered. False with a reason when the
+// model does not load or the key cannot be written.
+bool InstallModel(std::u16string_view fileName, std::u16string* driver = nullptr, std::string* error = nullptr);
+
+// The set-up's record of the printer (queue) it installed last, which the programs take as the
+// family's default printer while the user has chosen none.
+bool RecordInstalledPrinter(std::u16string_view queue);
 
 } // namespace vx::print

@@ -30,6 +30,16 @@ struct QueueDefaults {
 // False when the spooler does not know the queue.
 bool ReadQueueDefaults(std::u16string_view printer, bool withUserOptions, QueueDefaults& out);
 
+// The raw TCP port of a printer when a device URI names none.
+inline constexpr int kDefaultRawPort = 9100;
+struct SocketAddress {
+    std::string host;  // a name or an address, as the URI gives it (brackets of IPv6 removed)
+    int port = kDefaultRawPort;
+};
+// "socket://host[:port][/...][?...]" (scheme in any case); nullopt for another scheme, an empty
+// host or a port that is not a number from 1 to 65535.
+std::optional<SocketAddress> ParseSocketUri(std::u16string_view uri);
+
 // Every destination of the spooler; empty when it cannot be reached.
 std::vector<PrinterInfo> ListPrinters();
 // One printer by name (case-sensitive, as the spooler's names are).

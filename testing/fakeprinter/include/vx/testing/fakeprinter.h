@@ -1,4 +1,5 @@
-// A fake printer of the family for tests: it listens on a loopback address at port 9100,
+// A fake printer of the family for tests: it listens on a loopback address at port 9100 (or
+// the port its options name),
 // records every connection's bytes, understands the transfer commands and packages, and can
 // stop reading or reset a connection halfway.
 #pragma once
@@ -65,6 +66,7 @@ public:
         uint32_t cancelThreshold = 0;
         std::string answer;          // bytes it sends back on each connection as it accepts it
         int readPauseMs = 0;         // a slow printer: pauses this long after each read
+        int port = 9100;             // one port of a print server that serves several printers
     };
 
     FakePrinter() = default;

@@ -1,5 +1,6 @@
-// Raw transfer to a network printer on TCP port 9100: one printer address and one
-// connection per process. Exported by libvxnetsend.so.
+// Raw transfer to a network printer on TCP port 9100 (or the port given after the address,
+// "a.b.c.d:9101"): one printer address and one connection per process. Exported by
+// libvxnetsend.so.
 #pragma once
 
 #ifdef __cplusplus
