@@ -189,6 +189,16 @@ TEST_F(CollectorProgram, AnArchiveFolderThatCannotTakeItLeavesNothingAnywhereAnd
     std::vector<Case> cases{{"missing", tmp / "missing", "No such file or directory"}};
     // As root a mode keeps no one out: a read-only mount does.
     const std::string ro = tmp / "read-only";
+    const std::string full = tmp / "full";
+    // The mounts go before the fixture's folder does, also after a failed assertion.
+    struct Unmount {
+        std::vector<std::string> paths;
+        ~Unmount()
+        {
+            for (const std::string& p : paths)
+                ::umount2(p.c_str(), MNT_DETACH);
+        }
+    } unmount{{ro, full}};
     if (::geteuid() != 0) {
         std::filesystem::create_directories(ro);
         ::chmod(ro.c_str(), 0555);
@@ -196,7 +206,6 @@ TEST_F(CollectorProgram, AnArchiveFolderThatCannotTakeItLeavesNothingAnywhereAnd
     } else if (MountSmallFileSystem(ro, true)) {
         cases.push_back({"read-only", ro, "Read-only file system"});
     }
-    const std::string full = tmp / "full";
     if (MountSmallFileSystem(full, false))
         cases.push_back({"full", full, "No space left on device"});
     for (const Case& c : cases) {
@@ -211,8 +220,6 @@ TEST_F(CollectorProgram, AnArchiveFolderThatCannotTakeItLeavesNothingAnywhereAnd
         EXPECT_TRUE(TempLeft().empty()) << c.what;
     }
     EXPECT_FALSE(std::filesystem::exists(tmp / "missing"));
-    for (const std::string& mounted : {ro, full})
-        ::umount2(mounted.c_str(), MNT_DETACH);
     ::chmod(ro.c_str(), 0755);
 }
 
