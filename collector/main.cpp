@@ -58,6 +58,7 @@ int main(int argc, char** argv)
     app.SetCommandLine(std::move(params));
     app.InitInstance();
     app.ExitInstance();
-    // The program ends with 0 whatever happened: failures are in the log only.
+    // The program ends with 0 whatever happened: failures are in the log, and an archive a
+    // silent run could not write is also reported on standard error.
     return 0;
 }

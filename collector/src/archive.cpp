@@ -6,10 +6,13 @@
 namespace vx::collector {
 
 bool CreateArchive(const std::string& archivePath, const std::string& outputFolder,
-                   const std::vector<std::string>& files)
+                   const std::vector<std::string>& files, std::string* error)
 {
-    if (archivePath.empty() || outputFolder.empty())
+    if (archivePath.empty() || outputFolder.empty()) {
+        if (error)
+            *error = "no archive path or output folder";
         return false;
+    }
     std::string root = outputFolder;
     while (root.size() > 1 && root.back() == '/')
         root.pop_back();
@@ -21,7 +24,10 @@ bool CreateArchive(const std::string& archivePath, const std::string& outputFold
         if (!zip.AddFile(file, file.substr(root.size())))
             continue; // a name the archive cannot hold is left out, the rest still goes
     }
-    return zip.Write(archivePath).Ok();
+    const vx::ZipStatus written = zip.Write(archivePath);
+    if (!written.Ok() && error)
+        *error = written.message;
+    return written.Ok();
 }
 
 } // namespace vx::collector

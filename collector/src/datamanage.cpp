@@ -9,6 +9,8 @@
 #include "vx/collector/log.h"
 
 #include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <algorithm>
 #include <ctime>
 #include <new>
@@ -219,15 +221,23 @@ void RunSilentCollection(const std::string& archivePath, bool pv)
     store.CollectPVInfo();
     if (pv)
         store.CollectDriverFiles();
+    // The exit code stays 0 whatever happens; a run that wrote no archive says so on standard
+    // error, since its log would have gone into that archive.
     const std::string folder = MakeOutputFolder();
     if (folder.empty()) {
-        AddLog(u"[ERROR] Collect - No private temporary folder. err=0x%x", errno);
+        const int err = errno;
+        AddLog(u"[ERROR] Collect - No private temporary folder. err=0x%x", err);
+        std::fprintf(stderr, "vxgather: the archive %s was not written: no private temporary folder: %s\n",
+                     archivePath.c_str(), std::strerror(err));
         return;
     }
     store.ExportAll(folder);
     const std::vector<std::string> files = ListFilesRecursive(folder);
-    if (!CreateArchive(archivePath, folder, files))
+    std::string why;
+    if (!CreateArchive(archivePath, folder, files, &why)) {
         AddLog(u"[ERROR] CreateArchive - The archive was not written. path=%s", vx::WidePath(archivePath));
+        std::fprintf(stderr, "vxgather: the archive %s was not written: %s\n", archivePath.c_str(), why.c_str());
+    }
     RemoveFolderTree(folder);
 }
 

@@ -10,9 +10,12 @@
 #include <QtCore/QProcess>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <filesystem>
 
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -24,6 +27,7 @@ struct Ran {
     int code = -1;
     bool ended = false;
     std::string out;
+    std::string err;
 };
 
 class CollectorProgram : public PortPrinterFixture {
@@ -67,6 +71,7 @@ protected:
         }
         ran.code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
         ran.out = p.readAllStandardOutput().toStdString();
+        ran.err = p.readAllStandardError().toStdString();
         return ran;
     }
     static std::string Program() { return std::string(VxTestPath("VX_PROGRAM_FOLDER")) + "/vxgather"; }
@@ -173,14 +178,77 @@ TEST_F(CollectorProgram, InstalledModelListsItsDriverFiles)
     EXPECT_EQ(std::count(files.begin(), files.end(), '\n'), 3) << files;
 }
 
-TEST_F(CollectorProgram, AnArchiveFolderThatCannotTakeItLeavesNothingAnywhere)
+namespace {
+
+// A small file system of its own at the path (root only): read-only, or full to the last byte.
+bool MountSmallFileSystem(const std::string& path, bool readOnly)
 {
-    const std::string zip = tmp / "missing/o.vxc";
-    const Ran ran = Run({"-s", QString::fromStdString("-f:" + zip)});
-    ASSERT_TRUE(ran.ended);
-    EXPECT_EQ(ran.code, 0);
+    std::filesystem::create_directories(path);
+    if (::geteuid() != 0 || ::mount("tmpfs", path.c_str(), "tmpfs", readOnly ? MS_RDONLY : 0, "size=64k") != 0)
+        return false;
+    if (!readOnly) {
+        std::FILE* filler = std::fopen((path + "/filler").c_str(), "wb");
+        const std::string block(4096, 'x');
+        while (filler && std::fwrite(block.data(), 1, block.size(), filler) == block.size() && std::fflush(filler) == 0) {
+        }
+        if (filler)
+            std::fclose(filler);
+        while (std::FILE* f = std::fopen((path + "/f" + std::to_string(::rand())).c_str(), "wb")) {
+            const bool put = std::fputc('x', f) != EOF && std::fflush(f) == 0;
+            std::fclose(f);
+            if (!put)
+                break;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+// A folder that cannot take the archive: the exit code stays 0, nothing is left behind and the
+// failure is on standard error (the run used to end in silence).
+TEST_F(CollectorProgram, AnArchiveFolderThatCannotTakeItLeavesNothingAnywhereAndSaysSo)
+{
+    struct Case {
+        const char* what;
+        std::string folder;
+        const char* reason;
+    };
+    std::vector<Case> cases{{"missing", tmp / "missing", "No such file or directory"}};
+    // As root a mode keeps no one out: a read-only mount does.
+    const std::string ro = tmp / "read-only";
+    const std::string full = tmp / "full";
+    // The mounts go before the fixture's folder does, also after a failed assertion.
+    struct Unmount {
+        std::vector<std::string> paths;
+        ~Unmount()
+        {
+            for (const std::string& p : paths)
+                ::umount2(p.c_str(), MNT_DETACH);
+        }
+    } unmount{{ro, full}};
+    if (::geteuid() != 0) {
+        std::filesystem::create_directories(ro);
+        ::chmod(ro.c_str(), 0555);
+        cases.push_back({"read-only", ro, "Permission denied"});
+    } else if (MountSmallFileSystem(ro, true)) {
+        cases.push_back({"read-only", ro, "Read-only file system"});
+    }
+    if (MountSmallFileSystem(full, false))
+        cases.push_back({"full", full, "No space left on device"});
+    for (const Case& c : cases) {
+        const std::string zip = c.folder + "/o.vxc";
+        const Ran ran = Run({"-s", QString::fromStdString("-f:" + zip)});
+        ASSERT_TRUE(ran.ended) << c.what;
+        EXPECT_EQ(ran.code, 0) << c.what;
+        EXPECT_FALSE(std::filesystem::exists(zip)) << c.what;
+        EXPECT_NE(ran.err.find("vxgather: the archive " + zip + " was not written"), std::string::npos)
+            << c.what << ": " << ran.err;
+        EXPECT_NE(ran.err.find(c.reason), std::string::npos) << c.what << ": " << ran.err;
+        EXPECT_TRUE(TempLeft().empty()) << c.what;
+    }
     EXPECT_FALSE(std::filesystem::exists(tmp / "missing"));
-    EXPECT_TRUE(TempLeft().empty());
+    ::chmod(ro.c_str(), 0755);
 }
 
 TEST_F(CollectorProgram, SwitchesDecideBetweenNothingTheWindowAndACollection)

@@ -64,6 +64,16 @@ std::vector<CString> PrinterNamesForId(DWORD printerId)
 
 CVxSelDlg::CVxSelDlg(CWnd* pParent) : CDialog(IDD_SELECT, pParent) {}
 
+BEGIN_MESSAGE_MAP(CVxSelDlg, CDialog)
+    ON_LBN_DBLCLK(IDC_SELECT_LIST, OnListDoubleClick)
+END_MESSAGE_MAP()
+
+void CVxSelDlg::OnListDoubleClick()
+{
+    if (m_list.GetCurSel() >= 0)
+        OnOK();
+}
+
 void CVxSelDlg::DoDataExchange(CDataExchange* pDX)
 {
     CDialog::DoDataExchange(pDX);

@@ -8,9 +8,13 @@
 #include "vx/tuner/tunerres.h"
 
 #include <QtCore/QTimer>
+
+#include <functional>
 #include <QtGui/QColor>
 #include <QtGui/QImage>
+#include <QtTest/QTest>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QListWidget>
 #include <QtWidgets/QWidget>
 
 namespace {
@@ -283,6 +287,66 @@ TEST_F(SettingsDialog, EnterInAListIsSwallowed)
     EXPECT_TRUE(dlg.PreTranslateMessage(&enter));
     EXPECT_TRUE(dlg.IsWindowVisible());
     EXPECT_TRUE(Messages().empty()); // nothing was read or written
+}
+
+// The printer choice from the keyboard and the mouse, with key and mouse events as a user
+// makes them: the list has the focus when it opens and Down moves the selection; Return on the
+// list is swallowed (only OK and Cancel take it), Tab reaches OK, where Return chooses; a
+// double-click on a line chooses it.
+TEST_F(SettingsDialog, ThePrinterChoiceWorksFromTheKeyboardAndByDoubleClick)
+{
+    struct Case {
+        const char* what;
+        std::function<void(CVxSelDlg&)> use;
+        CString chosen;
+    };
+    auto key = [](Qt::Key k) { QTest::keyClick(QApplication::focusWidget(), k); };
+    const Case cases[] = {
+        {"Down, then Tab to OK and Return",
+         [&](CVxSelDlg& choice) {
+             EXPECT_EQ(QApplication::focusWidget(), choice.m_list.GetWidget());
+             key(Qt::Key_Down);
+             EXPECT_EQ(choice.m_list.GetCurSel(), 1);
+             key(Qt::Key_Return);
+             EXPECT_TRUE(choice.IsWindowVisible()) << "Return on the list is swallowed";
+             key(Qt::Key_Up);
+             key(Qt::Key_Down);
+             key(Qt::Key_Tab);
+             EXPECT_EQ(QApplication::focusWidget(), choice.GetDlgItem(IDOK)->GetWidget());
+             key(Qt::Key_Return);
+         },
+         u"VX-Q10-B"},
+        {"a double-click on the second line",
+         [](CVxSelDlg& choice) {
+             auto* list = static_cast<QListWidget*>(choice.m_list.GetWidget());
+             QWidget* port = list->viewport();
+             const QPoint at = list->visualItemRect(list->item(1)).center();
+             QTest::mouseClick(port, Qt::LeftButton, {}, at);
+             QTest::mouseDClick(port, Qt::LeftButton, {}, at);
+         },
+         u"VX-Q10-B"},
+    };
+    for (const Case& c : cases) {
+        CVxSelDlg choice;
+        choice.m_mode = 1;
+        bool used = false;
+        QTimer::singleShot(0, [&] {
+            QWidget* w = QApplication::activeModalWidget();
+            if (!w || CWnd::FromWidget(w) != &choice)
+                return;
+            used = true;
+            w->activateWindow();
+            QApplication::processEvents();
+            c.use(choice);
+            // A step that chose nothing leaves the dialog open: Cancel ends it.
+            if (choice.IsWindowVisible())
+                choice.SendMessage(WM_COMMAND, IDCANCEL, 0);
+        });
+        const INT_PTR result = choice.DoModal();
+        EXPECT_TRUE(used) << c.what;
+        EXPECT_EQ(result, IDOK) << c.what;
+        EXPECT_EQ(choice.m_resultText, c.chosen) << c.what;
+    }
 }
 
 class ControlFunctions : public TunerTest {};

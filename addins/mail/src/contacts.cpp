@@ -179,10 +179,10 @@ void MailAddin::Show(UINT id)
 
 int MailAddin::GatherContacts(const std::vector<std::optional<Contact>>& items)
 {
-    return WhileBusy([&] { return Gather(items); });
+    return WhileBusy([&] { return Gather(items.size(), [&items](std::size_t i) { return items[i]; }); });
 }
 
-int MailAddin::Gather(const std::vector<std::optional<Contact>>& items)
+int MailAddin::Gather(std::size_t count, const ItemSource& item)
 {
     prepared_.clear();
     std::u16string records;
@@ -191,16 +191,17 @@ int MailAddin::Gather(const std::vector<std::optional<Contact>>& items)
     CString codeTag;
     bool present = false;
     std::uint64_t size = 0;
-    for (std::size_t i = 0; i < items.size(); ++i) {
-        if (!items[i]) {
+    for (std::size_t i = 0; i < count; ++i) {
+        std::optional<Contact> current = item(i);
+        if (!current) {
             // One message for a run of items that are no contacts.
             Show(kMailNotContact);
-            while (i < items.size() && !items[i])
-                ++i;
-            if (i == items.size())
+            while (!current && ++i < count)
+                current = item(i);
+            if (!current)
                 break;
         }
-        const Contact& contact = *items[i];
+        const Contact& contact = *current;
         ContactFields fields(contact, table_);
         if (!haveDesign) {
             design = ContactDesign::Load(*strings_, table_);

@@ -36,11 +36,12 @@ int MailAddin::Click(MailHost* host, int /*windowKind*/)
         }
         return SendText(selection.text);
     }
-    std::vector<std::optional<Contact>> items;
-    items.reserve(selection.items.size());
-    for (const std::optional<CString>& card : selection.items)
-        items.push_back(card ? ParseVCard(*card) : std::nullopt);
-    return Gather(items);
+    // A card is read when the gathering reaches it: a selection of millions of items holds
+    // one contact at a time, not one per item.
+    return Gather(selection.items.size(), [&selection](std::size_t i) {
+        const std::optional<CString> card = selection.items[i];
+        return card ? ParseVCard(*card) : std::nullopt;
+    });
 }
 
 int MailAddin::SendSelectedText(const CString& text)

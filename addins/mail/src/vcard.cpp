@@ -227,35 +227,44 @@ void PutAddress(Contact& c, int firstField, const Property& p)
     c.fields[std::size_t(firstField + 5)] = country;
 }
 
-// The logical lines of a card: folded lines joined, quoted-printable soft breaks joined.
+// Whether s holds "QUOTED-PRINTABLE" (case ignored) in a match that ends at or after from: a
+// logical line that grows is searched only where the new part could complete a match.
+bool HoldsQuotedPrintableFrom(const CString& s, int from)
+{
+    constexpr int kLength = 16;
+    const int start = from > kLength - 1 ? from - (kLength - 1) : 0;
+    return Upper(s.Mid(start)).Find(u"QUOTED-PRINTABLE") >= 0;
+}
+
+// The logical lines of a card: folded lines joined, quoted-printable soft breaks joined. Each
+// physical line is looked at once, so a card of many folded lines reads in linear time.
 std::vector<CString> Unfold(const CString& text)
 {
-    std::vector<CString> physical;
-    int start = 0;
-    const int n = text.GetLength();
-    for (int i = 0; i <= n; ++i) {
-        if (i == n || text[i] == u'\n' || text[i] == u'\r') {
-            physical.push_back(text.Mid(start, i - start));
-            if (i < n && text[i] == u'\r' && i + 1 < n && text[i + 1] == u'\n')
-                ++i;
-            start = i + 1;
-        }
-    }
     std::vector<CString> lines;
     bool softBreak = false;
-    for (const CString& l : physical) {
-        if (!lines.empty() && softBreak) {
-            lines.back() += l;
-        } else if (!lines.empty() && !l.IsEmpty() && (l[0] == u' ' || l[0] == u'\t')) {
-            lines.back() += l.Mid(1);
+    bool quotedPrintable = false;
+    const int n = text.GetLength();
+    for (int start = 0, i = 0; i <= n; ++i) {
+        if (i < n && text[i] != u'\n' && text[i] != u'\r')
+            continue;
+        const std::u16string_view l = text.View().substr(std::size_t(start), std::size_t(i - start));
+        if (i < n && text[i] == u'\r' && i + 1 < n && text[i + 1] == u'\n')
+            ++i;
+        start = i + 1;
+        const bool folded = !l.empty() && (l[0] == u' ' || l[0] == u'\t');
+        if (!lines.empty() && (softBreak || folded)) {
+            CString& last = lines.back();
+            const int before = last.GetLength();
+            last += CString(softBreak ? l : l.substr(1));
+            quotedPrintable = quotedPrintable || HoldsQuotedPrintableFrom(last, before);
         } else {
-            lines.push_back(l);
+            lines.emplace_back(l);
+            quotedPrintable = HoldsQuotedPrintableFrom(lines.back(), 0);
         }
-        const CString& last = lines.back();
-        softBreak = Upper(last).Find(u"QUOTED-PRINTABLE") >= 0 && last.GetLength() > 0 &&
-                    last[last.GetLength() - 1] == u'=';
+        CString& last = lines.back();
+        softBreak = quotedPrintable && last.GetLength() > 0 && last[last.GetLength() - 1] == u'=';
         if (softBreak)
-            lines.back() = last.Left(last.GetLength() - 1);
+            last.Delete(last.GetLength() - 1);
     }
     return lines;
 }

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 using namespace vx::addin;
 using vx::addintest::RecordingUi;
 using vx::addintest::StubEnv;
@@ -92,6 +94,40 @@ TEST(VCards, BrokenOrHugeCardsGiveNoContact)
     ASSERT_EQ(two.size(), 2u);
     EXPECT_EQ(two[1].fields[kFieldFullName], CString(u"Béla Kovács"));
     EXPECT_EQ(two[1].fields[26], CString(u"555"));
+}
+
+TEST(VCards, ACardOfAQuarterMillionFoldedLinesReadsInLinearTime)
+{
+    // A folded name and a quoted-printable one of soft breaks: each line joins the one before.
+    // A reader that searches the whole logical line at every join needs minutes for these.
+    constexpr int kLines = 250000;
+    struct Case {
+        const char* what;
+        const char16_t* head;
+        const char16_t* piece;
+        const char16_t* name;
+    };
+    const Case cases[] = {
+        {"folded", u"FN:", u"ab\r\n ", u"ab"},
+        {"soft breaks", u"FN;ENCODING=QUOTED-PRINTABLE:", u"=C3=A9=\r\n", u"\u00e9"},
+    };
+    for (const Case& c : cases) {
+        std::u16string card = u"BEGIN:VCARD\r\nVERSION:2.1\r\n";
+        card += c.head;
+        std::u16string expected;
+        for (int i = 0; i < kLines; ++i) {
+            card += c.piece;
+            expected += c.name;
+        }
+        card += u"z\r\nEND:VCARD\r\n";
+        expected += u"z";
+        const auto start = std::chrono::steady_clock::now();
+        const auto cards = ParseVCards(CString(card), card.size());
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        ASSERT_EQ(cards.size(), 1u) << c.what;
+        EXPECT_EQ(cards[0].fields[kFieldFullName], CString(expected)) << c.what;
+        EXPECT_LT(seconds, 10.0) << c.what;
+    }
 }
 
 TEST(ContactFields, TheShippedTableNamesEveryFieldOnce)

@@ -6,6 +6,7 @@
 #include "vx/base/codepage.h"
 #include "vx/base/file.h"
 #include "vx/sheetsetup/setupdlg.h"
+#include "vx/ui/language.h"
 #include "vx/ui/res.h"
 
 #include <QtWidgets/QApplication>
@@ -28,6 +29,7 @@ int main(int argc, char** argv)
     if (grid.empty() || out.empty())
         return 2;
     QApplication qapp(argc, argv);
+    vx::InstallToolkitLanguage();
     auto lib = vx::ResourceLibrary::Load(vx::ProgramFolder() + "/libVxSheetHookRes.so");
     if (!lib)
         return 2;

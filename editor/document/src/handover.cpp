@@ -6,15 +6,14 @@
 #include "vx/document/vedoc.h"
 #include "vx/document/vxdoc.h"
 #include "vx/document/vxhelpers.h"
+#include "vx/ipc/spawn.h"
 #include "vx/ui/msgbox.h"
 #include "vx/ui/res.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdlib>
 #include <string>
 
@@ -113,45 +112,10 @@ bool StartDetachedProgram(LPCTSTR program, const std::vector<CString>& arguments
 {
     if (!program || !*program)
         return false;
-    // Everything the child needs is made before fork: after it only exec and _exit run.
-    std::vector<std::string> strings{NativePath(program)};
+    std::vector<std::string> args;
     for (const CString& a : arguments)
-        strings.push_back(ToUtf8(a.GetString()));
-    std::vector<char*> argv;
-    for (std::string& s : strings)
-        argv.push_back(s.data());
-    argv.push_back(nullptr);
-    int pipeFd[2];
-    if (::pipe2(pipeFd, O_CLOEXEC) != 0)
-        return false;
-    const pid_t child = ::fork();
-    if (child < 0) {
-        ::close(pipeFd[0]);
-        ::close(pipeFd[1]);
-        return false;
-    }
-    if (child == 0) {
-        // The grandchild is left to init, so the editor never waits for the library program.
-        const pid_t grandchild = ::fork();
-        if (grandchild == 0) {
-            ::execv(argv[0], argv.data());
-            const int err = errno;
-            (void)!::write(pipeFd[1], &err, sizeof err);
-            ::_exit(127);
-        }
-        ::_exit(grandchild < 0 ? 1 : 0);
-    }
-    ::close(pipeFd[1]);
-    int status = 0;
-    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
-    }
-    // A successful exec closes the pipe without writing to it.
-    int err = 0;
-    ssize_t n;
-    while ((n = ::read(pipeFd[0], &err, sizeof err)) < 0 && errno == EINTR) {
-    }
-    ::close(pipeFd[0]);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0 && n == 0;
+        args.push_back(ToUtf8(a.GetString()));
+    return vx::ipc::StartDetached(NativePath(program), args) > 0;
 }
 
 CString GetTransferCsvName(CVxDoc* doc)

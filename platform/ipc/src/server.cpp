@@ -87,7 +87,17 @@ struct RequestServer::Impl {
         pid_t peer = 0;
         std::thread thread;
         std::atomic<bool> done{false};
+        // Waiting for a frame (and since when), serving one, or let go for a newcomer.
+        std::atomic<int> state{kWaiting};
+        std::atomic<std::int64_t> waitingSince{Now()};
     };
+    static constexpr int kWaiting = 0, kServing = 1, kEvicted = 2;
+
+    static std::int64_t Now()
+    {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+            .count();
+    }
 
     std::string role;
     Handler handler;
@@ -131,12 +141,22 @@ struct RequestServer::Impl {
             ready = ::poll(&first, 1, frameTimeout);
         while (ready < 0 && errno == EINTR);
         for (bool go = ready > 0; go;) {
+            // A frame has begun: from now on this session is served, never let go for another.
+            int waiting = kWaiting;
+            if (!client->state.compare_exchange_strong(waiting, kServing))
+                break;
             Request request;
             if (!conn.ReceiveRequest(request, frameTimeout, nullptr))
                 break;
             Reply reply = handler(session, request);
             if (stopping || !conn.SendReply(reply))
                 break;
+            client->waitingSince = Now();
+            client->state = kWaiting;
+            pollfd next{fd, POLLIN, 0};
+            while ((ready = ::poll(&next, 1, -1)) < 0 && errno == EINTR) {
+            }
+            go = ready > 0;
         }
         // The client sees the end now; the kept descriptor is closed when the thread is joined.
         ::shutdown(client->fd, SHUT_RDWR);
@@ -144,6 +164,24 @@ struct RequestServer::Impl {
         if (onClose)
             onClose(session);
         client->done = true;
+    }
+
+    // Under the mutex.
+    bool EvictLongestWaiting()
+    {
+        for (;;) {
+            Client* oldest = nullptr;
+            for (Client& c : clients)
+                if (!c.done && c.state == kWaiting && (!oldest || c.waitingSince < oldest->waitingSince))
+                    oldest = &c;
+            if (!oldest)
+                return false;
+            int waiting = kWaiting;
+            if (oldest->state.compare_exchange_strong(waiting, kEvicted)) {
+                ::shutdown(oldest->fd, SHUT_RDWR);
+                return true;
+            }
+        }
     }
 
     void Accept(int listenFd)
@@ -161,11 +199,18 @@ struct RequestServer::Impl {
         ReapFinished();
         std::lock_guard<std::mutex> lock(mutex);
         // One program cannot take every place: the others keep theirs.
-        int fromPeer = 0;
-        for (const Client& c : clients)
-            fromPeer += c.peer == cred.pid && !c.done ? 1 : 0;
+        int fromPeer = 0, held = 0;
+        for (const Client& c : clients) {
+            const bool holds = !c.done && c.state != kEvicted;
+            fromPeer += holds && c.peer == cred.pid ? 1 : 0;
+            held += holds ? 1 : 0;
+        }
+        // Every place taken: the connection that has waited longest for a frame makes room, so
+        // idle clients never lock a new one out. One being served keeps its place.
+        if (held >= maxConnections && fromPeer < maxPerPeer && EvictLongestWaiting())
+            --held;
         const int dup = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
-        if (int(clients.size()) >= maxConnections || fromPeer >= maxPerPeer || dup < 0) {
+        if (held >= maxConnections || fromPeer >= maxPerPeer || dup < 0) {
             if (dup >= 0)
                 ::close(dup);
             ::close(fd);

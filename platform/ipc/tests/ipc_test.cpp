@@ -13,9 +13,12 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <thread>
 
@@ -401,6 +404,34 @@ TEST_F(Ipc, IdleConnectionsAreDroppedAndOnePeerCannotTakeEveryPlace)
     EXPECT_TRUE(EchoWorks());
 }
 
+// Programs that keep their sessions open without calling (four of them with eight each) take
+// every place: a new client still gets its answer at once, as the one that waited longest
+// makes room.
+TEST_F(Ipc, IdleSessionsOfOtherProgramsNeverLockANewClientOut)
+{
+    ASSERT_TRUE(StartEcho(server));
+    std::vector<std::unique_ptr<vx::test::ForkedPeer>> holders;
+    for (int i = 0; i < 4; ++i) {
+        auto& holder = holders.emplace_back(std::make_unique<vx::test::ForkedPeer>());
+        ASSERT_TRUE(holder->Start([](int out, const auto& serve) {
+            std::vector<Connection> held;
+            for (int k = 0; k < 8; ++k) {
+                Connection& c = held.emplace_back(Connection::ConnectRole("tester"));
+                const char ok = c.Call(kEcho, {1}, 3000) ? 'y' : 'n';
+                [[maybe_unused]] ssize_t n = ::write(out, &ok, 1);
+            }
+            serve(true);
+        }));
+        EXPECT_EQ(holder->Received(), std::vector<std::uint8_t>(8, 'y'));
+    }
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_TRUE(EchoWorks());
+    EXPECT_TRUE(EchoWorks());
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    for (auto& holder : holders)
+        holder->Stop();
+}
+
 // A received block cannot be shrunk under its reader (the reader would die of SIGBUS): a memory
 // file is sealed when it is attached, a plain file is read as a copy, and a plain file cannot
 // be attached for writing.
@@ -541,8 +572,58 @@ TEST_F(Ipc, ProgramsStartFromTheirFolderWithoutAShell)
     EXPECT_EQ(got, bin + "/VxArchive|/lib|$HOME *|" + work + "\n");
 
     EXPECT_EQ(StartProgram(bin, "../bin/VxArchive", {}), -1);
+    EXPECT_EQ(StartDetached(bin + "/missing", {}), -1);
     EXPECT_EQ(StartProgram(bin, "missing", {}), -1);
     EXPECT_EQ(StartProgram(bin, "VxArchive", {}, dir / "no-such-folder"), -1);
+}
+
+// A started program holds none of its starter's descriptors: a caller that reads the starter's
+// output to its end (x=$(vxaddin-send ...)) sees the end when the starter ends, though the
+// started program runs on, and that program's standard descriptors are /dev/null.
+TEST_F(Ipc, AStartedProgramKeepsNoneOfItsStartersPipes)
+{
+    const std::string bin = dir / "bin";
+    ASSERT_EQ(::mkdir(bin.c_str(), 0700), 0);
+    const std::string report = dir / "report.txt";
+    vx::test::WriteAll(bin + "/VxDesigner", "#!/bin/sh\necho $$ > '" + report + ".new'\nmv '" + report + ".new' '" +
+                                                report + "'\nexec sleep 30\n");
+    ::chmod((bin + "/VxDesigner").c_str(), 0700);
+    int out[2];
+    ASSERT_EQ(::pipe(out), 0);
+    // The starter: its output and error are the pipe, and it holds one more copy of its own.
+    const pid_t starter = ::fork();
+    ASSERT_GE(starter, 0);
+    if (starter == 0) {
+        ::dup2(out[1], 1);
+        ::dup2(out[1], 2);
+        ::close(out[0]);
+        ::_exit(StartProgram(bin, "VxDesigner", {}) > 0 ? 0 : 1);
+    }
+    ::close(out[1]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(starter, &status, 0), starter);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    pollfd p{out[0], POLLIN, 0};
+    char byte;
+    EXPECT_TRUE(::poll(&p, 1, 3000) == 1 && ::read(out[0], &byte, 1) == 0) << "the started program holds the pipe";
+    ::close(out[0]);
+    std::string got;
+    for (int i = 0; i < 300 && got.empty(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        got = vx::test::ReadAll(report);
+    }
+    const pid_t started = pid_t(std::atoi(got.c_str()));
+    ASSERT_GT(started, 0) << got;
+    // Its descriptors once it runs the program it became.
+    const std::string proc = "/proc/" + std::to_string(started);
+    for (int i = 0; i < 300 && vx::test::ReadAll(proc + "/comm") != "sleep\n"; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::vector<std::string> fds;
+    for (const auto& e : std::filesystem::directory_iterator(proc + "/fd"))
+        fds.push_back(e.path().filename().string() + " " + std::filesystem::read_symlink(e.path()).string());
+    std::sort(fds.begin(), fds.end());
+    ::kill(started, SIGTERM);
+    EXPECT_EQ(fds, (std::vector<std::string>{"0 /dev/null", "1 /dev/null", "2 /dev/null"}));
 }
 
 TEST_F(Ipc, HandlersActOnTheUiThreadAndStopNeverWaitsForIt)

@@ -712,6 +712,8 @@ QWidget* CListBox::CreateWidget(const CREATESTRUCT& cs, QWidget* parentWidget)
 {
     auto* l = new QListWidget(parentWidget);
     const DWORD style = DWORD(cs.style);
+    if (style & LBS_NOTIFY)
+        QObject::connect(l, &QListWidget::itemDoubleClicked, l, [this](QListWidgetItem*) { Notify(LBN_DBLCLK); });
     if (style & LBS_EXTENDEDSEL) {
         l->setSelectionMode(QAbstractItemView::ExtendedSelection);
     } else if (style & LBS_MULTIPLESEL) {

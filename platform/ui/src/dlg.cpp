@@ -158,10 +158,12 @@ BOOL CDialog::CreateFromTemplate(BOOL bModal)
     BOOL focusDefault = BOOL(SendMessage(WM_INITDIALOG));
     if (!IsWindow(self))
         return FALSE;
-    if (focusDefault) {
-        // The children, not the template's list: DDX_Control may have put members in.
+    // A window of its own (not a bar's or a sheet's page, whose window keeps its focus).
+    if (focusDefault && !(style & WS_CHILD)) {
+        // The children, not the template's list: DDX_Control may have put members in. The
+        // dialog is not shown yet, so a control counts as visible unless it was hidden itself.
         for (CWnd* c : GetChildren()) {
-            if ((c->GetStyle() & WS_TABSTOP) && c->IsWindowEnabled() && (c->GetStyle() & WS_VISIBLE)) {
+            if ((c->GetStyle() & WS_TABSTOP) && c->IsWindowEnabled() && c->GetWidget() && !c->GetWidget()->isHidden()) {
                 c->GetWidget()->setFocus(Qt::OtherFocusReason);
                 break;
             }

@@ -447,6 +447,17 @@ BOOL vx::ReplaceDlgItem(CWnd& rControl, int nIDC, CWnd* parent)
     rControl.SetWindowPos(prevWnd ? prevWnd : &CWnd::wndTop, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     if (rControl.GetWidget() && before)
         rControl.GetWidget()->stackUnder(before);
+    // Tab reaches the member where it reached the old control, not after every other one: the
+    // focus chain follows the child order again.
+    QWidget* prevFocusable = nullptr;
+    for (CWnd* kid : parent->GetChildren()) {
+        QWidget* kw = kid->GetWidget();
+        if (!kw || kw->focusPolicy() == Qt::NoFocus)
+            continue;
+        if (prevFocusable)
+            QWidget::setTabOrder(prevFocusable, kw);
+        prevFocusable = kw;
+    }
     if (dynamic_cast<CButton*>(&rControl))
         rControl.SendMessage(BM_SETCHECK, WPARAM(check));
     if (auto* s = dynamic_cast<CSpinButtonCtrl*>(&rControl); s && spin) {

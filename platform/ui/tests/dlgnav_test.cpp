@@ -3,7 +3,12 @@
 #include "vx/ui/ctl.h"
 #include "vx/ui/dlg.h"
 
+#include <QtTest/QTest>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QListWidget>
 #include <QtWidgets/QWidget>
+
+#include <algorithm>
 
 #include <gtest/gtest.h>
 
@@ -161,6 +166,96 @@ TEST_F(UiDlgNav, SubclassDlgItemPutsTheObjectInPlace)
     EXPECT_FALSE(none.SubclassDlgItem(999, &dlg));
     EXPECT_FALSE(none.SubclassDlgItem(ID_A, nullptr));
     member.DestroyWindow();
+}
+
+// A choice dialog as the programs' templates make them: a label, a list that a member takes
+// over, OK (the default button) and Cancel.
+vx::DialogTemplate LabelListButtons()
+{
+    vx::DialogTemplate t;
+    t.cx = 200;
+    t.cy = 120;
+    t.style = WS_POPUP | WS_CAPTION;
+    struct Part {
+        const char16_t* cls;
+        int id;
+        DWORD style;
+        short y;
+    };
+    for (const Part& p : {Part{u"Static", ID_A, WS_CHILD | WS_VISIBLE, 5},
+                          Part{u"ListBox", ID_B, LBS_NOTIFY | WS_CHILD | WS_VISIBLE | WS_BORDER | WS_TABSTOP, 18},
+                          Part{u"Button", IDOK, BS_DEFPUSHBUTTON | WS_CHILD | WS_VISIBLE | WS_TABSTOP, 95},
+                          Part{u"Button", IDCANCEL, WS_CHILD | WS_VISIBLE | WS_TABSTOP, 95}}) {
+        vx::DialogControl c;
+        c.className = p.cls;
+        c.id = p.id;
+        c.style = p.style;
+        c.x = short(p.id == IDCANCEL ? 140 : 5);
+        c.y = p.y;
+        c.cx = p.id == ID_B ? 190 : 50;
+        c.cy = p.id == ID_B ? 70 : 14;
+        t.controls.push_back(c);
+    }
+    return t;
+}
+
+class ChoiceDlg : public CDialog {
+public:
+    ChoiceDlg() : CDialog(LabelListButtons()) {}
+    CListBox m_list;
+    std::vector<int> notified;
+    BOOL OnInitDialog() override
+    {
+        CDialog::OnInitDialog();
+        m_list.AddString(u"first");
+        m_list.AddString(u"second");
+        m_list.SetCurSel(0);
+        return TRUE;
+    }
+    void DoDataExchange(CDataExchange* pDX) override { DDX_Control(pDX, ID_B, m_list); }
+    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override
+    {
+        if (LOWORD(wParam) == ID_B)
+            notified.push_back(HIWORD(wParam));
+        return CDialog::OnCommand(wParam, lParam);
+    }
+};
+
+// The first tab stop has the focus when a dialog opens (also a member that took a template's
+// control over) and Tab walks the template's order; the focus used to land on the default
+// button, with the member last in the Tab order, so the list's keys never reached it.
+TEST(UiDlgFocus, TheFirstTabStopHasTheFocusAndTabKeepsTheTemplatesOrder)
+{
+    vx::EnsureTestApplication();
+    ChoiceDlg dlg;
+    ASSERT_TRUE(dlg.Create(0));
+    dlg.ShowWindow(SW_SHOW);
+    dlg.GetWidget()->activateWindow();
+    QApplication::processEvents();
+    auto focusId = [&dlg] {
+        QWidget* fw = QApplication::focusWidget();
+        for (CWnd* c : dlg.GetChildren())
+            if (c->GetWidget() == fw || (fw && c->GetWidget()->isAncestorOf(fw)))
+                return c->GetDlgCtrlID();
+        return 0;
+    };
+    EXPECT_EQ(focusId(), ID_B);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    EXPECT_EQ(dlg.m_list.GetCurSel(), 1);
+    std::vector<int> walked;
+    for (int i = 0; i < 3; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        walked.push_back(focusId());
+    }
+    EXPECT_EQ(walked, (std::vector<int>{IDOK, IDCANCEL, ID_B}));
+    // A double-click on a line of a notifying list tells the parent.
+    auto* list = static_cast<QListWidget*>(dlg.m_list.GetWidget());
+    const QPoint at = list->visualItemRect(list->item(0)).center();
+    dlg.notified.clear();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
+    EXPECT_NE(std::find(dlg.notified.begin(), dlg.notified.end(), int(LBN_DBLCLK)), dlg.notified.end());
+    dlg.DestroyWindow();
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "vx/mailhost/channel.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <unistd.h>
@@ -36,11 +37,18 @@ FrameStatus ReadFrame(int fd, std::string& body, std::size_t limit)
     std::uint32_t length = 0;
     std::memcpy(&length, head, sizeof(length));
     if (length > limit)
-        return FrameStatus::Refused;
-    body.resize(length);
-    if (ReadFull(fd, body.data(), length) < length) {
-        body.clear();
-        return FrameStatus::Refused;
+        return FrameStatus::TooLong;
+    // The body grows with what arrives: a length that announces more than comes never takes
+    // that memory.
+    constexpr std::size_t kChunk = std::size_t(64) << 10;
+    while (body.size() < length) {
+        const std::size_t before = body.size();
+        const std::size_t want = std::min<std::size_t>(kChunk, length - before);
+        body.resize(before + want);
+        if (ReadFull(fd, body.data() + before, want) < want) {
+            body.clear();
+            return FrameStatus::Refused;
+        }
     }
     return FrameStatus::Ok;
 }

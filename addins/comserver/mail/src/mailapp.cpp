@@ -8,6 +8,9 @@
 #include <QtCore/QJsonObject>
 #include <QtCore/QString>
 
+#include <cstdio>
+#include <memory>
+
 namespace vx::mailhost {
 namespace {
 
@@ -120,17 +123,34 @@ std::optional<ExtensionMessage> ParseExtensionMessage(const std::string& json)
     if (!o.value("contacts").isArray())
         return std::nullopt;
     m.selection.contacts = true;
-    for (const QJsonValue& v : o.value("contacts").toArray()) {
-        if (v.isNull()) {
-            m.selection.items.emplace_back(std::nullopt);
-            continue;
-        }
-        if (!v.isString() || v.toString().size() > kMaxCardUnits)
+    const QJsonArray contacts = o.value("contacts").toArray();
+    for (const QJsonValue& v : contacts)
+        if (!v.isNull() && (!v.isString() || v.toString().size() > kMaxCardUnits))
             return std::nullopt;
-        m.selection.items.emplace_back(C(v.toString()));
-    }
+    // The items stay in the parsed message and become texts one at a time, when the gathering
+    // reaches them: a message of millions of items takes no room per item beyond its own.
+    m.selection.items = vx::addin::MailItems(
+        std::size_t(contacts.size()), [held = std::make_shared<const QJsonArray>(contacts)](std::size_t i) {
+            const QJsonValue v = held->at(qsizetype(i));
+            return v.isNull() ? vx::addin::MailItems::Item() : vx::addin::MailItems::Item(C(v.toString()));
+        });
     return m;
 }
+
+namespace {
+
+// Why the host ends on a message, on standard error (the mail client keeps it in its console).
+void SayRefused(FrameStatus status)
+{
+    if (status == FrameStatus::TooLong)
+        std::fprintf(stderr, "vxmailhost: a message longer than %zu bytes is refused\n", kMaxIncoming);
+    else if (status == FrameStatus::Refused)
+        std::fprintf(stderr, "vxmailhost: a message was cut short\n");
+    else
+        std::fprintf(stderr, "vxmailhost: a message that is none of the extension's is refused\n");
+}
+
+} // namespace
 
 int RunMailHost(int in, int out, const std::string& folder, vx::addin::ContactSetup* setup)
 {
@@ -138,11 +158,17 @@ int RunMailHost(int in, int out, const std::string& folder, vx::addin::ContactSe
     std::string body;
     // Nothing happens before the extension has said who it runs in.
     const FrameStatus first = ReadFrame(in, body);
-    if (first != FrameStatus::Ok)
-        return first == FrameStatus::End ? 0 : 1;
-    const std::optional<ExtensionMessage> hello = ParseExtensionMessage(body);
-    if (!hello || hello->kind != ExtensionMessage::Hello)
+    if (first == FrameStatus::End)
+        return 0;
+    if (first != FrameStatus::Ok) {
+        SayRefused(first);
         return 1;
+    }
+    const std::optional<ExtensionMessage> hello = ParseExtensionMessage(body);
+    if (!hello || hello->kind != ExtensionMessage::Hello) {
+        SayRefused(FrameStatus::Ok);
+        return 1;
+    }
     host.SetHello(hello->name);
     vx::comserver::AddinServer server(vx::comserver::MailServerBuild(), &host, folder);
     // The host is starting: the connection, then the start-up notice.
@@ -157,6 +183,7 @@ int RunMailHost(int in, int out, const std::string& folder, vx::addin::ContactSe
         if (status == FrameStatus::Ok)
             m = ParseExtensionMessage(body);
         if (!m || m->kind != ExtensionMessage::Click) {
+            SayRefused(status);
             result = 1;
             break;
         }

@@ -2,6 +2,7 @@
 
 #include "vx/addin/text.h"
 #include "vx/ui/ctl.h"
+#include "vx/ui/language.h"
 #include "vx/ui/res.h"
 
 #include <QtGui/QGuiApplication>
@@ -185,6 +186,8 @@ bool DialogContactSetup::Run(const vx::addin::Contact& first, const vx::addin::C
         static char name[] = "vxmailhost";
         static char* argv[] = {name, nullptr};
         new QApplication(argc, argv);
+        // The toolkit's own texts (an edit's menu) speak the programs' language here too.
+        vx::InstallToolkitLanguage();
     }
     auto lib = vx::ResourceLibrary::Load(resourcePath_);
     if (!lib)

@@ -22,6 +22,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -110,8 +111,8 @@ TEST(MailChannel, MessagesAreALengthInTheMachinesOrderThenUtf8)
         {"nothing", "", FrameStatus::End, ""},
         {"a cut length", std::string("\x02\x00", 2), FrameStatus::Refused, ""},
         {"a cut body", Le32(10) + "{\"a\":", FrameStatus::Refused, ""},
-        {"2 GiB announced", Le32(0x80000000u) + "{}", FrameStatus::Refused, ""},
-        {"one byte over 16 MiB", Le32(std::uint32_t(kMaxIncoming + 1)) + "{}", FrameStatus::Refused, ""},
+        {"2 GiB announced", Le32(0x80000000u) + "{}", FrameStatus::TooLong, ""},
+        {"one byte over 16 MiB", Le32(std::uint32_t(kMaxIncoming + 1)) + "{}", FrameStatus::TooLong, ""},
         {"16 MiB", Le32(std::uint32_t(kMaxIncoming)) + std::string(kMaxIncoming, ' '), FrameStatus::Ok,
          std::string(kMaxIncoming, ' ')},
     };
@@ -185,6 +186,9 @@ struct HostRun {
     std::vector<QJsonObject> messages;
     // The texts of the messages shown, by their string ids.
     std::vector<UINT> shown;
+    // What the host wrote to standard error, and its peak memory.
+    std::string errors;
+    long maxRssKb = 0;
 };
 
 // Starts vxmailhost as the mail client does, writes input, closes the pipe and reads what the
@@ -198,6 +202,8 @@ HostRun RunHost(const std::string& input)
     posix_spawn_file_actions_init(&fa);
     posix_spawn_file_actions_adddup2(&fa, toHost.fd[0], 0);
     posix_spawn_file_actions_adddup2(&fa, fromHost.fd[1], 1);
+    Pipe errors;
+    posix_spawn_file_actions_adddup2(&fa, errors.fd[1], 2);
     const std::string program = VxTestPath("VX_MAIL_HOST");
     std::string manifest = "manifest.json", id = "VellixAddin50.ComAddin@quillon.example";
     char* argv[] = {const_cast<char*>(program.c_str()), manifest.data(), id.data(), nullptr};
@@ -208,6 +214,12 @@ HostRun RunHost(const std::string& input)
     ::close(toHost.fd[0]);
     toHost.fd[0] = -1;
     fromHost.CloseWrite();
+    errors.CloseWrite();
+    std::thread errorReader([&] {
+        char buf[4096];
+        for (ssize_t n; (n = ::read(errors.fd[0], buf, sizeof(buf))) > 0;)
+            run.errors.append(buf, std::size_t(n));
+    });
     for (int fd : {toHost.fd[1], fromHost.fd[0]}) {
         struct stat st {};
         if (::fstat(fd, &st) == 0)
@@ -232,8 +244,11 @@ HostRun RunHost(const std::string& input)
     }
     writer.join();
     int status = 0;
-    ::waitpid(pid, &status, 0);
+    rusage usage{};
+    ::wait4(pid, &status, 0, &usage);
+    errorReader.join();
     run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    run.maxRssKb = usage.ru_maxrss;
     return run;
 }
 
@@ -404,6 +419,35 @@ TEST(MailHost, BadInputIsRefusedAndNothingIsHandedOver)
     // A click after a refused message is never served.
     const HostRun after = RunHost(Hello() + EncodeFrame("nope") + click);
     EXPECT_EQ(after.exitCode, 1);
+    EXPECT_TRUE(env.Lines().empty());
+}
+
+// A message of the largest length, of millions of items that are no contacts, once took the
+// host to gigabytes (a contact's room per item); a longer one is refused unread, with the reason
+// on standard error.
+TEST(MailHost, TheLargestMessageKeepsMemoryFlatAndALongerOneIsRefusedAloud)
+{
+    StubEnv env;
+    StoreDesign(Tag(vx::addin::kFieldFullName), true);
+    struct Case {
+        const char* what;
+        const char* item;
+    };
+    for (const Case& c : {Case{"nulls", "null"}, Case{"empty cards", "\"\""}}) {
+        const std::string head = "{\"type\":\"click\",\"entry\":\"tools\",\"contacts\":[";
+        std::string body = head;
+        const std::string item = std::string(c.item) + ",";
+        while (body.size() + item.size() + 2 + std::strlen(c.item) <= kMaxIncoming)
+            body += item;
+        body += std::string(c.item) + "]}";
+        const HostRun run = RunHost(Hello() + Le32(std::uint32_t(body.size())) + body);
+        EXPECT_EQ(run.exitCode, 0) << c.what;
+        EXPECT_EQ(run.shown, (std::vector<UINT>{3007, 3000})) << c.what;
+        EXPECT_LT(run.maxRssKb, 256 * 1024) << c.what;
+    }
+    const HostRun over = RunHost(Hello() + Le32(std::uint32_t(kMaxIncoming + 1)) + std::string(64 << 10, '\0'));
+    EXPECT_EQ(over.exitCode, 1);
+    EXPECT_NE(over.errors.find("longer than 16777216 bytes"), std::string::npos) << over.errors;
     EXPECT_TRUE(env.Lines().empty());
 }
 

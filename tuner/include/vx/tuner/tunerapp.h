@@ -45,6 +45,9 @@ public:
 
 protected:
     void DoDataExchange(CDataExchange* pDX) override;
+    // A double-click on a line chooses it, as OK does.
+    void OnListDoubleClick();
+    DECLARE_MESSAGE_MAP()
 };
 
 class CVxSetApp : public CWinApp {

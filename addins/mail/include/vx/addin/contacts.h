@@ -145,7 +145,10 @@ private:
     // Runs work unless a click is being handled (0 then); the flag is set meanwhile.
     int WhileBusy(const std::function<int()>& work);
     int Click(MailHost* host, int windowKind);
-    int Gather(const std::vector<std::optional<Contact>>& items);
+    // Each item is made when its turn comes (item(i), i < count), so a selection of many items
+    // never holds a contact per item at once.
+    using ItemSource = std::function<std::optional<Contact>(std::size_t)>;
+    int Gather(std::size_t count, const ItemSource& item);
     int SendText(const CString& text);
     void Show(UINT id);
     AddinUi* ui_;

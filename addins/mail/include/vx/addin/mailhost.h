@@ -5,7 +5,11 @@
 #include "vx/addin/ui.h"
 #include "vx/base/cstring.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <initializer_list>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -21,6 +25,61 @@ struct MailFace {
     std::vector<std::uint8_t> rgba;
 };
 
+// The chosen items of contacts mode (nullopt: an item that is no contact), read one at a time
+// as the mail client's Selection.Item reads them: a host over a large selection gives a reader,
+// so the items are never all held as texts at once.
+class MailItems {
+public:
+    using Item = std::optional<CString>;
+    using Reader = std::function<Item(std::size_t)>;
+
+    MailItems() = default;
+    MailItems(std::initializer_list<Item> items) : MailItems(std::vector<Item>(items)) {}
+    explicit MailItems(std::vector<Item> items)
+        : count_(items.size()),
+          reader_([held = std::make_shared<const std::vector<Item>>(std::move(items))](std::size_t i) {
+              return (*held)[i];
+          })
+    {
+    }
+    MailItems(std::size_t count, Reader reader) : count_(reader ? count : 0), reader_(std::move(reader)) {}
+
+    std::size_t size() const { return count_; }
+    bool empty() const { return count_ == 0; }
+    Item operator[](std::size_t i) const { return i < count_ ? reader_(i) : std::nullopt; }
+
+    class const_iterator {
+    public:
+        using value_type = Item;
+        using difference_type = std::ptrdiff_t;
+        const_iterator() = default;
+        const_iterator(const MailItems* items, std::size_t i) : items_(items), i_(i) {}
+        Item operator*() const { return (*items_)[i_]; }
+        const_iterator& operator++()
+        {
+            ++i_;
+            return *this;
+        }
+        const_iterator operator++(int)
+        {
+            const_iterator before = *this;
+            ++i_;
+            return before;
+        }
+        bool operator==(const const_iterator& other) const { return i_ == other.i_; }
+
+    private:
+        const MailItems* items_ = nullptr;
+        std::size_t i_ = 0;
+    };
+    const_iterator begin() const { return {this, 0}; }
+    const_iterator end() const { return {this, count_}; }
+
+private:
+    std::size_t count_ = 0;
+    Reader reader_;
+};
+
 // What the clicked entry shows. Text mode: the selected text, read directly (no clipboard).
 // Contacts mode: the chosen items as vCards, nullopt for an item that is no contact.
 struct MailSelection {
@@ -28,7 +87,7 @@ struct MailSelection {
     CString text;
     // False when the host could give only part of the selected text.
     bool complete = true;
-    std::vector<std::optional<CString>> items;
+    MailItems items;
 };
 
 // The click sink of the entries; windowKind 1 for a main window's entry (the only kind here:

@@ -14,11 +14,12 @@ constexpr std::size_t kMaxOutgoing = std::size_t(1) << 20;
 enum class FrameStatus {
     Ok,
     End,     // the pipe closed between two messages
-    Refused, // a truncated message, a length beyond the limit, or a read error
+    Refused, // a truncated message or a read error
+    TooLong, // a length beyond the limit (nothing of the body is read)
 };
 
 // Reads one message from fd (blocking). The body is read only after its length has been
-// checked against limit.
+// checked against limit, and takes memory only as it arrives.
 FrameStatus ReadFrame(int fd, std::string& body, std::size_t limit = kMaxIncoming);
 // The bytes of one message: the length, then the body; empty when the body is not under limit.
 std::string EncodeFrame(const std::string& body, std::size_t limit = kMaxOutgoing);
