@@ -1,12 +1,19 @@
 // Reads the input as the payload of one request after its frame header: the first byte picks
 // the request (the editor's file to open, label list change and add-in hand-over, each of the
-// automation calls, and a data object as a call's result carries it), the rest is its payload.
-// Bad payloads must be refused, never more.
+// automation calls, a data object as a call's result carries it, and the library program's
+// hand-over with the block it passes), the rest is its payload. Bad payloads and blocks must be
+// refused, never more.
 #include "vx/ipc/designer5.h"
 #include "vx/ipc/editorrequests.h"
+#include "vx/ipc/libraryrequests.h"
+#include "vx/ipc/sharedblock.h"
 #include "vx/ipc/wire.h"
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <cstddef>
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -54,7 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size == 0)
         return 0;
     const std::vector<std::uint8_t> payload(data + 1, data + size);
-    switch (data[0] % 4) {
+    switch (data[0] % 5) {
     case 0: {
         CString path;
         (void)ParseOpenFile(payload, path);
@@ -74,6 +81,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         request.code = kDesigner5Call + ((data[0] >> 2) & 0x1F);
         request.payload = payload;
         (void)DispatchDesigner5(designer, request);
+        break;
+    }
+    case 4: {
+        // The library's hand-over, with a block passed when the choice says so: then two bytes
+        // give its length, the block follows, then the payload.
+        std::vector<int> fds;
+        std::size_t at = 1;
+        if ((data[0] / 5) & 1 && size >= 3) {
+            const std::size_t blockSize = std::min<std::size_t>(data[1] | data[2] << 8, size - 3);
+            const int fd = memfd_create("handover", MFD_CLOEXEC | MFD_ALLOW_SEALING);
+            if (fd >= 0 && (blockSize == 0 || write(fd, data + 3, blockSize) == ssize_t(blockSize)))
+                fds.push_back(fd);
+            else if (fd >= 0)
+                close(fd);
+            at = 3 + blockSize;
+        }
+        HandOverRequest request;
+        bool refused = false;
+        (void)ParseHandOverRequest(std::vector<std::uint8_t>(data + at, data + size), std::move(fds), request,
+                                   &refused);
         break;
     }
     default: {
