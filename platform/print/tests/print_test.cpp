@@ -285,6 +285,34 @@ TEST(VxPrintQueueDefaults, TheSpoolersAnswerGivesCopiesAndTheMediumsSize)
     EXPECT_FALSE(vx::print::ParseQueueAttributes(refused.data(), refused.size() / 2, out));
 }
 
+// A PPD may state any number: sizes past what a measure in mm/10 holds once overflowed on the
+// way there; they are held at the measure's ends.
+TEST(VxPrintPpd, SizesPastWhatAMeasureHoldsStayAtItsEnds)
+{
+    vx::test::TempDir dir;
+    std::ifstream in(RepoData() + "/models/ppd/vx-t12.ppd", std::ios::binary);
+    std::string ppd((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const auto put = [&ppd](const std::string& from, const std::string& to) {
+        const size_t at = ppd.find(from);
+        ASSERT_NE(at, std::string::npos) << from;
+        ppd.replace(at, from.size(), to);
+    };
+    put("*ParamCustomPageSize Height: 2 points 28 2834", "*ParamCustomPageSize Height: 2 points -1e30 1e30");
+    put("*PaperDimension 6mm/6mm: \"17 283\"", "*PaperDimension 6mm/6mm: \"17 3e38\"");
+    const std::string path = dir.path() + "/huge.ppd";
+    std::ofstream(path, std::ios::binary) << ppd;
+    ASSERT_TRUE(vx::print::AddFileDevice(u"huge", u"Huge", path));
+    vx::print::DeviceInfo info;
+    ASSERT_TRUE(vx::print::ReadDeviceInfo(u"huge", info));
+    vx::print::ForgetDeviceInfo();
+    EXPECT_EQ(info.minLength, INT32_MIN);
+    EXPECT_EQ(info.maxLength, INT32_MAX);
+    ASSERT_FALSE(info.papers.empty());
+    EXPECT_EQ(info.papers[0].keyword, "6mm");
+    EXPECT_EQ(info.papers[0].widthMm10, 60);
+    EXPECT_EQ(info.papers[0].lengthMm10, INT32_MAX);
+}
+
 // With no spooler answering, a lookup scope (a print job) asks for a printer once; outside one
 // every lookup asks again, so that a printer that comes back is found.
 TEST(VxPrintLookup, AScopeAsksTheSpoolerOnceForAPrinterItDoesNotKnow)
