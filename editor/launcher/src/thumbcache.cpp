@@ -105,6 +105,12 @@ std::string CreateBmpFileImage(const QImage& source)
     return b;
 }
 
+std::uint64_t BmpRowCount(LONG storedHeight)
+{
+    const std::int64_t h = storedHeight;
+    return std::uint64_t(h < 0 ? -h : h);
+}
+
 QImage ReadBmpFileImage(std::string_view b)
 {
     if (b.size() < 54 || b[0] != 'B' || b[1] != 'M' || Get32(b, 2) != b.size())
@@ -116,9 +122,10 @@ QImage ReadBmpFileImage(std::string_view b)
     if (headerSize < 40 || headerSize > b.size() - 14 || planes != 1 || compression != 0 || (depth != 24 && depth != 1))
         return QImage();
     const bool topDown = hRaw < 0;
-    const LONG h = topDown ? -hRaw : hRaw;
-    if (w <= 0 || h <= 0 || w > kMaxThumbSide || h > kMaxThumbSide)
+    const std::uint64_t rows = BmpRowCount(hRaw);
+    if (w <= 0 || rows == 0 || w > kMaxThumbSide || rows > std::uint64_t(kMaxThumbSide))
         return QImage();
+    const LONG h = LONG(rows);
     const size_t palette = depth == 1 ? 8 : 0;
     const size_t row = size_t((w * LONG(depth) + 31) / 32 * 4);
     if (offset < 14 + headerSize + palette || offset > b.size() || row * size_t(h) > b.size() - offset)
@@ -230,7 +237,7 @@ void TemplateCache::Serialize(CArchive& ar, int depth)
         if (bytes.size() >= 54) {
             const std::uint64_t w = std::min<DWORD>(Get32(bytes, 18), DWORD(kMaxThumbSide));
             const LONG hRaw = LONG(Get32(bytes, 22));
-            const std::uint64_t h = std::min<std::uint64_t>(std::uint64_t(hRaw < 0 ? -std::int64_t(hRaw) : hRaw), kMaxThumbSide);
+            const std::uint64_t h = std::min<std::uint64_t>(BmpRowCount(hRaw), kMaxThumbSide);
             decoded += w * h * 4;
             if (decoded > kMaxDecodedBytes)
                 return;

@@ -168,7 +168,8 @@ TEST(TemplateCacheFile, BmpImagesAreCheckedAgainstTheirOwnSize)
     const struct {
         size_t at;
         DWORD value;
-    } damage[] = {{2, 77}, {10, 40}, {10, 70}, {18, 0}, {18, 100000}, {22, 50}, {28, 8}, {30, 1}, {14, 100}};
+    } damage[] = {{2, 77},  {10, 40}, {10, 70}, {18, 0}, {18, 100000}, {22, 50}, {22, 0x80000000},
+                  {28, 8}, {30, 1},  {14, 100}};
     for (const auto& d : damage) {
         std::string bad = bmp;
         if (d.at == 28)
@@ -178,6 +179,17 @@ TEST(TemplateCacheFile, BmpImagesAreCheckedAgainstTheirOwnSize)
         EXPECT_TRUE(ReadBmpFileImage(bad).isNull()) << d.at << " " << d.value;
     }
     EXPECT_TRUE(ReadBmpFileImage(bmp.substr(0, 60)).isNull());
+}
+
+// A stored height of the lowest 32-bit value once overflowed when negated.
+TEST(TemplateCacheFile, BmpHeightsOfEitherSignGiveTheirRows)
+{
+    const struct {
+        LONG stored;
+        std::uint64_t rows;
+    } cases[] = {{0, 0}, {2, 2}, {-2, 2}, {INT32_MAX, 2147483647u}, {INT32_MIN, 2147483648u}};
+    for (const auto& c : cases)
+        EXPECT_EQ(BmpRowCount(c.stored), c.rows) << c.stored;
 }
 
 // A cache file of 1-bit pictures of the largest side grows 32 times when decoded: the pictures

@@ -55,13 +55,19 @@ FILETIME GetTime(const BYTE* at)
 
 struct timespec TimespecOf(const FILETIME& ft)
 {
-    const std::int64_t ticks = FileTimeTicks(ft) - FileTimeTicks(FileTimeFromUnix(0));
+    struct timespec ts {};
+    // A stored time with its top bit set names no time: the file keeps the one it was written at.
+    const std::int64_t stored = FileTimeTicks(ft);
+    if (stored < 0) {
+        ts.tv_nsec = UTIME_OMIT;
+        return ts;
+    }
+    const std::int64_t ticks = stored - FileTimeTicks(FileTimeFromUnix(0));
     std::int64_t sec = ticks / 10000000, rest = ticks % 10000000;
     if (rest < 0) {
         rest += 10000000;
         --sec;
     }
-    struct timespec ts {};
     ts.tv_sec = time_t(sec);
     ts.tv_nsec = long(rest * 100);
     return ts;

@@ -11,6 +11,8 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <cstring>
+#include <ctime>
 #include <filesystem>
 
 namespace vx::test {
@@ -80,6 +82,33 @@ TEST_F(ContentsTest, FileDataRefusesWhatIsNoFileOrTooShort)
     WriteAll(target, "keep");
     EXPECT_EQ(ctl.RestoreFileData(vx::FromUtf8(target)), 0);
     EXPECT_EQ(ReadAll(target), "keep");
+}
+
+// A package's stored times come from outside: one with its top bit set once overflowed on its
+// way to the file; the bytes are restored and the file keeps the times it was written at.
+TEST_F(ContentsTest, FileDataWithTimesNoFileTimeNamesKeepsTheBytes)
+{
+    OpenLibrary();
+    const std::string file = dir / "three.bin";
+    WriteAll(file, "abc");
+    Add(u"ContentsLibrary", 5, u"three", vx::FromUtf8(file));
+    ASSERT_EQ(ctl.OpenFolder(u"lib\\a", false), 1);
+    for (const std::uint64_t stored : {std::uint64_t(1) << 63, ~std::uint64_t(0)}) {
+        std::vector<BYTE> block(24 + 3);
+        for (std::size_t at : {std::size_t(8), std::size_t(16)})
+            for (int i = 0; i < 8; ++i)
+                block[at + std::size_t(i)] = BYTE(stored >> (8 * i));
+        std::memcpy(block.data() + 24, "xyz", 3);
+        ASSERT_EQ(ctl.SetFieldBytes(12, block.data(), block.size()), 1);
+        const std::string target = dir / "restored.bin";
+        const std::time_t before = std::time(nullptr);
+        ASSERT_EQ(ctl.RestoreFileData(vx::FromUtf8(target)), 1);
+        EXPECT_EQ(ReadAll(target), "xyz");
+        struct stat st {};
+        ASSERT_EQ(::stat(target.c_str(), &st), 0);
+        EXPECT_GE(st.st_mtim.tv_sec, before - 1) << std::hex << stored;
+        EXPECT_LE(st.st_mtim.tv_sec, std::time(nullptr) + 1) << std::hex << stored;
+    }
 }
 
 TEST_F(ContentsTest, MissingFolderAndDatabaseAreMadeAndBackedUpOnceADay)

@@ -34,32 +34,6 @@ constexpr int kSendTimeoutMs = 60000;
 std::mutex g_slotMutex;
 const SharedBlock* g_slots[4] = {};
 
-bool IsStringKind(WPARAM wParam, LPARAM lParam)
-{
-    return wParam == WPARAM(VX_VIEW_TRANSFER) && lParam >= kKindPrinter && lParam <= kKindCsv;
-}
-
-// The text of a block's bytes; false when they are no request string: a zero byte, or bytes
-// that are no UTF-8 (so no path could be named by them).
-bool DecodeRequestBytes(std::string_view bytes, CString& text)
-{
-    if (bytes.empty() || bytes.size() > kMaxRequestBytes || bytes.find('\0') != std::string_view::npos)
-        return false;
-    const std::u16string wide = vx::WidePath(bytes);
-    if (vx::NativePath(wide) != bytes)
-        return false;
-    text = CString(wide.c_str());
-    return true;
-}
-
-void CloseAll(std::vector<int>& fds)
-{
-    for (int fd : fds)
-        if (fd >= 0)
-            ::close(fd);
-    fds.clear();
-}
-
 } // namespace
 
 const char* RequestBlockName(int kind)
@@ -76,49 +50,9 @@ const char* RequestBlockName(int kind)
     }
 }
 
-bool ParseHandOverRequest(const std::vector<std::uint8_t>& payload, std::vector<int> fds, HandOverRequest& out,
-                          bool* blockRefused)
-{
-    if (blockRefused)
-        *blockRefused = false;
-    out = HandOverRequest();
-    PayloadReader r(payload);
-    std::uint64_t w = 0, l = 0;
-    if (!r.U64(w) || !r.U64(l) || w < 1 || w > 3 || l > 3 || (w != 2 && l != 0)) {
-        CloseAll(fds);
-        return false;
-    }
-    out.wParam = WPARAM(w);
-    out.lParam = LPARAM(l);
-    if (!IsStringKind(out.wParam, out.lParam) || fds.empty()) {
-        const bool ok = fds.empty() && r.Done();
-        CloseAll(fds);
-        return ok;
-    }
-    std::uint64_t length = 0;
-    if (fds.size() != 1 || !r.U64(length) || !r.Done()) {
-        CloseAll(fds);
-        return false;
-    }
-    auto block = std::make_shared<SharedBlock>();
-    const int fd = fds.front();
-    fds.clear();
-    // Attach refuses an empty or oversized block and closes the descriptor then too.
-    CString text;
-    if (length == 0 || length > kMaxRequestBytes || !block->Attach(fd, false, kMaxRequestBytes) ||
-        block->Size() != length ||
-        !DecodeRequestBytes(std::string_view(reinterpret_cast<const char*>(block->Data()), block->Size()), text)) {
-        if (blockRefused)
-            *blockRefused = true;
-        return true;
-    }
-    out.block = std::move(block);
-    return true;
-}
-
 LRESULT DeliverHandOver(HWND wnd, WPARAM wParam, LPARAM lParam, const SharedBlock* block)
 {
-    const int kind = IsStringKind(wParam, lParam) ? int(lParam) : 0;
+    const int kind = vx::ipc::IsHandOverStringKind(wParam, lParam) ? int(lParam) : 0;
     const SharedBlock* previous = nullptr;
     if (kind) {
         std::lock_guard lock(g_slotMutex);
@@ -306,7 +240,7 @@ CString ReadRequestString(int kind)
     }
     // Checked again on the copy: the sender still holds its side of the block.
     CString text;
-    return vx::archive::DecodeRequestBytes(bytes, text) ? text : CString();
+    return vx::ipc::DecodeRequestBytes(bytes, text) ? text : CString();
 }
 
 LRESULT CShelverApp::HandOverRequest(const CHandOverWindow& window)

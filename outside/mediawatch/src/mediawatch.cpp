@@ -1,6 +1,8 @@
 // The loaded-tape query of a printer of the family: which medium the spooler reports as ready
 // on the watched queue. A queue without that report, or a spooler that cannot be reached,
 // gives no answer.
+#include "medianame.h"
+
 #include <cups/cups.h>
 
 #include <cstring>
@@ -11,28 +13,12 @@
 
 namespace {
 
+using vx::mediawatch::ParseMediaName;
+using vx::mediawatch::Ready;
+
 std::mutex g_lock;
 std::string g_printer;
 bool g_watching = false;
-
-struct Ready {
-    int widthMm = 0;
-    int lengthMm = 0;  // 0: continuous
-    int material = 0;
-};
-
-// A PWG self-describing name: "class_name_WxLunit". A roll (or a maximum size) is continuous.
-bool ParseMediaName(const char* name, Ready& out)
-{
-    pwg_media_t* media = name ? pwgMediaForPWG(name) : nullptr;
-    if (!media || media->width <= 0)
-        return false;
-    // Hundredths of millimetres, rounded.
-    out.widthMm = (media->width + 50) / 100;
-    const bool roll = std::strncmp(name, "roll_", 5) == 0 || std::strstr(name, "_max_") != nullptr;
-    out.lengthMm = roll ? 0 : (media->length + 50) / 100;
-    return out.widthMm > 0 && out.widthMm < 256 && out.lengthMm < 256;
-}
 
 bool QueryReady(const std::string& printer, Ready& out)
 {

@@ -1,4 +1,6 @@
-// The built library as the editor loads it, asking a private cupsd.
+// The built library as the editor loads it, asking a private cupsd; and its reading of a medium's
+// name alone.
+#include "medianame.h"
 #include "vx/testing/privatecups.h"
 #include "vx/testing/testpaths.h"
 
@@ -84,6 +86,32 @@ TEST(MediaWatch, AnswersTheReadyMediumOfTheQueue)
     lib.exitInfo();
     EXPECT_EQ(lib.onTime(nullptr, nullptr, &m, &l, &w), 0);
     EXPECT_EQ(lib.tapeCode(), 0u);
+}
+
+// The spooler's sizes reach the largest int: the widest a name can give once overflowed on its
+// way to millimetres, and is no tape.
+TEST(MediaWatchName, SizesOfEveryRangeGiveMillimetresOrNoTape)
+{
+    using vx::mediawatch::MillimetresOf;
+    EXPECT_EQ(MillimetresOf(2400), 24);
+    EXPECT_EQ(MillimetresOf(2449), 24);
+    EXPECT_EQ(MillimetresOf(2450), 25);
+    EXPECT_EQ(MillimetresOf(2147483600), 21474836);
+    EXPECT_EQ(MillimetresOf(2147483647), 21474836);
+    const struct {
+        const char* name;
+        bool tape;
+        int width, length;
+    } cases[] = {{"roll_current_24x1000mm", true, 24, 0},
+                 {"om_label_62x29mm", true, 62, 29},
+                 {"om_x_21474836x1mm", false, 21474836, 1},
+                 {"om_x_0x1mm", false, 0, 0}};
+    for (const auto& c : cases) {
+        vx::mediawatch::Ready ready;
+        EXPECT_EQ(vx::mediawatch::ParseMediaName(c.name, ready), c.tape) << c.name;
+        EXPECT_EQ(ready.widthMm, c.width) << c.name;
+        EXPECT_EQ(ready.lengthMm, c.length) << c.name;
+    }
 }
 
 } // namespace

@@ -16,6 +16,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <charconv>
 #include <chrono>
 #include <cmath>
@@ -154,8 +155,14 @@ void CivilFromDays(std::int64_t z, int* y, unsigned* m, unsigned* d)
     *y = int(yy + (*m <= 2));
 }
 
+// The first and last moments a date can name: 0100-01-01 00:00:00 and 9999-12-31 23:59:59.
+constexpr double kFirstDate = -657434.0;
+constexpr double kLastDate = 2958465.0 + 86399.0 / 86400.0;
+
 std::string IsoOfDate(double ole)
 {
+    // A date from outside may be any number: past the calendar's ends it is held at them.
+    ole = std::isnan(ole) ? 0.0 : std::clamp(ole, kFirstDate, kLastDate);
     double linear = ole >= 0 ? ole : std::ceil(ole) - (ole - std::ceil(ole));
     std::int64_t seconds = std::llround(linear * 86400.0);
     std::int64_t days = seconds >= 0 ? seconds / 86400 : -((-seconds + 86399) / 86400);

@@ -2,6 +2,8 @@
 // find, SELECTs the engine evaluates, edits, transactions and events.
 #include "fixture.h"
 
+#include <cmath>
+#include <string>
 #include <vector>
 
 namespace vx::data::test {
@@ -279,6 +281,22 @@ TEST_F(RecordsetTest, EditsReachTheFile)
     EXPECT_EQ(rs->GetRecordCount(), 6);
     EXPECT_EQ(rs->GetFields().Item(u"id").GetValue(), Variant::I4(6));
     EXPECT_EQ(SqlText(path_, "SELECT Name, Active, Born FROM people WHERE id = 6"), "Zoe|1|2024-03-05 12:00:00");
+
+    // Dates past the calendar's ends (an old index's or a sheet's any number) once overflowed on
+    // their way to the file; they are stored at those ends, and no number as the day zero.
+    const struct {
+        double date;
+        const char* stored;
+    } odd[] = {{1e300, "9999-12-31 23:59:59"}, {-1e300, "0100-01-01 00:00:00"},
+               {std::nan(""), "1899-12-30 00:00:00"}, {2958465.5, "9999-12-31 12:00:00"}};
+    for (const auto& o : odd) {
+        rs->AddNew(Variant::Array({Variant::Bstr(u"Name"), Variant::Bstr(u"Born")}),
+                   Variant::Array({Variant::Bstr(u"Odd"), Variant::Date(o.date)}));
+        rs->Update();
+        const std::string id = std::to_string(rs->GetFields().Item(u"id").GetValue().AsInt64());
+        EXPECT_EQ(SqlText(path_, ("SELECT Born FROM people WHERE id = " + id).c_str()), o.stored) << o.date;
+        rs->Delete();
+    }
 
     // A deleted record stays current until the cursor moves, and positions close up.
     rs->PutAbsolutePosition(2);

@@ -15,7 +15,9 @@
 #include <algorithm>
 #include <atomic>
 #include <charconv>
+#include <cmath>
 #include <cstring>
+#include <limits>
 #include <map>
 #include <mutex>
 #include <unistd.h>
@@ -128,7 +130,16 @@ bool FromAnsiDevMode(const BYTE* data, size_t size, DEVMODEW& dm, std::vector<BY
 
 namespace {
 
-LONG PtToMm10(double pt) { return LONG(pt * 254.0 / 72.0 + 0.5); }
+// A PPD may state any number: one past what a measure holds stays at its end, and no number
+// is none.
+LONG PtToMm10(double pt)
+{
+    const double v = pt * 254.0 / 72.0 + 0.5;
+    if (std::isnan(v)) return 0;
+    if (v <= double(std::numeric_limits<LONG>::min())) return std::numeric_limits<LONG>::min();
+    if (v >= double(std::numeric_limits<LONG>::max())) return std::numeric_limits<LONG>::max();
+    return LONG(v);
+}
 
 struct StandardSize {
     const char* keyword;

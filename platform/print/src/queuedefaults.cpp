@@ -6,6 +6,8 @@
 
 #include <cups/cups.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <strings.h>
@@ -14,7 +16,8 @@ namespace vx::print {
 
 namespace {
 
-int Hundredths(int v) { return (v + 5) / 10; }
+// Hundredths of a millimetre to tenths; a size below zero is none (0).
+int Hundredths(int v) { return v < 0 ? 0 : int((std::int64_t(v) + 5) / 10); }
 
 // The size of a medium by name: the spooler's size names first, then the queue's PPD.
 void SizeOfMedium(std::u16string_view printer, const std::string& name, QueueDefaults& out)
@@ -44,23 +47,10 @@ bool IsTrue(const char* v)
     return v && (!strcasecmp(v, "true") || !strcasecmp(v, "yes") || !strcasecmp(v, "on") || !std::strcmp(v, "1"));
 }
 
-bool ReadQueueAttributes(const std::string& name, QueueDefaults& out)
+// The queue's own defaults from the spooler's answer; false for a failed request.
+bool TakeQueueAttributes(ipp_t* response, QueueDefaults& out)
 {
-    char uri[1024];
-    httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", 0, "/printers/%s",
-                     name.c_str());
-    ipp_t* request = ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
-    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
-    static const char* const wanted[] = {"copies-default", "orientation-requested-default", "media-default",
-                                         "media-col-default", "multiple-document-handling-default"};
-    ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", int(std::size(wanted)), nullptr,
-                  wanted);
-    ipp_t* response = cupsDoRequest(CUPS_HTTP_DEFAULT, request, "/");
-    if (!response) return false;
-    if (ippGetStatusCode(response) > IPP_STATUS_OK_CONFLICTING) {
-        ippDelete(response);
-        return false;
-    }
+    if (ippGetStatusCode(response) > IPP_STATUS_OK_CONFLICTING) return false;
     if (ipp_attribute_t* a = ippFindAttribute(response, "copies-default", IPP_TAG_INTEGER)) out.copies = ippGetInteger(a, 0);
     if (ipp_attribute_t* a = ippFindAttribute(response, "orientation-requested-default", IPP_TAG_ENUM))
         out.landscape = ippGetInteger(a, 0) == IPP_ORIENT_LANDSCAPE;
@@ -85,11 +75,50 @@ bool ReadQueueAttributes(const std::string& name, QueueDefaults& out)
             }
         }
     }
-    ippDelete(response);
     return true;
 }
 
+bool ReadQueueAttributes(const std::string& name, QueueDefaults& out)
+{
+    char uri[1024];
+    httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", 0, "/printers/%s",
+                     name.c_str());
+    ipp_t* request = ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
+    static const char* const wanted[] = {"copies-default", "orientation-requested-default", "media-default",
+                                         "media-col-default", "multiple-document-handling-default"};
+    ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", int(std::size(wanted)), nullptr,
+                  wanted);
+    ipp_t* response = cupsDoRequest(CUPS_HTTP_DEFAULT, request, "/");
+    if (!response) return false;
+    const bool ok = TakeQueueAttributes(response, out);
+    ippDelete(response);
+    return ok;
+}
+
 } // namespace
+
+bool ParseQueueAttributes(const std::uint8_t* data, std::size_t size, QueueDefaults& out)
+{
+    out = QueueDefaults();
+    struct Source {
+        const std::uint8_t* p;
+        std::size_t left;
+    } source{data, size};
+    const auto readBytes = [](void* context, ipp_uchar_t* buffer, size_t bytes) -> ssize_t {
+        auto* s = static_cast<Source*>(context);
+        const size_t n = std::min(bytes, s->left);
+        std::memcpy(buffer, s->p, n);
+        s->p += n;
+        s->left -= n;
+        return ssize_t(n);
+    };
+    ipp_t* response = ippNew();
+    const bool read = ippReadIO(&source, readBytes, 1, nullptr, response) == IPP_STATE_DATA;
+    const bool ok = read && TakeQueueAttributes(response, out);
+    ippDelete(response);
+    return ok;
+}
 
 bool ReadQueueDefaults(std::u16string_view printer, bool withUserOptions, QueueDefaults& out)
 {

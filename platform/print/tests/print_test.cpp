@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cups/cups.h>
+
 #include <QtGui/QGlyphRun>
 #include <QtGui/QPainter>
 #include <QtGui/QRawFont>
@@ -323,6 +325,84 @@ WORD PaperCode(const char16_t* queue, std::u16string_view name)
         if (std::u16string_view(names.data() + i * 64) == name) return codes[size_t(i)];
     }
     return 0;
+}
+
+// The spooler's answer as its bytes travel: a status, the queue's copies and a medium size.
+std::vector<std::uint8_t> QueueAnswer(ipp_status_t status, int width, int length)
+{
+    ipp_t* answer = ippNew();
+    ippSetVersion(answer, 2, 0);
+    ippSetStatusCode(answer, status);
+    ippSetRequestId(answer, 1);
+    ippAddString(answer, IPP_TAG_OPERATION, IPP_TAG_CHARSET, "attributes-charset", nullptr, "utf-8");
+    ippAddInteger(answer, IPP_TAG_PRINTER, IPP_TAG_INTEGER, "copies-default", 3);
+    ipp_t* size = ippNew();
+    ippAddInteger(size, IPP_TAG_ZERO, IPP_TAG_INTEGER, "x-dimension", width);
+    ippAddInteger(size, IPP_TAG_ZERO, IPP_TAG_INTEGER, "y-dimension", length);
+    ipp_t* col = ippNew();
+    ippAddCollection(col, IPP_TAG_ZERO, "media-size", size);
+    ippAddCollection(answer, IPP_TAG_PRINTER, "media-col-default", col);
+    ippDelete(size);
+    ippDelete(col);
+    std::vector<std::uint8_t> bytes;
+    const auto append = [](void* out, ipp_uchar_t* data, size_t n) -> ssize_t {
+        static_cast<std::vector<std::uint8_t>*>(out)->insert(static_cast<std::vector<std::uint8_t>*>(out)->end(), data,
+                                                            data + n);
+        return ssize_t(n);
+    };
+    ippWriteIO(&bytes, append, 1, nullptr, answer);
+    ippDelete(answer);
+    return bytes;
+}
+
+// Sizes come in hundredths of a millimetre; the largest a message can carry once overflowed on
+// the way to tenths, and a size below zero is no size.
+TEST(VxPrintQueueDefaults, TheSpoolersAnswerGivesCopiesAndTheMediumsSize)
+{
+    const struct {
+        int width, length;
+        int widthMm10, lengthMm10;
+    } cases[] = {{6200, 10000, 620, 1000}, {2147483647, 4, 214748365, 0}, {-100, 5, 0, 1}};
+    for (const auto& c : cases) {
+        const std::vector<std::uint8_t> bytes = QueueAnswer(IPP_STATUS_OK, c.width, c.length);
+        vx::print::QueueDefaults out;
+        ASSERT_TRUE(vx::print::ParseQueueAttributes(bytes.data(), bytes.size(), out)) << c.width;
+        EXPECT_EQ(out.copies, 3);
+        EXPECT_EQ(out.widthMm10, c.widthMm10) << c.width;
+        EXPECT_EQ(out.lengthMm10, c.lengthMm10) << c.length;
+    }
+    const std::vector<std::uint8_t> refused = QueueAnswer(IPP_STATUS_ERROR_NOT_FOUND, 6200, 10000);
+    vx::print::QueueDefaults out;
+    EXPECT_FALSE(vx::print::ParseQueueAttributes(refused.data(), refused.size(), out));
+    EXPECT_FALSE(vx::print::ParseQueueAttributes(refused.data(), refused.size() / 2, out));
+}
+
+// A PPD may state any number: sizes past what a measure in mm/10 holds once overflowed on the
+// way there; they are held at the measure's ends.
+TEST(VxPrintPpd, SizesPastWhatAMeasureHoldsStayAtItsEnds)
+{
+    vx::test::TempDir dir;
+    std::ifstream in(RepoData() + "/models/ppd/vx-t12.ppd", std::ios::binary);
+    std::string ppd((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const auto put = [&ppd](const std::string& from, const std::string& to) {
+        const size_t at = ppd.find(from);
+        ASSERT_NE(at, std::string::npos) << from;
+        ppd.replace(at, from.size(), to);
+    };
+    put("*ParamCustomPageSize Height: 2 points 28 2834", "*ParamCustomPageSize Height: 2 points -1e30 1e30");
+    put("*PaperDimension 6mm/6mm: \"17 283\"", "*PaperDimension 6mm/6mm: \"17 3e38\"");
+    const std::string path = dir.path() + "/huge.ppd";
+    std::ofstream(path, std::ios::binary) << ppd;
+    ASSERT_TRUE(vx::print::AddFileDevice(u"huge", u"Huge", path));
+    vx::print::DeviceInfo info;
+    ASSERT_TRUE(vx::print::ReadDeviceInfo(u"huge", info));
+    vx::print::ForgetDeviceInfo();
+    EXPECT_EQ(info.minLength, INT32_MIN);
+    EXPECT_EQ(info.maxLength, INT32_MAX);
+    ASSERT_FALSE(info.papers.empty());
+    EXPECT_EQ(info.papers[0].keyword, "6mm");
+    EXPECT_EQ(info.papers[0].widthMm10, 60);
+    EXPECT_EQ(info.papers[0].lengthMm10, INT32_MAX);
 }
 
 // With no spooler answering, a lookup scope (a print job) asks for a printer once; outside one

@@ -160,9 +160,9 @@ netsnmp_pdu* GetTwice(Agent& agent, const std::vector<std::pair<const oid*, size
     return agent.Get(objects);
 }
 
-netsnmp_variable_list* Find(netsnmp_pdu* pdu, const oid* name, size_t length)
+const netsnmp_variable_list* Find(const netsnmp_pdu* pdu, const oid* name, size_t length)
 {
-    for (netsnmp_variable_list* v = pdu ? pdu->variables : nullptr; v; v = v->next_variable)
+    for (const netsnmp_variable_list* v = pdu ? pdu->variables : nullptr; v; v = v->next_variable)
         if (snmp_oid_compare(v->name, v->name_length, name, length) == 0)
             return v;
     return nullptr;
@@ -199,6 +199,27 @@ bool CopyString(const netsnmp_variable_list* v, uint8_t* out)
 }
 
 } // namespace
+
+bool ReadyInAnswer(const snmp_pdu* answer)
+{
+    return IsZero(Find(answer, kReadyOidA, OID_LENGTH(kReadyOidA))) &&
+           IsZero(Find(answer, kReadyOidB, OID_LENGTH(kReadyOidB)));
+}
+
+bool StatusInAnswer(const snmp_pdu* answer, const std::uint32_t* numbers, int length, std::uint8_t* record)
+{
+    if (!numbers || length < 1 || length > MAX_OID_LEN)
+        return false;
+    const std::vector<oid> name(numbers, numbers + length);
+    return CopyString(Find(answer, name.data(), name.size()), record);
+}
+
+bool FileRecordInAnswer(const snmp_pdu* answer, std::uint8_t* record)
+{
+    const netsnmp_variable_list* v = Find(answer, kFileListOid, OID_LENGTH(kFileListOid));
+    return v && v->type == ASN_OCTET_STR && v->val_len >= 1 && v->val.string && v->val.string[0] == 0x90 &&
+           CopyString(v, record);
+}
 
 std::string Community()
 {
@@ -287,12 +308,7 @@ int IsReady(const char* address)
     busy.BeforeExchange();
     Agent agent(address, busy.session());
     Answer a{GetTwice(agent, {{kReadyOidA, OID_LENGTH(kReadyOidA)}, {kReadyOidB, OID_LENGTH(kReadyOidB)}})};
-    if (!a.pdu)
-        return 0;
-    return IsZero(Find(a.pdu, kReadyOidA, OID_LENGTH(kReadyOidA))) &&
-                   IsZero(Find(a.pdu, kReadyOidB, OID_LENGTH(kReadyOidB)))
-               ? 1
-               : 0;
+    return a.pdu && vx::unitfiles::ReadyInAnswer(a.pdu) ? 1 : 0;
 }
 
 int GetTransferStatus(const char* address, const uint32_t* numbers, int length, void* out)
@@ -307,7 +323,7 @@ int GetTransferStatus(const char* address, const uint32_t* numbers, int length, 
     Agent agent(address, busy.session());
     Answer a{GetTwice(agent, {{name.data(), name.size()}})};
     uint8_t record[kAnswer];
-    if (!a.pdu || !CopyString(Find(a.pdu, name.data(), name.size()), record))
+    if (!a.pdu || !vx::unitfiles::StatusInAnswer(a.pdu, numbers, length, record))
         return 0;
     std::memcpy(out, record, kAnswer);
     return 1;
@@ -340,9 +356,8 @@ int GetFileList(const char* address, void* buffer, int count)
         Answer a{agent.Get({{kFileListOid, OID_LENGTH(kFileListOid)}}, &silent)};
         if (silent)
             break;
-        const netsnmp_variable_list* v = a.pdu ? Find(a.pdu, kFileListOid, OID_LENGTH(kFileListOid)) : nullptr;
-        if (v && v->type == ASN_OCTET_STR && v->val_len >= 1 && v->val.string && v->val.string[0] == 0x90)
-            CopyString(v, records + size_t(i) * kAnswer);
+        if (a.pdu)
+            vx::unitfiles::FileRecordInAnswer(a.pdu, records + size_t(i) * kAnswer);
     }
     return 1;
 }

@@ -4,43 +4,15 @@
 // vx/ipc/editorrequests.h); the main frame (CMainFrame::ReadAddinTransfer) fills the label.
 #pragma once
 #include "vx/base/cstring.h"
+#include "vx/ipc/addinblock.h"
 
-#include <array>
-#include <cstddef>
-#include <cstdint>
 #include <utility>
 #include <vector>
 
-constexpr int VX_ADDIN_FIELD_COUNT = 9;
-// Longer fields are cut to this many characters.
-constexpr int VX_ADDIN_FIELD_MAX = 1700;
 // The label list's field names, comma separated: date, title, body, code, memo 1 to 6.
 constexpr UINT VX_IDS_LABEL_LIST_FIELDS = 12801;
 // "Bejegyzi az adatot a címkelistába?"
 constexpr UINT VX_IDP_ADDIN_REGISTER = 12804;
-// The status word the editor leaves: shown after the hand-over, or printed and ended.
-constexpr std::uint32_t VX_ADDIN_STATUS_SHOWN = 1;
-constexpr std::uint32_t VX_ADDIN_STATUS_DONE = 0;
-
-struct VxAddinRecord {
-    // Title, body, code, memo 1 to 6; those past present were not in the record.
-    std::array<CString, VX_ADDIN_FIELD_COUNT> fields;
-    int present = 0;
-};
-
-// The records of a block of size bytes (its real size) whose text ends at byteLength. The
-// length is taken down to even; the zero character that ends the text is written there only
-// when it fits inside the block, otherwise (and for a length below 4) nothing is read and
-// nothing written. The text before the first U+0002 is skipped.
-std::vector<VxAddinRecord> VxReadAddinRecords(std::uint8_t* block, std::size_t size, std::uint64_t byteLength);
-
-// Bytes 0 to 3, little-endian; false for a block shorter than that.
-bool VxWriteAddinStatus(std::uint8_t* block, std::size_t size, std::uint32_t status);
-std::uint32_t VxReadAddinStatus(const std::uint8_t* block, std::size_t size);
-
-// Field name -> text for one record: items 1 to 9 of the label list's names (string 12801)
-// against title, body, code and the memos; fields the record did not have are left out.
-std::vector<std::pair<CString, CString>> VxAddinFieldMap(const VxAddinRecord& record, const CString& names);
 
 class CVxDoc;
 // The objects of the document's active page, and the cells of its tables, that are named like a

@@ -9,6 +9,7 @@
 #include "vx/base/cstring.h"
 #include "vx/base/types.h"
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
@@ -38,6 +39,9 @@ std::string CreateBmpFileImage(const QImage& image);
 // The picture of a BMP file image of exactly size bytes ("BM", the stored size equal to it, the
 // bits' offset and every row inside it); a null image for anything else.
 QImage ReadBmpFileImage(std::string_view bytes);
+// The rows of a BMP's stored height (a negative one is top-down), taken wide: the lowest
+// 32-bit value has no positive counterpart.
+std::uint64_t BmpRowCount(LONG storedHeight);
 
 class TemplateCache {
 public:

@@ -3,6 +3,7 @@
 // follows. Windows reach each other only through the pane accessors below; each may answer
 // null.
 #pragma once
+#include "vx/ipc/libraryrequests.h"
 #include "vx/ui/app.h"
 #include "vx/ui/cmdids.h"
 #include "vx/ui/cmdinfo.h"
@@ -57,26 +58,14 @@ constexpr std::uint32_t kReqLibraryChanged = WM_VX_LIBRARY_CHANGED;
 constexpr std::uint32_t kReqHandOver = WM_VX_REQUEST_HANDOVER;
 constexpr std::uint32_t kReqActivate = 0x4910;
 // The request strings' kinds and their blocks' names.
-constexpr int kKindPrinter = 1;
-constexpr int kKindLabel = 2;
-constexpr int kKindCsv = 3;
+using vx::ipc::kKindCsv;
+using vx::ipc::kKindLabel;
+using vx::ipc::kKindPrinter;
 const char* RequestBlockName(int kind);
-// A request string travels as its native (UTF-8) bytes, as long as the string, no zero byte;
-// a longer one is not handed over (a cut path would name another file).
-constexpr std::size_t kMaxRequestBytes = 4095;
+using vx::ipc::kMaxRequestBytes;
 
-// A checked hand-over request as the receiver takes it.
-struct HandOverRequest {
-    WPARAM wParam = 0;
-    LPARAM lParam = 0;
-    std::shared_ptr<vx::ipc::SharedBlock> block; // the string of (2, kind); null when none came
-};
-// Takes the payload and the passed descriptors of a 1169 request; false for a request to
-// refuse: a mode or kind out of range, a descriptor where none belongs, or a malformed payload.
-// A block that is oversized, shorter or longer than announced, holds a zero byte or no UTF-8
-// is refused too (*blockRefused set), and the request goes on without it.
-bool ParseHandOverRequest(const std::vector<std::uint8_t>& payload, std::vector<int> fds, HandOverRequest& out,
-                          bool* blockRefused);
+using vx::ipc::HandOverRequest;
+using vx::ipc::ParseHandOverRequest;
 
 // The receiving side: serves the role while the main window lives and hands each request to
 // it on the user-interface thread, the string's block open while the window handles it.

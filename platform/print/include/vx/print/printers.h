@@ -1,5 +1,7 @@
 #pragma once
 // Printers as the spooler (CUPS) knows them.
+#include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -29,6 +31,9 @@ struct QueueDefaults {
 };
 // False when the spooler does not know the queue.
 bool ReadQueueDefaults(std::u16string_view printer, bool withUserOptions, QueueDefaults& out);
+// The queue's own defaults from the bytes of the spooler's answer to a printer-attributes
+// request (an IPP message); false when they are no answer or the request failed.
+bool ParseQueueAttributes(const std::uint8_t* data, std::size_t size, QueueDefaults& out);
 
 // The raw TCP port of a printer when a device URI names none.
 inline constexpr int kDefaultRawPort = 9100;

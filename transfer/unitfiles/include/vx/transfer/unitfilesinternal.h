@@ -1,8 +1,11 @@
 // Inside the SNMP library: settings and the hooks the tests turn.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
+
+struct snmp_pdu;
 
 namespace vx::unitfiles {
 
@@ -29,5 +32,12 @@ void SetExchangeHook(std::function<void()> hook);
 
 // The exchanges made, for tests that check a refused query sent nothing.
 int ExchangeCount();
+
+// What an agent's answer says, once net-snmp has decoded it: both readiness objects read as
+// zero; the transfer status of the object named by numbers, and the file list's next header
+// (an octet string beginning 0x90), each copied into a 128-byte record (false: none copied).
+bool ReadyInAnswer(const snmp_pdu* answer);
+bool StatusInAnswer(const snmp_pdu* answer, const std::uint32_t* numbers, int length, std::uint8_t* record);
+bool FileRecordInAnswer(const snmp_pdu* answer, std::uint8_t* record);
 
 } // namespace vx::unitfiles
