@@ -9,6 +9,7 @@
 #include "vx/base/fsutil.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 namespace lcx {
@@ -18,85 +19,154 @@ constexpr size_t kMaxRecords = 65000;
 constexpr size_t kMaxFields = 100;
 constexpr size_t kMaxCsvBytes = size_t(1) << 30;
 
+// Fields are short: the byte loops below beat a library call per field, and find_first_of,
+// which looks each byte up in its set.
+
 // Strings in the body end at their first zero byte.
 std::string_view UpToNul(std::string_view s)
 {
-    const size_t z = s.find('\0');
-    return z == std::string_view::npos ? s : s.substr(0, z);
+    for (size_t i = 0; i < s.size(); ++i)
+        if (s[i] == '\0')
+            return s.substr(0, i);
+    return s;
 }
 
 std::string_view CutAtBreak(std::string_view s)
 {
-    const size_t b = s.find_first_of("\r\n");
-    return b == std::string_view::npos ? s : s.substr(0, b);
+    for (size_t i = 0; i < s.size(); ++i)
+        if (s[i] == '\r' || s[i] == '\n')
+            return s.substr(0, i);
+    return s;
 }
 
-std::string Unquote(std::string_view s)
+size_t FindCommaOrQuote(std::string_view s, size_t from)
 {
-    std::string out;
-    out.reserve(s.size());
-    for (size_t i = 0; i < s.size(); ++i) {
-        out += s[i];
-        if (s[i] == '"' && i + 1 < s.size() && s[i + 1] == '"')
-            ++i;
+    for (size_t i = from; i < s.size(); ++i)
+        if (s[i] == ',' || s[i] == '"')
+            return i;
+    return std::string_view::npos;
+}
+
+// The length of the physical line at from (through its line feed) and its double quotes.
+size_t PhysicalLine(std::string_view s, size_t from, size_t& quotes)
+{
+    for (size_t i = from; i < s.size(); ++i) {
+        if (s[i] == '\n')
+            return i + 1 - from;
+        quotes += s[i] == '"';
     }
-    return out;
+    return s.size() - from;
+}
+
+bool HasHighByte(std::string_view s)
+{
+    size_t i = 0;
+    for (; i + 8 <= s.size(); i += 8) {
+        std::uint64_t w;
+        std::memcpy(&w, s.data() + i, 8);
+        if (w & 0x8080808080808080ull)
+            return true;
+    }
+    for (; i < s.size(); ++i)
+        if ((unsigned char)s[i] >= 0x80)
+            return true;
+    return false;
+}
+
+// Appends s with each doubled quote read as one.
+void AppendUnquoted(std::string& out, std::string_view s)
+{
+    size_t from = 0;
+    for (size_t q = s.find('"'); q != std::string_view::npos; q = s.find('"', from)) {
+        out.append(s, from, q + 1 - from);
+        from = q + 1;
+        if (from < s.size() && s[from] == '"')
+            ++from;
+    }
+    out.append(s, from);
 }
 
 } // namespace
 
+size_t CsvTable::FieldsOf(size_t record) const
+{
+    if (record >= recordFirst.size())
+        return 0;
+    const size_t next = record + 1 < recordFirst.size() ? recordFirst[record + 1] : cellEnds.size();
+    return next - recordFirst[record];
+}
+
 std::string_view CsvTable::Field(size_t record, size_t field) const
 {
-    if (record >= records.size() || field >= records[record].size())
+    if (field >= FieldsOf(record))
         return {};
-    return records[record][field];
+    const size_t k = recordFirst[record] + field;
+    const size_t start = k ? cellEnds[k - 1] : 0;
+    return std::string_view(cells).substr(start, cellEnds[k] - start);
+}
+
+std::vector<std::string> CsvTable::Record(size_t record) const
+{
+    std::vector<std::string> fields;
+    for (size_t j = 0; j < FieldsOf(record); ++j)
+        fields.emplace_back(Field(record, j));
+    return fields;
 }
 
 CsvDialect DialectOf(const ModelInfo& model) { return {model.csvKeepsBreaks, model.csvEndMark}; }
 
 void SplitCsvLine(std::string_view line, const CsvDialect& dialect, CsvTable& table)
 {
-    std::vector<std::string> fields;
-    auto add = [&](std::string field) {
-        if (fields.size() >= kMaxKeptFields)
-            return;
+    // The record goes in at the end; a line past the kept ones is taken back out once counted.
+    const size_t cellsBefore = table.cells.size();
+    const size_t first = table.cellEnds.size();
+    auto room = [&] { return table.cellEnds.size() - first < kMaxKeptFields; };
+    auto close = [&](size_t start) {
         if (!dialect.keepBreaks)
-            field.resize(CutAtBreak(field).size());
-        fields.push_back(std::move(field));
+            table.cells.resize(start + CutAtBreak(std::string_view(table.cells).substr(start)).size());
+        table.cellEnds.push_back(table.cells.size());
     };
-    // The line with a closing "," appended; w walks it.
-    std::string wline(line);
-    wline += ',';
-    std::string_view w = wline;
-    while (!w.empty()) {
-        const size_t at = w.find_first_of(",\"");
+    // The line is read as if a closing "," followed it, at index n; pos walks it.
+    const size_t n = line.size();
+    size_t pos = 0;
+    while (pos <= n) {
+        size_t at = FindCommaOrQuote(line, pos);
         if (at == std::string_view::npos)
-            break;
-        if (w[at] == ',') {
-            std::string_view field = w.substr(0, at);
-            if (dialect.keepBreaks && at + 1 == w.size() && !field.empty() && field.back() == '\n')
+            at = n;
+        if (at == n || line[at] == ',') {
+            std::string_view field = line.substr(pos, at - pos);
+            if (dialect.keepBreaks && at == n && !field.empty() && field.back() == '\n')
                 field.remove_suffix(1);
-            add(std::string(field));
-            w = w.substr(at + 1);
+            if (room()) {
+                const size_t start = table.cells.size();
+                table.cells += field;
+                close(start);
+            }
+            pos = at + 1;
             continue;
         }
-        w = w.substr(at + 1);
-        size_t q = w.find('"');
-        while (q != std::string_view::npos && q + 1 < w.size() && w[q + 1] == '"')
-            q = w.find('"', q + 2);
+        pos = at + 1;
+        size_t q = line.find('"', pos);
+        while (q != std::string_view::npos && q + 1 < n && line[q + 1] == '"')
+            q = line.find('"', q + 2);
         if (q == std::string_view::npos)
             break;  // no closing quote: the line ends here
-        add(Unquote(w.substr(0, q)));
-        w = w.substr(q + 1);
-        const size_t comma = w.find(',');
-        if (comma == std::string_view::npos)
-            break;
-        w = w.substr(comma + 1);
+        if (room()) {
+            const size_t start = table.cells.size();
+            AppendUnquoted(table.cells, line.substr(pos, q - pos));
+            close(start);
+        }
+        const size_t comma = line.find(',', q + 1);
+        pos = (comma == std::string_view::npos ? n : comma) + 1;
     }
     if (table.fieldCount == 0)
-        table.fieldCount = fields.size();
-    if (table.records.size() < kMaxKeptRecords)
-        table.records.push_back(std::move(fields));
+        table.fieldCount = table.cellEnds.size() - first;
+    if (table.recordFirst.size() < kMaxKeptRecords) {
+        table.recordFirst.push_back(first);
+    } else {
+        table.cells.resize(cellsBefore);
+        table.cellEnds.resize(first);
+    }
     ++table.lineCount;
 }
 
@@ -105,8 +175,7 @@ void ReadCsvText(std::string_view bytes, const CsvDialect& dialect, CsvTable& ta
     // The records go to the printer in the ANSI code page: UTF-8 as Linux programs write it
     // (with or without its mark) is taken to that page first.
     std::string ansi;
-    if (vx::OutsideTextCodePage(bytes) == CP_UTF8 &&
-        std::any_of(bytes.begin(), bytes.end(), [](char c) { return (unsigned char)c >= 0x80; })) {
+    if (HasHighByte(bytes) && vx::OutsideTextCodePage(bytes) == CP_UTF8) {
         if (bytes.substr(0, 3) == "\xEF\xBB\xBF")
             bytes.remove_prefix(3);
         ansi = vx::ToAnsi(vx::FromUtf8(bytes));
@@ -116,28 +185,35 @@ void ReadCsvText(std::string_view bytes, const CsvDialect& dialect, CsvTable& ta
     const size_t eof = bytes.find('\x1A');
     if (eof != std::string_view::npos)
         bytes = bytes.substr(0, eof);
-    std::string text;
-    text.reserve(bytes.size());
-    for (size_t i = 0; i < bytes.size(); ++i)
-        if (!(bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n'))
-            text += bytes[i];
+    std::string crlf;
+    std::string_view text = bytes;
+    if (bytes.find('\r') != std::string_view::npos) {
+        crlf.reserve(bytes.size());
+        size_t from = 0;
+        for (size_t cr = bytes.find('\r'); cr != std::string_view::npos; cr = bytes.find('\r', from)) {
+            const bool pair = cr + 1 < bytes.size() && bytes[cr + 1] == '\n';
+            crlf.append(bytes, from, cr + (pair ? 0 : 1) - from);
+            from = cr + 1;
+        }
+        crlf.append(bytes, from);
+        text = crlf;
+    }
 
+    // The kept fields never hold more bytes than the text.
+    table.cells.reserve(table.cells.size() + text.size());
     // Whole physical lines are joined until the double quotes pair up, so that a quoted field
     // may hold line feeds; a long line is never split into two records.
     std::string_view rest = text;
-    std::string logical;
     while (!rest.empty()) {
-        logical.clear();
+        size_t length = 0;
         size_t quotes = 0;
-        do {
-            const size_t nl = rest.find('\n');
-            const size_t take = nl == std::string_view::npos ? rest.size() : nl + 1;
-            const std::string_view physical = rest.substr(0, take);
-            quotes += size_t(std::count(physical.begin(), physical.end(), '"'));
-            logical += physical;
-            rest = rest.substr(take);
-        } while (quotes % 2 != 0 && !rest.empty());
-        if (dialect.endMark && logical.find("[Template]") != std::string::npos && logical.find(',') == std::string::npos)
+        do
+            length += PhysicalLine(rest, length, quotes);
+        while (quotes % 2 != 0 && length < rest.size());
+        const std::string_view logical = rest.substr(0, length);
+        rest.remove_prefix(length);
+        if (dialect.endMark && logical.find(',') == std::string_view::npos &&
+            logical.find("[Template]") != std::string_view::npos)
             break;
         SplitCsvLine(logical, dialect, table);
     }
@@ -172,40 +248,45 @@ void WriteIndexedBody(const Library& lib, const CsvTable& table, Tq3File& file, 
         file.Put32(ft.dwHighDateTime);
     }
 
-    // Each record as it goes into the record block; a field stops at its first zero byte so
-    // that the record keeps its terminator.
-    std::vector<std::string> built(records);
+    // The records as they go into the record block, one after another; a field stops at its
+    // first zero byte so that the record keeps its terminator.
+    std::string block;
+    block.reserve(table.cells.size() + records * (fields + 2));
+    std::vector<std::uint32_t> offsets(records);
     for (size_t i = 0; i < records; ++i) {
-        std::string& r = built[i];
+        offsets[i] = std::uint32_t(block.size());
+        const size_t has = table.FieldsOf(i);
         for (size_t j = 0; j < fields; ++j) {
             if (j)
-                r += '\x09';
-            const size_t start = r.size();
-            r += UpToNul(table.Field(i, j));
-            const size_t cr = r.find('\r', start);
-            if (cr != std::string::npos)
-                r[cr] = '\n';
+                block += '\x09';
+            if (j >= has)
+                continue;
+            const size_t start = block.size();
+            block += UpToNul(table.Field(i, j));
+            for (size_t k = start; k < block.size(); ++k)
+                if (block[k] == '\r') {
+                    block[k] = '\n';
+                    break;
+                }
         }
-        r += "\x0E\xF0";
+        block += "\x0E\xF0";
     }
 
     const size_t lengthAt = file.Pos();
+    file.Reserve(lengthAt + 4 + records * 8 + table.cells.size() / 4 + block.size() + 4);
     file.Put32(0);
-    std::uint32_t offset = 0;
     for (size_t i = 0; i < records; ++i) {
         file.PutBytes(UpToNul(CutAtBreak(table.Field(i, 0))));
         file.Put8(0x09);
-        file.Put32(offset);
+        file.Put32(offsets[i]);
         file.Put8(0x0E);
         file.Put8(0xF0);
-        offset += std::uint32_t(built[i].size());
     }
     const size_t end = file.Pos();
     file.Seek(lengthAt);
     file.Put32(std::uint32_t(end - lengthAt - 4));
     file.Seek(end);
-    for (const std::string& r : built)
-        file.PutBytes(r);
+    file.PutBytes(block);
 }
 
 namespace {

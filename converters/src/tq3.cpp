@@ -47,6 +47,11 @@ void Tq3File::Raw(const void* bytes, size_t n)
 {
     if (n == 0)
         return;
+    if (pos_ == data_.size()) {  // the usual case: appending
+        data_.append(static_cast<const char*>(bytes), n);
+        pos_ += n;
+        return;
+    }
     if (pos_ > data_.size())
         data_.resize(pos_, '\0');
     const size_t overlap = std::min(n, data_.size() - pos_);

@@ -50,8 +50,8 @@ TEST(LcxCsvSplit, FieldsOfOneLine)
         lcx::CsvTable main, cut;
         lcx::SplitCsvLine(c.line, kMain, main);
         lcx::SplitCsvLine(c.line, kCut, cut);
-        EXPECT_EQ(main.records.at(0), c.main) << c.line;
-        EXPECT_EQ(cut.records.at(0), c.cut) << c.line;
+        EXPECT_EQ(main.Record(0), c.main) << c.line;
+        EXPECT_EQ(cut.Record(0), c.cut) << c.line;
         EXPECT_EQ(main.lineCount, 1u);
     }
 }
@@ -60,18 +60,18 @@ TEST(LcxCsvRead, LinesRecordsAndTheEndMark)
 {
     auto t = Read("a,1\r\nb,2\r\n[Template]\r\nc,3\r\n", kMain);
     EXPECT_EQ(t.lineCount, 2u);
-    EXPECT_EQ(t.records[1], (Fields{"b", "2"}));
+    EXPECT_EQ(t.Record(1), (Fields{"b", "2"}));
     t = Read("a,1\n[Template],x\nc,3", kMain);  // a last line without a line feed is read
     ASSERT_EQ(t.lineCount, 3u);
-    EXPECT_EQ(t.records[1], (Fields{"[Template]", "x"}));
-    EXPECT_EQ(t.records[2], (Fields{"c", "3"}));
+    EXPECT_EQ(t.Record(1), (Fields{"[Template]", "x"}));
+    EXPECT_EQ(t.Record(2), (Fields{"c", "3"}));
     t = Read("a,1\n[Template]\nc,3\n", kNoEndMark);
     EXPECT_EQ(t.lineCount, 3u);
     t = Read("a,1\nb,2\x1A" "c,3\n", kMain);  // 0x1A ends the text
     EXPECT_EQ(t.lineCount, 2u);
     t = Read("k,\"one\r\ntwo\",x\r\n", kMain);
     ASSERT_EQ(t.lineCount, 1u);
-    EXPECT_EQ(t.records[0], (Fields{"k", "one\ntwo", "x"}));
+    EXPECT_EQ(t.Record(0), (Fields{"k", "one\ntwo", "x"}));
     EXPECT_EQ(Read("", kMain).lineCount, 0u);
 }
 
@@ -89,7 +89,7 @@ TEST(LcxCsvRead, Utf8FilesGiveTheirRecordsInTheAnsiCodePage)
     for (const auto& c : cases) {
         const auto t = Read(c.text, kMain);
         ASSERT_EQ(t.lineCount, 1u) << c.what;
-        EXPECT_EQ(t.records[0], (Fields{"\xC1rv\xEDzt\xFBr\xF5", "1"})) << c.what;
+        EXPECT_EQ(t.Record(0), (Fields{"\xC1rv\xEDzt\xFBr\xF5", "1"})) << c.what;
     }
 }
 
@@ -128,7 +128,7 @@ TEST(LcxCsvBody, RecordLimitAndIndex)
     lcx::Library lib(m);
     const auto table = Read(text, kMain);
     EXPECT_EQ(table.lineCount, 70000u);
-    EXPECT_EQ(table.records.size(), 65000u) << "lines past what a body can hold are only counted";
+    EXPECT_EQ(table.RecordCount(), 65000u) << "lines past what a body can hold are only counted";
     lcx::Tq3File file(m);
     lcx::WriteIndexedBody(lib, table, file, false);
     const std::string& d = file.Data();

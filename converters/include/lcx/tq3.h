@@ -28,6 +28,8 @@ public:
     size_t Pos() const { return pos_; }
     size_t Length() const { return data_.size(); }
     void AppendZeros(size_t n) { data_.append(n, '\0'); }
+    // Room for a body of about n bytes, so that a large one is not copied as it grows.
+    void Reserve(size_t n) { data_.reserve(n); }
     // One zero byte at the end when the length is odd.
     void PadEven();
 

@@ -1015,3 +1015,5 @@ BOOL WritePrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR
 }
 
 std::u16string vx::IniFoldedName(std::u16string_view name) { return Folded(name); }
+
+std::shared_ptr<const vx::IniDocument> vx::LoadPrivateProfile(LPCWSTR fileName) { return LoadProfile(fileName).doc; }
