@@ -2,21 +2,26 @@
 """The label library program where it used to leave the user alone: under a real X server with
 keys and clicks. Help opens the program's own Hungarian page through the desktop's browser (a
 recorder stands in for the browser the user has set); a folder renamed in the tree and the
-rename undone is the selected folder again, so the next F2 renames it.
+rename undone is the selected folder again, so the next F2 renames it; files deleted on a
+network printer (a fake printer on port 9100 with its SNMP agent, behind a queue of the private
+spooler) are waited for under the waiting window, while the library still answers a click.
 
     libholes_journeys.py --repo REPO --bin PROGRAM_FOLDER [--keep] [--only NAME]
 """
 
 import os
 import sqlite3
+import subprocess
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from xdesk import wait_until  # noqa: E402
+from xdesk import run, wait_until  # noqa: E402
 import editor_journeys  # noqa: E402
-from editor_journeys import check  # noqa: E402
+from editor_journeys import check, click_in  # noqa: E402
 
 LIBRARY_TITLE = "Vellix címkekönyvtár"
+TRANSFER_TITLE = "Vellix átvitelkezelő"
+AGENT_PORT = 1161
 
 
 def start_library(desk):
@@ -108,8 +113,78 @@ def journey_undo_of_a_folder_rename_selects_it(desk, state):
     check("Raktar" not in names and "Polc" not in names, "no other name is left: %r" % names)
 
 
+def start_network_printer(desk, *titles):
+    """The fake network printer of the Q-L62 sample model holding files of these titles, its
+    SNMP agent, the file-list library pointed at the agent's port and a queue "VxNet" on it."""
+    args = [os.path.join(desk.bindir, "vxnetprinter"), "--printer-id", "4C34", "--agent-port", str(AGENT_PORT)]
+    for t in titles:
+        args += ["--file", t]
+    fake = subprocess.Popen(args, stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True, env=desk.env)
+    address = fake.stdout.readline().strip()
+    check(address, "the fake network printer started")
+    # HKCU\Software\Vellix\vxunitfiles, Port: in the registry store of the desktop's profile.
+    key = os.path.join(desk.env["XDG_CONFIG_HOME"], "vellix", "registry", "Software", "Vellix", "vxunitfiles")
+    os.makedirs(key, exist_ok=True)
+    with open(os.path.join(key, ".values"), "w") as f:
+        f.write('Vellix Registry 1\n"Port"=dword:%08x\n' % AGENT_PORT)
+    ppd = os.path.join(desk.repo, "data", "models", "ppd", "q-l62.ppd")
+    run(["lpadmin", "-h", desk.env["CUPS_SERVER"], "-p", "VxNet", "-E", "-v", "socket://%s:9100" % address,
+         "-P", ppd], env=desk.env)
+    return fake
+
+
+def tell_printer(fake, command):
+    fake.stdin.write(command + "\n")
+    fake.stdin.flush()
+    check(fake.stdout.readline().strip() == command + " done", "the fake printer took " + command)
+
+
+def journey_network_delete_waits_under_its_window(desk, state):
+    """In the transfer view the user opens the network printer's folder, selects its three
+    files and deletes them; the printer is busy afterwards, so the waiting window stands while
+    the program waits for it, and meanwhile a click on another folder is answered at once.
+    When the printer is ready again the window goes and the printer holds no file."""
+    fake = start_network_printer(desk, "EGY", "KETTO", "HAROM")
+    try:
+        desk.start("VxArchive")
+        win = desk.wait_window(TRANSFER_TITLE)
+        desk.activate(win)
+        desk.settle(1.5)
+        click_in(desk, win, (75, 115))      # the tree: "Besorolatlan"
+        desk.settle(0.5)
+        desk.key("End")                     # the tree's last item: the printer "VxNet"
+        wait_until("the printer's folder", lambda: not desk.title(win).startswith("Besorolatlan"), 15)
+        desk.settle(2.0)
+        click_in(desk, win, (400, 218))     # the list's first file
+        desk.settle(0.5)
+        desk.key("ctrl+a")
+        tell_printer(fake, "busy")          # it reorganises its memory after the deletion
+        desk.key("Delete")
+        desk.settle(1.0)
+        desk.key("Return")                  # the question before deleting three files: OK
+        found = wait_until("the waiting window", lambda: [w for w in desk.windows(TRANSFER_TITLE) if w != win], 15)
+        waiting = found[0]
+        check(desk.geometry(waiting)[2] < 500, "the waiting window is the small one: %r" % (desk.geometry(waiting),))
+        # The library answers meanwhile: a click on "Besorolatlan" selects that folder.
+        click_in(desk, win, (75, 115))
+        wait_until("the click to be answered", lambda: desk.title(win).startswith("Besorolatlan"), 3)
+        check(waiting in desk.windows(TRANSFER_TITLE), "the waiting window stands while the printer is busy")
+        tell_printer(fake, "ready")
+        wait_until("the waiting window to go", lambda: waiting not in desk.windows(TRANSFER_TITLE), 15)
+        check(desk.app.poll() is None, "the library still runs")
+        desk.key("alt+F4")
+        check(desk.wait_exit(30) == 0, "the program ends with 0")
+    finally:
+        desk.stop_app()
+        fake.stdin.close()
+        left = fake.stdout.read()
+        fake.wait()
+    check("files 0" in left, "the printer holds no file: %r" % left)
+
+
 JOURNEYS = [("help_opens_its_page", journey_help_opens_its_page),
-            ("undo_of_a_folder_rename_selects_it", journey_undo_of_a_folder_rename_selects_it)]
+            ("undo_of_a_folder_rename_selects_it", journey_undo_of_a_folder_rename_selects_it),
+            ("network_delete_waits_under_its_window", journey_network_delete_waits_under_its_window)]
 
 
 if __name__ == "__main__":
