@@ -39,9 +39,25 @@ std::string_view CutAtBreak(std::string_view s)
     return s;
 }
 
+// Whether the eight bytes hold a or b: the words without either are stepped over whole.
+bool WordHolds(const char* p, unsigned char a, unsigned char b)
+{
+    constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+    constexpr std::uint64_t kHighs = 0x8080808080808080ull;
+    std::uint64_t w;
+    std::memcpy(&w, p, 8);
+    const std::uint64_t x = w ^ (kOnes * a);
+    const std::uint64_t y = w ^ (kOnes * b);
+    return (((x - kOnes) & ~x) | ((y - kOnes) & ~y)) & kHighs;
+}
+
 size_t FindCommaOrQuote(std::string_view s, size_t from)
 {
-    for (size_t i = from; i < s.size(); ++i)
+    size_t i = from;
+    for (; i + 8 <= s.size(); i += 8)
+        if (WordHolds(s.data() + i, ',', '"'))
+            break;
+    for (; i < s.size(); ++i)
         if (s[i] == ',' || s[i] == '"')
             return i;
     return std::string_view::npos;
@@ -50,7 +66,19 @@ size_t FindCommaOrQuote(std::string_view s, size_t from)
 // The length of the physical line at from (through its line feed) and its double quotes.
 size_t PhysicalLine(std::string_view s, size_t from, size_t& quotes)
 {
-    for (size_t i = from; i < s.size(); ++i) {
+    size_t i = from;
+    while (i + 8 <= s.size()) {
+        if (WordHolds(s.data() + i, '\n', '"')) {
+            for (const size_t end = i + 8; i < end; ++i) {
+                if (s[i] == '\n')
+                    return i + 1 - from;
+                quotes += s[i] == '"';
+            }
+        } else {
+            i += 8;
+        }
+    }
+    for (; i < s.size(); ++i) {
         if (s[i] == '\n')
             return i + 1 - from;
         quotes += s[i] == '"';
@@ -170,40 +198,43 @@ void SplitCsvLine(std::string_view line, const CsvDialect& dialect, CsvTable& ta
     ++table.lineCount;
 }
 
-void ReadCsvText(std::string_view bytes, const CsvDialect& dialect, CsvTable& table)
+namespace {
+
+// The text rules applied to the file's bytes in their own buffer, then the records read.
+void ReadCsvBuffer(std::string& buffer, const CsvDialect& dialect, CsvTable& table)
 {
     // The records go to the printer in the ANSI code page: UTF-8 as Linux programs write it
     // (with or without its mark) is taken to that page first.
-    std::string ansi;
-    if (HasHighByte(bytes) && vx::OutsideTextCodePage(bytes) == CP_UTF8) {
+    if (HasHighByte(buffer) && vx::OutsideTextCodePage(buffer) == CP_UTF8) {
+        std::string_view bytes = buffer;
         if (bytes.substr(0, 3) == "\xEF\xBB\xBF")
             bytes.remove_prefix(3);
-        ansi = vx::ToAnsi(vx::FromUtf8(bytes));
-        bytes = ansi;
+        std::string ansi = vx::ToAnsi(vx::FromUtf8(bytes));
+        buffer = std::move(ansi);
     }
     // Text mode: a byte 0x1A ends the file, CR LF reads as LF.
-    const size_t eof = bytes.find('\x1A');
-    if (eof != std::string_view::npos)
-        bytes = bytes.substr(0, eof);
-    std::string crlf;
-    std::string_view text = bytes;
-    if (bytes.find('\r') != std::string_view::npos) {
-        crlf.reserve(bytes.size());
-        size_t from = 0;
-        for (size_t cr = bytes.find('\r'); cr != std::string_view::npos; cr = bytes.find('\r', from)) {
-            const bool pair = cr + 1 < bytes.size() && bytes[cr + 1] == '\n';
-            crlf.append(bytes, from, cr + (pair ? 0 : 1) - from);
+    const size_t eof = buffer.find('\x1A');
+    if (eof != std::string::npos)
+        buffer.resize(eof);
+    if (size_t cr = buffer.find('\r'); cr != std::string::npos) {
+        char* p = buffer.data();
+        const size_t n = buffer.size();
+        size_t to = 0, from = 0;
+        for (; cr != std::string::npos; cr = buffer.find('\r', from)) {
+            const size_t keep = cr + (cr + 1 < n && p[cr + 1] == '\n' ? 0 : 1) - from;
+            std::memmove(p + to, p + from, keep);
+            to += keep;
             from = cr + 1;
         }
-        crlf.append(bytes, from);
-        text = crlf;
+        std::memmove(p + to, p + from, n - from);
+        buffer.resize(to + n - from);
     }
 
     // The kept fields never hold more bytes than the text.
-    table.cells.reserve(table.cells.size() + text.size());
+    table.cells.reserve(table.cells.size() + buffer.size());
     // Whole physical lines are joined until the double quotes pair up, so that a quoted field
     // may hold line feeds; a long line is never split into two records.
-    std::string_view rest = text;
+    std::string_view rest = buffer;
     while (!rest.empty()) {
         size_t length = 0;
         size_t quotes = 0;
@@ -219,6 +250,14 @@ void ReadCsvText(std::string_view bytes, const CsvDialect& dialect, CsvTable& ta
     }
 }
 
+} // namespace
+
+void ReadCsvText(std::string_view bytes, const CsvDialect& dialect, CsvTable& table)
+{
+    std::string buffer(bytes);
+    ReadCsvBuffer(buffer, dialect, table);
+}
+
 bool ReadCsvTable(Library& lib, const std::string& path, CsvTable& table)
 {
     table = CsvTable{};
@@ -227,7 +266,7 @@ bool ReadCsvTable(Library& lib, const std::string& path, CsvTable& table)
         lib.lastError = !path.empty() && GetLastError() == 223 ? kErrMemory : kErrCsvOpen;
         return false;
     }
-    ReadCsvText(bytes, DialectOf(lib.Model()), table);
+    ReadCsvBuffer(bytes, DialectOf(lib.Model()), table);
     return true;
 }
 
