@@ -288,28 +288,38 @@ void WriteIndexedBody(const Library& lib, const CsvTable& table, Tq3File& file, 
     }
 
     // The records as they go into the record block, one after another; a field stops at its
-    // first zero byte so that the record keeps its terminator.
-    std::string block;
-    block.reserve(table.cells.size() + records * (fields + 2));
+    // first zero byte so that the record keeps its terminator, and its first CR reads as LF.
+    // The block is written through a pointer into room that is enough for every record.
+    std::string block(table.cells.size() + records * (fields + 2), '\0');
+    char* out = block.data();
+    const char* cells = table.cells.data();
     std::vector<std::uint32_t> offsets(records);
     for (size_t i = 0; i < records; ++i) {
-        offsets[i] = std::uint32_t(block.size());
-        const size_t has = table.FieldsOf(i);
+        offsets[i] = std::uint32_t(out - block.data());
+        const size_t first = table.recordFirst[i];
+        const size_t kept = std::min(fields, table.FieldsOf(i));
         for (size_t j = 0; j < fields; ++j) {
             if (j)
-                block += '\x09';
-            if (j >= has)
+                *out++ = '\x09';
+            if (j >= kept)
                 continue;
-            const size_t start = block.size();
-            block += UpToNul(table.Field(i, j));
-            for (size_t k = start; k < block.size(); ++k)
-                if (block[k] == '\r') {
-                    block[k] = '\n';
+            const size_t k = first + j;
+            bool crSeen = false;
+            for (size_t q = k ? table.cellEnds[k - 1] : 0; q < table.cellEnds[k]; ++q) {
+                char c = cells[q];
+                if (c == '\0')
                     break;
+                if (c == '\r' && !crSeen) {
+                    c = '\n';
+                    crSeen = true;
                 }
+                *out++ = c;
+            }
         }
-        block += "\x0E\xF0";
+        *out++ = '\x0E';
+        *out++ = '\xF0';
     }
+    block.resize(size_t(out - block.data()));
 
     const size_t lengthAt = file.Pos();
     file.Reserve(lengthAt + 4 + records * 8 + table.cells.size() / 4 + block.size() + 4);
