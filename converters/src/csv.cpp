@@ -63,27 +63,33 @@ size_t FindCommaOrQuote(std::string_view s, size_t from)
     return std::string_view::npos;
 }
 
+// The double quotes of s, eight bytes at a time.
+size_t QuotesIn(std::string_view s)
+{
+    constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+    constexpr std::uint64_t kLow = 0x7F7F7F7F7F7F7F7Full;
+    size_t n = 0;
+    size_t i = 0;
+    for (; i + 8 <= s.size(); i += 8) {
+        std::uint64_t w;
+        std::memcpy(&w, s.data() + i, 8);
+        const std::uint64_t x = w ^ (kOnes * '"');
+        // The top bit of each byte that equals the quote, moved to the byte's foot and added up.
+        const std::uint64_t hits = ~(((x & kLow) + kLow) | x | kLow) >> 7;
+        n += size_t((hits * kOnes) >> 56);
+    }
+    for (; i < s.size(); ++i)
+        n += s[i] == '"';
+    return n;
+}
+
 // The length of the physical line at from (through its line feed) and its double quotes.
 size_t PhysicalLine(std::string_view s, size_t from, size_t& quotes)
 {
-    size_t i = from;
-    while (i + 8 <= s.size()) {
-        if (WordHolds(s.data() + i, '\n', '"')) {
-            for (const size_t end = i + 8; i < end; ++i) {
-                if (s[i] == '\n')
-                    return i + 1 - from;
-                quotes += s[i] == '"';
-            }
-        } else {
-            i += 8;
-        }
-    }
-    for (; i < s.size(); ++i) {
-        if (s[i] == '\n')
-            return i + 1 - from;
-        quotes += s[i] == '"';
-    }
-    return s.size() - from;
+    const size_t nl = s.find('\n', from);
+    const size_t end = nl == std::string_view::npos ? s.size() : nl + 1;
+    quotes += QuotesIn(s.substr(from, end - from));
+    return end - from;
 }
 
 bool HasHighByte(std::string_view s)
