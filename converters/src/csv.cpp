@@ -327,20 +327,22 @@ void WriteIndexedBody(const Library& lib, const CsvTable& table, Tq3File& file, 
     }
     block.resize(size_t(out - block.data()));
 
-    const size_t lengthAt = file.Pos();
-    file.Reserve(lengthAt + 4 + records * 8 + table.cells.size() / 4 + block.size() + 4);
-    file.Put32(0);
+    // The index: each record's key, TAB, its offset in the file's byte order, 0E F0.
+    std::string index;
+    index.reserve(records * 16);
+    const bool bigEndian = file.BigEndian();
     for (size_t i = 0; i < records; ++i) {
-        file.PutBytes(UpToNul(CutAtBreak(table.Field(i, 0))));
-        file.Put8(0x09);
-        file.Put32(offsets[i]);
-        file.Put8(0x0E);
-        file.Put8(0xF0);
+        index += UpToNul(CutAtBreak(table.Field(i, 0)));
+        const std::uint32_t v = offsets[i];
+        const char le[4] = {char(v), char(v >> 8), char(v >> 16), char(v >> 24)};
+        const char be[4] = {char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
+        const char entry[7] = {'\x09', (bigEndian ? be : le)[0], (bigEndian ? be : le)[1], (bigEndian ? be : le)[2],
+                               (bigEndian ? be : le)[3], '\x0E', '\xF0'};
+        index.append(entry, 7);
     }
-    const size_t end = file.Pos();
-    file.Seek(lengthAt);
-    file.Put32(std::uint32_t(end - lengthAt - 4));
-    file.Seek(end);
+    file.Reserve(file.Pos() + 4 + index.size() + block.size() + 4);
+    file.Put32(std::uint32_t(index.size()));
+    file.PutBytes(index);
     file.PutBytes(block);
 }
 

@@ -143,6 +143,35 @@ TEST(LcxCsvBody, RecordLimitAndIndex)
     EXPECT_EQ(x, keys);
 }
 
+TEST(LcxCsvBody, TheIndexKeepsTheBuildsByteOrder)
+{
+    using namespace std::string_literals;
+    for (bool big : {false, true}) {
+        lcx::ModelInfo m = *lcx::FindModel("LcxVX740C");
+        m.bigEndianBody = big;
+        lcx::Library lib(m);
+        const auto table = Read("ab,1\ncd,2\n", kMain);
+        lcx::Tq3File file(m);
+        lcx::WriteIndexedBody(lib, table, file, false);
+        // The same body through the file's own writers of numbers.
+        lcx::Tq3File expected(m);
+        expected.WriteHeaderPlaceholder();
+        expected.Put16(std::uint16_t(lib.AnsiCodePage()));
+        expected.Put16(2);
+        expected.Put32(2);
+        expected.Put32(2 * (2 + 7));
+        for (const auto& [key, offset] : {std::pair<std::string, std::uint32_t>{"ab", 0}, {"cd", 6}}) {
+            expected.PutBytes(key);
+            expected.Put8(0x09);
+            expected.Put32(offset);
+            expected.Put8(0x0E);
+            expected.Put8(0xF0);
+        }
+        expected.PutBytes("ab\t1\x0E\xF0" "cd\t2\x0E\xF0"s);
+        EXPECT_EQ(file.Data(), expected.Data()) << big;
+    }
+}
+
 constexpr std::int64_t kSourceTime = 1700000000;
 constexpr std::int64_t kNowUtc = 1709294400;       // 2024-03-01 12:00:00 UTC
 constexpr std::int64_t kNowBudapest = 1709298000;  // the same instant as local time there

@@ -19,6 +19,8 @@ public:
     // Writes the header copy at offset 0 as it stands.
     void WriteHeaderPlaceholder();
 
+    // The build's byte order (as Put16 and Put32 write).
+    bool BigEndian() const { return bigEndian_; }
     // Body values, in the build's byte order.
     void Put8(std::uint8_t v);
     void Put16(std::uint16_t v);
