@@ -17,14 +17,14 @@ using namespace lcxtest;
 
 constexpr std::int64_t kLargeSourceTime = 1700000000;
 
-// A fixed sequence of pieces, the same on every machine.
-class Pieces {
+// A fixed sequence of tokens, the same on every machine.
+class Tokens {
 public:
-    std::string Draw(const std::vector<std::string>& pieces, size_t count)
+    std::string Draw(const std::vector<std::string>& tokens, size_t count)
     {
         std::string out;
         for (size_t i = 0; i < count; ++i)
-            out += pieces[Next() % pieces.size()];
+            out += tokens[Next() % tokens.size()];
         return out;
     }
     std::uint32_t Next()
@@ -40,22 +40,22 @@ private:
 std::string VariedCsv(bool utf8)
 {
     using namespace std::string_literals;
-    std::vector<std::string> pieces = {"a", "bc", "\"", "\"\"", ",", ",", ",", "\r\n", "\n", "\r", "\0"s,
+    std::vector<std::string> tokens = {"a", "bc", "\"", "\"\"", ",", ",", ",", "\r\n", "\n", "\r", "\0"s,
                                        " ", "12.5", "xyz"};
     if (utf8) {
-        pieces.insert(pieces.end(), {"\xC3\x81rv\xC3\xADzt\xC5\xB1r\xC5\x91", "\xE6\x97\xA5\xE6\x9C\xAC"});
-        pieces.erase(pieces.begin() + 10);  // no zero byte: it keeps the text UTF-8
+        tokens.insert(tokens.end(), {"\xC3\x81rv\xC3\xADzt\xC5\xB1r\xC5\x91", "\xE6\x97\xA5\xE6\x9C\xAC"});
+        tokens.erase(tokens.begin() + 10);  // no zero byte: it keeps the text UTF-8
     } else {
-        pieces.insert(pieces.end(), {"\xE1\xE9", "\x8A\x9E", "\x82\xA0", "\x81"});
+        tokens.insert(tokens.end(), {"\xE1\xE9", "\x8A\x9E", "\x82\xA0", "\x81"});
     }
-    Pieces draw;
+    Tokens draw;
     // The end mark after the table, then a 0x1A that ends the file where there is one.
-    return draw.Draw(pieces, 150000) + "\n[Template]\nafter,1\n" + (utf8 ? "" : "\x1A" + draw.Draw(pieces, 100));
+    return draw.Draw(tokens, 150000) + "\n[Template]\nafter,1\n" + (utf8 ? "" : "\x1A" + draw.Draw(tokens, 100));
 }
 
 std::string VariedMsq(const std::string& code)
 {
-    Pieces draw;
+    Tokens draw;
     const std::vector<std::string> text = {"a", "bc", "\"", ",", " ", "\xE1\xE9", "\x8A\x9E", "\x83\x40", "ABC",
                                            "'s'", "\t", "\x88\x9F"};
     std::string m = "[message]\r\n  printerid = " + code + " \r\n";
