@@ -213,6 +213,8 @@ TEST_F(DeviceWaitTest, ANetworkDeleteFromTheListWaitsUnderItsWindowWhileTheWindo
     EXPECT_TRUE(watch.windowShown) << "the waiting window is up during the wait";
     EXPECT_GT(watch.ticksAfter, watch.ticksBefore) << "the windows answer during the wait";
     EXPECT_EQ(vx::archive::CDeviceWaitWindow::Shown(), nullptr) << "the window goes when the printer answers";
+    for (int i = 0; i < 200 && !printer_.Files().empty(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_TRUE(printer_.Files().empty());
     EXPECT_EQ(listView.GetListCtrl().GetItemCount(), 0);
 }
@@ -231,6 +233,9 @@ TEST_F(DeviceWaitTest, TheEnginesDeleteOfAllFilesWaitsUnderItsWindowWhileTheWind
     EXPECT_GT(watch.ticksAfter, watch.ticksBefore);
     EXPECT_EQ(vx::archive::CDeviceWaitWindow::Shown(), nullptr);
     EXPECT_TRUE(vx::MessageBoxRecord().empty());
+    // The fake printer takes the deletions once it has read the connection to its end.
+    for (int i = 0; i < 200 && !printer_.Files().empty(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_TRUE(printer_.Files().empty());
 }
 
