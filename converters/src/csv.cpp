@@ -135,7 +135,7 @@ std::string_view CsvTable::Field(size_t record, size_t field) const
     if (field >= FieldsOf(record))
         return {};
     const size_t k = recordFirst[record] + field;
-    const size_t start = k ? cellEnds[k - 1] : 0;
+    const size_t start = k ? cellEnds[k - 1] + 1 : 0;
     return std::string_view(cells).substr(start, cellEnds[k] - start);
 }
 
@@ -159,6 +159,9 @@ void SplitCsvLine(std::string_view line, const CsvDialect& dialect, CsvTable& ta
         if (!dialect.keepBreaks)
             table.cells.resize(start + CutAtBreak(std::string_view(table.cells).substr(start)).size());
         table.cellEnds.push_back(table.cells.size());
+        // A TAB after each field: a record's fields then lie in the cells as the record block
+        // holds them.
+        table.cells += '\x09';
     };
     // The line is read as if a closing "," followed it, at index n; pos walks it.
     const size_t n = line.size();
@@ -236,8 +239,8 @@ void ReadCsvBuffer(std::string& buffer, const CsvDialect& dialect, CsvTable& tab
         buffer.resize(to + n - from);
     }
 
-    // The kept fields never hold more bytes than the text.
-    table.cells.reserve(table.cells.size() + buffer.size());
+    // The kept fields never hold more bytes than the text; their TABs take about a field's comma.
+    table.cells.reserve(table.cells.size() + buffer.size() + buffer.size() / 4);
     // Whole physical lines are joined until the double quotes pair up, so that a quoted field
     // may hold line feeds; a long line is never split into two records.
     std::string_view rest = buffer;
@@ -304,6 +307,21 @@ void WriteIndexedBody(const Library& lib, const CsvTable& table, Tq3File& file, 
         offsets[i] = std::uint32_t(out - block.data());
         const size_t first = table.recordFirst[i];
         const size_t kept = std::min(fields, table.FieldsOf(i));
+        if (kept) {
+            // The kept fields with their TABs as they stand in the cells, when none holds a
+            // zero byte or a CR.
+            const size_t from = first ? table.cellEnds[first - 1] + 1 : 0;
+            const size_t length = table.cellEnds[first + kept - 1] - from;
+            if (!std::memchr(cells + from, '\0', length) && !std::memchr(cells + from, '\r', length)) {
+                std::memcpy(out, cells + from, length);
+                out += length;
+                for (size_t j = kept; j < fields; ++j)
+                    *out++ = '\x09';
+                *out++ = '\x0E';
+                *out++ = '\xF0';
+                continue;
+            }
+        }
         for (size_t j = 0; j < fields; ++j) {
             if (j)
                 *out++ = '\x09';
@@ -311,7 +329,7 @@ void WriteIndexedBody(const Library& lib, const CsvTable& table, Tq3File& file, 
                 continue;
             const size_t k = first + j;
             bool crSeen = false;
-            for (size_t q = k ? table.cellEnds[k - 1] : 0; q < table.cellEnds[k]; ++q) {
+            for (size_t q = k ? table.cellEnds[k - 1] + 1 : 0; q < table.cellEnds[k]; ++q) {
                 char c = cells[q];
                 if (c == '\0')
                     break;

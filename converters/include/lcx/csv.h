@@ -18,8 +18,8 @@ constexpr size_t kMaxKeptFields = 65000;
 // The kept records, one per logical line, with their fields as read. The fields' bytes lie one
 // after another in one buffer, so that a large file costs no allocation per record or field.
 struct CsvTable {
-    std::string cells;                // every kept field's bytes
-    std::vector<size_t> cellEnds;     // where each kept field ends in cells
+    std::string cells;                // every kept field's bytes, each followed by a TAB
+    std::vector<size_t> cellEnds;     // where each kept field ends in cells (at its TAB)
     std::vector<size_t> recordFirst;  // each kept record's first field in cellEnds
     size_t fieldCount = 0;            // F0: of the first line with a field
     size_t lineCount = 0;             // N
