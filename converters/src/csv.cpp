@@ -158,7 +158,7 @@ void SplitCsvLine(std::string_view line, const CsvDialect& dialect, CsvTable& ta
     auto close = [&](size_t start) {
         if (!dialect.keepBreaks)
             table.cells.resize(start + CutAtBreak(std::string_view(table.cells).substr(start)).size());
-        table.cellEnds.push_back(table.cells.size());
+        table.cellEnds.push_back(std::uint32_t(table.cells.size()));
         // A TAB after each field: a record's fields then lie in the cells as the record block
         // holds them.
         table.cells += '\x09';
@@ -199,7 +199,7 @@ void SplitCsvLine(std::string_view line, const CsvDialect& dialect, CsvTable& ta
     if (table.fieldCount == 0)
         table.fieldCount = table.cellEnds.size() - first;
     if (table.recordFirst.size() < kMaxKeptRecords) {
-        table.recordFirst.push_back(first);
+        table.recordFirst.push_back(std::uint32_t(first));
     } else {
         table.cells.resize(cellsBefore);
         table.cellEnds.resize(first);
@@ -296,15 +296,21 @@ void WriteIndexedBody(const Library& lib, const CsvTable& table, Tq3File& file, 
         file.Put32(ft.dwHighDateTime);
     }
 
-    // The records as they go into the record block, one after another; a field stops at its
-    // first zero byte so that the record keeps its terminator, and its first CR reads as LF.
-    // The block is written through a pointer into room that is enough for every record.
-    std::string block(table.cells.size() + records * (fields + 2), '\0');
-    char* out = block.data();
+    // The index (each record's key, TAB, its offset, 0E F0) comes first, then the records one
+    // after another: a field stops at its first zero byte so that the record keeps its
+    // terminator, and its first CR reads as LF. The records are written straight into the file
+    // behind the room the index takes, which is filled once their offsets are known.
+    const size_t lengthAt = file.Pos();
+    size_t indexLength = 0;
+    for (size_t i = 0; i < records; ++i)
+        indexLength += UpToNul(CutAtBreak(table.Field(i, 0))).size() + 7;
+    const size_t blockAt = lengthAt + 4 + indexLength;
+    char* const block = file.Room(blockAt, table.cells.size() + records * (fields + 2));
+    char* out = block;
     const char* cells = table.cells.data();
     std::vector<std::uint32_t> offsets(records);
     for (size_t i = 0; i < records; ++i) {
-        offsets[i] = std::uint32_t(out - block.data());
+        offsets[i] = std::uint32_t(out - block);
         const size_t first = table.recordFirst[i];
         const size_t kept = std::min(fields, table.FieldsOf(i));
         if (kept) {
@@ -343,11 +349,11 @@ void WriteIndexedBody(const Library& lib, const CsvTable& table, Tq3File& file, 
         *out++ = '\x0E';
         *out++ = '\xF0';
     }
-    block.resize(size_t(out - block.data()));
+    file.Truncate(blockAt + size_t(out - block));
 
-    // The index: each record's key, TAB, its offset in the file's byte order, 0E F0.
+    // The index, its numbers in the file's byte order.
     std::string index;
-    index.reserve(records * 16);
+    index.reserve(indexLength);
     const bool bigEndian = file.BigEndian();
     for (size_t i = 0; i < records; ++i) {
         index += UpToNul(CutAtBreak(table.Field(i, 0)));
@@ -358,10 +364,10 @@ void WriteIndexedBody(const Library& lib, const CsvTable& table, Tq3File& file, 
                                (bigEndian ? be : le)[3], '\x0E', '\xF0'};
         index.append(entry, 7);
     }
-    file.Reserve(file.Pos() + 4 + index.size() + block.size() + 4);
-    file.Put32(std::uint32_t(index.size()));
+    file.Seek(lengthAt);
+    file.Put32(std::uint32_t(indexLength));
     file.PutBytes(index);
-    file.PutBytes(block);
+    file.Seek(file.Length());
 }
 
 namespace {

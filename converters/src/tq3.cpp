@@ -60,6 +60,13 @@ void Tq3File::Raw(const void* bytes, size_t n)
     pos_ += n;
 }
 
+char* Tq3File::Room(size_t at, size_t n)
+{
+    if (data_.size() < at + n)
+        data_.resize(at + n, '\0');
+    return data_.data() + at;
+}
+
 void Tq3File::WriteHeaderPlaceholder()
 {
     pos_ = 0;

@@ -4,6 +4,7 @@
 #include "lcx/library.h"
 #include "lcx/tq3.h"
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,8 +20,9 @@ constexpr size_t kMaxKeptFields = 65000;
 // after another in one buffer, so that a large file costs no allocation per record or field.
 struct CsvTable {
     std::string cells;                // every kept field's bytes, each followed by a TAB
-    std::vector<size_t> cellEnds;     // where each kept field ends in cells (at its TAB)
-    std::vector<size_t> recordFirst;  // each kept record's first field in cellEnds
+    // 32 bits: the input is at most 1 GiB.
+    std::vector<std::uint32_t> cellEnds;     // where each kept field ends in cells (at its TAB)
+    std::vector<std::uint32_t> recordFirst;  // each kept record's first field in cellEnds
     size_t fieldCount = 0;            // F0: of the first line with a field
     size_t lineCount = 0;             // N
 

@@ -4,6 +4,7 @@
 
 #include "lcx/library.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <string>
@@ -30,8 +31,10 @@ public:
     size_t Pos() const { return pos_; }
     size_t Length() const { return data_.size(); }
     void AppendZeros(size_t n) { data_.append(n, '\0'); }
-    // Room for a body of about n bytes, so that a large one is not copied as it grows.
-    void Reserve(size_t n) { data_.reserve(n); }
+    // n bytes at offset at, to be written in place; the file grows (with zeros) to hold them.
+    char* Room(size_t at, size_t n);
+    // The file cut to its first n bytes.
+    void Truncate(size_t n) { data_.resize(std::min(n, data_.size())); }
     // One zero byte at the end when the length is odd.
     void PadEven();
 
