@@ -4,6 +4,7 @@
 
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -78,7 +79,11 @@ int main(int argc, char** argv)
         messages += "[Note" + std::to_string(s) + "]\r\nText=" + std::string(120, 'n') + "\r\n";
     Write(dir + "/big.msq", messages);
 
-    for (int round = 0; round < 3; ++round) {
+    // Each conversion and its copy are timed side by side in every round; the summary sets the
+    // best conversion against the best copy, which a busy machine disturbs least.
+    constexpr int kRounds = 5;
+    double best[4] = {1e9, 1e9, 1e9, 1e9};  // CSV copy, CSV, msq copy, msq
+    for (int round = 0; round < kRounds; ++round) {
         const double copyCsv = CopySeconds(dir + "/rows.csv", dir + "/rows.copy");
         auto t0 = std::chrono::steady_clock::now();
         const int r1 = csv((dir + "/rows.csv").c_str(), (dir + "/rows.tq3").c_str());
@@ -97,7 +102,13 @@ int main(int argc, char** argv)
         std::printf("round %d\n", round + 1);
         Report("CSV, 100000 rows", rows.size(), convertCsv, copyCsv);
         Report("msq, large", messages.size(), convertMsq, copyMsq);
+        const double times[4] = {copyCsv, convertCsv, copyMsq, convertMsq};
+        for (int i = 0; i < 4; ++i)
+            best[i] = std::min(best[i], times[i]);
     }
+    std::printf("best of %d rounds (conversion / copy)\n", kRounds);
+    Report("CSV, 100000 rows", rows.size(), best[1], best[0]);
+    Report("msq, large", messages.size(), best[3], best[2]);
     std::system(("rm -rf '" + dir + "'").c_str());
     dlclose(h);
     return 0;

@@ -9,6 +9,7 @@
 #include "vx/base/fsutil.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 namespace lcx {
@@ -18,129 +19,252 @@ constexpr size_t kMaxRecords = 65000;
 constexpr size_t kMaxFields = 100;
 constexpr size_t kMaxCsvBytes = size_t(1) << 30;
 
+// Fields are short: the byte loops below beat a library call per field, and find_first_of,
+// which looks each byte up in its set.
+
 // Strings in the body end at their first zero byte.
 std::string_view UpToNul(std::string_view s)
 {
-    const size_t z = s.find('\0');
-    return z == std::string_view::npos ? s : s.substr(0, z);
+    for (size_t i = 0; i < s.size(); ++i)
+        if (s[i] == '\0')
+            return s.substr(0, i);
+    return s;
 }
 
 std::string_view CutAtBreak(std::string_view s)
 {
-    const size_t b = s.find_first_of("\r\n");
-    return b == std::string_view::npos ? s : s.substr(0, b);
+    for (size_t i = 0; i < s.size(); ++i)
+        if (s[i] == '\r' || s[i] == '\n')
+            return s.substr(0, i);
+    return s;
 }
 
-std::string Unquote(std::string_view s)
+// Whether the eight bytes hold a or b: the words without either are stepped over whole.
+bool WordHolds(const char* p, unsigned char a, unsigned char b)
 {
-    std::string out;
-    out.reserve(s.size());
-    for (size_t i = 0; i < s.size(); ++i) {
-        out += s[i];
-        if (s[i] == '"' && i + 1 < s.size() && s[i + 1] == '"')
-            ++i;
+    constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+    constexpr std::uint64_t kHighs = 0x8080808080808080ull;
+    std::uint64_t w;
+    std::memcpy(&w, p, 8);
+    const std::uint64_t x = w ^ (kOnes * a);
+    const std::uint64_t y = w ^ (kOnes * b);
+    return (((x - kOnes) & ~x) | ((y - kOnes) & ~y)) & kHighs;
+}
+
+size_t FindCommaOrQuote(std::string_view s, size_t from)
+{
+    size_t i = from;
+    for (; i + 8 <= s.size(); i += 8)
+        if (WordHolds(s.data() + i, ',', '"'))
+            break;
+    for (; i < s.size(); ++i)
+        if (s[i] == ',' || s[i] == '"')
+            return i;
+    return std::string_view::npos;
+}
+
+// The double quotes of s, eight bytes at a time.
+size_t QuotesIn(std::string_view s)
+{
+    constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+    constexpr std::uint64_t kLow = 0x7F7F7F7F7F7F7F7Full;
+    size_t n = 0;
+    size_t i = 0;
+    for (; i + 8 <= s.size(); i += 8) {
+        std::uint64_t w;
+        std::memcpy(&w, s.data() + i, 8);
+        const std::uint64_t x = w ^ (kOnes * '"');
+        // The top bit of each byte that equals the quote, moved to the byte's foot and added up.
+        const std::uint64_t hits = ~(((x & kLow) + kLow) | x | kLow) >> 7;
+        n += size_t((hits * kOnes) >> 56);
     }
-    return out;
+    for (; i < s.size(); ++i)
+        n += s[i] == '"';
+    return n;
+}
+
+// The length of the physical line at from (through its line feed) and its double quotes.
+size_t PhysicalLine(std::string_view s, size_t from, size_t& quotes)
+{
+    const size_t nl = s.find('\n', from);
+    const size_t end = nl == std::string_view::npos ? s.size() : nl + 1;
+    quotes += QuotesIn(s.substr(from, end - from));
+    return end - from;
+}
+
+bool HasHighByte(std::string_view s)
+{
+    size_t i = 0;
+    for (; i + 8 <= s.size(); i += 8) {
+        std::uint64_t w;
+        std::memcpy(&w, s.data() + i, 8);
+        if (w & 0x8080808080808080ull)
+            return true;
+    }
+    for (; i < s.size(); ++i)
+        if ((unsigned char)s[i] >= 0x80)
+            return true;
+    return false;
+}
+
+// Appends s with each doubled quote read as one.
+void AppendUnquoted(std::string& out, std::string_view s)
+{
+    size_t from = 0;
+    for (size_t q = s.find('"'); q != std::string_view::npos; q = s.find('"', from)) {
+        out.append(s, from, q + 1 - from);
+        from = q + 1;
+        if (from < s.size() && s[from] == '"')
+            ++from;
+    }
+    out.append(s, from);
 }
 
 } // namespace
 
+size_t CsvTable::FieldsOf(size_t record) const
+{
+    if (record >= recordFirst.size())
+        return 0;
+    const size_t next = record + 1 < recordFirst.size() ? recordFirst[record + 1] : cellEnds.size();
+    return next - recordFirst[record];
+}
+
 std::string_view CsvTable::Field(size_t record, size_t field) const
 {
-    if (record >= records.size() || field >= records[record].size())
+    if (field >= FieldsOf(record))
         return {};
-    return records[record][field];
+    const size_t k = recordFirst[record] + field;
+    const size_t start = k ? cellEnds[k - 1] + 1 : 0;
+    return std::string_view(cells).substr(start, cellEnds[k] - start);
+}
+
+std::vector<std::string> CsvTable::Record(size_t record) const
+{
+    std::vector<std::string> fields;
+    for (size_t j = 0; j < FieldsOf(record); ++j)
+        fields.emplace_back(Field(record, j));
+    return fields;
 }
 
 CsvDialect DialectOf(const ModelInfo& model) { return {model.csvKeepsBreaks, model.csvEndMark}; }
 
 void SplitCsvLine(std::string_view line, const CsvDialect& dialect, CsvTable& table)
 {
-    std::vector<std::string> fields;
-    auto add = [&](std::string field) {
-        if (fields.size() >= kMaxKeptFields)
-            return;
+    // The record goes in at the end; a line past the kept ones is taken back out once counted.
+    const size_t cellsBefore = table.cells.size();
+    const size_t first = table.cellEnds.size();
+    auto room = [&] { return table.cellEnds.size() - first < kMaxKeptFields; };
+    auto close = [&](size_t start) {
         if (!dialect.keepBreaks)
-            field.resize(CutAtBreak(field).size());
-        fields.push_back(std::move(field));
+            table.cells.resize(start + CutAtBreak(std::string_view(table.cells).substr(start)).size());
+        table.cellEnds.push_back(std::uint32_t(table.cells.size()));
+        // A TAB after each field: a record's fields then lie in the cells as the record block
+        // holds them.
+        table.cells += '\x09';
     };
-    // The line with a closing "," appended; w walks it.
-    std::string wline(line);
-    wline += ',';
-    std::string_view w = wline;
-    while (!w.empty()) {
-        const size_t at = w.find_first_of(",\"");
+    // The line is read as if a closing "," followed it, at index n; pos walks it.
+    const size_t n = line.size();
+    size_t pos = 0;
+    while (pos <= n) {
+        size_t at = FindCommaOrQuote(line, pos);
         if (at == std::string_view::npos)
-            break;
-        if (w[at] == ',') {
-            std::string_view field = w.substr(0, at);
-            if (dialect.keepBreaks && at + 1 == w.size() && !field.empty() && field.back() == '\n')
+            at = n;
+        if (at == n || line[at] == ',') {
+            std::string_view field = line.substr(pos, at - pos);
+            if (dialect.keepBreaks && at == n && !field.empty() && field.back() == '\n')
                 field.remove_suffix(1);
-            add(std::string(field));
-            w = w.substr(at + 1);
+            if (room()) {
+                const size_t start = table.cells.size();
+                table.cells += field;
+                close(start);
+            }
+            pos = at + 1;
             continue;
         }
-        w = w.substr(at + 1);
-        size_t q = w.find('"');
-        while (q != std::string_view::npos && q + 1 < w.size() && w[q + 1] == '"')
-            q = w.find('"', q + 2);
+        pos = at + 1;
+        size_t q = line.find('"', pos);
+        while (q != std::string_view::npos && q + 1 < n && line[q + 1] == '"')
+            q = line.find('"', q + 2);
         if (q == std::string_view::npos)
             break;  // no closing quote: the line ends here
-        add(Unquote(w.substr(0, q)));
-        w = w.substr(q + 1);
-        const size_t comma = w.find(',');
-        if (comma == std::string_view::npos)
-            break;
-        w = w.substr(comma + 1);
+        if (room()) {
+            const size_t start = table.cells.size();
+            AppendUnquoted(table.cells, line.substr(pos, q - pos));
+            close(start);
+        }
+        const size_t comma = line.find(',', q + 1);
+        pos = (comma == std::string_view::npos ? n : comma) + 1;
     }
     if (table.fieldCount == 0)
-        table.fieldCount = fields.size();
-    if (table.records.size() < kMaxKeptRecords)
-        table.records.push_back(std::move(fields));
+        table.fieldCount = table.cellEnds.size() - first;
+    if (table.recordFirst.size() < kMaxKeptRecords) {
+        table.recordFirst.push_back(std::uint32_t(first));
+    } else {
+        table.cells.resize(cellsBefore);
+        table.cellEnds.resize(first);
+    }
     ++table.lineCount;
 }
 
-void ReadCsvText(std::string_view bytes, const CsvDialect& dialect, CsvTable& table)
+namespace {
+
+// The text rules applied to the file's bytes in their own buffer, then the records read.
+void ReadCsvBuffer(std::string& buffer, const CsvDialect& dialect, CsvTable& table)
 {
     // The records go to the printer in the ANSI code page: UTF-8 as Linux programs write it
     // (with or without its mark) is taken to that page first.
-    std::string ansi;
-    if (vx::OutsideTextCodePage(bytes) == CP_UTF8 &&
-        std::any_of(bytes.begin(), bytes.end(), [](char c) { return (unsigned char)c >= 0x80; })) {
+    if (HasHighByte(buffer) && vx::OutsideTextCodePage(buffer) == CP_UTF8) {
+        std::string_view bytes = buffer;
         if (bytes.substr(0, 3) == "\xEF\xBB\xBF")
             bytes.remove_prefix(3);
-        ansi = vx::ToAnsi(vx::FromUtf8(bytes));
-        bytes = ansi;
+        std::string ansi = vx::ToAnsi(vx::FromUtf8(bytes));
+        buffer = std::move(ansi);
     }
     // Text mode: a byte 0x1A ends the file, CR LF reads as LF.
-    const size_t eof = bytes.find('\x1A');
-    if (eof != std::string_view::npos)
-        bytes = bytes.substr(0, eof);
-    std::string text;
-    text.reserve(bytes.size());
-    for (size_t i = 0; i < bytes.size(); ++i)
-        if (!(bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n'))
-            text += bytes[i];
+    const size_t eof = buffer.find('\x1A');
+    if (eof != std::string::npos)
+        buffer.resize(eof);
+    if (size_t cr = buffer.find('\r'); cr != std::string::npos) {
+        char* p = buffer.data();
+        const size_t n = buffer.size();
+        size_t to = 0, from = 0;
+        for (; cr != std::string::npos; cr = buffer.find('\r', from)) {
+            const size_t keep = cr + (cr + 1 < n && p[cr + 1] == '\n' ? 0 : 1) - from;
+            std::memmove(p + to, p + from, keep);
+            to += keep;
+            from = cr + 1;
+        }
+        std::memmove(p + to, p + from, n - from);
+        buffer.resize(to + n - from);
+    }
 
+    // The kept fields never hold more bytes than the text; their TABs take about a field's comma.
+    table.cells.reserve(table.cells.size() + buffer.size() + buffer.size() / 4);
     // Whole physical lines are joined until the double quotes pair up, so that a quoted field
     // may hold line feeds; a long line is never split into two records.
-    std::string_view rest = text;
-    std::string logical;
+    std::string_view rest = buffer;
     while (!rest.empty()) {
-        logical.clear();
+        size_t length = 0;
         size_t quotes = 0;
-        do {
-            const size_t nl = rest.find('\n');
-            const size_t take = nl == std::string_view::npos ? rest.size() : nl + 1;
-            const std::string_view physical = rest.substr(0, take);
-            quotes += size_t(std::count(physical.begin(), physical.end(), '"'));
-            logical += physical;
-            rest = rest.substr(take);
-        } while (quotes % 2 != 0 && !rest.empty());
-        if (dialect.endMark && logical.find("[Template]") != std::string::npos && logical.find(',') == std::string::npos)
+        do
+            length += PhysicalLine(rest, length, quotes);
+        while (quotes % 2 != 0 && length < rest.size());
+        const std::string_view logical = rest.substr(0, length);
+        rest.remove_prefix(length);
+        if (dialect.endMark && logical.find(',') == std::string_view::npos &&
+            logical.find("[Template]") != std::string_view::npos)
             break;
         SplitCsvLine(logical, dialect, table);
     }
+}
+
+} // namespace
+
+void ReadCsvText(std::string_view bytes, const CsvDialect& dialect, CsvTable& table)
+{
+    std::string buffer(bytes);
+    ReadCsvBuffer(buffer, dialect, table);
 }
 
 bool ReadCsvTable(Library& lib, const std::string& path, CsvTable& table)
@@ -151,7 +275,7 @@ bool ReadCsvTable(Library& lib, const std::string& path, CsvTable& table)
         lib.lastError = !path.empty() && GetLastError() == 223 ? kErrMemory : kErrCsvOpen;
         return false;
     }
-    ReadCsvText(bytes, DialectOf(lib.Model()), table);
+    ReadCsvBuffer(bytes, DialectOf(lib.Model()), table);
     return true;
 }
 
@@ -172,40 +296,78 @@ void WriteIndexedBody(const Library& lib, const CsvTable& table, Tq3File& file, 
         file.Put32(ft.dwHighDateTime);
     }
 
-    // Each record as it goes into the record block; a field stops at its first zero byte so
-    // that the record keeps its terminator.
-    std::vector<std::string> built(records);
+    // The index (each record's key, TAB, its offset, 0E F0) comes first, then the records one
+    // after another: a field stops at its first zero byte so that the record keeps its
+    // terminator, and its first CR reads as LF. The records are written straight into the file
+    // behind the room the index takes, which is filled once their offsets are known.
+    const size_t lengthAt = file.Pos();
+    size_t indexLength = 0;
+    for (size_t i = 0; i < records; ++i)
+        indexLength += UpToNul(CutAtBreak(table.Field(i, 0))).size() + 7;
+    const size_t blockAt = lengthAt + 4 + indexLength;
+    char* const block = file.Room(blockAt, table.cells.size() + records * (fields + 2));
+    char* out = block;
+    const char* cells = table.cells.data();
+    std::vector<std::uint32_t> offsets(records);
     for (size_t i = 0; i < records; ++i) {
-        std::string& r = built[i];
+        offsets[i] = std::uint32_t(out - block);
+        const size_t first = table.recordFirst[i];
+        const size_t kept = std::min(fields, table.FieldsOf(i));
+        if (kept) {
+            // The kept fields with their TABs as they stand in the cells, when none holds a
+            // zero byte or a CR.
+            const size_t from = first ? table.cellEnds[first - 1] + 1 : 0;
+            const size_t length = table.cellEnds[first + kept - 1] - from;
+            if (!std::memchr(cells + from, '\0', length) && !std::memchr(cells + from, '\r', length)) {
+                std::memcpy(out, cells + from, length);
+                out += length;
+                for (size_t j = kept; j < fields; ++j)
+                    *out++ = '\x09';
+                *out++ = '\x0E';
+                *out++ = '\xF0';
+                continue;
+            }
+        }
         for (size_t j = 0; j < fields; ++j) {
             if (j)
-                r += '\x09';
-            const size_t start = r.size();
-            r += UpToNul(table.Field(i, j));
-            const size_t cr = r.find('\r', start);
-            if (cr != std::string::npos)
-                r[cr] = '\n';
+                *out++ = '\x09';
+            if (j >= kept)
+                continue;
+            const size_t k = first + j;
+            bool crSeen = false;
+            for (size_t q = k ? table.cellEnds[k - 1] + 1 : 0; q < table.cellEnds[k]; ++q) {
+                char c = cells[q];
+                if (c == '\0')
+                    break;
+                if (c == '\r' && !crSeen) {
+                    c = '\n';
+                    crSeen = true;
+                }
+                *out++ = c;
+            }
         }
-        r += "\x0E\xF0";
+        *out++ = '\x0E';
+        *out++ = '\xF0';
     }
+    file.Truncate(blockAt + size_t(out - block));
 
-    const size_t lengthAt = file.Pos();
-    file.Put32(0);
-    std::uint32_t offset = 0;
+    // The index, its numbers in the file's byte order.
+    std::string index;
+    index.reserve(indexLength);
+    const bool bigEndian = file.BigEndian();
     for (size_t i = 0; i < records; ++i) {
-        file.PutBytes(UpToNul(CutAtBreak(table.Field(i, 0))));
-        file.Put8(0x09);
-        file.Put32(offset);
-        file.Put8(0x0E);
-        file.Put8(0xF0);
-        offset += std::uint32_t(built[i].size());
+        index += UpToNul(CutAtBreak(table.Field(i, 0)));
+        const std::uint32_t v = offsets[i];
+        const char le[4] = {char(v), char(v >> 8), char(v >> 16), char(v >> 24)};
+        const char be[4] = {char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
+        const char entry[7] = {'\x09', (bigEndian ? be : le)[0], (bigEndian ? be : le)[1], (bigEndian ? be : le)[2],
+                               (bigEndian ? be : le)[3], '\x0E', '\xF0'};
+        index.append(entry, 7);
     }
-    const size_t end = file.Pos();
     file.Seek(lengthAt);
-    file.Put32(std::uint32_t(end - lengthAt - 4));
-    file.Seek(end);
-    for (const std::string& r : built)
-        file.PutBytes(r);
+    file.Put32(std::uint32_t(indexLength));
+    file.PutBytes(index);
+    file.Seek(file.Length());
 }
 
 namespace {

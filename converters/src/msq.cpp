@@ -56,7 +56,7 @@ void Block(Tq3File& file, int limit, const std::string& text, const TextState& s
 
 } // namespace
 
-void WriteMessageBody(Library& lib, const std::string& source, Tq3File& file)
+void WriteMessageBody(Library& lib, const ProfileSource& source, Tq3File& file)
 {
     if (lib.Model().languageQuery == LanguageQuery::LanguageValue)
         lib.SetTextMode(lib.LanguageValue() == '1' ? 1 : 0);
@@ -65,10 +65,10 @@ void WriteMessageBody(Library& lib, const std::string& source, Tq3File& file)
     file.Put16(kMessageCount);
     for (int k = 1; k <= kMessageCount; ++k) {
         const std::string section = "MsgData" + std::to_string(k);
-        const int selected = ParseDecimal(ReadProfileText(lib, source, section, "Selected", 260), 0);
+        const int selected = ParseDecimal(source.Read(section, "Selected", 260), 0);
         file.Put16(selected != 0 ? 1 : 0);
-        Block(file, kPrintCodes, ReadProfileText(lib, source, section, "PrintMsg", kTextBuffer), state, false);
-        Block(file, kDisplayCodes, ReadProfileText(lib, source, section, "DispMsg", kTextBuffer), state, true);
+        Block(file, kPrintCodes, source.Read(section, "PrintMsg", kTextBuffer), state, false);
+        Block(file, kDisplayCodes, source.Read(section, "DispMsg", kTextBuffer), state, true);
     }
 }
 
@@ -82,7 +82,9 @@ int ConvertMsq(Library& lib, const char* source, const char* destination)
         lib.lastError = kErrUnexpected;
         return 0;
     }
-    if (!lib.IsModelCode(ReadProfileText(lib, src, "Message", "PrinterID", kTextBuffer))) {
+    // The file is read once: a large one is not parsed again for each of its 31 keys.
+    const ProfileSource keys(lib, src);
+    if (!lib.IsModelCode(keys.Read("Message", "PrinterID", kTextBuffer))) {
         lib.lastError = kErrPrinterId;
         return 0;
     }
@@ -91,7 +93,7 @@ int ConvertMsq(Library& lib, const char* source, const char* destination)
         return 0;
     }
     Tq3File file(lib.Model());
-    WriteMessageBody(lib, src, file);
+    WriteMessageBody(lib, keys, file);
     file.PadEven();
     if (!WriteTq3Header(lib, file, kKindMessage, src, false))
         return 0;

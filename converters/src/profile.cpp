@@ -7,25 +7,39 @@
 #include "vx/base/fsutil.h"
 #include "vx/base/inifile.h"
 
-#include <vector>
+#include <algorithm>
 
 namespace lcx {
+
+ProfileSource::ProfileSource(const Library& lib, const std::string& path) : lib_(lib), named_(!path.empty())
+{
+    if (!named_)
+        return;
+    // A bare name would mean a file in the settings folder to the INI functions: the source is
+    // a path, relative to the working folder when it is not absolute.
+    const std::u16string file = vx::WidePath(path.find('/') == std::string::npos ? "./" + path : path);
+    doc_ = vx::LoadPrivateProfile(reinterpret_cast<LPCWSTR>(file.c_str()));
+}
+
+std::string ProfileSource::Read(std::string_view section, std::string_view key, size_t bufferSize) const
+{
+    if (!named_ || bufferSize < 2)
+        return {};
+    std::u16string value;
+    if (doc_) {
+        if (auto v = doc_->Get(vx::FromUtf8(section), vx::FromUtf8(key)))
+            value = std::move(*v);
+    }
+    // What a buffer of bufferSize characters keeps of it.
+    const size_t n = std::min(value.size(), bufferSize - 1);
+    const std::string bytes = vx::WideToMultiByte(lib_.AnsiCodePage(), std::u16string_view(value).substr(0, n));
+    return CutBytes(bytes, bufferSize - 1, lib_.AnsiCodePage());
+}
 
 std::string ReadProfileText(const Library& lib, const std::string& path, std::string_view section,
                             std::string_view key, size_t bufferSize)
 {
-    if (path.empty() || bufferSize < 2)
-        return {};
-    // A bare name would mean a file in the settings folder to the INI functions: the source is
-    // a path, relative to the working folder when it is not absolute.
-    const std::u16string file = vx::WidePath(path.find('/') == std::string::npos ? "./" + path : path);
-    const std::u16string s = vx::FromUtf8(section);
-    const std::u16string k = vx::FromUtf8(key);
-    std::vector<WCHAR> buffer(bufferSize, 0);
-    const DWORD n = GetPrivateProfileStringW(reinterpret_cast<LPCWSTR>(s.c_str()), reinterpret_cast<LPCWSTR>(k.c_str()),
-                                             u"", buffer.data(), DWORD(buffer.size()), reinterpret_cast<LPCWSTR>(file.c_str()));
-    const std::string bytes = vx::WideToMultiByte(lib.AnsiCodePage(), std::u16string_view(buffer.data(), n));
-    return CutBytes(bytes, bufferSize - 1, lib.AnsiCodePage());
+    return ProfileSource(lib, path).Read(section, key, bufferSize);
 }
 
 int ParseDecimal(std::string_view text, int fallback)

@@ -97,8 +97,8 @@ const std::vector<std::string>& Columns(TdxJob& job)
         return *job.columns;
     CsvTable table;
     ReadCsvText(bytes, DialectOf(job.lib.Model()), table);
-    if (!table.records.empty())
-        *job.columns = table.records.front();
+    if (table.RecordCount())
+        *job.columns = table.Record(0);
     return *job.columns;
 }
 

@@ -47,12 +47,24 @@ void Tq3File::Raw(const void* bytes, size_t n)
 {
     if (n == 0)
         return;
+    if (pos_ == data_.size()) {  // the usual case: appending
+        data_.append(static_cast<const char*>(bytes), n);
+        pos_ += n;
+        return;
+    }
     if (pos_ > data_.size())
         data_.resize(pos_, '\0');
     const size_t overlap = std::min(n, data_.size() - pos_);
     std::memcpy(data_.data() + pos_, bytes, overlap);
     data_.append(static_cast<const char*>(bytes) + overlap, n - overlap);
     pos_ += n;
+}
+
+char* Tq3File::Room(size_t at, size_t n)
+{
+    if (data_.size() < at + n)
+        data_.resize(at + n, '\0');
+    return data_.data() + at;
 }
 
 void Tq3File::WriteHeaderPlaceholder()
@@ -130,7 +142,20 @@ int WriteTq3Header(Library& lib, Tq3File& file, std::uint32_t kind, const std::s
     Store32(h, 16, std::uint32_t(n));
     std::uint32_t sum = 0;
     const std::string& data = file.Data();
-    for (size_t i = headerLength; i < data.size(); ++i)
+    size_t i = headerLength;
+    // Eight bytes at a time in 16-bit lanes, folded before a lane can overflow; the same sum.
+    constexpr std::uint64_t kLowBytes = 0x00FF00FF00FF00FFull;
+    while (i + 8 <= data.size()) {
+        std::uint64_t lanes = 0;
+        for (int k = 0; k < 128 && i + 8 <= data.size(); ++k, i += 8) {
+            std::uint64_t w;
+            std::memcpy(&w, data.data() + i, 8);
+            lanes += (w & kLowBytes) + ((w >> 8) & kLowBytes);
+        }
+        for (int lane = 0; lane < 4; ++lane)
+            sum += std::uint32_t((lanes >> (16 * lane)) & 0xFFFF);
+    }
+    for (; i < data.size(); ++i)
         sum += std::uint8_t(data[i]);
     Store16(h, 14, sum & 0xFFFF);
 

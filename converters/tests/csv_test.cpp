@@ -50,8 +50,8 @@ TEST(LcxCsvSplit, FieldsOfOneLine)
         lcx::CsvTable main, cut;
         lcx::SplitCsvLine(c.line, kMain, main);
         lcx::SplitCsvLine(c.line, kCut, cut);
-        EXPECT_EQ(main.records.at(0), c.main) << c.line;
-        EXPECT_EQ(cut.records.at(0), c.cut) << c.line;
+        EXPECT_EQ(main.Record(0), c.main) << c.line;
+        EXPECT_EQ(cut.Record(0), c.cut) << c.line;
         EXPECT_EQ(main.lineCount, 1u);
     }
 }
@@ -60,18 +60,18 @@ TEST(LcxCsvRead, LinesRecordsAndTheEndMark)
 {
     auto t = Read("a,1\r\nb,2\r\n[Template]\r\nc,3\r\n", kMain);
     EXPECT_EQ(t.lineCount, 2u);
-    EXPECT_EQ(t.records[1], (Fields{"b", "2"}));
+    EXPECT_EQ(t.Record(1), (Fields{"b", "2"}));
     t = Read("a,1\n[Template],x\nc,3", kMain);  // a last line without a line feed is read
     ASSERT_EQ(t.lineCount, 3u);
-    EXPECT_EQ(t.records[1], (Fields{"[Template]", "x"}));
-    EXPECT_EQ(t.records[2], (Fields{"c", "3"}));
+    EXPECT_EQ(t.Record(1), (Fields{"[Template]", "x"}));
+    EXPECT_EQ(t.Record(2), (Fields{"c", "3"}));
     t = Read("a,1\n[Template]\nc,3\n", kNoEndMark);
     EXPECT_EQ(t.lineCount, 3u);
     t = Read("a,1\nb,2\x1A" "c,3\n", kMain);  // 0x1A ends the text
     EXPECT_EQ(t.lineCount, 2u);
     t = Read("k,\"one\r\ntwo\",x\r\n", kMain);
     ASSERT_EQ(t.lineCount, 1u);
-    EXPECT_EQ(t.records[0], (Fields{"k", "one\ntwo", "x"}));
+    EXPECT_EQ(t.Record(0), (Fields{"k", "one\ntwo", "x"}));
     EXPECT_EQ(Read("", kMain).lineCount, 0u);
 }
 
@@ -89,7 +89,7 @@ TEST(LcxCsvRead, Utf8FilesGiveTheirRecordsInTheAnsiCodePage)
     for (const auto& c : cases) {
         const auto t = Read(c.text, kMain);
         ASSERT_EQ(t.lineCount, 1u) << c.what;
-        EXPECT_EQ(t.records[0], (Fields{"\xC1rv\xEDzt\xFBr\xF5", "1"})) << c.what;
+        EXPECT_EQ(t.Record(0), (Fields{"\xC1rv\xEDzt\xFBr\xF5", "1"})) << c.what;
     }
 }
 
@@ -128,7 +128,7 @@ TEST(LcxCsvBody, RecordLimitAndIndex)
     lcx::Library lib(m);
     const auto table = Read(text, kMain);
     EXPECT_EQ(table.lineCount, 70000u);
-    EXPECT_EQ(table.records.size(), 65000u) << "lines past what a body can hold are only counted";
+    EXPECT_EQ(table.RecordCount(), 65000u) << "lines past what a body can hold are only counted";
     lcx::Tq3File file(m);
     lcx::WriteIndexedBody(lib, table, file, false);
     const std::string& d = file.Data();
@@ -141,6 +141,35 @@ TEST(LcxCsvBody, RecordLimitAndIndex)
     for (int i = 0; i < 65000; ++i)
         keys += 1 + std::to_string(i).size() + 7;
     EXPECT_EQ(x, keys);
+}
+
+TEST(LcxCsvBody, TheIndexKeepsTheBuildsByteOrder)
+{
+    using namespace std::string_literals;
+    for (bool big : {false, true}) {
+        lcx::ModelInfo m = *lcx::FindModel("LcxVX740C");
+        m.bigEndianBody = big;
+        lcx::Library lib(m);
+        const auto table = Read("ab,1\ncd,2\n", kMain);
+        lcx::Tq3File file(m);
+        lcx::WriteIndexedBody(lib, table, file, false);
+        // The same body through the file's own writers of numbers.
+        lcx::Tq3File expected(m);
+        expected.WriteHeaderPlaceholder();
+        expected.Put16(std::uint16_t(lib.AnsiCodePage()));
+        expected.Put16(2);
+        expected.Put32(2);
+        expected.Put32(2 * (2 + 7));
+        for (const auto& [key, offset] : {std::pair<std::string, std::uint32_t>{"ab", 0}, {"cd", 6}}) {
+            expected.PutBytes(key);
+            expected.Put8(0x09);
+            expected.Put32(offset);
+            expected.Put8(0x0E);
+            expected.Put8(0xF0);
+        }
+        expected.PutBytes("ab\t1\x0E\xF0" "cd\t2\x0E\xF0"s);
+        EXPECT_EQ(file.Data(), expected.Data()) << big;
+    }
 }
 
 constexpr std::int64_t kSourceTime = 1700000000;

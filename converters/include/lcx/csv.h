@@ -4,6 +4,7 @@
 #include "lcx/library.h"
 #include "lcx/tq3.h"
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,13 +16,22 @@ namespace lcx {
 constexpr size_t kMaxKeptRecords = 65000;
 constexpr size_t kMaxKeptFields = 65000;
 
+// The kept records, one per logical line, with their fields as read. The fields' bytes lie one
+// after another in one buffer, so that a large file costs no allocation per record or field.
 struct CsvTable {
-    std::vector<std::vector<std::string>> records;  // one per logical line, fields as read
-    size_t fieldCount = 0;                          // F0: of the first line with a field
-    size_t lineCount = 0;                           // N
+    std::string cells;                // every kept field's bytes, each followed by a TAB
+    // 32 bits: the input is at most 1 GiB.
+    std::vector<std::uint32_t> cellEnds;     // where each kept field ends in cells (at its TAB)
+    std::vector<std::uint32_t> recordFirst;  // each kept record's first field in cellEnds
+    size_t fieldCount = 0;            // F0: of the first line with a field
+    size_t lineCount = 0;             // N
 
+    size_t RecordCount() const { return recordFirst.size(); }
+    size_t FieldsOf(size_t record) const;
     // Field j of record i, empty where a short line has none.
     std::string_view Field(size_t record, size_t field) const;
+    // The fields of record i; none past the last record.
+    std::vector<std::string> Record(size_t record) const;
 };
 
 struct CsvDialect {

@@ -4,6 +4,7 @@
 
 #include "lcx/library.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <string>
@@ -19,6 +20,8 @@ public:
     // Writes the header copy at offset 0 as it stands.
     void WriteHeaderPlaceholder();
 
+    // The build's byte order (as Put16 and Put32 write).
+    bool BigEndian() const { return bigEndian_; }
     // Body values, in the build's byte order.
     void Put8(std::uint8_t v);
     void Put16(std::uint16_t v);
@@ -28,6 +31,10 @@ public:
     size_t Pos() const { return pos_; }
     size_t Length() const { return data_.size(); }
     void AppendZeros(size_t n) { data_.append(n, '\0'); }
+    // n bytes at offset at, to be written in place; the file grows (with zeros) to hold them.
+    char* Room(size_t at, size_t n);
+    // The file cut to its first n bytes.
+    void Truncate(size_t n) { data_.resize(std::min(n, data_.size())); }
     // One zero byte at the end when the length is odd.
     void PadEven();
 

@@ -105,8 +105,10 @@ void CUndoList::Undo(CShelverDoc& doc)
     FolderNode* hint = nullptr;
     for (auto it = m_entries.rbegin(); it != m_entries.rend(); ++it)
         doc.UndoEntry(**it, wants, hint);
-    if (wants & kWantsFolders)
-        doc.UpdateAllViews(nullptr, 0, nullptr);
+    if (wants & kWantsFolders) {
+        CFolderHint folder(hint);
+        doc.UpdateAllViews(nullptr, 0, hint ? &folder : nullptr);
+    }
     if (wants & kWantsFiles)
         doc.UpdateAllViews(nullptr, 1, nullptr);
 }

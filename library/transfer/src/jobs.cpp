@@ -665,6 +665,8 @@ void DeletePrinterFiles(const std::vector<CTrFileHeader>& headers)
         vx::contents::RtlMessageBoxId(kIdsNoAnswer, MB_OK);
         return;
     }
+    const auto& hooks = GetTransferHooks();
+    const std::function<void()> closeWindow = hooks.deviceWindow ? hooks.deviceWindow() : std::function<void()>();
     bool ok = true;
     for (const CTrFileHeader& h : headers) {
         if (!DeletePrinterFile(h.Bytes())) {
@@ -677,12 +679,15 @@ void DeletePrinterFiles(const std::vector<CTrFileHeader>& headers)
             for (int i = 0; i < kDeleteWaitTries; ++i) {
                 if (IsPrinterReady() && CheckTransferStatus() != 0)
                     break;
-                GetTransferHooks().pump();
+                if (hooks.pump)
+                    hooks.pump();
                 detail::Sleep(4000);
             }
         }
         UnlockNetworkPort();
     }
+    if (closeWindow)
+        closeWindow();
     if (!ok || headers.empty())
         vx::contents::RtlMessageBoxId(kIdsNoAnswer, MB_OK);
 }

@@ -38,9 +38,14 @@ void SetStatusText(const CString& text)
 
 CString GetLegalCopyright()
 {
-    // The version block holds the translations only; a notice joins it with the version
-    // strings.
-    return CString();
+    // The program's version block is its resource library's: the notice counts only for a
+    // block that lists a language.
+    const vx::ResourceLibrary* lib = vx::CurrentResourceLibrary();
+    const auto* languages = lib ? lib->FindTranslations() : nullptr;
+    if (!languages || languages->empty())
+        return CString();
+    const CString* notice = lib->FindVersionValue(u"LegalCopyright");
+    return notice ? *notice : CString();
 }
 
 COLORREF GetAboutLinkColor() { return g_linkColor; }

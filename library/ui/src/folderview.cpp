@@ -218,12 +218,13 @@ void CFolderView::OnUpdate(CView*, LPARAM, CObject* pHint)
             m_itemSelected = caret;
         m_tree.SetImageList(&m_imageList, TVSIL_NORMAL);
     }
-    // Folder nodes are no objects of the framework: no update hint names one.
-    (void)pHint;
+    CShelverDoc* doc = GetDocument();
+    const auto* folder = dynamic_cast<const vx::contents::CFolderHint*>(pHint);
     if (HandleStartRequest())
         m_tree.SelectItem(m_itemSelected.m_hItem);
+    else if (folder && folder->node && doc)
+        SelectFolderByPath(doc->GetFolderPath(folder->node));
     FolderNode* selected = NodeOf(m_itemSelected);
-    CShelverDoc* doc = GetDocument();
     if (m_itemSelected.IsNull() || (doc && selected == &doc->DeletedRoot()))
         m_itemSelected = m_itemUnclassified;
     m_tree.SelectItem(m_itemSelected.m_hItem);

@@ -3,6 +3,7 @@
 #include "vx/archive/prtseldlg.h"
 #include "vx/archive/transfercmd.h"
 
+#include "vx/archive/devicewait.h"
 #include "vx/archive/editorlink.h"
 #include "vx/archive/folderview.h"
 #include "vx/archive/mainfrm.h"
@@ -110,6 +111,9 @@ void CShelverApp::InstallProductionHooks()
     vx::xfer::TransferHooks hooks;
     hooks.run = [](const std::function<void()>& job, UINT animation) { RunTransferWithProgress(job, animation); };
     hooks.pump = [] { vx::PumpMessages(); };
+    // The printer's long waits keep the windows answering, under the device waiting window.
+    hooks.sleep = [](unsigned ms) { vx::archive::WaitKeepingWindows(ms); };
+    hooks.deviceWindow = vx::archive::ShowDeviceWaitWindow;
     vx::xfer::SetTransferHooks(std::move(hooks));
     SetPrinterChooser(ChoosePrinterInDialog);
 }

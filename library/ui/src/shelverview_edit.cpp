@@ -1,6 +1,7 @@
 // The file list's renaming, sorting, item menu, commands and keys.
 #include "vx/archive/shelverview.h"
 
+#include "vx/archive/devicewait.h"
 #include "vx/archive/mainfrm.h"
 #include "vx/archive/shelverapp.h"
 #include "vx/base/codepage.h"
@@ -442,6 +443,7 @@ void CShelverView::DeleteFromPrinter(const std::vector<int>& items)
     if (locked) {
         // The printer takes its time to reorganise its memory: wait until it is ready again.
         const auto& hooks = xf::GetTransferHooks();
+        vx::archive::CDeviceWaitWindow window;
         for (int round = 0; round < 400; ++round) {
             if (xf::IsPrinterReady() && xf::CheckTransferStatus())
                 break;
@@ -451,6 +453,8 @@ void CShelverView::DeleteFromPrinter(const std::vector<int>& items)
                 vx::PumpMessages();
             if (hooks.sleep)
                 hooks.sleep(4000);
+            else
+                vx::archive::WaitKeepingWindows(4000);
         }
         xf::UnlockNetworkPort();
     }

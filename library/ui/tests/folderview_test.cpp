@@ -577,3 +577,37 @@ TEST_F(FolderViewTest, PasteIsOfferedOnlyWhereEveryLibraryFileMayGo)
     EXPECT_FALSE(enabledAt(u"~UnclassifiedFolder\\Bolt")) << "from the transfer side to the library side";
     EXPECT_FALSE(enabledAt(backup + u"\\hetfo")) << "from settings into a backup folder";
 }
+
+TEST_F(FolderViewTest, UndoOfAFolderRenameOrMoveSelectsThatFolder)
+{
+    Open();
+    ASSERT_TRUE(NewFolder(&doc->UnclassifiedRoot(), u"Bolt"));
+    ASSERT_TRUE(NewFolder(&doc->UnclassifiedRoot(), u"Raktár"));
+    doc->CloseLibrary();
+    doc.reset();
+    ASSERT_NO_FATAL_FAILURE(Show());
+    const CTreeItemRef unclassified = view->FindItemByPath(u"~UnclassifiedFolder");
+    auto selectedPath = [&] { return U(doc->GetFolderPath(view->NodeOf(Tree().GetSelectedItem()))); };
+
+    // A rename through the tree, another folder chosen, then the undo.
+    vx::test::ScriptBoxes({});
+    const CTreeItemRef bolt = view->FindItemByPath(u"~UnclassifiedFolder\\Bolt");
+    ASSERT_FALSE(bolt.IsNull());
+    Tree().EditLabel(bolt.m_hItem)->SetWindowText(u"Üzlet");
+    Tree().EndEditLabelNow(FALSE);
+    ASSERT_EQ(doc->GetUndoManager().GetCount(), 1);
+    Tree().SelectItem(unclassified.m_hItem);
+    doc->Undo();
+    EXPECT_EQ(selectedPath(), u"~UnclassifiedFolder\\Bolt");
+
+    // A move under another folder, taken back: the folder is selected where it is again.
+    vx::contents::FolderNode* node = doc->GetFolderByPath(u"~UnclassifiedFolder\\Bolt");
+    vx::contents::FolderNode* store = doc->GetFolderByPath(u"~UnclassifiedFolder\\Raktár");
+    ASSERT_TRUE(node && store);
+    ASSERT_TRUE(doc->MoveFolder(node, store, 1));
+    doc->UpdateAllViews(nullptr, 0, nullptr);
+    Tree().SelectItem(view->FindItemByPath(u"~UnclassifiedFolder\\Raktár").m_hItem);
+    doc->Undo();
+    EXPECT_EQ(selectedPath(), u"~UnclassifiedFolder\\Bolt");
+    EXPECT_TRUE(vx::MessageBoxRecord().empty());
+}

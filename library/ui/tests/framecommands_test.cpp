@@ -4,6 +4,8 @@
 #include "framefixture.h"
 
 #include "vx/archive/aboutdlg.h"
+#include "vx/archive/cnttoolbar.h"
+#include "vx/testing/testpaths.h"
 #include "vx/ipc/editorrequests.h"
 #include "vx/ipc/server.h"
 #include "vx/ui/menu.h"
@@ -282,6 +284,57 @@ TEST_F(FrameCommands, AboutBoxShowsTheUserAndTheLinkTurnsPurpleOnceClicked)
     ASSERT_EQ(opened.size(), 2u);
     EXPECT_EQ(opened[1], vx::LoadStringOrEmpty(3527));
     dlg.DestroyWindow();
+}
+
+TEST_F(FrameCommands, AboutBoxCarriesTheNoticeOfTheVersionBlock)
+{
+    // The notice of the program's resource library, whose block lists its language.
+    const vx::ResourceLibrary* lib = vx::CurrentResourceLibrary();
+    ASSERT_TRUE(lib && lib->FindVersionValue(u"LegalCopyright"));
+    const CString notice = *lib->FindVersionValue(u"LegalCopyright");
+    EXPECT_EQ(GetLegalCopyright(), notice);
+    EXPECT_EQ(vx::ToUtf8(notice.View()), "Copyright © Quillon Industries, Ltd. 2001-2026");
+    CAboutDlg dlg;
+    ASSERT_TRUE(dlg.Create(IDD_VX_ABOUTBOX, nullptr));
+    CString text;
+    dlg.GetDlgItemText(2005, text);
+    // The dialog's older year gives way to the block's.
+    EXPECT_EQ(text, notice);
+    dlg.DestroyWindow();
+}
+
+TEST_F(FrameCommands, EveryHelpTopicTheLibraryNamesIsShipped)
+{
+    // The program folder the build makes, with the pages and pop-up texts it installs.
+    const std::string shipped = VxTestPath("VX_PROGRAM_FOLDER");
+    vx::SetProgramPathForTests(shipped + "/VxArchive");
+    CMainFrame* f = OpenFrame(false);
+    ASSERT_NE(f, nullptr);
+    vx::ScriptMessageBoxes({}, false);
+    app->ViewMode = VX_VIEW_TRANSFER;
+    f->SendMessage(WM_COMMAND, ID_VX_HELP_TOPICS);
+    app->ViewMode = VX_VIEW_LIBRARY;
+    f->SendMessage(WM_COMMAND, ID_VX_HELP_TOPICS);
+    f->SendMessage(WM_COMMAND, ID_HELP_FINDER);
+    EXPECT_TRUE(vx::MessageBoxRecord().empty()) << "a topic is missing: message 61703";
+    ASSERT_EQ(opened.size(), 3u);
+    for (const CString& page : opened) {
+        std::ifstream in(vx::ToUtf8(page.View()));
+        const std::string html((std::istreambuf_iterator<char>(in)), {});
+        EXPECT_NE(html.find("<html lang=\"hu\">"), std::string::npos) << vx::ToUtf8(page.View());
+        EXPECT_NE(html.find("<h1>"), std::string::npos) << vx::ToUtf8(page.View());
+    }
+    // Every control of the tool bar that context help names has its pop-up text.
+    const std::vector<CWnd*> controls = f->GetToolBarCtl().GetChildren();
+    int named = 0;
+    for (CWnd* control : controls) {
+        const UINT id = UINT(control->GetDlgCtrlID());
+        if (id != IDC_VX_PRINTER_LABEL && id != IDC_VX_PRINTER_COMBO)
+            continue;
+        ++named;
+        EXPECT_FALSE(LoadHelpPopup(id).IsEmpty()) << id;
+    }
+    EXPECT_EQ(named, 2);
 }
 
 TEST_F(FrameCommands, ShiftF1ThenAClickOnTheComboShowsItsPopUpAndEndsHelpMode)

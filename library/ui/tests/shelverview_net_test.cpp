@@ -2,6 +2,7 @@
 // queue on its port 9100 and the SNMP agent that lists its files.
 #include "listfixture.h"
 
+#include "vx/archive/devicewait.h"
 #include "vx/archive/shelverview.h"
 #include "vx/base/registry.h"
 #include "vx/contents/shelverdoc.h"
@@ -13,6 +14,8 @@
 #include "vx/ui/res.h"
 
 #include <gtest/gtest.h>
+
+#include <QtCore/QTimer>
 
 #include <chrono>
 #include <cstdlib>
@@ -152,6 +155,88 @@ TEST_F(ShelverViewNetworkTest, ThreeFilesGoAfterOneQuestionOneWaitAndOneRefresh)
     // The port was given back.
     EXPECT_TRUE(LockNetworkPort());
     UnlockNetworkPort();
+}
+
+// What a wait for the printer saw: the waiting window up, and the windows' own events handled
+// while it lasted.
+struct WaitWatch {
+    int rounds = 0;
+    bool windowShown = false;
+    int ticksBefore = -1;
+    int ticksAfter = -1;
+};
+
+class DeviceWaitTest : public ShelverViewNetworkTest {
+protected:
+    // The program's wait, shortened: the printer answers after the first round.
+    TransferHooks Hooks()
+    {
+        TransferHooks hooks;
+        hooks.sleep = [this](unsigned ms) {
+            EXPECT_EQ(ms, 4000u);
+            ++watch.rounds;
+            CWnd* shown = vx::archive::CDeviceWaitWindow::Shown();
+            watch.windowShown = shown && shown->IsWindowVisible();
+            watch.ticksBefore = ticks;
+            vx::archive::WaitKeepingWindows(150);
+            watch.ticksAfter = ticks;
+            agent_.ServeFrom(printer_);
+            agent_.SetFileCount(0);
+            agent_.SetFileList({});
+        };
+        hooks.deviceWindow = vx::archive::ShowDeviceWaitWindow;
+        return hooks;
+    }
+    void StartTicking()
+    {
+        QObject::connect(&timer, &QTimer::timeout, [this] { ++ticks; });
+        timer.start(10);
+    }
+
+    WaitWatch watch;
+    int ticks = 0;
+    QTimer timer;  // the windows' events: it fires only while events are handled
+};
+
+TEST_F(DeviceWaitTest, ANetworkDeleteFromTheListWaitsUnderItsWindowWhileTheWindowsAnswer)
+{
+    CShelverView& listView = MakeView(&doc->PrinterContentsRoot());
+    ASSERT_EQ(listView.GetListCtrl().GetItemCount(), 3);
+    listView.OnSelectAll();
+    agent_.SetStatus(vx::test::StatusRecord(0x1111));  // busy until a round has passed
+    SetTransferHooks(Hooks());
+    StartTicking();
+    vx::ScriptMessageBoxes({}, false);
+    vx::ScriptMessageBoxes({IDOK}, true);
+    listView.OnDelete();
+    EXPECT_EQ(watch.rounds, 1);
+    EXPECT_TRUE(watch.windowShown) << "the waiting window is up during the wait";
+    EXPECT_GT(watch.ticksAfter, watch.ticksBefore) << "the windows answer during the wait";
+    EXPECT_EQ(vx::archive::CDeviceWaitWindow::Shown(), nullptr) << "the window goes when the printer answers";
+    for (int i = 0; i < 200 && !printer_.Files().empty(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_TRUE(printer_.Files().empty());
+    EXPECT_EQ(listView.GetListCtrl().GetItemCount(), 0);
+}
+
+TEST_F(DeviceWaitTest, TheEnginesDeleteOfAllFilesWaitsUnderItsWindowWhileTheWindowsAnswer)
+{
+    std::vector<CTrFileHeader> files;
+    ASSERT_EQ(GetPrinterFileList(files), 3);
+    agent_.SetStatus(vx::test::StatusRecord(0x1111));
+    SetTransferHooks(Hooks());
+    StartTicking();
+    vx::ScriptMessageBoxes({}, false);
+    DeletePrinterFiles(files);
+    EXPECT_EQ(watch.rounds, 1);
+    EXPECT_TRUE(watch.windowShown);
+    EXPECT_GT(watch.ticksAfter, watch.ticksBefore);
+    EXPECT_EQ(vx::archive::CDeviceWaitWindow::Shown(), nullptr);
+    EXPECT_TRUE(vx::MessageBoxRecord().empty());
+    // The fake printer takes the deletions once it has read the connection to its end.
+    for (int i = 0; i < 200 && !printer_.Files().empty(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_TRUE(printer_.Files().empty());
 }
 
 } // namespace

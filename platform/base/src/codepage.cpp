@@ -125,6 +125,55 @@ const LeadTable& LeadBytesFor(UINT page)
     return tables.emplace(page, table).first->second;
 }
 
+std::u16string DecodeWithConverter(UINT codePage, std::string_view bytes)
+{
+    std::u16string out;
+    UConverter* conv = ConverterFor(codePage);
+    if (!conv || bytes.empty())
+        return out;
+    CallbackState state;
+    state.singleByte = ucnv_getMaxCharSize(conv) == 1;
+    UErrorCode err = U_ZERO_ERROR;
+    ucnv_setToUCallBack(conv, ToUnicodeCallback, &state, nullptr, nullptr, &err);
+    ucnv_resetToUnicode(conv);
+    out.resize(bytes.size() + 2);
+    UChar* target = reinterpret_cast<UChar*>(out.data());
+    const char* source = bytes.data();
+    err = U_ZERO_ERROR;
+    ucnv_toUnicode(conv, &target, target + out.size(), &source, source + bytes.size(), nullptr, true, &err);
+    out.resize(size_t(target - reinterpret_cast<UChar*>(out.data())));
+    return out;
+}
+
+// A single-byte page decodes each byte alone: its 256 characters, taken from the converter
+// once (with the same callback), serve long texts without a call per byte run. Null for a page
+// of two-byte characters.
+using ByteTable = std::array<char16_t, 256>;
+
+const ByteTable* SingleByteTableFor(UINT page)
+{
+    static std::mutex mutex;
+    static std::map<UINT, std::unique_ptr<ByteTable>> tables;
+    std::lock_guard lock(mutex);
+    auto it = tables.find(page);
+    if (it != tables.end())
+        return it->second.get();
+    std::unique_ptr<ByteTable> table;
+    if (UConverter* conv = ConverterFor(page); conv && ucnv_getMaxCharSize(conv) == 1) {
+        table = std::make_unique<ByteTable>();
+        for (int b = 0; b < 256; ++b) {
+            const char byte = char(b);
+            const std::u16string one = DecodeWithConverter(page, std::string_view(&byte, 1));
+            if (one.size() != 1) {
+                table.reset();
+                break;
+            }
+            (*table)[size_t(b)] = one[0];
+        }
+    }
+    return tables.emplace(page, std::move(table)).first->second.get();
+}
+
 std::string Utf16ToUtf8(std::u16string_view text, bool* lossy)
 {
     std::string out;
@@ -220,22 +269,15 @@ std::u16string MultiByteToWide(UINT codePage, std::string_view bytes)
     codePage = Resolve(codePage);
     if (codePage == CP_UTF8)
         return Utf8ToUtf16(bytes);
-    std::u16string out;
-    UConverter* conv = ConverterFor(codePage);
-    if (!conv || bytes.empty())
-        return out;
-    CallbackState state;
-    state.singleByte = ucnv_getMaxCharSize(conv) == 1;
-    UErrorCode err = U_ZERO_ERROR;
-    ucnv_setToUCallBack(conv, ToUnicodeCallback, &state, nullptr, nullptr, &err);
-    ucnv_resetToUnicode(conv);
-    out.resize(bytes.size() + 2);
-    UChar* target = reinterpret_cast<UChar*>(out.data());
-    const char* source = bytes.data();
-    err = U_ZERO_ERROR;
-    ucnv_toUnicode(conv, &target, target + out.size(), &source, source + bytes.size(), nullptr, true, &err);
-    out.resize(size_t(target - reinterpret_cast<UChar*>(out.data())));
-    return out;
+    if (bytes.size() >= 256) {
+        if (const ByteTable* table = SingleByteTableFor(codePage)) {
+            std::u16string out(bytes.size(), u'\0');
+            for (size_t i = 0; i < bytes.size(); ++i)
+                out[i] = (*table)[static_cast<unsigned char>(bytes[i])];
+            return out;
+        }
+    }
+    return DecodeWithConverter(codePage, bytes);
 }
 
 bool IsValidUtf8(std::string_view bytes, bool prefix)

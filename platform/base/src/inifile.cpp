@@ -7,6 +7,7 @@
 #include <unicode/uchar.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -216,12 +217,27 @@ bool ValidKey(std::u16string_view k)
 }
 bool ValidValue(std::u16string_view v) { return !HasAny(v, kLineBreaking); }
 
+// CR and LF counted eight bytes at a time (a large file is counted twice per parse): a lane
+// that equals neither has its top bit clear after the test below, exactly.
 template <class Ch>
 size_t CountBreaks(std::basic_string_view<Ch> s)
 {
+    static_assert(sizeof(Ch) == 1 || sizeof(Ch) == 2);
+    constexpr std::uint64_t kOnes = sizeof(Ch) == 1 ? 0x0101010101010101ull : 0x0001000100010001ull;
+    constexpr std::uint64_t kLow = kOnes * (sizeof(Ch) == 1 ? 0x7F : 0x7FFF);
+    auto zeroLanes = [](std::uint64_t x) { return ~(((x & kLow) + kLow) | x | kLow); };
+    constexpr size_t kPerWord = 8 / sizeof(Ch);
     size_t n = 0;
-    for (Ch c : s)
-        n += (c == Ch('\r') || c == Ch('\n')) ? 1 : 0;
+    size_t i = 0;
+    for (; i + kPerWord <= s.size(); i += kPerWord) {
+        std::uint64_t w;
+        std::memcpy(&w, s.data() + i, 8);
+        // One bit per matching lane, moved to the lane's foot and added up across the word.
+        const std::uint64_t hits = (zeroLanes(w ^ (kOnes * '\r')) | zeroLanes(w ^ (kOnes * '\n'))) >> (8 * sizeof(Ch) - 1);
+        n += size_t((hits * kOnes) >> (64 - 8 * sizeof(Ch)));
+    }
+    for (; i < s.size(); ++i)
+        n += (s[i] == Ch('\r') || s[i] == Ch('\n')) ? 1 : 0;
     return n;
 }
 
@@ -1015,3 +1031,5 @@ BOOL WritePrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR
 }
 
 std::u16string vx::IniFoldedName(std::u16string_view name) { return Folded(name); }
+
+std::shared_ptr<const vx::IniDocument> vx::LoadPrivateProfile(LPCWSTR fileName) { return LoadProfile(fileName).doc; }

@@ -150,3 +150,21 @@ TEST(CodePage, OutsideTextIsUtf8OnlyWhenItIsValidUtf8)
     EXPECT_EQ(vx::FromOutsideText(utf8), accents);
     EXPECT_EQ(vx::FromOutsideText(vx::WideToMultiByte(1250, accents)), accents);
 }
+
+TEST(CodePage, LongTextsOfASingleBytePageDecodeAsTheirShortRuns)
+{
+    // Long texts take the page's table, short ones the converter: both give the same text.
+    std::string bytes;
+    for (int round = 0; round < 3; ++round)
+        for (int b = 0; b < 256; ++b)
+            bytes += char((b * 7 + round) & 0xFF);
+    for (UINT page : {1250u, 1252u, 874u}) {
+        std::u16string shortRuns;
+        for (size_t at = 0; at < bytes.size(); at += 16)
+            shortRuns += vx::MultiByteToWide(page, std::string_view(bytes).substr(at, 16));
+        EXPECT_EQ(vx::MultiByteToWide(page, bytes), shortRuns) << page;
+    }
+    // A page of two-byte characters keeps its pairs in a long text.
+    const std::string japanese = std::string(300, 'a') + "\x82\xA0" + "b";
+    EXPECT_EQ(vx::MultiByteToWide(932, japanese), std::u16string(300, u'a') + u"\u3042" + u"b");
+}

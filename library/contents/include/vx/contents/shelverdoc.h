@@ -103,6 +103,14 @@ struct FolderNode {
     int folderId = 0;
 };
 
+// The update hint that names a folder: the folder tree selects it (the undo of a folder's
+// rename or move).
+class CFolderHint : public CObject {
+public:
+    explicit CFolderHint(FolderNode* folder) : node(folder) {}
+    FolderNode* node;
+};
+
 // The PC, settings and backup folder of one printer.
 struct PrinterFolderSet {
     FolderNode pc;

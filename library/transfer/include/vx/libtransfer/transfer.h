@@ -72,6 +72,9 @@ struct TransferHooks {
     std::function<void(const std::function<void()>& job, UINT animation)> run;
     // Keeps the windows alive between long waits of the user-interface thread.
     std::function<void()> pump;
+    // Shows the device waiting window while files on the printer are deleted; the function
+    // it returns closes the window. None: no window.
+    std::function<std::function<void()>()> deviceWindow;
 };
 void SetTransferHooks(TransferHooks hooks);
 const TransferHooks& GetTransferHooks();

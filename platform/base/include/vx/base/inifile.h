@@ -7,6 +7,7 @@
 #include "vx/base/types.h"
 
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -75,6 +76,11 @@ private:
 // A section or key name case-folded as the reader compares names: two names are the same name
 // exactly when their folded forms are equal.
 std::u16string IniFoldedName(std::u16string_view name);
+
+// The file as the private-profile reads of fileName see it (found, checked and parsed the same
+// way), for a caller that reads many keys of one large file; null where they would give their
+// defaults. Sets the last error as a read does.
+std::shared_ptr<const IniDocument> LoadPrivateProfile(LPCWSTR fileName);
 
 } // namespace vx
 
