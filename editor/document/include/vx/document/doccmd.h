@@ -85,8 +85,6 @@ public:
     virtual BOOL IsContentsDatabaseAvailable();
     virtual void RegisterInLabelLibrary(CVxDoc* doc);
     virtual void TransferToLibrary(CVxDoc* doc);
-    // Database binding: the objects' field display follows the binding again.
-    virtual void SyncFieldDisplay(CVxDoc*) {}
     // Life cycle: saves the document into a private temporary file that becomes its storage.
     virtual BOOL SaveToTempFile(CVxDoc* doc);
     virtual CString GetDefaultFileName(CVxDoc* doc);
