@@ -38,6 +38,17 @@ BOOL CSelectFieldDlg::OnInitDialog()
     }
     FillObjectCombo();
     OnObjectChanged();
+    if (auto* list = dynamic_cast<CListBox*>(GetDlgItem(int(IDC_SELECT_FIELD_LIST)))) {
+        for (int i = 0; i < list->GetCount(); ++i) {
+            CString text;
+            list->GetText(i, text);
+            if (std::find(m_preselected.begin(), m_preselected.end(), text) != m_preselected.end())
+                list->SetSel(i, TRUE);
+        }
+        if (m_singleObject)
+            KeepOneSelected();
+        UpdateOkButton();
+    }
     return TRUE;
 }
 
