@@ -7,6 +7,7 @@
 #include "lcx/library.h"
 #include "lcx/tdx.h"
 
+#include "vx/base/codepage.h"
 #include "vx/base/datetime.h"
 #include "vx/testing/testsupport.h"
 
@@ -62,4 +63,35 @@ TEST_F(LcxEditorExport, EditorTemplateConvertsByteExact)
     EXPECT_EQ(file, vx::test::ReadAll(expected.string())) << "regenerate with VX_REGENERATE_FIXTURES=1";
 }
 
+// The same template in the UTF-16 form the editor writes for a model that asks for it: the
+// reader takes the byte-order mark and converts it to the same file.
+TEST_F(LcxEditorExport, TheUtf16FormOfTheTemplateConvertsToTheSameFile)
+{
+    const std::string ansi = vx::test::ReadAll((DataFolder() / "shelf.tdx").string());
+    ASSERT_FALSE(ansi.empty());
+    const std::u16string wide = vx::MultiByteToWide(1250, ansi);
+    std::string utf16 = "\xFF\xFE";
+    for (char16_t c : wide) {
+        utf16.push_back(char(c & 0xFF));
+        utf16.push_back(char(c >> 8));
+    }
+    Write("~shelf.bmp", vx::test::ReadAll((DataFolder() / "~shelf.bmp").string()));
+    // One name for both: the converted header carries it.
+    const std::string bytes[] = {ansi, utf16};
+    std::string converted[2];
+    for (int i = 0; i < 2; ++i) {
+        const std::string tdx = Write("shelf.tdx", bytes[i]);
+        ASSERT_FALSE(HasFailure());
+        lcx::Library lib(*lcx::FindModel("LcxZN70"));
+        LoadPaper(lib, {PaperEntryBytes(24, 100, 12, 128, 1100, 259)});
+        lib.SetFonts({lcx::FontFace{0x20, "Sans Face"}, lcx::FontFace{0x30, "Mono Face"}});
+        const std::string dst = dir / ("out" + std::to_string(i) + ".tq3");
+        ASSERT_EQ(lcx::ConvertTdx(lib, tdx.c_str(), dst.c_str()), 1) << i;
+        converted[i] = vx::test::ReadAll(dst);
+    }
+    ASSERT_GT(converted[0].size(), 64u);
+    EXPECT_EQ(converted[1], converted[0]);
+}
+
 } // namespace
+

@@ -36,7 +36,7 @@ void UndoOrRedo(CVxDoc* doc, bool redo)
     // The result says whether the paper came back with the step.
     const BOOL paper = redo ? page->m_undo.Redo(1) : page->m_undo.Undo(1);
     page->m_cutlines.CollectCuts();
-    vx::DocCommandServices().SyncFieldDisplay(doc);
+    doc->SyncFieldDisplay();
     doc->SetModifiedFlag(TRUE);
     if (paper && frame)
         frame->PostToPropertyBars(VXM_PAPER_CHANGED, VX_PAPER_ALL, reinterpret_cast<LPARAM>(&page->m_sheet));

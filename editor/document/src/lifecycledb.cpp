@@ -1,6 +1,7 @@
 // The database steps of a label's life cycle: after an open the binding finds and opens its
 // database again; objects whose field is gone, or all of them when the database is gone, are
 // unbound.
+#include "vx/document/docview.h"
 #include "vx/document/lifecycle.h"
 
 #include "vx/document/undo.h"
@@ -11,6 +12,7 @@
 #include "vx/ui/commdlg.h"
 #include "vx/ui/msgbox.h"
 #include "vx/ui/res.h"
+#include "vx/ui/view.h"
 
 #include <string>
 
@@ -30,14 +32,6 @@ CString Text(UINT id, const char16_t* fallback)
 }
 
 bool IsSeparator(char16_t c) { return c == u'/' || c == u'\\'; }
-
-// Views re-sort nothing here (the label view does that itself); the objects show names or
-// values as the user chose and every view redraws its fields.
-void SyncFieldDisplay(CVxDoc& doc)
-{
-    doc.ApplyFieldDisplay(doc.IsFieldNameDisplay(), TRUE);
-    doc.UpdateAllViews(nullptr, VX_HINT_FIELDS);
-}
 
 // "a.mdb" from a stored path with either kind of separator.
 std::u16string FileNameOf(const CString& path)
@@ -106,6 +100,15 @@ void CVxDoc::UnbindObjectTree(CVxObj* obj)
         obj->SetMergeField(nullptr, kUnboundTypes);
 }
 
+void CVxDoc::SyncFieldDisplay()
+{
+    for (CView* v : GetViews())
+        if (auto* view = dynamic_cast<IVxDocView*>(v))
+            view->SortSelectionByZOrder();
+    ApplyFieldDisplay(IsFieldNameDisplay(), TRUE);
+    UpdateAllViews(nullptr, VX_HINT_FIELDS);
+}
+
 void CVxDoc::UnbindAllObjects()
 {
     UpdateAllViews(nullptr, VX_HINT_FIELDS);
@@ -119,7 +122,7 @@ void CVxDoc::UnbindAllObjects()
         // Nothing before the database change can be undone.
         page->m_undo.Clear();
     }
-    SyncFieldDisplay(*this);
+    SyncFieldDisplay();
     if (anyObjects)
         SetModifiedFlag(TRUE);
 }
@@ -148,7 +151,7 @@ void CVxDoc::RebindMergeObjects(BOOL keepUndo)
     if (!keepUndo)
         for (int i = 0; i < m_pages->GetCount(); ++i)
             m_pages->GetAt(i)->m_undo.Clear();
-    SyncFieldDisplay(*this);
+    SyncFieldDisplay();
     if (unbound)
         SetModifiedFlag(TRUE);
 }

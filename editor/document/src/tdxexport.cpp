@@ -10,6 +10,7 @@
 #include "vx/document/vedoc.h"
 #include "vx/document/vxdoc.h"
 #include "vx/document/vxhelpers.h"
+#include "vx/print/models.h"
 #include "vx/printer/vxprinter.h"
 #include "vx/ui/msgbox.h"
 #include "vx/ui/res.h"
@@ -225,10 +226,16 @@ BOOL CVxObj::ExportTdx(BOOL enable, LPCTSTR file, LPCTSTR section, CTdxCounters*
 
 // ---- printer flags -------------------------------------------------------------------------
 
-DWORD QueryTdxDriverInfo(CVxDoc*)
+DWORD QueryTdxDriverInfo(CVxDoc* doc)
 {
-    // The per-model driver module is a Windows driver's; none exists here, which counts as 0.
-    return 0;
+    // The printer's model file stands in for the driver module; a printer without one answers 0.
+    CLayoutSheet* sheet = ActiveSheet(doc);
+    CVXPrinter* printer = sheet ? sheet->GetPrinter() : nullptr;
+    LPCTSTR file = printer ? printer->InfoLibraryFile() : nullptr;
+    if (!file || !*file)
+        return 0;
+    const auto model = LoadDriverLibrary(file);
+    return model ? model->QueryInfo(7, 0, 0) : 0;
 }
 
 DWORD GetTdxVersionFlags(CVxDoc* doc)

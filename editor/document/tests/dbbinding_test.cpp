@@ -163,6 +163,92 @@ TEST(DbBinding, AnsiRecordIsByteExact)
     EXPECT_EQ(Store(m, 66), expected);
 }
 
+// The reserved values of a stored field are carried: what a label file holds is read, and a
+// field written again keeps the second and third reserved numbers and the six strings; the
+// others start again from their made values (0, and the attribute block "0000000").
+TEST(DbBinding, AFieldsReservedValuesAreCarriedThroughTheRecord)
+{
+    CDBMerge m(nullptr);
+    auto list = std::make_unique<CDBMergeList>();
+    list->m_path = u"a.csv";
+    list->m_table = u"a";
+    CDBMergeField f(u"N", 202);
+    list->AddField(f);
+    m.m_store.m_lists.push_back(std::move(list));
+    m.m_store.m_strDatabasePath = u"a.csv";
+    m.m_store.m_strMergeTable = u"a";
+    m.m_store.m_strCurrentTable = u"a";
+    // The binding's head and the list's path and table, as written above.
+    const Bytes plain = Store(m, 66);
+    const size_t fieldAt = 22 + 10;
+    ASSERT_GT(plain.size(), fieldAt);
+    const Bytes head(plain.begin(), plain.begin() + long(fieldAt));
+    const Bytes tail(plain.end() - 12, plain.end());
+    auto field = [](std::initializer_list<DWORD> numbers, const char* strings, DWORD reserved, WORD w1, WORD w2,
+                    const char* block) {
+        Bytes b = {1, 'N', 202, 0, 0, 0, 0, 0, 0, 0};
+        for (DWORD n : numbers)
+            for (int i = 0; i < 4; ++i)
+                b.push_back(BYTE(n >> (8 * i)));
+        // Each string one character long, or empty for a blank.
+        for (int i = 0; i < 6; ++i) {
+            if (strings[i] == ' ') {
+                b.push_back(0);
+                continue;
+            }
+            b.push_back(1);
+            b.push_back(BYTE(strings[i]));
+        }
+        for (DWORD n : {DWORD(0), DWORD(1), reserved})
+            for (int i = 0; i < 4; ++i)
+                b.push_back(BYTE(n >> (8 * i)));
+        for (WORD w : {w1, w2}) {
+            b.push_back(BYTE(w));
+            b.push_back(BYTE(w >> 8));
+        }
+        b.insert(b.end(), block, block + 8);
+        return b;
+    };
+    auto join = [&](const Bytes& middle) {
+        Bytes all = head;
+        all.insert(all.end(), middle.begin(), middle.end());
+        all.insert(all.end(), tail.begin(), tail.end());
+        return all;
+    };
+    ASSERT_EQ(plain, join(field({0, 0, 0}, "      ", 0, 0, 0, "0000000")));
+
+    CDBMerge read(nullptr);
+    ASSERT_NO_THROW(Load(read, join(field({0x11, 0x2233, 0x44}, "abcdef", 0x55, 0x66, 0x77, "1234567")), 66));
+    ASSERT_EQ(read.m_store.m_lists.size(), 1u);
+    ASSERT_EQ(read.m_store.m_lists[0]->m_fields.size(), 1u);
+    const CDBMergeField& got = *read.m_store.m_lists[0]->m_fields[0];
+    EXPECT_EQ(got.m_reservedNumbers[0], 0x11u);
+    EXPECT_EQ(got.m_reservedNumbers[1], 0x2233u);
+    EXPECT_EQ(got.m_reservedStrings[5], CString(u"f"));
+    // Reading added one user: the field is written with use count 2.
+    Bytes again = field({0x11, 0x2233, 0}, "abcdef", 0, 0, 0, "0000000");
+    again[10 + 12 + 12 + 4] = 2;
+    EXPECT_EQ(Store(read, 66), join(again));
+}
+
+TEST(DbBinding, AListRemovesOnlyItsOwnFieldAndKeepsItselfWithoutADatabaseDocument)
+{
+    CDBMergeList list;
+    list.m_path = u"a.csv";
+    list.m_table = u"a";
+    CDBMergeField* a = list.AddField(CDBMergeField(u"A", 202));
+    CDBMergeField* b = list.AddField(CDBMergeField(u"B", 202));
+    CDBMergeField stranger(u"A", 202);
+    list.RemoveField(&stranger);
+    EXPECT_EQ(list.m_fields, (std::vector<CDBMergeField*>{a, b}));
+    list.RemoveField(a);
+    EXPECT_EQ(list.m_fields, (std::vector<CDBMergeField*>{b}));
+    // No database document: nothing changes.
+    EXPECT_FALSE(list.InitFromDBDoc(nullptr));
+    EXPECT_EQ(list.m_path, CString(u"a.csv"));
+    EXPECT_EQ(list.m_fields.size(), 1u);
+}
+
 TEST(DbBinding, OlderRecordsAndBadVersions)
 {
     // Version 1: the current record counts from 0, no joint record, no widths.

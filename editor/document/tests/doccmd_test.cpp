@@ -55,8 +55,14 @@ public:
         }
         return CVxView::WindowProc(message, w, l);
     }
+    void OnUpdate(CView* sender, LPARAM hint, CObject* object) override
+    {
+        m_fieldHints += hint == VX_HINT_FIELDS;
+        CVxView::OnUpdate(sender, hint, object);
+    }
     void PostNcDestroy() override {}
     std::vector<WPARAM> m_paperMessages;
+    int m_fieldHints = 0;
     RECT m_inside{};
 };
 
@@ -68,7 +74,6 @@ public:
     BOOL IsContentsDatabaseAvailable() override { return contentsDb; }
     void RegisterInLabelLibrary(CVxDoc*) override { ++registered; }
     void TransferToLibrary(CVxDoc*) override { ++transfers; }
-    void SyncFieldDisplay(CVxDoc*) override { ++fieldSyncs; }
     BOOL SaveToTempFile(CVxDoc*) override { return ++tempSaves, TRUE; }
     int GetThemeID(const CLayoutSheet&, int position) override { return position ? 100 + position : 0; }
     BOOL HasTheme(const CLayoutSheet&, int theme) override { return theme >= 100; }
@@ -97,7 +102,6 @@ public:
     bool contentsDb = false;
     int registered = 0;
     int transfers = 0;
-    int fieldSyncs = 0;
     int tempSaves = 0;
     int formatTheme = 0;
     bool styleOk = true;
@@ -153,6 +157,7 @@ protected:
 
 TEST_F(DocCmd, UndoAndRedoOneStepOfTheActivePage)
 {
+    CRecordingView& view = View();
     EXPECT_FALSE(Update(ID_EDIT_UNDO).m_bEnabled);
     EXPECT_FALSE(Update(ID_EDIT_REDO).m_bEnabled);
 
@@ -166,7 +171,8 @@ TEST_F(DocCmd, UndoAndRedoOneStepOfTheActivePage)
     ASSERT_TRUE(Run(ID_EDIT_UNDO));
     EXPECT_EQ(obj->m_rect.left, 0);
     EXPECT_TRUE(doc->IsModified());
-    EXPECT_EQ(services.fieldSyncs, 1);
+    // The views redraw the fields of what came back.
+    EXPECT_EQ(view.m_fieldHints, 1);
     EXPECT_EQ(frame.Count(VXM_SIDEBAR_RELOAD, "send-dock"), 1);
     // No paper came back: the property bars hear nothing.
     EXPECT_EQ(frame.Count(VXM_PAPER_CHANGED), 0);
@@ -174,11 +180,13 @@ TEST_F(DocCmd, UndoAndRedoOneStepOfTheActivePage)
 
     ASSERT_TRUE(Run(ID_EDIT_REDO));
     EXPECT_EQ(obj->m_rect.left, 50);
+    EXPECT_EQ(view.m_fieldHints, 2);
     EXPECT_FALSE(Update(ID_EDIT_REDO).m_bEnabled);
 }
 
 TEST_F(DocCmd, UndoOfAPaperStepTellsThePropertyBars)
 {
+    CRecordingView& view = View();
     doc->AddUndoStep(403);
     doc->GetActivePage()->m_undo.AddToCurrentStep(doc.get(), &Sheet(), VX_UNDO_BACKGROUND);
     ASSERT_TRUE(Run(ID_EDIT_UNDO));
@@ -191,7 +199,7 @@ TEST_F(DocCmd, UndoOfAPaperStepTellsThePropertyBars)
     doc->SetModifiedFlag(FALSE);
     ASSERT_TRUE(Run(ID_EDIT_UNDO));
     EXPECT_TRUE(doc->IsModified());
-    EXPECT_EQ(services.fieldSyncs, 2);
+    EXPECT_EQ(view.m_fieldHints, 2);
     EXPECT_EQ(frame.Count(VXM_PAPER_CHANGED), 1);
 }
 

@@ -23,6 +23,8 @@ struct CVXPrinterAccess {
         p.m_displayName = u"Sample VX-100";
     }
     static _MEDIARECORD& Media(CVXPrinter& p) { return p.m_media; }
+    // The model file the printer's data comes from (its "Info Dll").
+    static void ModelFile(CVXPrinter& p, const char16_t* file) { p.m_infoDll = file; }
     static PageSettingsRecord& Page(CVXPrinter& p) { return p.m_page; }
 };
 

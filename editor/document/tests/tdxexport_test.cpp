@@ -13,6 +13,7 @@
 #include "vx/document/tdxexport.h"
 #include "vx/document/vxdoc.h"
 #include "vx/document/vxhelpers.h"
+#include "vx/print/models.h"
 #include "vx/printer/vxprinter.h"
 #include "vx/testing/testpaths.h"
 #include "vx/testing/testsupport.h"
@@ -173,6 +174,48 @@ TEST_F(TdxExport, FixtureLabelIsByteExact)
         "[Image1]\r\nRect=100,320,400,400\r\nAnchor=1\r\nImageFile=~shelf.bmp\r\n";
     EXPECT_EQ(written, expected);
     EXPECT_EQ(vx::test::ReadAll(fixture.string()), written) << "regenerate with VX_REGENERATE_FIXTURES=1";
+}
+
+// The printer's model data says whether its templates are UTF-16: such a model gets the file
+// in UTF-16 (byte-order mark, the same text), and its CSV export is told the model's answer;
+// a model without the key and a printer without model data keep the ANSI form.
+TEST_F(TdxExport, AModelThatAsksForUtf16GetsTheTemplateInUtf16)
+{
+    vx::print::SetDataFolder((std::filesystem::path(VxTestPath("VX_SOURCE_DIR")) / "data").string());
+    struct Restore {
+        ~Restore() { vx::print::SetDataFolder(""); }
+    } restore;
+    auto* merge = new CsvMerge;
+    delete doc.m_merge;
+    doc.m_merge = merge;
+    merge->m_tableOpen = TRUE;
+    merge->m_store.m_strDatabasePath = u"/d/items.csv";
+    merge->m_store.m_strMergeTable = u"items.csv";
+    CTdxTextSection t;
+    t.text = u"Ár: Győr";
+    Add<TdxTextProbe>(RECT{100, 100, 200, 200}, t);
+    struct Case {
+        const char16_t* model;
+        DWORD info;
+    } cases[] = {{nullptr, 0}, {u"q-l62.vxm", 0}, {u"q-l62c.vxm", 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.model ? vx::ToUtf8(c.model) : "none");
+        CVXPrinterAccess::ModelFile(printer, c.model ? c.model : u"");
+        EXPECT_EQ(QueryTdxDriverInfo(&doc), c.info);
+        const std::string path = dir / "u.tdx";
+        ASSERT_EQ(CExportTDX(&doc).Export(CString(vx::FromUtf8(path).c_str()), 0), 1);
+        EXPECT_EQ(merge->driverInfo, c.info);
+        const std::string bytes = vx::test::ReadAll(path);
+        ASSERT_GE(bytes.size(), 20u);
+        EXPECT_EQ(bytes.substr(0, 2) == "\xFF\xFE", c.info != 0);
+        if (c.info)
+            EXPECT_EQ(bytes.substr(0, 20), std::string("\xFF\xFE[\0P\0r\0o\0f\0i\0l\0e\0]\0", 20));
+        auto ini = vx::IniDocument::Parse(bytes);
+        ASSERT_TRUE(ini);
+        EXPECT_EQ(*ini->Get(u"Text1", u"Text"), u"Ár: Győr");
+        EXPECT_EQ(*ini->Get(u"Template", u"TextNum"), u"1");
+        std::filesystem::remove(path);
+    }
 }
 
 TEST_F(TdxExport, ReexportReplacesTheOldFile)

@@ -73,7 +73,6 @@ BEGIN_MESSAGE_MAP(CMainFrame, CMDIFrameWnd)
     ON_MESSAGE(VXM_SET_ZOOM, OnSetZoomMessage)
     ON_MESSAGE(VXM_READING_DIRECTION, OnReadingDirection)
     ON_MESSAGE(VXM_DB_READING_DIRECTION, OnDatabaseReadingDirection)
-    ON_MESSAGE(VXM_REQUERY_DATABASES, OnRequeryDatabases)
     ON_COMMAND_RANGE(ID_FILE_PRINT, ID_FILE_PRINT_DIRECT, OnPrintCommand)
     ON_COMMAND_RANGE(VX_ID_ZOOM_TOGGLE, VX_ID_ZOOM_OUT, OnZoomCommand)
     ON_UPDATE_COMMAND_UI_RANGE(VX_ID_ZOOM_IN, VX_ID_ZOOM_OUT, OnUpdateZoomStep)
@@ -772,8 +771,6 @@ LRESULT CMainFrame::OnReadingDirection(WPARAM wParam, LPARAM)
     SetReadingDirection(int(wParam));
     return 0;
 }
-
-LRESULT CMainFrame::OnRequeryDatabases(WPARAM, LPARAM) { return 0; }
 
 void CMainFrame::LoadBarValues()
 {

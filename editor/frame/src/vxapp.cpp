@@ -231,14 +231,20 @@ BOOL CVxApp::InitInstance()
             frame->EnterExpressMode(1);
         frame->ShowStartPages();
     }
-    // 21. The start action once the loop runs.
-    if (m_cmdInfo.m_nAddinMode == VX_ADDIN_NONE && m_cmdInfo.m_nShellCommand == CCommandLineInfo::FileNew &&
-        frame->GetMode() != VX_MODE_SNAP)
-        frame->PostMessage(WM_COMMAND, VX_ID_START_ACTION, 0);
-    // 22. The update check on its worker, when one is due.
-    if (vx::launcher::HasUpdateHost())
-        vx::launcher::CheckForUpdatesOnStart(ActivePagePrinterId());
+    PostStartAction(m_cmdInfo);
     return TRUE;
+}
+
+int CVxApp::PostStartAction(const CVxCommandLineInfo& cmdInfo)
+{
+    CMainFrame* frame = GetMainFrame();
+    // 21. The start action once the loop runs: a plain start, no add-in, no Snap.
+    if (!frame || cmdInfo.m_nAddinMode != VX_ADDIN_NONE || cmdInfo.m_nShellCommand != CCommandLineInfo::FileNew ||
+        frame->GetMode() == VX_MODE_SNAP)
+        return 0;
+    frame->PostMessage(WM_COMMAND, VX_ID_START_ACTION, 0);
+    // 22. Only such a start checks for updates, when the interval since the last check ran out.
+    return kStartActionPosted | (vx::launcher::CheckForUpdatesOnStart(ActivePagePrinterId()) ? kUpdateCheckDue : 0);
 }
 
 BOOL CVxApp::CreateEditorWindows(CRuntimeClass* viewClass)

@@ -419,6 +419,47 @@ TEST_F(BoundLabel, ATextBeingEditedTakesTheOneFieldChosen)
     EXPECT_EQ(Shown(text), town ? "Győr here" : "Béla here");
 }
 
+// A field inserted and taken back by undo comes back by redo showing the record the label
+// shows now, and an undo that brings a bound text back shows the current record too.
+TEST_F(BoundLabel, UndoAndRedoOfAFieldInsertionShowTheCurrentRecord)
+{
+    SizeSplitter(606);
+    ASSERT_NO_FATAL_FAILURE(Open());
+    CSelectFieldDlg::AddFieldNameAsText() = FALSE;
+    ASSERT_NO_FATAL_FAILURE(WithFieldChoice(6005, [&](CSelectFieldDlg& d) {
+        auto* list = dynamic_cast<CListBox*>(d.GetDlgItem(int(IDC_SELECT_FIELD_LIST)));
+        list->SetSel(1, TRUE);
+        d.SendMessage(WM_COMMAND, MAKELONG(IDC_SELECT_FIELD_LIST, LBN_SELCHANGE));
+        d.SendMessage(WM_COMMAND, IDOK);
+    }));
+    ASSERT_EQ(Objects().size(), 1u);
+    EXPECT_EQ(Shown(Objects().front()), "Pécs");
+    CVxView* view = frame->GetActiveLabelView();
+    CDBMainWnd* pane = child->GetDBPane();
+
+    view->SendMessage(WM_COMMAND, ID_EDIT_UNDO, 0);
+    vx::PumpMessages();
+    EXPECT_TRUE(Objects().empty());
+    pane->SendMessage(WM_COMMAND, ID_DB_NEXT_RECORD, 0);
+    vx::PumpMessages();
+    view->SendMessage(WM_COMMAND, ID_EDIT_REDO, 0);
+    vx::PumpMessages();
+    ASSERT_EQ(Objects().size(), 1u);
+    EXPECT_EQ(Shown(Objects().front()), "Győr");
+
+    // Deleted on the next record, brought back by undo: the record it shows is the current one.
+    view->Select(Objects().front(), FALSE);
+    view->SendMessage(WM_COMMAND, ID_EDIT_CLEAR, 0);
+    vx::PumpMessages();
+    EXPECT_TRUE(Objects().empty());
+    pane->SendMessage(WM_COMMAND, ID_DB_NEXT_RECORD, 0);
+    vx::PumpMessages();
+    view->SendMessage(WM_COMMAND, ID_EDIT_UNDO, 0);
+    vx::PumpMessages();
+    ASSERT_EQ(Objects().size(), 1u);
+    EXPECT_EQ(Shown(Objects().front()), "Eger");
+}
+
 // A field inserted by Insert > Database field prints once per record, each label with its
 // record's value.
 TEST_F(BoundLabel, AnInsertedFieldPrintsOncePerRecord)

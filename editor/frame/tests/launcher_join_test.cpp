@@ -14,6 +14,9 @@
 #include "vx/launcher/launcher.h"
 #include "vx/launcher/stacker.h"
 #include "vx/launcher/updatecheck.h"
+#include "vx/launcher/userprofile.h"
+#include "vx/base/datetime.h"
+#include "vx/frame/cmdline.h"
 #include "vx/testing/privatesettings.h"
 #include "vx/testing/testapp.h"
 #include "vx/testing/testpaths.h"
@@ -166,6 +169,78 @@ TEST_F(LauncherJoin, UpdateCheckWithTheSampleHostStaysOffTheNetwork)
     EXPECT_FALSE(vx::launcher::IsUpdateCheckRunning());
     EXPECT_EQ(BoxesWith(vx::launcher::kIdpNoConnection), 1);
     EXPECT_EQ(vx::CurrentProfile().GetProfileStringW(u"Settings", u"CheckLatestTime", u"none"), u"none");
+}
+
+// The update check belongs to a start that posts the start action, and then only when the
+// interval since the last check ran out (or the clock went back before it).
+TEST_F(LauncherJoin, OnlyAPlainStartChecksForUpdatesWhenTheIntervalRanOut)
+{
+    vx::launcher::StartLauncher();
+    auto& settings = vx::AppUserProfile().m_settings;
+    const auto savedCheck = settings[vx::launcher::kCheckLatestFile];
+    struct Restore {
+        DWORD& slot;
+        DWORD value;
+        ~Restore()
+        {
+            slot = value;
+            vx::CurrentProfile().WriteProfileStringW(u"Settings", u"CheckLatestTime", nullptr);
+            vx::CurrentProfile().WriteProfileStringW(u"Settings", u"CheckInterval", nullptr);
+        }
+    } restore{settings[vx::launcher::kCheckLatestFile], savedCheck};
+    // Noon of 10 March 2026 (UTC); OLE date 46091 is that day.
+    SYSTEMTIME noon{};
+    noon.wYear = 2026;
+    noon.wMonth = 3;
+    noon.wDay = 10;
+    noon.wHour = 12;
+    vx::ScopedFixedClock clock(noon);
+    const double today = DATE(COleDateTime::GetCurrentTime());
+
+    CVxCommandLineInfo plain;
+    CVxCommandLineInfo open;
+    open.m_nShellCommand = CCommandLineInfo::FileOpen;
+    open.m_strFileName = u"label.lbx";
+    CVxCommandLineInfo addin;
+    addin.m_nAddinMode = VX_ADDIN_EXPRESS;
+    const int posted = CVxApp::kStartActionPosted;
+    const int due = CVxApp::kStartActionPosted | CVxApp::kUpdateCheckDue;
+    struct Case {
+        const char* what;
+        const CVxCommandLineInfo* cmd;
+        int checkLatestFile;
+        double lastCheckDaysAgo; // < -1000: never checked
+        int interval;            // 0: not set (one day)
+        int expected;
+    } cases[] = {
+        {"never checked", &plain, 1, -2000, 0, due},
+        {"checked an hour ago", &plain, 1, 1.0 / 24, 0, posted},
+        {"a day ago", &plain, 1, 1, 0, due},
+        {"three days ago, every seven", &plain, 1, 3, 7, posted},
+        {"eight days ago, every seven", &plain, 1, 8, 7, due},
+        {"the clock went back", &plain, 1, -1, 7, due},
+        {"the check is off", &plain, 0, -2000, 0, posted},
+        {"a label on the command line", &open, 1, -2000, 0, 0},
+        {"an add-in start", &addin, 1, -2000, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        settings[vx::launcher::kCheckLatestFile] = DWORD(c.checkLatestFile);
+        if (c.lastCheckDaysAgo < -1000) {
+            vx::CurrentProfile().WriteProfileStringW(u"Settings", u"CheckLatestTime", nullptr);
+        } else {
+            CString last;
+            last.Format(u"%lf", today - c.lastCheckDaysAgo);
+            vx::CurrentProfile().WriteProfileStringW(u"Settings", u"CheckLatestTime", last);
+        }
+        if (c.interval)
+            vx::CurrentProfile().WriteProfileInt(u"Settings", u"CheckInterval", c.interval);
+        else
+            vx::CurrentProfile().WriteProfileStringW(u"Settings", u"CheckInterval", nullptr);
+        EXPECT_EQ(app->PostStartAction(*c.cmd), c.expected);
+    }
+    // The sample update address has no host of its own: nothing went to the network.
+    EXPECT_FALSE(vx::launcher::IsUpdateCheckRunning());
 }
 
 } // namespace

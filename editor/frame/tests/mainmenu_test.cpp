@@ -98,3 +98,22 @@ TEST(MainMenu, TheRunningEditorsMenusAreCompletedAtStart)
 }
 
 } // namespace
+
+namespace {
+
+// The update check is asked for from the Help menu of the empty frame, the label window and
+// the database window alike.
+TEST(MainMenu, EveryMainMenuChecksForUpdatesFromItsHelp)
+{
+    ASSERT_NO_FATAL_FAILURE(frametest::LoadPack());
+    for (UINT id : {90u, 2001u, 2004u}) {
+        CMenu menu;
+        ASSERT_TRUE(menu.LoadMenu(id)) << id;
+        HMENU help = Popup(menu, "&Súgó");
+        ASSERT_TRUE(help) << id;
+        const std::vector<int> items = Items(help);
+        EXPECT_EQ(items.back(), 805) << id;
+    }
+}
+
+} // namespace

@@ -56,9 +56,9 @@ void OnCheckForUpdates(DWORD printerId)
     StartUpdateCheck(request);
 }
 
-void CheckForUpdatesOnStart(DWORD printerId)
+bool CheckForUpdatesOnStart(DWORD printerId)
 {
-    CheckForUpdatesAtStart(vx::AppUserProfile().m_settings[kCheckLatestFile] != 0, printerId);
+    return CheckForUpdatesAtStart(vx::AppUserProfile().m_settings[kCheckLatestFile] != 0, printerId);
 }
 
 } // namespace vx::launcher

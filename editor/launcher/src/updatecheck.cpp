@@ -275,19 +275,22 @@ bool StartUpdateCheck(const UpdateCheckRequest& request)
     return true;
 }
 
-void CheckForUpdatesAtStart(bool checkLatestFile, DWORD printerId)
+bool CheckForUpdatesAtStart(bool checkLatestFile, DWORD printerId)
 {
     if (!checkLatestFile)
-        return;
+        return false;
     CString last;
     GetProfileStringDefault(last, kSettings, u"CheckLatestTime", u"0");
     const DWORD interval = vx::CurrentProfile().GetProfileIntW(kSettings, u"CheckInterval", 1);
     const DATE now = DATE(COleDateTime::GetCurrentTime());
-    if (IsUpdateCheckDue(now, std::atof(vx::ToUtf8(last.View()).c_str()), interval)) {
+    if (!IsUpdateCheckDue(now, std::atof(vx::ToUtf8(last.View()).c_str()), interval))
+        return false;
+    if (HasUpdateHost()) {
         UpdateCheckRequest request;
         request.printerId = printerId;
         StartUpdateCheck(request);
     }
+    return true;
 }
 
 } // namespace vx::launcher

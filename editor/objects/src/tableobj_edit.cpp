@@ -819,6 +819,17 @@ void CTableObj::ApplyMergeRecord(CDBMerge* merge, BOOL captionMode)
     UpdateLayout(0);
 }
 
+BOOL CTableObj::RefreshContent(UINT flags)
+{
+    for (POSITION pos = m_cells.GetHeadPosition(); pos;) {
+        CTableCell* cell = m_cells.GetNext(pos);
+        if (cell->m_object && !cell->m_object->RefreshContent(flags))
+            cell->DeleteObject();
+    }
+    UpdateLayout(0);
+    return TRUE;
+}
+
 void CTableObj::IncrementNumbering(int step)
 {
     for (POSITION pos = m_cells.GetHeadPosition(); pos;)

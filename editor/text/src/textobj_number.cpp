@@ -94,15 +94,29 @@ void CTextObj::SetWholeTextNumbering(BOOL on)
         m_numAreas.Add(VXNUMAREA{0, m_textLength});
 }
 
+void CTextObj::SetInnerNumbering(int index, BOOL on)
+{
+    if (GetInnerKind(index) != 1)
+        return;
+    CVxString* run = GetRunAt(index);
+    if (auto* inner = run ? dynamic_cast<CTextObj*>(run->m_pInner) : nullptr)
+        inner->SetWholeTextNumbering(on);
+}
+
 void CTextObj::SetNumbering(BOOL on, int from, int to)
 {
     const int s = std::clamp(std::min(from, to), 0, m_textLength);
     const int e = std::clamp(std::max(from, to), 0, m_textLength);
     for (INT_PTR i = m_numAreas.GetSize() - 1; i >= 0; --i)
-        if (m_numAreas[i].bgn >= s && m_numAreas[i].end <= e)
+        if (m_numAreas[i].bgn >= s && m_numAreas[i].end <= e) {
+            // A group the area started at loses its own numbering with it.
+            SetInnerNumbering(m_numAreas[i].bgn, on);
             m_numAreas.RemoveAt(i);
-    if (on && s < e)
+        }
+    if (on && s < e) {
         m_numAreas.Add(VXNUMAREA{s, e});
+        SetInnerNumbering(s, on);
+    }
 }
 
 BOOL CTextObj::IsInNumberArea(int index) const

@@ -192,6 +192,34 @@ TEST_F(InputTest, CombiningTwoDigitsInVerticalTextAndSplittingThemBack)
     EXPECT_EQ(t->m_selEnd, 3);
 }
 
+// Numbering set on a combined-characters group numbers the group's own characters: the group
+// counts like an odometer of its own (a carry stops at it), and numbering taken off again
+// leaves the group without it.
+TEST_F(InputTest, NumberingACombinedGroupStepsItsCharacters)
+{
+    auto t = Text(u"No 09");
+    Select(*t, 3, 5);
+    ASSERT_EQ(t->CombineCharacters(nullptr), 1);
+    auto* group = dynamic_cast<CTextObj*>(t->GetRunAt(3)->m_pInner);
+    ASSERT_TRUE(group);
+    ASSERT_EQ(t->CanSetNumbering(), 1);
+    t->SetNumbering(TRUE, 3, 4);
+    ASSERT_EQ(group->m_numAreas.GetSize(), 1);
+    EXPECT_EQ(group->m_numAreas[0], (VXNUMAREA{0, 2}));
+    struct Step {
+        int n;
+        const char16_t* shown;
+    } steps[] = {{1, u"10"}, {89, u"99"}, {1, u"00"}, {-1, u"99"}};
+    for (const Step& s : steps) {
+        t->StepNumbering(s.n);
+        EXPECT_EQ(Plain(*group), s.shown) << s.n;
+        EXPECT_EQ(Plain(*t), u"No \x7F");
+    }
+    t->SetNumbering(FALSE, 3, 4);
+    EXPECT_EQ(t->m_numAreas.GetSize(), 0);
+    EXPECT_EQ(group->m_numAreas.GetSize(), 0);
+}
+
 TEST_F(InputTest, AGroupAroundAnInnerObjectIsRefused)
 {
     auto t = Text(u"ab");

@@ -309,4 +309,26 @@ TEST_F(TextFitTargets, APictureForAPrinterModelIsDrawnFromCopiesAdaptedToItsClas
     }
 }
 
+// The printer conversion reaches into a table: every cell's object is adapted, and one that has
+// nothing left to print for the printer leaves its cell; the table stays.
+TEST_F(TextFitTargets, ThePrinterConversionTreatsEveryCellOfATable)
+{
+    std::vector<UINT> seen;
+    auto* table = new CTableObj(RECT{0, 0, 2000, 1000});
+    table->SetGridSize(3, 1);
+    const BOOL keeps[] = {TRUE, FALSE, TRUE};
+    for (int x = 1; x <= 3; ++x)
+        table->AddCell(x, 1)->AttachObject(new RefreshRecordingObj(RECT{0, 0, 500, 500}, &seen, keeps[x - 1]));
+    CVxDoc doc;
+    CVxObjList list;
+    list.AddTail(table);
+    doc.PruneObjectList(&list, 16);
+    ASSERT_EQ(list.GetCount(), 1);
+    EXPECT_EQ(seen, (std::vector<UINT>{16, 16, 16}));
+    for (int x = 1; x <= 3; ++x)
+        EXPECT_EQ(table->FindCell(x, 1, FALSE)->m_object != nullptr, keeps[x - 1] != FALSE) << x;
+    delete table;
+}
+
 } // namespace
+

@@ -23,6 +23,7 @@
 #include "vx/objects/bitmapobj.h"
 #include "vx/objects/imgimport.h"
 #include "vx/objects/tableobj.h"
+#include "vx/textobj/arrange.h"
 #include "vx/textobj/textobj.h"
 #include "vx/ui/app.h"
 #include "vx/ui/clipboard.h"
@@ -54,10 +55,6 @@ namespace {
 // An import pumps messages while pictures and style sheets arrive: a second paste or drop
 // meanwhile must not start another one.
 bool g_importRunning = false;
-// Whether Ctrl was held when the data being imported was dropped (not for a paste).
-bool g_ctrlAtDrop = false;
-// The keys of the last drag over a view: the drop itself is told only the effect.
-DWORD g_dragKeys = 0;
 
 struct ImportScope {
     ImportScope() { g_importRunning = true; }
@@ -65,9 +62,6 @@ struct ImportScope {
 };
 
 constexpr UINT kIdUnknownFile = 20612;
-// The commands of the menu that asks what dropped fields become.
-constexpr UINT kFieldAsText = 6018;
-constexpr UINT kFieldAsBarcode = 6019;
 
 void DeleteAll(CVxObjList& list)
 {
@@ -161,41 +155,15 @@ int CountWork(CHtmlElement* e)
     return n;
 }
 
-// The kind of object a dropped field list becomes: the menu at the drop point offers a text
-// and a barcode while barcodes can be used. 0: dismissed; otherwise 6018 (text) or 6019.
-UINT ChooseFieldObjectKind(CVxView& view, const POINT* docPoint)
-{
-    if (!CanUseBarcodes())
-        return kFieldAsText;
-    HMENU menu = CreatePopupMenu();
-    if (!menu)
-        return kFieldAsText;
-    CString text, barcode;
-    CTextObj().GetTypeName(text);
-    CBcdObj().GetTypeName(barcode);
-    AppendMenuW(menu, MF_STRING, kFieldAsText, text.GetString());
-    AppendMenuW(menu, MF_STRING, kFieldAsBarcode, barcode.GetString());
-    CPoint at(0, 0);
-    if (docPoint) {
-        at = *docPoint;
-        view.DocToClientPoint(at);
-    }
-    view.ClientToScreen(&at);
-    const UINT chosen =
-        UINT(TrackPopupMenu(menu, TPM_LEFTALIGN | TPM_RETURNCMD | TPM_NONOTIFY, at.x, at.y, 0, view.GetSafeHwnd(), nullptr));
-    DestroyMenu(menu);
-    return chosen;
-}
-
-BOOL InsertMergeFieldObjects(CVxView& view, CVxObj* prototype, UINT kind, const POINT* docPoint, CDBMergeList& list,
+BOOL InsertMergeFieldObjects(CVxView& view, CVxObj* prototype, const POINT* docPoint, CDBMergeList& list,
                              bool captions);
 
-// Fields dragged from the database grid: an object of the chosen kind for each, bound to its
-// field and stacked downwards from the point (the default insert place without one), in one
-// undo step. With Ctrl held at the drop each field gets a caption text with its name, the field
-// object to the caption's right. The fields must come from the label's database and its bound
-// table.
-BOOL DropMergeFields(CVxView& view, const COleDataObject& data, const POINT* docPoint, bool captions)
+BOOL ChooseAndInsertFields(CVxView& view, const POINT* docPoint, const CDBMergeList* chosen);
+
+// Fields dragged from the database grid: the field-choice dialog opens with them chosen, and
+// the fields and the kind it shows on OK become objects stacked downwards from the point, in
+// one undo step. The fields must come from the label's database and its bound table.
+BOOL DropMergeFields(CVxView& view, const COleDataObject& data, const POINT* docPoint)
 {
     CVxDoc* doc = view.GetVxDoc();
     CDBMerge* merge = doc ? doc->GetMergeBinding() : nullptr;
@@ -214,17 +182,51 @@ BOOL DropMergeFields(CVxView& view, const COleDataObject& data, const POINT* doc
     list.m_dbDoc = dbDoc;
     if (!merge->ApplyMergeList(list, dbDoc))
         return FALSE;
-    const UINT kind = ChooseFieldObjectKind(view, docPoint);
-    if (kind != kFieldAsText && kind != kFieldAsBarcode)
+    return ChooseAndInsertFields(view, docPoint, &list);
+}
+
+// The field-choice dialog on the label's fields, offering a text, an arranged text, a barcode
+// (where the paper and the installation take one) and a picture; on OK an object of the kind
+// for each field it shows chosen, with the field's name beside it when its box says so.
+BOOL ChooseAndInsertFields(CVxView& view, const POINT* docPoint, const CDBMergeList* chosen)
+{
+    CVxDoc* doc = view.GetVxDoc();
+    CDBMerge* merge = doc ? doc->GetMergeBinding() : nullptr;
+    if (!merge)
         return FALSE;
-    return InsertMergeFieldObjects(view, nullptr, kind, docPoint, list, captions);
+    RECT r{};
+    view.GetInsertRect(r, 6012);
+    std::vector<std::unique_ptr<CVxObj>> prototypes;
+    auto text = std::make_unique<CTextObj>(r);
+    text->InitForInsert(doc, 11731, FALSE);
+    prototypes.push_back(std::move(text));
+    prototypes.push_back(std::make_unique<CArrangeObj>(r));
+    CLayoutPage* page = doc->GetActivePage();
+    if (page && (page->m_sheet.GetMediaFlags() & 1) && CanUseBarcodes())
+        prototypes.push_back(std::make_unique<CBcdObj>(r));
+    prototypes.push_back(std::make_unique<CBitmapObj>(r, 0));
+    for (auto& p : prototypes)
+        p->SetDocument(doc);
+    CDBMergeList list;
+    list.InitFromMerge(merge);
+    CSelectFieldDlg dialog(&view);
+    for (auto& p : prototypes)
+        dialog.m_objects.push_back(p.get());
+    dialog.m_fields = &list;
+    dialog.m_document = doc;
+    if (chosen)
+        for (const CDBMergeField* f : chosen->m_fields)
+            dialog.m_preselected.push_back(GetMergeFieldName(f));
+    if (dialog.DoModal() != IDOK || list.m_fields.empty())
+        return FALSE;
+    return InsertMergeFieldObjects(view, dialog.m_chosen, docPoint, list, CSelectFieldDlg::AddFieldNameAsText() != FALSE);
 }
 
 // An object for each field of the list, bound to it and stacked downwards from the point (the
 // default insert place without one), in one undo step: a clone of the prototype, or without one
-// an object of the kind (6018 a text, 6019 a barcode; 0 a text, or a picture for a picture
-// field). With captions each field gets a text with its name, the field object to its right.
-BOOL InsertMergeFieldObjects(CVxView& view, CVxObj* prototype, UINT kind, const POINT* docPoint, CDBMergeList& list,
+// a text, or a picture for a picture field. With captions each field gets a text with its name,
+// the field object to its right.
+BOOL InsertMergeFieldObjects(CVxView& view, CVxObj* prototype, const POINT* docPoint, CDBMergeList& list,
                              bool captions)
 {
     constexpr DWORD kPictureTypes = 0x400;
@@ -245,9 +247,7 @@ BOOL InsertMergeFieldObjects(CVxView& view, CVxObj* prototype, UINT kind, const 
             obj = prototype->Clone();
             if (obj)
                 obj->MoveBy(at.left - obj->m_rect.left, at.top - obj->m_rect.top);
-        } else if (kind == kFieldAsBarcode) {
-            obj = new CBcdObj(at);
-        } else if (kind == 0 && IsFieldTypeAllowed(kPictureTypes, long(field->m_type)) &&
+        } else if (IsFieldTypeAllowed(kPictureTypes, long(field->m_type)) &&
                    !IsFieldTypeAllowed(0x40aff, long(field->m_type))) {
             obj = new CBitmapObj(at, 0);
         } else {
@@ -311,28 +311,7 @@ void OnInsertDatabaseField(CVxView* view)
     if (!merge || !merge->GetDBDoc() || !merge->IsTableOpen())
         return;
     view->SendMessage(WM_COMMAND, VX_ID_SELECT_TOOL);
-    RECT r{};
-    view->GetInsertRect(r, 6012);
-    std::vector<std::unique_ptr<CVxObj>> prototypes;
-    auto text = std::make_unique<CTextObj>(r);
-    text->InitForInsert(doc, 11731, FALSE);
-    prototypes.push_back(std::move(text));
-    CLayoutPage* page = doc->GetActivePage();
-    if (page && (page->m_sheet.GetMediaFlags() & 1) && CanUseBarcodes())
-        prototypes.push_back(std::make_unique<CBcdObj>(r));
-    prototypes.push_back(std::make_unique<CBitmapObj>(r, 0));
-    for (auto& p : prototypes)
-        p->SetDocument(doc);
-    CDBMergeList list;
-    list.InitFromMerge(merge);
-    CSelectFieldDlg dialog(view);
-    for (auto& p : prototypes)
-        dialog.m_objects.push_back(p.get());
-    dialog.m_fields = &list;
-    dialog.m_document = doc;
-    if (dialog.DoModal() != IDOK || list.m_fields.empty())
-        return;
-    InsertMergeFieldObjects(*view, dialog.m_chosen, 0, nullptr, list, CSelectFieldDlg::AddFieldNameAsText() != FALSE);
+    ChooseAndInsertFields(*view, nullptr, nullptr);
 }
 
 void OnUpdateInsertDatabaseField(CVxView* view, CCmdUI* cmd)
@@ -661,7 +640,7 @@ BOOL CVxView::DropDataObjectAt(const COleDataObject& data, UINT format, const PO
         if (done)
             SendMessage(WM_COMMAND, 821);
     } else if (format == vx::clip::Merge()) {
-        done = DropMergeFields(*this, data, point, g_ctrlAtDrop);
+        done = DropMergeFields(*this, data, point);
     } else if (format == CF_HDROP || format == vx::clip::ContentsExport()) {
         std::vector<BYTE> bytes;
         if (data.GetBytes(format, bytes) && bytes.size() >= sizeof(DROPFILES)) {
@@ -1207,7 +1186,6 @@ void ReadDescriptor(const COleDataObject& data, CSize ppi, CSize& size, CSize& o
 
 DWORD CVxView::OnDragEnter(COleDataObject* data, DWORD keyState, CPoint point)
 {
-    g_dragKeys = keyState;
     m_bDragDataAcceptable = FALSE;
     m_ptDragLast = CPoint(-1, -1);
     if (!data || !GetDataObjectKind(*data))
@@ -1221,7 +1199,6 @@ DWORD CVxView::OnDragEnter(COleDataObject* data, DWORD keyState, CPoint point)
 
 DWORD CVxView::OnDragOver(COleDataObject*, DWORD keyState, CPoint point)
 {
-    g_dragKeys = keyState;
     if (!m_bDragDataAcceptable)
         return DROPEFFECT_NONE;
     const CRect feedback(CPoint(point.x - m_sizeDragOffset.cx, point.y - m_sizeDragOffset.cy), m_sizeDrag);
@@ -1270,9 +1247,7 @@ BOOL CVxView::OnDrop(COleDataObject* data, DWORD, CPoint point)
     ReadDescriptor(*data, GetPixelsPerInch(), m_sizeDrag, m_sizeDragOffset);
     const POINT at{point.x - m_sizeDragOffset.cx, point.y - m_sizeDragOffset.cy};
     if (m_bDragDataAcceptable) {
-        g_ctrlAtDrop = (g_dragKeys & MK_CONTROL) != 0;
         DropDataObjectAt(*data, format, &at, 0);
-        g_ctrlAtDrop = false;
     }
     return TRUE;
 }

@@ -11,11 +11,13 @@
 #include "vx/merge/dbdocument.h"
 #include "vx/merge/dbmerge.h"
 #include "vx/merge/mergeclip.h"
+#include "vx/merge/selectfielddlg.h"
 #include "vx/objects/bitmapobj.h"
 #include "vx/objects/tableobj.h"
 #include "vx/testing/sqlfile.h"
 #include "vx/testing/testapp.h"
 #include "vx/testing/testsupport.h"
+#include "vx/textobj/arrange.h"
 #include "vx/textobj/textobj.h"
 #include "vx/ui/clipboard.h"
 #include "vx/ui/ctl.h"
@@ -30,9 +32,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QtCore/QTimer>
 #include <QtGui/QImage>
+#include <QtWidgets/QApplication>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -285,23 +290,11 @@ protected:
         binding->SetDBDoc(dbDoc.get());
         binding->m_store.m_strDatabasePath = vx::FromUtf8(db).c_str();
         binding->m_store.m_strMergeTable = u"People";
-        // The menu that asks what the fields become answers `choice` and keeps what it showed.
-        vx::SetPopupMenuHandler([this](HMENU menu, UINT, POINT pt, HWND) {
-            ++menus;
-            menuPoint = pt;
-            menuItems.clear();
-            for (int i = 0; i < GetMenuItemCount(menu); ++i) {
-                const UINT id = GetMenuItemID(menu, i);
-                WCHAR text[64] = {};
-                GetMenuStringW(menu, id, text, 64, MF_BYCOMMAND);
-                menuItems.emplace_back(id, N(CString(text)));
-            }
-            return choice;
-        });
+        CSelectFieldDlg::AddFieldNameAsText() = FALSE;
     }
     void TearDown() override
     {
-        vx::SetPopupMenuHandler({});
+        CSelectFieldDlg::AddFieldNameAsText() = FALSE;
         view.reset();
         doc.reset();
         dbDoc.reset();
@@ -325,16 +318,66 @@ protected:
         data.Attach(&source);
         const UINT format = view->GetDataObjectKind(data);
         EXPECT_EQ(format, vx::clip::Merge());
-        return view->DropDataObjectAt(data, format, &client, 0);
+        return WithFieldChoice([&] { return view->DropDataObjectAt(data, format, &client, 0); });
+    }
+    // Runs the action while the field-choice dialog it opens is read (kinds, fields, the fields
+    // chosen) and answered by `answer` (OK as it stands by default).
+    BOOL WithFieldChoice(const std::function<BOOL()>& action)
+    {
+        dialogs = 0;
+        QTimer timer;
+        QObject::connect(&timer, &QTimer::timeout, [&] {
+            auto* d = dynamic_cast<CSelectFieldDlg*>(CWnd::FromWidget(QApplication::activeModalWidget()));
+            if (!d || !d->IsWindowVisible())
+                return;
+            timer.stop();
+            ++dialogs;
+            auto* combo = dynamic_cast<CComboBox*>(d->GetDlgItem(int(IDC_SELECT_FIELD_OBJECT)));
+            auto* list = dynamic_cast<CListBox*>(d->GetDlgItem(int(IDC_SELECT_FIELD_LIST)));
+            kinds.clear();
+            fields.clear();
+            selected.clear();
+            for (int i = 0; combo && i < combo->GetCount(); ++i) {
+                CString t;
+                combo->GetLBText(i, t);
+                kinds.push_back(N(t));
+            }
+            for (int i = 0; list && i < list->GetCount(); ++i) {
+                CString t;
+                list->GetText(i, t);
+                fields.push_back(N(t));
+                if (list->GetSel(i) > 0)
+                    selected.push_back(N(t));
+            }
+            if (answer)
+                answer(*d);
+            else
+                d->SendMessage(WM_COMMAND, IDOK);
+        });
+        timer.start(10);
+        const BOOL done = action();
+        timer.stop();
+        return done;
+    }
+    // Chooses the kind of that type name in the dialog.
+    static void ChooseKind(CSelectFieldDlg& d, const std::string& name)
+    {
+        auto* combo = dynamic_cast<CComboBox*>(d.GetDlgItem(int(IDC_SELECT_FIELD_OBJECT)));
+        for (int i = 0; combo && i < combo->GetCount(); ++i) {
+            CString t;
+            combo->GetLBText(i, t);
+            if (N(t) == name)
+                combo->SetCurSel(i);
+        }
+        d.SendMessage(WM_COMMAND, MAKELONG(IDC_SELECT_FIELD_OBJECT, CBN_SELCHANGE));
     }
 
     std::string db;
     CDBMerge* binding = nullptr;
     std::unique_ptr<CDocument> dbDoc;
-    UINT choice = 6018;
-    int menus = 0;
-    POINT menuPoint{};
-    std::vector<std::pair<UINT, std::string>> menuItems;
+    std::function<void(CSelectFieldDlg&)> answer;
+    int dialogs = 0;
+    std::vector<std::string> kinds, fields, selected;
 };
 
 TEST_F(MergeDrop, DroppedFieldsBecomeBoundTextsAtThePoint)
@@ -383,53 +426,63 @@ TEST_F(MergeDrop, FieldsOfAnotherTableOrAPayloadCutShortInsertNothing)
     EXPECT_EQ(N(binding->GetMergeTable()), "People");
 }
 
-TEST_F(MergeDrop, TheMenuAtTheDropPointChoosesTextsOrBarcodesAndDismissingInsertsNothing)
+// The drop opens the field choice with the label's fields and the dropped ones chosen; the kind
+// it shows on OK is what every chosen field becomes, and Cancel inserts nothing.
+TEST_F(MergeDrop, TheFieldChoiceOpensWithTheDroppedFieldsAndBindsWhatItShows)
 {
-    CString text, barcode;
+    CString text, arranged, picture;
     CTextObj().GetTypeName(text);
-    CBcdObj().GetTypeName(barcode);
+    CArrangeObj().GetTypeName(arranged);
+    CBitmapObj().GetTypeName(picture);
     struct Case {
         const char* what;
-        UINT choice;
+        std::string kind; // empty: Cancel
         size_t objects;
-        bool barcodes;
+        const CRuntimeClass* made;
     } cases[] = {
-        {"dismissed", 0, 0, false},
-        {"texts", 6018, 2, false},
-        {"barcodes", 6019, 2, true},
+        {"cancelled", "", 0, nullptr},
+        {"texts", N(text), 1, RUNTIME_CLASS(CTextObj)},
+        {"arranged texts", N(arranged), 1, RUNTIME_CLASS(CArrangeObj)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         for (CVxObj* obj : Objects())
             doc->RemoveObject(obj, TRUE);
-        choice = c.choice;
-        menus = 0;
-        EXPECT_EQ(Drop(Payload(u"People", {u"Name", u"City"}), POINT{200, 150}), c.objects > 0);
-        EXPECT_EQ(menus, 1);
-        CPoint screen(200, 150);
-        view->ClientToScreen(&screen);
-        EXPECT_EQ(CPoint(menuPoint), screen);
-        ASSERT_EQ(menuItems.size(), 2u);
-        EXPECT_EQ(menuItems[0], std::make_pair(6018u, N(text)));
-        EXPECT_EQ(menuItems[1], std::make_pair(6019u, N(barcode)));
+        answer = [&](CSelectFieldDlg& d) {
+            if (c.kind.empty()) {
+                d.SendMessage(WM_COMMAND, IDCANCEL);
+                return;
+            }
+            ChooseKind(d, c.kind);
+            d.SendMessage(WM_COMMAND, IDOK);
+        };
+        EXPECT_EQ(Drop(Payload(u"People", {u"City"}), POINT{200, 150}), c.objects > 0);
+        EXPECT_EQ(dialogs, 1);
+        ASSERT_GE(kinds.size(), 3u);
+        EXPECT_EQ(kinds.front(), N(text));
+        EXPECT_EQ(kinds[1], N(arranged));
+        EXPECT_EQ(kinds.back(), N(picture));
+        EXPECT_EQ(fields, (std::vector<std::string>{"Name", "City"}));
+        EXPECT_EQ(selected, (std::vector<std::string>{"City"}));
         const std::vector<CVxObj*> objects = Objects();
         ASSERT_EQ(objects.size(), c.objects);
-        const char* names[] = {"Name", "City"};
-        for (size_t i = 0; i < objects.size(); ++i) {
-            EXPECT_EQ(DYNAMIC_DOWNCAST(CBcdObj, objects[i]) != nullptr, c.barcodes) << i;
-            EXPECT_EQ(DYNAMIC_DOWNCAST(CTextObj, objects[i]) != nullptr, !c.barcodes) << i;
-            ASSERT_TRUE(objects[i]->m_mergeField);
-            EXPECT_EQ(N(GetMergeFieldName(objects[i]->m_mergeField)), names[i]);
+        for (CVxObj* obj : objects) {
+            EXPECT_TRUE(obj->IsKindOf(c.made));
+            ASSERT_TRUE(obj->m_mergeField);
+            EXPECT_EQ(N(GetMergeFieldName(obj->m_mergeField)), "City");
         }
     }
 }
 
-TEST_F(MergeDrop, CtrlAtTheDropPutsACaptionBeforeEachField)
+// The dialog's box for the field's name as text puts a caption before each field, and the box
+// keeps its setting for the next drop.
+TEST_F(MergeDrop, TheFieldNameAsTextBoxPutsACaptionBeforeEachField)
 {
-    COleDataSource source;
-    const std::string payload = Payload(u"People", {u"Name", u"City"});
-    source.CacheData(vx::clip::Merge(), payload.data(), payload.size());
-    EXPECT_EQ(vx::DropOn(view.get(), source, MK_CONTROL, POINT{200, 150}), DROPEFFECT_COPY);
+    answer = [](CSelectFieldDlg& d) {
+        dynamic_cast<CButton*>(d.GetDlgItem(int(IDC_SELECT_FIELD_CAPTION)))->SetCheck(BST_CHECKED);
+        d.SendMessage(WM_COMMAND, IDOK);
+    };
+    ASSERT_TRUE(Drop(Payload(u"People", {u"Name", u"City"}), POINT{200, 150}));
     const std::vector<CVxObj*> objects = Objects();
     ASSERT_EQ(objects.size(), 4u);
     CPoint at(200, 150);
@@ -454,11 +507,7 @@ TEST_F(MergeDrop, CtrlAtTheDropPutsACaptionBeforeEachField)
         EXPECT_EQ(f.left - c.left, std::max<int>(c.Width(), 360));
     }
     EXPECT_GE(CRect(objects[2]->m_rect).top, CRect(objects[1]->m_rect).bottom);
-    // Without Ctrl: fields alone.
-    for (CVxObj* obj : Objects())
-        doc->RemoveObject(obj, TRUE);
-    EXPECT_EQ(vx::DropOn(view.get(), source, 0, POINT{200, 150}), DROPEFFECT_COPY);
-    EXPECT_EQ(Objects().size(), 2u);
+    EXPECT_TRUE(CSelectFieldDlg::AddFieldNameAsText());
 }
 
 } // namespace

@@ -237,6 +237,7 @@ bool ParseModelFile(std::string_view text, ModelFile& out, std::string* error)
     out.privateSize = size_t(r.Int("PrivateSize", 0, kMaxPrivate, 0));
     out.privateMarker = WORD(r.Int("PrivateMarker", 0, 0xFFFF, 0));
     out.defaultTape = WORD(r.Int("DefaultTape", 0, 0xFFFF, 0));
+    out.tdxInfo = DWORD(r.Int("TdxInfo", 0, 0xFFFFFFFFll, 0));
     const size_t nTapes = size_t(r.Int("Tapes", 0, kMaxTapes, 0, true));
     const size_t nSheets = size_t(r.Int("Sheets", 0, kMaxTapes, 0));
     const size_t nFeeds = size_t(r.Int("Feeds", 0, kMaxFeeds, 0));

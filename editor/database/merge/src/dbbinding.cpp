@@ -47,30 +47,36 @@ void CopyField(CDBMergeField& dst, const CDBMergeField& src)
     dst.m_fieldSize = src.m_fieldSize;
     dst.m_fieldAttributes = src.m_fieldAttributes;
     dst.m_fieldPosition = src.m_fieldPosition;
+    dst.m_reservedNumbers[0] = src.m_reservedNumbers[0];
+    dst.m_reservedNumbers[1] = src.m_reservedNumbers[1];
+    for (int i = 0; i < 6; ++i)
+        dst.m_reservedStrings[i] = src.m_reservedStrings[i];
 }
 
 void SerializeField(CArchive& ar, CDBMergeField& f)
 {
-    static const char kAttributeBlock[8] = {'0', '0', '0', '0', '0', '0', '0', '\0'};
     if (ar.IsStoring()) {
         PutString(ar, f.m_fieldName);
         ar << WORD(f.m_type) << DWORD(f.m_fieldAttributes) << WORD(f.m_fieldPosition);
-        ar << DWORD(0) << DWORD(0) << DWORD(0);
-        for (int i = 0; i < 6; ++i)
-            PutString(ar, CString());
-        ar << DWORD(f.m_joined ? 1 : 0) << DWORD(f.m_useCount) << DWORD(0) << WORD(0) << WORD(0);
-        ar.Write(kAttributeBlock, sizeof kAttributeBlock);
+        for (DWORD n : f.m_reservedNumbers)
+            ar << n;
+        for (const CString& s : f.m_reservedStrings)
+            PutString(ar, s);
+        ar << DWORD(f.m_joined ? 1 : 0) << DWORD(f.m_useCount) << f.m_reserved << f.m_reservedWords[0]
+           << f.m_reservedWords[1];
+        ar.Write(f.m_attributeBlock, sizeof f.m_attributeBlock);
         return;
     }
     f.m_fieldName = GetString(ar);
-    WORD type = 0, position = 0, w = 0;
-    DWORD attributes = 0, d = 0, joined = 0, uses = 0;
-    ar >> type >> attributes >> position >> d >> d >> d;
-    for (int i = 0; i < 6; ++i)
-        GetString(ar);
-    ar >> joined >> uses >> d >> w >> w;
-    char block[8];
-    if (ar.Read(block, sizeof block) != sizeof block)
+    WORD type = 0, position = 0;
+    DWORD attributes = 0, joined = 0, uses = 0;
+    ar >> type >> attributes >> position;
+    for (DWORD& n : f.m_reservedNumbers)
+        ar >> n;
+    for (CString& s : f.m_reservedStrings)
+        s = GetString(ar);
+    ar >> joined >> uses >> f.m_reserved >> f.m_reservedWords[0] >> f.m_reservedWords[1];
+    if (ar.Read(f.m_attributeBlock, sizeof f.m_attributeBlock) != sizeof f.m_attributeBlock)
         AfxThrowArchiveException(CArchiveException::endOfFile, ar.m_strFileName.GetString());
     f.m_type = short(type);
     f.m_fieldAttributes = int(attributes);

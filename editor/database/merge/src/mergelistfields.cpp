@@ -24,6 +24,29 @@ BOOL CDBMergeList::InitFromMerge(const CDBMerge* merge)
     return m_dbDoc != nullptr;
 }
 
+BOOL CDBMergeList::InitFromDBDoc(CDocument* dbDoc)
+{
+    auto* doc = dynamic_cast<IVxDatabaseDocument*>(dbDoc);
+    if (!doc)
+        return FALSE;
+    Clear();
+    m_path = doc->GetConnectedPath();
+    if (m_path.IsEmpty())
+        m_path = dbDoc->GetPathName();
+    m_table = doc->GetTableName();
+    m_dbDoc = dbDoc;
+    return TRUE;
+}
+
+void CDBMergeList::RemoveField(CDBMergeField* field)
+{
+    const auto at = std::find(m_fields.begin(), m_fields.end(), field);
+    if (at == m_fields.end())
+        return;
+    m_fields.erase(at);
+    delete field;
+}
+
 BOOL CDBMergeList::BuildFields(DWORD mask, const CDBMerge* merge)
 {
     for (CDBMergeField* f : m_fields)

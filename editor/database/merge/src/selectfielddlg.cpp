@@ -38,6 +38,17 @@ BOOL CSelectFieldDlg::OnInitDialog()
     }
     FillObjectCombo();
     OnObjectChanged();
+    if (auto* list = dynamic_cast<CListBox*>(GetDlgItem(int(IDC_SELECT_FIELD_LIST)))) {
+        for (int i = 0; i < list->GetCount(); ++i) {
+            CString text;
+            list->GetText(i, text);
+            if (std::find(m_preselected.begin(), m_preselected.end(), text) != m_preselected.end())
+                list->SetSel(i, TRUE);
+        }
+        if (m_singleObject)
+            KeepOneSelected();
+        UpdateOkButton();
+    }
     return TRUE;
 }
 
@@ -157,19 +168,9 @@ void CSelectFieldDlg::OnOK()
         AddFieldNameAsText() = caption->GetCheck() == BST_CHECKED;
     // The list keeps exactly the chosen fields, in list order.
     auto* list = dynamic_cast<CListBox*>(GetDlgItem(int(IDC_SELECT_FIELD_LIST)));
-    if (list && m_fields) {
-        std::vector<CDBMergeField*> chosen;
+    if (list && m_fields)
         for (int i = 0; i < list->GetCount(); ++i)
-            if (list->GetSel(i) > 0)
-                chosen.push_back(reinterpret_cast<CDBMergeField*>(list->GetItemData(i)));
-        for (auto it = m_fields->m_fields.begin(); it != m_fields->m_fields.end();) {
-            if (std::find(chosen.begin(), chosen.end(), *it) == chosen.end()) {
-                delete *it;
-                it = m_fields->m_fields.erase(it);
-            } else {
-                ++it;
-            }
-        }
-    }
+            if (list->GetSel(i) <= 0)
+                m_fields->RemoveField(reinterpret_cast<CDBMergeField*>(list->GetItemData(i)));
     CDialogHelp::OnOK();
 }

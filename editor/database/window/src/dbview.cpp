@@ -1175,8 +1175,7 @@ void CDBView::AddMergeFields(long col1, long col2, COleDataSource& source)
         return;
     // The columns' fields as merge fields for the label view.
     CDBMergeList list;
-    list.m_path = doc->m_strPath;
-    list.m_table = doc->m_strTableName;
+    list.InitFromDBDoc(doc);
     for (long c = std::max(std::min(col1, col2), 2L); c <= std::max(col1, col2); ++c) {
         const long field = GetColumnField(c);
         if (field < 0)

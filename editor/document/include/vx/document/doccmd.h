@@ -1,6 +1,6 @@
 // The label document's own menu and tool bar commands: their ids, and what the commands ask of
-// subsystems that are not built yet (the writers of the export forms, the library hand-over,
-// the background-theme set, the object property sheet). The document's handlers are CVxDoc
+// the subsystems above the model (the writers of the export forms, the library hand-over, the
+// background-theme set, the object property sheet). The document's handlers are CVxDoc
 // members (vxdoc.h); their code is in doccmd*.cpp.
 #pragma once
 #include "vx/base/cstring.h"
@@ -73,10 +73,11 @@ constexpr WPARAM VX_PAPER_FIT_INSIDE = 0x800;
 // The name of the last-used layout in the system temporary folder.
 constexpr const char16_t* VX_LAST_USED_NAME = u"~LastUsed.mbl";
 
-// What the commands ask of other parts of the editor. The defaults call the parts that are
-// built (label library, parts files, tdx export, label file life cycle) and, for the parts that
-// are not (theme set, property sheets, table CSV), do nothing and offer nothing. Tests and the
-// parts still to come install their own (vx::SetDocCommandServices).
+// What the commands ask of other parts of the editor. The defaults call what the model reaches
+// itself (label library, parts files, tdx export, label file life cycle, theme set); the
+// object property sheet and the table's CSV lie above the model: their defaults do nothing,
+// and the editor's start-up installs the services that give them (VxInstallEditorHooks).
+// Tests install their own (vx::SetDocCommandServices).
 class CDocCommandServices {
 public:
     virtual ~CDocCommandServices() = default;
@@ -85,8 +86,6 @@ public:
     virtual BOOL IsContentsDatabaseAvailable();
     virtual void RegisterInLabelLibrary(CVxDoc* doc);
     virtual void TransferToLibrary(CVxDoc* doc);
-    // Database binding: the objects' field display follows the binding again.
-    virtual void SyncFieldDisplay(CVxDoc*) {}
     // Life cycle: saves the document into a private temporary file that becomes its storage.
     virtual BOOL SaveToTempFile(CVxDoc* doc);
     virtual CString GetDefaultFileName(CVxDoc* doc);

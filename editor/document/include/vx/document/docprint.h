@@ -23,8 +23,8 @@ struct VxObjectStatistics {
 constexpr DWORD VX_SHEET_PARTS_OPENED = 0x61E;
 
 namespace vx {
-// Stand-in for the barcode kinds: whether an object is a barcode that uses the minimum bar
-// width. Without one installed no object does.
+// The barcode kinds' test, which they install: whether an object is a barcode that uses the
+// minimum bar width. Without one installed no object does.
 void SetMinimumBarWidthTest(std::function<bool(CVxObj*)> test);
 bool HasMinimumBarWidthTest();
 bool UsesMinimumBarWidth(CVxObj* obj);

@@ -34,8 +34,9 @@ public:
     // Half the handle size in document units.
     virtual CSize GetHitTolerance() const = 0;
 
-    // The selected objects, in selection order.
+    // The selected objects, in selection order; put in drawing order again.
     virtual const CObList& GetSelectedObjects() const = 0;
+    virtual void SortSelectionByZOrder() = 0;
     virtual void Select(CVxObj* obj, BOOL add) = 0;
     virtual void AdjustToSelection(CVxObj* obj) = 0;
     // The object leaves the page: out of the selection and out of the in-place text edit.

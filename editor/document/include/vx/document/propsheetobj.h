@@ -20,7 +20,7 @@ constexpr int VX_PAGE_POSITION = 4;
 constexpr int VX_PAGE_EXTRA = 8;
 
 namespace vx {
-// Stand-in for the main frame's extras pane: the page it shows and its refresh.
+// The main frame's extras pane, which the side bar installs: the page it shows and its refresh.
 class IVxExtraPane {
 public:
     virtual ~IVxExtraPane() = default;

@@ -63,8 +63,9 @@ struct VxRenderSettings {
 };
 VxRenderSettings& RenderSettings();
 
-// Stand-in for the background-theme component and the application's cut-mark images (built
-// elsewhere): without them no theme is drawn and the cut lines carry no marks.
+// The background themes' drawing, which the label view installs (vx::InstallViewThemeDrawing),
+// and the cut-mark images: without a drawing no theme is drawn, and with no images set the
+// cut lines carry no marks.
 class IVxThemeDrawing {
 public:
     virtual ~IVxThemeDrawing() = default;

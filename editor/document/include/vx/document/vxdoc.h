@@ -54,6 +54,10 @@ public:
     int ReconnectDatabaseUnattended(LPCTSTR labelPath, CString& path);
     void UnbindObjectTree(CVxObj* obj);
     void UnbindAllObjects();
+    // After objects came back (undo, redo, a database change): every view's selection in
+    // drawing order again, the objects show names or values as the user chose, and every
+    // view redraws its fields (hint 5).
+    void SyncFieldDisplay();
     // After a change of the database nothing before it can be undone; objects that came in by a
     // paste or an inserted parts file keep the history, whose own step takes them out again.
     void RebindMergeObjects(BOOL keepUndo = FALSE);

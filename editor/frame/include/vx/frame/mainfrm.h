@@ -42,8 +42,8 @@ constexpr UINT VX_ID_NEXT_UNIT = 756;
 constexpr UINT VX_ID_RULERS = 758;
 
 
-// Messages to the main frame.
-constexpr UINT VXM_REQUERY_DATABASES = 0x491;
+// Messages to the main frame. The label list's change notice from another editor (1169)
+// comes over the program's socket (VxRequeryLabelLists), not as a window message.
 constexpr UINT VXM_READING_DIRECTION = 0x492;
 constexpr UINT VXM_DB_READING_DIRECTION = 0x493;
 
@@ -154,7 +154,6 @@ public:
     // 0x493: with a right-to-left keyboard, every database grid and form takes the direction
     // (mainfrmdbdir.cpp).
     LRESULT OnDatabaseReadingDirection(WPARAM wParam, LPARAM lParam);
-    LRESULT OnRequeryDatabases(WPARAM wParam, LPARAM lParam);
     void SetDisplayUnit(int unit);
     void SetReadingDirection(int rtl);
 

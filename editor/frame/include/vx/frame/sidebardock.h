@@ -110,8 +110,8 @@ public:
     // Inserts the list's selected items: built-in kinds at a view client point (0x46E) or as
     // the insert command to the main frame; favourites and history as their files.
     void InsertSelected(const POINT* point);
-    // The settings dialog's result (its window is not built): the order, shown flags and
-    // deleted positions go to the stored list, tab 0 refilled.
+    // The settings dialog's result: the order, shown flags and deleted positions go to the
+    // stored list, tab 0 refilled.
     void ApplySettings(const std::vector<UINT>& order, const std::vector<BOOL>& shown, const std::vector<int>& deleted);
     // Dragging list items: the item's picture follows the pointer, held where the item was
     // pressed; released over the list the dragged item moves onto the item under the pointer;

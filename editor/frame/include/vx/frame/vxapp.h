@@ -72,6 +72,12 @@ public:
     // Command 57664: the about box.
     void OnAppAbout();
 
+    // The end of start-up for the command line: the start action posted for a plain start
+    // and, with it, the update check when one is due. What it did, as the flags below.
+    static constexpr int kStartActionPosted = 1;
+    static constexpr int kUpdateCheckDue = 2;
+    int PostStartAction(const CVxCommandLineInfo& cmdInfo);
+
     CMainFrame* GetMainFrame() const;
     CVxDocManager* GetVxDocManager() const;
     CVxDocTemplate* GetDocTemplate() const { return m_pDocTemplate; }

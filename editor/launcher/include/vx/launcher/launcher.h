@@ -32,8 +32,8 @@ void RefreshLayoutStyleFolders(const FolderPrinter* printer);
 
 // Command 805: a manual check for the printer of the active page (0 without one).
 void OnCheckForUpdates(DWORD printerId);
-// The check at start, when "CheckLatestFile" is set and one is due.
-void CheckForUpdatesOnStart(DWORD printerId);
+// The check at start, when "CheckLatestFile" is set and one is due; true when it was due.
+bool CheckForUpdatesOnStart(DWORD printerId);
 
 // Command 841 of the main frame: the user information dialog.
 constexpr UINT kIdUserInfo = 841;

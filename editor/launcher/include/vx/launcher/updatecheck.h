@@ -86,7 +86,9 @@ void JoinUpdateCheck();
 // Shows what the outcome asks (on the UI thread) and stores the next interval.
 void ShowUpdateOutcome(UpdateOutcome outcome, bool manual);
 
-// The start-up check: when "CheckLatestFile" is on and a check is due.
-void CheckForUpdatesAtStart(bool checkLatestFile, DWORD printerId);
+// The start-up check: when "CheckLatestFile" is on and a check is due (the clock against
+// "CheckLatestTime" and "CheckInterval"); true when it was due. The worker starts only for an
+// update address of its own host (HasUpdateHost).
+bool CheckForUpdatesAtStart(bool checkLatestFile, DWORD printerId);
 
 } // namespace vx::launcher

@@ -316,6 +316,8 @@ public:
     BOOL SetMergeField(CDBMergeField* field, DWORD typeMask) override;
     void ApplyMergeRecord(CDBMerge* merge, BOOL captionMode) override;
     void IncrementNumbering(int step) override;
+    // The printer conversion of every cell's object; one that answers 0 leaves its cell.
+    BOOL RefreshContent(UINT flags) override;
     void SetLinkedText(LPCTSTR text, int linkId) override;
     void ClearMergeValue() override;
     BOOL BreakApart(CVxObjList* list) override;

@@ -330,6 +330,8 @@ public:
     int StepNumberChar(int index, int direction, const VXNUMAREA& area);
     void SetNumbering(BOOL on, int from, int to);
     void SetWholeTextNumbering(BOOL on);
+    // The combined-characters group at the index numbers all its characters, or none.
+    void SetInnerNumbering(int index, BOOL on);
     // The numbering command's enabling (0, 1, 2) and check state for the selection.
     int CanSetNumbering() const;
     int GetNumberingState() const;

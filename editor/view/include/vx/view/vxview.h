@@ -88,7 +88,7 @@ public:
     void SelectInRect(const RECT& rect, BOOL add, BOOL toggle);
     void AddListToSelection(CObList* list);
     void InvalidateSelection();
-    void SortSelectionByZOrder();
+    void SortSelectionByZOrder() override;
     // Undo entries of one kind and action code for every selected object.
     void RecordUndoForSelection(BYTE kind, int code);
     // Clones of the selection (in z-order) added to the page in one undo step and selected.

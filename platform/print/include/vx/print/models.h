@@ -45,6 +45,9 @@ struct ModelFile {
     size_t privateSize = 0;  // driver's private bytes after the standard settings
     WORD privateMarker = 0;
     WORD defaultTape = 0;
+    // The driver's template answer (QueryInfo 7, 0, 0): non-zero writes tdx templates in
+    // UTF-16 and goes to the template's CSV export; 0 the ANSI form.
+    DWORD tdxInfo = 0;
     std::vector<ModelTape> tapes;
     std::vector<ModelTape> sheets;  // index 277
     std::vector<ModelFeed> feeds;
@@ -70,6 +73,9 @@ public:
     // index, an output buffer or null (then only the count or value is returned), the 8-bit
     // settings or null. -1 when the index is not available.
     LONG MyDeviceCapabilities(const char* device, const char* port, WORD index, void* output, const BYTE* devmode) const;
+    // The driver's info call: (7, 0, 0) is the template answer (ModelFile::tdxInfo); any other
+    // question is not asked of a model file and answers 0.
+    DWORD QueryInfo(int code, int a, int b) const { return code == 7 && a == 0 && b == 0 ? model_.tdxInfo : 0; }
 
 private:
     ModelFile model_;

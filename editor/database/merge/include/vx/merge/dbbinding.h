@@ -37,6 +37,11 @@ public:
     // Empties the list and takes the binding's database path, merge table and database
     // document; TRUE when the binding has a document.
     BOOL InitFromMerge(const CDBMerge* merge);
+    // Empties the list and takes the database document's path, current table and the document
+    // itself; FALSE, with nothing changed, without a document.
+    BOOL InitFromDBDoc(CDocument* dbDoc);
+    // Takes that very field out of the list and deletes it; a field of another list is left.
+    void RemoveField(CDBMergeField* field);
     // The fields an object of the use mask can show: the columns of the binding's document
     // when it holds the list's path and table, and for the text and number masks the table's
     // joined definitions. FALSE, with the list empty, for any other document.

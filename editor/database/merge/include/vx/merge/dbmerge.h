@@ -51,6 +51,13 @@ public:
     int m_fieldSize = 0;
     int m_fieldAttributes = 0;
     int m_fieldPosition = 0;
+    // Carried through lbl files as read (their meaning is not settled); a copy of the field
+    // takes the second and third reserved numbers and the strings, not the others.
+    DWORD m_reserved = 0;
+    WORD m_reservedWords[2] = {0, 0};
+    char m_attributeBlock[8] = {'0', '0', '0', '0', '0', '0', '0', '\0'};
+    DWORD m_reservedNumbers[3] = {0, 0, 0};
+    CString m_reservedStrings[6];
 };
 
 CString GetMergeFieldName(const CDBMergeField* field);

@@ -27,6 +27,8 @@ public:
     CDBMergeList* m_fields = nullptr;
     CVxDoc* m_document = nullptr;
     BOOL m_singleObject = FALSE;
+    // Fields selected when the dialog opens (by name): those dropped from the grid.
+    std::vector<CString> m_preselected;
     // After OK: the chosen prototype, or null for a text in multi-field use (a text or a
     // picture per field by its type).
     CVxObj* m_chosen = nullptr;
