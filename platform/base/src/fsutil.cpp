@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <climits>
 #include <ctime>
 #include <cstdlib>
 #include <dirent.h>
@@ -38,6 +39,31 @@ std::string UserTempFolder()
     if ((st.st_mode & 0077) != 0 && chmod(folder.c_str(), 0700) != 0)
         return {};
     return folder;
+}
+
+PathNameFault CheckPathName(std::u16string_view path)
+{
+    for (std::size_t i = 0; i < path.size(); ++i) {
+        const char16_t c = path[i];
+        const bool lead = c >= 0xD800 && c <= 0xDBFF, trail = c >= 0xDC00 && c <= 0xDFFF;
+        if (c == 0xFFFD || trail || (lead && (i + 1 >= path.size() || path[i + 1] < 0xDC00 || path[i + 1] > 0xDFFF)))
+            return PathNameFault::NotText;
+        if (lead)
+            ++i;
+    }
+    const std::string native = NativePath(path);
+    if (native.size() >= PATH_MAX)
+        return PathNameFault::TooLong;
+    std::size_t start = 0;
+    while (start <= native.size()) {
+        std::size_t end = native.find('/', start);
+        if (end == std::string::npos)
+            end = native.size();
+        if (end - start > NAME_MAX)
+            return PathNameFault::TooLong;
+        start = end + 1;
+    }
+    return PathNameFault::None;
 }
 
 bool MayReplaceFile(const std::string& path)

@@ -19,6 +19,12 @@ std::u16string WidePath(std::string_view nativePath);
 // a separator. Empty when no such folder can be had.
 std::string UserTempFolder();
 
+// Why a path given by name (a command line, another program) cannot name a file here: longer
+// than the system allows (the whole path, or one of its names, in UTF-8 bytes), or holding what
+// was no text in the bytes it came from (a replacement mark or a lone surrogate). None when it can.
+enum class PathNameFault { None, TooLong, NotText };
+PathNameFault CheckPathName(std::u16string_view path);
+
 // Whether a file may be written at path by renaming another over it: nothing is there, or a
 // regular file (links followed). A folder, FIFO, device, socket or link loop may not.
 bool MayReplaceFile(const std::string& path);
