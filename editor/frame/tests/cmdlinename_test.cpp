@@ -46,16 +46,16 @@ TEST_F(CommandLineName, UnusableNamesAreToldWithTheirReasonAndOthersLeftToTheOpe
         const char16_t* told; // the message's first line, null when nothing is told
     };
     const Case cases[] = {
-        {"a name of 4,000 bytes", "/tmp/" + std::string(4000, 'a') + ".lbx", u"A fájl neve túl hosszú:"},
-        {"a path over the system's length, each name short", "/tmp" + [] {
+        {"a name of 4,000 bytes", "/labels/" + std::string(4000, 'a') + ".lbx", u"A fájl neve túl hosszú:"},
+        {"a path over the system's length, each name short", "/labels" + [] {
              std::string p;
              for (int i = 0; i < 40; ++i)
                  p += "/" + std::string(200, 'd');
              return p;
          }(), u"A fájl neve túl hosszú:"},
-        {"bytes that are no UTF-8", "/tmp/bad\xff\xfe.lbx", u"A fájl neve érvénytelen karaktereket tartalmaz:"},
-        {"a missing file of a good name", "/tmp/nowhere/címke.lbx", nullptr},
-        {"a name of 255 bytes", "/tmp/" + std::string(251, 'c') + ".lbx", nullptr},
+        {"bytes that are no UTF-8", "/labels/bad\xff\xfe.lbx", u"A fájl neve érvénytelen karaktereket tartalmaz:"},
+        {"a missing file of a good name", "/labels/nowhere/címke.lbx", nullptr},
+        {"a name of 255 bytes", "/labels/" + std::string(251, 'c') + ".lbx", nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
