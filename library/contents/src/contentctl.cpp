@@ -674,6 +674,9 @@ int CContentCtl::ReplaceFolderRows(const CString& table, const std::vector<Folde
     if (!m_connected)
         return 0;
     CloseRecordset();
+    const bool folderTable =
+        table.CompareNoCase(data::kFolderLibraryTable) == 0 || table.CompareNoCase(data::kFolderTransferTable) == 0;
+    const std::vector<Lookup*> inStep = folderTable ? LookupsInStep() : std::vector<Lookup*>();
     // Rows per statement, well below the engine's limit on parameters.
     constexpr std::size_t kRowsPerStatement = 500;
     const std::u16string name(table.View());
@@ -721,6 +724,7 @@ int CContentCtl::ReplaceFolderRows(const CString& table, const std::vector<Folde
             }
             provider.Execute(sql, params);
         }
+        KeepInStep(inStep);
         return 1;
     } catch (const ComError&) {
         return 0;

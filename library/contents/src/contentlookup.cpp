@@ -211,6 +211,30 @@ void CContentCtl::LookupAfterWrite(Lookup* lookup, int oldIndex, bool removed)
     }
 }
 
+std::vector<CContentCtl::Lookup*> CContentCtl::LookupsInStep()
+{
+    std::vector<Lookup*> kept;
+    std::int64_t version = 0, changes = 0;
+    if (!m_lookups || !m_connection || !WriteMarks(*m_connection, &version, &changes))
+        return kept;
+    for (auto& [table, lookup] : m_lookups->tables)
+        if (lookup && lookup->version == version && lookup->changes == changes)
+            kept.push_back(lookup.get());
+    return kept;
+}
+
+void CContentCtl::KeepInStep(const std::vector<Lookup*>& lookups)
+{
+    std::int64_t version = 0, changes = 0;
+    if (lookups.empty() || !WriteMarks(*m_connection, &version, &changes))
+        return;
+    // Another program's commit in between shows in the data version: then the lookup stays
+    // behind and is read again at its next use.
+    for (Lookup* lookup : lookups)
+        if (lookup->version == version)
+            lookup->changes = changes;
+}
+
 CString CContentCtl::FolderTable(const CString& folderPath) const
 {
     int id = 0, kind = 0;

@@ -225,6 +225,13 @@ TEST_F(ContentsTest, NameAndPathAnswersFollowEveryWriteOfTheFile)
     EXPECT_EQ(unique(), u"a[1].lbx");
     EXPECT_TRUE(ctl.FindFilePathIndexes(u"ContentsLibrary", u"/l/d.lbx").empty());
 
+    // A folder table rewritten keeps the answers; another program's record after it is seen.
+    ASSERT_TRUE(ctl.TableExists(u"FolderLibrary") || ctl.CreateFolderLibraryTable());
+    ASSERT_EQ(ctl.ReplaceFolderRows(u"FolderLibrary", {{u"lib", 0, 0, 1}, {u"lib\\a", 0, 0, 5}}), 1);
+    EXPECT_EQ(unique(), u"a[1].lbx");
+    Sql(Index(), "INSERT INTO ContentsLibrary (FOLDERID, FILEPATH, VFILENAME) VALUES (5, '/l/e.lbx', 'A[1].lbx')");
+    EXPECT_EQ(unique(), u"a[2].lbx");
+
     // Every answer is the folder's own when read again from the file.
     vx::contents::CContentCtl fresh;
     fresh.SetFolders(&folders);

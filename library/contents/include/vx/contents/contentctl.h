@@ -213,6 +213,9 @@ private:
     // Around a write of the open recordset: the lookup of its table follows the written record.
     Lookup* LookupBeforeWrite(int* oldIndex);
     void LookupAfterWrite(Lookup* lookup, int oldIndex, bool removed);
+    // A write of a folder table changes no contents row: the lookups in step before it stay so.
+    std::vector<Lookup*> LookupsInStep();
+    void KeepInStep(const std::vector<Lookup*>& lookups);
 
     CString m_databasePath;
     DATE m_lastBackup = 0;
