@@ -24,16 +24,14 @@
 
 namespace vx {
 
-// A private (0600) temporary file beside target, filled and renamed onto it.
+// A private (0600) temporary file beside target, filled and renamed onto it. Through a link the
+// file it points to is written and the link stays; a killed write's temporary goes at the next.
 bool WritePrivateFileAtomically(const CString& target, const BYTE* data, size_t size, bool noReplace)
 {
-    const std::string native = NativePath(target.GetString());
-    const size_t slash = native.find_last_of('/');
-    std::string pattern = (slash == std::string::npos ? std::string(".") : native.substr(0, slash == 0 ? 1 : slash)) +
-                          "/.~vxpart-XXXXXX";
-    std::vector<char> name(pattern.begin(), pattern.end());
-    name.push_back('\0');
-    const int fd = ::mkostemp(name.data(), O_CLOEXEC);
+    const std::string native = SaveTargetPath(NativePath(target.GetString()));
+    std::string name;
+    int held = -1;
+    const int fd = MakeSaveTemporary(native, &name, &held);
     if (fd < 0)
         return false;
     bool ok = true;
@@ -48,10 +46,11 @@ bool WritePrivateFileAtomically(const CString& target, const BYTE* data, size_t 
     ok = ::fsync(fd) == 0 && ok;
     ok = ::close(fd) == 0 && ok;
     if (ok)
-        ok = (noReplace ? ::renameat2(AT_FDCWD, name.data(), AT_FDCWD, native.c_str(), RENAME_NOREPLACE)
-                        : ::rename(name.data(), native.c_str())) == 0;
+        ok = (noReplace ? ::renameat2(AT_FDCWD, name.c_str(), AT_FDCWD, native.c_str(), RENAME_NOREPLACE)
+                        : ::rename(name.c_str(), native.c_str())) == 0;
     if (!ok)
-        ::unlink(name.data());
+        ::unlink(name.c_str());
+    ::close(held);
     return ok;
 }
 

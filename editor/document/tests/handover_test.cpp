@@ -297,6 +297,27 @@ TEST_F(HandOver, NothingWithoutLibraryOrContent)
 
 using PartsFile = HandOverBase;
 
+// A parts file saved through a symbolic link writes the file the link points to, privately, and
+// the link stays; the temporary a killed save left beside it goes with the save.
+TEST_F(PartsFile, ASaveThroughALinkKeepsTheLinkAndTakesAKilledSavesTemporary)
+{
+    Box(doc, RECT{10, 10, 50, 50});
+    fs::create_directories(dir / "real");
+    vx::test::WriteAll(dir / "real/a.lbp", "old");
+    vx::test::WriteAll(dir / "real/.a.lbp.Ab12Cd", "half");
+    fs::create_symlink("real/a.lbp", dir / "a.lbp");
+    ASSERT_TRUE(vx::SaveObjectsToPartsFile(&doc, W(dir / "a.lbp"), nullptr));
+    EXPECT_TRUE(fs::is_symlink(dir / "a.lbp"));
+    EXPECT_NE(vx::test::ReadAll(dir / "real/a.lbp"), "old");
+    struct stat st{};
+    ASSERT_EQ(::stat((dir / "real/a.lbp").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_FALSE(fs::exists(dir / "real/.a.lbp.Ab12Cd"));
+    // A name that must not replace a file refuses the one the link points to.
+    EXPECT_FALSE(vx::SaveObjectsToPartsFile(&doc, W(dir / "a.lbp"), nullptr, true));
+    EXPECT_TRUE(fs::is_symlink(dir / "a.lbp"));
+}
+
 TEST_F(PartsFile, NoLinksFieldsOrEmbeddedItems)
 {
     CVxObj* bound = Box(doc, RECT{10, 10, 50, 50});

@@ -401,12 +401,14 @@ struct BitmapPrintScale {
 
 namespace {
 
-// A picture of many times the pixels of its place is scaled once for a job, not on every page
-// and record: drawing and (into PDF) storing it whole each time takes seconds a picture. On a
-// display (the view, the preview) any picture larger than its place is: every repaint would
-// decode it whole.
-constexpr std::uint64_t kPrescaleFactor = 4;
-constexpr std::uint64_t kDisplayPrescaleFactor = 1;
+// A picture of at least the pixels of its place on the device (the frame at the device's
+// resolution) is scaled to that once and drawn from that copy on every page and record of a job, and on
+// every repaint of a display: drawing and (into PDF) storing it whole each time took seconds a
+// page and a copy of the whole picture a page. The copy is the size the device would get anyway.
+bool AtLeastItsPlace(std::uint64_t sourcePixels, int w, int h)
+{
+    return sourcePixels >= std::uint64_t(w) * std::uint64_t(h);
+}
 
 } // namespace
 
@@ -418,8 +420,7 @@ bool CBitmapObj::DrawPrintScaled(CDC* dc, const std::vector<BYTE>& picture, cons
         return false;
     const std::uint64_t sourcePixels = std::uint64_t(source.right - source.left) * std::uint64_t(source.bottom - source.top);
     const bool printing = dc->IsPrinting() != FALSE;
-    const bool printer = printing && dc->GetDeviceCaps(TECHNOLOGY) == DT_RASPRINTER;
-    if (sourcePixels < (printer ? kPrescaleFactor : kDisplayPrescaleFactor) * std::uint64_t(w) * std::uint64_t(h))
+    if (!AtLeastItsPlace(sourcePixels, w, h))
         return false;
     std::shared_ptr<BitmapPrintScale>& slot = printing ? m_printScale : m_screenScale;
     const std::size_t hash = std::hash<std::string_view>()(

@@ -9,8 +9,11 @@
 #include "vx/ui/res.h"
 
 #include <QtGui/QImage>
+#include <QtGui/QPageSize>
+#include <QtGui/QPdfWriter>
 
 #include <chrono>
+#include <cstdlib>
 
 namespace {
 
@@ -401,6 +404,51 @@ TEST_F(PictureTest, PictureWithoutImageDrawsNothingOnAPrinter)
     for (int y = 0; y < 100; y += 7)
         for (int x = 0; x < 100; x += 7)
             ASSERT_EQ(page.At(x, y), RGB(255, 255, 255)) << x << "," << y;
+}
+
+// On a printer a picture of more pixels than its place at the printer's resolution, however few
+// more, is scaled to that place once for the job: every page and record is drawn from that one
+// copy (each page drew and stored the whole picture before), and the pages show the picture.
+TEST_F(PictureTest, APictureLargerThanItsPlaceOnAPrinterIsScaledOnceForEveryPage)
+{
+    vx::test::TempDir dir;
+    const QString path = QString::fromStdString(dir / "job.pdf");
+    // 1500 x 1500 pixels in 1000 x 1000 device pixels: not many times its place.
+    auto p = Picture(1500, 1500, RECT{100, 100, 1100, 1100});
+    p->m_image = bmptest::Pixels(1500, 1500, [](int x, int) { return x < 750 ? RGB(255, 0, 0) : RGB(0, 0, 255); });
+    {
+        QPdfWriter writer(path);
+        writer.setResolution(300);
+        writer.setPageSize(QPageSize(QPageSize::A5));
+        writer.setPageMargins(QMarginsF(0, 0, 0, 0));
+        CDC dc;
+        ASSERT_TRUE(dc.AttachPdfWriter(&writer));
+        ASSERT_EQ(dc.GetDeviceCaps(TECHNOLOGY), DT_RASPRINTER);
+        const BitmapPrintScale* first = nullptr;
+        for (int record = 0; record < 6; ++record) {
+            if (record)
+                ASSERT_TRUE(dc.NewPage());
+            p->Draw(&dc, 0);
+            ASSERT_NE(p->m_printScale, nullptr) << record;
+            if (!first)
+                first = p->m_printScale.get();
+            EXPECT_EQ(p->m_printScale.get(), first) << record;
+        }
+    }
+    // The job's first page as pdftoppm renders it at 72 dpi.
+    const std::string base = dir / "page";
+    ASSERT_EQ(std::system(("pdftoppm -r 72 -f 1 -l 1 -singlefile -png '" + path.toStdString() + "' '" + base + "'").c_str()), 0);
+    const QImage page(QString::fromStdString(base + ".png"));
+    ASSERT_FALSE(page.isNull());
+    // At 72 dpi the picture lies from 24 to 264; the renderer may round a colour by a step.
+    auto near = [&](int x, int y, QRgb want) {
+        const QRgb got = page.pixel(x, y);
+        return std::abs(qRed(got) - qRed(want)) <= 3 && std::abs(qGreen(got) - qGreen(want)) <= 3 &&
+               std::abs(qBlue(got) - qBlue(want)) <= 3;
+    };
+    EXPECT_TRUE(near(80, 140, qRgb(255, 0, 0)));
+    EXPECT_TRUE(near(200, 140, qRgb(0, 0, 255)));
+    EXPECT_TRUE(near(300, 140, qRgb(255, 255, 255)));
 }
 
 // A print job draws a large picture on every page and record: it is decoded and scaled to its

@@ -137,6 +137,8 @@ int CContentCtl::Disconnect()
     if (!m_connected)
         return 1;
     CloseRecordset();
+    // Another connection's counts start again: what they marked means nothing there.
+    m_lookups.reset();
     try {
         m_connection->Close();
     } catch (const ComError&) {
@@ -181,6 +183,8 @@ int CContentCtl::CommitTrans()
 
 int CContentCtl::RollbackTrans()
 {
+    // What the lookups took from the rolled-back writes is no longer so.
+    m_lookups.reset();
     try {
         m_connection->RollbackTrans();
         return 1;
@@ -330,6 +334,7 @@ int CContentCtl::OpenTable(const CString& table, bool batch)
         m_recordset->Open(source, m_connection, adOpenKeyset, lock, adCmdText);
         if (m_recordset->GetState() == adStateOpen) {
             m_recordsetOpen = 1;
+            m_openTable = std::u16string(table.View());
             return 1;
         }
     } catch (const ComError&) {
@@ -342,6 +347,7 @@ int CContentCtl::OpenTable(const CString& table, bool batch)
 int CContentCtl::CloseRecordset()
 {
     m_openFolderPath.Empty();
+    m_openTable.clear();
     if (m_recordset) {
         try {
             if (m_recordset->GetState() == adStateOpen)
@@ -538,10 +544,15 @@ int CContentCtl::AddRecord(const ContentRecord& record, bool add)
         names.push_back(Variant::Bstr(std::u16string(columns[i].View())));
         values.push_back(record[i]);
     }
+    int before = -1;
+    Lookup* lookup = LookupBeforeWrite(&before);
     try {
         m_recordset->AddNew(Variant::Array(std::move(names)), Variant::Array(std::move(values)));
+        LookupAfterWrite(lookup, -1, false);
         return 1;
     } catch (const ComError&) {
+        if (m_lookups)
+            m_lookups->tables.erase(m_openTable);
         return 0;
     }
 }
@@ -560,20 +571,32 @@ int CContentCtl::AddNewValues(const Variant& fields, const Variant& values)
 {
     if (!m_recordset || fields.IsEmpty() || values.IsEmpty())
         return 0;
+    int before = -1;
+    Lookup* lookup = LookupBeforeWrite(&before);
     try {
         m_recordset->AddNew(fields, values);
+        LookupAfterWrite(lookup, -1, false);
         return 1;
     } catch (const ComError&) {
+        if (m_lookups)
+            m_lookups->tables.erase(m_openTable);
         return 0;
     }
 }
 
 int CContentCtl::Update()
 {
+    int before = -1;
+    Lookup* lookup = LookupBeforeWrite(&before);
     try {
+        const bool pending = m_recordset->GetEditMode() != adEditNone;
         m_recordset->Update();
+        if (pending)
+            LookupAfterWrite(lookup, before, false);
         return 1;
     } catch (const ComError&) {
+        if (m_lookups)
+            m_lookups->tables.erase(m_openTable);
         try {
             m_recordset->CancelUpdate();
         } catch (const ComError&) {
@@ -584,10 +607,15 @@ int CContentCtl::Update()
 
 int CContentCtl::DeleteCurrent()
 {
+    int before = -1;
+    Lookup* lookup = LookupBeforeWrite(&before);
     try {
         m_recordset->Delete(adAffectCurrent);
+        LookupAfterWrite(lookup, before, true);
         return 1;
     } catch (const ComError&) {
+        if (m_lookups)
+            m_lookups->tables.erase(m_openTable);
         try {
             m_recordset->CancelUpdate();
         } catch (const ComError&) {
@@ -646,6 +674,9 @@ int CContentCtl::ReplaceFolderRows(const CString& table, const std::vector<Folde
     if (!m_connected)
         return 0;
     CloseRecordset();
+    const bool folderTable =
+        table.CompareNoCase(data::kFolderLibraryTable) == 0 || table.CompareNoCase(data::kFolderTransferTable) == 0;
+    const std::vector<Lookup*> inStep = folderTable ? LookupsInStep() : std::vector<Lookup*>();
     // Rows per statement, well below the engine's limit on parameters.
     constexpr std::size_t kRowsPerStatement = 500;
     const std::u16string name(table.View());
@@ -693,6 +724,7 @@ int CContentCtl::ReplaceFolderRows(const CString& table, const std::vector<Folde
             }
             provider.Execute(sql, params);
         }
+        KeepInStep(inStep);
         return 1;
     } catch (const ComError&) {
         return 0;

@@ -308,11 +308,13 @@ int CContentCtl::CompactDatabase()
     if (m_openDatabasePath.IsEmpty() || !Disconnect())
         return 0;
     const CString path = m_openDatabasePath;
-    const CString work = CompactionWorkName(path);
+    // Through a link the file it points to is replaced (the work file beside it); the link stays.
+    const std::string native = vx::SaveTargetPath(vx::NativePath(path.View()));
+    const CString work = CompactionWorkName(CString(vx::WidePath(native)));
     if (!data::CompactLibraryFile(std::u16string(path.View()), std::u16string(work.View())))
         return 0;
     const std::string from = vx::NativePath(work.View());
-    if (::rename(from.c_str(), vx::NativePath(path.View()).c_str()) != 0) {
+    if (::rename(from.c_str(), native.c_str()) != 0) {
         ::unlink(from.c_str());
         return 0;
     }

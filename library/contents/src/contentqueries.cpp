@@ -221,6 +221,13 @@ std::u16string TextOf(const Variant& v) { return v.vt() == VT_BSTR ? v.AsString(
 
 int CContentCtl::HasFilePath(const CString& filePath, const CString& folderPath)
 {
+    int id = 0, kind = 0;
+    const CString table = FolderTable(folderPath);
+    if (!table.IsEmpty() && FolderOf(folderPath, &id, &kind))
+        if (Lookup* lookup = CurrentLookup(std::u16string(table.View()))) {
+            CloseRecordset();
+            return lookup->rulePaths.count(FolderKey(id, NameRuleFold(filePath.View()))) ? 1 : 0;
+        }
     return AnyRecord(*this, folderPath, [&] {
         Variant v;
         return GetFieldValue(data::kContentsFilePath, v) && v.vt() == VT_BSTR && NameRuleEqual(v.AsString(), filePath.View());
@@ -263,8 +270,14 @@ CString CContentCtl::DefaultTitle(const CString& extension) const
 CString CContentCtl::GetUniqueFileName(const CString& folderPath, const CString& title, const CString& extension,
                                        bool strip)
 {
-    OpenFolder(folderPath, false);
-    const long n = GetRecordCount();
+    // The folder's names from the table's lookup: no folder is read.
+    int id = 0, kind = 0;
+    const CString table = FolderTable(folderPath);
+    Lookup* lookup = !table.IsEmpty() && FolderOf(folderPath, &id, &kind) ? CurrentLookup(std::u16string(table.View()))
+                                                                           : nullptr;
+    if (!lookup)
+        OpenFolder(folderPath, false);
+    const long n = lookup ? 0 : GetRecordCount();
     CString base = title.IsEmpty() ? DefaultTitle(extension) : title;
     base.Remove(u'\\');
     int insertAt = base.ReverseFind(u'.');
@@ -284,8 +297,12 @@ CString CContentCtl::GetUniqueFileName(const CString& folderPath, const CString&
             MoveNext();
         }
     }
+    auto isTaken = [&](const CString& candidate) {
+        const std::u16string folded = NameRuleFold(candidate.View());
+        return lookup ? lookup->ruleNames.count(FolderKey(id, folded)) != 0 : taken.count(folded) != 0;
+    };
     CString candidate = base;
-    for (int counter = 1; taken.count(NameRuleFold(candidate.View())); ++counter)
+    for (int counter = 1; isTaken(candidate); ++counter)
         candidate = base.Left(insertAt) + u"[" + Decimal(counter) + u"]" + base.Mid(insertAt);
     return candidate;
 }

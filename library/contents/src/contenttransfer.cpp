@@ -120,7 +120,8 @@ int CContentCtl::CopyRecordToFolder(const CString& targetFolderPath, const Varia
         GetFieldValue(i, values[std::size_t(i)]);
     const CString previous = m_openFolderPath;
     CloseRecordset();
-    if (!OpenFolder(targetFolderPath, false))
+    // The copy is added without reading the target folder's rows.
+    if (!OpenTableAt(FolderTable(targetFolderPath), -1))
         return 0;
     if (targetKind == kTransferFilesKind || targetKind == kTransferBackupKind) {
         const CString path = filePath.vt() == VT_BSTR ? CString(filePath.AsString()) : CString();
@@ -145,7 +146,8 @@ int CContentCtl::CopyRecordToFolder(const CString& targetFolderPath, const Varia
     if (!AddRecord(values, true))
         return 0;
     CloseRecordset();
-    OpenFolder(previous, false);
+    if (!previous.IsEmpty())
+        OpenFolder(previous, false);
     return 1;
 }
 

@@ -335,11 +335,11 @@ bool CShelverDoc::AddFile(const CString& filePath, const CString& folderPath, co
         table = data::kContentsTransferTable;
     if (!table)
         return false;
-    if (!m_contents.OpenTable(table, false))
-        return false;
+    // The records of the file, each opened alone: no other row of the table is read.
     bool live = false;
-    m_contents.MoveFirst();
-    while (m_contents.FindText(u"FILEPATH", filePath)) {
+    for (const int index : m_contents.FindFilePathIndexes(table, filePath)) {
+        if (!m_contents.OpenTableAt(table, index))
+            return false;
         Variant id;
         m_contents.GetFieldValue(data::kContentsFolderId, id);
         if (IsI4(id)) {
@@ -353,10 +353,9 @@ bool CShelverDoc::AddFile(const CString& filePath, const CString& folderPath, co
                 return false;
             }
         }
-        if (!m_contents.MoveNext())
-            break;
     }
-    m_contents.MoveFirst();
+    if (!m_contents.OpenTableAt(table, -1))
+        return false;
     if (addAlways || !live) {
         if (!m_contents.AddNew()) {
             m_contents.CloseRecordset();
@@ -695,8 +694,17 @@ bool CShelverDoc::TransferItems(CString& name, const CString& sourceFolder, cons
     if (change.Refused())
         return false;
     const bool ok = [&]() -> bool {
+        // The record is found from the table's lookup and opened alone: a move reads neither
+        // folder, whatever their size.
+        const CString sourceTable = m_contents.FolderTable(sourceFolder);
+        const int foundIndex = m_contents.FindRecordIndex(sourceFolder, name);
+        auto openRecord = [&] { return foundIndex >= 0 && m_contents.OpenTableAt(sourceTable, foundIndex) != 0; };
         CString path, vname, title;
-        m_contents.GetFileInfo(name, sourceFolder, path, vname, title);
+        if (openRecord()) {
+            path = m_contents.GetFieldText(data::kContentsFilePath);
+            vname = m_contents.GetFieldText(data::kContentsVFileName);
+            title = m_contents.GetFieldText(data::kContentsTitle);
+        }
         if (vname.IsEmpty())
             vname = name;
         FolderNode* target = GetFolderByPath(targetFolder);
@@ -711,9 +719,9 @@ bool CShelverDoc::TransferItems(CString& name, const CString& sourceFolder, cons
         if (kind == kKindPrinterConfig || kind == kKindPrinterBackup)
             title = m_contents.GetUniqueTransferTitle(title, targetFolder, ext, TransferLimit(ExtensionOf(path)),
                                                       HalfWidthTitles(GetFolderPrinterId(target)));
-        if (!m_contents.OpenFolder(sourceFolder, false))
+        if (sourceTable.IsEmpty())
             return false;
-        const bool found = m_contents.FindByVFileName(name) != 0;
+        const bool found = openRecord();
         int index = -1;
         if (found) {
             Variant v;
@@ -730,9 +738,7 @@ bool CShelverDoc::TransferItems(CString& name, const CString& sourceFolder, cons
             if (!m_contents.CopyRecordToFolder(targetFolder, nameValue, titleValue))
                 return false;
             if (!copy) {
-                m_contents.OpenFolder(sourceFolder, false);
-                m_contents.MoveFirst();
-                if (!m_contents.FindNumber(u"INDEX", index))
+                if (!m_contents.OpenTableAt(sourceTable, index))
                     return false;
                 if (!m_contents.DeleteCurrent())
                     return false;

@@ -335,3 +335,45 @@ TEST_F(ContentsTest, PictureBitmapIsOpaqueOnWhite)
 
 } // namespace
 } // namespace vx::test
+
+namespace vx::test {
+namespace {
+
+// A library whose database and backup are symbolic links into another folder: the daily backup,
+// a killed backup's temporary and the compaction write the files the links point to, and the
+// links stay.
+TEST_F(ContentsTest, TheDatabaseAndItsBackupSavedThroughLinksKeepTheLinks)
+{
+    namespace fs = std::filesystem;
+    const fs::path real = dir / "real";
+    fs::create_directories(real);
+    {
+        vx::contents::CContentCtl maker;
+        ASSERT_EQ(maker.CreateDatabase(Wide(real / "library.idx")), 1);
+        maker.Close();
+    }
+    fs::create_symlink(real / "library.idx", Index());
+    fs::create_symlink("real/library0.idx", dir / "library0.idx");
+    OpenLibrary();
+    Add(u"ContentsLibrary", 5, u"kept");
+    // The temporary a backup killed midway leaves beside its target.
+    WriteAll((real / ".library0.idx.Ab12Cd").string(), "half a copy");
+    ctl.Close();
+    ASSERT_TRUE(vx::data::BackupLibraryFile(vx::FromUtf8(Index()), vx::FromUtf8(dir / "library0.idx")));
+    EXPECT_TRUE(fs::is_symlink(dir / "library0.idx"));
+    EXPECT_EQ(SqlText((real / "library0.idx").string(), "SELECT VFILENAME FROM ContentsLibrary"), "kept");
+    EXPECT_FALSE(fs::exists(real / ".library0.idx.Ab12Cd"));
+
+    ASSERT_EQ(ctl.OpenFolder(u"lib\\a", false), 1);
+    ASSERT_EQ(ctl.CompactDatabase(), 1);
+    EXPECT_TRUE(fs::is_symlink(Index()));
+    EXPECT_EQ(SqlText((real / "library.idx").string(), "SELECT VFILENAME FROM ContentsLibrary"), "kept");
+    std::vector<std::string> left;
+    for (const auto& e : fs::directory_iterator(real))
+        left.push_back(e.path().filename().string());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"library.idx", "library0.idx"}));
+}
+
+} // namespace
+} // namespace vx::test

@@ -170,5 +170,76 @@ TEST_F(ContentsTest, UniqueTitlesCompareTheWholeLibrary)
     EXPECT_EQ(ctl.GetFilter(), u"");
 }
 
+// The name, path and record questions are answered from what the table held when first asked,
+// kept in step with this object's writes: each answer must still be the file's own after a write
+// of ours, another program's, a write past the store's own calls, and a rolled-back change.
+TEST_F(ContentsTest, NameAndPathAnswersFollowEveryWriteOfTheFile)
+{
+    OpenLibrary();
+    Add(u"ContentsLibrary", 5, u"a.lbx", u"/l/a.lbx");
+    auto unique = [&] { return ctl.GetUniqueFileName(u"lib\\a", u"a.lbx", u"lbx", false); };
+    EXPECT_EQ(unique(), u"a[1].lbx");
+    EXPECT_EQ(ctl.HasFilePath(u"/L/B.lbx", u"lib\\a"), 0);
+
+    // Ours, through the store.
+    Add(u"ContentsLibrary", 5, u"A[1].LBX", u"/l/b.lbx");
+    EXPECT_EQ(unique(), u"a[2].lbx");
+    EXPECT_EQ(ctl.HasFilePath(u"/L/B.lbx", u"lib\\a"), 1);
+    EXPECT_EQ(ctl.FindFilePathIndexes(u"ContentsLibrary", u"/L/B.LBX").size(), 1u);
+
+    // Another program's, committed on a connection of its own.
+    Sql(Index(), "INSERT INTO ContentsLibrary (FOLDERID, FILEPATH, VFILENAME) VALUES (5, '/l/c.lbx', 'a[2].lbx')");
+    EXPECT_EQ(unique(), u"a[3].lbx");
+    const int other = ctl.FindRecordIndex(u"lib\\a", u"A[2].lbx");
+    EXPECT_GT(other, 0);
+
+    // A record renamed and one moved through the recordset.
+    ASSERT_EQ(ctl.OpenTableAt(u"ContentsLibrary", other), 1);
+    Variant renamed = Variant::Bstr(u"z.lbx");
+    ASSERT_EQ(ctl.SetFieldValue(vx::data::kContentsVFileName, renamed), 1);
+    ASSERT_EQ(ctl.Update(), 1);
+    ctl.CloseRecordset();
+    EXPECT_EQ(unique(), u"a[2].lbx");
+    EXPECT_EQ(ctl.FindRecordIndex(u"lib\\a", u"Z.LBX"), other);
+    ASSERT_EQ(ctl.OpenTableAt(u"ContentsLibrary", other), 1);
+    Variant moved = Variant::I4(6);
+    ASSERT_EQ(ctl.SetFieldValue(vx::data::kContentsFolderId, moved), 1);
+    ASSERT_EQ(ctl.Update(), 1);
+    ctl.CloseRecordset();
+    EXPECT_EQ(ctl.FindRecordIndex(u"lib\\a", u"z.lbx"), -1);
+    EXPECT_EQ(ctl.FindRecordIndex(u"lib\\b", u"z.lbx"), other);
+
+    // A write past the store's calls, on its own connection.
+    ASSERT_EQ(ctl.OpenFolder(u"lib\\a", false), 1);
+    ASSERT_EQ(ctl.FindByVFileName(u"a[1].lbx"), 1);
+    ctl.GetRecordset()->Delete();
+    ctl.CloseRecordset();
+    EXPECT_EQ(unique(), u"a[1].lbx");
+    EXPECT_EQ(ctl.HasFilePath(u"/l/b.lbx", u"lib\\a"), 0);
+
+    // A change rolled back leaves the name free.
+    ASSERT_EQ(ctl.BeginTrans(), 1);
+    Add(u"ContentsLibrary", 5, u"a[1].lbx", u"/l/d.lbx");
+    EXPECT_EQ(unique(), u"a[2].lbx");
+    ASSERT_EQ(ctl.RollbackTrans(), 1);
+    EXPECT_EQ(unique(), u"a[1].lbx");
+    EXPECT_TRUE(ctl.FindFilePathIndexes(u"ContentsLibrary", u"/l/d.lbx").empty());
+
+    // A folder table rewritten keeps the answers; another program's record after it is seen.
+    ASSERT_TRUE(ctl.TableExists(u"FolderLibrary") || ctl.CreateFolderLibraryTable());
+    ASSERT_EQ(ctl.ReplaceFolderRows(u"FolderLibrary", {{u"lib", 0, 0, 1}, {u"lib\\a", 0, 0, 5}}), 1);
+    EXPECT_EQ(unique(), u"a[1].lbx");
+    Sql(Index(), "INSERT INTO ContentsLibrary (FOLDERID, FILEPATH, VFILENAME) VALUES (5, '/l/e.lbx', 'A[1].lbx')");
+    EXPECT_EQ(unique(), u"a[2].lbx");
+
+    // Every answer is the folder's own when read again from the file.
+    vx::contents::CContentCtl fresh;
+    fresh.SetFolders(&folders);
+    ASSERT_EQ(fresh.OpenContentsDatabase(Wide(dir.path())), 1);
+    fresh.WaitForBackup();
+    EXPECT_EQ(fresh.GetUniqueFileName(u"lib\\a", u"a.lbx", u"lbx", false), unique());
+    EXPECT_EQ(fresh.FindRecordIndex(u"lib\\b", u"z.lbx"), other);
+}
+
 } // namespace
 } // namespace vx::test

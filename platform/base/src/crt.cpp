@@ -236,6 +236,25 @@ int CompareNoCase(std::u16string_view a, std::u16string_view b)
     return 0;
 }
 
+std::u16string FoldCase(std::u16string_view text)
+{
+    std::u16string out;
+    out.reserve(text.size());
+    std::size_t i = 0;
+    while (i < text.size()) {
+        UChar32 c;
+        U16_NEXT(text.data(), i, text.size(), c);
+        c = u_foldCase(c, U_FOLD_CASE_DEFAULT);
+        if (U_IS_BMP(c)) {
+            out.push_back(char16_t(c));
+        } else {
+            out.push_back(char16_t(U16_LEAD(c)));
+            out.push_back(char16_t(U16_TRAIL(c)));
+        }
+    }
+    return out;
+}
+
 int CompareNoCase(std::string_view a, std::string_view b)
 {
     const std::size_t n = std::min(a.size(), b.size());

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <climits>
 #include <ctime>
 #include <cstdlib>
 #include <dirent.h>
@@ -13,6 +14,8 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <vector>
 
 namespace vx {
 
@@ -36,6 +39,31 @@ std::string UserTempFolder()
     if ((st.st_mode & 0077) != 0 && chmod(folder.c_str(), 0700) != 0)
         return {};
     return folder;
+}
+
+PathNameFault CheckPathName(std::u16string_view path)
+{
+    for (std::size_t i = 0; i < path.size(); ++i) {
+        const char16_t c = path[i];
+        const bool lead = c >= 0xD800 && c <= 0xDBFF, trail = c >= 0xDC00 && c <= 0xDFFF;
+        if (c == 0xFFFD || trail || (lead && (i + 1 >= path.size() || path[i + 1] < 0xDC00 || path[i + 1] > 0xDFFF)))
+            return PathNameFault::NotText;
+        if (lead)
+            ++i;
+    }
+    const std::string native = NativePath(path);
+    if (native.size() >= PATH_MAX)
+        return PathNameFault::TooLong;
+    std::size_t start = 0;
+    while (start <= native.size()) {
+        std::size_t end = native.find('/', start);
+        if (end == std::string::npos)
+            end = native.size();
+        if (end - start > NAME_MAX)
+            return PathNameFault::TooLong;
+        start = end + 1;
+    }
+    return PathNameFault::None;
 }
 
 bool MayReplaceFile(const std::string& path)
@@ -83,37 +111,126 @@ const char16_t* FileCheckReason(FileCheck check)
 
 namespace {
 
+constexpr std::size_t kTempTail = 6; // the XXXXXX of mkstemp
+
+bool IsTempTail(std::string_view tail)
+{
+    return tail.size() == kTempTail &&
+           std::all_of(tail.begin(), tail.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)); });
+}
+
+// Whether no live writer holds the file: its lock can be had. The lock is given back at once.
+bool UnheldEntry(int dirFd, const std::string& entry, bool* exists)
+{
+    const int fd = ::openat(dirFd, entry.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
+    *exists = fd >= 0;
+    if (fd < 0)
+        return false;
+    struct stat st;
+    const bool free = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
+                      ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+    ::close(fd);
+    return free;
+}
+
 // Temporary files of this pattern that no writer holds any more (a killed program's) are
-// removed before a new one is made beside them. A writer holds its file locked from the moment
-// it is made until after the rename; one made a moment ago may not hold it yet, so only files
-// older than a minute are taken.
+// removed before a new one is made beside them. A writer holds its file locked from before it
+// can lose it (MakeSaveTemporary checks after the lock that its name is still there), so age
+// does not count. ".<name>.XXXXXX.XXXXXX" is a library's own temporary made from ours while
+// ours is held: it goes when ours is no longer held.
 void RemoveStaleTemporaries(const std::string& folder, const std::string& name)
 {
     DIR* dir = ::opendir(folder.c_str());
     if (!dir)
         return;
     const std::string prefix = "." + name + ".";
-    const time_t now = ::time(nullptr);
+    std::vector<std::string> outer, inner;
     while (const dirent* e = ::readdir(dir)) {
         const std::string entry = e->d_name;
-        if (entry.size() != prefix.size() + 6 || entry.compare(0, prefix.size(), prefix) != 0)
+        if (entry.compare(0, prefix.size(), prefix) != 0)
             continue;
-        const std::string tail = entry.substr(prefix.size());
-        if (!std::all_of(tail.begin(), tail.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)); }))
-            continue;
-        const int fd = ::openat(::dirfd(dir), entry.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
+        const std::string_view tail = std::string_view(entry).substr(prefix.size());
+        if (IsTempTail(tail))
+            outer.push_back(entry);
+        else if (tail.size() == 2 * kTempTail + 1 && tail[kTempTail] == '.' && IsTempTail(tail.substr(0, kTempTail)) &&
+                 IsTempTail(tail.substr(kTempTail + 1)))
+            inner.push_back(entry);
+    }
+    const int dfd = ::dirfd(dir);
+    for (const std::string& entry : inner) {
+        bool ownerThere = false, exists = false;
+        const bool ownerFree = UnheldEntry(dfd, entry.substr(0, prefix.size() + kTempTail), &ownerThere);
+        if ((!ownerThere || ownerFree) && UnheldEntry(dfd, entry, &exists))
+            ::unlinkat(dfd, entry.c_str(), 0);
+    }
+    for (const std::string& entry : outer) {
+        const int fd = ::openat(dfd, entry.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
         if (fd < 0)
             continue;
         struct stat st;
-        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() && now - st.st_mtime > 60 &&
+        // Unlinked while locked: a writer that locks it next sees its name gone and makes another.
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
             ::flock(fd, LOCK_EX | LOCK_NB) == 0)
-            ::unlinkat(::dirfd(dir), entry.c_str(), 0);
+            ::unlinkat(dfd, entry.c_str(), 0);
         ::close(fd);
     }
     ::closedir(dir);
 }
 
 } // namespace
+
+std::string SaveTargetPath(const std::string& path)
+{
+    std::string current = path;
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat st;
+        if (::lstat(current.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
+            return current;
+        std::string link(std::size_t(st.st_size > 0 ? st.st_size : 255) + 1, '\0');
+        const ssize_t n = ::readlink(current.c_str(), link.data(), link.size());
+        if (n <= 0 || std::size_t(n) >= link.size())
+            return path;
+        link.resize(std::size_t(n));
+        if (link[0] == '/') {
+            current = link;
+        } else {
+            const size_t slash = current.rfind('/');
+            current = (slash == std::string::npos ? std::string() : current.substr(0, slash + 1)) + link;
+        }
+    }
+    return path;
+}
+
+int MakeSaveTemporary(const std::string& target, std::string* tempPath, int* lockFd)
+{
+    *lockFd = -1;
+    if (target.empty() || target.back() == '/') {
+        errno = EINVAL;
+        return -1;
+    }
+    const size_t slash = target.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : target.substr(0, slash + 1);
+    const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
+    RemoveStaleTemporaries(folder, name);
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        std::string pattern = (slash == std::string::npos ? std::string() : folder) + "." + name + ".XXXXXX";
+        const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
+        if (fd < 0)
+            return -1;
+        // Another save's clean-up may have taken the name before the lock: then it is gone.
+        struct stat st;
+        if (::flock(fd, LOCK_EX) != 0 || ::fstat(fd, &st) != 0 || st.st_nlink == 0) {
+            ::close(fd);
+            continue;
+        }
+        // Held until the holder closes it, through a descriptor of its own.
+        *lockFd = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+        *tempPath = pattern;
+        return fd;
+    }
+    errno = EAGAIN;
+    return -1;
+}
 
 bool AtomicFile::Open(const std::string& targetPath)
 {
@@ -122,21 +239,13 @@ bool AtomicFile::Open(const std::string& targetPath)
     errno_ = 0;
     if (targetPath.empty() || targetPath.back() == '/')
         return Fail(EINVAL);
-    target_ = targetPath;
-    const size_t slash = targetPath.rfind('/');
-    const std::string folder = slash == std::string::npos ? "." : targetPath.substr(0, slash + 1);
-    const std::string name = slash == std::string::npos ? targetPath : targetPath.substr(slash + 1);
-    RemoveStaleTemporaries(folder, name);
-    std::string pattern = (slash == std::string::npos ? std::string() : folder) + "." + name + ".XXXXXX";
-    fd_ = mkstemp(pattern.data());
+    // Through a link the file it points to is replaced; the link stays.
+    target_ = SaveTargetPath(targetPath);
+    fd_ = MakeSaveTemporary(target_, &temp_, &lock_);
     if (fd_ < 0)
         return Fail(errno);
-    temp_ = pattern;
-    // Held until the rename, through a descriptor of its own: the file is in use, not stale.
-    ::flock(fd_, LOCK_EX | LOCK_NB);
-    lock_ = ::fcntl(fd_, F_DUPFD_CLOEXEC, 0);
     struct stat st;
-    if (stat(targetPath.c_str(), &st) == 0) {
+    if (stat(target_.c_str(), &st) == 0) {
         mode_ = st.st_mode & 07777;
     } else {
         const mode_t mask = umask(0);

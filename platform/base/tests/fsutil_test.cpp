@@ -11,8 +11,12 @@
 #include <fcntl.h>
 #include <fstream>
 #include <sstream>
+#include <csignal>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -99,8 +103,8 @@ TEST_F(FsUtil, UserTempFolderIsPrivate)
 }
 
 // A killed writer leaves its hidden temporary file beside the target: the next write to that
-// target removes it, but never one that a live writer still holds, nor one made a moment ago,
-// nor a file of another pattern.
+// target removes it, however young, but never one that a live writer still holds, nor a file of
+// another pattern.
 TEST_F(FsUtil, StaleTemporariesOfAKilledWriterAreRemovedByTheNextWrite)
 {
     const std::string target = dir + "/out.pdf";
@@ -112,7 +116,7 @@ TEST_F(FsUtil, StaleTemporariesOfAKilledWriterAreRemovedByTheNextWrite)
         }
     };
     make(".out.pdf.Ab12Cd", true);   // stale
-    make(".out.pdf.Zz9999", false);  // young
+    make(".out.pdf.Zz9999", false);  // stale, a moment old
     make(".out.pdf.TooLong1", true); // not of the pattern
     make(".other.pdf.Ab12Cd", true); // another target's
     vx::AtomicFile live;
@@ -132,11 +136,74 @@ TEST_F(FsUtil, StaleTemporariesOfAKilledWriterAreRemovedByTheNextWrite)
     ASSERT_TRUE(vx::WriteFileAtomically(target, "whole"));
     struct stat st;
     EXPECT_NE(::stat((dir + "/.out.pdf.Ab12Cd").c_str(), &st), 0) << "the stale one stays";
-    EXPECT_EQ(::stat((dir + "/.out.pdf.Zz9999").c_str(), &st), 0);
+    EXPECT_NE(::stat((dir + "/.out.pdf.Zz9999").c_str(), &st), 0) << "a young stale one stays";
     EXPECT_EQ(::stat((dir + "/.out.pdf.TooLong1").c_str(), &st), 0);
     EXPECT_EQ(::stat((dir + "/.other.pdf.Ab12Cd").c_str(), &st), 0);
     EXPECT_EQ(::stat((dir + "/" + liveTemp).c_str(), &st), 0) << "a live writer's file was taken";
     EXPECT_EQ(ReadAll(target), "whole");
     ASSERT_TRUE(live.Commit());
     EXPECT_EQ(ReadAll(target), "live");
+}
+
+// A save killed at the rename point (its bytes written, the rename not done) leaves its
+// temporary and the old file whole; the next save of that file removes the temporary at once.
+TEST_F(FsUtil, ASaveKilledAtTheRenameLeavesNothingAfterTheNextSave)
+{
+    const std::string target = dir + "/label.lbx";
+    WriteAll(target, "old");
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        vx::AtomicFile file;
+        if (file.Open(target) && file.Write("half of the new"))
+            ::kill(::getpid(), SIGKILL);
+        ::_exit(1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+    EXPECT_EQ(ReadAll(target), "old");
+    EXPECT_EQ(EntryCount(), 2) << "the killed save's temporary";
+
+    ASSERT_TRUE(vx::WriteFileAtomically(target, "new"));
+    EXPECT_EQ(EntryCount(), 1);
+    EXPECT_EQ(ReadAll(target), "new");
+}
+
+// A save through a symbolic link writes the file at the end of the link chain, atomically, and
+// leaves every link as it was.
+TEST_F(FsUtil, ASaveThroughASymbolicLinkReplacesTheFileItPointsTo)
+{
+    ASSERT_EQ(::mkdir((dir + "/real").c_str(), 0700), 0);
+    struct Case {
+        const char* what;
+        std::vector<std::pair<std::string, std::string>> links; // name, what it says
+        std::string file;                                       // where the bytes go
+    };
+    const std::vector<Case> cases = {
+        {"absolute", {{"abs.lbx", dir + "/real/a.lbx"}}, dir + "/real/a.lbx"},
+        {"relative", {{"rel.lbx", "real/b.lbx"}}, dir + "/real/b.lbx"},
+        {"chain", {{"one.lbx", "two.lbx"}, {"two.lbx", "real/c.lbx"}}, dir + "/real/c.lbx"},
+        {"dangling", {{"new.lbx", "real/d.lbx"}}, dir + "/real/d.lbx"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (std::string(c.what) != "dangling")
+            WriteAll(c.file, "old");
+        for (const auto& [name, to] : c.links)
+            ASSERT_EQ(::symlink(to.c_str(), (dir + "/" + name).c_str()), 0);
+        const std::string saved = dir + "/" + c.links.front().first;
+        EXPECT_EQ(vx::SaveTargetPath(saved), c.file);
+        ASSERT_TRUE(vx::WriteFileAtomically(saved, "new"));
+        for (const auto& [name, to] : c.links) {
+            struct stat st;
+            ASSERT_EQ(::lstat((dir + "/" + name).c_str(), &st), 0);
+            EXPECT_TRUE(S_ISLNK(st.st_mode)) << name;
+        }
+        EXPECT_EQ(ReadAll(c.file), "new");
+    }
+    // A loop has no end: the path itself is given, and the save fails rather than break a link.
+    ASSERT_EQ(::symlink("loop2", (dir + "/loop1").c_str()), 0);
+    ASSERT_EQ(::symlink("loop1", (dir + "/loop2").c_str()), 0);
+    EXPECT_EQ(vx::SaveTargetPath(dir + "/loop1"), dir + "/loop1");
 }

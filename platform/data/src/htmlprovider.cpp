@@ -19,6 +19,10 @@
 #include <algorithm>
 #include <charconv>
 #include <memory>
+#include <unordered_map>
+#include <unordered_set>
+
+#include <sys/stat.h>
 
 namespace vx::data {
 
@@ -138,23 +142,23 @@ std::u16string CaptionOf(const xmlNode* table)
     return {};
 }
 
-void FindTables(const xmlNode* n, std::vector<HtmlTable>* out)
+// The names taken so far, folded as CompareNoCase compares them: each caption is one look-up,
+// so a document of many tables is named in one pass.
+void FindTables(const xmlNode* n, std::vector<HtmlTable>* out, std::unordered_set<std::u16string>* taken)
 {
     for (const xmlNode* c = n; c; c = c->next) {
         if (Named(c, "table")) {
             HtmlTable t;
             std::u16string caption = CaptionOf(c);
             const std::u16string numbered = u"Table" + vx::FromUtf8(std::to_string(out->size() + 1));
-            bool taken = caption.empty();
-            for (auto& prev : *out)
-                if (vx::CompareNoCase(prev.name, caption) == 0)
-                    taken = true;
-            t.name = taken ? numbered : caption;
+            const bool free = !caption.empty() && !taken->count(vx::FoldCase(caption));
+            t.name = free ? caption : numbered;
+            taken->insert(vx::FoldCase(t.name));
             CollectRows(c, &t);
             out->push_back(std::move(t));
         }
         if (c->children)
-            FindTables(c->children, out);
+            FindTables(c->children, out, taken);
     }
 }
 
@@ -194,7 +198,10 @@ bool ReadHtmlTables(std::string_view bytes, std::vector<HtmlTable>* tables)
                                   HTML_PARSE_NOBLANKS));
     if (!doc)
         return false;
-    FindTables(xmlDocGetRootElement(doc.get()), tables);
+    std::unordered_set<std::u16string> taken;
+    for (const HtmlTable& t : *tables)
+        taken.insert(vx::FoldCase(t.name));
+    FindTables(xmlDocGetRootElement(doc.get()), tables, &taken);
     return true;
 }
 
@@ -258,9 +265,10 @@ public:
 
     RowSet ReadTable(std::u16string_view name) override
     {
-        for (auto& t : Read()) {
-            if (vx::CompareNoCase(t.name, name) != 0)
-                continue;
+        const std::vector<HtmlTable>& tables = Read();
+        const auto found = byName_.find(vx::FoldCase(name));
+        if (found != byName_.end()) {
+            const HtmlTable& t = tables[found->second];
             CsvTable table;
             std::u16string why;
             if (!HtmlTableToRows(t, options_, &table, &why))
@@ -286,7 +294,30 @@ public:
     }
 
 private:
-    std::vector<HtmlTable> Read()
+    // The file is parsed once for as long as it stays as it was (size and write time): listing
+    // the tables and reading one of many would otherwise parse the whole document each time.
+    const std::vector<HtmlTable>& Read()
+    {
+        struct stat st {};
+        const bool known = ::stat(path_.c_str(), &st) == 0;
+        if (parsed_ && known && st.st_size == size_ && st.st_mtim.tv_sec == mtime_.tv_sec &&
+            st.st_mtim.tv_nsec == mtime_.tv_nsec)
+            return tables_;
+        parsed_ = false;
+        tables_ = Parse();
+        byName_.clear();
+        // Names are unique as made; the first of a name answers, as a walk would.
+        for (std::size_t i = 0; i < tables_.size(); ++i)
+            byName_.emplace(vx::FoldCase(tables_[i].name), i);
+        if (known) {
+            size_ = st.st_size;
+            mtime_ = st.st_mtim;
+            parsed_ = true;
+        }
+        return tables_;
+    }
+
+    std::vector<HtmlTable> Parse()
     {
         std::string bytes;
         switch (ReadSourceFile(path_, kMaxHtmlBytes, bytes)) {
@@ -305,6 +336,11 @@ private:
 
     std::string path_;
     CsvOptions options_;
+    bool parsed_ = false;
+    off_t size_ = 0;
+    struct timespec mtime_ {};
+    std::vector<HtmlTable> tables_;
+    std::unordered_map<std::u16string, std::size_t> byName_;
 };
 
 } // namespace

@@ -110,7 +110,8 @@ LibraryFileState CheckLibraryFile(const std::u16string& path)
 bool BackupLibraryFile(const std::u16string& source, const std::u16string& target)
 {
     const std::string from = vx::ToUtf8(source);
-    const std::string to = vx::ToUtf8(target);
+    // Through a link the file it points to is replaced; the link stays.
+    const std::string to = vx::SaveTargetPath(vx::ToUtf8(target));
     struct stat st {};
     if (from.empty() || to.empty() || ::stat(from.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || !vx::MayReplaceFile(to))
         return false;
@@ -123,14 +124,19 @@ bool BackupLibraryFile(const std::u16string& source, const std::u16string& targe
     } else {
         // The online backup copies one consistent state: a write by another connection while it
         // runs starts it again, so a half-written file is never the copy.
-        std::string temp = to + ".XXXXXX";
-        const int fd = ::mkstemp(temp.data());
+        // A hidden temporary held while it is written: a killed copy's goes at the next copy.
+        std::string temp;
+        int held = -1;
+        const int fd = vx::MakeSaveTemporary(to, &temp, &held);
         if (fd < 0)
             return false;
         ::close(fd);
         {
             Db src(from, SQLITE_OPEN_READONLY);
             Db dst(temp, SQLITE_OPEN_READWRITE);
+            // The copy is thrown away when anything fails: no journal to leave behind.
+            if (dst.get())
+                sqlite3_exec(dst.get(), "PRAGMA journal_mode=OFF", nullptr, nullptr, nullptr);
             if (src.get() && dst.get()) {
                 sqlite3_backup* b = sqlite3_backup_init(dst.get(), "main", src.get(), "main");
                 if (b) {
@@ -152,6 +158,7 @@ bool BackupLibraryFile(const std::u16string& source, const std::u16string& targe
         }
         if (!ok)
             ::unlink(temp.c_str());
+        ::close(held);
     }
     if (ok) {
         // The copy keeps the database's times.

@@ -5,6 +5,11 @@
 #include "vx/data/htmltables.h"
 #include "vx/data/persistxml.h"
 
+#include <csignal>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
 namespace vx::data::test {
 namespace {
 
@@ -57,6 +62,58 @@ TEST_F(MarkupTest, EachHtmlTableIsATableWithTheTextDriversRules)
     auto all = OpenRs(plain, u"SELECT * FROM [People]", adLockReadOnly);
     EXPECT_EQ(Values(*all, u"F1"), "Name|Ann & Bob|Béla Kiss|wide");
     EXPECT_EQ(ErrorOf([&] { OpenRs(c, u"SELECT * FROM [Nowhere]", adLockReadOnly); }), DB_E_NOTABLE);
+}
+
+// A page of 100,000 tables bound by caption: naming them, listing them and reading the last one
+// each finish in one pass over the page (comparing every caption with every earlier name, and
+// parsing the page again for each question, never finished). Every tenth caption repeats an
+// earlier one and takes its number.
+TEST_F(MarkupTest, APageOfAHundredThousandTablesIsNamedListedAndReadInOnePass)
+{
+    constexpr int kTables = 100000;
+    std::string page = "<html><body>\n";
+    for (int i = 1; i <= kTables; ++i) {
+        const std::string caption = i % 10 == 0 ? "c" + std::to_string(i - 5) : "C" + std::to_string(i);
+        page += "<table><caption>" + caption + "</caption><tr><th>n</th></tr><tr><td>" + std::to_string(i) +
+                "</td></tr></table>\n";
+    }
+    page += "</body></html>\n";
+    const std::string path = dir_ / "many.html";
+    vx::test::WriteAll(path, page);
+    // In a child of its own, stopped at a bound well inside the one a hung run is stopped at:
+    // a fault bound, not a speed goal.
+    int out[2];
+    ASSERT_EQ(::pipe(out), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        auto c = OpenHtml(path);
+        auto schema = c->OpenSchema(adSchemaTables);
+        long count = 0;
+        bool numbered = false;
+        for (; !schema->GetEOF(); schema->MoveNext(), ++count)
+            numbered = numbered || schema->GetFields().Item(u"TABLE_NAME").GetValue().AsString() == u"Table99990";
+        const std::string answer = std::to_string(count) + (numbered ? " numbered " : " ") +
+                                   Values(*OpenRs(c, u"SELECT * FROM [c99999]", adLockReadOnly), u"n") + " " +
+                                   Values(*OpenRs(c, u"SELECT * FROM [Table99990]", adLockReadOnly), u"n");
+        const bool written = ::write(out[1], answer.data(), answer.size()) == ssize_t(answer.size());
+        ::_exit(written ? 0 : 1);
+    }
+    ::close(out[1]);
+    int status = 0;
+    pid_t done = 0;
+    for (int waited = 0; waited < 1800 && (done = ::waitpid(child, &status, WNOHANG)) == 0; ++waited)
+        ::usleep(100 * 1000);
+    if (done == 0) {
+        ::kill(child, SIGKILL);
+        ::waitpid(child, &status, 0);
+    }
+    std::string answer(64, '\0');
+    const ssize_t n = ::read(out[0], answer.data(), answer.size());
+    ::close(out[0]);
+    answer.resize(n > 0 ? std::size_t(n) : 0);
+    ASSERT_NE(done, 0) << "the page never finished";
+    EXPECT_EQ(answer, "100000 numbered 99999 99990");
 }
 
 TEST_F(MarkupTest, HtmlInputThatIsNoTableFailsOrGivesNothing)

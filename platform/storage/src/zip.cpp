@@ -1,5 +1,7 @@
 #include "vx/storage/zip.h"
 
+#include "vx/base/fsutil.h"
+
 #include <zip.h>
 
 #include <algorithm>
@@ -10,6 +12,7 @@
 #include <fcntl.h>
 #include <functional>
 #include <string_view>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <unordered_set>
@@ -430,11 +433,13 @@ ZipStatus ZipWriter::Write(const std::string& zipPath)
     }
 
     // The archive is built under a temporary name beside the target, synced, then renamed.
-    const size_t slash = zipPath.rfind('/');
-    const std::string base = slash == std::string::npos ? zipPath : zipPath.substr(slash + 1);
-    std::string temp = (slash == std::string::npos ? std::string() : zipPath.substr(0, slash + 1)) + "." + base + ".XXXXXX";
+    // Through a link the file it points to is replaced; the link stays. The temporary is held
+    // locked while it is written, so a killed save's is removed by the next save of the target.
+    const std::string target = vx::SaveTargetPath(zipPath);
+    std::string temp;
+    Fd held;
     {
-        Fd fd(mkstemp(temp.data()));
+        Fd fd(vx::MakeSaveTemporary(target, &temp, &held.fd));
         if (fd.fd < 0)
             return FromErrno(errno, "cannot write " + zipPath);
         if (items_.empty() && !WriteAll(fd.fd, kEmptyZip, sizeof kEmptyZip)) {
@@ -492,16 +497,21 @@ ZipStatus ZipWriter::Write(const std::string& zipPath)
     }
 
     struct stat old;
-    const mode_t mode = stat(zipPath.c_str(), &old) == 0 ? (old.st_mode & 07777) : NewFileMode();
+    const mode_t mode = stat(target.c_str(), &old) == 0 ? (old.st_mode & 07777) : NewFileMode();
     {
         Fd fd(::open(temp.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW));
         if (fd.fd < 0 || fchmod(fd.fd, mode) != 0 || fsync(fd.fd) != 0)
             return FromErrno(errno, "cannot write " + zipPath);
+        // libzip's file took our name: it is held until the rename as ours was.
+        if (!items_.empty())
+            held = Fd(::fcntl(fd.fd, F_DUPFD_CLOEXEC, 0));
+        if (held.fd >= 0)
+            ::flock(held.fd, LOCK_EX | LOCK_NB);
     }
-    if (rename(temp.c_str(), zipPath.c_str()) != 0)
+    if (rename(temp.c_str(), target.c_str()) != 0)
         return FromErrno(errno, "cannot write " + zipPath);
     remover.path.clear();
-    SyncFolderOf(zipPath);
+    SyncFolderOf(target);
     return {};
 }
 

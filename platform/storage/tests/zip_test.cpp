@@ -502,3 +502,49 @@ TEST_F(ZipTest, ExtractMembersChecksEveryNameFirstAndCapsTheirTotal)
     EXPECT_EQ(reader.ExtractMembers({"one", "two"}, Path("t"), caps).code, ZipErrc::TooLarge);
     EXPECT_EQ(CountEntries(Path("t")), 1u);
 }
+
+// A save killed inside the archive's writing leaves two hidden files: ours and the library's own
+// made from it. The next save of the archive removes both and writes it whole.
+TEST_F(ZipTest, AKilledWritesTemporariesGoWithTheNextWrite)
+{
+    ZipWriter first;
+    ASSERT_TRUE(first.AddBuffer("old", Bytes("old")));
+    ASSERT_TRUE(first.Write(Path("a.lbx")));
+    WriteBytes(Path(".a.lbx.Ab12Cd"), Bytes("empty placeholder"));
+    WriteBytes(Path(".a.lbx.Ab12Cd.Xy34Zw"), Bytes("half an archive"));
+    WriteBytes(Path(".b.lbx.Ab12Cd"), Bytes("another file's"));
+
+    ZipWriter second;
+    ASSERT_TRUE(second.AddBuffer("new", Bytes("new")));
+    ASSERT_TRUE(second.Write(Path("a.lbx")));
+    EXPECT_FALSE(fs::exists(Path(".a.lbx.Ab12Cd")));
+    EXPECT_FALSE(fs::exists(Path(".a.lbx.Ab12Cd.Xy34Zw")));
+    EXPECT_TRUE(fs::exists(Path(".b.lbx.Ab12Cd")));
+    EXPECT_EQ(CountEntries(dir_), 2u);
+    ZipReader r;
+    ASSERT_TRUE(r.Open(Path("a.lbx")));
+    std::vector<uint8_t> got;
+    ASSERT_TRUE(r.ReadMember("new", 100, got));
+    EXPECT_EQ(got, Bytes("new"));
+    EXPECT_EQ(r.Members().size(), 1u);
+}
+
+// An archive saved through a symbolic link: the link stays, the file it points to is replaced.
+TEST_F(ZipTest, WriteThroughASymbolicLinkReplacesItsTarget)
+{
+    fs::create_directory(Path("real"));
+    ZipWriter first;
+    ASSERT_TRUE(first.AddBuffer("old", Bytes("old")));
+    ASSERT_TRUE(first.Write(Path("real/a.lbx")));
+    fs::create_symlink("real/a.lbx", Path("link.lbx"));
+    ZipWriter second;
+    ASSERT_TRUE(second.AddBuffer("new", Bytes("new")));
+    ASSERT_TRUE(second.Write(Path("link.lbx")));
+    EXPECT_TRUE(fs::is_symlink(Path("link.lbx")));
+    ZipReader r;
+    ASSERT_TRUE(r.Open(Path("real/a.lbx")));
+    std::vector<uint8_t> got;
+    ASSERT_TRUE(r.ReadMember("new", 100, got));
+    EXPECT_EQ(got, Bytes("new"));
+    EXPECT_EQ(r.Members().size(), 1u);
+}

@@ -12,6 +12,7 @@
 
 #include <array>
 #include <memory>
+#include <string>
 #include <vector>
 
 class QImage;
@@ -152,6 +153,16 @@ public:
     int HasVFileName(const CString& name, const CString& folderPath);
     int HasVFileNameElsewhere(const CString& name, const CString& filePath, const CString& folderPath);
     CString GetUniqueFileName(const CString& folderPath, const CString& title, const CString& extension, bool strip);
+    // The INDEX of the folder's first record (by INDEX) whose VFILENAME equals name, case not
+    // counted (FindByVFileName's record); -1 when none.
+    int FindRecordIndex(const CString& folderPath, const CString& name);
+    // The INDEXes, in order, of the table's records whose FILEPATH equals path, case not counted.
+    std::vector<int> FindFilePathIndexes(const CString& table, const CString& path);
+    // Opens the table with the record of that INDEX as its only visible and current one (0 when
+    // it is not there); index -1 shows no record, for adding one. No other row is read.
+    int OpenTableAt(const CString& table, int index);
+    // The contents table of the folder's side, empty when no folder has the path.
+    CString FolderTable(const CString& folderPath) const;
     CString GetUniqueTitle(const CString& name, int folderId, DATE time);
 
     // Bytes and files.
@@ -194,6 +205,17 @@ private:
     CString DefaultTitle(const CString& extension) const;
     bool FolderOf(const CString& folderPath, int* id, int* kind) const;
     bool OfferBackupFor(const CString& path);
+    // The table's names and paths, read once and kept while only this object writes the file;
+    // null when the source cannot give them (then the callers walk the records as before).
+    struct Lookup;
+    struct Lookups;
+    Lookup* CurrentLookup(const std::u16string& table);
+    // Around a write of the open recordset: the lookup of its table follows the written record.
+    Lookup* LookupBeforeWrite(int* oldIndex);
+    void LookupAfterWrite(Lookup* lookup, int oldIndex, bool removed);
+    // A write of a folder table changes no contents row: the lookups in step before it stay so.
+    std::vector<Lookup*> LookupsInStep();
+    void KeepInStep(const std::vector<Lookup*>& lookups);
 
     CString m_databasePath;
     DATE m_lastBackup = 0;
@@ -210,6 +232,8 @@ private:
     IContentConverter* m_converter = nullptr;
     struct Backup;
     std::shared_ptr<Backup> m_backup;
+    std::unique_ptr<Lookups> m_lookups;
+    std::u16string m_openTable;
 };
 
 } // namespace vx::contents

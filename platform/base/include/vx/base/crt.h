@@ -16,6 +16,9 @@ namespace vx {
 int CompareNoCase(std::u16string_view a, std::u16string_view b);
 // The narrow form folds ASCII letters only and compares bytes as unsigned.
 int CompareNoCase(std::string_view a, std::string_view b);
+// The text as CompareNoCase sees it (each code point simply case folded): two texts compare
+// equal exactly when their folded forms are the same, so a hash of this form finds them.
+std::u16string FoldCase(std::u16string_view text);
 // Ordinal comparison by code unit (bytes as unsigned). Returns -1, 0 or 1.
 int CompareOrdinal(std::u16string_view a, std::u16string_view b);
 int CompareOrdinal(std::string_view a, std::string_view b);

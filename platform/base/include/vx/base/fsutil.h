@@ -19,6 +19,12 @@ std::u16string WidePath(std::string_view nativePath);
 // a separator. Empty when no such folder can be had.
 std::string UserTempFolder();
 
+// Why a path given by name (a command line, another program) cannot name a file here: longer
+// than the system allows (the whole path, or one of its names, in UTF-8 bytes), or holding what
+// was no text in the bytes it came from (a replacement mark or a lone surrogate). None when it can.
+enum class PathNameFault { None, TooLong, NotText };
+PathNameFault CheckPathName(std::u16string_view path);
+
 // Whether a file may be written at path by renaming another over it: nothing is there, or a
 // regular file (links followed). A folder, FIFO, device, socket or link loop may not.
 bool MayReplaceFile(const std::string& path);
@@ -31,10 +37,23 @@ FileCheck CheckReadableFile(const std::string& path, std::uint64_t maxBytes);
 // A short English reason for a refusal, for messages that name the file.
 const char16_t* FileCheckReason(FileCheck check);
 
+// The file a save of path writes: the end of its chain of symbolic links (relative links read
+// from their own folder), or path itself when it is no link. A save renames its temporary over
+// this file, so a link stays a link and its target gets the new bytes. A loop or a chain longer
+// than 40 links gives path.
+std::string SaveTargetPath(const std::string& path);
+
+// A save's temporary file beside target (already resolved by SaveTargetPath): ".<name>.XXXXXX",
+// mode 0600, locked (flock) from before it is seen until *lockFd and the returned descriptor are
+// closed. Temporaries of the same target that no live writer holds (a killed save's, with the
+// ".XXXXXX" a library added behind one) are removed first. -1 with errno set on failure.
+int MakeSaveTemporary(const std::string& target, std::string* tempPath, int* lockFd);
+
 // Writes into a temporary file beside the target and renames it over the target once all
 // bytes are on disk. Until Commit succeeds the target is untouched; an uncommitted file is
 // removed when the object goes away; one left by a killed program (no longer locked by its
-// writer, over a minute old) is removed by the next write to the same target. The temporary file is private (0600) while it is written;
+// writer) is removed by the next write to the same target. A target that is a symbolic link is
+// written through: the file it points to is replaced, the link stays. The temporary file is private (0600) while it is written;
 // at the commit a new file gets mode 0666 less the umask, a replaced file keeps its mode.
 class AtomicFile {
 public:
