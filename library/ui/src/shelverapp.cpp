@@ -84,6 +84,7 @@ struct CShelverApp::PrinterPoll {
 BEGIN_MESSAGE_MAP(CShelverApp, CWinApp)
     ON_COMMAND(ID_FILE_NEW, OnFileNew)
     ON_COMMAND(ID_APP_ABOUT, OnAppAbout)
+    ON_COMMAND(ID_APP_EXIT, OnAppExit)
 END_MESSAGE_MAP()
 
 CShelverApp::CShelverApp() : CWinApp(LoadProgramString(AFX_IDS_APP_TITLE)), m_poll(std::make_unique<PrinterPoll>())
@@ -194,6 +195,12 @@ BOOL CShelverApp::InitInstance()
 }
 
 void CShelverApp::OnAppAbout() { RunAboutBox(); }
+
+void CShelverApp::OnAppExit()
+{
+    if (m_pMainWnd && IsWindow(m_pMainWnd->GetSafeHwnd()))
+        m_pMainWnd->SendMessage(WM_CLOSE);
+}
 
 BOOL CShelverApp::HandToRunningInstance()
 {
