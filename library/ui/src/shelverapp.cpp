@@ -21,6 +21,8 @@
 #include "vx/ui/singledoc.h"
 
 #include <QtCore/QCoreApplication>
+#include <QtCore/QEventLoop>
+#include <QtCore/QThread>
 #include <QtCore/QStringList>
 
 #include <chrono>
@@ -113,6 +115,13 @@ void CShelverApp::InstallProductionHooks()
     hooks.pump = [] { vx::PumpMessages(); };
     vx::xfer::SetTransferHooks(std::move(hooks));
     SetPrinterChooser(ChoosePrinterInDialog);
+    // While the program waits for the editor, it goes on serving its own events (the clipboard
+    // it owns among them), which the editor may ask for meanwhile; the user's input waits.
+    vx::ipc::SetWaitPump([] {
+        QCoreApplication* app = QCoreApplication::instance();
+        if (app && QThread::currentThread() == app->thread())
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    });
 }
 
 BOOL CShelverApp::InitInstance()
