@@ -2,10 +2,10 @@
 """The label library's editing as a new user meets it, under a real X server with real keys and
 clicks: a folder made and a label imported into it; the label copied with Ctrl+C and pasted with
 Ctrl+V into another folder, where it is the label itself (its bytes), and opened from there in
-the editor (which asks the clipboard's owner, the library, while the library waits for it); the
-paste taken back with Ctrl+Z; a folder and a label renamed from their right-click menus, which
-open at the pointer; F2 on a label replaces its name, Ctrl+Z gives it back; Fájl > Kilépés ends
-the program.
+the editor with Ctrl+O (the editor asks the clipboard's owner, the library, while the library
+waits for it); the paste taken back with Ctrl+Z; Fájl > Kilépés ends the program. Started
+again: a folder's and a label's right-click menus open at the pointer and rename the label; F2
+replaces the label's name and Ctrl+Z gives it back.
 
     libedit_journeys.py --repo REPO --bin PROGRAM_FOLDER [--keep] [--only NAME]
 """
@@ -152,34 +152,34 @@ def journey_copy_paste(desk, state):
 
 
 def journey_context_menus(desk, state):
-    """A right click on the folder opens its menu at the pointer; up to "Polc", a right click on
-    its label opens the item menu at the pointer, and its rename, enabled, takes a new name."""
+    """In the program started again, a right click on the chosen folder opens its menu at the
+    pointer; a right click on the label listed there opens the item menu at the pointer, and its
+    rename, enabled, takes a new name."""
     win = library_window(desk, state)
     box = selected_box(desk, win, "tree")
     x, y = box[0] + 30, box[1] + box[3] // 2
     right_click(desk, x, y)
     popup_at(desk, x, y)
+    desk.settle(0.5)
     desk.key("Escape")
-    desk.settle()
-    # "Polc" is the row above.
-    desk.click(x, y - box[3])
     desk.settle(1.0)
     lx, ly = first_item(desk, win)
     desk.click(lx, ly)
     right_click(desk, lx, ly)
     popup_at(desk, lx, ly)
+    desk.settle(0.5)
     # "&Nyomtatás" shares the letter with "Át&nevezés": the second press reaches it.
     desk.key("n", "n", "Return")
     desk.settle()
-    desk.type("Menü.lbx")
+    desk.type("Menu.lbx")
     desk.key("Return")
-    wait_until("the label renamed from its menu", lambda: records(desk, "Menü.lbx"), 10)
+    wait_until("the label renamed from its menu", lambda: records(desk, "Menu.lbx"), 10)
 
 
 def journey_f2_rename_undo(desk, state):
     """F2 on the label selects its name: what is typed replaces it; Ctrl+Z gives it back."""
     win = library_window(desk, state)
-    check(records(desk, "Menü.lbx"), "the label of the last journey")
+    check(records(desk, "Menu.lbx"), "the label of the last journey")
     x, y = selected_row(desk, win, "list")
     desk.click(x, y)
     desk.key("F2")
@@ -187,18 +187,16 @@ def journey_f2_rename_undo(desk, state):
     desk.type("Arlista.lbx")
     desk.key("Return")
     wait_until("the new name alone", lambda: records(desk, "Arlista.lbx"), 10)
-    check(not records(desk, "Menü.lbxArlista.lbx"), "the name was replaced, not added to")
+    check(not records(desk, "Menu.lbxArlista.lbx"), "the name was replaced, not added to")
     desk.key("ctrl+z")
-    wait_until("the old name back", lambda: records(desk, "Menü.lbx") and not records(desk, "Arlista.lbx"), 10)
+    wait_until("the old name back", lambda: records(desk, "Menu.lbx") and not records(desk, "Arlista.lbx"), 10)
 
 
 def journey_reopen_pasted(desk, state):
-    """The pasted label, chosen in its folder, opens in the editor with Ctrl+O (the editor asks
-    the clipboard's owner, the library, while the library waits for it); Ctrl+Z then takes the
-    paste back."""
+    """The pasted label, standing chosen in its folder, opens in the editor with Ctrl+O (the
+    editor asks the clipboard's owner, the library, while the library waits for it); Ctrl+Z
+    then takes the paste back."""
     win = library_window(desk, state)
-    x, y = first_item(desk, win)
-    desk.click(x, y)
     desk.key("ctrl+o")
     desk.wait_window("minta", 60)
     end_editors(desk)
@@ -209,13 +207,13 @@ def journey_reopen_pasted(desk, state):
 
 
 def end_editors(desk):
-    """Ends the editors showing the label, as the window system ends a program, until none has
-    shown it for two seconds (a second start hands its file to the editor already running)."""
+    """Ends the editors' windows, as the window system ends a program, until none has shown for
+    two seconds (a second start hands its file to the editor already running)."""
     quiet_since = time.monotonic()
     end = quiet_since + 30
     while time.monotonic() - quiet_since < 2.0:
         check(time.monotonic() < end, "the editors showing the label end")
-        for wid in desk.windows("minta"):
+        for wid in desk.windows("minta") + desk.windows("Vellix Editor"):
             pid = run(["xdotool", "getwindowpid", wid], env=desk.env, check=False).strip()
             if pid.isdigit():
                 try:
@@ -237,9 +235,10 @@ def journey_exit(desk, state):
     state.pop("lib", None)
 
 
-JOURNEYS = [("copy_paste", journey_copy_paste), ("reopen_pasted", journey_reopen_pasted),
+# The program ends after the editor's journey and starts afresh for the menus and F2.
+JOURNEYS = [("copy_paste", journey_copy_paste), ("reopen_pasted", journey_reopen_pasted), ("exit", journey_exit),
             ("context_menus", journey_context_menus), ("f2_rename_undo", journey_f2_rename_undo),
-            ("exit", journey_exit)]
+            ("exit_again", journey_exit)]
 
 
 if __name__ == "__main__":

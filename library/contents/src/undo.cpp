@@ -108,7 +108,7 @@ void CUndoList::Undo(CShelverDoc& doc)
     if (wants & kWantsFolders)
         doc.UpdateAllViews(nullptr, 0, nullptr);
     if (wants & kWantsFiles)
-        doc.UpdateAllViews(nullptr, 1, nullptr);
+        doc.UpdateViewsExceptFolders();
 }
 
 int CUndoManager::BeginStep(int code)

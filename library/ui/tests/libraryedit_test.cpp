@@ -28,6 +28,7 @@ protected:
     void TearDown() override
     {
         vx::SetPopupMenuHandler(nullptr);
+        vx::SetDragDropHandler({});
         FrameTest::TearDown();
     }
     // Two shelves, the first holding a label file of known bytes; the frame on them.
@@ -168,8 +169,18 @@ TEST_F(LibraryEditing, UndoAfterARenameAndAPasteTakesBackThePasteFirst)
     frame->SendMessage(WM_COMMAND, ID_EDIT_UNDO);
     EXPECT_TRUE(Records(kBolt).empty()) << "the paste goes first";
     EXPECT_EQ(Records(kPolc)[0].first, u"Ár.lbx") << "the rename stays";
+    // The list shows the name given back; the tree keeps its folders open and "Polc" chosen.
+    Show(kPolc);
+    const CTreeItemRef unclassified = tree->FindItemByPath(u"~UnclassifiedFolder");
+    ASSERT_TRUE(tree->GetTreeCtrl().Expand(unclassified.m_hItem, TVE_EXPAND));
     frame->SendMessage(WM_COMMAND, ID_EDIT_UNDO);
+    QApplication::processEvents();
     EXPECT_EQ(Records(kPolc)[0].first, u"Címke.lbx");
+    ASSERT_EQ(list->GetItemCount(), 1);
+    EXPECT_EQ(list->GetItemName(0), CString(u"Címke.lbx")) << "the list is not left with the undone name";
+    EXPECT_EQ(tree->GetSelectedFolder(), doc->GetFolderByPath(kPolc));
+    EXPECT_TRUE(tree->GetTreeCtrl().GetItemState(tree->FindItemByPath(u"~UnclassifiedFolder").m_hItem, TVIS_EXPANDED) &
+                TVIS_EXPANDED);
 }
 
 TEST_F(LibraryEditing, TheItemMenuOpensAtTheClickAndEnablesTheCommandsOfASelection)
@@ -233,6 +244,49 @@ TEST_F(LibraryEditing, ARightClickOnAFolderOpensItsMenuAtTheClick)
     for (UINT id : {20090u, 20091u, 20092u, 20094u})
         EXPECT_TRUE(menu.enabled[id]) << id;
     EXPECT_EQ(tree->GetSelectedFolder(), doc->GetFolderByPath(kPolc)) << "the selection comes back";
+}
+
+TEST_F(LibraryEditing, ALabelDraggedFromTheListOntoAFolderMovesOrWithCtrlIsCopied)
+{
+    ASSERT_NO_FATAL_FAILURE(Shelves());
+    auto pointOf = [&](const CString& path) {
+        CRect r;
+        const CTreeItemRef item = tree->FindItemByPath(path);
+        EXPECT_TRUE(tree->GetTreeCtrl().GetItemRect(item.m_hItem, &r, TRUE));
+        return CPoint(r.left + r.Width() / 2, r.top + r.Height() / 2);
+    };
+    // The list's own drag, dropped on the tree as the desktop delivers it.
+    auto drag = [&](const CString& onto, DWORD keys) {
+        DROPEFFECT dropped = DROPEFFECT_NONE;
+        vx::SetDragDropHandler([&](COleDataSource& source, DWORD) {
+            dropped = vx::DropOn(tree, source, keys, pointOf(onto));
+            return dropped;
+        });
+        list->SelectItemFocused(0);
+        NMLISTVIEW nm{};
+        nm.hdr.hwndFrom = list->GetListCtrl().GetSafeHwnd();
+        nm.hdr.idFrom = CListView::kListId;
+        nm.hdr.code = LVN_BEGINDRAG;
+        nm.iItem = 0;
+        list->SendMessage(WM_NOTIFY, CListView::kListId, reinterpret_cast<LPARAM>(&nm));
+        vx::SetDragDropHandler({});
+        QApplication::processEvents();
+        return dropped;
+    };
+    EXPECT_EQ(drag(kBolt, MK_CONTROL), DROPEFFECT_COPY);
+    EXPECT_EQ(Records(kPolc).size(), 1u);
+    ASSERT_EQ(Records(kBolt).size(), 1u);
+    EXPECT_EQ(Bytes(Records(kBolt)[0].second), std::string(kLabelBytes));
+
+    const CString kDoboz = u"~UnclassifiedFolder\\Doboz";
+    ASSERT_NE(doc->NewFolderNode(&doc->UnclassifiedRoot(), u"Doboz"), nullptr);
+    doc->UpdateAllViews(nullptr);
+    Show(kPolc);
+    ASSERT_EQ(list->GetItemCount(), 1);
+    EXPECT_EQ(drag(kDoboz, 0), DROPEFFECT_MOVE);
+    EXPECT_TRUE(Records(kPolc).empty()) << "moved out";
+    ASSERT_EQ(Records(kDoboz).size(), 1u);
+    EXPECT_EQ(Records(kDoboz)[0].first, u"Címke.lbx");
 }
 
 TEST_F(LibraryEditing, FileExitIsEnabledAndClosesTheWindow)
