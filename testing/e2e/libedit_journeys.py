@@ -20,10 +20,11 @@ import time
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from xdesk import JourneyError, run, wait_until  # noqa: E402
 import editor_journeys  # noqa: E402
-from editor_journeys import check, client_origin, client_size  # noqa: E402
+from editor_journeys import check, click_in, client_origin, client_size  # noqa: E402
 
 LIBRARY_TITLE = "Vellix címkekönyvtár"
 LABEL = "minta.lbx"
+PRINT_BUTTON = (150, 60)   # the tool bar's Nyomtatás, from the window's client corner
 
 
 def library_window(desk, state):
@@ -192,6 +193,23 @@ def journey_f2_rename_undo(desk, state):
     wait_until("the old name back", lambda: records(desk, "Menu.lbx") and not records(desk, "Arlista.lbx"), 10)
 
 
+def journey_copy_then_print(desk, state):
+    """Ctrl+C on the pasted label, then the tool bar's Nyomtatás: the editor that prints it asks
+    the library, the clipboard's owner, for its formats while the library waits for the editor;
+    the job reaches the queue within seconds and the library still answers."""
+    win = library_window(desk, state)
+    x, y = selected_row(desk, win, "list")
+    desk.click(x, y)
+    desk.key("ctrl+c")
+    started = time.monotonic()
+    click_in(desk, win, PRINT_BUTTON)
+    pdf = desk.take_job("q-l62", 60)
+    took = time.monotonic() - started
+    check(took < 30, "the print took %.1f s" % took)
+    check("Első sor" in run(["pdftotext", pdf, "-"]), "the job is the label")
+    check(desk.app.poll() is None, "the library still runs")
+
+
 def journey_reopen_pasted(desk, state):
     """The pasted label, standing chosen in its folder, opens in the editor with Ctrl+O (the
     editor asks the clipboard's owner, the library, while the library waits for it); Ctrl+Z
@@ -236,7 +254,8 @@ def journey_exit(desk, state):
 
 
 # The program ends after the editor's journey and starts afresh for the menus and F2.
-JOURNEYS = [("copy_paste", journey_copy_paste), ("reopen_pasted", journey_reopen_pasted), ("exit", journey_exit),
+JOURNEYS = [("copy_paste", journey_copy_paste), ("copy_then_print", journey_copy_then_print),
+            ("reopen_pasted", journey_reopen_pasted), ("exit", journey_exit),
             ("context_menus", journey_context_menus), ("f2_rename_undo", journey_f2_rename_undo),
             ("exit_again", journey_exit)]
 
