@@ -18,10 +18,12 @@
 #include "vx/ui/cursor.h"
 #include "vx/ui/msgbox.h"
 #include "vx/ui/res.h"
+#include "vx/ui/view.h"
 
 #include <QtGui/QImage>
 
 #include <cerrno>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -287,8 +289,16 @@ bool CShelverDoc::HalfWidthTitles(int printerId)
 
 void CShelverDoc::UpdateViewsExceptFolders()
 {
-    // The file list refills itself; the folder view needs nothing for a record change.
-    UpdateAllViews(nullptr, 1);
+    // The file list refills itself for the folder view's updates; the folder view needs nothing
+    // for a record change (a rebuild would fold its branches and lose its selection).
+    CView* folders = nullptr;
+    for (POSITION pos = GetFirstViewPosition(); pos && !folders;) {
+        CView* view = GetNextView(pos);
+        const CRuntimeClass* kind = view ? view->GetRuntimeClass() : nullptr;
+        if (kind && kind->m_lpszClassName && std::strcmp(kind->m_lpszClassName, "CFolderView") == 0)
+            folders = view;
+    }
+    UpdateAllViews(folders, 1);
 }
 
 bool CShelverDoc::AddFile(const CString& filePath, const CString& folderPath, const CString& name,

@@ -110,7 +110,7 @@ void CUndoList::Undo(CShelverDoc& doc)
         doc.UpdateAllViews(nullptr, 0, hint ? &folder : nullptr);
     }
     if (wants & kWantsFiles)
-        doc.UpdateAllViews(nullptr, 1, nullptr);
+        doc.UpdateViewsExceptFolders();
 }
 
 int CUndoManager::BeginStep(int code)

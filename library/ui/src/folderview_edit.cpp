@@ -15,6 +15,8 @@
 #include "vx/ui/ctl.h"
 #include "vx/ui/cursor.h"
 #include "vx/ui/dragimage.h"
+#include "vx/ui/dropblock.h"
+#include "vx/ui/frame.h"
 #include "vx/ui/menu.h"
 #include "vx/ui/msgbox.h"
 #include "vx/ui/res.h"
@@ -128,8 +130,11 @@ bool ParseFileEntryBlock(const BYTE* block, size_t size, std::vector<CString>& e
     if (!block || size < sizeof header)
         return false;
     std::memcpy(&header, block, sizeof header);
+    // The list's own cut, copy and drag write 8-bit names.
+    if (!header.fWide)
+        return vx::ReadDropBlock(std::vector<BYTE>(block, block + size), entries);
     // Wide names from an offset inside the block, each ended by a zero, the list by another.
-    if (!header.fWide || header.pFiles < sizeof header || header.pFiles >= size || (size - header.pFiles) % 2 != 0)
+    if (header.pFiles < sizeof header || header.pFiles >= size || (size - header.pFiles) % 2 != 0)
         return false;
     const size_t count = (size - header.pFiles) / 2;
     std::u16string units(count, u'\0');
@@ -528,6 +533,9 @@ void CFolderView::ShowContextMenu(CPoint screenPoint)
             menu->DeleteMenu(id, MF_BYCOMMAND);
     if (removeFirst && menu->GetMenuItemCount() > 0)
         menu->DeleteMenu(0, MF_BYPOSITION);
+    // The menu's commands go through the frame to its active view: the tree's own.
+    if (CFrameWnd* frame = GetParentFrame())
+        frame->SetActiveView(this, FALSE);
     CWnd* owner = AfxGetMainWnd() ? AfxGetMainWnd() : this;
     menu->TrackPopupMenu(TPM_LEFTALIGN | TPM_RIGHTBUTTON, screenPoint.x, screenPoint.y, owner);
     m_itemSelected = m_itemSavedSelection;

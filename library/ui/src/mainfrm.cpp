@@ -301,6 +301,21 @@ BOOL CMainFrame::OnCreateClient(LPCREATESTRUCT, CCreateContext* pContext)
     m_bPanesMade = TRUE;
     if (CFolderView* tree = GetFolderPane(); tree && !GetActiveView())
         SetActiveView(tree, FALSE);
+    // The pane the user works in is the active view, so its commands (copy, cut, delete,
+    // rename of the list) reach it from the menus and the keys.
+    if (QWidget* self = GetWidget()) {
+        QObject::connect(qApp, &QApplication::focusChanged, self, [this](QWidget*, QWidget* now) {
+            if (!now || !m_bPanesMade)
+                return;
+            for (CView* pane : {static_cast<CView*>(GetFolderPane()), static_cast<CView*>(GetListPane())}) {
+                QWidget* w = pane ? pane->GetWidget() : nullptr;
+                if (w && (w == now || w->isAncestorOf(now))) {
+                    SetActiveView(pane, FALSE);
+                    return;
+                }
+            }
+        });
+    }
     // A printer chosen in the combo shows its groups in the tree (the tree's items and its
     // selection stay: a rebuild would end a folder name being typed) and refills the list.
     m_wndToolBar.GetPrinterCombo().SetRefresh([] {

@@ -22,6 +22,8 @@
 #include "vx/ui/singledoc.h"
 
 #include <QtCore/QCoreApplication>
+#include <QtCore/QEventLoop>
+#include <QtCore/QThread>
 #include <QtCore/QStringList>
 
 #include <chrono>
@@ -85,6 +87,7 @@ struct CShelverApp::PrinterPoll {
 BEGIN_MESSAGE_MAP(CShelverApp, CWinApp)
     ON_COMMAND(ID_FILE_NEW, OnFileNew)
     ON_COMMAND(ID_APP_ABOUT, OnAppAbout)
+    ON_COMMAND(ID_APP_EXIT, OnAppExit)
 END_MESSAGE_MAP()
 
 CShelverApp::CShelverApp() : CWinApp(LoadProgramString(AFX_IDS_APP_TITLE)), m_poll(std::make_unique<PrinterPoll>())
@@ -116,6 +119,13 @@ void CShelverApp::InstallProductionHooks()
     hooks.deviceWindow = vx::archive::ShowDeviceWaitWindow;
     vx::xfer::SetTransferHooks(std::move(hooks));
     SetPrinterChooser(ChoosePrinterInDialog);
+    // While the program waits for the editor, it goes on serving its own events (the clipboard
+    // it owns among them), which the editor may ask for meanwhile; the user's input waits.
+    vx::ipc::SetWaitPump([] {
+        QCoreApplication* app = QCoreApplication::instance();
+        if (app && QThread::currentThread() == app->thread())
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    });
 }
 
 BOOL CShelverApp::InitInstance()
@@ -198,6 +208,12 @@ BOOL CShelverApp::InitInstance()
 }
 
 void CShelverApp::OnAppAbout() { RunAboutBox(); }
+
+void CShelverApp::OnAppExit()
+{
+    if (m_pMainWnd && IsWindow(m_pMainWnd->GetSafeHwnd()))
+        m_pMainWnd->SendMessage(WM_CLOSE);
+}
 
 BOOL CShelverApp::HandToRunningInstance()
 {

@@ -13,6 +13,7 @@
 #include "vx/libtransfer/trfiles.h"
 #include "vx/ui/cmdui.h"
 #include "vx/ui/cursor.h"
+#include "vx/ui/frame.h"
 #include "vx/ui/menu.h"
 #include "vx/ui/msgbox.h"
 #include "vx/ui/res.h"
@@ -649,6 +650,9 @@ void CShelverView::ShowItemMenu(int x, int y)
         popup->DeleteMenu(1, MF_BYPOSITION);
     }
     popup->CheckMenuRadioItem(20010, 20014, 20010 + UINT(m_nStyle), MF_BYCOMMAND);
+    // The menu's commands go through the frame to its active view: the list's own.
+    if (CFrameWnd* frame = GetParentFrame())
+        frame->SetActiveView(this, FALSE);
     CWnd* owner = AfxGetMainWnd();
     popup->TrackPopupMenu(TPM_LEFTALIGN | TPM_RIGHTBUTTON, x, y, owner ? owner : this);
 }

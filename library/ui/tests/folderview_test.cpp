@@ -2,6 +2,7 @@
 // label editing, new folders, deletion, drops and the folder drag block.
 #include "treefixture.h"
 
+#include "vx/archive/shelverview.h"
 #include "vx/libtransfer/transfer.h"
 #include "vx/ui/clipboard.h"
 #include "vx/ui/cmdui.h"
@@ -465,7 +466,6 @@ TEST(FolderViewEntries, AnEntryBlockWithoutItsEndOrWithALongNameGivesNothing)
         block(std::u16string(u"a\\x.lbx|/x.lbx\0b\\y.csv", 22)), // the last name has no zero
         block(std::u16string(u"a\\x.lbx|/x.lbx\0", 15)),         // the list has no end
         block(std::u16string(1025, u'n') + std::u16string(u"\0\0", 2)),
-        block(std::u16string(u"a\0\0", 3), sizeof(DROPFILES), FALSE),
     };
     std::vector<std::vector<BYTE>> all = bad;
     // Names said to start past the block.
@@ -479,6 +479,15 @@ TEST(FolderViewEntries, AnEntryBlockWithoutItsEndOrWithALongNameGivesNothing)
     // 1024 characters are still a name.
     const auto longest = block(std::u16string(1024, u'n') + std::u16string(u"\0\0", 2));
     EXPECT_TRUE(ParseFileEntryBlock(longest.data(), longest.size(), entries));
+    // The list's own cut, copy and drag give 8-bit names: the tree reads them as well.
+    HANDLE own = MakeEntryBlock(u"~UnclassifiedFolder\\Polc\\Címke.lbx|/x/Címke.lbx\n");
+    ASSERT_NE(own, nullptr);
+    const auto* p = static_cast<const BYTE*>(GlobalLock(own));
+    const std::vector<BYTE> ansi(p, p + GlobalSize(own));
+    GlobalUnlock(own);
+    GlobalFree(own);
+    ASSERT_TRUE(ParseFileEntryBlock(ansi.data(), ansi.size(), entries));
+    EXPECT_EQ(entries, std::vector<CString>{u"~UnclassifiedFolder\\Polc\\Címke.lbx|/x/Címke.lbx"});
 }
 
 TEST_F(FolderViewTest, AFolderDraggedOutOfTheTreeCarriesItsPathAndMovesOnce)

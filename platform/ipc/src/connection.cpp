@@ -23,6 +23,15 @@ constexpr char kReplyMagic[4] = {'V', 'X', 'R', 'S'};
 
 using Clock = std::chrono::steady_clock;
 
+// How often a waiting call or role wait runs the pump.
+constexpr int kPumpSliceMs = 10;
+
+std::function<void()>& WaitPump()
+{
+    static std::function<void()> pump;
+    return pump;
+}
+
 void PutU32(std::uint8_t* p, std::uint32_t v)
 {
     for (int i = 0; i < 4; ++i)
@@ -143,7 +152,7 @@ Connection::~Connection()
     Close();
 }
 
-Connection::Connection(Connection&& other) noexcept : fd_(other.fd_)
+Connection::Connection(Connection&& other) noexcept : fd_(other.fd_), waiting_(other.waiting_)
 {
     other.fd_ = -1;
 }
@@ -153,6 +162,7 @@ Connection& Connection::operator=(Connection&& other) noexcept
     if (this != &other) {
         Close();
         fd_ = other.fd_;
+        waiting_ = other.waiting_;
         other.fd_ = -1;
     }
     return *this;
@@ -332,11 +342,35 @@ bool Connection::ReceiveReply(Reply& out, int timeoutMs)
     return true;
 }
 
+void SetWaitPump(std::function<void()> pump) { WaitPump() = std::move(pump); }
+
 std::optional<Reply> Connection::Call(std::uint32_t code, const std::vector<std::uint8_t>& payload, int timeoutMs,
                                       const FdList* fds)
 {
+    // The pump ran into a second call on this connection: its request would cross the first's reply.
+    if (waiting_)
+        return std::nullopt;
     if (!SendRequest(code, payload, fds))
         return std::nullopt;
+    const std::function<void()> pump = WaitPump();
+    if (pump) {
+        const bool limited = timeoutMs >= 0;
+        const auto deadline = Clock::now() + std::chrono::milliseconds(limited ? timeoutMs : 0);
+        waiting_ = true;
+        while (IsOpen() && !WaitReadable(fd_, kPumpSliceMs)) {
+            if (limited && Clock::now() >= deadline) {
+                waiting_ = false;
+                Close();
+                return std::nullopt;
+            }
+            pump();
+        }
+        waiting_ = false;
+        if (!IsOpen())
+            return std::nullopt;
+        if (limited)
+            timeoutMs = Remaining(true, deadline);
+    }
     Reply reply;
     if (!ReceiveReply(reply, timeoutMs))
         return std::nullopt;
@@ -356,6 +390,8 @@ bool WaitForRole(std::string_view role, int timeoutMs)
             return true;
         if (Clock::now() >= deadline)
             return false;
+        if (const std::function<void()> pump = WaitPump())
+            pump();
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
 }

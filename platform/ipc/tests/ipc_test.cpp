@@ -696,3 +696,63 @@ TEST_F(Ipc, HandlersActOnTheUiThreadAndStopNeverWaitsForIt)
 }
 
 } // namespace
+
+namespace {
+
+// The library waits for the editor while the editor, to answer, needs something the library's
+// own loop serves (the clipboard it owns): the wait pump runs that loop meanwhile.
+TEST_F(Ipc, ACallRunsTheWaitPumpSoAPeerThatNeedsTheCallerStillAnswers)
+{
+    std::mutex m;
+    std::vector<std::function<void()>> queue;
+    Poster post = [&](std::function<void()> t) {
+        std::lock_guard<std::mutex> lock(m);
+        queue.push_back(std::move(t));
+    };
+    auto runQueue = [&] {
+        std::vector<std::function<void()>> tasks;
+        {
+            std::lock_guard<std::mutex> lock(m);
+            tasks.swap(queue);
+        }
+        for (auto& t : tasks)
+            t();
+    };
+    ASSERT_TRUE(server.Start("tester", [&](Session&, Request& r) {
+        Reply reply;
+        // The peer's answer waits for a task on the caller's thread.
+        if (!RunPosted(post, server, [] {}))
+            reply.status = kStatusFailed;
+        reply.payload = r.payload;
+        return reply;
+    }));
+    Connection c = Connection::ConnectRole("tester");
+    ASSERT_TRUE(c.IsOpen());
+    int pumped = 0;
+    std::optional<Reply> nested;
+    SetWaitPump([&] {
+        ++pumped;
+        // A call from the pump on the waiting connection would cross the reply: refused.
+        if (pumped == 1)
+            nested = c.Call(kEcho, {1}, 1000);
+        runQueue();
+    });
+    const auto started = std::chrono::steady_clock::now();
+    const auto reply = c.Call(kEcho, {4, 2}, 5000);
+    SetWaitPump(nullptr);
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->status, kStatusOk);
+    EXPECT_EQ(reply->payload, (std::vector<std::uint8_t>{4, 2}));
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2));
+    EXPECT_GE(pumped, 1);
+    EXPECT_FALSE(nested);
+    EXPECT_TRUE(c.IsOpen()) << "the refused call leaves the connection to the waiting one";
+    // And the connection goes on serving calls.
+    SetWaitPump(runQueue);
+    const auto again = c.Call(kEcho, {9}, 5000);
+    SetWaitPump(nullptr);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->payload, std::vector<std::uint8_t>{9});
+}
+
+} // namespace

@@ -2,6 +2,7 @@
 #include "vx/ui/commctl.h"
 
 #include "vx/base/locale.h"
+#include "vx/ui/cursor.h"
 #include "vx/ui/dragimage.h"
 #include "tabpad_internal.h"
 
@@ -175,9 +176,11 @@ QWidget* CListCtrl::CreateWidget(const CREATESTRUCT& cs, QWidget* parentWidget)
         const QPoint client = t->viewport()->mapTo(t, pos);
         nm.ptAction = POINT{client.x(), client.y()};
         const HWND self = m_hWnd;
+        const QPoint screen = t->viewport()->mapToGlobal(pos);
+        // The parent asks GetCursorPos where the click was; moves over the rows reach no window.
+        vx::NoteCursorWidget(t, POINT{screen.x(), screen.y()});
         if (SendNotify(nm.hdr, NM_RCLICK) != 0 || !IsWindow(self))
             return;
-        const QPoint screen = t->viewport()->mapToGlobal(pos);
         if (CWnd* parent = GetParent())
             parent->SendMessage(WM_CONTEXTMENU, WPARAM(m_hWnd), MAKELPARAM(WORD(screen.x()), WORD(screen.y())));
     });

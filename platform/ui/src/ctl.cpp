@@ -442,8 +442,21 @@ LRESULT CEdit::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     case EM_LIMITTEXT:
         // 0 means as much as an edit holds.
         m_nLimit = wParam == 0 ? 0x7FFFFFFE : UINT(std::min<WPARAM>(wParam, 0x7FFFFFFE));
-        if (line)
+        if (line) {
+            // Qt sets the text again for a new limit, which loses the selection: a limit keeps it.
+            const int start = int(line->selectionStart());
+            const int length = int(line->selectedText().size());
+            const int cursor = int(line->cursorPosition());
             line->setMaxLength(int(m_nLimit));
+            const int size = int(line->text().size());
+            const int from = std::min(start, size), to = std::min(start + length, size);
+            if (start >= 0 && to > from && cursor == start)
+                line->setSelection(to, from - to);
+            else if (start >= 0 && to > from)
+                line->setSelection(from, to - from);
+            else
+                line->setCursorPosition(std::min(cursor, size));
+        }
         return 0;
     case EM_SETSEL: {
         int start = int(wParam), end = int(lParam);

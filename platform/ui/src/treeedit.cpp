@@ -1,6 +1,7 @@
 // The tree view's label editing, key notification, hit tests, item rectangles, drop highlight,
 // and the drags and right clicks it reports to its parent.
 #include "vx/ui/commctl.h"
+#include "vx/ui/cursor.h"
 
 #include <QtCore/QEvent>
 #include <QtGui/QKeyEvent>
@@ -80,6 +81,9 @@ private:
             m_pressItem = t->itemAt(m_pressAt);
             m_dragging = false;
             if (me->button() == Qt::RightButton) {
+                // The parent asks GetCursorPos where the click was; moves over the rows reach no window.
+                const QPoint g = me->globalPosition().toPoint();
+                vx::NoteCursorWidget(t, POINT{g.x(), g.y()});
                 NMHDR hdr{};
                 m_tree->SendNotify(hdr, NM_RCLICK);
                 return true;

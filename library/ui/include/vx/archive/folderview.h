@@ -32,7 +32,8 @@ CString GetFolderDisplayPath(const CString& path);
 std::vector<BYTE> MakeFolderDragBlock(const CString& folderPath);
 bool ReadFolderDragBlock(const BYTE* block, size_t size, CString& folderPath);
 
-// The "QuContentsFile" entries ("folder\name|file"), from the file-drop layout: refused
+// The "QuContentsFile" entries ("folder\name|file"), from the file-drop layout of 8-bit
+// names (as the list writes them) or of wide ones: refused
 // (false, none) when a name or the list has no end inside the block or a name is longer than
 // 1024 characters.
 bool ParseFileEntryBlock(const BYTE* block, size_t size, std::vector<CString>& entries);

@@ -144,6 +144,8 @@ public:
 
     // Command 57664: the about box, modal.
     void OnAppAbout();
+    // Command 57665 (File > Exit): the main window closes as its close box closes it.
+    void OnAppExit();
 
 private:
     BOOL HandToRunningInstance();

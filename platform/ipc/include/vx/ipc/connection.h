@@ -3,6 +3,7 @@
 #pragma once
 #include "vx/ipc/wire.h"
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <sys/types.h>
@@ -33,7 +34,9 @@ public:
     void Close();
 
     // Sends a request and waits for its result (timeoutMs < 0: no limit). A transport
-    // failure, malformed or late result closes the connection and gives nullopt.
+    // failure, malformed or late result closes the connection and gives nullopt. While it
+    // waits, the wait pump (SetWaitPump) runs; a call on a connection whose own call is still
+    // waiting (one made from the pump) is refused with nullopt and leaves the connection open.
     std::optional<Reply> Call(std::uint32_t code, const std::vector<std::uint8_t>& payload, int timeoutMs = -1,
                               const FdList* fds = nullptr);
 
@@ -55,7 +58,13 @@ private:
     bool ReceiveFrame(const char magic[4], std::uint32_t& word, std::vector<std::uint8_t>& payload, FdList& fds,
                       int idleTimeoutMs, int frameTimeoutMs, bool* eof);
     int fd_ = -1;
+    bool waiting_ = false;
 };
+
+// What runs, every few milliseconds, while a call waits for its result or WaitForRole for a
+// program: the caller's own event loop, so that the program asked can ask it back meanwhile
+// (the owner of the clipboard, say) without both waiting for each other. Null: nothing.
+void SetWaitPump(std::function<void()> pump);
 
 // The uid of the connection's peer; false when it cannot be asked.
 bool PeerUid(int fd, uid_t& uid);
