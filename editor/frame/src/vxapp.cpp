@@ -147,30 +147,6 @@ CMainFrame* CVxApp::GetMainFrame() const { return vx::DynamicDowncast<CMainFrame
 
 CVxDocManager* CVxApp::GetVxDocManager() const { return static_cast<CVxDocManager*>(m_pDocManager); }
 
-namespace {
-
-constexpr UINT kIdpNameTooLong = 61879;
-constexpr UINT kIdpNameNotText = 61880;
-// A name of thousands of characters is shown by its start.
-constexpr int kShownNameChars = 120;
-
-} // namespace
-
-bool TellUnusableFileName(const CString& path)
-{
-    const vx::PathNameFault fault = vx::CheckPathName(path.View());
-    if (fault == vx::PathNameFault::None)
-        return false;
-    const UINT id = fault == vx::PathNameFault::TooLong ? kIdpNameTooLong : kIdpNameNotText;
-    CString text;
-    if (!vx::LoadString(text, id))
-        text = u"%1";
-    const CString shown = path.GetLength() > kShownNameChars ? path.Left(kShownNameChars) + u"\u2026" : path;
-    text.Replace(u"%1", shown);
-    RtlAwareMessageBox(text.GetString(), MB_OK | MB_ICONEXCLAMATION, id);
-    return true;
-}
-
 BOOL CVxApp::InitInstance()
 {
     // 1. Without its resources the program has nothing to show: it ends without a word.
@@ -192,7 +168,7 @@ BOOL CVxApp::InitInstance()
     const bool server = m_cmdInfo.m_bRunEmbedded || m_cmdInfo.m_bRunAutomated;
     // The open that follows would fail without a word (no window is shown yet): the reason is
     // told here, and the name is never handed to a running editor.
-    if (!server && !m_cmdInfo.m_strFileName.IsEmpty() && TellUnusableFileName(m_cmdInfo.m_strFileName))
+    if (!server && !m_cmdInfo.m_strFileName.IsEmpty() && vx::TellUnusableFileName(m_cmdInfo.m_strFileName))
         return FALSE;
     if (!server && m_cmdInfo.m_nShellCommand == CCommandLineInfo::FileOpen && !m_cmdInfo.m_strFileName.IsEmpty() &&
         VxSendFileToRunningEditor(m_cmdInfo.m_strFileName))

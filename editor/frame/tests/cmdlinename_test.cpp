@@ -62,7 +62,7 @@ TEST_F(CommandLineName, UnusableNamesAreToldWithTheirReasonAndOthersLeftToTheOpe
         vx::ScriptMessageBoxes({}, false); // the record starts empty
         vx::ScriptMessageBoxes({});
         const CString name = FromArgument(c.argument);
-        EXPECT_EQ(TellUnusableFileName(name), c.told != nullptr);
+        EXPECT_EQ(vx::TellUnusableFileName(name), c.told != nullptr);
         const auto boxes = vx::MessageBoxRecord();
         if (!c.told) {
             EXPECT_TRUE(boxes.empty());

@@ -1,4 +1,5 @@
 #include "vx/archive/shelverapp.h"
+#include "vx/ui/msgbox.h"
 
 #include "vx/archive/prtseldlg.h"
 #include "vx/archive/transfercmd.h"
@@ -169,6 +170,11 @@ BOOL CShelverApp::InitInstance()
     // The mode and the request strings.
     CCmdLineInfo info;
     ParseCommandLineParams(info, m_params);
+    // A label or database that no file can be named is told now: the filing that follows would
+    // fail without a word, and the name is never handed to a running library.
+    for (const CString* name : {&RequestLabelPath, &RequestCsvPath})
+        if (!name->IsEmpty() && vx::TellUnusableFileName(*name))
+            return FALSE;
 
     // One instance: a second one hands its request to the first and ends. It is
     // asked before the transfer side starts, so that it binds nothing and shows no message.

@@ -1,6 +1,7 @@
 #include "vx/ui/msgbox.h"
 
 #include "vx/base/format.h"
+#include "vx/base/fsutil.h"
 #include "vx/base/profile.h"
 #include "vx/ui/app.h"
 #include "vx/ui/res.h"
@@ -179,6 +180,27 @@ BOOL SuppressMessage(UINT nID, BOOL bSuppress)
     CString entry;
     entry.Format(_T("NoMsg%d"), int(nID));
     return CurrentProfile().WriteProfileInt(_T("Settings"), entry, bSuppress ? 1 : 0);
+}
+
+} // namespace vx
+
+namespace vx {
+
+bool TellUnusableFileName(const CString& path)
+{
+    const PathNameFault fault = CheckPathName(path.View());
+    if (fault == PathNameFault::None)
+        return false;
+    const UINT id = fault == PathNameFault::TooLong ? kIdpFileNameTooLong : kIdpFileNameNotText;
+    // A name of thousands of characters is shown by its start.
+    constexpr int kShownNameChars = 120;
+    CString text;
+    if (!LoadString(text, id))
+        text = u"%1";
+    const CString shown = path.GetLength() > kShownNameChars ? path.Left(kShownNameChars) + u"\u2026" : path;
+    text.Replace(u"%1", shown);
+    RtlAwareMessageBox(text.GetString(), MB_OK | MB_ICONEXCLAMATION, id);
+    return true;
 }
 
 } // namespace vx

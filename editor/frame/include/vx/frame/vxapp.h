@@ -19,11 +19,6 @@ constexpr UINT VXM_REISSUE_COMMAND = 0x4A0;
 constexpr UINT VXM_MEDIA_QUERY_RESULT = 0x481;
 constexpr UINT VX_ID_START_ACTION = 990;
 
-// A file named on the command line that no file can have (too long, or not text in the bytes it
-// came as) is told with its reason before the start goes on; true when it was told (the start
-// then ends, as after a file that fails to open).
-bool TellUnusableFileName(const CString& path);
-
 class CVxApp : public CWinApp {
 public:
     CVxApp();

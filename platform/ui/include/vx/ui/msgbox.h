@@ -68,6 +68,14 @@ void ScriptMessageBoxes(std::vector<int> answers, bool enabled = true);
 // The boxes asked since scripting began.
 std::vector<MessageBoxCall> MessageBoxRecord();
 
+// Messages of a file name that cannot be a file's name (each program's resources hold both).
+constexpr UINT kIdpFileNameTooLong = 61879;
+constexpr UINT kIdpFileNameNotText = 61880;
+// Before a program opens or hands on a file named on its command line: a name too long for the
+// system or with characters that are not text (what the command line could not decode) is told
+// with its reason and TRUE comes back; a usable name says nothing.
+bool TellUnusableFileName(const CString& path);
+
 // "Don't ask again": value "NoMsg<id>" under "Settings" of the current profile, nonzero when
 // the message is silenced.
 BOOL IsMessageSuppressed(UINT nID);
