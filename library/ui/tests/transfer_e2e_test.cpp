@@ -7,6 +7,7 @@
 #include "vx/print/devmode.h"
 #include "vx/print/models.h"
 #include "vx/storage/zip.h"
+#include "vx/ui/commdlg.h"
 
 namespace {
 
@@ -176,6 +177,38 @@ TEST_F(TransferCommandEndToEnd, OverALocalPortThePrinterHoldsThreeTransferFiles)
     EXPECT_TRUE(WorkFiles().empty());
     EXPECT_EQ(LibraryFiles(), before);
     port.Stop();
+}
+
+TEST_F(TransferCommandEndToEnd, ATransferArchiveHoldsEveryItemAsATransferFileOfTheModel)
+{
+    // A queue of the folder's model beside the default queue of another model: the label is
+    // exported for the folder's model, as a transfer does.
+    ASSERT_TRUE(cups_.AddQueue("Other", "q-l62.ppd"));
+    ASSERT_TRUE(cups_.SetDefault("Other"));
+    ASSERT_TRUE(cups_.AddQueueUri("VxLocal", "serial:/dev/null", data_ + "/models/ppd/zn-sample.ppd"));
+    UseSpoolerPrinters();
+    const auto before = LibraryFiles();
+    const std::string archive = dir_ / "out.tqz";
+    // File > Transfer package with the focus in the tree: every item of the folder.
+    vx::ScriptMessageBoxes({});
+    vx::ScriptCommonDialogs({{IDOK, {W(archive)}}});
+    RunSavePackageCommand(Folder());
+    vx::ScriptCommonDialogs({}, false);
+    EXPECT_TRUE(Boxes().empty()) << ::testing::PrintToString(Boxes()) << Why();
+    vx::ZipReader reader;
+    ASSERT_TRUE(reader.Open(archive));
+    std::map<std::string, int> kinds;
+    for (const auto& m : reader.Members()) {
+        std::vector<uint8_t> bytes;
+        ASSERT_TRUE(reader.ReadMember(m.name, 1 << 24, bytes));
+        ASSERT_GE(bytes.size(), 64u) << m.name;
+        // A transfer file of the folder's model.
+        EXPECT_EQ(bytes[0], 0x90) << m.name;
+        EXPECT_EQ(vx::xfer::HeaderWord(bytes.data(), 2), kModel) << m.name;
+        kinds[m.name] = vx::xfer::HeaderWord(bytes.data(), 6);
+    }
+    EXPECT_EQ(kinds, (std::map<std::string, int>{{"Sample.tq3", 0x100}, {"Sample data.tq3", 0x200}, {"Logo.tq3", 0x800}}));
+    EXPECT_EQ(LibraryFiles(), before);
 }
 
 } // namespace
