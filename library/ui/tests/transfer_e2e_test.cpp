@@ -217,6 +217,33 @@ namespace {
 
 using namespace vx::sendtest;
 
+TEST_F(TransferCommandEndToEnd, TheAutomatedEditorAsksNothingAndAnswersThroughItsResults)
+{
+    // No printer of the family: the editor the link starts cannot serve and ends at once,
+    // with no box waiting for a click; the thumbnail is simply not made.
+    {
+        // The link gives up on an editor that never serves after its start time.
+        SetEditorTimeouts(5000, 60000);
+        CEditorLink link;
+        link.SetInstalled(IsEditorInstalled());
+        std::vector<BYTE> bmp;
+        EXPECT_LE(link.MakeThumbnail(W(lib_ + "/sample.lbx"), 96, 96, 0, bmp), 0);
+        SetEditorTimeouts(60000, 60000);
+        link.Disconnect();
+        for (int i = 0; i < 100 && !fs::exists(dir_ / "editor.end"); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        EXPECT_TRUE(fs::exists(dir_ / "editor.end")) << "the editor still waits: " << Why();
+    }
+    fs::remove(dir_ / "editor.end");
+    // With one, a label whose database has gone opens unbound: nobody is asked for the file.
+    ASSERT_TRUE(cups_.AddQueue("VxLabel", data_ + "/models/ppd/zn-sample.ppd"));
+    fs::remove(lib_ + "/sample.csv");
+    EditorRef editor = CreateEditorObject();
+    ASSERT_TRUE(editor);
+    EXPECT_TRUE(editor->OpenDocument(W(lib_ + "/sample.lbx"), TRUE)) << Why();
+    editor->Close();
+}
+
 TEST_F(TransferCommandEndToEnd, TheEditorDrawsALabelThumbnailThatFitsTheSizeAsked)
 {
     // The editor starts only with a printer of the family.

@@ -68,6 +68,11 @@ void ScriptMessageBoxes(std::vector<int> answers, bool enabled = true);
 // The boxes asked since scripting began.
 std::vector<MessageBoxCall> MessageBoxRecord();
 
+// No one sits at a program that another program drives: while set, a box shows nothing and
+// gives its default button's answer (scripted answers still come first in tests).
+void SetUnattendedMessageBoxes(bool unattended);
+bool AreMessageBoxesUnattended();
+
 // "Don't ask again": value "NoMsg<id>" under "Settings" of the current profile, nonzero when
 // the message is silenced.
 BOOL IsMessageSuppressed(UINT nID);
