@@ -4,7 +4,10 @@ keys, against a private spooler whose family queues stand on the network (socket
 starts the library and finds each queue's printer folders in the tree, adds a queue while the
 library runs and finds it too, and starts the library with /trn the way the editor hands a
 label over, first and again while it runs: the label and its CSV are filed in the printer's
-settings folder (read back from the library's database).
+settings folder (read back from the library's database). Last the user files a label and a
+picture in a printer's settings folder and writes both packages from the File menu: the
+transfer package's members are read back as transfer files of the model, the library
+package's records with their bytes.
 
     libsend_journeys.py --repo REPO --bin PROGRAM_FOLDER [--keep] [--only NAME]
 """
@@ -13,8 +16,10 @@ import os
 import re
 import shutil
 import sqlite3
+import struct
 import subprocess
 import sys
+import zipfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from xdesk import JourneyError, run, wait_until  # noqa: E402
@@ -175,9 +180,97 @@ def journey_trn_files_label_and_csv(desk, state):
         desk.env["VX_DATA_DIR"] = os.path.join(desk.repo, "data")
 
 
+def mono_bmp(path, width=64, height=16):
+    """A one-bit picture with a diagonal stripe, as a paint program saves it."""
+    stride = (width + 31) // 32 * 4
+    rows = b"".join(bytes((0xF0 >> (y % 4)) if x == (y // 8) % stride else 0 for x in range(stride))
+                    for y in range(height))
+    header = struct.pack("<2sIHHI", b"BM", 62 + len(rows), 0, 0, 62)
+    info = struct.pack("<IiiHHIIiiII", 40, width, height, 1, 1, 0, len(rows), 2835, 2835, 2, 0)
+    with open(path, "wb") as f:
+        f.write(header + info + b"\0\0\0\0\xff\xff\xff\0" + rows)
+
+
+def tq3_header(data, printer_id, what):
+    """The transfer file's header as the converters write it; answers its data kind."""
+    check(len(data) >= 64 and data[0] == 0x90 and data[1] in (64, 128), what + ": no transfer header")
+    hlen = data[1]
+    pid, kind, total, body = struct.unpack_from("<H2xH6xHI", data, 2)
+    check(pid == printer_id, what + ": printer id %#x, not %#x" % (pid, printer_id))
+    check(body == len(data) - hlen and body % 2 == 0, what + ": body length %d of %d bytes" % (body, len(data) - hlen))
+    check(total == sum(data[hlen:]) % 65536, what + ": check sum")
+    return kind
+
+
+def import_file(desk, win, path):
+    """File > Import files, the path typed into the dialog."""
+    desk.activate(win)
+    desk.key("alt+f")
+    desk.settle()
+    desk.key("i")
+    desk.settle(1.5)
+    desk.type(path)
+    desk.key("Return")
+    desk.settle(1.5)
+
+
+def save_package(desk, win, keys, path):
+    """A package command of the File menu by its keys and the path typed into its save dialog."""
+    desk.activate(win)
+    desk.key("ctrl+a")   # every item of the folder
+    desk.settle()
+    desk.key("alt+f")
+    desk.settle()
+    desk.key(*keys)
+    desk.settle(1.5)
+    desk.key("ctrl+a")
+    desk.type(path)
+    desk.key("Return")
+    wait_until("the package " + path, lambda: os.path.exists(path) and os.path.getsize(path) > 0, 20)
+    desk.settle(1.0)
+
+
+def journey_packages_hold_every_item(desk, state):
+    """A label (the shipped sample) and a picture filed in the settings folder of a model with
+    a converter; File > Transfer package writes a .tqz whose members are transfer files of that
+    model, one per item, and File > Make package a .tql holding both with their bytes."""
+    built = converters(desk)
+    convertible = [m for m in models(desk) if m[2] in built]
+    check(convertible, "a shipped model with a converter build")
+    stem, driver, printer_id = convertible[0]
+    add_network_queue(desk, stem)
+    label = os.path.join(desk.tmp, "Polc.lbx")
+    shutil.copy(os.path.join(desk.repo, "data", "samples", "sample.lbx"), label)
+    picture = os.path.join(desk.tmp, "Logo.bmp")
+    mono_bmp(picture)
+    win = start_library(desk)
+    open_settings_folder(desk, win, driver)
+    for path in (label, picture):
+        import_file(desk, win, path)
+    tqz = os.path.join(desk.tmp, "csomag.tqz")
+    save_package(desk, win, ["c"], tqz)
+    with zipfile.ZipFile(tqz) as z:
+        kinds = {n: tq3_header(z.read(n), printer_id, n) for n in z.namelist()}
+    check(sorted(kinds.values()) == [0x100, 0x800], "a template and a picture: %r" % kinds)
+
+    tql = os.path.join(desk.tmp, "konyvtar.tql")
+    # Its letter is also Exit's: the first press only marks it.
+    save_package(desk, win, ["k", "Return"], tql)
+    con = sqlite3.connect(tql)
+    try:
+        rows = sorted((r[0], r[1]) for r in con.execute("SELECT FILEPATH, length(FILEDATA) FROM ContentsTransfer"))
+    finally:
+        con.close()
+    check([r[0] for r in rows] == sorted([label, picture]), "both items in the library package: %r" % rows)
+    for path, size in rows:
+        check(size == 24 + os.path.getsize(path), "the bytes of %s with its times: %r" % (path, size))
+    close_library(desk, win)
+
+
 JOURNEYS = [
     ("printer_folders", journey_printer_folders),
     ("trn_files_label_and_csv", journey_trn_files_label_and_csv),
+    ("packages_hold_every_item", journey_packages_hold_every_item),
 ]
 
 
