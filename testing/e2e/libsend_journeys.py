@@ -7,7 +7,9 @@ label over, first and again while it runs: the label and its CSV are filed in th
 settings folder (read back from the library's database). Last the user files a label and a
 picture in a printer's settings folder and writes both packages from the File menu: the
 transfer package's members are read back as transfer files of the model, the library
-package's records with their bytes.
+package's records with their bytes. For each shipped model whose converter writes printer
+packages, a label, two CSVs and a picture sent with File > Transfer reach the fake printer on
+the network queue's address as transfer files of the model.
 
     libsend_journeys.py --repo REPO --bin PROGRAM_FOLDER [--keep] [--only NAME]
 """
@@ -157,16 +159,18 @@ def journey_trn_files_label_and_csv(desk, state):
         queue = add_network_queue(desk, stem, data)
         label = os.path.join(desk.tmp, "Polccímke.lbx")
         shutil.copy(os.path.join(desk.repo, "data", "samples", "sample.lbx"), label)
-        csv = os.path.join(desk.tmp, "árak.csv")
+        csv = os.path.join(desk.tmp, "arak.csv")
         with open(csv, "w", encoding="utf-8", newline="") as f:
             f.write("Név,Ár\r\nTea,3\r\nKávé,4\r\n")
-        semicolon = os.path.join(desk.tmp, "készlet.csv")
+        semicolon = os.path.join(desk.tmp, "keszlet.csv")
         with open(semicolon, "w", encoding="utf-8", newline="") as f:
             f.write("Cikk;Darab\r\nCsésze;12\r\n")
 
+        mine = {label, csv, semicolon}   # the folder may hold items of other journeys
         win = start_library(desk, "/trn", queue, label, csv)
         want = sorted([label, csv])
-        wait_until("the label and the CSV filed on the first start", lambda: filed(desk, printer_id) == want, 10)
+        wait_until("the label and the CSV filed on the first start",
+                   lambda: [p for p in filed(desk, printer_id) if p in mine] == want, 10)
         check((PC_FOLDER % driver) + "\\" + SETTINGS_FOLDER in desk.title(win),
               "the settings folder is shown: " + desk.title(win))
         # Handed to the running library, as the editor's second transfer does it.
@@ -174,7 +178,7 @@ def journey_trn_files_label_and_csv(desk, state):
                                 env=desk.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=30)
         check(second.returncode == 0, "the hand-over ends with 0")
         want = sorted([label, csv, semicolon])
-        wait_until("the semicolon CSV filed too", lambda: filed(desk, printer_id) == want, 10)
+        wait_until("the semicolon CSV filed too", lambda: [p for p in filed(desk, printer_id) if p in mine] == want, 10)
         close_library(desk, win)
     finally:
         desk.env["VX_DATA_DIR"] = os.path.join(desk.repo, "data")
@@ -267,10 +271,103 @@ def journey_packages_hold_every_item(desk, state):
     close_library(desk, win)
 
 
+def start_network_printer(desk, printer_id, dump):
+    """The fake printer on a loopback address at port 9100 with its SNMP agent beside it."""
+    os.makedirs(dump, exist_ok=True)
+    fake = subprocess.Popen([os.path.join(desk.bindir, "vxfakeprinter"), "--printer-id", "%04x" % printer_id,
+                             "--snmp", "1161", "--dump", dump], env=desk.env, stdin=subprocess.PIPE,
+                            stdout=subprocess.PIPE, text=True)
+    address = fake.stdout.readline().strip()
+    if not re.match(r"^127\.\d+\.\d+\.\d+$", address):
+        fake.kill()
+        raise JourneyError("the fake printer gave no address")
+    return fake, address
+
+
+def received_transfer_files(fake, dump, printer_id):
+    """Ends the fake printer and reads what each connection brought: every package's transfer
+    file (ESC i F I, ESC i F D, the header, its body length once more, the body), checked as
+    the converters' readers check it; answers their data kinds."""
+    fake.communicate("", timeout=20)
+    kinds = []
+    for name in sorted(os.listdir(dump)):
+        with open(os.path.join(dump, name), "rb") as f:
+            stream = f.read()
+        at = stream.find(b"\x1biFI\x1biFD")
+        while at >= 0:
+            start = at + 8
+            check(start + 68 <= len(stream), name + ": a package cut short")
+            hlen = stream[start + 1]
+            body = struct.unpack_from("<I", stream, start + 16)[0]
+            check(struct.unpack_from("<I", stream, start + hlen)[0] == body,
+                  name + ": the body length is not repeated after the header")
+            data = stream[start:start + hlen] + stream[start + hlen + 4:start + hlen + 4 + body]
+            kinds.append(tq3_header(data, printer_id, name))
+            at = stream.find(b"\x1biFI\x1biFD", start + hlen + 4 + body)
+    return sorted(kinds)
+
+
+def journey_network_transfer(desk, state):
+    """For each shipped model whose converter writes printer packages: a label the editor saved
+    (the shipped sample), a CSV of UTF-8 without byte-order mark, a semicolon CSV and a picture
+    filed in the printer folder of a queue on the network and sent with File > Transfer; the
+    fake printer on the queue's address receives one package per item, each a transfer file of
+    the model whose header and body its reader takes."""
+    built = converters(desk)
+    networked = [m for m in models(desk) if built.get(m[2])]
+    if not networked:
+        # The shipped models' data comes with their converters; until then nothing is sent.
+        print("journey network_transfer: no shipped model has a converter that writes printer packages")
+        return
+    label = os.path.join(desk.tmp, "Polc.lbx")
+    shutil.copy(os.path.join(desk.repo, "data", "samples", "sample.lbx"), label)
+    csv = os.path.join(desk.tmp, "arak.csv")
+    with open(csv, "w", encoding="utf-8", newline="") as f:
+        f.write("Név,Ár\r\nTea,3\r\nKávé,4\r\n")
+    semicolon = os.path.join(desk.tmp, "keszlet.csv")
+    with open(semicolon, "w", encoding="utf-8", newline="") as f:
+        f.write("Cikk;Darab\r\nCsésze;12\r\n")
+    picture = os.path.join(desk.tmp, "Logo.bmp")
+    mono_bmp(picture)
+    for stem, driver, printer_id in networked:
+        dump = os.path.join(desk.tmp, "received-" + stem)
+        fake, address = start_network_printer(desk, printer_id, dump)
+        try:
+            queue = stem + "-tcp"
+            ppd = os.path.join(desk.repo, "data", "models", "ppd", stem + ".ppd")
+            run(["lpadmin", "-h", desk.env["CUPS_SERVER"], "-p", queue, "-v", "socket://%s:9100" % address, "-P", ppd,
+                 "-E"], env=desk.env)
+            win = start_library(desk)
+            open_settings_folder(desk, win, driver)
+            for path in (label, csv, semicolon, picture):
+                import_file(desk, win, path)
+            desk.activate(win)
+            desk.key("ctrl+a")
+            desk.key("alt+f")
+            desk.settle()
+            desk.key("t")          # Transfer: the question, then the report when it is done
+            for _ in range(2):
+                box = wait_until("a box of the transfer", lambda: [w for w in desk.windows("Vellix") if w != win]
+                                 or None, 30)[0]
+                desk.activate(box)
+                desk.key("Return")
+                desk.settle(1.0)
+            close_library(desk, win)
+            run(["lpadmin", "-h", desk.env["CUPS_SERVER"], "-x", queue], env=desk.env)
+        except Exception:
+            fake.kill()
+            raise
+        kinds = received_transfer_files(fake, dump, printer_id)
+        check(len(kinds) == 4 and set(kinds) <= {0x100, 0x200, 0x800},
+              "%s: four transfer files of a template, databases and a picture: %r" % (stem, kinds))
+
+
 JOURNEYS = [
     ("printer_folders", journey_printer_folders),
-    ("trn_files_label_and_csv", journey_trn_files_label_and_csv),
+    # Before /trn files items of a data folder of its own in the same settings folder.
     ("packages_hold_every_item", journey_packages_hold_every_item),
+    ("trn_files_label_and_csv", journey_trn_files_label_and_csv),
+    ("network_transfer", journey_network_transfer),
 ]
 
 
