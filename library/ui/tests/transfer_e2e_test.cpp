@@ -192,7 +192,10 @@ TEST_F(TransferCommandEndToEnd, ATransferArchiveHoldsEveryItemAsATransferFileOfT
     // File > Transfer package with the focus in the tree: every item of the folder.
     vx::ScriptMessageBoxes({});
     vx::ScriptCommonDialogs({{IDOK, {W(archive)}}});
-    RunSavePackageCommand(Folder());
+    // A title with a letter beyond ASCII: the pictures the editor writes beside the template
+    // are named after it.
+    RunSavePackageCommand(Settings({Item("sample.lbx", "Polcc\u00edmke", 1),
+                                    Item("sample.csv", "Sample data", 0, false), Item("logo.bmp", "Logo", 2)}));
     vx::ScriptCommonDialogs({}, false);
     EXPECT_TRUE(Boxes().empty()) << ::testing::PrintToString(Boxes()) << Why();
     vx::ZipReader reader;
@@ -207,7 +210,7 @@ TEST_F(TransferCommandEndToEnd, ATransferArchiveHoldsEveryItemAsATransferFileOfT
         EXPECT_EQ(vx::xfer::HeaderWord(bytes.data(), 2), kModel) << m.name;
         kinds[m.name] = vx::xfer::HeaderWord(bytes.data(), 6);
     }
-    EXPECT_EQ(kinds, (std::map<std::string, int>{{"Sample.tq3", 0x100}, {"Sample data.tq3", 0x200}, {"Logo.tq3", 0x800}}));
+    EXPECT_EQ(kinds, (std::map<std::string, int>{{"Polcc\u00edmke.tq3", 0x100}, {"Sample data.tq3", 0x200}, {"Logo.tq3", 0x800}}));
     EXPECT_EQ(LibraryFiles(), before);
 }
 
