@@ -373,7 +373,7 @@ void ImageSection(Older& o)
     if (job.I == 0)
         return;
     MonoBitmap picture;
-    if (!picture.Load(PictureName(job, job.tdx.Long("Image1", "ImageFile")))) {
+    if (!picture.Load(PictureName(job, job.tdx.FileName("Image1", "ImageFile")))) {
         job.lib.lastError = kErrBitmap;
         return;
     }
@@ -417,7 +417,7 @@ void ImageSection(Older& o)
 void PreviewSection(Older& o)
 {
     MonoBitmap picture;
-    if (!picture.Load(PictureName(o.job, o.job.tdx.Long("Template", "PreviewFile")))) {
+    if (!picture.Load(PictureName(o.job, o.job.tdx.FileName("Template", "PreviewFile")))) {
         o.job.lib.lastError = kErrBitmap;
         return;
     }

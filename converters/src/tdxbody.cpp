@@ -86,7 +86,7 @@ const std::vector<std::string>& Columns(TdxJob& job)
     if (job.columns)
         return *job.columns;
     job.columns.emplace();
-    std::string name = job.tdx.Long("Template", "DatabaseFile");
+    std::string name = job.tdx.FileName("Template", "DatabaseFile");
     if (name.empty())
         return *job.columns;
     // A bare or relative name lies beside the template.
@@ -464,7 +464,7 @@ ImageWindow VisibleWindow(const TdxJob& job, unsigned index, const MonoBitmap& p
 void WriteImages(TdxJob& job, Tq3File& file)
 {
     for (unsigned k = 1; k <= job.I; ++k) {
-        std::string name = job.tdx.Long(SectionName(ObjectKind::Image, k), "ImageFile");
+        std::string name = job.tdx.FileName(SectionName(ObjectKind::Image, k), "ImageFile");
         if (!name.empty() && name.find('\\') == std::string::npos && name.front() != '/')
             name = job.tdx.Folder() + name;
         MonoBitmap picture;
@@ -611,7 +611,7 @@ void WriteCompactBody(TdxJob& job, Tq3File& file)
     // The first image only.
     const size_t images = file.Pos();
     if (job.I != 0) {
-        std::string name = job.tdx.Long(SectionName(ObjectKind::Image, 1), "ImageFile");
+        std::string name = job.tdx.FileName(SectionName(ObjectKind::Image, 1), "ImageFile");
         if (!name.empty() && name.find('\\') == std::string::npos && name.front() != '/')
             name = job.tdx.Folder() + name;
         MonoBitmap picture;

@@ -117,6 +117,17 @@ std::optional<std::string> TdxReader::Value(std::string_view section, std::strin
     return vx::WideToMultiByte(ansiPage_, *v);
 }
 
+std::string TdxReader::FileName(std::string_view section, std::string_view key) const
+{
+    if (!doc_)
+        return std::string();
+    const std::u16string wideSection = vx::FromUtf8(section);
+    if (!sections_.count(vx::IniFoldedName(wideSection)))
+        return std::string();
+    const auto v = doc_->Get(wideSection, vx::FromUtf8(key));
+    return v ? vx::ToUtf8(*v) : std::string();
+}
+
 std::string TdxReader::Long(std::string_view section, std::string_view key) const
 {
     const size_t buffer = key == "Text" || (key == "Data" && !shortLongReads_) ? 1024 : shortLongReads_ ? 260 : 1000;

@@ -287,7 +287,7 @@ struct Vx730 {
         if (job.I == 0)
             return;
         MonoBitmap picture;
-        if (!picture.Load(PictureName(job, job.tdx.Long("Image1", "ImageFile")))) {
+        if (!picture.Load(PictureName(job, job.tdx.FileName("Image1", "ImageFile")))) {
             job.lib.lastError = kErrBitmap;
             return;
         }

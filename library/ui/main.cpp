@@ -1,6 +1,8 @@
 // The label library program: the application object runs it; a start that ends in
 // InitInstance (no resource library, a second instance) leaves without a window.
+#include "vx/archive/folderview.h"
 #include "vx/archive/shelverapp.h"
+#include "vx/contents/shelverdoc.h"
 #include "vx/ui/language.h"
 #include "vx/ui/msgbox.h"
 
@@ -39,6 +41,14 @@ void ReportStart(CShelverApp& app)
     std::printf("mode: %d\ntitle: %s\nprinter: %s\nlabel: %s\ncsv: %s\nwindows: %d\n", int(app.ViewMode),
                 Utf8(title).c_str(), Utf8(app.RequestPrinterName).c_str(), Utf8(app.RequestLabelPath).c_str(),
                 Utf8(app.RequestCsvPath).c_str(), VisibleWindows());
+    // The settings folders the tree shows, one per usable transfer printer.
+    std::string folders;
+    CShelverDoc* doc = GetShelverDoc();
+    CFolderView* tree = GetFolderView();
+    for (int i = 0; doc && tree && i < doc->GetPrinterSetCount(); ++i)
+        if (!tree->PrinterSettingsItem(i).IsNull())
+            folders += (folders.empty() ? "" : "|") + Utf8(doc->PrinterSet(i).config.name);
+    std::printf("printer folders: %s\n", folders.c_str());
     std::fflush(stdout);
 }
 

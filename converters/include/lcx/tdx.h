@@ -41,6 +41,9 @@ public:
     std::optional<std::string> Value(std::string_view section, std::string_view key) const;
     // Long reads: 1023 bytes for "Text" and "Data", 999 for the other keys.
     std::string Long(std::string_view section, std::string_view key) const;
+    // A file name the value gives, as the file system spells it (UTF-8): ANSI bytes would miss
+    // a file whose name has letters beyond ASCII. Empty when the key is missing.
+    std::string FileName(std::string_view section, std::string_view key) const;
     // "Template" integers: missing 0, unparsable or over-long -1.
     int TemplateInt(std::string_view key) const;
     // Object integers and hexadecimal values: missing, unparsable or over-long 0.

@@ -4,6 +4,7 @@
 #include "vx/document/docview.h"
 #include "vx/document/lifecycle.h"
 
+#include "vx/document/frameservices.h"
 #include "vx/document/undo.h"
 #include "vx/document/vxdoc.h"
 #include "vx/document/vxhelpers.h"
@@ -56,7 +57,8 @@ BOOL LocateDatabaseFile(CVxDoc& doc, CString& path, LPCTSTR labelPath, BOOL* cho
         path = beside;
         return TRUE;
     }
-    if (!ask)
+    // An automated editor asks nobody where the database went: the label stays unbound.
+    if (!ask || vx::AppState().startedByAutomation)
         return FALSE;
     CString prompt = Text(VX_IDP_DATABASE_NOT_FOUND, u"Nem található az elrendezéshez kapcsolódó '%1' adatbázis.\n"
                                                     u"Szeretné megadni a kapcsolódó adatbázis új elérési útvonalát?");

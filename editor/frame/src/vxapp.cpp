@@ -170,6 +170,12 @@ BOOL CVxApp::InitInstance()
     // told here, and the name is never handed to a running editor.
     if (!server && !m_cmdInfo.m_strFileName.IsEmpty() && vx::TellUnusableFileName(m_cmdInfo.m_strFileName))
         return FALSE;
+    // An automated editor (the label library's import, thumbnails, transfers) has no one to
+    // answer a box: each takes its default and the automation's results tell what failed.
+    if (m_cmdInfo.m_bRunAutomated) {
+        vx::SetUnattendedMessageBoxes(true);
+        vx::AppState().startedByAutomation = true;
+    }
     if (!server && m_cmdInfo.m_nShellCommand == CCommandLineInfo::FileOpen && !m_cmdInfo.m_strFileName.IsEmpty() &&
         VxSendFileToRunningEditor(m_cmdInfo.m_strFileName))
         return FALSE;

@@ -379,6 +379,22 @@ bool CShelverDoc::BuildPrinterFolders()
 
 bool CShelverDoc::RebuildTransferFolders() { return BuildPrinterFolders() && ResetPcFolder(); }
 
+bool CShelverDoc::PrinterFoldersFollowTransferPrinters()
+{
+    ITransferPrinters* printers = Links().printers;
+    const std::vector<TransferPrinterEntry> list =
+        printers ? printers->GetTransferPrinters() : std::vector<TransferPrinterEntry>();
+    const size_t count = std::min(list.size(), size_t(kMaxPrinterSets));
+    if (int(count) != m_printerSetCount)
+        return false;
+    for (size_t i = 0; i < count; ++i) {
+        const PrinterFolderSet& set = m_printerSets[i];
+        if (set.config.name != kConfigPrefix + list[i].driverName.Left(255) || set.config.printerId != list[i].printerId)
+            return false;
+    }
+    return true;
+}
+
 void CShelverDoc::LoadFolderRecords(FolderNode* root, const CString& parentPath)
 {
     const CString parentFirst = FirstComponent(parentPath);

@@ -307,13 +307,15 @@ int ChooseTransferPortsFrom(const std::vector<InstalledPrinter>& installed, std:
     return int(out.size());
 }
 
-int ChooseTransferPorts(std::vector<TransferPrinterEntry>& out)
+std::vector<InstalledPrinter> InstalledPrinters()
 {
     std::vector<InstalledPrinter> installed;
     for (const auto& p : vx::print::ListPrinters())
         installed.push_back({CString(p.name.c_str()), CString(p.port.c_str()), p.state == 5 || !p.accepting});
-    return ChooseTransferPortsFrom(installed, out);
+    return installed;
 }
+
+int ChooseTransferPorts(std::vector<TransferPrinterEntry>& out) { return ChooseTransferPortsFrom(InstalledPrinters(), out); }
 
 bool HasTransferChangeCmd(const CString& driver)
 {
@@ -392,6 +394,9 @@ bool TransferManager::Initialize(const CString& requested)
     }
     SetTransferPrinter(name);
     m_initialized = true;
+    // The usable printers are known before anything builds on them (the library's printer
+    // folders at its opening), not only after the first poll.
+    RefreshTransferPrinters();
     return true;
 }
 
@@ -436,9 +441,19 @@ bool TransferManager::SetTransferPrinter(const CString& printer)
 
 bool TransferManager::RefreshTransferPrinters()
 {
-    std::vector<TransferPrinterEntry> chosen;
-    ChooseTransferPorts(chosen);
+    const std::vector<InstalledPrinter> installed = InstalledPrinters();
     std::lock_guard g(TransferLock());
+    // A queue added or removed since the last look: the printer list opens the new ones (and
+    // the printers with information follow), so that a queue added while the program runs
+    // can take transfers. An unchanged spooler costs the one listing.
+    std::vector<CString> names;
+    for (const InstalledPrinter& p : installed)
+        names.push_back(p.name + u"\n" + p.port);
+    if (m_initialized && m_list && names != m_lastInstalled)
+        ListPrinters(true, m_printers);
+    m_lastInstalled = std::move(names);
+    std::vector<TransferPrinterEntry> chosen;
+    ChooseTransferPortsFrom(installed, chosen);
     bool changed = chosen.size() != m_lastChosen.size();
     for (size_t i = 0; !changed && i < chosen.size(); ++i)
         changed = chosen[i].name.Left(256) != m_lastChosen[i].name.Left(256);

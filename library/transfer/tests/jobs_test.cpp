@@ -4,6 +4,7 @@
 
 #include "vx/base/profile.h"
 #include "vx/base/registry.h"
+#include "vx/libtransfer/links.h"
 #include "vx/testing/fakeportprinter.h"
 #include "vx/testing/fakeprinter.h"
 #include "vx/testing/privatecups.h"
@@ -188,6 +189,46 @@ TEST_F(LocalTest, StartChoosesTheFirstPrinterOfEachIdUnlessOneIsSet)
     manager.SetPrinterList(std::move(none));
     EXPECT_FALSE(manager.Initialize(u""));
     EXPECT_EQ(Boxes(), std::vector<std::string>{Text(1919)});
+}
+
+TEST_F(LocalTest, UsablePrintersAreKnownAtStartAndFollowQueuesAddedAndRemoved)
+{
+    // The library's own printer list over the spooler.
+    GetTransferManager().SetPrinterList(MakeLibraryPrinterList());
+    const auto usable = [] {
+        std::vector<std::u16string> names;
+        for (const TransferPrinterEntry& e : GetTransferManager().TransferPrinters())
+            names.emplace_back(e.name.GetString());
+        return names;
+    };
+    using Names = std::vector<std::u16string>;
+    ASSERT_TRUE(GetTransferManager().Initialize(u""));
+    // Known when the start ends, before any poll: what opens next builds on them.
+    EXPECT_EQ(usable(), Names{u"VxLocal"});
+    EXPECT_FALSE(GetTransferManager().RefreshTransferPrinters());
+
+    struct Step {
+        std::string lpadmin;  // empty: a queue added
+        bool changed;
+        Names names;
+    };
+    const Step steps[] = {
+        {"", true, {u"VxLocal", u"VxLater"}},
+        {"-x VxLater", true, {u"VxLocal"}},
+        {"-p VxLocal -o printer-is-shared=false", false, {u"VxLocal"}},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.lpadmin);
+        if (s.lpadmin.empty())
+            ASSERT_TRUE(Queue("VxLater", "serial:" + port_.path()));
+        else
+            ASSERT_TRUE(cups_.Lpadmin(s.lpadmin));
+        EXPECT_EQ(GetTransferManager().RefreshTransferPrinters(), s.changed);
+        EXPECT_EQ(usable(), s.names);
+        // The one-per-model list follows too.
+        EXPECT_EQ(GetTransferManager().PrintersWithInfo().size(), 1u);
+    }
+    GetTransferManager().SetPrinterList(std::make_unique<FixedPrinterList>());
 }
 
 TEST_F(LocalTest, FailingBackupKeepsTheFilesReceivedWhole)

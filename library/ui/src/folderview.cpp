@@ -647,11 +647,11 @@ bool CFolderView::HandleStartRequest()
     m_bRequestHandled = 1;
     CVXPrinterEx printer;
     printer.OpenByName(app->RequestPrinterName, 0);
-    char16_t name[260] = {};
-    printer.CopyPrinterName(name, 260);
     if (!(printer.GetCapabilityWord() & 0x4000))
         return false;
-    const CString target = CString(ct::kConfigPrefix) + CString(name);
+    // The printer folders bear the driver's name (a queue is named by its user), so the
+    // settings folder of the queue's model is found by that name.
+    const CString target = CString(ct::kConfigPrefix) + CString(printer.DriverName());
     m_itemSelected = FindItemByPath(target);
     const bool inTarget = doc->ImportFileRecord(app->RequestLabelPath, target) != 0;
     const bool inLibrary = inTarget && doc->ImportFileRecord(app->RequestLabelPath, ct::kUnclassifiedName) != 0;

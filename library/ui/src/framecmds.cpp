@@ -218,13 +218,18 @@ void CMainFrame::OnUpdatePrinterSettings(CCmdUI* pCmdUI) { pCmdUI->Enable(m_bPri
 
 void CMainFrame::OnPrinterSettings()
 {
+    // The selected printer's folders name the model; the current transfer printer (the first
+    // of the family, unless one was picked) serves only where no printer folder is selected.
     int id = 0;
-    if (auto* printers = vx::contents::GetShelverLinks().printers)
-        id = printers->GetCurrentPrinterId();
-    if (id == 0) {
+    {
         CShelverDoc* doc = nullptr;
         if (FolderNode* node = SelectedFolder(&doc))
             id = doc->GetFolderPrinterId(node);
+    }
+    if (id <= 0) {
+        id = 0;
+        if (auto* printers = vx::contents::GetShelverLinks().printers)
+            id = printers->GetCurrentPrinterId();
     }
     // The settings program stands in the program folder, whatever folder is current.
     std::vector<std::string> args;

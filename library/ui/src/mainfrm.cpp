@@ -581,8 +581,21 @@ LRESULT CMainFrame::OnTransferPrintersChanged(WPARAM, LPARAM)
     // Posted by the poll thread: the bar and the printer folders are rebuilt here, on the
     // window's own thread.
     m_wndToolBar.RebuildButtons();
-    if (CFolderView* tree = GetFolderPane())
-        tree->RebuildTransferPrinters();
+    CFolderView* tree = GetFolderPane();
+    if (!tree)
+        return 1;
+    // A queue that came or went: the library's printer folders follow the usable printers and
+    // the tree is built again on them, the selection kept by its path.
+    CShelverDoc* doc = GetShelverDoc();
+    if (doc && doc->IsLibraryOpen() && (GetViewMode() & VX_VIEW_TRANSFER) &&
+        !doc->PrinterFoldersFollowTransferPrinters()) {
+        const CString path = tree->GetSelectedFolderPath();
+        doc->RebuildTransferFolders();
+        tree->RefreshTree(TRUE);
+        tree->SelectFolderByPath(path);
+        return 1;
+    }
+    tree->RebuildTransferPrinters();
     return 1;
 }
 

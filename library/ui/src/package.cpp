@@ -17,6 +17,7 @@
 #include "vx/ui/cursor.h"
 #include "vx/ui/res.h"
 
+#include <algorithm>
 #include <cstring>
 #include <set>
 
@@ -440,11 +441,19 @@ bool ExportPackage(CShelverDoc& doc, FolderNode* folder, const CString& packageP
     const char16_t* table = librarySide ? data::kContentsLibraryTable : data::kContentsTransferTable;
     bool ok = package.OpenTable(table, false) != 0;
     CContentCtl& main = doc.GetContentCtl();
-    for (FolderNode* node : doc.GetStoredNodes()) {
+    // The folder rows leave out the side's roots ("~UnclassifiedFolder", a printer's settings
+    // and backup folders, which every library has); their files go into the package all the same.
+    std::vector<FolderNode*> folders = doc.GetStoredNodes();
+    bool complete = true;
+    if (std::find(folders.begin(), folders.end(), folder) == folders.end())
+        folders.insert(folders.begin(), folder);
+    for (FolderNode* node : folders) {
         if (!ok)
             break;
-        if (!main.OpenFolder(doc.GetFolderPath(node), false))
+        if (!main.OpenFolder(doc.GetFolderPath(node), false)) {
+            complete = false;
             continue;
+        }
         const long n = main.GetRecordCount();
         if (n > 0 && main.MoveFirst()) {
             for (long i = 0; i < n && !main.IsEOF(); ++i) {
@@ -455,9 +464,10 @@ bool ExportPackage(CShelverDoc& doc, FolderNode* folder, const CString& packageP
                     ok = false;
                     break;
                 }
-                // A file that cannot be read leaves its record without data: the import then
-                // refuses that record, not the package.
-                package.StoreFileData();
+                // A file that cannot be read leaves its record without data (the import then
+                // refuses that record, not the package), and the user is told.
+                if (!package.StoreFileData())
+                    complete = false;
                 package.Update();
                 main.MoveNext();
             }
@@ -466,9 +476,9 @@ bool ExportPackage(CShelverDoc& doc, FolderNode* folder, const CString& packageP
     }
     package.CloseRecordset();
     package.Close();
-    if (!ok)
+    if (!ok || !complete)
         RtlMessageBoxId(IDP_PACKAGE_WRITE_FAILED, MB_OK | MB_ICONERROR);
-    return ok;
+    return ok && complete;
 }
 
 // ---- import -----------------------------------------------------------------------------------

@@ -2,6 +2,7 @@
 
 #include "transferwork.h"
 #include "vx/archive/editorlink.h"
+#include "vx/archive/package.h"
 #include "vx/archive/shelverapp.h"
 #include "vx/archive/workfiles.h"
 #include "vx/base/codepage.h"
@@ -10,6 +11,7 @@
 #include "vx/contents/helpers.h"
 #include "vx/contents/shelverdoc.h"
 #include "vx/libtransfer/converter.h"
+#include "vx/libtransfer/transfer.h"
 #include "vx/libtransfer/trfiles.h"
 #include "vx/ui/commdlg.h"
 #include "vx/ui/msgbox.h"
@@ -18,6 +20,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 
 using namespace vx::xfer;
 using namespace vx::send;
@@ -56,10 +59,27 @@ bool JoinFiles(const std::vector<CString>& files)
     return bool(out);
 }
 
+// The queue the editor exports a label for: the folder names its model by the driver's name,
+// and a queue of that model (a usable one first) is what the editor knows by name. Without
+// one the name is passed as it came.
+CString QueueOfModel(const CString& driver)
+{
+    std::lock_guard g(TransferLock());
+    TransferManager& manager = GetTransferManager();
+    for (const auto& p : manager.TransferPrinters())
+        if (p.driver == driver)
+            return p.name;
+    if (ITransferPrinterList* list = manager.PrinterList())
+        for (int i = 0; i < list->GetCount(); ++i)
+            if (list->GetAt(i).driver == driver && list->GetAt(i).hasMediaRecord)
+                return list->GetAt(i).name;
+    return driver;
+}
+
 class PackageRun {
 public:
     PackageRun(const TransferSource& source, const CString& printer, bool selectedOnly)
-        : m_source(source), m_printer(printer), m_selectedOnly(selectedOnly)
+        : m_source(source), m_printer(QueueOfModel(printer)), m_selectedOnly(selectedOnly)
     {
     }
     ~PackageRun()
@@ -75,28 +95,29 @@ public:
     {
         m_work = MakeTempWorkFolder();
         if (m_work.IsEmpty())
-            return false;
+            return Untold();
         m_names = MakeNameMap(m_source.items);
         try {
             for (const auto& item : m_source.items) {
                 if (m_selectedOnly && !item.selected)
                     continue;
                 if (!AddItem(item))
-                    return false;
+                    return m_editorMissing ? Untold() : false;
             }
         } catch (const CFileException&) {
             RtlMessageBoxId(kIdsNotFound, MB_OK);
             return false;
         }
-        if (m_files.empty())
-            return false;
+        if (m_files.empty() || (qpk && !JoinFiles(m_files)))
+            return Untold();
         if (qpk) {
-            if (!JoinFiles(m_files))
-                return false;
-            return ConvertToPackage(m_files.front(), packagePath, 0, false, false) != 0;
+            if (ConvertToPackage(m_files.front(), packagePath, 0, false, false) != 0)
+                return true;
+            ReportConverterError(packagePath);
+            return false;
         }
-        // The archive counts as written only when it was.
-        return ZipFiles(packagePath, m_work, m_files);
+        // The archive counts as written only when it was, and the user hears when it was not.
+        return ZipFiles(packagePath, m_work, m_files) || Untold();
     }
 
 private:
@@ -108,6 +129,7 @@ private:
         if (IsLabelExtension(ext)) {
             if (!m_editor) {
                 m_editor = CreateEditorObject();
+                m_editorMissing = !m_editor;
                 if (!m_editor)
                     return false;
             }
@@ -180,7 +202,15 @@ private:
             CopyForTransfer(DatabasePathOf(original, value, false), there, false);
     }
 
+    // A failure no message has told yet: the package was not written.
+    static bool Untold()
+    {
+        RtlMessageBoxId(IDP_PACKAGE_WRITE_FAILED, MB_OK | MB_ICONERROR);
+        return false;
+    }
+
     const TransferSource& m_source;
+    bool m_editorMissing = false;
     CString m_printer;
     bool m_selectedOnly;
     CString m_work;

@@ -360,3 +360,24 @@ TEST_F(FrameCommands, ShiftF1ThenAClickOnTheComboShowsItsPopUpAndEndsHelpMode)
     QApplication::sendEvent(f->GetWidget(), &escape);
     EXPECT_FALSE(f->IsInHelpMode());
 }
+
+TEST_F(FrameCommands, PrinterSettingsGetTheSelectedPrintersOwnId)
+{
+    StubProgram("VxTuner");
+    // The current transfer printer is another model than the printer whose folder is selected.
+    printers.printers = {{u"VX-T12 queue", u"Quillon VX-T12 Sample", 0x5430},
+                         {u"VX-Q10 queue", u"Quillon VX-Q10 Sample", 0x5130}};
+    printers.currentId = 0x5430;
+    ASSERT_TRUE(doc->RebuildTransferFolders());
+    app->ViewMode = VX_VIEW_TRANSFER;
+    CMainFrame* f = OpenFrame(false);
+    ASSERT_NE(f, nullptr);
+    // The tree as the program's template shows it.
+    f->InitialUpdateFrame(doc.get(), FALSE);
+    CFolderView* tree = f->GetFolderPane();
+    ASSERT_NE(tree, nullptr);
+    tree->SelectFolderByPath(u"~ConfigFolder_Quillon VX-Q10 Sample");
+    ASSERT_EQ(tree->GetSelectedFolder(), &doc->PrinterSet(1).config);
+    f->OnPrinterSettings();
+    EXPECT_EQ(WaitForArgs("VxTuner"), "20784\n");
+}

@@ -314,3 +314,50 @@ TEST_F(MainFrame, TheEntriesAfterTheSearchItemGoOnceWhenTheMenuFirstShows)
     expected.erase(find + 3, find + 5);
     EXPECT_EQ(Items(edit), expected);
 }
+
+// The printer folders a tree shows for the usable printers: each settings folder with its node.
+std::vector<std::u16string> ShownSettingsFolders(CFolderView* tree, CShelverDoc* doc)
+{
+    std::vector<std::u16string> out;
+    for (int i = 0; i < doc->GetPrinterSetCount(); ++i) {
+        const CTreeItemRef item = tree->PrinterSettingsItem(i);
+        if (!item.IsNull() && tree->NodeOf(item) == &doc->PrinterSet(i).config)
+            out.emplace_back(doc->PrinterSet(i).config.name.GetString());
+    }
+    return out;
+}
+
+TEST_F(MainFrame, APrinterNoticeBuildsTheFoldersOfQueuesThatCameAndDropsThoseThatWent)
+{
+    // The library opened before any printer was known to be usable.
+    printers.printers.clear();
+    ASSERT_TRUE(doc->RebuildTransferFolders());
+    app->ViewMode = VX_VIEW_TRANSFER;
+    CMainFrame* f = OpenFrame();
+    ASSERT_NE(f, nullptr);
+    f->InitialUpdateFrame(doc.get(), TRUE);
+    CFolderView* tree = f->GetFolderPane();
+    ASSERT_NE(tree, nullptr);
+    ASSERT_EQ(doc->GetPrinterSetCount(), 0);
+    const vx::contents::TransferPrinterEntry q10{u"VX-Q10 queue", u"Quillon VX-Q10 Sample", 0x5130};
+    const vx::contents::TransferPrinterEntry t12{u"VX-T12 queue", u"Quillon VX-T12 Sample", 0x5430};
+    struct Step {
+        std::vector<vx::contents::TransferPrinterEntry> usable;
+        std::vector<std::u16string> folders;
+    };
+    const Step steps[] = {
+        {{q10}, {u"~ConfigFolder_Quillon VX-Q10 Sample"}},
+        {{q10, t12}, {u"~ConfigFolder_Quillon VX-Q10 Sample", u"~ConfigFolder_Quillon VX-T12 Sample"}},
+        {{t12}, {u"~ConfigFolder_Quillon VX-T12 Sample"}},
+        {{}, {}},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.folders.size());
+        printers.printers = s.usable;
+        // As the poll posts it, taken on the window's thread.
+        PostMessage(f->GetSafeHwnd(), WM_VX_PRINTERS_CHANGED, 0, 0);
+        vx::PumpMessages();
+        EXPECT_EQ(ShownSettingsFolders(tree, doc.get()), s.folders);
+        EXPECT_EQ(doc->GetPrinterSetCount(), int(s.folders.size()));
+    }
+}

@@ -6,6 +6,7 @@
 #include "vx/contents/contentctl.h"
 #include "vx/testing/jetwriter.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <utime.h>
 
@@ -378,3 +379,63 @@ TEST_F(LibraryPackage, AMissingPackageFileGives10310)
 }
 
 } // namespace
+
+namespace {
+
+// The records of a package table and whether each carries its file's bytes.
+std::vector<std::string> PackagedFiles(const CString& package, const char16_t* table)
+{
+    std::vector<std::string> out;
+    CContentCtl p;
+    if (p.OpenReadOnly(package) != 1 || p.OpenTable(table, false) != 1)
+        return {"<unreadable>"};
+    for (p.MoveFirst(); !p.IsEOF(); p.MoveNext()) {
+        std::vector<BYTE> bytes;
+        const bool held = p.GetFieldBytes(data::kContentsFileData, bytes) == 1 && bytes.size() > 24;
+        out.push_back(U(p.GetFieldText(data::kContentsVFileName)) + (held ? "" : " (no data)"));
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+} // namespace
+
+TEST_F(LibraryPackage, EveryItemOfTheFolderAsTheUserFiledItGoesIntoThePackage)
+{
+    Open();
+    // Filed as the import command and the editor file them: the library's root folder and a
+    // printer's settings folder.
+    const CString settings = u"~ConfigFolder_Vellix VX-500";
+    for (const char* name : {"label.lbx", "data.csv", "logo.bmp"}) {
+        const CString path = File(name, std::string("bytes of ") + name);
+        doc->ImportFileRecord(path, vx::contents::kUnclassifiedName);
+        doc->ImportFileRecord(path, settings);
+    }
+    struct Case {
+        const char16_t* folder;
+        const char16_t* table;
+    };
+    for (const Case& c : {Case{vx::contents::kUnclassifiedName, data::kContentsLibraryTable},
+                          Case{settings.GetString(), data::kContentsTransferTable}}) {
+        SCOPED_TRACE(U(c.folder));
+        ASSERT_EQ(Records(c.folder).size(), 3u);
+        ResetBoxes();
+        const CString package = W(dir.path() + "/" + U(c.folder).substr(1, 4) + ".tql");
+        EXPECT_TRUE(ExportPackage(*doc, doc->GetFolderByPath(c.folder), package));
+        EXPECT_TRUE(Boxes().empty());
+        EXPECT_EQ(PackagedFiles(package, c.table), (std::vector<std::string>{"data.csv", "label.lbx", "logo.bmp"}));
+    }
+    // Read into another library, the files land in the same folders.
+    doc->CloseLibrary();
+    UseLibrary("two");
+    Open();
+    for (const CString& folder : {CString(vx::contents::kUnclassifiedName), settings}) {
+        SCOPED_TRACE(U(folder));
+        EXPECT_TRUE(Import(W(dir.path() + "/" + U(folder).substr(1, 4) + ".tql")));
+        std::vector<std::string> names;
+        for (const auto& [name, path] : Records(folder))
+            names.push_back(name);
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(names, (std::vector<std::string>{"data.csv", "label.lbx", "logo.bmp"}));
+    }
+}

@@ -11,6 +11,7 @@
 #include "vx/ipc/sharedblock.h"
 #include "vx/ipc/wire.h"
 #include "vx/testing/testapp.h"
+#include "vx/testing/privatecups.h"
 #include "vx/testing/testpaths.h"
 #include "vx/testing/testsupport.h"
 #include "vx/ui/msg.h"
@@ -23,6 +24,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstring>
@@ -34,6 +36,8 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <signal.h>
+#include <sqlite3.h>
 #include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -724,3 +728,116 @@ TEST_F(ShelverAppHandOver, OfAnotherUserIsRefused)
 }
 
 } // namespace
+
+// ---- the real program on a private spooler
+
+namespace {
+
+// The sample model of the family with a network converter, made a printer that takes
+// templates (capability 0x4000): sample data for these tests only.
+class SpoolerStart : public StartTest {
+protected:
+    void SetUp() override
+    {
+        StartTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        if (!cups.Ok())
+            GTEST_SKIP() << "private cupsd did not start";
+        setenv("CUPS_SERVER", cups.Socket().c_str(), 1);
+        const std::string repo = cups.RepoData();
+        data = dir / "vxdata";
+        fs::create_directories(data + "/models/ppd");
+        fs::copy_file(repo + "/models/ppd/vx-q10.ppd", data + "/models/ppd/vx-q10.ppd");
+        std::string model = vx::test::ReadAll(repo + "/models/vx-q10.vxm");
+        const std::string from = "Capabilities = 0x00800000";
+        ASSERT_NE(model.find(from), std::string::npos);
+        model.replace(model.find(from), from.size(), "Capabilities = 0x00804000");
+        vx::test::WriteAll(data + "/models/vx-q10.vxm", model);
+        setenv("VX_DATA_DIR", data.c_str(), 1);
+    }
+    void TearDown() override
+    {
+        unsetenv("VX_DATA_DIR");
+        StartTest::TearDown();
+    }
+    bool Queue(const std::string& name) { return cups.AddQueueUri(name, "usb://Quillon/" + name, data + "/models/ppd/vx-q10.ppd"); }
+
+    // The paths filed in a folder of the library's transfer side.
+    std::vector<std::string> Filed(int folderId)
+    {
+        std::vector<std::string> paths;
+        for (const auto& e : fs::recursive_directory_iterator(dir.path()))
+            if (e.path().filename() == "library.idx") {
+                sqlite3* db = nullptr;
+                if (sqlite3_open_v2(e.path().c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+                    sqlite3_stmt* st = nullptr;
+                    if (sqlite3_prepare_v2(db, "SELECT FILEPATH FROM ContentsTransfer WHERE FOLDERID = ?",
+                                           -1, &st, nullptr) == SQLITE_OK) {
+                        sqlite3_bind_int(st, 1, folderId);
+                        while (sqlite3_step(st) == SQLITE_ROW)
+                            paths.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+                        sqlite3_finalize(st);
+                    }
+                }
+                sqlite3_close(db);
+            }
+        std::sort(paths.begin(), paths.end());
+        return paths;
+    }
+
+    vx::test::PrivateCups cups;
+    std::string data;
+};
+
+constexpr int kQ10Settings = 10000 + 0x5130;
+
+} // namespace
+
+TEST_F(SpoolerStart, AFirstStartShowsTheSettingsFolderOfEachUsableModel)
+{
+    ASSERT_TRUE(Queue("VX-Q10-a"));
+    int rc = -1;
+    const std::string report = Run(Program(), {"--test-report", "--test-quiet-boxes", "--test-exit"}, &rc);
+    EXPECT_EQ(rc, 0);
+    EXPECT_EQ(Field(report, "printer folders"), "~ConfigFolder_Quillon VX-Q10 Sample") << report;
+}
+
+TEST_F(SpoolerStart, TrnFilesTheLabelAndTheCsvInThePrintersSettingsFolder)
+{
+    ASSERT_TRUE(Queue("VX-Q10-a"));
+    const std::string label = dir / "Címke.lbx";
+    const std::string csv = dir / "adat.csv";
+    vx::test::WriteAll(label, "x");
+    vx::test::WriteAll(csv, "Név;Ár\r\nTea;3\r\n");
+    // On the first start.
+    int rc = -1;
+    std::string report = Run(Program(), {"/trn", "VX-Q10-a", label, csv, "--test-report", "--test-quiet-boxes", "--test-exit"}, &rc);
+    EXPECT_EQ(rc, 0);
+    std::vector<std::string> firstFiles{csv, label};
+    std::sort(firstFiles.begin(), firstFiles.end());
+    EXPECT_EQ(Filed(kQ10Settings), firstFiles) << report;
+
+    // Handed to a running library: the second start's files are filed there too.
+    const std::string label2 = dir / "Second.lbx";
+    const std::string csv2 = dir / "second.csv";
+    vx::test::WriteAll(label2, "x");
+    vx::test::WriteAll(csv2, "a,b\r\n");
+    const pid_t first = ::fork();
+    if (first == 0) {
+        const std::string program = Program();
+        ::execl(program.c_str(), program.c_str(), "--test-quiet-boxes", static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    for (int i = 0; i < 400 && !vx::ipc::Connection::ConnectRole(vx::archive::kLibraryRole).IsOpen(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    report = Run(Program(), {"/trn", "VX-Q10-a", label2, csv2, "--test-report"}, &rc);
+    EXPECT_EQ(rc, 0);
+    EXPECT_EQ(Field(report, "windows"), "0") << report;
+    std::vector<std::string> all{csv, label, label2, csv2};
+    std::sort(all.begin(), all.end());
+    EXPECT_EQ(Filed(kQ10Settings), all);
+    ::kill(first, SIGTERM);
+    int status = 0;
+    ::waitpid(first, &status, 0);
+}

@@ -7,6 +7,7 @@
 #include "vx/print/devmode.h"
 #include "vx/print/models.h"
 #include "vx/storage/zip.h"
+#include "vx/ui/commdlg.h"
 
 namespace {
 
@@ -178,11 +179,73 @@ TEST_F(TransferCommandEndToEnd, OverALocalPortThePrinterHoldsThreeTransferFiles)
     port.Stop();
 }
 
+TEST_F(TransferCommandEndToEnd, ATransferArchiveHoldsEveryItemAsATransferFileOfTheModel)
+{
+    // A queue of the folder's model beside the default queue of another model: the label is
+    // exported for the folder's model, as a transfer does.
+    ASSERT_TRUE(cups_.AddQueue("Other", "q-l62.ppd"));
+    ASSERT_TRUE(cups_.SetDefault("Other"));
+    ASSERT_TRUE(cups_.AddQueueUri("VxLocal", "serial:/dev/null", data_ + "/models/ppd/zn-sample.ppd"));
+    UseSpoolerPrinters();
+    const auto before = LibraryFiles();
+    const std::string archive = dir_ / "out.tqz";
+    // File > Transfer package with the focus in the tree: every item of the folder.
+    vx::ScriptMessageBoxes({});
+    vx::ScriptCommonDialogs({{IDOK, {W(archive)}}});
+    // A title with a letter beyond ASCII: the pictures the editor writes beside the template
+    // are named after it.
+    RunSavePackageCommand(Settings({Item("sample.lbx", "Polcc\u00edmke", 1),
+                                    Item("sample.csv", "Sample data", 0, false), Item("logo.bmp", "Logo", 2)}));
+    vx::ScriptCommonDialogs({}, false);
+    EXPECT_TRUE(Boxes().empty()) << ::testing::PrintToString(Boxes()) << Why();
+    vx::ZipReader reader;
+    ASSERT_TRUE(reader.Open(archive));
+    std::map<std::string, int> kinds;
+    for (const auto& m : reader.Members()) {
+        std::vector<uint8_t> bytes;
+        ASSERT_TRUE(reader.ReadMember(m.name, 1 << 24, bytes));
+        ASSERT_GE(bytes.size(), 64u) << m.name;
+        // A transfer file of the folder's model.
+        EXPECT_EQ(bytes[0], 0x90) << m.name;
+        EXPECT_EQ(vx::xfer::HeaderWord(bytes.data(), 2), kModel) << m.name;
+        kinds[m.name] = vx::xfer::HeaderWord(bytes.data(), 6);
+    }
+    EXPECT_EQ(kinds, (std::map<std::string, int>{{"Polcc\u00edmke.tq3", 0x100}, {"Sample data.tq3", 0x200}, {"Logo.tq3", 0x800}}));
+    EXPECT_EQ(LibraryFiles(), before);
+}
+
 } // namespace
 
 namespace {
 
 using namespace vx::sendtest;
+
+TEST_F(TransferCommandEndToEnd, TheAutomatedEditorAsksNothingAndAnswersThroughItsResults)
+{
+    // No printer of the family: the editor the link starts cannot serve and ends at once,
+    // with no box waiting for a click; the thumbnail is simply not made.
+    {
+        // The link gives up on an editor that never serves after its start time.
+        SetEditorTimeouts(5000, 60000);
+        CEditorLink link;
+        link.SetInstalled(IsEditorInstalled());
+        std::vector<BYTE> bmp;
+        EXPECT_LE(link.MakeThumbnail(W(lib_ + "/sample.lbx"), 96, 96, 0, bmp), 0);
+        SetEditorTimeouts(60000, 60000);
+        link.Disconnect();
+        for (int i = 0; i < 100 && !fs::exists(dir_ / "editor.end"); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        EXPECT_TRUE(fs::exists(dir_ / "editor.end")) << "the editor still waits: " << Why();
+    }
+    fs::remove(dir_ / "editor.end");
+    // With one, a label whose database has gone opens unbound: nobody is asked for the file.
+    ASSERT_TRUE(cups_.AddQueue("VxLabel", data_ + "/models/ppd/zn-sample.ppd"));
+    fs::remove(lib_ + "/sample.csv");
+    EditorRef editor = CreateEditorObject();
+    ASSERT_TRUE(editor);
+    EXPECT_TRUE(editor->OpenDocument(W(lib_ + "/sample.lbx"), TRUE)) << Why();
+    editor->Close();
+}
 
 TEST_F(TransferCommandEndToEnd, TheEditorDrawsALabelThumbnailThatFitsTheSizeAsked)
 {

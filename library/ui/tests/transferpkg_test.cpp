@@ -2,6 +2,7 @@
 // and printer packages, written whole or not at all.
 #include "transfer_fixture.h"
 
+#include "vx/archive/package.h"
 #include "vx/archive/workfiles.h"
 #include "vx/base/fsutil.h"
 #include "vx/storage/zip.h"
@@ -53,9 +54,11 @@ TEST_F(TransferPackage, BracketsBecomeBracesAndASecondItemOfTheNameGetsATilde)
     EXPECT_TRUE(WriteTransferPackage(Settings({Item("logo.bmp", "Logo [1]", 2), Item("logo2.bmp", "Logo {1}", 3)}),
                                      W(kDriver), W(zip), false, false));
     EXPECT_EQ(Members(zip), (Names{"Logo {1}.tq3", "~Logo {1}.tq3"}));
-    // An archive counts as written only when it was.
+    // An archive counts as written only when it was, and the user is told when it was not.
+    EXPECT_TRUE(Boxes().empty());
     EXPECT_FALSE(WriteTransferPackage(Settings({Item("logo.bmp", "Logo", 2)}), W(kDriver), W(dir_ / "no/such.tqz"),
                                       false, false));
+    EXPECT_EQ(Boxes(), Names{Text(IDP_PACKAGE_WRITE_FAILED)});
     EXPECT_EQ(TemporaryFolders(), 0u);
 }
 

@@ -3,6 +3,7 @@
 #include "icon_internal.h"
 
 #include <QtCore/QPointer>
+#include <QtCore/QThread>
 #include <QtGui/QCursor>
 #include <QtGui/QPixmap>
 #include <QtWidgets/QApplication>
@@ -110,15 +111,22 @@ HCURSOR SetCursor(HCURSOR hCursor)
 
 HCURSOR GetCursor() { return State().current; }
 
+namespace {
+// The cursor is the windows' thread's: a worker that opens printers shows none.
+bool OffWindowThread() { return qApp && QThread::currentThread() != qApp->thread(); }
+} // namespace
+
 void AfxBeginWaitCursor()
 {
+    if (OffWindowThread())
+        return;
     if (State().waitDepth++ == 0 && qApp)
         QApplication::setOverrideCursor(Qt::WaitCursor);
 }
 
 void AfxEndWaitCursor()
 {
-    if (State().waitDepth == 0)
+    if (OffWindowThread() || State().waitDepth == 0)
         return;
     if (--State().waitDepth == 0 && qApp)
         QApplication::restoreOverrideCursor();

@@ -17,6 +17,7 @@ namespace {
 
 std::mutex g_mutex;
 bool g_scripted = false;
+bool g_unattended = false;
 std::deque<int> g_answers;
 std::vector<vx::MessageBoxCall> g_record;
 
@@ -72,6 +73,8 @@ int Show(const CString& text, const CString& caption, UINT type)
             g_answers.pop_front();
             return answer;
         }
+        if (g_unattended)
+            return DefaultAnswer(type);
     }
     if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
         return DefaultAnswer(type);
@@ -166,6 +169,18 @@ std::vector<MessageBoxCall> MessageBoxRecord()
 {
     std::lock_guard<std::mutex> lock(g_mutex);
     return g_record;
+}
+
+void SetUnattendedMessageBoxes(bool unattended)
+{
+    std::lock_guard<std::mutex> lock(g_mutex);
+    g_unattended = unattended;
+}
+
+bool AreMessageBoxesUnattended()
+{
+    std::lock_guard<std::mutex> lock(g_mutex);
+    return g_unattended;
 }
 
 BOOL IsMessageSuppressed(UINT nID)

@@ -172,6 +172,8 @@ public:
     bool BuildDeletedFolder();
     bool BuildPrinterFolders();
     bool RebuildTransferFolders();
+    // The printer folder sets are those of the usable transfer printers, in their order.
+    bool PrinterFoldersFollowTransferPrinters();
     void LoadFolderRecords(FolderNode* root, const CString& parentPath);
     bool SaveLibraryFolders(int freeFlag);
     bool SaveTransferFolders(int freeFlag);

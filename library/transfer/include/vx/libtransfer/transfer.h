@@ -120,6 +120,7 @@ bool IsSupportedPrinter(const CString& printer);
 int IsNetworkSupportedPrinter(const CString& printer);
 // The printers of the list that can take transfers, in the list's order.
 int ChooseTransferPorts(std::vector<TransferPrinterEntry>& out);
+std::vector<InstalledPrinter> InstalledPrinters();
 int ChooseTransferPortsFrom(const std::vector<InstalledPrinter>& installed, std::vector<TransferPrinterEntry>& out);
 bool HasTransferChangeCmd(const CString& driver);
 bool IsNetworkTransport();
@@ -151,6 +152,7 @@ private:
     std::vector<TransferPrinterEntry> m_printers;
     std::vector<TransferPrinterEntry> m_transferPrinters;
     std::vector<TransferPrinterEntry> m_lastChosen;
+    std::vector<CString> m_lastInstalled;  // queue names and ports at the last refresh
     bool m_hasTransferPrinters = false;
     bool m_initialized = false;
 };

@@ -75,6 +75,10 @@ constexpr UINT kIdpFileNameNotText = 61880;
 // system or with characters that are not text (what the command line could not decode) is told
 // with its reason and TRUE comes back; a usable name says nothing.
 bool TellUnusableFileName(const CString& path);
+// No one sits at a program that another program drives: while set, a box shows nothing and
+// gives its default button's answer (scripted answers still come first in tests).
+void SetUnattendedMessageBoxes(bool unattended);
+bool AreMessageBoxesUnattended();
 
 // "Don't ask again": value "NoMsg<id>" under "Settings" of the current profile, nonzero when
 // the message is silenced.
