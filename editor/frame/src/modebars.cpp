@@ -452,6 +452,10 @@ void CCommandBar::OnCommandButton(UINT nID)
         } else if (tool == 8 || tool == 9) {
             auto* edited = vx::DynamicDowncast<CTextObj>(view->m_selectText.m_pTextObj);
             insert = !view->m_selectText.m_bActive || !edited || edited->GetTextLength() == 0;
+        } else if (tool == 10 && view->m_selectTable.HasSelection()) {
+            // Cells chosen in a table: the page formats their texts; a new text would replace
+            // the current cell's.
+            insert = false;
         }
         if (frame)
             frame->ShowExpressPage(VX_ROW_TEXT);

@@ -245,6 +245,30 @@ TEST_F(PaperPage, FormatListsPostByMedia)
     }
 }
 
+// On tape the label page's format list offers our theme library's frames after "no format",
+// their sizes in the editor's unit, and a choice posts the theme's entry to the view.
+TEST_F(PaperPage, TapeFormatListOffersTheLibrarysThemes)
+{
+    TapePaper();
+    Paper().m_theme = 2;
+    CNaviSheetLabel page;
+    ASSERT_TRUE(page.CreatePage(&host, 0, 0, VX_IDD_NAVI_SHEET_LABEL));
+    auto* format = static_cast<CComboBox*>(page.GetDlgItem(int(VX_IDC_SHEET_FORMAT)));
+    ASSERT_EQ(format->GetCount(), 3);
+    CString names[3];
+    for (int i = 0; i < 3; ++i)
+        format->GetLBText(i, names[i]);
+    EXPECT_EQ(names[1], CString(u"Vonalas keret (minta)"));
+    EXPECT_EQ(names[2], CString(u"Pontozott keret 5 cm (minta)"));
+    EXPECT_EQ(format->GetItemData(1), 1u);
+    EXPECT_EQ(format->GetItemData(2), 2u);
+    EXPECT_EQ(format->GetCurSel(), 2);
+    format->SetCurSel(1);
+    Command(page, VX_IDC_SHEET_FORMAT, CBN_SELCHANGE);
+    EXPECT_EQ(Taken(), (std::vector<Sent>{{WM_COMMAND, 17901, 0}}));
+    page.DestroyWindow();
+}
+
 TEST(PaperPageCombo, SelectByItemDataTakesTheLastMatch)
 {
     vx::EnsureTestApplication();

@@ -19,6 +19,7 @@
 #include "vx/frame/propdock.h"
 #include "vx/objects/bitmapobj.h"
 #include "vx/objects/rectobj.h"
+#include "vx/objects/tableobj.h"
 #include "vx/objects/theme.h"
 #include "vx/textobj/fontpanel.h"
 #include "vx/textobj/textobj.h"
@@ -488,6 +489,46 @@ TEST_F(BarsInFrame, SizeAndBoldOfTheTextPageGoToTheTextBeingTyped)
     text = vx::DynamicDowncast<CTextObj>(FirstObject());
     ASSERT_TRUE(text);
     EXPECT_EQ(text->m_font.m_size, sizeBefore);
+}
+
+// Cells chosen by the table tool, then the command bar's text step and Bold of its page: the
+// step inserts no text into the current cell, and every chosen cell's text turns bold.
+TEST_F(BarsInFrame, TheTextStepAndBoldReachEveryChosenTableCell)
+{
+    auto* table = new CTableObj(CRect(100, 100, 1600, 600));
+    table->SetGridSize(3, 1);
+    for (int column = 1; column <= 3; ++column) {
+        table->AddCell(column, 1);
+        CTextObj* text = table->FindCell(column, 1, FALSE)->GetTextObj(TRUE);
+        ASSERT_TRUE(text);
+        text->SetText(u"ab");
+        text->m_font.m_logFont.lfWeight = 400;
+    }
+    table->ScaleGridToRect();
+    doc->AddObject(table, FALSE, 0);
+    view->Select(table, FALSE);
+    view->SendMessage(WM_COMMAND, VX_ID_TABLE_CELL_MODE, 0);
+    view->SetCellTarget(table, table->MakeCellId(1, 1));
+    view->m_selectTable.SetEnd(table->MakeCellId(2, 1));
+    vx::PumpMessages();
+    CVxObj* first = table->FindCell(1, 1, FALSE)->m_object;
+
+    ClickIn(frame->GetCommandBar(), VX_IDC_CMD_TEXT);
+    vx::PumpMessages();
+    ASSERT_EQ(ExpressRow(), VX_ROW_TEXT);
+    EXPECT_EQ(doc->GetActivePage()->m_objects.GetCount(), 1);
+    ASSERT_EQ(table->FindCell(1, 1, FALSE)->m_object, first);
+    CWnd* page = frame->GetExpressBar()->GetPageWnd(VX_ROW_TEXT);
+    ASSERT_TRUE(page);
+    ClickIn(*page, VX_IDC_TEXT_BOLD);
+    for (int column = 1; column <= 3; ++column) {
+        auto* text = vx::DynamicDowncast<CTextObj>(table->FindCell(column, 1, FALSE)->m_object);
+        ASSERT_TRUE(text) << column;
+        CString s;
+        text->GetText(s, 0);
+        EXPECT_EQ(s, CString(u"ab")) << column;
+        EXPECT_EQ(text->m_font.m_logFont.lfWeight >= 700, column <= 2) << column;
+    }
 }
 
 // A text typed and then chosen with the selection tool is no longer edited: Bold and Italic of

@@ -1,5 +1,5 @@
 // Background themes over a fixture set: names in metric units, the sheet's theme, placement
-// and drawing; and our theme library, which has none.
+// and drawing; and our theme library with its sample frames.
 #include "vx/document/layoutsheet.h"
 #include "vx/gdi/dc.h"
 #include "vx/gdi/dib.h"
@@ -170,7 +170,8 @@ TEST_F(Themes, DrawingKeysOutTheTransparentColour)
     EXPECT_EQ(clean.pixel(20, 20) & 0xFFFFFF, 0xFFFFFFu);
 }
 
-TEST(ThemeLibrary, OurLibraryHasNoThemes)
+// Our theme library as the editor loads it from the program folder: its sample frames.
+TEST(ThemeLibrary, OurLibraryAnswersWithItsSampleFrames)
 {
     ASSERT_TRUE(vx::BackgroundThemeSet(0).empty());
     // A sheet without a printer would ask.
@@ -178,10 +179,44 @@ TEST(ThemeLibrary, OurLibraryHasNoThemes)
     const auto sheet = std::make_unique<CLayoutSheet>();
     vx::ScriptMessageBoxes({}, false);
     CBkgrTheme themes(*sheet);
-    EXPECT_EQ(themes.GetCount(), 0);
-    EXPECT_EQ(themes.GetThemeID(1), 0);
-    EXPECT_FALSE(themes.HasTheme(1));
+    ASSERT_EQ(themes.GetSetIndex(), 0);
+    ASSERT_EQ(themes.GetCount(), 2);
+    EXPECT_EQ(themes.GetThemeID(0), 0);
+    EXPECT_EQ(themes.GetThemeID(1), 1);
+    EXPECT_EQ(themes.GetThemeID(2), 2);
+    EXPECT_EQ(themes.GetThemeID(3), 0);
+    EXPECT_TRUE(themes.HasTheme(2));
+    // The older tape series' frame is not in this set.
+    EXPECT_FALSE(themes.HasTheme(11));
+    EXPECT_EQ(themes.GetThemeName(1, FALSE), CString(u"Vonalas keret (minta)"));
+    EXPECT_EQ(themes.GetThemeName(2, FALSE), CString(u"Pontozott keret 2\" (minta)"));
+    EXPECT_EQ(themes.GetThemeName(2, TRUE), CString(u"Pontozott keret 5 cm (minta)"));
+    // The medium's own theme only where the library has one with the medium flag.
+    EXPECT_EQ(themes.GetSheetTheme(259, 4), 1);
     EXPECT_EQ(themes.GetSheetTheme(77, 4), 4);
-    EXPECT_EQ(themes.GetThemeName(1, TRUE), CString());
-    EXPECT_EQ(themes.GetThemeSize(1), CSize(0, 0));
+    DWORD kind = 0, notWithLabel = 0, media = 0;
+    GetBkgrThemeFlags(1, &kind, &notWithLabel, &media);
+    EXPECT_EQ(kind, 1u);
+    EXPECT_EQ(notWithLabel, 0u);
+    EXPECT_EQ(media, VX_THEME_MEDIA_THEME);
+    // A 2 by 1 inch inside with a band of a fifth of an inch around it.
+    EXPECT_EQ(themes.GetThemeSize(1), CSize(1728, 1008));
+    RECT inside{};
+    ASSERT_TRUE(GetBkgrThemeInsideRect(1, inside));
+    EXPECT_EQ(CRect(inside), CRect(0, 0, 1440, 720));
+    EXPECT_EQ(themes.GetThemeSize(99), CSize(0, 0));
+    EXPECT_FALSE(GetBkgrThemeInsideRect(99, inside));
+
+    // The picture: the frame's band drawn, its middle and its outside keyed out.
+    const COLORREF key = RGB(10, 200, 10);
+    QImage image(1728, 1008, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    CDC dc;
+    ASSERT_TRUE(dc.AttachImage(&image));
+    dc.SetViewportOrg(144, 144);
+    themes.DrawTheme(&dc, 1, nullptr, RECT{-144, -144, 1584, 864}, key);
+    EXPECT_EQ(image.pixel(40, 500) & 0xFFFFFF, qRgb(30, 90, 200) & 0xFFFFFFu);
+    EXPECT_EQ(image.pixel(864, 40) & 0xFFFFFF, qRgb(30, 90, 200) & 0xFFFFFFu);
+    EXPECT_EQ(image.pixel(864, 504) & 0xFFFFFF, 0xFFFFFFu);
+    EXPECT_EQ(image.pixel(130, 500) & 0xFFFFFF, 0xFFFFFFu);
 }

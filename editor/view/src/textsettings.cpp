@@ -54,8 +54,13 @@ int CVxView::ApplyTextStyleToSelection(UINT mask, int part, CVxPanel* panel)
         if (obj->IsKindOf(RUNTIME_CLASS(CTextObj))) {
             ApplyToText(doc, obj, &code, mask, part, panel);
         } else if (auto* table = DYNAMIC_DOWNCAST(CTableObj, obj)) {
+            // A table in cell editing gives its selected cells, else all of them.
             CVxObjList cells;
-            table->GetRangeRect(cells, nullptr);
+            ITableTool* tool = vx::ActiveTableTool();
+            if (tool && m_nHandleMode == 2 && table == vx::CellModeTable() && m_selectTable.HasSelection())
+                tool->CollectSelectedCellObjects(cells);
+            else
+                table->GetRangeRect(cells, nullptr);
             for (POSITION c = cells.GetHeadPosition(); c;)
                 if (CVxObj* cell = cells.GetNextObj(c); cell->IsKindOf(RUNTIME_CLASS(CTextObj)))
                     ApplyToText(doc, cell, &code, mask, part, panel);

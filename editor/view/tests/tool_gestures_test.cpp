@@ -3,6 +3,7 @@
 // cell or out of the table, a press outside the table, and the cursors over the cells. The text
 // tool's line margin, the handles and the sheet end it hands to the select tool, and its drop
 // caret.
+#include "vx/document/frameservices.h"
 #include "vx/document/layoutpage.h"
 #include "vx/document/undo.h"
 #include "vx/document/vedoc.h"
@@ -10,6 +11,7 @@
 #include "vx/document/vxobj.h"
 #include "vx/objects/rectobj.h"
 #include "vx/objects/tableobj.h"
+#include "vx/textobj/fontpanel.h"
 #include "vx/textobj/textobj.h"
 #include "vx/ui/capture.h"
 #include "vx/view/tool.h"
@@ -440,6 +442,55 @@ TEST_F(TableGestures, AnInsertedObjectGoesIntoTheCurrentCellAsOneUndoStep)
     auto* restored = DYNAMIC_DOWNCAST(CTableObj, static_cast<CVxObj*>(objs.GetHead()));
     ASSERT_NE(restored, nullptr);
     EXPECT_EQ(restored->FindCell(2, 1, FALSE)->m_object, nullptr);
+}
+
+// Bold or a size from the property bar reaches every cell of a range dragged in cell editing
+// and no cell outside it; with the whole table selected every cell.
+TEST_F(TableGestures, TheBarsFontReachesEveryCellOfTheDraggedRange)
+{
+    struct Case {
+        const char* what;
+        int part;
+        bool wholeTable;
+    };
+    const Case cases[] = {
+        {"bold on a range", VX_FONTSTATUS_STYLE, false},
+        {"a size on a range", VX_FONTSTATUS_SIZE, false},
+        {"bold on the whole table", VX_FONTSTATUS_STYLE, true},
+    };
+    for (const Case& c : cases) {
+        for (int row = 1; row <= 2; ++row)
+            for (int column = 1; column <= 3; ++column) {
+                CTextObj* text = Cell(column, row)->GetTextObj(TRUE);
+                ASSERT_NE(text, nullptr);
+                text->SetText(u"ab");
+                text->m_font.m_logFont.lfWeight = 400;
+                text->m_font.SetPoint(100);
+            }
+        if (c.wholeTable) {
+            view->CancelTool();
+            view->Select(nullptr, FALSE);
+            view->Select(table, FALSE);
+        } else {
+            EditCells();
+            Drag(At(Middle(1, 1)), At(Middle(2, 2)));
+            ASSERT_EQ(SelectedEnd(), CPoint(2, 2)) << c.what;
+        }
+        CFontStatus status;
+        status.m_style = 2;
+        status.m_size = 200;
+        view->SendMessage(VXM_FONT_STATUS, WPARAM(c.part), LPARAM(&status));
+        for (int row = 1; row <= 2; ++row)
+            for (int column = 1; column <= 3; ++column) {
+                const bool chosen = c.wholeTable || column <= 2;
+                auto* text = DYNAMIC_DOWNCAST(CTextObj, Cell(column, row)->m_object);
+                ASSERT_NE(text, nullptr);
+                if (c.part == VX_FONTSTATUS_STYLE)
+                    EXPECT_EQ(text->m_font.IsBold() != FALSE, chosen) << c.what << " " << column << "," << row;
+                else
+                    EXPECT_EQ(text->m_font.m_size, chosen ? 200 : 100) << c.what << " " << column << "," << row;
+            }
+    }
 }
 
 TEST_F(TableGestures, OutsideTheTableToolAnInsertedObjectGoesOntoThePage)

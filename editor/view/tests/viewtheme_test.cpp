@@ -177,4 +177,40 @@ TEST_F(ThemedView, PreviewFitsThePictureWhenThePreviewShowsThemes)
     }
 }
 
+// The shipped theme library's first frame around a tape label: its blue band left of and
+// above the paper, the paper white, the workspace beyond the picture.
+TEST(ThemeLibraryView, TheLibrarysFramePaintsAroundThePaper)
+{
+    ASSERT_TRUE(vx::BackgroundThemeSet(0).empty() && vx::BackgroundThemeSet(1).empty());
+    vx::EnsureTestApplication();
+    vx::test::TempDir tmp;
+    vx::SetRegistryRoots(tmp / "hkcu", tmp / "hklm");
+    vx::CurrentTool() = 0;
+    CVxDoc doc;
+    doc.m_bAutoDelete = FALSE;
+    viewtest::FixSheet(doc, 1440, 720);
+    const VxSheetProfile saved = SheetProfile();
+    SheetProfile().showTheme = TRUE;
+    RenderSettings().bkgrColor = RGB(100, 100, 100);
+    CLayoutSheet& sheet = doc.GetActivePage()->m_sheet;
+    sheet.m_mediaKind = 0;
+    sheet.m_theme = 1;
+    {
+        viewtest::WindowedView view(&doc);
+        view.SetZoom(1000);
+        CPoint origin(0, 0);
+        view.DocToClientPoint(origin);
+        const QImage shot = view.GetWidget()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const QRgb blue = qRgb(30, 90, 200) & 0xFFFFFF;
+        // The band is 144 units (19 pixels) wide; its outer 14 pixels are drawn.
+        EXPECT_EQ(shot.pixel(origin.x - 12, origin.y + 40) & 0xFFFFFF, blue);
+        EXPECT_EQ(shot.pixel(origin.x + 90, origin.y - 12) & 0xFFFFFF, blue);
+        // Its inner pixels are keyed out to the workspace; the paper lies white over the middle.
+        EXPECT_EQ(QColor(shot.pixel(origin.x - 2, origin.y + 40)).blue(), 100);
+        EXPECT_EQ(shot.pixel(origin.x + 90, origin.y + 40) & 0xFFFFFF, 0xFFFFFFu);
+    }
+    SheetProfile() = saved;
+    RenderSettings() = VxRenderSettings{};
+}
+
 } // namespace

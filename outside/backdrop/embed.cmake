@@ -1,0 +1,13 @@
+# Writes OUT: the theme pictures of THEMES_DIR as byte arrays of a C++ source (cmake -P).
+set(body "// Generated from the theme pictures; do not edit.\n#include <cstddef>\n\nnamespace backdrop {\n")
+foreach(name lined dotted double)
+    file(READ "${THEMES_DIR}/${name}.bmp" hex HEX)
+    string(LENGTH "${hex}" digits)
+    math(EXPR size "${digits} / 2")
+    string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," bytes "${hex}")
+    string(APPEND body "extern const unsigned char k_${name}[${size}] = {${bytes}};\n")
+    string(APPEND body "extern const std::size_t k_${name}_size = ${size};\n")
+endforeach()
+string(APPEND body "} // namespace backdrop\n")
+file(WRITE "${OUT}.tmp" "${body}")
+file(COPY_FILE "${OUT}.tmp" "${OUT}" ONLY_IF_DIFFERENT)
