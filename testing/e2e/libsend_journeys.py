@@ -61,6 +61,18 @@ def converters(desk):
     return out
 
 
+def csv_builds(desk):
+    """The printer ids whose converter build takes CSV databases."""
+    with open(os.path.join(desk.repo, "converters", "src", "models.cpp"), encoding="utf-8") as f:
+        text = f.read()
+    out = set()
+    for m in re.finditer(r'\{"Lcx\w+",\s*\w+,\s*\w+,\s*"[^"]*",\s*\{([^}]*)\},\s*\w+,\s*0x[0-9A-Fa-f]+,'
+                         r'\s*0x[0-9A-Fa-f]+,\s*\d+,\s*(\w+),', text):
+        if m.group(2) == "true":
+            out.update(int(code, 16) for code in re.findall(r'"([0-9A-Fa-f]{4})"', m.group(1)))
+    return out
+
+
 def add_network_queue(desk, stem, data=None):
     """A queue of the model on a standard TCP/IP port: what makes it a transfer printer."""
     queue = stem + "-net"
@@ -308,13 +320,19 @@ def received_transfer_files(fake, dump, printer_id):
 
 
 def journey_network_transfer(desk, state):
-    """For each shipped model whose converter writes printer packages: a label the editor saved
-    (the shipped sample), a CSV of UTF-8 without byte-order mark, a semicolon CSV and a picture
-    filed in the printer folder of a queue on the network and sent with File > Transfer; the
+    """For a shipped model whose converter writes printer packages and takes databases, and one
+    that takes none: a label the editor saved (the shipped sample), a CSV of UTF-8 without
+    byte-order mark, a semicolon CSV (where databases are taken) and a picture filed in the
+    printer folder of a queue on the network and sent with File > Transfer; the
     fake printer on the queue's address receives one package per item, each a transfer file of
     the model whose header and body its reader takes."""
     built = converters(desk)
     networked = [m for m in models(desk) if built.get(m[2])]
+    # One model whose converter takes databases and one that takes none (the converters' tests
+    # send every kind to every model); a database is not offered to a model that takes none.
+    with_csv = csv_builds(desk)
+    networked = ([m for m in networked if m[2] in with_csv][:1] +
+                 [m for m in networked if m[2] not in with_csv][:1])
     if not networked:
         # The shipped models' data comes with their converters; until then nothing is sent.
         print("journey network_transfer: no shipped model has a converter that writes printer packages")
@@ -339,7 +357,8 @@ def journey_network_transfer(desk, state):
                  "-E"], env=desk.env)
             win = start_library(desk)
             open_settings_folder(desk, win, driver)
-            for path in (label, csv, semicolon, picture):
+            items = (label, csv, semicolon, picture) if printer_id in with_csv else (label, picture)
+            for path in items:
                 import_file(desk, win, path)
             desk.activate(win)
             desk.key("ctrl+a")
@@ -358,8 +377,8 @@ def journey_network_transfer(desk, state):
             fake.kill()
             raise
         kinds = received_transfer_files(fake, dump, printer_id)
-        check(len(kinds) == 4 and set(kinds) <= {0x100, 0x200, 0x800},
-              "%s: four transfer files of a template, databases and a picture: %r" % (stem, kinds))
+        check(len(kinds) == len(items) and set(kinds) <= {0x100, 0x200, 0x800},
+              "%s: a transfer file of each item (template, databases, picture): %r" % (stem, kinds))
 
 
 JOURNEYS = [

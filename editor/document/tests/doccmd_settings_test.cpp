@@ -646,11 +646,12 @@ TEST_F(DocCmdSettings, ThemeMenusListTheSetWithTheCurrentThemeChecked)
 
 TEST_F(DocCmdSettings, ThemeSetFollowsThePrinterAndEmptyItemStandsAlone)
 {
-    // Without a printer a paper has set 0; an update outside a menu only enables and checks.
+    // Without a printer a paper has set 0, whose first entry after "none" is the library's
+    // first frame; an update outside a menu only enables and checks.
     CBkgrTheme themes(Sheet());
     EXPECT_EQ(themes.GetSetIndex(), 0);
     EXPECT_EQ(themes.GetThemeID(0), 0);
-    EXPECT_EQ(themes.GetThemeID(1), 0);
+    EXPECT_EQ(themes.GetThemeID(1), 1);
     EXPECT_EQ(themes.GetFormatTheme(5, 8), 8);
     CStateCmdUI ui;
     ui.m_nID = VX_ID_THEME_FIRST;

@@ -520,6 +520,9 @@ TEST_F(BarsInFrame, TheTextStepAndBoldReachEveryChosenTableCell)
     ASSERT_EQ(table->FindCell(1, 1, FALSE)->m_object, first);
     CWnd* page = frame->GetExpressBar()->GetPageWnd(VX_ROW_TEXT);
     ASSERT_TRUE(page);
+    // Bold starts from the cells' plain type, whatever an earlier label of the batch left shown.
+    if (CWnd* bold = page->GetDlgItem(VX_IDC_TEXT_BOLD))
+        bold->SendMessage(BM_SETCHECK, 0, 0);
     ClickIn(*page, VX_IDC_TEXT_BOLD);
     for (int column = 1; column <= 3; ++column) {
         auto* text = vx::DynamicDowncast<CTextObj>(table->FindCell(column, 1, FALSE)->m_object);

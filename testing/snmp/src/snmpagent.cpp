@@ -14,6 +14,8 @@
 #include <fstream>
 #include <thread>
 
+#include <fcntl.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -121,6 +123,18 @@ bool SnmpAgent::Start(const std::string& address, int port, const std::string& c
         return false;
     }
     if (child == 0) {
+        // The daemon goes with the program that started it, however that ends, and holds none
+        // of its pipes: a test runner waits for those to close.
+        prctl(PR_SET_PDEATHSIG, SIGTERM);
+        if (getppid() == 1)
+            _exit(127);
+        if (const int null = open("/dev/null", O_RDWR); null >= 0) {
+            dup2(null, 0);
+            dup2(null, 1);
+            dup2(null, 2);
+            if (null > 2)
+                close(null);
+        }
         char* argv[] = {const_cast<char*>(daemon), const_cast<char*>("-f"), const_cast<char*>("-C"),
                         const_cast<char*>("-c"), const_cast<char*>(conf.c_str()), const_cast<char*>("-Lf"),
                         const_cast<char*>(log.c_str()), const_cast<char*>("-p"), const_cast<char*>(pidFile.c_str()),
