@@ -105,7 +105,7 @@ LOGFONTW CaptionFont(double scale)
 // The area between the label's end and the medium's end, with the automatic-length caption.
 void DrawRestOfMedia(CDC* dc, const CLayoutSheet& sheet, const CRect& p, const CRect& n, COLORREF paper)
 {
-    if (sheet.IsMediaKind2() || sheet.m_mediaKind == 4 || sheet.IsMediaKind10())
+    if (sheet.IsMediaKind2() || sheet.m_mediaKind == MEDIA_KIND_TAPE_ALT || sheet.IsMediaKind10())
         return;
     if (sheet.m_theme && IsThemeShown(sheet) && !sheet.m_autoLength)
         return;
@@ -164,7 +164,7 @@ void DrawRestOfMedia(CDC* dc, const CLayoutSheet& sheet, const CRect& p, const C
 
 void DrawMediaName(CDC* dc, const CLayoutSheet& sheet, const CRect& p)
 {
-    if (sheet.IsMediaKind2() || sheet.m_mediaKind == 4 || sheet.IsMediaKind10())
+    if (sheet.IsMediaKind2() || sheet.m_mediaKind == MEDIA_KIND_TAPE_ALT || sheet.IsMediaKind10())
         return;
     if (sheet.m_theme && IsThemeShown(sheet))
         return;

@@ -283,7 +283,7 @@ BOOL CVXPrinter::GetPageSettingsWithMargins(PageSettingsRecord* record, int marg
         fromTape(record->rcMargin);
         record->rcPrintable = record->rcMargin;
         record->rcOffset = record->rcMargin;
-    } else if (marginMode != 0 && (marginMode == 1 || !(m_media.dwMediaFlags & MEDIA_CONTINUOUS)) && m_mediaKind != 2) {
+    } else if (marginMode != 0 && (marginMode == 1 || !(m_media.dwMediaFlags & MEDIA_CONTINUOUS)) && m_mediaKind != MEDIA_KIND_SHEET) {
         fromTape(record->rcMargin);
     }
     record->dwTapeFlags = t.dwFlags;

@@ -238,7 +238,7 @@ BOOL CVXPrinter::Open(LPCTSTR name, DWORD printerId)
     m_page = PageSettingsRecord();
     m_availableModes = m_chosenModes = m_chosenModesCopy = 0;
     m_caps = m_caps2 = 0;
-    m_mediaKind = 0;
+    m_mediaKind = MEDIA_KIND_TAPE;
     m_media = _MEDIARECORD();
     m_feeds.RemoveAll();
     m_tableFlags = 0;
@@ -415,7 +415,7 @@ BOOL CVXPrinter::LoadDriverInfo()
     m_caps = v == -1 ? 0 : DWORD(v);
     v = call(VXDC_CAPS2, nullptr);
     m_caps2 = v == -1 ? 0 : DWORD(v);
-    const WORD tapeIndex = m_mediaKind == 2 ? VXDC_SHEETS : VXDC_TAPES;
+    const WORD tapeIndex = m_mediaKind == MEDIA_KIND_SHEET ? VXDC_SHEETS : VXDC_TAPES;
     const LONG nTapes = call(tapeIndex, nullptr);
     m_media.tapes.RemoveAll();
     if (nTapes > 0 && nTapes <= kMaxTableRecords) {
@@ -528,9 +528,9 @@ BOOL CVXPrinter::LoadDriverInfo()
     m_media.dwPrinterId = id;
 
     const BYTE series = BYTE(id & 0xFF);
-    if (bit(28) && series != '1' && (series == '2' || series == 'A' || series == '6')) m_mediaKind = 2;
-    else if ((!bit(28) && (c & 0x20000)) || (bit(28) && series == '1')) m_mediaKind = 10;
-    else m_mediaKind = 0;
+    if (bit(28) && series != '1' && (series == '2' || series == 'A' || series == '6')) m_mediaKind = MEDIA_KIND_SHEET;
+    else if ((!bit(28) && (c & 0x20000)) || (bit(28) && series == '1')) m_mediaKind = MEDIA_KIND_STAMP;
+    else m_mediaKind = MEDIA_KIND_TAPE;
     m_media.wMediaKind = m_mediaKind;
     return TRUE;
 }
@@ -570,8 +570,8 @@ void CVXPrinter::DefaultsWithoutInfo()
     if (m_media.tapes.IsEmpty() && BuildTapeListFromPapers(FALSE)) m_tableFlags |= 1;
     if (m_resX == 0) DeriveResolution();
     m_v274[0] = m_v274[1] = m_v275[0] = m_v275[1] = 0;
-    m_mediaKind = 2;
-    m_media.wMediaKind = 2;
+    m_mediaKind = MEDIA_KIND_SHEET;
+    m_media.wMediaKind = MEDIA_KIND_SHEET;
     m_value276 = 1;
 }
 
@@ -709,7 +709,7 @@ BOOL CVXPrinter::QueryPaperMargins()
             minLeft = std::min<LONG>(minLeft, pt.x);
             minTop = std::min<LONG>(minTop, pt.y);
         }
-        if (m_mediaKind == 2) {
+        if (m_mediaKind == MEDIA_KIND_SHEET) {
             t.sPrintWidth = ClampShort(ic.GetDeviceCaps(HORZRES));
             t.sPrintLength = ClampShort(ic.GetDeviceCaps(VERTRES));
             m_media.lMarginLeft = t.sLeftOffset;
@@ -725,7 +725,7 @@ BOOL CVXPrinter::QueryPaperMargins()
     dm->dmOrientation = oldOrient;
     dm->dmFields = oldFields;
     if (!ok) return FALSE;
-    if (m_mediaKind != 2 && minLeft != 32767) {
+    if (m_mediaKind != MEDIA_KIND_SHEET && minLeft != 32767) {
         m_media.lMarginLeft = m_media.lMarginRight = minLeft;
         m_media.lMarginTop = m_media.lMarginBottom = minTop;
     }

@@ -6,6 +6,7 @@
 #include "vx/base/types.h"
 #include "vx/object/archive.h"
 #include "vx/object/object.h"
+#include "vx/printer/mediakind.h"
 
 class CVXPrinter;
 struct _MEDIARECORD;
@@ -80,9 +81,9 @@ public:
     // Binds the printer stored in a label file (P the stored id, N the name).
     void BindStoredPrinter(DWORD storedId, LPCTSTR storedName, CVxDoc* doc);
 
-    BOOL IsTapeMedia() const { return m_mediaKind == 0 || m_mediaKind == 4; }
-    BOOL IsMediaKind10() const { return m_mediaKind == 10; }
-    BOOL IsMediaKind2() const { return m_mediaKind == 2; }
+    BOOL IsTapeMedia() const { return m_mediaKind == MEDIA_KIND_TAPE || m_mediaKind == MEDIA_KIND_TAPE_ALT; }
+    BOOL IsMediaKind10() const { return m_mediaKind == MEDIA_KIND_STAMP; }
+    BOOL IsMediaKind2() const { return m_mediaKind == MEDIA_KIND_SHEET; }
     BOOL IsIdSeries0Or4() const;
     BOOL IsIdSeries5() const;
     BOOL IsIdSeries7() const;
@@ -131,7 +132,7 @@ public:
     // Fields.
     CVXPrinter* m_printer = nullptr;
     DWORD m_format = 0;
-    WORD m_mediaKind = 2;
+    WORD m_mediaKind = MEDIA_KIND_SHEET;
     int m_width = 680;
     int m_height = 1984;
     RECT m_margins{};

@@ -6,6 +6,7 @@
 #include "vx/base/cstring.h"
 #include "vx/base/types.h"
 #include "vx/print/devmode.h"
+#include "vx/printer/mediakind.h"
 
 #include <memory>
 #include <string>
@@ -102,7 +103,7 @@ struct _MEDIARECORD {
     WORD wMaxCopies = 0;
     DWORD dwColour = 0;
     DWORD dwMediaFlags = 0;
-    WORD wMediaKind = 0;  // 0, 2 or 10
+    WORD wMediaKind = MEDIA_KIND_TAPE;  // tape, sheet or stamp (mediakind.h)
     LONG lMinWidth = 0, lMinLength = 0, lMaxWidth = 0, lMaxLength = 0;  // dots
     LONG lMarginLeft = 0, lMarginTop = 0, lMarginRight = 0, lMarginBottom = 0;  // dots
     LONG lResX = 0, lResY = 0;
@@ -306,7 +307,7 @@ private:
     LONG m_v274[2] = {};
     LONG m_v275[2] = {};
     WORD m_value276 = 1;
-    WORD m_mediaKind = 0;
+    WORD m_mediaKind = MEDIA_KIND_TAPE;
     LONG m_lengthAtReset = 0;
     LONG m_dcWasReset = 0;
     _MEDIARECORD m_media;
