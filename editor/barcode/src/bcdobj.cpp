@@ -15,6 +15,7 @@
 #include "vx/base/profile.h"
 #include "vx/ui/msgbox.h"
 #include "vx/ui/res.h"
+#include "vx/document/fieldtypes.h"
 
 #include <algorithm>
 
@@ -206,7 +207,7 @@ INT_PTR CBcdObj::QueryState(VxQuery code, LPARAM arg, void* out)
     case VxQuery::HasNumbering:
         return IsProtocolAvailable(m_protocol) && m_numberAreaCount != 0 ? 1 : 0;
     case VxQuery::FieldTypes:
-        return (m_lock & 1) ? 0 : 0x40AFF;
+        return (m_lock & 1) ? 0 : VX_FIELDS_LONG_TEXT;
     case VxQuery::StyleKind:
         return 0xC5;
     case VxQuery::TdxKind:

@@ -4,6 +4,7 @@
 #include "vx/document/frameservices.h"
 #include "vx/ui/cmdui.h"
 #include "vx/ui/res.h"
+#include "vx/document/fieldtypes.h"
 
 #include <algorithm>
 
@@ -197,7 +198,7 @@ CLayoutPage* CLayoutPageList::AddPage(CLayoutPage* source, BOOL detachFields)
                     if (CDBMerge* merge = m_document->GetMergeBinding())
                         merge->BindObject(clone, nullptr);
                     else
-                        clone->SetMergeField(nullptr, 0x402FF);
+                        clone->SetMergeField(nullptr, VX_FIELDS_TEXT);
                 }
                 m_document->BeginPendingUndoStep(&code);
                 m_document->AddObject(clone, FALSE, 0);

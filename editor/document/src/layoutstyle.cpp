@@ -13,6 +13,7 @@
 #include "vx/ui/app.h"
 #include "vx/ui/clipboard.h"
 #include "vx/ui/res.h"
+#include "vx/document/fieldtypes.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -401,7 +402,7 @@ CVxObj* CLayoutStyle::CopyStyleObject(CVxObj* s, CVxObj* before, ZPos z, BOOL ma
     else
         m_document->AddObject(copy, FALSE, z == Bottom ? -1 : 0);
     m_used.AddTail(reinterpret_cast<CObject*>(copy));
-    copy->SetMergeField(nullptr, 0x402FF);
+    copy->SetMergeField(nullptr, VX_FIELDS_TEXT);
     copy->m_objectName = s->m_objectName;
     copy->m_templateMerge = s->m_templateMerge;
     copy->FitToRect(target, 3, 0);
@@ -483,7 +484,7 @@ void CLayoutStyle::TakeOverText(CVxObj* s, CVxObj* l)
     if (!copy)
         return;
     if (l->m_mergeField) {
-        copy->SetMergeField(l->m_mergeField, 0x402FF);
+        copy->SetMergeField(l->m_mergeField, VX_FIELDS_TEXT);
         copy->SetInsertMark(l->m_insertMark);
     } else {
         CString text;
@@ -512,7 +513,7 @@ void CLayoutStyle::MergeTextInto(CVxObj* s, CVxObjList& objects)
             if (appended)
                 continue; // a bound object met later stays where it is
             copy->SetText(GetMergeFieldName(l->m_mergeField));
-            copy->SetMergeField(l->m_mergeField, 0x402FF);
+            copy->SetMergeField(l->m_mergeField, VX_FIELDS_TEXT);
             copy->SetInsertMark(l->m_insertMark);
             m_document->RecordUndoInPendingStep(l, VX_UNDO_REMOVED, &m_pending);
             m_document->RemoveObject(l, FALSE);

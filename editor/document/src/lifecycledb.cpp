@@ -14,12 +14,12 @@
 #include "vx/ui/msgbox.h"
 #include "vx/ui/res.h"
 #include "vx/ui/view.h"
+#include "vx/document/fieldtypes.h"
 
 #include <string>
 
 namespace {
 
-constexpr DWORD kUnboundTypes = 0x402FF;
 constexpr UINT kIdsOpenDatabaseTitle = 11703;
 // The database kinds of the open dialog (the newer kinds need a provider this system lacks).
 constexpr UINT kFiltersClassic[] = {11774, 11775, 11776, 11777, 11779};
@@ -99,7 +99,7 @@ void CVxDoc::UnbindObjectTree(CVxObj* obj)
     if (m_merge)
         m_merge->BindObject(obj, nullptr);
     else
-        obj->SetMergeField(nullptr, kUnboundTypes);
+        obj->SetMergeField(nullptr, VX_FIELDS_TEXT);
 }
 
 void CVxDoc::SyncFieldDisplay()
@@ -145,7 +145,7 @@ void CVxDoc::RebindMergeObjects(BOOL keepUndo)
                 obj->ApplyMergeRecord(m_merge, IsFieldNameDisplay());
             } else if (!m_merge || m_merge->GetFieldIndex(obj->m_mergeField) < 0) {
                 // Its field is no longer in the table: only this object loses it.
-                obj->SetMergeField(nullptr, kUnboundTypes);
+                obj->SetMergeField(nullptr, VX_FIELDS_TEXT);
                 unbound = true;
             }
         }

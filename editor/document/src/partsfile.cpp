@@ -10,6 +10,7 @@
 #include "vx/document/vxdoc.h"
 #include "vx/document/vxhelpers.h"
 #include "vx/object/memfile.h"
+#include "vx/document/fieldtypes.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -74,7 +75,7 @@ BOOL SaveObjectsToPartsFile(CVxDoc* doc, LPCTSTR path, CVxObjList* list, bool no
         if (CDBMerge* merge = doc->GetMergeBinding())
             merge->BindObject(clone, nullptr);
         else
-            clone->SetMergeField(nullptr, 0x402FF);
+            clone->SetMergeField(nullptr, VX_FIELDS_TEXT);
         clones.AddTail(clone);
     }
     if (clones.IsEmpty())

@@ -7,6 +7,7 @@
 #include "vx/document/vxobj.h"
 #include "vx/merge/dbmerge.h"
 #include "vx/ui/commdlg.h"
+#include "vx/document/fieldtypes.h"
 
 #include <algorithm>
 
@@ -605,7 +606,7 @@ void CVxObjExDlg::UpdateTemplateControls()
 
 BOOL CVxObjExDlg::CanEditTarget()
 {
-    return m_pObject && m_pObject->QueryState(VxQuery::FieldTypes) == 0x40AFF && SelectedTarget() != 3;
+    return m_pObject && m_pObject->QueryState(VxQuery::FieldTypes) == VX_FIELDS_LONG_TEXT && SelectedTarget() != 3;
 }
 
 BOOL CVxObjExDlg::IsUserEntry()

@@ -11,6 +11,7 @@
 #include "vx/document/vedoc.h"
 #include "vx/document/vxdoc.h"
 #include "vx/gdi/dc.h"
+#include "vx/document/fieldtypes.h"
 
 #include <QtCore/QString>
 #include <QtGui/QImage>
@@ -183,7 +184,7 @@ BOOL DrawObjectFileThumbnail(LPCTSTR path, CDC* dc, const RECT& cell, BOOL mirro
         if (merge)
             merge->BindObject(obj, nullptr);
         else
-            obj->SetMergeField(nullptr, 0x402FF);
+            obj->SetMergeField(nullptr, VX_FIELDS_TEXT);
     }
     RECT bounds{};
     active->GetObjectListRect(bounds, &objects);

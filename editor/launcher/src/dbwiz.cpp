@@ -14,6 +14,7 @@
 #include "vx/ui/msgbox.h"
 #include "vx/ui/propsheet.h"
 #include "vx/ui/res.h"
+#include "vx/document/fieldtypes.h"
 
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QHeaderView>
@@ -76,8 +77,7 @@ constexpr UINT kIdsRanges = 11707;
 constexpr UINT kIdbTableTree = 11000;
 
 // Masks of the field types an object can show.
-constexpr DWORD kAllFieldTypes = 0x40EFF;
-constexpr DWORD kUnboundMask = 0x402FF;
+constexpr DWORD kAllFieldTypes = VX_FIELDS_ALL;
 
 // The part after the first line break of a two-part string.
 CString SecondPart(UINT id, const char16_t* fallback)
@@ -1342,7 +1342,7 @@ void CDBSelectMergeFieldDlg::RestoreSavedObjects()
         if (CDBMerge* merge = Binding(m_document); merge && obj->m_mergeField)
             merge->BindObjectToField(obj, nullptr);
         else
-            obj->SetMergeField(nullptr, kUnboundMask);
+            obj->SetMergeField(nullptr, VX_FIELDS_TEXT);
         auto it = m_saved.find(obj);
         if (it == m_saved.end())
             continue;

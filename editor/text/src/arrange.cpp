@@ -13,6 +13,7 @@
 #include "vx/textobj/arttext.h"
 #include "vx/textobj/textobj.h"
 #include "vx/ui/res.h"
+#include "vx/document/fieldtypes.h"
 
 IMPLEMENT_SERIAL(CArrangeObj, CFontObj, 0)
 
@@ -625,7 +626,7 @@ INT_PTR CArrangeObj::QueryState(VxQuery code, LPARAM arg, void* out)
 {
     switch (code) {
     case VxQuery::TextEditable: return (m_linkStatus & 1) == 0;
-    case VxQuery::FieldTypes: return (m_linkStatus & 1) ? 0 : 0x40AFF;
+    case VxQuery::FieldTypes: return (m_linkStatus & 1) ? 0 : VX_FIELDS_LONG_TEXT;
     case VxQuery::IsPicture: return 0;
     case VxQuery::CellAtPoint:
     case VxQuery::AnchorEditable:

@@ -10,6 +10,7 @@
 #include "vx/textobj/arrange.h"
 #include "vx/textobj/vxstring.h"
 #include "vx/ui/res.h"
+#include "vx/document/fieldtypes.h"
 
 IMPLEMENT_SERIAL(CArtObj, CFontObj, 0)
 
@@ -111,7 +112,7 @@ INT_PTR CArtObj::QueryState(VxQuery code, LPARAM arg, void* out)
 {
     switch (code) {
     case VxQuery::TextEditable: return (m_lock & VX_LOCK_TEXT) == 0;
-    case VxQuery::FieldTypes: return 0x402FF;
+    case VxQuery::FieldTypes: return VX_FIELDS_TEXT;
     case VxQuery::StyleKind: return 197;
     case VxQuery::ConvertLegacy: {
         auto** slot = reinterpret_cast<CVxObj**>(arg);

@@ -3,6 +3,7 @@
 #include "vx/document/vxdoc.h"
 #include "vx/document/fontobj.h"
 #include "vx/textobj/textobj.h"
+#include "vx/document/fieldtypes.h"
 
 #include <algorithm>
 
@@ -60,7 +61,7 @@ INT_PTR CTextObj::QueryEditState(VxQuery code, LPARAM arg, void* out, BOOL& answ
         LoadSelection();
         return m_mergeField ? 0 : CanSetNumbering();
     case VxQuery::FieldTypes:
-        return editable ? 0x40AFF : 0;
+        return editable ? VX_FIELDS_LONG_TEXT : 0;
     case VxQuery::BoundToField:
         return (m_mergeField || QueryInnerObjects(VxQuery::BoundToField, 0, nullptr)) ? 1 : 0;
     case VxQuery::ContentsChanged:
@@ -185,7 +186,7 @@ void CTextObj::ApplyMergeRecord(CDBMerge* merge, BOOL captionMode)
             continue;
         // A field the binding no longer lists has no value to show: the fields become text.
         if (merge && !merge->m_store.m_lists.empty() && merge->GetFieldIndex(inner->m_mergeField) < 0) {
-            SetLock(0x402FF);
+            SetLock(VX_FIELDS_TEXT);
             break;
         }
         inner->ApplyMergeRecord(merge, captionMode);

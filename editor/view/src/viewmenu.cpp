@@ -13,6 +13,7 @@
 #include "vx/view/selstate.h"
 #include "vx/view/tool.h"
 #include "vx/view/vxview.h"
+#include "vx/document/fieldtypes.h"
 
 #include <vector>
 
@@ -116,7 +117,7 @@ int CVxView::BuildFieldMenu(CMenu* menu)
         any = true;
     }
     m_fieldList.InitFromMerge(merge);
-    m_fieldList.BuildFields(0x40AFF, merge);
+    m_fieldList.BuildFields(VX_FIELDS_LONG_TEXT, merge);
     UINT id = kNoField + 1;
     for (const CDBMergeField* field : m_fieldList.m_fields) {
         if (id >= kFieldPlaceholder)

@@ -40,6 +40,7 @@
 #include "vx/view/urlloader.h"
 #include "vx/view/vxview.h"
 #include "vx/view/vxview_clip.h"
+#include "vx/document/fieldtypes.h"
 
 #include <QtGui/QImage>
 
@@ -248,7 +249,7 @@ BOOL InsertMergeFieldObjects(CVxView& view, CVxObj* prototype, const POINT* docP
             if (obj)
                 obj->MoveBy(at.left - obj->m_rect.left, at.top - obj->m_rect.top);
         } else if (IsFieldTypeAllowed(kPictureTypes, long(field->m_type)) &&
-                   !IsFieldTypeAllowed(0x40aff, long(field->m_type))) {
+                   !IsFieldTypeAllowed(VX_FIELDS_LONG_TEXT, long(field->m_type))) {
             obj = new CBitmapObj(at, 0);
         } else {
             obj = new CTextObj(at);

@@ -12,6 +12,7 @@
 #include "vx/merge/dbwindowhost.h"
 #include "vx/ui/frame.h"
 #include "vx/ui/res.h"
+#include "vx/document/fieldtypes.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -22,7 +23,6 @@
 
 namespace {
 
-constexpr DWORD kUnboundMask = 0x402FF;
 
 bool FileExists(const CString& path)
 {
@@ -135,16 +135,16 @@ BOOL IsFieldTypeAllowed(DWORD mask, long type)
     switch (type) {
     case 2: case 3: case 4: case 5: case 14: case 16: case 17: case 18: case 19: case 20: case 21: case 131:
     case 139:
-        need = 0x4006E;
+        need = VX_FIELDS_NUMBER;
         break;
     case 6: case 7: case 8: case 11: case 129: case 130: case 133: case 134: case 135: case 200: case 202:
-        need = 0x402FF;
+        need = VX_FIELDS_TEXT;
         break;
     case 201: case 203:
-        need = 0x40AFF;
+        need = VX_FIELDS_LONG_TEXT;
         break;
     case 128: case 205:
-        need = 0x400;
+        need = VX_FIELDS_PICTURE;
         break;
     default:
         return TRUE;
@@ -353,12 +353,12 @@ BOOL CDBMerge::BindObjectToField(CVxObj* obj, CDBMergeField* field)
         if (own)
             obj->SetMergeField(own, mask);
         else
-            obj->SetMergeField(nullptr, kUnboundMask);
+            obj->SetMergeField(nullptr, VX_FIELDS_TEXT);
         if (previous)
             ReleaseMergeField(previous);
         return TRUE;
     }
-    obj->SetMergeField(nullptr, kUnboundMask);
+    obj->SetMergeField(nullptr, VX_FIELDS_TEXT);
     if (previous)
         ReleaseMergeField(previous);
     return TRUE;
@@ -672,7 +672,7 @@ void CDBMerge::UnbindObjectsUsing(const std::vector<const CDBMergeField*>& field
         for (POSITION pos = page->m_objects.GetHeadPosition(); pos;) {
             CVxObj* obj = page->m_objects.GetNextObj(pos);
             if (obj->m_mergeField && std::find(fields.begin(), fields.end(), obj->m_mergeField) != fields.end())
-                obj->SetMergeField(nullptr, kUnboundMask);
+                obj->SetMergeField(nullptr, VX_FIELDS_TEXT);
         }
     }
 }
@@ -748,7 +748,7 @@ void CDBMerge::UnbindAllObjects()
         for (POSITION pos = page->m_objects.GetHeadPosition(); pos;) {
             CVxObj* obj = page->m_objects.GetNextObj(pos);
             if (obj->m_mergeField && owned(obj->m_mergeField))
-                obj->SetMergeField(nullptr, kUnboundMask);
+                obj->SetMergeField(nullptr, VX_FIELDS_TEXT);
         }
     }
 }
@@ -760,7 +760,7 @@ BOOL CDBMerge::BindObject(CVxObj* obj, CDBMergeField* field)
     if (field)
         obj->SetMergeField(field, DWORD(obj->QueryState(VxQuery::FieldTypes)));
     else
-        obj->SetMergeField(nullptr, 0x402FF);
+        obj->SetMergeField(nullptr, VX_FIELDS_TEXT);
     return TRUE;
 }
 

@@ -4,12 +4,13 @@
 #include "vx/merge/dbdocument.h"
 #include "vx/merge/dbmerge.h"
 #include "vx/ui/doc.h"
+#include "vx/document/fieldtypes.h"
 
 #include <algorithm>
 
 namespace {
 
-bool IsTextOrNumberMask(DWORD mask) { return mask == 0x4006E || mask == 0x402FF || mask == 0x40AFF || mask == 0x40EFF; }
+bool IsTextOrNumberMask(DWORD mask) { return mask == VX_FIELDS_NUMBER || mask == VX_FIELDS_TEXT || mask == VX_FIELDS_LONG_TEXT || mask == VX_FIELDS_ALL; }
 
 } // namespace
 

@@ -6,6 +6,7 @@
 #include "vx/merge/dbmerge.h"
 #include "vx/ui/ctl.h"
 #include "vx/ui/res.h"
+#include "vx/document/fieldtypes.h"
 
 #include <cstdlib>
 #include <string>
@@ -13,7 +14,6 @@
 
 namespace {
 
-constexpr DWORD kTextMask = 0x40AFF;
 
 std::vector<CString> Split(const CString& text, char16_t sep)
 {
@@ -101,7 +101,7 @@ void CMergeTarget::FillTargetCombo(CComboBox* combo, int source) const
     if (!combo || source < 0 || source > 3)
         return;
     const DWORD mask = m_pObject ? DWORD(m_pObject->QueryState(VxQuery::FieldTypes)) : 0;
-    const bool text = (mask & kTextMask) != 0;
+    const bool text = (mask & VX_FIELDS_LONG_TEXT) != 0;
     CVxDoc* doc = m_pObject ? m_pObject->m_document : nullptr;
     Add(combo, vx::LoadStringOrEmpty(309), 0);
     if (source != 3 && text && doc) {

@@ -5,13 +5,14 @@
 #include "vx/merge/dbbinding.h"
 #include "vx/merge/dbmerge.h"
 #include "vx/ui/ctl.h"
+#include "vx/document/fieldtypes.h"
 
 #include <algorithm>
 #include <cstring>
 
 namespace {
 // Fields an object takes when it names no mask of its own: text of every kind.
-constexpr DWORD kAnyTextMask = 0x40eff;
+constexpr DWORD kAnyTextMask = VX_FIELDS_ALL;
 
 bool IsTextPrototype(CVxObj* obj)
 {

@@ -11,6 +11,7 @@
 #include "vx/ui/ctl.h"
 #include "vx/ui/msgbox.h"
 #include "vx/ui/res.h"
+#include "vx/document/fieldtypes.h"
 
 #include <cmath>
 
@@ -160,7 +161,7 @@ BOOL CDBAutoFilterDlg::OnInitDialog()
         count -= 2;
     for (long i = 0; i < count; ++i) {
         const long type = ctl->GetFieldType(i);
-        if (!IsFieldTypeAllowed(0x40AFF, type))
+        if (!IsFieldTypeAllowed(VX_FIELDS_LONG_TEXT, type))
             continue;
         const CString name = ctl->GetFieldName(i);
         for (int row = 0; row < 3; ++row)

@@ -19,6 +19,7 @@
 #include "vx/ui/ctl.h"
 #include "vx/ui/msgbox.h"
 #include "vx/ui/res.h"
+#include "vx/document/fieldtypes.h"
 
 #include <algorithm>
 #include <iterator>
@@ -465,7 +466,7 @@ BOOL CDBMainWnd::CanSort(UINT command) const
     // The engine-version flag is not asked: every engine behind the access object here sorts.
     if (command == ID_DB_SORT_DIALOG)
         return TRUE;
-    const DWORD mask = m_pDoc->IsLabelListMode() ? 0x40AFF : 0x402FF;
+    const DWORD mask = m_pDoc->IsLabelListMode() ? VX_FIELDS_LONG_TEXT : VX_FIELDS_TEXT;
     return IsFieldTypeAllowed(mask, m_pDoc->GetDBCtl()->GetFieldType(field));
 }
 

@@ -14,6 +14,7 @@
 #include "vx/base/locale.h"
 #include "vx/data/textmap.h"
 #include "vx/data/variant.h"
+#include "vx/document/fieldtypes.h"
 
 #include <unicode/datefmt.h>
 #include <unicode/dcfmtsym.h>
@@ -372,7 +373,7 @@ BOOL CDBSortDlg::OnInitDialog()
             if (field < 0)
                 continue;
             const long type = ctl->GetFieldType(field);
-            if (!IsFieldTypeAllowed(labelList ? 0x40AFF : 0x402FF, type))
+            if (!IsFieldTypeAllowed(labelList ? VX_FIELDS_LONG_TEXT : VX_FIELDS_TEXT, type))
                 continue;
             const CString name = ctl->GetFieldName(field);
             for (int key = 0; key < 3; ++key) {
