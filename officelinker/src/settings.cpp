@@ -1,6 +1,7 @@
 #include "vx/officelinker/settings.h"
 
 #include "vx/base/error.h"
+#include "vx/base/regvalue.h"
 #include "vx/ui/res.h"
 
 #include <vector>
@@ -19,40 +20,17 @@ int ActionListIndex(std::optional<DWORD> stored)
 
 std::optional<DWORD> ReadRegistryDword(HKEY root, LPCWSTR key, LPCWSTR value)
 {
-    HKEY h = nullptr;
-    if (RegOpenKeyExW(root, key, 0, KEY_QUERY_VALUE, &h) != ERROR_SUCCESS)
+    DWORD v = 0;
+    if (!ReadRegTypedDword(root, key ? key : u"", value ? value : u"", v))
         return std::nullopt;
-    // Room for more than a DWORD, so that a longer value is seen as one and refused.
-    BYTE data[16] = {};
-    DWORD size = sizeof data;
-    DWORD type = REG_NONE;
-    const LONG rc = RegQueryValueExW(h, value, nullptr, &type, data, &size);
-    RegCloseKey(h);
-    if (rc != ERROR_SUCCESS || type != REG_DWORD || size != 4)
-        return std::nullopt;
-    return DWORD(data[0]) | DWORD(data[1]) << 8 | DWORD(data[2]) << 16 | DWORD(data[3]) << 24;
+    return v;
 }
 
 int ReadRegistryText(HKEY root, LPCWSTR key, LPCWSTR value, CString& text, DWORD maxBytes)
 {
     text.Empty();
-    HKEY h = nullptr;
-    if (RegOpenKeyExW(root, key, 0, KEY_QUERY_VALUE, &h) != ERROR_SUCCESS)
-        return -1;
-    // The store keeps text as UTF-16: two bytes a character.
-    std::vector<BYTE> data(std::size_t(maxBytes) * 2 + 2, 0);
-    DWORD size = DWORD(data.size() - 2);
-    DWORD type = REG_NONE;
-    const LONG rc = RegQueryValueExW(h, value, nullptr, &type, data.data(), &size);
-    RegCloseKey(h);
-    if (rc != ERROR_SUCCESS || (type != REG_SZ && type != REG_EXPAND_SZ))
-        return -1;
-    std::u16string s(size / 2, u'\0');
-    for (std::size_t i = 0; i < s.size(); ++i)
-        s[i] = char16_t(data[2 * i] | data[2 * i + 1] << 8);
-    if (const auto nul = s.find(u'\0'); nul != std::u16string::npos)
-        s.resize(nul);
-    if (s.size() + 1 > maxBytes)
+    std::u16string s;
+    if (!ReadRegString(root, key ? key : u"", value ? value : u"", s) || s.size() + 1 > maxBytes)
         return -1;
     if (s.size() >= 2 && s.front() == u'"' && s.back() == u'"')
         s = s.substr(1, s.size() - 2);

@@ -1,6 +1,7 @@
 #include "vx/addin/settings.h"
 
 #include "vx/base/error.h"
+#include "vx/base/regvalue.h"
 
 #include <vector>
 
@@ -67,23 +68,16 @@ CString TextOf(const std::vector<BYTE>& data)
 
 bool ReadRegistryString(HKEY root, const CString& key, const CString& name, CString& out)
 {
-    DWORD type = 0;
-    std::vector<BYTE> data;
-    if (!ReadValue(root, key, name, type, data) || (type != REG_SZ && type != REG_EXPAND_SZ))
+    std::u16string text;
+    if (!ReadRegString(root, key.View(), name.View(), text))
         return false;
-    out = TextOf(data);
+    out = CString(text.c_str());
     return true;
 }
 
 bool ReadRegistryDword(HKEY root, const CString& key, const CString& name, DWORD& out)
 {
-    out = 0;
-    DWORD type = 0;
-    std::vector<BYTE> data;
-    if (!ReadValue(root, key, name, type, data) || data.size() != 4)
-        return false;
-    out = DWORD(data[0]) | DWORD(data[1]) << 8 | DWORD(data[2]) << 16 | DWORD(data[3]) << 24;
-    return true;
+    return ReadRegDword(root, key.View(), name.View(), out);
 }
 
 int ReadRegistryText(HKEY root, const CString& key, const CString& name, CString& out)

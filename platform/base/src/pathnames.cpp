@@ -272,7 +272,9 @@ bool ReadRegString(HKEY root, std::u16string_view key, std::u16string_view value
     return true;
 }
 
-bool ReadRegDword(HKEY root, std::u16string_view key, std::u16string_view value, DWORD& out)
+namespace {
+
+bool ReadFourByteValue(HKEY root, std::u16string_view key, std::u16string_view value, bool onlyDwordType, DWORD& out)
 {
     out = 0;
     const std::u16string k(key), v(value);
@@ -283,10 +285,22 @@ bool ReadRegDword(HKEY root, std::u16string_view key, std::u16string_view value,
     DWORD type = 0, size = sizeof buf;
     const LONG rc = RegQueryValueExW(h, v.c_str(), nullptr, &type, buf, &size);
     RegCloseKey(h);
-    if (rc != 0 || size != 4)
+    if (rc != 0 || size != 4 || (onlyDwordType && type != REG_DWORD))
         return false;
     out = DWORD(buf[0]) | DWORD(buf[1]) << 8 | DWORD(buf[2]) << 16 | DWORD(buf[3]) << 24;
     return true;
+}
+
+} // namespace
+
+bool ReadRegDword(HKEY root, std::u16string_view key, std::u16string_view value, DWORD& out)
+{
+    return ReadFourByteValue(root, key, value, false, out);
+}
+
+bool ReadRegTypedDword(HKEY root, std::u16string_view key, std::u16string_view value, DWORD& out)
+{
+    return ReadFourByteValue(root, key, value, true, out);
 }
 
 void RegQueryStringValue(CString& out, HKEY root, LPCTSTR subkey, LPCTSTR valueName, LPCTSTR defaultValue)

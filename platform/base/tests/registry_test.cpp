@@ -183,6 +183,36 @@ TEST_F(RegistryReaders, StringsAreReadWholeAndDwordsOnlyAsFourBytes)
     EXPECT_FALSE(ReadRegDword(HKEY_LOCAL_MACHINE, u"SOFTWARE\\None", u"Probe", value));
 }
 
+// The typed reader takes only a REG_DWORD: four bytes of another type are refused, where the
+// plain reader takes them.
+TEST_F(RegistryReaders, TypedDwordsComeOnlyFromDwordValues)
+{
+    const DWORD five = 5;
+    Set(u"Dword", REG_DWORD, &five, 4);
+    Set(u"Bytes", REG_BINARY, &five, 4);
+    Set(u"Text", REG_SZ, u"5", 4);
+    const unsigned long long wide = 5;
+    Set(u"Wide", 11 /* REG_QWORD */, &wide, 8);
+    struct Case {
+        const char16_t* key;
+        const char16_t* value;
+        bool plain, typed;
+    } cases[] = {
+        {kKey, u"Dword", true, true},      {kKey, u"Bytes", true, false}, {kKey, u"Text", true, false},
+        {kKey, u"Wide", false, false},     {kKey, u"Missing", false, false},
+        {u"SOFTWARE\\None", u"Dword", false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.value, c.value + std::char_traits<char16_t>::length(c.value)));
+        DWORD value = 7;
+        EXPECT_EQ(ReadRegDword(HKEY_LOCAL_MACHINE, c.key, c.value, value), c.plain);
+        EXPECT_EQ(value, c.plain ? (std::u16string_view(c.value) == u"Text" ? DWORD(0x35) : 5u) : 0u);
+        value = 7;
+        EXPECT_EQ(ReadRegTypedDword(HKEY_LOCAL_MACHINE, c.key, c.value, value), c.typed);
+        EXPECT_EQ(value, c.typed ? 5u : 0u);
+    }
+}
+
 } // namespace
 
 TEST_F(RegStore, QuerySizeProtocolAndType)

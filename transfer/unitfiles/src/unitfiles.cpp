@@ -5,6 +5,7 @@
 
 #include "vx/base/codepage.h"
 #include "vx/base/registry.h"
+#include "vx/base/regvalue.h"
 
 #include <net-snmp/net-snmp-config.h>
 #include <net-snmp/net-snmp-includes.h>
@@ -246,14 +247,9 @@ std::string Community()
 int AgentPort()
 {
     for (HKEY root : {HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE}) {
-        HKEY key = nullptr;
-        if (RegOpenKeyExW(root, reinterpret_cast<LPCWSTR>(kSettingsKey), 0, KEY_QUERY_VALUE, &key) != 0)
-            continue;
-        DWORD value = 0, type = 0, size = sizeof value;
-        const LONG r = RegQueryValueExW(key, reinterpret_cast<LPCWSTR>(kPortValue), nullptr, &type,
-                                        reinterpret_cast<LPBYTE>(&value), &size);
-        RegCloseKey(key);
-        if (r == 0 && type == REG_DWORD && size == sizeof value && value > 0 && value < 65536)
+        DWORD value = 0;
+        if (ReadRegTypedDword(root, reinterpret_cast<LPCWSTR>(kSettingsKey), reinterpret_cast<LPCWSTR>(kPortValue), value) &&
+            value > 0 && value < 65536)
             return int(value);
     }
     return kDefaultAgentPort;

@@ -11,3 +11,5 @@
 
 bool ReadRegString(HKEY root, std::u16string_view key, std::u16string_view value, std::u16string& out);
 bool ReadRegDword(HKEY root, std::u16string_view key, std::u16string_view value, DWORD& out);
+// As ReadRegDword, but only a value stored as REG_DWORD counts (4 bytes of another type do not).
+bool ReadRegTypedDword(HKEY root, std::u16string_view key, std::u16string_view value, DWORD& out);
