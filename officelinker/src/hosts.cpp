@@ -43,18 +43,6 @@ bool IsExecutableFile(const std::string& path)
     return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(path.c_str(), X_OK) == 0;
 }
 
-bool IsRegularFile(const std::string& path)
-{
-    struct stat st {};
-    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
-bool IsFolder(const std::string& path)
-{
-    struct stat st {};
-    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
 // The program of that name in the first folder of the search path that has one.
 std::string FindOnPath(const std::string& name)
 {
@@ -110,7 +98,7 @@ std::vector<std::string> FilesEndingWith(const std::string& folder, std::string_
             continue;
         std::string tail = name.substr(name.size() - ext.size());
         std::transform(tail.begin(), tail.end(), tail.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-        if (tail == ext && IsRegularFile(it->path().string()))
+        if (tail == ext && vx::IsExistingFile(it->path().string()))
             found.push_back(it->path().string());
     }
     std::sort(found.begin(), found.end());
@@ -169,7 +157,7 @@ std::string RealFolder(const std::string& path)
         return std::string();
     std::string out(real);
     std::free(real);
-    return IsFolder(out) ? out : std::string();
+    return vx::IsExistingFolder(out) ? out : std::string();
 }
 
 bool IsInside(const std::string& path, const std::string& folder)
@@ -279,7 +267,7 @@ bool MakeFolders(const std::string& path)
 {
     std::error_code ec;
     fs::create_directories(path, ec);
-    return IsFolder(path);
+    return vx::IsExistingFolder(path);
 }
 
 // Whether the manifest at path is the one we write (names our host for our extension).
@@ -317,7 +305,7 @@ OfficeAddinHosts::OfficeAddinHosts(HostSetup setup) : setup_(std::move(setup)) {
 std::string OfficeAddinHosts::OfficeFolder() const
 {
     if (!setup_.officeFolder.empty())
-        return IsFolder(setup_.officeFolder) ? setup_.officeFolder : std::string();
+        return vx::IsExistingFolder(setup_.officeFolder) ? setup_.officeFolder : std::string();
     const std::string soffice = FindOnPath("soffice");
     if (soffice.empty())
         return std::string();
@@ -351,7 +339,7 @@ bool OfficeAddinHosts::IsPresent(AddinHost host) const
     case AddinHost::Word:
     case AddinHost::Excel: {
         const std::string folder = OfficeFolder();
-        return !folder.empty() && IsRegularFile(folder + (host == AddinHost::Word ? "/libswlo.so" : "/libsclo.so"));
+        return !folder.empty() && vx::IsExistingFile(folder + (host == AddinHost::Word ? "/libswlo.so" : "/libsclo.so"));
     }
     case AddinHost::Outlook:
         return !MailProgram().empty();
@@ -370,7 +358,7 @@ bool OfficeAddinHosts::IsInstalled(AddinHost host) const
         std::vector<std::string> targets;
         if (!MailTargets(targets) || !IsOurManifest(MailManifestPath()))
             return false;
-        return std::any_of(targets.begin(), targets.end(), [](const std::string& t) { return IsRegularFile(t); });
+        return std::any_of(targets.begin(), targets.end(), [](const std::string& t) { return vx::IsExistingFile(t); });
     }
     }
     return false;
@@ -488,7 +476,7 @@ int OfficeAddinHosts::UnregisterOffice(const std::string& id)
 std::string OfficeAddinHosts::FindMailExtension() const
 {
     const std::string named = setup_.addinsFolder + "/" + kMailExtensionId + ".xpi";
-    if (IsRegularFile(named) && MailExtensionId(named) == kMailExtensionId)
+    if (vx::IsExistingFile(named) && MailExtensionId(named) == kMailExtensionId)
         return named;
     for (const std::string& path : FilesEndingWith(setup_.addinsFolder, ".xpi"))
         if (MailExtensionId(path) == kMailExtensionId)
@@ -572,7 +560,7 @@ int OfficeAddinHosts::RegisterMail()
         return kAddFailed;
     const std::string manifest = MailManifestPath();
     // A manifest of that name that is not ours stays.
-    if (IsRegularFile(manifest) && !IsOurManifest(manifest))
+    if (vx::IsExistingFile(manifest) && !IsOurManifest(manifest))
         return kAddFailed;
     for (const std::string& target : targets)
         if (!MakeFolders(fs::path(target).parent_path().string()) || !CopyFileAtomically(extension, target))

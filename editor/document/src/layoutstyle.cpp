@@ -1,6 +1,7 @@
 #include "vx/document/layoutstyle.h"
 
 #include "vx/base/inifile.h"
+#include "vx/base/file.h"
 #include "vx/base/profile.h"
 #include "vx/document/lbxoleobj.h"
 #include "vx/document/vedoc.h"
@@ -38,12 +39,6 @@ bool IsLabelFileName(const std::u16string& name)
         if (c >= u'A' && c <= u'Z')
             c = char16_t(c - u'A' + u'a');
     return ext == u"lbx" || ext == u"lbl" || ext == u"mbl";
-}
-
-bool IsFolder(const CString& path)
-{
-    std::error_code ec;
-    return !path.IsEmpty() && std::filesystem::is_directory(std::filesystem::path(std::u16string(path.GetString())), ec);
 }
 
 bool IsFixed(const CVxObj* obj)
@@ -208,7 +203,7 @@ void GetLayoutStyleFileForSheet(CString& out, const CLayoutSheet& paper)
 {
     SelectLayoutStyleFile(out, paper);
     if (!out.IsEmpty()) {
-        if (IsFolder(out))
+        if (vx::IsExistingFolder(out.View()))
             out = FindFirstLabelFile(out);
         else if (!FileExists(out))
             out = FindFirstLabelFile(GetFolderPart(out));

@@ -3,6 +3,7 @@
 #include "vx/base/codepage.h"
 #include "vx/base/file.h"
 #include "vx/base/fsutil.h"
+#include "vx/base/pathnames.h"
 #include "vx/base/profile.h"
 #include "vx/document/doccmd.h"
 #include "vx/document/docprint.h"
@@ -82,20 +83,6 @@ bool MainWindowVisible()
 {
     CWnd* main = AfxGetMainWnd();
     return main && main->GetSafeHwnd() && main->IsWindowVisible();
-}
-
-CString LowerExtension(LPCTSTR path)
-{
-    std::u16string p(path ? path : u"");
-    const size_t slash = p.find_last_of(u"/\\");
-    const size_t dot = p.find_last_of(u'.');
-    if (dot == std::u16string::npos || (slash != std::u16string::npos && dot < slash))
-        return CString();
-    std::u16string ext = p.substr(dot + 1);
-    for (auto& c : ext)
-        if (c >= u'A' && c <= u'Z')
-            c = char16_t(c - u'A' + u'a');
-    return CString(ext.c_str());
 }
 
 bool IsBlank(char16_t c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n'; }
@@ -255,7 +242,7 @@ BOOL CVeDoc::OpenDocumentEx(LPCTSTR lpszPathName, DWORD flags)
     m_rootStorage.reset();
     const VxFileKind kind = DetectLabelFileKind(lpszPathName);
     const bool asLbx = kind == VxFileKind::Lbx || kind == VxFileKind::Empty ||
-                       (kind == VxFileKind::Unknown && LowerExtension(lpszPathName) == u"lbx");
+                       (kind == VxFileKind::Unknown && GetFileExtensionLower(lpszPathName) == u"lbx");
     auto summary = std::make_unique<CSummaryInfo>();
     CString detail;
     const BOOL ok = OpenLabelFile(*this, lpszPathName, *summary, &m_lastMessage, &detail);
@@ -297,7 +284,7 @@ bool ConfirmLblLosses(CVxDoc& doc, LPCTSTR path, DWORD flags)
 {
     // A save of the current page alone keeps it as a picture; a program that drives the
     // editor has nobody to ask.
-    if (LowerExtension(path) != u"lbl" || (flags & LBL_SAVE_CURRENT_PAGE) || vx::AppState().startedByAutomation)
+    if (GetFileExtensionLower(path) != u"lbl" || (flags & LBL_SAVE_CURRENT_PAGE) || vx::AppState().startedByAutomation)
         return true;
     const std::vector<CString> lines = LblUnkeptContent(doc);
     if (lines.empty())
@@ -320,7 +307,7 @@ bool ConfirmLblLosses(CVxDoc& doc, LPCTSTR path, DWORD flags)
 BOOL CVeDoc::WriteLabel(LPCTSTR path, DWORD flags, BOOL updateSummary, BOOL keepLock)
 {
     m_lastMessage = 0;
-    if (LowerExtension(path).IsEmpty()) {
+    if (GetFileExtensionLower(path).IsEmpty()) {
         m_lastMessage = LBX_IDP_FAILED_TO_SAVE_DOC;
         ReportSaveLoadException(path, m_lastMessage, TRUE, LBX_IDP_FAILED_TO_SAVE_DOC);
         return FALSE;
@@ -341,7 +328,7 @@ BOOL CVeDoc::WriteLabel(LPCTSTR path, DWORD flags, BOOL updateSummary, BOOL keep
     }
     m_lastMessage = 0;
     if (keepLock) {
-        const bool lbx = LowerExtension(path) != u"lbl" && !(flags & LBL_SAVE_CURRENT_PAGE);
+        const bool lbx = GetFileExtensionLower(path) != u"lbl" && !(flags & LBL_SAVE_CURRENT_PAGE);
         const std::string held = m_lock.IsHeld() ? CVxLabelLock::LockFileFor(m_lock.GetLabelPath()) : std::string();
         if (!lbx) {
             // The label is a compound file now: no lbx stays open.
@@ -566,7 +553,7 @@ BOOL CVeDoc::OpenDocument(const CString& szFilePath, BOOL bOpenDB)
     Close();
     CString path, printer;
     SplitOpenArgument(szFilePath, path, printer);
-    const CString ext = LowerExtension(path.GetString());
+    const CString ext = GetFileExtensionLower(path.GetString());
     // Files that are not labels are inserted into the emptied label.
     if (ext == u"html" || ext == u"htm" || ext == u"txt" || ext == u"lbp" ||
         (ext != u"lbx" && ext != u"lbl" && ext != u"mbl" && DetectLabelFileKind(path.GetString()) == VxFileKind::Unknown)) {
@@ -658,7 +645,7 @@ BOOL CVeDoc::ImportFileIntoLabel(LPCTSTR path)
     IVxDocView* view = GetFirstDocView();
     if (!view || !path || !*path)
         return FALSE;
-    const CString ext = LowerExtension(path);
+    const CString ext = GetFileExtensionLower(path);
     if (ext == u"html" || ext == u"htm" || ext == u"txt")
         return view->InsertTextFile(path);
     if (ext == u"lbp")

@@ -3,6 +3,7 @@
 #include "vx/document/vedoc.h"
 
 #include "vx/base/fsutil.h"
+#include "vx/base/file.h"
 #include "vx/document/doccmd.h"
 #include "vx/document/layoutpage.h"
 #include "vx/document/layoutstyle.h"
@@ -64,12 +65,6 @@ CString LabelFileFilter()
         all = u"*.*";
     filter += all + u"|*.*||";
     return filter;
-}
-
-bool IsFolder(const CString& path)
-{
-    std::error_code ec;
-    return std::filesystem::is_directory(std::filesystem::path(vx::NativePath(path.GetString())), ec);
 }
 
 } // namespace
@@ -277,7 +272,7 @@ void CVeDoc::OnUpdatePageSelect(CCmdUI* cmd)
 void CVeDoc::OnShowLayoutStyleFolder()
 {
     const CString folder = vx::DocCommandServices().GetKnownFolder(kFolderLayoutStyle);
-    if (folder.IsEmpty() || !IsFolder(folder))
+    if (folder.IsEmpty() || !vx::IsExistingFolder(folder.View()))
         return;
     const std::string native = vx::NativePath(folder.GetString());
     QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(native)));

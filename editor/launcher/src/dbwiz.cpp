@@ -2,6 +2,7 @@
 
 #include "launchstrings.h"
 #include "vx/base/fsutil.h"
+#include "vx/base/pathnames.h"
 #include "vx/document/thumbview.h"
 #include "vx/launcher/folders.h"
 #include "vx/document/vxdoc.h"
@@ -191,18 +192,9 @@ void DisconnectWizardDatabase(CVxDoc* doc)
         merge->Disconnect();
 }
 
-CString LowerExtension(const CString& path)
-{
-    CString name = NamePart(path);
-    const int dot = name.ReverseFind(u'.');
-    CString ext = dot >= 0 ? name.Mid(dot + 1) : CString();
-    ext.MakeLower();
-    return ext;
-}
-
 bool IsPlainTextPath(const CString& path)
 {
-    const CString ext = LowerExtension(path);
+    const CString ext = GetFileExtensionLower(path);
     return ext == u"txt" || ext == u"prn" || ext == u"csv";
 }
 
@@ -330,7 +322,7 @@ void CDBSelectFileDlg::UpdateControls()
             enable(id, false);
         enable(IDC_MODE_READONLY, m_serverMode != 0);
     } else {
-        const CString ext = LowerExtension(m_path);
+        const CString ext = GetFileExtensionLower(m_path);
         enable(IDC_MODE_READONLY, true);
         if (ext == u"xls") {
             for (int id : {IDC_MODE_COPY, IDC_MODE_FILE, IDC_COPY_WARNING, IDC_FILE_HEADER})
@@ -943,7 +935,7 @@ void CDBSelectTableDlg::FillTableTree()
         return;
     CString path;
     merge->GetDatabasePath(path);
-    const CString kind = LowerExtension(path);
+    const CString kind = GetFileExtensionLower(path);
     if (kind == u"csv" || kind == u"txt") {
         PassOn();
         return;
@@ -1054,7 +1046,7 @@ bool CDBSelectTableDlg::ApplySelectedTable()
         return true;
     CString path;
     merge->GetDatabasePath(path);
-    const CString kind = LowerExtension(path);
+    const CString kind = GetFileExtensionLower(path);
     if (kind == u"csv" || kind == u"txt")
         return true;
     CString name;

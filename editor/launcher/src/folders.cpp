@@ -44,12 +44,6 @@ std::array<CString, 3>& LastFolders()
 std::string Narrow(const CString& s) { return vx::ToUtf8(s.View()); }
 CString Wide(const std::string& s) { return CString(vx::FromUtf8(s)); }
 
-bool Exists(const CString& path)
-{
-    std::error_code ec;
-    return !path.IsEmpty() && fs::exists(fs::path(Narrow(path)), ec);
-}
-
 void CreateFolder(const CString& path)
 {
     std::error_code ec;
@@ -180,17 +174,17 @@ CString GetFolderFromRegistry(int kind, const FolderPrinter* printer)
     const CString key = KeyPath(ProductOf(kind), setting);
     CString value;
     RegQueryStringValue(value, root, key, PrinterValueName(printer));
-    if (!value.IsEmpty() && Exists(Native(value)))
+    if (!value.IsEmpty() && vx::IsExistingPath(Native(value).View()))
         return Native(value);
     if (!machine) {
         RegQueryStringValue(value, root, key, u"Default");
-        if (!value.IsEmpty() && Exists(Native(value)))
+        if (!value.IsEmpty() && vx::IsExistingPath(Native(value).View()))
             return Native(value);
     }
     RegQueryStringValue(value, root, KeyPath(ProductOf(kind), CString()), setting);
     if (!value.IsEmpty()) {
         CString joined = Join(Native(value), GetMediaFamilyName(printer));
-        if (joined.GetLength() <= 260 && Exists(joined))
+        if (joined.GetLength() <= 260 && vx::IsExistingPath(joined.View()))
             return joined;
     }
     return CString();
@@ -212,7 +206,7 @@ CString GetConfiguredFolder(int kind, const FolderPrinter* printer)
     if (kind == 11) {
         RegQueryStringValue(value, HKEY_LOCAL_MACHINE,
                             u"Software\\" + RegistryKey() + u"\\" + kTemplateProduct + u"\\Path", u"ClipArtFolderPath");
-        return Exists(Native(value)) ? Native(value) : CString();
+        return vx::IsExistingPath(Native(value).View()) ? Native(value) : CString();
     }
     if (kind == 13 || kind == 14)
         return CString(vx::data::ReadLibraryContentsFolderValue());

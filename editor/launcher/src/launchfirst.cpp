@@ -2,6 +2,7 @@
 
 #include "launchstrings.h"
 #include "vx/base/fsutil.h"
+#include "vx/base/file.h"
 #include "vx/document/layoutsheet.h"
 #include "vx/document/unitconv.h"
 #include "vx/document/vxdlg.h"
@@ -64,12 +65,6 @@ std::unique_ptr<QImage> BitmapPicture(UINT id)
 COLORREF HalfOverWhite(COLORREF c)
 {
     return RGB((GetRValue(c) + 255) / 2, (GetGValue(c) + 255) / 2, (GetBValue(c) + 255) / 2);
-}
-
-bool FolderExists(const CString& path)
-{
-    std::error_code ec;
-    return !path.IsEmpty() && std::filesystem::is_directory(std::filesystem::path(vx::NativePath(path.View())), ec);
 }
 
 CString NameWithoutExtension(const CString& path)
@@ -643,7 +638,7 @@ BOOL CLaunchDlg::OnCommand(WPARAM wParam, LPARAM lParam)
             } else {
                 CString folder;
                 m_cells.GetCellText(m_cells.GetSelectedCell(), folder);
-                if (FolderExists(folder))
+                if (vx::IsExistingFolder(folder.View()))
                     PostSheet(PSM_PRESSBUTTON, PSBTN_NEXT, 0);
             }
         }

@@ -2,6 +2,7 @@
 
 #include "launchstrings.h"
 #include "vx/base/fsutil.h"
+#include "vx/base/file.h"
 #include "vx/base/profile.h"
 #include "vx/document/optionservices.h"
 #include "vx/document/thumbview.h"
@@ -17,12 +18,6 @@ namespace vx::launcher {
 namespace {
 
 constexpr UINT kIdsHistoryColumns = 10900;
-
-bool LayoutFileExists(const CString& path)
-{
-    std::error_code ec;
-    return std::filesystem::is_regular_file(std::filesystem::path(vx::NativePath(path.View())), ec);
-}
 
 CString FileNamePart(const CString& path)
 {
@@ -84,7 +79,7 @@ BOOL CHistoryDlg::OnInitDialog()
     }
     int row = 0;
     for (const CString& path : RecentLayoutFiles()) {
-        if (path.IsEmpty() || !LayoutFileExists(path))
+        if (path.IsEmpty() || !vx::IsExistingFile(path.View()))
             continue;
         CString number;
         number.Format(u"%d", row + 1);

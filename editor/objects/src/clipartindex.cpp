@@ -1,6 +1,7 @@
 #include "vx/objects/clipartindex.h"
 
 #include "vx/base/codepage.h"
+#include "vx/base/file.h"
 #include "vx/base/fsutil.h"
 #include "vx/base/profile.h"
 #include "vx/document/filehelpers.h"
@@ -45,12 +46,6 @@ std::string Native(const CString& path)
 int LastSeparator(const CString& path)
 {
     return std::max(path.ReverseFind(u'\\'), path.ReverseFind(u'/'));
-}
-
-bool FileExistsNative(const CString& path)
-{
-    std::error_code ec;
-    return !path.IsEmpty() && std::filesystem::is_regular_file(Native(path), ec);
 }
 
 std::vector<vx::XmlElement> ChildrenNamed(const vx::XmlElement& parent, const char16_t* name)
@@ -565,13 +560,13 @@ void CClipArtCategory::Exchange(int mode)
             }
             if (mode == 4 || name.IsEmpty())
                 continue;
-            if (FileExistsNative(name)) {
+            if (vx::IsExistingFile(name.View())) {
                 m_entries.Add(name);
                 continue;
             }
             // A category moved with its pictures still finds them beside its index.
             const CString beside = folder + u"/" + name.Mid(LastSeparator(name) + 1);
-            if (FileExistsNative(beside))
+            if (vx::IsExistingFile(beside.View()))
                 m_entries.Add(beside);
         }
         if (mode != 2)

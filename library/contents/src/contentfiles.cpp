@@ -5,6 +5,7 @@
 #include "internal.h"
 
 #include "vx/base/codepage.h"
+#include "vx/base/file.h"
 #include "vx/base/datetime.h"
 #include "vx/base/fsutil.h"
 #include "vx/base/profile.h"
@@ -71,12 +72,6 @@ struct timespec TimespecOf(const FILETIME& ft)
     ts.tv_sec = time_t(sec);
     ts.tv_nsec = long(rest * 100);
     return ts;
-}
-
-bool Exists(const CString& path)
-{
-    struct stat st {};
-    return ::stat(vx::NativePath(path.View()).c_str(), &st) == 0;
 }
 
 bool SameFile(const CString& a, const CString& b)
@@ -183,7 +178,7 @@ int CContentCtl::RestoreFileData(const CString& targetPath)
 bool CContentCtl::OfferBackupFor(const CString& path)
 {
     const CString backup = BackupName(path);
-    if (!Exists(backup) || data::CheckLibraryFile(std::u16string(backup.View())) != data::LibraryFileState::Sound) {
+    if (!vx::IsExistingPath(backup.View()) || data::CheckLibraryFile(std::u16string(backup.View())) != data::LibraryFileState::Sound) {
         RtlMessageBoxId(kIdpDamagedNoBackup, MB_OK | MB_ICONERROR);
         return false;
     }
@@ -208,12 +203,12 @@ int CContentCtl::OpenContentsDatabase(const CString& folder)
     const CString path = folder + u"/" + DatabaseFileName();
     // A damaged file is told and never used: reading it could go round in circles, and its
     // backup copy would take its damage.
-    if (Exists(path) && data::CheckLibraryFile(std::u16string(path.View())) == data::LibraryFileState::Damaged) {
+    if (vx::IsExistingPath(path.View()) && data::CheckLibraryFile(std::u16string(path.View())) == data::LibraryFileState::Damaged) {
         m_foundDamaged = true;
         if (!OfferBackupFor(path))
             return 0;
     }
-    if (!Exists(path)) {
+    if (!vx::IsExistingPath(path.View())) {
         std::error_code ec;
         std::filesystem::create_directories(std::filesystem::path(vx::NativePath(folder.View())), ec);
         if (!CreateDatabase(path))
@@ -235,7 +230,7 @@ int CContentCtl::OpenContentsDatabase(const CString& folder)
     if (profile.GetProfileIntW(u"Settings", u"NoMsg10307", 0) == 0) {
         const CString legacy = GetLegacyBaseFolder();
         const CString oldIndex = legacy + u"/library.idx";
-        if (!legacy.IsEmpty() && Exists(oldIndex) && !SameFile(oldIndex, path)) {
+        if (!legacy.IsEmpty() && vx::IsExistingPath(oldIndex.View()) && !SameFile(oldIndex, path)) {
             switch (RtlMessageBoxId(kIdpImportOldIndex, MB_YESNOCANCEL)) {
             case IDYES:
                 ImportOldIndex();
@@ -277,7 +272,7 @@ CString CContentCtl::CompactionWorkName(const CString& path)
         for (unsigned n = counter; n; n /= 32)
             digits.Insert(0, kDigits[n % 32]);
         const CString name = Inserted(path, digits);
-        if (!Exists(name))
+        if (!vx::IsExistingPath(name.View()))
             return name;
     }
 }

@@ -1,6 +1,7 @@
 // Records on the transfer side: titles cut to the printer's byte limit, the lowest free key
 // number of a folder, and copies of a record into another folder.
 #include "vx/contents/contentctl.h"
+#include "vx/base/pathnames.h"
 
 #include "internal.h"
 
@@ -127,7 +128,7 @@ int CContentCtl::CopyRecordToFolder(const CString& targetFolderPath, const Varia
         const CString path = filePath.vt() == VT_BSTR ? CString(filePath.AsString()) : CString();
         const int kind = m_converter ? m_converter->CheckTransferFile(path) : 0;
         const bool keyed = m_converter && m_converter->CnvGetKeyInfo(kind);
-        const CString ext = GetFileExtension(path);
+        const CString ext = GetFileExtensionWithDot(path);
         std::string title = newTitle.vt() == VT_BSTR ? vx::ToAnsi(newTitle.AsString()) : std::string();
         auto is = [&](const char16_t* e) { return ext.CompareNoCase(e) == 0; };
         if (is(u".lbl") || is(u".lbx") || is(u".tdx") || is(u".csv")) {

@@ -150,35 +150,6 @@ CString GetCurrentDir()
     return ::getcwd(buffer, sizeof buffer) ? CString(vx::WidePath(buffer)) : CString();
 }
 
-CString GetFileNamePart(const CString& path) { return CString(::GetFileNamePart(path)); }
-
-CString GetFileTitlePart(const CString& path)
-{
-    const CString name = GetFileNamePart(path);
-    const int dot = name.ReverseFind(u'.');
-    return dot < 0 ? name : name.Left(dot);
-}
-
-CString GetFileExtension(const CString& path)
-{
-    const CString name = GetFileNamePart(path);
-    const int dot = name.ReverseFind(u'.');
-    return dot < 0 ? CString() : name.Mid(dot);
-}
-
-CString GetFileExtensionLower(const CString& path)
-{
-    CString ext = GetFileExtension(path);
-    ext.MakeLower();
-    return ext;
-}
-
-bool IsExistingFile(const CString& path)
-{
-    std::error_code ec;
-    return !path.IsEmpty() && std::filesystem::is_regular_file(vx::NativePath(path.View()), ec);
-}
-
 CString UnescapeFileName(const CString& text)
 {
     static const struct {

@@ -199,7 +199,7 @@ int COldCont::Import(const std::shared_ptr<data::Recordset>& target)
                 if (names.count(NameRuleFold(name)))
                     continue;
             } else {
-                name = std::u16string(GetFileNamePart(CString(path)).View());
+                name = std::u16string(GetFileNamePart(CString(path)));
             }
             target->AddNew();
             auto& out = target->GetFields();

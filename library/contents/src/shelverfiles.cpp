@@ -6,6 +6,7 @@
 #include "internal.h"
 
 #include "vx/base/codepage.h"
+#include "vx/base/file.h"
 #include "vx/base/fsutil.h"
 #include "vx/base/locale.h"
 #include "vx/base/pathnames.h"
@@ -42,12 +43,6 @@ namespace {
 constexpr int kMaxPathChars = 259;
 
 std::string Native(const CString& path) { return vx::NativePath(path.View()); }
-
-bool IsRegularFile(const CString& path)
-{
-    struct stat st {};
-    return !path.IsEmpty() && ::stat(Native(path).c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
 
 // The extension after the last period of the name part, without the period.
 CString ExtensionOf(const CString& path)
@@ -173,7 +168,7 @@ bool CShelverDoc::CanDropFiles(COleDataObject* data, int listNumber, FolderNode*
         return false;
     ILibraryConverter* converter = Converter();
     for (const CString& file : files) {
-        if (!IsRegularFile(file) || !IsAcceptedFileName(GetFileNamePart(file), listNumber) || !CanHoldFiles(target) ||
+        if (!vx::IsExistingFile(file.View()) || !IsAcceptedFileName(GetFileNamePart(file), listNumber) || !CanHoldFiles(target) ||
             GetFolderKind(target) == kKindPrinterBackup)
             return false;
         if (listNumber == 1 && !(converter && converter->CheckTemplateFile(GetFolderPrinterId(target), file)))
@@ -258,7 +253,7 @@ void CShelverDoc::DeleteFileIfUnreferenced(const CString& path)
             return;
     }
     const fs::path file = Resolved(path);
-    if (file.parent_path() == Resolved(m_contentsFolder) && IsRegularFile(path))
+    if (file.parent_path() == Resolved(m_contentsFolder) && vx::IsExistingFile(path.View()))
         DeleteDiskFile(path);
 }
 
@@ -305,7 +300,7 @@ bool CShelverDoc::AddFile(const CString& filePath, const CString& folderPath, co
                           const CString& address, const CString& title, const CString& keyword, DATE date, bool printed,
                           COleDataObject* thumbnail, bool addAlways, bool refresh, int keyNumber)
 {
-    if (filePath.IsEmpty() || !IsRegularFile(filePath))
+    if (filePath.IsEmpty() || !vx::IsExistingFile(filePath.View()))
         return false;
     // One transaction from the unique name to the record, holding the write lock: another
     // program's filing waits for it. Kept only when the commit is; a refused one is told.
@@ -325,7 +320,7 @@ bool CShelverDoc::AddFile(const CString& filePath, const CString& folderPath, co
     int key = keyNumber > 0 ? keyNumber : 0;
     if (kind == kKindPrinterConfig || kind == kKindPrinterBackup) {
         if (recordTitle.IsEmpty())
-            recordTitle = GetFileTitlePart(unique);
+            recordTitle = GetFileTitleBeforeLastDot(unique);
         const int printerId = GetFolderPrinterId(node);
         ILibraryConverter* converter = Converter();
         if (converter)
@@ -671,7 +666,7 @@ bool CShelverDoc::DropDataObject(COleDataObject* data, const CString& address, c
         const CString ext = ExtensionOf(file);
         CString fileTitle = title;
         if (fileTitle.IsEmpty() && IsTransferMode() && side == 1)
-            fileTitle = m_contents.GetUniqueTransferTitle(GetFileTitlePart(fileName), folder, ext, TransferLimit(ext),
+            fileTitle = m_contents.GetUniqueTransferTitle(GetFileTitleBeforeLastDot(fileName), folder, ext, TransferLimit(ext),
                                                           HalfWidthTitles(printerId));
         fileName = m_contents.GetUniqueFileName(folder, fileName, ext, false);
         if (!IsValidFileName(fileName)) {
@@ -1128,7 +1123,7 @@ void CShelverDoc::PurgeOrphanRecords(const CString& table, int)
             const CString file(path.AsString());
             std::error_code ec;
             const fs::path native(Native(file));
-            if (!IsRegularFile(file)) {
+            if (!vx::IsExistingFile(file.View())) {
                 // A file whose folder cannot be reached (a drive not mounted now) is spared.
                 const fs::file_status folder = fs::status(native.parent_path(), ec);
                 remove = !ec && fs::is_directory(folder);

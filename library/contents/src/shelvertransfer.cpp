@@ -4,6 +4,7 @@
 #include "vx/contents/shelverdoc.h"
 
 #include "vx/base/codepage.h"
+#include "vx/base/file.h"
 #include "vx/base/fsutil.h"
 #include "vx/contents/helpers.h"
 #include "vx/contents/shelverlinks.h"
@@ -18,12 +19,6 @@
 namespace vx::contents {
 
 namespace {
-
-bool FileExists(const CString& path)
-{
-    std::error_code ec;
-    return std::filesystem::exists(vx::NativePath(path.View()), ec);
-}
 
 } // namespace
 
@@ -49,7 +44,7 @@ bool CShelverDoc::SetTransferAttribute(int number, const CString& name, const CS
                 return false;
             const CString file(path.AsString().c_str());
             const bool sameKind = !perKind || (links.converter && links.converter->CheckTransferFile(file) == kind);
-            if (FileExists(file) && sameKind) {
+            if (vx::IsExistingPath(file.View()) && sameKind) {
                 // The attribute text of the printer's support answer: a yes or a no (0 or 1)
                 // names no key, so string 1050 whatever the answer.
                 const CString keyName = links.converter ? links.converter->CnvGetKeyName(kind, number) : CString();

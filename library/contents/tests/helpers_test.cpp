@@ -40,7 +40,7 @@ TEST_F(ContentsTest, IniValuesReadTheFileNamedLast)
     EXPECT_FALSE(CMyIniFile::GetIniString(u"S", u"long", text));
 }
 
-TEST_F(ContentsTest, PathPartsAndEscapes)
+TEST_F(ContentsTest, FileNameEscapesAndBlocks)
 {
     struct Case {
         const char16_t* in;
@@ -49,10 +49,6 @@ TEST_F(ContentsTest, PathPartsAndEscapes)
     for (const Case& c : {Case{u"{cl}{dm}{sl}", u":/"}, Case{u"{CL}", u"{CL}"},
                           Case{u"a{lt}b{mt}{yn}{as}{qt}{pp}{dq}", u"a<b>\\*?|\""}})
         EXPECT_EQ(UnescapeFileName(c.in), c.out);
-    EXPECT_EQ(GetFileExtension(u"/a/b.c/file"), u"");
-    EXPECT_EQ(GetFileExtension(u"/a/file.LBX"), u".LBX");
-    EXPECT_EQ(GetFileTitlePart(u"/a/b.c.lbx"), u"b.c");
-    EXPECT_EQ(GetFileNamePart(u"C:\\x\\y.lbx"), u"y.lbx");
     CMemAlloc none(0), some(8);
     EXPECT_EQ(none.Block(), nullptr);
     EXPECT_EQ(none.Length(), 0);

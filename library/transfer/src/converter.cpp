@@ -1,5 +1,6 @@
 // The converter binding: libLcx.so loaded by name, twelve entries bound in their order.
 #include "vx/libtransfer/converter.h"
+#include "vx/base/pathnames.h"
 
 #include "lcx/lcx.h"
 #include "vx/base/codepage.h"
@@ -81,7 +82,7 @@ std::string Native(const CString& path) { return vx::NativePath(path.View()); }
 
 CString Extension(const CString& path)
 {
-    CString ext = vx::contents::GetFileExtension(path);
+    CString ext = GetFileExtensionWithDot(path);
     ext.MakeLower();
     return ext;
 }
@@ -350,7 +351,7 @@ void ReportConverterError(const CString& path)
     const CString message = vx::LoadStringOrEmpty(ConverterErrorMessageId(CnvGetLastError()));
     if (message.IsEmpty())
         return;
-    CString title = vx::contents::GetFileTitlePart(path);
+    CString title = GetFileTitleBeforeLastDot(path);
     while (!title.IsEmpty() && title[0] == u'~')
         title = title.Mid(1);
     CString text;

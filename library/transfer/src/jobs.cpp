@@ -3,6 +3,8 @@
 #include "internal.h"
 
 #include "vx/base/codepage.h"
+#include "vx/base/pathnames.h"
+#include "vx/base/file.h"
 #include "vx/base/fsutil.h"
 #include "vx/contents/helpers.h"
 #include "vx/libtransfer/converter.h"
@@ -45,12 +47,6 @@ std::vector<CString> g_lastBackup;
 
 std::string Native(const CString& path) { return vx::NativePath(path.View()); }
 
-bool FileExists(const CString& path)
-{
-    struct stat st{};
-    return ::stat(Native(path).c_str(), &st) == 0;
-}
-
 // 64-byte records keep a 15-byte title whose last byte would begin a double-byte character.
 void RepairTitle(BYTE* record)
 {
@@ -69,7 +65,7 @@ void Report(int status)
         vx::contents::RtlMessageBoxId(kIdsTransferDone, MB_OK | MB_ICONINFORMATION);
 }
 
-CString FileTitleOf(const CString& path) { return vx::contents::GetFileTitlePart(path); }
+CString FileTitleOf(const CString& path) { return GetFileTitleBeforeLastDot(path); }
 
 // A file name from the printer is only ever a plain name inside the backup folder.
 CString SafeName(const char* name)
@@ -713,12 +709,12 @@ void BackupFromPrinter(const CString& folder, const std::vector<tagFILELISTITEM>
     for (const tagFILELISTITEM& item : items) {
         const CString name = SafeName(item.szFileName);
         CString path = folder + u"/" + name + u".tq3";
-        if (FileExists(path)) {
+        if (vx::IsExistingPath(path.View())) {
             CString suffix;
             suffix.Format(u"(%s)(%s)", vx::LoadStringOrEmpty(KindNameId(item.header[7])).GetString(),
                           CnvGetKeyName(HeaderWord(item.header, 12), 0).GetString());
             path = folder + u"/" + name + suffix + u".tq3";
-            for (int n = 1; FileExists(path); ++n) {
+            for (int n = 1; vx::IsExistingPath(path.View()); ++n) {
                 CString numbered;
                 numbered.Format(u"%s/%s%d%s.tq3", folder.GetString(), name.GetString(), n, suffix.GetString());
                 path = numbered;
@@ -753,7 +749,7 @@ void BackupFromPrinter(const CString& folder, const std::vector<tagFILELISTITEM>
         bool dropping = false;
         for (size_t i = 0; i < paths.size(); ++i) {
             sum += lengths[i];
-            if (!dropping && (!FileExists(paths[i]) || sum > progress.bytesDone))
+            if (!dropping && (!vx::IsExistingPath(paths[i].View()) || sum > progress.bytesDone))
                 dropping = true;
             if (dropping)
                 ::unlink(Native(paths[i]).c_str());

@@ -1,6 +1,7 @@
 // Transfer files: the tq3 header read, checked and re-stamped; the template description; the
 // kinds, names, sizes and times the views show.
 #include "vx/libtransfer/trfiles.h"
+#include "vx/base/pathnames.h"
 
 #include "vx/base/codepage.h"
 #include "vx/base/datetime.h"
@@ -31,15 +32,6 @@ namespace {
 const BYTE kPackageMark[9] = {0x1B, 0x69, 0x46, 0x49, 0x1B, 0x69, 0x46, 0x44, 0x90};
 
 std::string Native(const CString& path) { return vx::NativePath(path.View()); }
-
-CString LowerExtension(const CString& path, bool withDot)
-{
-    CString ext = vx::contents::GetFileExtension(path);
-    ext.MakeLower();
-    if (!withDot && !ext.IsEmpty() && ext[0] == u'.')
-        ext = ext.Mid(1);
-    return ext;
-}
 
 CString Load(UINT id) { return vx::LoadStringOrEmpty(id); }
 
@@ -85,7 +77,7 @@ WORD ByteSum(const BYTE* data, size_t length)
 CTq3File::CTq3File(const CString& path, UINT openFlags) : CFile(path, openFlags)
 {
     InitHeader();
-    m_package = LowerExtension(path, true) == u".qpk";
+    m_package = GetFileExtensionWithDotLower(path) == u".qpk";
     if (!(openFlags & modeCreate))
         ReadHeader();
 }
@@ -151,7 +143,7 @@ bool CTq3File::Restamp(const CString& source)
         SetHeaderWord(m_header, 14, ByteSum(data.get(), size_t(body)));
         if (!source.IsEmpty()) {
             CFile src(source, modeRead | typeBinary);
-            const std::string title = vx::ToAnsi(vx::contents::GetFileTitlePart(source).View());
+            const std::string title = vx::ToAnsi(GetFileTitleBeforeLastDot(source).View());
             std::memset(m_header + 32, 0, 16);
             std::memcpy(m_header + 32, title.data(), std::min<size_t>(title.size(), 15));
             if (title.size() >= 15 && vx::IsLeadByte(GetAnsiCodePage(), m_header[32 + 14]))
@@ -268,7 +260,7 @@ void CTdxFile::WriteProfileHeader()
 
 bool CTdxFile::IsLinkTdx(const CString& path)
 {
-    if (LowerExtension(path, true) != u".tdx")
+    if (GetFileExtensionWithDotLower(path) != u".tdx")
         return false;
     WCHAR buffer[260] = {};
     const DWORD n = GetPrivateProfileStringW(u"Profile", u"ProductName", u"", buffer, 260, path.GetString());
@@ -333,7 +325,7 @@ WORD KindFromExtension(const CString& extension)
 
 WORD CheckTransferFile(const CString& path)
 {
-    const CString ext = LowerExtension(path, false);
+    const CString ext = GetFileExtensionLower(path);
     if (ext.IsEmpty())
         return 0;
     if (ext == u"lbl" || ext == u"lbx")
@@ -379,7 +371,7 @@ CString GetTq3KindText(const CString& path)
 
 CString GetKindTextByExtension(const CString& path)
 {
-    const CString ext = LowerExtension(path, false);
+    const CString ext = GetFileExtensionLower(path);
     if (ext == u"lbl" || ext == u"lbx")
         return Load(kIdsLabelKind);
     return Load(KindNameId(KindFromExtension(ext) >> 8));
@@ -387,14 +379,14 @@ CString GetKindTextByExtension(const CString& path)
 
 CString GetFileKindText(const CString& path)
 {
-    return LowerExtension(path, true) == u".tq3" ? GetTq3KindText(path) : GetKindTextByExtension(path);
+    return GetFileExtensionWithDotLower(path) == u".tq3" ? GetTq3KindText(path) : GetKindTextByExtension(path);
 }
 
 CString GetTransferAttrText(int attribute) { return Load(attribute == 2 ? kIdsAttrSupported : kIdsAttrNone); }
 
 bool CheckTemplateFile(WORD printerId, const CString& path)
 {
-    CString ext = vx::contents::GetFileExtension(path);
+    CString ext = GetFileExtensionWithDot(path);
     ext.Remove(u'.');
     ext.MakeLower();
     if (ext == u"tq3")

@@ -1,4 +1,5 @@
 #include "vx/archive/editorlink.h"
+#include "vx/base/pathnames.h"
 
 #include "vx/archive/folderview.h"
 #include "vx/archive/shelverapp.h"
@@ -66,7 +67,7 @@ bool CallFailed(const CDesigner5Proxy& editor) { return editor.LastError() != 0;
 // printer's settings folder asks for its printer's picture.
 int ImageTypeFor(const CString& path)
 {
-    const CString ext = vx::contents::GetFileExtensionLower(path);
+    const CString ext = GetFileExtensionWithDotLower(path);
     int type = 2;
     if (ext == u".lbl" || ext == u".lbx" || ext == u".mbl")
         type = 0;

@@ -2,6 +2,7 @@
 // settings program, help, import, options, search, paste, undo, list styles, sorting, preview
 // zoom, and the commands passed on to the folder view and the file list.
 #include "vx/archive/folderview.h"
+#include "vx/base/pathnames.h"
 #include "vx/archive/mainfrm.h"
 #include "vx/archive/preview.h"
 #include "vx/archive/shelverapp.h"
@@ -140,7 +141,7 @@ int CMainFrame::SelectedCount(const CShelverView* list) { return list ? list->Ge
 
 BOOL CMainFrame::CurrentExtensionIs(const CShelverView* list, std::initializer_list<const char16_t*> extensions)
 {
-    const CString ext = list ? vx::contents::GetFileExtension(list->GetCurrentPath()) : CString();
+    const CString ext = list ? GetFileExtensionWithDot(list->GetCurrentPath()) : CString();
     for (const char16_t* e : extensions)
         if (ext.CompareNoCase(e) == 0)
             return TRUE;
@@ -168,7 +169,7 @@ BOOL CMainFrame::CanMakePackage(BOOL bCheckSelection)
 void CMainFrame::OnUpdateOpenInEditor(CCmdUI* pCmdUI)
 {
     CShelverView* list = GetListPane();
-    const CString ext = list ? vx::contents::GetFileExtension(list->GetCurrentPath()) : CString();
+    const CString ext = list ? GetFileExtensionWithDot(list->GetCurrentPath()) : CString();
     pCmdUI->Enable(m_bEditorInstalled && (m_bEditorUsable || m_pEditorDoc) && SelectedCount(list) == 1 &&
                    !ext.IsEmpty() && !CurrentExtensionIs(list, {u".tdx", u".tq3"}));
 }
@@ -181,9 +182,9 @@ void CMainFrame::OnOpenInEditor()
 
 void CMainFrame::OpenItemFile(const CString& path)
 {
-    if (!vx::contents::IsExistingFile(path))
+    if (!vx::IsExistingFile(path.View()))
         return;
-    const CString ext = vx::contents::GetFileExtension(path);
+    const CString ext = GetFileExtensionWithDot(path);
     if (ext.CompareNoCase(u".tq3") == 0)
         return;
     if (ext.CompareNoCase(u".lbl") == 0 || ext.CompareNoCase(u".lbx") == 0) {
@@ -243,7 +244,7 @@ void CMainFrame::OnPrinterSettings()
 void CMainFrame::ShowHelpTopic(const CString& topic)
 {
     const CString page = GetHelpTopicPath(false) + u"/" + topic;
-    if (!vx::contents::IsExistingFile(page)) {
+    if (!vx::IsExistingFile(page.View())) {
         RtlMessageBoxId(kIdpHelpFailed, MB_OK);
         return;
     }

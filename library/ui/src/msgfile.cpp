@@ -345,7 +345,7 @@ bool CMsgFileDlg::SaveAsNewFile()
     if (!doc)
         return false;
     const CString folder = doc->GetTransferFolderPath();
-    const CString suggested = SuggestMessageFilePath(folder, GetFileTitlePart(vx::LoadStringOrEmpty(IDS_MSG_NEW_NAME)));
+    const CString suggested = SuggestMessageFilePath(folder, GetFileTitleBeforeLastDot(vx::LoadStringOrEmpty(IDS_MSG_NEW_NAME)));
     const CString filter = vx::LoadStringOrEmpty(IDS_MSG_FILTER) + u"||";
     CFileDialog dialog(FALSE, u"*.msq", suggested.GetString(), OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT,
                        filter.GetString(), this);

@@ -503,7 +503,7 @@ bool ImportPackageRecord(CShelverDoc& doc, int folderId, const CString& name, co
         if (librarySide) {
             finalName = main.GetUniqueTitle(name, folderId, AsDate(values[data::kContentsTime]));
         } else {
-            const CString extension = GetFileExtension(name);
+            const CString extension = GetFileExtensionWithDot(name);
             finalName = main.GetUniqueFileName(folderPath, name, extension, false);
         }
         main.CloseRecordset();

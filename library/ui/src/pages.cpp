@@ -1,4 +1,5 @@
 #include "vx/archive/pages.h"
+#include "vx/base/pathnames.h"
 
 #include "vx/archive/folderview.h"
 #include "vx/archive/shelverapp.h"
@@ -22,13 +23,6 @@ bool BlankAfterTrim(const CString& text)
     CString t = text;
     t.TrimLeft();
     return t.IsEmpty();
-}
-
-CString LowerExtensionOf(const CString& path)
-{
-    CString e = GetFileExtension(path);
-    e.MakeLower();
-    return e;
 }
 
 void RecordRenameStep(CShelverDoc& doc, const CString& folderPath, const CString& newName, const CString& formerName,
@@ -215,7 +209,7 @@ BOOL CPageFileTrn::OnInitDialog()
     ILibraryConverter* converter = GetShelverLinks().converter;
     const int printerId = doc ? doc->GetFolderPrinterId(m_item.folder) : 0;
     bool dbcs = false;
-    const CString extension = LowerExtensionOf(m_item.name);
+    const CString extension = GetFileExtensionWithDotLower(m_item.name);
     m_nTitleLimit = 15;
     if (converter) {
         converter->CnvInitializeForPrinter(printerId);

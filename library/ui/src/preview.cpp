@@ -1,6 +1,7 @@
 // The preview pane: a text file's first lines, another file's thumbnail at the chosen size, or
 // a message when there is nothing to show.
 #include "vx/archive/preview.h"
+#include "vx/base/pathnames.h"
 
 #include "vx/archive/shelverapp.h"
 #include "vx/base/codepage.h"
@@ -41,7 +42,7 @@ constexpr UINT kTextFormat = DT_LEFT | DT_TOP | DT_WORDBREAK | DT_EXPANDTABS | D
 // The extension after the name's last period, without it.
 CString ExtensionOf(const CString& path)
 {
-    const CString name = vx::contents::GetFileNamePart(path);
+    const CString name = GetFileNamePart(path);
     const int dot = name.ReverseFind(u'.');
     return dot < 0 ? CString() : name.Mid(dot + 1);
 }

@@ -1,11 +1,13 @@
 // The file list: columns, styles and the fills of each kind of folder.
 #include "vx/archive/shelverview.h"
+#include "vx/base/pathnames.h"
 
 #include "vx/archive/folderview.h"
 #include "vx/archive/mainfrm.h"
 #include "vx/archive/preview.h"
 #include "vx/archive/shelverapp.h"
 #include "vx/base/codepage.h"
+#include "vx/base/file.h"
 #include "vx/base/fsutil.h"
 #include "vx/base/profile.h"
 #include "vx/contents/helpers.h"
@@ -603,7 +605,7 @@ int CShelverView::AddThumbnail()
 
 int CShelverView::FileImage(const CString& path)
 {
-    const CString ext = vx::contents::GetFileExtensionLower(path);
+    const CString ext = GetFileExtensionWithDotLower(path);
     if (m_nStyle == 0) {
         if (ext == u".tdx")
             return AddFixedIcon(kIconTdx);
@@ -741,7 +743,7 @@ void CShelverView::FillFolderItems()
         FILEOBJECT r;
         ReadRecordFields(r, true);
         r.strFolder = path;
-        if (!vx::contents::IsExistingFile(r.strPath) || !PassesPrinterTest(r.strPath))
+        if (!vx::IsExistingFile(r.strPath.View()) || !PassesPrinterTest(r.strPath))
             continue;
         ReadFileFacts(r);
         const int image = FileImage(r.strPath);
@@ -766,9 +768,9 @@ void CShelverView::FillFilteredItems(int filterType)
         FILEOBJECT r;
         ReadRecordFields(r, true);
         r.strFolder = doc->GetFolderPathById(r.nFolderId);
-        if (!vx::contents::IsExistingFile(r.strPath) || !PassesPrinterTest(r.strPath))
+        if (!vx::IsExistingFile(r.strPath.View()) || !PassesPrinterTest(r.strPath))
             continue;
-        const CString ext = vx::contents::GetFileExtensionLower(r.strPath);
+        const CString ext = GetFileExtensionWithDotLower(r.strPath);
         bool wanted = false;
         switch (filterType) {
         case 0: wanted = true; break;
@@ -812,7 +814,7 @@ void CShelverView::FillFoundItems()
         ReadRecordFields(r, true);
         r.nIndex = number;
         r.strFolder = doc->GetFolderPathById(r.nFolderId);
-        if (!PassesPrinterTest(r.strPath) || !vx::contents::IsExistingFile(r.strPath))
+        if (!PassesPrinterTest(r.strPath) || !vx::IsExistingFile(r.strPath.View()))
             continue;
         if (!listed.insert(r.strPath).second)
             continue;
@@ -848,7 +850,7 @@ void CShelverView::FillTransferItems()
             r.nKey = int(key.AsInt64());
             r.strKeyName = cnv ? cnv->CnvGetKeyName(0, r.nKey) : CString();
         }
-        if (!vx::contents::IsExistingFile(r.strPath) || !PassesPrinterTest(r.strPath))
+        if (!vx::IsExistingFile(r.strPath.View()) || !PassesPrinterTest(r.strPath))
             continue;
         ReadFileFacts(r);
         const int image = FileImage(r.strPath);
@@ -957,7 +959,7 @@ void CShelverView::ShowCurrentItem(int nItem)
     CPreView* preview = GetPreView();
     if (!preview || (frame && !frame->IsPreviewShown()) || m_list.GetSelectedCount() >= 2)
         return;
-    CString ext = vx::contents::GetFileExtension(r->strPath);
+    CString ext = GetFileExtensionWithDot(r->strPath);
     ext.MakeLower();
     static const char16_t* const none[] = {u".html", u".htm", u".tdx", u".csv", u".tq3", u".msq"};
     const bool noPreview = ext.IsEmpty() || std::any_of(std::begin(none), std::end(none), [&](const char16_t* e) { return ext == e; });

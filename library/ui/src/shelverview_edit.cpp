@@ -1,5 +1,6 @@
 // The file list's renaming, sorting, item menu, commands and keys.
 #include "vx/archive/shelverview.h"
+#include "vx/base/pathnames.h"
 
 #include "vx/archive/devicewait.h"
 #include "vx/archive/mainfrm.h"
@@ -202,7 +203,7 @@ int CShelverView::NameLimitOfPrinterFolder(const FILEOBJECT& record)
     CShelverDoc* doc = GetDocument();
     if (cnv && doc && SelectedFolder())
         cnv->CnvInitializeForPrinter(doc->GetFolderPrinterId(SelectedFolder()));
-    const CString ext = vx::contents::GetFileExtensionLower(record.strPath);
+    const CString ext = GetFileExtensionWithDotLower(record.strPath);
     if (ext == u".lbl" || ext == u".lbx" || ext == u".tdx" || ext == u".csv")
         return LimitOf(cnv ? cnv->CnvGetLimit(2) : 0);
     if (ext == u".tq3") {
@@ -230,7 +231,7 @@ void CShelverView::OnBeginLabelEdit(NMHDR*, LRESULT* pResult)
     if (kind == vx::contents::kKindPrinterContents)
         return;
     CShelverDoc* doc = GetDocument();
-    if (vx::contents::GetFileExtensionLower(r->strPath) == u".tq3" && (!doc || doc->GetEditableTq3() == 0))
+    if (GetFileExtensionWithDotLower(r->strPath) == u".tq3" && (!doc || doc->GetEditableTq3() == 0))
         return;
     m_nEditLimit = kIdNameLimit;
     if (kind == vx::contents::kKindPrinterConfig || kind == vx::contents::kKindPrinterBackup)
@@ -333,7 +334,7 @@ void CShelverView::OnUpdateRename(CCmdUI* pCmdUI)
     bool enable = m_list.GetSafeHwnd() && m_list.GetSelectedCount() == 1;
     if (enable) {
         CShelverDoc* doc = GetDocument();
-        if (vx::contents::GetFileExtensionLower(m_strPath) == u".tq3" && (!doc || doc->GetEditableTq3() == 0))
+        if (GetFileExtensionWithDotLower(m_strPath) == u".tq3" && (!doc || doc->GetEditableTq3() == 0))
             enable = false;
     }
     pCmdUI->Enable(enable);
@@ -392,14 +393,14 @@ void CShelverView::OnUpdateProperties(CCmdUI* pCmdUI)
 
 void CShelverView::OnUpdateOpen(CCmdUI* pCmdUI)
 {
-    const CString ext = vx::contents::GetFileExtensionLower(m_strPath);
+    const CString ext = GetFileExtensionWithDotLower(m_strPath);
     pCmdUI->Enable(GetShelverLinks().editor && m_list.GetSafeHwnd() && m_list.GetSelectedCount() == 1 && !ext.IsEmpty() &&
                    ext != u".tdx" && ext != u".tq3");
 }
 
 void CShelverView::OnUpdatePrint(CCmdUI* pCmdUI)
 {
-    const CString ext = vx::contents::GetFileExtensionLower(m_strPath);
+    const CString ext = GetFileExtensionWithDotLower(m_strPath);
     pCmdUI->Enable(m_list.GetSafeHwnd() && m_list.GetSelectedCount() == 1 && ext != u".tdx" && ext != u".csv" &&
                    ext != u".msq" && ext != u".tq3");
 }

@@ -1,4 +1,5 @@
 #include "vx/archive/transfercmd.h"
+#include "vx/base/pathnames.h"
 
 #include "transferwork.h"
 #include "vx/archive/editorlink.h"
@@ -27,20 +28,7 @@ using vx::contents::RtlMessageBoxId;
 
 namespace vx::send {
 
-CString LowerExtension(const CString& path)
-{
-    CString ext = vx::contents::GetFileExtension(path);
-    ext.MakeLower();
-    return ext;
-}
-
 bool IsLabelExtension(const CString& ext) { return ext == u".lbl" || ext == u".lbx"; }
-
-bool FileThere(const CString& path)
-{
-    std::error_code ec;
-    return std::filesystem::exists(vx::NativePath(path.View()), ec);
-}
 
 void RemoveFile(const CString& path)
 {
@@ -65,7 +53,7 @@ CString FreeTransferName(const CString& folder, const CString& name, const CStri
     const CString plain = WorkName(name);
     for (;;) {
         const CString path = folder + u"/" + tildes + plain + u"." + ext;
-        if (!FileThere(path))
+        if (!vx::IsExistingPath(path.View()))
             return path;
         tildes += u'~';
     }
@@ -211,7 +199,7 @@ private:
     // False when the run must end without sending.
     bool HandleItem(const TransferItem& item)
     {
-        const CString ext = LowerExtension(item.path);
+        const CString ext = GetFileExtensionWithDotLower(item.path);
         if (m_source.kind == vx::contents::kKindPrinterBackup) {
             if (ext == u".tq3")
                 MakeTransfer(item, item.path, true, !m_network);
@@ -329,7 +317,7 @@ private:
                         bool& attached, CString& title)
     {
         CString path = DatabasePathOf(templatePath, value, exported);
-        if (!FileThere(path))
+        if (!vx::IsExistingPath(path.View()))
             return true;
         m_attached.push_back(path);
         if (GetFileAttributesW(path.GetString()) == DWORD(-1) || !IsKindSupportedForPrinter(m_printerId, u"csv"))
@@ -337,7 +325,7 @@ private:
         const auto found = m_names.find(path.Str());
         if (found == m_names.end())
             return true;
-        const CString base = vx::contents::GetFileTitlePart(vx::contents::GetFileNamePart(path));
+        const CString base = GetFileTitleBeforeLastDot(path);
         // The copy goes into the work folder only, never beside the library's template.
         const CString copy = m_work + u"/" + WorkName(found->second) + u".csv";
         if (copy != path) {

@@ -1,4 +1,5 @@
 #include "vx/archive/transfercmd.h"
+#include "vx/base/pathnames.h"
 
 #include "transferwork.h"
 #include "vx/archive/editorlink.h"
@@ -123,7 +124,7 @@ public:
 private:
     bool AddItem(const TransferItem& item)
     {
-        const CString ext = LowerExtension(item.path);
+        const CString ext = GetFileExtensionWithDotLower(item.path);
         CString path = item.path;
         CString exported;
         if (IsLabelExtension(ext)) {
@@ -198,7 +199,7 @@ private:
         if (value.IsEmpty() || value.FindOneOf(u"/\\:") >= 0 || value == u"." || value == u"..")
             return;
         const CString there = m_work + u"/" + value;
-        if (!FileThere(there))
+        if (!vx::IsExistingPath(there.View()))
             CopyForTransfer(DatabasePathOf(original, value, false), there, false);
     }
 
@@ -271,7 +272,7 @@ void RunSavePackageCommand(const TransferSource& source)
     if (dialog.DoModal() != IDOK)
         return;
     const CString path = dialog.GetPathName();
-    if (zip && LowerExtension(path) != u".qpk") {
+    if (zip && GetFileExtensionWithDotLower(path) != u".qpk") {
         WriteTransferPackage(source, source.driverName, path, source.focusInList, false);
     } else if (qpkPossible) {
         if (doc)

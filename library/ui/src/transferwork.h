@@ -7,8 +7,7 @@
 
 namespace vx::send {
 
-// Extension with its dot, lower case.
-CString LowerExtension(const CString& path);
+// An extension with its dot, in lower case, names a label file.
 bool IsLabelExtension(const CString& ext);
 // An item name as a plain file name of the work folder: no separator, never "." or "..".
 CString WorkName(const CString& name);
@@ -20,7 +19,6 @@ CString BracketsToBraces(const CString& name);
 // holds the file (withMessage), false.
 bool CopyForTransfer(const CString& from, const CString& to, bool withMessage);
 void ShowSharingMessage(const CString& path);
-bool FileThere(const CString& path);
 void RemoveFile(const CString& path);
 // The folder part of a path (no trailing separator).
 CString FolderOf(const CString& path);

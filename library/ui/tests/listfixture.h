@@ -6,6 +6,7 @@
 #include "vx/archive/shelverview.h"
 #include "vx/base/codepage.h"
 #include "vx/base/fsutil.h"
+#include "vx/base/pathnames.h"
 #include "vx/base/profile.h"
 #include "vx/contents/helpers.h"
 #include "vx/contents/shelverdoc.h"
@@ -36,7 +37,7 @@ public:
     std::map<CString, int> kinds{{u".lbx", 0x100}, {u".tq3", 0x100}, {u".csv", 0x200}, {u".msq", 0x900}};
     int CheckTransferFile(const CString& path) override
     {
-        CString ext = vx::contents::GetFileExtension(path);
+        CString ext = GetFileExtensionWithDot(path);
         ext.MakeLower();
         auto it = kinds.find(ext);
         return it == kinds.end() ? 0 : it->second;

@@ -320,6 +320,26 @@ bool vx::CreateFolderTree(std::string_view nativePath)
 
 bool vx::CreateFolderTree(std::u16string_view path) { return CreateFolderTree(NativePath(path)); }
 
+namespace {
+
+// The kind of what is at the path (links followed), 0 when nothing is there.
+mode_t FileKindAt(std::string_view nativePath)
+{
+    if (nativePath.empty())
+        return 0;
+    struct stat st {};
+    return ::stat(std::string(nativePath).c_str(), &st) == 0 ? (st.st_mode & S_IFMT) : 0;
+}
+
+} // namespace
+
+bool vx::IsExistingPath(std::string_view nativePath) { return FileKindAt(nativePath) != 0; }
+bool vx::IsExistingPath(std::u16string_view path) { return IsExistingPath(NativePath(path)); }
+bool vx::IsExistingFile(std::string_view nativePath) { return FileKindAt(nativePath) == S_IFREG; }
+bool vx::IsExistingFile(std::u16string_view path) { return IsExistingFile(NativePath(path)); }
+bool vx::IsExistingFolder(std::string_view nativePath) { return FileKindAt(nativePath) == S_IFDIR; }
+bool vx::IsExistingFolder(std::u16string_view path) { return IsExistingFolder(NativePath(path)); }
+
 // ---------------------------------------------------------------------------------------------
 // Deleting, moving and copying
 

@@ -77,6 +77,34 @@ CString GetFileExtension(LPCTSTR path)
     return name.Mid(dot + 1);
 }
 
+CString GetFileExtensionLower(LPCTSTR path)
+{
+    CString ext = GetFileExtension(path);
+    ext.MakeLower();
+    return ext;
+}
+
+CString GetFileTitleBeforeLastDot(LPCTSTR path)
+{
+    CString name(GetFileNamePart(path));
+    const int dot = name.ReverseFind(u'.');
+    return dot < 0 ? name : name.Left(dot);
+}
+
+CString GetFileExtensionWithDot(LPCTSTR path)
+{
+    CString name(GetFileNamePart(path));
+    const int dot = name.ReverseFind(u'.');
+    return dot < 0 ? CString() : name.Mid(dot);
+}
+
+CString GetFileExtensionWithDotLower(LPCTSTR path)
+{
+    CString ext = GetFileExtensionWithDot(path);
+    ext.MakeLower();
+    return ext;
+}
+
 CString GetFolderPart(LPCTSTR path)
 {
     CString p(path ? path : u"");

@@ -3,6 +3,7 @@
 #include "vx/base/codepage.h"
 #include "vx/base/error.h"
 #include "vx/base/fsutil.h"
+#include "vx/base/pathnames.h"
 
 #include "vx/testing/testsupport.h"
 
@@ -848,6 +849,50 @@ TEST_F(FileOps, CreateFolderTree)
     WriteAll(P("file"), "");
     EXPECT_FALSE(vx::CreateFolderTree(P("file/x")));
     EXPECT_FALSE(vx::CreateFolderTree(P("file")));
+}
+
+// What is at a path: anything, a regular file or a folder, links followed; never a wildcard match.
+TEST_F(FileOps, WhatIsAtAPath)
+{
+    WriteAll(P("plain.lbx"), "x");
+    WriteAll(P("no extension"), "");
+    ASSERT_TRUE(vx::CreateFolderTree(P("dotted.folder/inner")));
+    WriteAll(P("dotted.folder/inner/Címke ű.lbx"), "");
+    ASSERT_EQ(symlink(P("plain.lbx").c_str(), P("link").c_str()), 0);
+    ASSERT_EQ(symlink(P("gone").c_str(), P("dangling").c_str()), 0);
+    ASSERT_EQ(symlink(P("dotted.folder").c_str(), P("folderlink").c_str()), 0);
+    ASSERT_EQ(mkfifo(P("fifo").c_str(), 0600), 0);
+    struct Case {
+        std::string path;
+        bool anything, file, folder;
+    } cases[] = {
+        {"", false, false, false},
+        {"plain.lbx", true, true, false},
+        {"no extension", true, true, false},
+        {"dotted.folder", true, false, true},
+        {"dotted.folder/", true, false, true},
+        {"dotted.folder/inner/Címke ű.lbx", true, true, false},
+        {"plain.lbx/", false, false, false},
+        {"link", true, true, false},
+        {"dangling", false, false, false},
+        {"folderlink", true, false, true},
+        {"fifo", true, false, false},
+        {"*.lbx", false, false, false},
+        {"missing", false, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        const std::string path = c.path.empty() ? std::string() : P(c.path);
+        EXPECT_EQ(vx::IsExistingPath(path), c.anything);
+        EXPECT_EQ(vx::IsExistingFile(path), c.file);
+        EXPECT_EQ(vx::IsExistingFolder(path), c.folder);
+        // The UTF-16 forms name the same file.
+        EXPECT_EQ(vx::IsExistingPath(W(path)), c.anything);
+        EXPECT_EQ(vx::IsExistingFile(W(path)), c.file);
+        EXPECT_EQ(vx::IsExistingFolder(W(path)), c.folder);
+    }
+    // The file-search test, by contrast, takes a pattern that matches something.
+    EXPECT_TRUE(FileExists(WP("*.lbx").c_str()));
 }
 
 TEST_F(FileOps, Attributes)

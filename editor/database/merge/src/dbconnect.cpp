@@ -4,6 +4,7 @@
 #include "vx/merge/sqlservers.h"
 
 #include "vx/base/codepage.h"
+#include "vx/base/file.h"
 #include "vx/base/fsutil.h"
 #include "vx/data/sqltext.h"
 #include "vx/ui/msgbox.h"
@@ -23,12 +24,6 @@ constexpr const char16_t* kJetPrefix = u" Provider=Microsoft.Jet.OLEDB.4.0;Data 
 constexpr const char16_t* kAcePrefix = u" Provider=Microsoft.ACE.OLEDB.12.0;Data Source=";
 
 std::string Native(const CString& path) { return vx::ToUtf8(path.View()); }
-
-bool FileExists(const CString& path)
-{
-    struct stat st{};
-    return ::stat(Native(path).c_str(), &st) == 0;
-}
 
 CString ConnectionValue(const CString& value)
 {
@@ -273,7 +268,7 @@ BOOL CDBCtl::CompactDatabase(const CString& path)
         CString number;
         number.Format(u"%d", n);
         free = dot > slash ? path.Left(dot) + number + path.Mid(dot) : path + number;
-        if (!FileExists(free))
+        if (!vx::IsExistingPath(free.View()))
             break;
     }
     try {

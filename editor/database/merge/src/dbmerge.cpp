@@ -1,6 +1,7 @@
 #include "vx/merge/dbmerge.h"
 
 #include "vx/base/codepage.h"
+#include "vx/base/file.h"
 #include "vx/data/error.h"
 #include "vx/data/recordset.h"
 #include "vx/document/frameservices.h"
@@ -23,12 +24,6 @@
 
 namespace {
 
-
-bool FileExists(const CString& path)
-{
-    struct stat st {};
-    return ::stat(vx::ToUtf8(path.View()).c_str(), &st) == 0;
-}
 
 // The database layer names its sources by full paths. A relative file path names the file beside
 // the label, else in the working folder, whichever is there first; none there: the path as given.
@@ -168,7 +163,7 @@ CString MakeUniqueCsvName(LPCTSTR oldPath)
     for (int n = 1;; ++n) {
         CString candidate;
         candidate.Format(u"%s%s%d.csv", folder.GetString(), base.GetString(), n);
-        if (!FileExists(candidate))
+        if (!vx::IsExistingPath(candidate.View()))
             return candidate;
     }
 }
@@ -1108,7 +1103,7 @@ BOOL CDBMerge::OpenSource(LPCTSTR pathIn, BOOL openTable, int kind, LPCTSTR serv
         if (path.ReverseFind(u'.') < 0)
             return FALSE;
         // A database that is gone leaves the binding whole, unopened, to be saved again.
-        if (!FileExists(path))
+        if (!vx::IsExistingPath(path.View()))
             return fail(false);
         const int mode = doc->ChooseConnectMode(path, m_store.m_byOpenMode);
         if (mode < 0 || !doc->ConnectSource(path, mode, none, none, none, TRUE, FALSE))

@@ -32,12 +32,6 @@ IMPLEMENT_DYNCREATE(CDBDocEx, CDBDoc)
 
 namespace {
 
-bool FileExists(const CString& path)
-{
-    struct stat st {};
-    return ::stat(vx::NativePath(path.View()).c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
 // Read-only as the file's attribute would say: no write permission for anybody, or none for us.
 bool IsReadOnlyFile(const CString& path)
 {
@@ -178,7 +172,7 @@ BOOL CDBDoc::OpenTextFile(const CString& path, BOOL readOnly)
         d = 0;
     m_nTableMode = 0;
     m_strTableName.Empty();
-    if (!FileExists(path))
+    if (!vx::IsExistingFile(path.View()))
         return FALSE;
     if (IsReadOnlyFile(path))
         readOnly = TRUE;
@@ -527,7 +521,7 @@ BOOL CDBDocEx::Connect(const CString& path, int mode, const CString& server, con
             RtlAwareMessageBoxId(IDS_DB_NO_EXTENSION);
             return FALSE;
         }
-        if (!FileExists(path))
+        if (!vx::IsExistingFile(path.View()))
             return FALSE;
         if (IsReadOnlyFile(path))
             mode = 1;
@@ -629,7 +623,7 @@ BOOL CDBDocEx::OpenDatabaseFile(const CString& path, BOOL labelList)
         return OpenWithModeChoice(path, FALSE, TRUE);
     if (!HasFileExtension(path))
         return FALSE;
-    const bool exists = FileExists(path);
+    const bool exists = vx::IsExistingFile(path.View());
     const CString table = LabelListTable();
     BOOL ok = FALSE;
     if (exists) {

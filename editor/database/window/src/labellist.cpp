@@ -25,12 +25,6 @@ namespace {
 WORD g_languageId = 0x040E;
 LabelListBroadcast g_broadcast = nullptr;
 
-bool FileExists(const CString& path)
-{
-    struct stat st {};
-    return ::stat(vx::NativePath(path.View()).c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
 } // namespace
 
 namespace vx::dbwindow {
@@ -126,7 +120,7 @@ CString CDBDocEx::FindOldLabelListFile()
     if (name.IsEmpty())
         name = u"VxLabel.idx";
     const CString path = folder + u"4.1/" + name;
-    return FileExists(path) ? path : CString();
+    return vx::IsExistingFile(path.View()) ? path : CString();
 }
 
 void CDBDocEx::OfferOldLabelListImport()

@@ -38,8 +38,6 @@ void DisconnectWizardDatabase(CVxDoc* doc);
 BOOL OpenWizardFile(CVxDoc* doc, const CString& path, BOOL headerRow, int editMode);
 // "txt", "prn" and "csv", case ignored.
 bool IsPlainTextPath(const CString& path);
-// The extension after the last "." of the name part, lower case.
-CString LowerExtension(const CString& path);
 
 // ---- the table tree ----
 

@@ -69,15 +69,6 @@ private:
 };
 
 CString GetCurrentDir();
-// The title of a path (no folder, no extension) and its extension with the period.
-CString GetFileTitlePart(const CString& path);
-CString GetFileExtension(const CString& path);
-// The extension with the period, in lower case.
-CString GetFileExtensionLower(const CString& path);
-// The path names a regular file that exists.
-bool IsExistingFile(const CString& path);
-// The part after the last '\', ':' or '/'.
-CString GetFileNamePart(const CString& path);
 // "{cl}" to ':', "{lt}" '<', "{mt}" '>', "{yn}" '\', "{sl}" '/', "{as}" '*', "{qt}" '?',
 // "{pp}" '|', "{dq}" '"', and "{dm}" removed, in that order.
 CString UnescapeFileName(const CString& text);

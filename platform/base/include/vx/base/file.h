@@ -291,6 +291,16 @@ void SetProgramPathForTests(std::string_view nativeProgramPath);
 bool CreateFolderTree(std::string_view nativePath);
 bool CreateFolderTree(std::u16string_view path);
 
+// What is at a path, symbolic links followed (a dangling link is nothing): anything at all, a
+// regular file, a folder. An empty path or one the system cannot look up is nothing. Unlike
+// ::FileExists no wildcard is matched and a trailing separator asks for a folder.
+bool IsExistingPath(std::string_view nativePath);
+bool IsExistingPath(std::u16string_view path);
+bool IsExistingFile(std::string_view nativePath);
+bool IsExistingFile(std::u16string_view path);
+bool IsExistingFolder(std::string_view nativePath);
+bool IsExistingFolder(std::u16string_view path);
+
 // A new private file (mode 0600) or folder (mode 0700) in the user's temporary folder, named
 // prefix + random characters (+ extension, a leading '.' added when missing). Returns the native
 // path, empty on failure.

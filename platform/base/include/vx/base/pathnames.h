@@ -12,6 +12,14 @@ LPCTSTR GetFileNamePart(LPCTSTR path);
 LPCTSTR GetTextAfterLastColon(LPCTSTR text);
 CString GetFileTitlePart(LPCTSTR path);
 CString GetFileExtension(LPCTSTR path);
+// GetFileExtension in lower case: for comparing with a known extension.
+CString GetFileExtensionLower(LPCTSTR path);
+// The split of the library program's files: the title is the file-name part up to its last '.'
+// (a name that starts with its only dot has an empty title), the extension keeps its period
+// ("name." gives "."); both empty parts when the name has no dot.
+CString GetFileTitleBeforeLastDot(LPCTSTR path);
+CString GetFileExtensionWithDot(LPCTSTR path);
+CString GetFileExtensionWithDotLower(LPCTSTR path);
 CString GetFolderPart(LPCTSTR path);
 CString BuildPath(LPCTSTR folder, LPCTSTR name, LPCTSTR extension, BOOL append);
 // In place on a CString (the path keeps at most 259 characters).
