@@ -4,14 +4,10 @@
 #include "vx/document/vxhelpers.h"
 #include "vx/frame/altmsgbox.h"
 #include "vx/gdi/dc.h"
-#include "vx/ui/cursor.h"
 #include "vx/ui/res.h"
 
-#include <QtGui/QFont>
 #include <QtGui/QImage>
 #include <QtGui/QPainter>
-#include <QtGui/QPalette>
-#include <QtGui/QWindow>
 #include <QtWidgets/QWidget>
 
 #include <algorithm>
@@ -27,9 +23,6 @@ constexpr int kLinkPicture = 135;
 constexpr int kUserLabel = 137;
 constexpr UINT kHandCursor = 55;
 constexpr UINT kIdsProductName = 90;
-
-// Shared by every about box of the run: once visited, the link stays purple.
-COLORREF g_linkColor = RGB(0, 0, 255);
 
 RECT Place(int x, int y, int w, int h) { return RECT{x, y, x + w, y + h}; }
 
@@ -50,15 +43,20 @@ std::vector<vx::AboutControlPlace> vx::AboutControlPlaces(int dpi)
     };
 }
 
-COLORREF vx::AboutLinkColor() { return g_linkColor; }
+COLORREF vx::AboutLinkColor() { return CAboutBox::LinkColor(); }
 
-CAboutDlg::CAboutDlg(CWnd* pParent) : CDialog(vx::kAboutTemplate, pParent) {}
+CAboutDlg::CAboutDlg(CWnd* pParent)
+    : CAboutBox(vx::kAboutTemplate,
+                vx::AboutBoxParts{kCompany, kUser, kLink, kLinkPicture, kHandCursor, vx::kIdsMakerWebAddress, true},
+                pParent)
+{
+}
 
 CAboutDlg::~CAboutDlg() = default;
 
 BOOL CAboutDlg::OnInitDialog()
 {
-    CDialog::OnInitDialog();
+    CAboutBox::OnInitDialog();
     if (m_skin.Load(vx::kAboutFaceBitmap) && m_skin.Apply(this)) {
         // A dialog keeps its template's size: the face's size replaces it.
         const SIZE face = m_skin.Size();
@@ -73,51 +71,13 @@ BOOL CAboutDlg::OnInitDialog()
         if (CWnd* control = GetDlgItem(place.id))
             control->MoveWindow(&place.rect);
     CString value;
-    GetProfileStringDefault(value, u"Settings", u"CompanyName", u"");
-    SetDlgItemText(kCompany, value.GetString());
-    GetProfileStringDefault(value, u"Settings", u"UserName", u"");
-    SetDlgItemText(kUser, value.GetString());
     GetProfileStringDefault(value, u"Settings", u"ProductVersion", u"");
     if (!value.IsEmpty())
         SetDlgItemText(kVersion, value.GetString());
-    StyleLink();
     return TRUE;
 }
 
-void CAboutDlg::StyleLink()
-{
-    CWnd* link = GetDlgItem(kLink);
-    QWidget* w = link ? link->GetWidget() : nullptr;
-    if (!w)
-        return;
-    if (!m_linkFont) {
-        m_linkFont = std::make_unique<QFont>(GetWidget() ? GetWidget()->font() : w->font());
-        m_linkFont->setUnderline(true);
-    }
-    w->setFont(*m_linkFont);
-    QPalette palette = w->palette();
-    const QColor ink(GetRValue(g_linkColor), GetGValue(g_linkColor), GetBValue(g_linkColor));
-    palette.setColor(QPalette::WindowText, ink);
-    w->setPalette(palette);
-    w->update();
-}
-
-int CAboutDlg::ControlAt(POINT pt) const
-{
-    for (const int id : {kLink, kLinkPicture}) {
-        CWnd* control = GetDlgItem(id);
-        if (!control || !control->IsWindowVisible())
-            continue;
-        CRect r;
-        control->GetWindowRect(&r);
-        ScreenToClient(&r);
-        if (r.PtInRect(pt))
-            return id;
-    }
-    return 0;
-}
-
-void CAboutDlg::OnPaint()
+void CAboutDlg::PaintFace()
 {
     QWidget* w = GetWidget();
     CPaintDC dc(w);
@@ -134,45 +94,9 @@ void CAboutDlg::OnPaint()
     p->drawImage(0, 0, frame);
 }
 
-LRESULT CAboutDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
-{
-    switch (message) {
-    case WM_PAINT:
-        OnPaint();
-        return 0;
-    case WM_SETCURSOR: {
-        CWnd* under = CWnd::FromHandle(reinterpret_cast<HWND>(wParam));
-        const int id = under && under != this ? under->GetDlgCtrlID() : 0;
-        if (id == kLink || id == kLinkPicture) {
-            HCURSOR hand = LoadCursor(nullptr, kHandCursor);
-            SetCursor(hand ? hand : LoadCursor(nullptr, IDC_HAND));
-            vx::SetMainFrameStatusText(vx::LoadStringOrEmpty(vx::kIdsMakerWebAddress).GetString());
-            return TRUE;
-        }
-        vx::SetMainFrameStatusText(vx::LoadStringOrEmpty(AFX_IDS_IDLEMESSAGE).GetString());
-        break;
-    }
-    case WM_LBUTTONDOWN: {
-        const LRESULT r = CDialog::WindowProc(message, wParam, lParam);
-        const int id = ControlAt(POINT{vx::LoSigned(lParam), vx::HiSigned(lParam)});
-        if (id == kLink || id == kLinkPicture) {
-            ShellOpen(vx::LoadStringOrEmpty(vx::kIdsMakerWebAddress));
-            if (id == kLink) {
-                g_linkColor = RGB(128, 0, 128);
-                StyleLink();
-            }
-        } else if (QWidget* w = GetWidget()) {
-            // The shaped window has no caption: it is dragged from any point of its face.
-            if (QWindow* window = w->window()->windowHandle())
-                window->startSystemMove();
-        }
-        return r;
-    }
-    default:
-        break;
-    }
-    return CDialog::WindowProc(message, wParam, lParam);
-}
+void CAboutDlg::ShowStatusText(const CString& text) { vx::SetMainFrameStatusText(text.GetString()); }
+
+void CAboutDlg::OpenLinkTarget(const CString& target) { ShellOpen(target); }
 
 CAboutSplashDlg::CAboutSplashDlg(CWnd* pParent) : CAboutDlg(pParent) { m_bSplash = 1; }
 

@@ -2,12 +2,10 @@
 // the version, the registered user and company, and a link to the maker's web address.
 #pragma once
 #include "vx/frame/skin.h"
+#include "vx/ui/aboutbox.h"
 #include "vx/ui/dlg.h"
 
-#include <memory>
 #include <vector>
-
-class QFont;
 
 namespace vx {
 // The template of both windows.
@@ -27,23 +25,20 @@ std::vector<AboutControlPlace> AboutControlPlaces(int dpi);
 COLORREF AboutLinkColor();
 } // namespace vx
 
-class CAboutDlg : public CDialog {
+class CAboutDlg : public CAboutBox {
 public:
     explicit CAboutDlg(CWnd* pParent = nullptr);
     ~CAboutDlg() override;
 
     BOOL OnInitDialog() override;
-    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
     int m_bSplash = 0;
     CDialogSkin m_skin;
 
 protected:
-    void OnPaint();
-    // The id of the shown control under a client point, 0 for none.
-    int ControlAt(POINT pt) const;
-    void StyleLink();
-    std::unique_ptr<QFont> m_linkFont;
+    void PaintFace() override;
+    void ShowStatusText(const CString& text) override;
+    void OpenLinkTarget(const CString& target) override;
 };
 
 // The about box without its OK button, shown modeless while the program starts.
