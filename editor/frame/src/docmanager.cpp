@@ -2,6 +2,7 @@
 
 #include "vx/base/file.h"
 #include "vx/base/fsutil.h"
+#include "vx/base/pathnames.h"
 #include "vx/document/frameservices.h"
 #include "vx/document/propsheetobj.h"
 #include "vx/document/vedoc.h"
@@ -35,19 +36,6 @@ constexpr UINT kIdsTemplates = 2005;
 constexpr UINT kIdsStyleTemplates = 2006;
 constexpr UINT kIdsAddressTemplates = 2007;
 constexpr UINT kIdsAllFiles = 61442;
-
-CString ExtensionOf(LPCTSTR path)
-{
-    if (!path)
-        return {};
-    std::u16string_view p(path);
-    const size_t slash = p.find_last_of(u"/\\");
-    const std::u16string_view name = slash == std::u16string_view::npos ? p : p.substr(slash + 1);
-    const size_t dot = name.rfind(u'.');
-    if (dot == std::u16string_view::npos)
-        return {};
-    return CString(name.substr(dot + 1));
-}
 
 // Line n (0-based) of a newline-separated document string.
 CString DocStringLine(const CString& s, int n)
@@ -159,7 +147,7 @@ CVxDoc* FirstLabelDocument()
 
 int GetFileKindByExt(LPCTSTR path)
 {
-    const CString ext = ExtensionOf(path);
+    const CString ext = GetFileExtension(path);
     if (ext.IsEmpty())
         return -1;
     for (int i = 0; i < VX_FILE_KIND_COUNT; ++i)
@@ -177,7 +165,7 @@ CString GetFileExtByKind(int kind)
 
 bool IsDatabaseFileExt(LPCTSTR path)
 {
-    const CString ext = ExtensionOf(path);
+    const CString ext = GetFileExtension(path);
     for (const char16_t* e : kDatabaseExt)
         if (!ext.IsEmpty() && ext.CompareNoCase(e) == 0)
             return true;
@@ -221,7 +209,7 @@ CString BuildFileFilter(const UINT* ids, int count)
 
 int FindFilterIndexByExt(LPCTSTR filter, LPCTSTR fileName, int first)
 {
-    const CString ext = ExtensionOf(fileName);
+    const CString ext = GetFileExtension(fileName);
     if (!filter || !fileName || !*fileName)
         return -1;
     // Split into name|patterns pairs.
@@ -247,7 +235,7 @@ int FindFilterIndexByExt(LPCTSTR filter, LPCTSTR fileName, int first)
                 semi = patterns.size();
             CString pattern(patterns.substr(p, semi - p));
             pattern.Trim();
-            if (!ext.IsEmpty() && ExtensionOf(pattern).CompareNoCase(ext) == 0)
+            if (!ext.IsEmpty() && GetFileExtension(pattern).CompareNoCase(ext) == 0)
                 return index;
             p = semi + 1;
         }
@@ -317,7 +305,7 @@ VxFileFilter CVxDocManager::BuildDialogFilter(BOOL bOpenFileDialog, LPCTSTR prop
             addType(id);
         if (IsAddressBookInstalled())
             addType(kIdsAddressTemplates);
-        if (ExtensionOf(proposedName).CompareNoCase(u"lbl") == 0)
+        if (GetFileExtension(proposedName).CompareNoCase(u"lbl") == 0)
             filter.selected = 2;
     }
     CString all;

@@ -4,6 +4,7 @@
 #include "vx/barcode/bcdpanel.h"
 #include "vx/base/codepage.h"
 #include "vx/base/file.h"
+#include "vx/base/pathnames.h"
 #include "vx/document/layoutstyle.h"
 #include "vx/document/lblfile.h"
 #include "vx/document/libreg.h"
@@ -73,25 +74,6 @@ void DeleteAll(CVxObjList& list)
 
 // Query 23 tells placeholders apart, not text objects.
 bool IsText(CVxObj* obj) { return DYNAMIC_DOWNCAST(CTextObj, obj) != nullptr; }
-
-CString Lower(const CString& s)
-{
-    std::u16string t(s.GetString());
-    for (char16_t& c : t)
-        if (c >= u'A' && c <= u'Z')
-            c = char16_t(c + 32);
-    return CString(t.c_str());
-}
-
-CString ExtensionOf(const CString& path)
-{
-    const std::u16string p(path.GetString());
-    const size_t slash = p.find_last_of(u"/\\");
-    const size_t dot = p.rfind(u'.');
-    if (dot == std::u16string::npos || (slash != std::u16string::npos && dot < slash))
-        return CString();
-    return Lower(CString(p.substr(dot + 1).c_str()));
-}
 
 // The text and font of one text element, read run by run by a nested import.
 CHtmlTextElement ReadTextElement(const CHtmlText& element, const std::u16string& sourceUrl)
@@ -1069,7 +1051,7 @@ BOOL CVxView::DropFiles(const CStringList& files, const POINT* clientPoint, BOOL
                 continue;
             }
         }
-        const CString ext = ExtensionOf(path);
+        const CString ext = GetFileExtensionLower(path);
         if (ext == u"mbl" || ext == u"lbl" || ext == u"lbx" || ext == u"lbi" || ext == u"ldb") {
             // Labels and label databases open as documents of their own.
             CWinApp* app = AfxGetApp();
@@ -1115,7 +1097,7 @@ BOOL CVxView::ImportFileAsData(LPCTSTR path, const POINT* point)
     // A file beyond what any label text could use is not read into memory.
     if (length > (ULONGLONG(64) << 20))
         return FALSE;
-    const bool text = ExtensionOf(CString(path)) == u"txt";
+    const bool text = GetFileExtensionLower(CString(path)) == u"txt";
     std::vector<BYTE> data;
     if (!text)
         data.assign(kHtmlFileMarker, kHtmlFileMarker + sizeof(kHtmlFileMarker) - 1);

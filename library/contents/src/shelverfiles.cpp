@@ -44,17 +44,9 @@ constexpr int kMaxPathChars = 259;
 
 std::string Native(const CString& path) { return vx::NativePath(path.View()); }
 
-// The extension after the last period of the name part, without the period.
-CString ExtensionOf(const CString& path)
-{
-    const CString name = GetFileNamePart(path);
-    const int dot = name.ReverseFind(u'.');
-    return dot < 0 ? CString() : name.Mid(dot + 1);
-}
-
 bool HasExtension(const CString& path, std::initializer_list<const char16_t*> list)
 {
-    const CString ext = ExtensionOf(path);
+    const CString ext = GetFileExtension(path);
     for (const char16_t* e : list)
         if (ext.CompareNoCase(e) == 0)
             return true;
@@ -308,9 +300,9 @@ bool CShelverDoc::AddFile(const CString& filePath, const CString& folderPath, co
     if (change.Refused())
         return false;
     const CString folder = folderPath.IsEmpty() ? DefaultFolderPath() : folderPath;
-    const CString ext = ExtensionOf(filePath);
+    const CString ext = GetFileExtension(filePath);
     const CString wanted = name.IsEmpty() ? CString(GetFileNamePart(filePath)) : name;
-    const CString unique = m_contents.GetUniqueFileName(folder, wanted, ExtensionOf(wanted), false);
+    const CString unique = m_contents.GetUniqueFileName(folder, wanted, GetFileExtension(wanted), false);
     FolderNode* node = GetFolderByPath(folder);
     const int kind = GetFolderKind(node);
     const int side = GetFolderSide(node);
@@ -635,7 +627,7 @@ bool CShelverDoc::DropDataObject(COleDataObject* data, const CString& address, c
         name = m_contents.GetUniqueFileName(folder, FirstTextLine(payload), CString(), false);
     if (format != CF_HDROP) {
         if (name.IsEmpty())
-            name = m_contents.GetUniqueFileName(folder, GetFileNamePart(payload), ExtensionOf(payload), false);
+            name = m_contents.GetUniqueFileName(folder, GetFileNamePart(payload), GetFileExtension(payload), false);
         const bool ok = AddFile(payload, folder, name, useAddress, title, keyword, date, printed, thumbnail, true,
                                 false, -1);
         if (ok && added)
@@ -663,7 +655,7 @@ bool CShelverDoc::DropDataObject(COleDataObject* data, const CString& address, c
             continue;
         }
         CString fileName = GetFileNamePart(file);
-        const CString ext = ExtensionOf(file);
+        const CString ext = GetFileExtension(file);
         CString fileTitle = title;
         if (fileTitle.IsEmpty() && IsTransferMode() && side == 1)
             fileTitle = m_contents.GetUniqueTransferTitle(GetFileTitleBeforeLastDot(fileName), folder, ext, TransferLimit(ext),
@@ -716,13 +708,13 @@ bool CShelverDoc::TransferItems(CString& name, const CString& sourceFolder, cons
         if (!target)
             return false;
         const int kind = GetFolderKind(target);
-        const CString ext = ExtensionOf(name);
+        const CString ext = GetFileExtension(name);
         const CString newName = m_contents.GetUniqueFileName(targetFolder, vname, ext, false);
         if (title.IsEmpty())
             title = newName;
         ILibraryConverter* converter = Converter();
         if (kind == kKindPrinterConfig || kind == kKindPrinterBackup)
-            title = m_contents.GetUniqueTransferTitle(title, targetFolder, ext, TransferLimit(ExtensionOf(path)),
+            title = m_contents.GetUniqueTransferTitle(title, targetFolder, ext, TransferLimit(GetFileExtension(path)),
                                                       HalfWidthTitles(GetFolderPrinterId(target)));
         if (sourceTable.IsEmpty())
             return false;

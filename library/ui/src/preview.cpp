@@ -1,11 +1,11 @@
 // The preview pane: a text file's first lines, another file's thumbnail at the chosen size, or
 // a message when there is nothing to show.
 #include "vx/archive/preview.h"
-#include "vx/base/pathnames.h"
 
 #include "vx/archive/shelverapp.h"
 #include "vx/base/codepage.h"
 #include "vx/base/fsutil.h"
+#include "vx/base/pathnames.h"
 #include "vx/base/profile.h"
 #include "vx/contents/helpers.h"
 #include "vx/contents/shelverdoc.h"
@@ -38,14 +38,6 @@ constexpr size_t kMaxTextBytes = size_t(1) << 20;
 constexpr UINT kIdProperties = 20032;
 constexpr int kSizeMenuPosition = 4;
 constexpr UINT kTextFormat = DT_LEFT | DT_TOP | DT_WORDBREAK | DT_EXPANDTABS | DT_NOPREFIX;
-
-// The extension after the name's last period, without it.
-CString ExtensionOf(const CString& path)
-{
-    const CString name = GetFileNamePart(path);
-    const int dot = name.ReverseFind(u'.');
-    return dot < 0 ? CString() : name.Mid(dot + 1);
-}
 
 bool ShowsNothing(const CString& extension)
 {
@@ -146,7 +138,7 @@ BOOL CPreView::SetFile(const CString& path, const CString& displayName)
         m_strText.Empty();
         DeletePicture();
     }
-    const CString extension = ExtensionOf(path);
+    const CString extension = GetFileExtension(path);
     if (extension.CompareNoCase(u"txt") == 0) {
         if (!ReadText(path))
             return FALSE;
