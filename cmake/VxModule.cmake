@@ -144,18 +144,38 @@ function(vx_test_alone target)
   set_property(TARGET ${target} APPEND PROPERTY VX_TEST_ALONE ${ARGN})
 endfunction()
 
-# _vx_fuzzers(<libs>...): in a VX_FUZZ build, each <dir>/fuzz/*.cpp becomes a libFuzzer program.
+# ---- The sanitizer build's fuzzers (VX_FUZZ) ----
+# What the editor's fuzzers link for the editor's model (its document, text, objects, barcodes
+# and merge): one place, so that they take the model alone once it is a library of its own.
+set(VX_FUZZ_EDITOR_MODEL vx_editor)
+
+# vx_fuzzer(<name> SOURCES <files>... LIBS <libs>...): one libFuzzer program, in the fuzzers'
+# folder where tools/fuzz runs it.
+function(vx_fuzzer name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS})
+  # lld links a sanitized editor fuzzer in a quarter of the time of the default linker.
+  target_link_options(${name} PRIVATE -fsanitize=fuzzer -fuse-ld=lld)
+  # A fuzzer has no meta-object code of its own: no moc pass, no moc object.
+  set_target_properties(${name} PROPERTIES AUTOMOC OFF RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
+endfunction()
+
+# _vx_fuzzers(<libs>...): in a VX_FUZZ build, each <dir>/fuzz/*.cpp becomes a fuzzer linked with
+# <libs>. A <dir>/fuzz/CMakeLists.txt declares the folder's fuzzers itself instead (a reader
+# taken without the rest of its module).
 function(_vx_fuzzers)
   if(NOT VX_FUZZ)
+    return()
+  endif()
+  if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/CMakeLists.txt)
+    add_subdirectory(${CMAKE_CURRENT_SOURCE_DIR}/fuzz ${CMAKE_CURRENT_BINARY_DIR}/fuzz)
     return()
   endif()
   file(GLOB _fuzz CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/*.cpp)
   foreach(_f ${_fuzz})
     get_filename_component(_name ${_f} NAME_WE)
-    add_executable(${_name} ${_f})
-    target_link_libraries(${_name} PRIVATE ${ARGN})
-    target_link_options(${_name} PRIVATE -fsanitize=fuzzer)
-    set_target_properties(${_name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
+    vx_fuzzer(${_name} SOURCES ${_f} LIBS ${ARGN})
   endforeach()
 endfunction()
 
@@ -185,7 +205,7 @@ add_library(vx_editor_headers INTERFACE)
 
 # vx_editor_part(<target> [DEPS <libs>...] [TEST_DEPS <libs>...] [PCH <headers>...]) makes
 # <dir>/src/*.cpp an object library of vx_editor, with <dir>/include for every part; its tests
-# and fuzzers link the whole unit.
+# link the whole unit, its fuzzers the model (VX_FUZZ_EDITOR_MODEL).
 function(vx_editor_part target)
   cmake_parse_arguments(ARG "" "" "DEPS;TEST_DEPS;PCH" ${ARGN})
   file(GLOB _src CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/src/*.cpp)
@@ -199,7 +219,7 @@ function(vx_editor_part target)
   endif()
   set_property(GLOBAL APPEND PROPERTY VX_EDITOR_PARTS ${target})
   _vx_tests(${target} LIBS vx_editor ${ARG_TEST_DEPS} PCH ${ARG_PCH})
-  _vx_fuzzers(vx_editor)
+  _vx_fuzzers(${VX_FUZZ_EDITOR_MODEL})
 endfunction()
 
 # vx_editor_unit() makes vx_editor of the parts declared so far; called once, after them all.
