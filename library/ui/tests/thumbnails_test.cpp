@@ -11,6 +11,7 @@
 #include "vx/gdi/dib.h"
 #include "vx/ipc/runtime.h"
 #include "vx/testing/privatesettings.h"
+#include "vx/ui/frame.h"
 #include "vx/ui/wnd.h"
 
 #include <QtWidgets/QApplication>
@@ -257,6 +258,8 @@ TEST_F(ThumbnailListTest, AnEditorThatEndsAtOnceIsStartedOnceAndNotWaitedFor)
     SetEditorTimeouts(120000, 10000);
     ResetBoxes();
     Thumbnails(shop);
+    // The fill started nothing: the editor is started later, off the window's thread.
+    EXPECT_FALSE(fs::exists(starts));
     const int icon = Image(0);
     ASSERT_TRUE(PumpUntil([&] { return GetThumbnailMaker().Pending() == 0 && view->GetThumbnailsUnderWay() == 0; }, 60));
     EXPECT_FALSE(GetThumbnailMaker().IsEditorUsable());
@@ -288,6 +291,35 @@ TEST_F(ThumbnailListTest, TheEditorTheMakerStartedEndsWhenTheWorkStops)
     GetThumbnailMaker().Stop();
     // Ended with what it started; the reaper thread takes the editor at once.
     EXPECT_TRUE(PumpUntil([&] { return ::kill(editorPid, 0) != 0 && ::kill(helperPid, 0) != 0; }, 5));
+}
+
+TEST_F(ThumbnailListTest, ThePreviewOfALabelComesLaterWithoutTheWindowWaitingForIt)
+{
+    const CString label = File("shown.lbx", "<label/>");
+    vx::contents::SetShelverLinks({&GetEditorLink(), &converter, &printers, &app});
+    GetMainEditorLink().SetInstalled(true);
+    ASSERT_TRUE(ServeEditor());
+    auto* frame = new CFrameWnd;
+    ASSERT_TRUE(frame->LoadFrame(IDR_PREVIEW_MENU));
+    auto* preview = new CPreView;
+    CCreateContext context;
+    context.m_pCurrentDoc = doc.get();
+    ASSERT_TRUE(preview->Create(nullptr, nullptr, WS_CHILD | WS_VISIBLE, CRect(0, 0, 400, 300), frame,
+                                AFX_IDW_PANE_FIRST, &context));
+    preview->OnInitialUpdate();
+    preview->SetZoom(150, FALSE);
+    ASSERT_TRUE(preview->SetFile(label, u"shown"));
+    // Nothing is drawn while the pane is fed: the picture comes as the editor gives it.
+    EXPECT_EQ(preview->GetPictureSize(), CSize(0, 0));
+    EXPECT_TRUE(preview->IsThumbnailUnderWay());
+    EXPECT_TRUE(PumpUntil([&] { return preview->GetPictureSize() != CSize(0, 0); }));
+    // 150 percent: drawn to fit 144 pixels, the editor's 2:1 picture keeping its shape.
+    EXPECT_EQ(preview->GetPictureSize(), CSize(144, 72));
+    EXPECT_FALSE(preview->IsThumbnailUnderWay());
+    const Log log = editor_.Log();
+    EXPECT_NE(std::find(log.begin(), log.end(), "GetImage 0 96 144 144"), log.end());
+    preview->DestroyWindow();
+    frame->DestroyWindow();
 }
 
 } // namespace
