@@ -8,7 +8,6 @@
 #include "vx/archive/preview.h"
 #include "vx/archive/shelverview.h"
 #include "vx/archive/thumbmaker.h"
-#include "vx/gdi/dib.h"
 #include "vx/ipc/runtime.h"
 #include "vx/testing/privatesettings.h"
 #include "vx/ui/frame.h"
@@ -20,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <signal.h>
@@ -207,11 +207,23 @@ TEST_F(ThumbnailListTest, ThumbnailsComeLaterForTheItemsInViewAndAreStored)
             EXPECT_TRUE(s.bitmap.empty()) << i;
             continue;
         }
-        vx::Dib dib;
-        ASSERT_EQ(dib.ReadBmpFile(s.bitmap.data(), s.bitmap.size()), vx::DibError::None) << i;
-        EXPECT_EQ(dib.Width(), 96);
-        EXPECT_EQ(std::abs(dib.Height()), 96);
-        EXPECT_EQ(dib.BitCount(), 24);
+        // A file header, a 40-byte header and 96 rows of 288 bytes, bottom up; the editor's
+        // grey 2:1 picture centred on white.
+        ASSERT_EQ(s.bitmap.size(), 14u + 40u + 96u * 288u) << i;
+        BITMAPFILEHEADER fh{};
+        BITMAPINFOHEADER ih{};
+        std::memcpy(&fh, s.bitmap.data(), 14);
+        std::memcpy(&ih, s.bitmap.data() + 14, 40);
+        EXPECT_EQ(fh.bfType, 0x4D42);
+        EXPECT_EQ(fh.bfSize, s.bitmap.size());
+        EXPECT_EQ(fh.bfOffBits, 54u);
+        EXPECT_EQ(ih.biWidth, 96);
+        EXPECT_EQ(ih.biHeight, 96);
+        EXPECT_EQ(ih.biBitCount, 24);
+        EXPECT_EQ(ih.biCompression, 0u);
+        const BYTE* rows = s.bitmap.data() + 54;
+        EXPECT_EQ(rows[48 * 288 + 48 * 3], 0x7F) << "the middle is the picture";
+        EXPECT_EQ(rows[95 * 288 + 48 * 3], 0xFF) << "the top row is the white around it";
         EXPECT_TRUE(s.dated) << i;
         ++withPicture;
     }
