@@ -173,7 +173,8 @@ def scan(path, header=False):
         h = text[start:m.start()]
         start = m.end()
         if c == "{":
-            h = strip_macros(h)
+            # A comma left by the entry before (a message map's braced rows) starts no name.
+            h = strip_macros(h.strip().lstrip(","))
             if re.fullmatch(r"(inline\s+)?namespace(\s+[\w:]+)?(\s*\[\[.*?\]\])?", h, re.S) or re.fullmatch(r'extern\s*""', h):
                 stack.append("ns")
             else:
