@@ -1,9 +1,11 @@
 // The editor's windows as the frame's tests open them: the shipped resources, message boxes
 // scripted, the main frame shown.
 #pragma once
+#include "vx/document/doccmd.h"
 #include "vx/frame/childfrm.h"
 #include "vx/frame/mainfrm.h"
 #include "vx/frame/vxapp.h"
+#include "vx/launcher/launcher.h"
 #include "vx/testing/testapp.h"
 #include "vx/testing/testpaths.h"
 #include "vx/ui/msgbox.h"
@@ -38,6 +40,8 @@ inline void OpenEditorWindows(std::unique_ptr<CVxApp>& app, CMainFrame*& frame, 
     // its windows; the dialogs the start-up also fills are left to the tests that want them.
     VxInstallLabelWindowDatabaseLinks();
     VxInstallToolBarRecorder();
+    // The label's options commands run the launcher's sheet.
+    vx::SetOptionsSheetRunner(&vx::launcher::OpenOptionsSheet);
     ASSERT_TRUE(app->CreateEditorWindows(viewClass));
     frame = app->GetMainFrame();
     frame->ShowWindow(SW_SHOW);
@@ -63,6 +67,7 @@ inline void CloseEditorWindows(std::unique_ptr<CVxApp>& app, CMainFrame* frame)
         app->m_pMainWnd = nullptr;
         app.reset();
     }
+    vx::SetOptionsSheetRunner(nullptr);
     vx::ScriptMessageBoxes({}, false);
 }
 
