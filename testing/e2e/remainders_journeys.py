@@ -21,6 +21,7 @@ from libedit_journeys import first_item, library_window, new_folder, records, se
 
 LABEL = "talalat.lbx"
 NAME_FIELD = (375, 23)  # the search dialog's name text, from its client corner
+ROW = 18                # the tree's row height
 
 
 def list_rect(desk, win):
@@ -49,16 +50,20 @@ def import_label(desk, win, name):
     return source
 
 
+def list_style(desk):
+    """Nézet > Lista: names in rows (thumbnails take no names)."""
+    desk.key("alt+n")
+    desk.settle()
+    desk.key("l")
+    desk.settle()
+
+
 def journey_search_results(desk, state):
     """The sample imported into "Polc" and found by a part of its name with Ctrl+F: in the
     results F2 renames it and the results show the new name; Ctrl+Z gives the old name back and
     the results show it; Delete takes it out of its folder and out of the results."""
     win = library_window(desk, state)
-    # Nézet > Lista: names in rows (thumbnails take no names).
-    desk.key("alt+n")
-    desk.settle()
-    desk.key("l")
-    desk.settle()
+    list_style(desk)
     new_folder(desk, "Polc")
     import_label(desk, win, LABEL)
     desk.key("ctrl+f")
@@ -98,11 +103,13 @@ def journey_search_results(desk, state):
 
 def drag(desk, start, end, ctrl=False):
     """Presses the button on start, moves to end in small steps with short waits (the toolkit
-    starts a drag past its distance and needs motion over the target), releases it there."""
+    starts a drag past its distance and needs motion over the target), releases it there. Ctrl,
+    when asked, goes down once the drag runs (held at the press it would unselect the item)."""
     env = desk.env
-    run(["xdotool", "mousemove", "--sync", str(start[0]), str(start[1])], env=env)
-    if ctrl:
-        run(["xdotool", "keydown", "ctrl"], env=env)
+    # No --sync: it waits for a motion, and the pointer may be on start already (15 s).
+    run(["xdotool", "mousemove", str(start[0]), str(start[1])], env=env)
+    time.sleep(0.1)
+    held = False
     try:
         run(["xdotool", "mousedown", "1"], env=env)
         time.sleep(0.15)
@@ -112,13 +119,16 @@ def drag(desk, start, end, ctrl=False):
             y = start[1] + (end[1] - start[1]) * i // steps
             run(["xdotool", "mousemove", str(x), str(y)], env=env)
             time.sleep(0.04)
+            if ctrl and not held and i == steps // 2:
+                run(["xdotool", "keydown", "ctrl"], env=env)
+                held = True
         # A few moves on the target itself, so that it answers the position.
         for dx in (1, -1, 0):
             run(["xdotool", "mousemove", str(end[0] + dx), str(end[1])], env=env)
             time.sleep(0.08)
         run(["xdotool", "mouseup", "1"], env=env)
     finally:
-        if ctrl:
+        if held:
             run(["xdotool", "keyup", "ctrl"], env=env)
     desk.settle()
 
@@ -128,6 +138,11 @@ def journey_drag_onto_folder(desk, state):
     moves there; dragged back onto "Doboz" with Ctrl held it is copied."""
     win = library_window(desk, state)
     desk.activate(win)
+    list_style(desk)
+    # "Besorolatlan", the second row (the first, the library's, has a blue icon at the top).
+    box = selected_box(desk, win, "tree")
+    desk.click(box[0] + 60, box[1] + 2 + ROW)
+    desk.settle()
     new_folder(desk, "Doboz")
     doboz = selected_box(desk, win, "tree")
     name = "huzott.lbx"
@@ -135,18 +150,22 @@ def journey_drag_onto_folder(desk, state):
     first = records(desk, name)[0][0]
     new_folder(desk, "Zsak")
     zsak = selected_box(desk, win, "tree")
-    check(zsak[1] > doboz[1], "the new folder is below the first: %r %r" % (doboz, zsak))
-    centre = lambda box: (box[0] + min(box[2] // 2, 30), box[1] + box[3] // 2)  # noqa: E731
+    # The folder icons share the selection's blue: the chosen row is the box's lowest.
+    centre = lambda box: (box[0] + 60, box[1] + box[3] - ROW // 2)  # noqa: E731
+    check(centre(zsak)[1] - centre(doboz)[1] == ROW, "the new folder is the row below: %r %r" % (doboz, zsak))
     desk.click(*centre(doboz))
     desk.settle(1.0)
     drag(desk, first_item(desk, win), centre(zsak))
     rows = wait_until("the label moved", lambda: [r for r in records(desk, name) if r[0] != first], 10)
     check(len(records(desk, name)) == 1, "moved, not copied: %r" % records(desk, name))
     moved_to = rows[0][0]
-    # "Zsak" is shown now? The tree keeps "Doboz"; show "Zsak" and drag the label back with Ctrl.
-    desk.click(*centre(zsak))
+    # Shown in "Zsak", the label is dragged back onto "Doboz" with Ctrl. (The drag left the
+    # pointer on the row's centre, where a click's --sync move would wait for a motion.)
+    desk.click(centre(zsak)[0] + 10, centre(zsak)[1])
     desk.settle(1.0)
-    drag(desk, first_item(desk, win), centre(doboz), ctrl=True)
+    item = first_item(desk, win)
+    desk.click(*item)
+    drag(desk, item, centre(doboz), ctrl=True)
     rows = wait_until("the label copied", lambda: len(records(desk, name)) == 2 and records(desk, name), 10)
     check(sorted(r[0] for r in rows) == sorted([first, moved_to]), "one in each folder: %r" % rows)
     with open(rows[0][1], "rb") as a, open(rows[1][1], "rb") as b:
