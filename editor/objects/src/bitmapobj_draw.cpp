@@ -501,9 +501,10 @@ BOOL CBitmapObj::DrawBitmap(CDC* dc, const RECT& target, UINT flags, const RECT&
         }
         const std::vector<BYTE>& picture = GetDrawSource(dc, flags);
         vx::Dib dib;
-        // Smoothed pictures only: one-bit pictures in two colours and bilinear output keep
-        // their own scaling.
-        const bool smoothed = !((flags & VX_DRAW_TWO_COLOR) && IsMonochromeBitmap()) && !(flags & VX_DRAW_BILINEAR);
+        // Smoothed and bilinear output alike (the profile's print flags ask bilinear): the copy
+        // has the device's pixels, so drawing it needs no interpolation. One-bit pictures in two
+        // colours keep their own scaling.
+        const bool smoothed = !((flags & VX_DRAW_TWO_COLOR) && IsMonochromeBitmap());
         if (smoothed && DrawPrintScaled(dc, picture, device, source, attributes)) {
         } else if (dib.ReadBmpFile(picture.data(), picture.size()) == vx::DibError::None) {
             const int w = device.right - device.left, h = device.bottom - device.top;

@@ -428,7 +428,8 @@ TEST_F(PictureTest, APictureLargerThanItsPlaceOnAPrinterIsScaledOnceForEveryPage
         for (int record = 0; record < 6; ++record) {
             if (record)
                 ASSERT_TRUE(dc.NewPage());
-            p->Draw(&dc, 0);
+            // A print job's flags ask bilinear output (the profile's print flags).
+            p->Draw(&dc, record % 2 ? 0 : VX_DRAW_BILINEAR);
             ASSERT_NE(p->m_printScale, nullptr) << record;
             if (!first)
                 first = p->m_printScale.get();

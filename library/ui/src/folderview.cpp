@@ -662,7 +662,7 @@ bool CFolderView::HandleStartRequest()
 
 // Selection ----------------------------------------------------------------------------------
 
-void CFolderView::OnSelChanged()
+void CFolderView::OnSelChanged(HTREEITEM previous)
 {
     const CTreeItemRef caret = m_tree.GetSelectedItem();
     if (g_quiet) {
@@ -670,7 +670,9 @@ void CFolderView::OnSelChanged()
             m_itemSelected = caret;
         return;
     }
-    if (caret == m_itemSelected)
+    // The item the tree left, not m_itemSelected: SelectFolderByPath sets that to the new item
+    // first, and the list must still follow (the search results chosen after a search).
+    if (caret.m_hItem == previous)
         return;
     m_itemSelected = caret;
     if (CWnd* main = AfxGetMainWnd())

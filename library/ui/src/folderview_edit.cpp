@@ -242,7 +242,7 @@ BOOL CFolderView::OnTreeNotify(NMHDR* hdr, LRESULT* result)
     *result = 0;
     switch (hdr->code) {
     case TVN_SELCHANGED:
-        OnSelChanged();
+        OnSelChanged(reinterpret_cast<const NMTREEVIEWW*>(hdr)->itemOld.hItem);
         return TRUE;
     case TVN_SELCHANGING:
     case TVN_ITEMEXPANDED:

@@ -3,6 +3,7 @@
 // command, over a real library document in a temporary folder.
 #include "framefixture.h"
 
+#include "vx/archive/finddlg.h"
 #include "vx/contents/undo.h"
 #include "vx/data/libraryschema.h"
 #include "vx/ui/clipboard.h"
@@ -16,6 +17,7 @@
 
 #include <fstream>
 #include <iterator>
+#include <set>
 
 using frametest::FrameTest;
 
@@ -287,6 +289,78 @@ TEST_F(LibraryEditing, ALabelDraggedFromTheListOntoAFolderMovesOrWithCtrlIsCopie
     EXPECT_TRUE(Records(kPolc).empty()) << "moved out";
     ASSERT_EQ(Records(kDoboz).size(), 1u);
     EXPECT_EQ(Records(kDoboz)[0].first, u"Címke.lbx");
+}
+
+// A search made while a folder is shown shows the results and their title (the list and the
+// window's title stayed the folder's); the results then follow what is done to the labels they
+// show: a rename there and its undo, a rename in the label's own folder, a delete there.
+TEST_F(LibraryEditing, TheSearchResultsFollowASearchARenameItsUndoAndADelete)
+{
+    ASSERT_NO_FATAL_FAILURE(Shelves());
+    const std::string other = dir.path() + "/Másik.lbx";
+    std::ofstream(other, std::ios::binary) << kLabelBytes;
+    ASSERT_TRUE(doc->AddFile(Wide(other), kPolc, CString(), CString(), CString(), CString(), 0, false, nullptr, true,
+                             false, 0));
+    Show(kBolt);
+    Show(kPolc);
+    ASSERT_EQ(list->GetItemCount(), 2);
+    auto names = [&] {
+        std::set<std::u16string> out;
+        for (const auto& r : Records(kPolc))
+            out.insert(r.first);
+        return out;
+    };
+    using Names = std::set<std::u16string>;
+    CFindDlg find;
+    find.SetDocument(doc.get());
+    ASSERT_TRUE(find.Create(131, frame));
+    find.SetDlgItemText(1003, u"címke");
+    find.SendMessage(WM_COMMAND, IDOK);
+    QApplication::processEvents();
+    ASSERT_EQ(tree->GetSelectedFolder(), &doc->FindRoot());
+    ASSERT_EQ(list->GetItemCount(), 1) << "the results, not the folder shown before";
+    EXPECT_EQ(list->GetItemName(0), CString(u"Címke.lbx"));
+    CString title;
+    frame->GetWindowText(title);
+    EXPECT_EQ(title.Find(vx::LoadStringOrEmpty(3555)), 0) << vx::ToUtf8(title.View());
+
+    list->SelectItemFocused(0);
+    Key(ListWidget(), Qt::Key_F2);
+    auto* edit = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    ASSERT_NE(edit, nullptr);
+    QTest::keyClicks(edit, QStringLiteral("Ár.lbx"));
+    QTest::keyClick(edit, Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_EQ(names(), (Names{u"Ár.lbx", u"Másik.lbx"}));
+    ASSERT_EQ(list->GetItemCount(), 1);
+    EXPECT_EQ(list->GetItemName(0), CString(u"Ár.lbx"));
+
+    Key(ListWidget(), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(names(), (Names{u"Címke.lbx", u"Másik.lbx"}));
+    ASSERT_EQ(list->GetItemCount(), 1) << "the results stay shown after the undo";
+    EXPECT_EQ(list->GetItemName(0), CString(u"Címke.lbx"));
+    EXPECT_EQ(tree->GetSelectedFolder(), &doc->FindRoot());
+
+    // Renamed in its own folder, the found label shows its new name when the results are back.
+    Show(kPolc);
+    list->SelectItemFocused(list->GetItemName(0) == CString(u"Címke.lbx") ? 0 : 1);
+    Key(ListWidget(), Qt::Key_F2);
+    edit = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    ASSERT_NE(edit, nullptr);
+    QTest::keyClicks(edit, QStringLiteral("Polcon.lbx"));
+    QTest::keyClick(edit, Qt::Key_Return);
+    QApplication::processEvents();
+    tree->GetTreeCtrl().SelectItem(tree->FindItemByPath(vx::contents::kFindName).m_hItem);
+    QApplication::processEvents();
+    ASSERT_EQ(list->GetItemCount(), 1);
+    EXPECT_EQ(list->GetItemName(0), CString(u"Polcon.lbx"));
+
+    list->SelectItemFocused(0);
+    Key(ListWidget(), Qt::Key_Delete);
+    EXPECT_EQ(names(), (Names{u"Másik.lbx"}));
+    EXPECT_EQ(list->GetItemCount(), 0) << "a deleted label leaves the results";
+    EXPECT_EQ(tree->GetSelectedFolder(), &doc->FindRoot());
+    find.DestroyWindow();
 }
 
 TEST_F(LibraryEditing, FileExitIsEnabledAndClosesTheWindow)

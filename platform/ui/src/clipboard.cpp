@@ -740,7 +740,13 @@ public:
                 allowed |= DROPEFFECT_LINK;
             DROPEFFECT chosen = Pick(effect, allowed);
             m_last = chosen;
-            if (chosen == DROPEFFECT_NONE) {
+            if (chosen == DROPEFFECT_NONE && event->type() == QEvent::DragEnter) {
+                // The target refuses here but is asked again at every move, as a drop target
+                // is: an ignored enter would get no moves, so a drag that crosses a refusing
+                // place (another folder) on its way never reached the folder it ends on.
+                e->setDropAction(Qt::IgnoreAction);
+                e->accept();
+            } else if (chosen == DROPEFFECT_NONE) {
                 e->ignore();
             } else {
                 e->setDropAction(chosen == DROPEFFECT_COPY ? Qt::CopyAction

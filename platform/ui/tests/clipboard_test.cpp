@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QtCore/QMimeData>
 #include <QtGui/QClipboard>
 #include <QtGui/QCursor>
 #include <QtGui/QGuiApplication>
@@ -18,6 +19,7 @@
 #include <QtWidgets/QWidget>
 
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -172,9 +174,9 @@ public:
         log.push_back("enter");
         return OnDragOver(data, keys, point);
     }
-    DWORD OnDragOver(COleDataObject* data, DWORD keys, CPoint) override
+    DWORD OnDragOver(COleDataObject* data, DWORD keys, CPoint point) override
     {
-        if (!data->IsDataAvailable(format))
+        if (!data->IsDataAvailable(format) || point.x < refuseLeftOf)
             return DROPEFFECT_NONE;
         return (keys & MK_CONTROL) ? DROPEFFECT_COPY : DROPEFFECT_MOVE;
     }
@@ -188,6 +190,7 @@ public:
         return TRUE;
     }
     UINT format = RegisterClipboardFormatW(u"Vellix Layout40");
+    int refuseLeftOf = 0; // refuses drops left of it, as the tree refuses a label's own folder
     std::vector<std::string> log;
 };
 
@@ -233,6 +236,47 @@ TEST_F(UiClip, DropsReachTheRegisteredViewAndScriptedDragsDeliverThem)
     EXPECT_EQ(layout.DoDragDrop(DROPEFFECT_COPY), DROPEFFECT_NONE); // not an allowed effect
     target.Revoke();
     EXPECT_EQ(COleDropTarget::FromWindow(view), nullptr);
+    frame->DestroyWindow();
+}
+
+// The toolkit sends no moves to a window that ignored the drag's enter: a drag that comes in
+// where the window refuses is still taken in, with no action, and asked again at every move.
+TEST_F(UiClip, ADragEnteringWhereTheTargetRefusesIsAskedAgainAtEveryMove)
+{
+    auto* frame = new CFrameWnd;
+    ASSERT_TRUE(frame->Create(nullptr, u"f", WS_OVERLAPPEDWINDOW, CRect(0, 0, 300, 300), nullptr, 0));
+    auto* view = new UiClipView;
+    ASSERT_TRUE(view->Create(nullptr, nullptr, WS_CHILD | WS_VISIBLE, CRect(0, 0, 100, 100), frame, AFX_IDW_PANE_FIRST));
+    view->refuseLeftOf = 50;
+    COleDropTarget target;
+    ASSERT_TRUE(target.Register(view));
+    COleDataSource layout;
+    layout.CacheData(view->format, "obj", 3);
+    const std::unique_ptr<QMimeData> mime(layout.MakeMimeData());
+    QWidget* widget = view->GetWidget();
+    const Qt::DropActions actions = Qt::CopyAction | Qt::MoveAction;
+
+    QDragEnterEvent enter(QPoint(10, 5), actions, mime.get(), Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(widget, &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    EXPECT_EQ(enter.dropAction(), Qt::IgnoreAction);
+    QDragMoveEvent over(QPoint(60, 5), actions, mime.get(), Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(widget, &over);
+    EXPECT_TRUE(over.isAccepted());
+    EXPECT_EQ(over.dropAction(), Qt::MoveAction);
+    QDropEvent drop(QPointF(60, 5), actions, mime.get(), Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(widget, &drop);
+    EXPECT_EQ(view->log, (std::vector<std::string>{"enter", "drop 2 60 obj"}));
+
+    // Moved back where it refuses, the drag is refused there and its drop does nothing.
+    view->log.clear();
+    QDragMoveEvent back(QPoint(20, 5), actions, mime.get(), Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(widget, &back);
+    EXPECT_FALSE(back.isAccepted());
+    QDropEvent refused(QPointF(20, 5), actions, mime.get(), Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(widget, &refused);
+    EXPECT_TRUE(view->log.empty());
+    target.Revoke();
     frame->DestroyWindow();
 }
 

@@ -143,7 +143,7 @@ protected:
 
 private:
     CTreeItemRef Target(bool bContext) const { return bContext ? m_itemContext : m_itemSelected; }
-    void OnSelChanged();
+    void OnSelChanged(HTREEITEM previous);
     LRESULT OnBeginLabelEdit(NMTVDISPINFO* info);
     LRESULT OnEndLabelEdit(NMTVDISPINFO* info);
     void OnBeginDrag(NMTREEVIEW* nm);
