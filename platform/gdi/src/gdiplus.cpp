@@ -522,6 +522,12 @@ bool Graphics::Begin(QPainter& p)
     } else if (!m_dc || !m_dc->BeginPainting(p)) {
         return false;
     }
+    Prepare(p);
+    return true;
+}
+
+void Graphics::Prepare(QPainter& p) const
+{
     // The DC's painter already carries its band offset; ours comes on top.
     const QTransform device = p.transform();
     if (m_clipped) {
@@ -535,7 +541,6 @@ bool Graphics::Begin(QPainter& p)
     p.setRenderHint(QPainter::SmoothPixmapTransform, smooth);
     if (m_compositing == CompositingModeSourceCopy)
         p.setCompositionMode(QPainter::CompositionMode_Source);
-    return true;
 }
 
 void Graphics::End(QPainter& p)
@@ -856,6 +861,17 @@ Status Graphics::DrawImage(const Bitmap* image, const RectF& dest, REAL sx, REAL
     const double fx = double(dest.Width) / sw;
     const double fy = double(dest.Height) / sh;
     const QRectF target(dest.X + (src.x() - sx) * fx, dest.Y + (src.y() - sy) * fy, src.width() * fx, src.height() * fy);
+    // On a page the image goes straight into the document: a recorded drawing would encode
+    // the whole image once more on every page.
+    if (m_dc && m_status != InvalidParameter) {
+        if (QPainter* doc = m_dc->GetDocumentPainter()) {
+            doc->save();
+            Prepare(*doc);
+            doc->drawImage(target, part);
+            doc->restore();
+            return Ok;
+        }
+    }
     QPainter p;
     if (!Begin(p))
         return WrongState;

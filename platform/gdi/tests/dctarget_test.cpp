@@ -11,6 +11,7 @@
 #include <QtGui/QPdfWriter>
 #include <QtPrintSupport/QPrinter>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <vector>
@@ -79,6 +80,81 @@ TEST(DcTargetPdf, CapsAndOnePage)
     EXPECT_TRUE(pdf.startsWith("%PDF"));
     EXPECT_EQ(CountPages(pdf), 1);
     EXPECT_TRUE(pdf.trimmed().endsWith("%%EOF"));
+}
+
+// What a label's picture draw does on a page (go straight into the document, not through a
+// recorded drawing): the picture lands moved, stretched and clipped as on a bitmap, above what
+// was drawn before it and below what comes after.
+TEST(DcTargetPdf, AGraphicsPictureKeepsItsPlaceClipAndOrderOnThePage)
+{
+    App();
+    // Drawn one to one: a reader of the page smooths a stretched image.
+    Gdiplus::Bitmap pic(60, 60);
+    for (int y = 0; y < 60; ++y)
+        for (int x = 0; x < 60; ++x)
+            pic.SetPixel(x, y, x < 30 ? Gdiplus::Color(255, 255, 0, 0) : Gdiplus::Color(255, 0, 0, 255));
+    auto draw = [&](CDC& dc) {
+        dc.FillSolidRect(0, 0, 100, 100, RGB(255, 255, 255));
+        dc.FillSolidRect(10, 10, 30, 30, RGB(0, 160, 0));
+        dc.SetViewportOrg(20, 0);
+        {
+            Gdiplus::Graphics g(&dc);
+            g.SetInterpolationMode(Gdiplus::InterpolationModeNearestNeighbor);
+            g.TranslateTransform(0, 10);
+            g.SetClip(Gdiplus::RectF(0, 0, 50, 40));
+            ASSERT_EQ(g.DrawImage(&pic, Gdiplus::RectF(0, 0, 60, 60)), Gdiplus::Ok);
+        }
+        dc.SetViewportOrg(0, 0);
+        dc.FillSolidRect(50, 30, 20, 20, RGB(0, 0, 0));
+    };
+    CDC screen;
+    ASSERT_TRUE(screen.CreateCompatibleDC(nullptr));
+    CBitmap bits;
+    ASSERT_TRUE(bits.CreateBitmap(100, 100, 1, 32, nullptr));
+    screen.SelectObject(&bits);
+    draw(screen);
+
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath("out.pdf");
+    {
+        QPdfWriter writer(path);
+        writer.setResolution(72);
+        writer.setPageSize(QPageSize(QSizeF(100, 100), QPageSize::Point, QString(), QPageSize::ExactMatch));
+        writer.setPageMargins(QMarginsF(0, 0, 0, 0));
+        CDC dc;
+        ASSERT_TRUE(dc.AttachPdfWriter(&writer));
+        draw(dc);
+        dc.DeleteDC();
+    }
+    QProcess render;
+    render.start("pdftoppm", {"-r", "72", "-png", "-singlefile", path, dir.filePath("page")});
+    ASSERT_TRUE(render.waitForFinished(60000));
+    const QImage page = QImage(dir.filePath("page.png")).convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(page.size(), QSize(100, 100));
+    // Every edge lies on a multiple of five: sample between them.
+    int red = 0, blue = 0;
+    for (int y = 2; y < 100; y += 5) {
+        for (int x = 2; x < 100; x += 5) {
+            const COLORREF want = screen.GetPixel(x, y);
+            const QRgb got = page.pixel(x, y);
+            // The page's image may be stored lossy: near, not equal.
+            const int off = std::max({std::abs(qRed(got) - int(GetRValue(want))), std::abs(qGreen(got) - int(GetGValue(want))),
+                                      std::abs(qBlue(got) - int(GetBValue(want)))});
+            EXPECT_LE(off, 16) << x << "," << y << ": " << std::hex << (got & 0xFFFFFF) << " for " << want;
+            red += want == RGB(255, 0, 0);
+            blue += want == RGB(0, 0, 255);
+        }
+    }
+    // The bitmap's own drawing holds both halves of the picture, clipped.
+    EXPECT_EQ(screen.GetPixel(22, 12), RGB(255, 0, 0));
+    EXPECT_EQ(screen.GetPixel(62, 12), RGB(0, 0, 255));
+    EXPECT_EQ(screen.GetPixel(72, 12), RGB(255, 255, 255));
+    EXPECT_EQ(screen.GetPixel(22, 52), RGB(255, 255, 255));
+    EXPECT_EQ(screen.GetPixel(12, 12), RGB(0, 160, 0));
+    EXPECT_EQ(screen.GetPixel(52, 32), RGB(0, 0, 0));
+    EXPECT_GT(red, 0);
+    EXPECT_GT(blue, 0);
 }
 
 TEST(DcTargetPdf, WriterThatCannotBeginIsRefused)

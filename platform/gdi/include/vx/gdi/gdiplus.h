@@ -625,6 +625,8 @@ private:
     };
     std::vector<Saved> m_saved;
     bool Begin(QPainter& p);
+    // The world transform, clip and drawing modes on a painter already begun on the target.
+    void Prepare(QPainter& p) const;
     void End(QPainter& p);
     Status TextBox(const WCHAR* text, INT length, const Font* font, const RectF& layout, const StringFormat* format,
                    QString* out, QFont* qfont, QRectF* box, int* flags) const;
