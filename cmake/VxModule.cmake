@@ -144,18 +144,38 @@ function(vx_test_alone target)
   set_property(TARGET ${target} APPEND PROPERTY VX_TEST_ALONE ${ARGN})
 endfunction()
 
-# _vx_fuzzers(<libs>...): in a VX_FUZZ build, each <dir>/fuzz/*.cpp becomes a libFuzzer program.
+# ---- The sanitizer build's fuzzers (VX_FUZZ) ----
+# What the editor's fuzzers link for the editor's model (its document, text, objects, barcodes
+# and merge): the model library alone.
+set(VX_FUZZ_EDITOR_MODEL vx_editor_model)
+
+# vx_fuzzer(<name> SOURCES <files>... LIBS <libs>...): one libFuzzer program, in the fuzzers'
+# folder where tools/fuzz runs it.
+function(vx_fuzzer name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS})
+  # lld links a sanitized editor fuzzer in a quarter of the time of the default linker.
+  target_link_options(${name} PRIVATE -fsanitize=fuzzer -fuse-ld=lld)
+  # A fuzzer has no meta-object code of its own: no moc pass, no moc object.
+  set_target_properties(${name} PROPERTIES AUTOMOC OFF RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
+endfunction()
+
+# _vx_fuzzers(<libs>...): in a VX_FUZZ build, each <dir>/fuzz/*.cpp becomes a fuzzer linked with
+# <libs>. A <dir>/fuzz/CMakeLists.txt declares the folder's fuzzers itself instead (a reader
+# taken without the rest of its module).
 function(_vx_fuzzers)
   if(NOT VX_FUZZ)
+    return()
+  endif()
+  if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/CMakeLists.txt)
+    add_subdirectory(${CMAKE_CURRENT_SOURCE_DIR}/fuzz ${CMAKE_CURRENT_BINARY_DIR}/fuzz)
     return()
   endif()
   file(GLOB _fuzz CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/*.cpp)
   foreach(_f ${_fuzz})
     get_filename_component(_name ${_f} NAME_WE)
-    add_executable(${_name} ${_f})
-    target_link_libraries(${_name} PRIVATE ${ARGN})
-    target_link_options(${_name} PRIVATE -fsanitize=fuzzer)
-    set_target_properties(${_name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
+    vx_fuzzer(${_name} SOURCES ${_f} LIBS ${ARGN})
   endforeach()
 endfunction()
 
@@ -176,40 +196,59 @@ function(vx_module target)
   _vx_fuzzers(${target})
 endfunction()
 
-# The editor's subsystems are parts of one link unit, vx_editor: the calls the design has
-# between them (document and view, document and merge) resolve inside it, whatever the order
-# of the parts. Which part may include which is the layer check's business
-# (tools/check-layers), not the link's. vx_editor_headers carries every part's include folder
-# and what the parts build on.
+# The editor's subsystems stand in two libraries (editor/README.md): the model, vx_editor_model
+# (the label document and everything it holds), and its windows, vx_editor, which links the
+# model. A model part never calls a window: it reaches one through an interface or a
+# registered function of its own, so the model links alone. Inside each library the calls
+# between its parts resolve whatever the order of the parts. vx_editor_model_headers carries
+# the model parts' include folders and what they build on; vx_editor_headers adds the
+# windows'.
+add_library(vx_editor_model_headers INTERFACE)
 add_library(vx_editor_headers INTERFACE)
+target_link_libraries(vx_editor_headers INTERFACE vx_editor_model_headers)
 
-# vx_editor_part(<target> [DEPS <libs>...] [TEST_DEPS <libs>...] [PCH <headers>...]) makes
-# <dir>/src/*.cpp an object library of vx_editor, with <dir>/include for every part; its tests
-# and fuzzers link the whole unit.
+# vx_editor_part(<target> [MODEL] [DEPS <libs>...] [TEST_DEPS <libs>...] [PCH <headers>...])
+# makes <dir>/src/*.cpp an object library of vx_editor_model (MODEL) or of vx_editor, with
+# <dir>/include for the parts above it; the tests of a model part link the model only.
 function(vx_editor_part target)
-  cmake_parse_arguments(ARG "" "" "DEPS;TEST_DEPS;PCH" ${ARGN})
+  cmake_parse_arguments(ARG "MODEL" "" "DEPS;TEST_DEPS;PCH" ${ARGN})
   file(GLOB _src CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/src/*.cpp)
   add_library(${target} OBJECT)
   _vx_sources(${target} ${VX_UNITY_LIBS} ${_src})
-  target_include_directories(vx_editor_headers INTERFACE ${CMAKE_CURRENT_SOURCE_DIR}/include)
-  target_link_libraries(vx_editor_headers INTERFACE ${ARG_DEPS})
-  target_link_libraries(${target} PUBLIC vx_editor_headers)
+  if(ARG_MODEL)
+    set(_headers vx_editor_model_headers)
+    set(_unit vx_editor_model)
+    set_property(GLOBAL APPEND PROPERTY VX_EDITOR_MODEL_PARTS ${target})
+  else()
+    set(_headers vx_editor_headers)
+    set(_unit vx_editor)
+    set_property(GLOBAL APPEND PROPERTY VX_EDITOR_PARTS ${target})
+  endif()
+  target_include_directories(${_headers} INTERFACE ${CMAKE_CURRENT_SOURCE_DIR}/include)
+  target_link_libraries(${_headers} INTERFACE ${ARG_DEPS})
+  target_link_libraries(${target} PUBLIC ${_headers})
   if(ARG_PCH)
     target_precompile_headers(${target} PRIVATE ${ARG_PCH})
   endif()
-  set_property(GLOBAL APPEND PROPERTY VX_EDITOR_PARTS ${target})
-  _vx_tests(${target} LIBS vx_editor ${ARG_TEST_DEPS} PCH ${ARG_PCH})
-  _vx_fuzzers(vx_editor)
+  _vx_tests(${target} LIBS ${_unit} ${ARG_TEST_DEPS} PCH ${ARG_PCH})
+  _vx_fuzzers(${VX_FUZZ_EDITOR_MODEL})
 endfunction()
 
-# vx_editor_unit() makes vx_editor of the parts declared so far; called once, after them all.
+# vx_editor_unit() makes vx_editor_model and vx_editor of the parts declared so far; called
+# once, after them all.
 function(vx_editor_unit)
+  get_property(_model GLOBAL PROPERTY VX_EDITOR_MODEL_PARTS)
+  add_library(vx_editor_model STATIC)
+  foreach(_p ${_model})
+    target_sources(vx_editor_model PRIVATE $<TARGET_OBJECTS:${_p}>)
+  endforeach()
+  target_link_libraries(vx_editor_model PUBLIC vx_editor_model_headers)
   get_property(_parts GLOBAL PROPERTY VX_EDITOR_PARTS)
   add_library(vx_editor STATIC)
   foreach(_p ${_parts})
     target_sources(vx_editor PRIVATE $<TARGET_OBJECTS:${_p}>)
   endforeach()
-  target_link_libraries(vx_editor PUBLIC vx_editor_headers)
+  target_link_libraries(vx_editor PUBLIC vx_editor_headers vx_editor_model)
 endfunction()
 
 # vx_test_paths(<target> <NAME> <path> ...) gives a test program the folders and files it looks

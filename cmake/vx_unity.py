@@ -173,7 +173,8 @@ def scan(path, header=False):
         h = text[start:m.start()]
         start = m.end()
         if c == "{":
-            h = strip_macros(h)
+            # What follows a brace list (a message map's rows) may start with its comma.
+            h = strip_macros(h.lstrip(", \t\n"))
             if re.fullmatch(r"(inline\s+)?namespace(\s+[\w:]+)?(\s*\[\[.*?\]\])?", h, re.S) or re.fullmatch(r'extern\s*""', h):
                 stack.append("ns")
             else:
@@ -223,8 +224,13 @@ def clash(a, b):
     db = {n for n in b if "@" not in n}
     if da & db:
         return True
-    ua = {n.split("@")[0]: n for n in a if "@" in n}
-    ub = {n.split("@")[0]: n for n in b if "@" in n}
+    # A name one side has from several places is compared as the set of them: one pick of a
+    # set would make the grouping depend on the interpreter's hash seed.
+    ua, ub = {}, {}
+    for names, out in ((a, ua), (b, ub)):
+        for n in names:
+            if "@" in n:
+                out.setdefault(n.split("@")[0], set()).add(n)
     if da & ub.keys() or db & ua.keys():
         return True
     return any(ua[k] != ub[k] for k in ua.keys() & ub.keys())

@@ -14,9 +14,6 @@
 #include "vx/printer/vxprinter.h"
 #include "vx/ui/msgbox.h"
 #include "vx/ui/res.h"
-#include "vx/document/printcontext.h"
-#include "vx/view/printjob.h"
-#include "vx/document/printpdf.h"
 
 #include <QtCore/QIODevice>
 

@@ -56,6 +56,10 @@ class CheckLayers(unittest.TestCase):
             ('editor/text/src/textobj.cpp', 'textobj', 'vx/frame/mainfrm.h'),
             ('editor/barcode/src/barcode.cpp', 'barcode', 'vx/dbwindow/dbview.h'),
             ('editor/database/merge/src/dbmerge.cpp', 'merge', 'vx/launcher/launcher.h'),
+            # The model's tests and benchmarks link the model alone.
+            ('editor/document/tests/doccmd_test.cpp', 'document', 'vx/view/vxview.h'),
+            ('editor/database/merge/tests/binding_test.cpp', 'merge', 'vx/dbwindow/dbview.h'),
+            ('editor/text/bench/run_bench.cpp', 'textobj', 'vx/view/vxview.h'),
         ]
         for path, module, header in cases:
             with self.subTest(path=path, header=header):
@@ -66,12 +70,12 @@ class CheckLayers(unittest.TestCase):
                 self.assertIn(f'{path}:1: the model ({module}) includes a window header ({header})', result.stdout)
                 self.assertEqual(result.stdout.count('\n'), 1, result.stdout)
 
-    def test_model_modules_include_each_other_and_their_tests_may_run_a_view(self):
+    def test_model_modules_include_each_other_and_windows_include_the_model(self):
         cases = [
             ('editor/database/merge/src/dbmerge.cpp', 'vx/barcode/barcode.h'),
             ('editor/objects/src/polyobj.cpp', 'vx/merge/dbmerge.h'),
             ('editor/document/src/vxobj.cpp', 'vx/objects/polyobj.h'),
-            ('editor/document/tests/doccmd_test.cpp', 'vx/view/vxview.h'),
+            ('editor/view/tests/vxview_test.cpp', 'vx/document/vxdoc.h'),
             ('editor/frame/src/mainfrm.cpp', 'vx/launcher/launcher.h'),
         ]
         for path, header in cases:

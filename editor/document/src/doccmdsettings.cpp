@@ -9,8 +9,6 @@
 #include "vx/printer/vxprinter.h"
 #include "vx/document/frameservices.h"
 #include "vx/document/vxobj.h"
-#include "vx/document/optionservices.h"
-#include "vx/merge/dbmerge.h"
 #include "vx/document/docview.h"
 #include "vx/textobj/textobj.h"
 #include "vx/ui/app.h"
@@ -26,36 +24,6 @@ namespace {
 int ClampPage(int index, const CPropertySheet& sheet)
 {
     return index >= 0 && index < sheet.GetPageCount() ? index : 0;
-}
-
-// The place of the workspace colour ("BkgrColor") in the user settings record.
-constexpr std::size_t kWorkspaceColorSetting = 19;
-
-// Every label document of the template (this one alone without a template): the views drawn
-// again, the page tabs refreshed and in-place text editing re-activated; with colour the grid
-// of the document's database takes the workspace colour.
-void RefreshTemplateDocuments(CVxDoc* self, BOOL views, BOOL /*rulers*/, BOOL colour)
-{
-    std::vector<CVxDoc*> docs;
-    if (CDocTemplate* tmpl = self->GetDocTemplate()) {
-        for (POSITION pos = tmpl->GetFirstDocPosition(); pos;)
-            if (auto* d = DYNAMIC_DOWNCAST(CVxDoc, tmpl->GetNextDoc(pos)))
-                docs.push_back(d);
-    } else {
-        docs.push_back(self);
-    }
-    for (CVxDoc* d : docs) {
-        if (colour)
-            if (CDBMerge* merge = d->GetMergeBinding())
-                merge->SetGridColor(COLORREF(vx::AppUserProfile().m_settings[kWorkspaceColorSetting]));
-        if (!views)
-            continue;
-        d->UpdateAllViews(nullptr, VX_HINT_RECT);
-        d->RefreshSplitWindows(nullptr);
-        for (CView* v : d->GetViews())
-            if (auto* view = dynamic_cast<IVxDocView*>(v); view && view->GetEditedText())
-                view->ShowTextEdit(TRUE);
-    }
 }
 
 } // namespace
@@ -91,6 +59,7 @@ INT_PTR CDocCommandServices::EditLayoutProperties(CVxDoc* doc, CSummaryInfo* sum
 
 namespace {
 std::unique_ptr<IVxPrintSetupPages> (*g_printSetupPages)() = nullptr;
+vx::OptionsSheetRunner g_optionsSheet = nullptr;
 } // namespace
 
 namespace vx {
@@ -106,6 +75,9 @@ int& RememberedPrintSetupPage()
     static int page = 0;
     return page;
 }
+
+void SetOptionsSheetRunner(OptionsSheetRunner runner) { g_optionsSheet = runner; }
+bool HasOptionsSheetRunner() { return g_optionsSheet != nullptr; }
 } // namespace vx
 
 // ---- text and frame defaults -----------------------------------------------------------
@@ -131,60 +103,11 @@ void CVxDoc::OnTextStyle(UINT id)
 
 // ---- options ---------------------------------------------------------------------------
 
+// The command comes here before the second theme menu's range, which holds 906 and 907.
 void CVxDoc::OnOptions(UINT id)
 {
-    // The pages outlive the sheet's window and go with this function.
-    std::vector<std::unique_ptr<CPropertyPage>> pages;
-    CUserProfile copy(vx::AppUserProfile());
-    CVxPropertySheet sheet(VX_IDS_OPTIONS, AfxGetMainWnd());
-    for (CRuntimeClass* cls : vx::OptionPageTable()) {
-        if (!cls)
-            continue;
-        std::unique_ptr<CObject> made(cls->CreateObject());
-        auto* page = DYNAMIC_DOWNCAST(CPropertyPage, made.get());
-        if (!page)
-            continue;
-        made.release();
-        if (auto* option = DYNAMIC_DOWNCAST(COptionPage, page)) {
-            option->SetDocument(this);
-            option->SetProfile(&copy);
-        }
-        pages.emplace_back(page);
-        sheet.AddPage(page);
-    }
-    if (pages.empty())
-        return;
-    const int start = ClampPage(id == VX_ID_OPTIONS_SHOW ? 2 : vx::RememberedOptionPage(), sheet);
-    sheet.SetActivePage(start);
-    sheet.m_nLastActivePage = start;
-
-    const INT_PTR result = vx::DocCommandServices().RunOptionsSheet(sheet);
-    vx::RememberedOptionPage() = sheet.m_nLastActivePage;
-    if (result != IDOK)
-        return;
-    BOOL rebuild = FALSE;
-    for (const auto& page : pages) {
-        auto* option = DYNAMIC_DOWNCAST(COptionPage, page.get());
-        if (!option)
-            continue;
-        if (option->m_bChanged)
-            option->ApplyToProfile(copy);
-        rebuild = rebuild || option->m_bRebuildDisplay;
-    }
-    // The further words of the profile stay the application's own.
-    vx::AppUserProfile().TakeSettingsFrom(copy);
-    ApplyFieldDisplay(IsFieldNameDisplay(), TRUE);
-    RefreshViews();
-    if (!rebuild)
-        return;
-    if (CWnd* main = AfxGetMainWnd()) {
-        main->Invalidate();
-        main->UpdateWindow();
-    }
-    IVxFrameServices* frame = vx::FrameServices();
-    if (frame && frame->HasObjectDock())
-        frame->RefreshObjectDockTab(frame->GetObjectDockTab(), FALSE);
-    RefreshTemplateDocuments(this, TRUE, FALSE, TRUE);
+    if (g_optionsSheet)
+        g_optionsSheet(this, id);
 }
 
 // ---- printer set-up --------------------------------------------------------------------

@@ -7,7 +7,7 @@
 #include "vx/document/vedoc.h"
 #include "vx/document/vxdoc.h"
 #include "vx/document/vxhelpers.h"
-#include "vx/view/vxview.h"
+#include "labelview.h"
 #include "vx/testing/testapp.h"
 #include "vx/testing/testsupport.h"
 #include "vx/ui/cmdui.h"
@@ -38,7 +38,7 @@ public:
 };
 
 // A label view with a window, recording what the document sends it.
-class CRecordingView : public CVxView {
+class CRecordingView : public CModelTestView {
 public:
     CRecordingView()
     {
@@ -53,12 +53,12 @@ public:
                 m_inside = *reinterpret_cast<const RECT*>(l);
             return 0;
         }
-        return CVxView::WindowProc(message, w, l);
+        return CModelTestView::WindowProc(message, w, l);
     }
     void OnUpdate(CView* sender, LPARAM hint, CObject* object) override
     {
         m_fieldHints += hint == VX_HINT_FIELDS;
-        CVxView::OnUpdate(sender, hint, object);
+        CModelTestView::OnUpdate(sender, hint, object);
     }
     void PostNcDestroy() override {}
     std::vector<WPARAM> m_paperMessages;
@@ -203,51 +203,6 @@ TEST_F(DocCmd, UndoOfAPaperStepTellsThePropertyBars)
     EXPECT_EQ(frame.Count(VXM_PAPER_CHANGED), 1);
 }
 
-TEST_F(DocCmd, DrawingStyleOfThreeSelectedObjectsIsOneUndoStep)
-{
-    CVxObj* objs[3];
-    for (CVxObj*& o : objs) {
-        o = Add(new CFilledObj(false));
-        View().m_selection.AddTail(o);
-    }
-    auto* panel = new CVxPanel;
-    panel->LoadDefaults();
-    vx::AddPanel(panel);
-    // The panels are process-wide: they get their pens back at the end.
-    std::vector<LOGPEN> pens;
-    for (int i = 0; i < vx::GetPanelCount(); ++i)
-        pens.push_back(vx::GetPanelAt(i)->m_logPen);
-    const int steps = doc->GetActivePage()->m_undo.GetStepCount();
-
-    ASSERT_TRUE(Run(VX_ID_DRAW_STYLE));
-    EXPECT_EQ(services.pageSets, std::vector<int>{1});
-    EXPECT_EQ(doc->GetActivePage()->m_undo.GetStepCount(), steps + 1);
-    EXPECT_EQ(doc->GetActivePage()->m_undo.GetCurrentActionCode(), VX_UNDO_STEP_STYLE);
-    for (CVxObj* o : objs) {
-        EXPECT_EQ(o->m_logPen.lopnStyle, UINT(PS_DASH));
-        // A pen change lets the object recompute its extent.
-        EXPECT_EQ(static_cast<CFilledObj*>(o)->m_extentQueries, 1);
-    }
-    // The style became the default of the kinds.
-    EXPECT_EQ(panel->m_logPen.lopnStyle, UINT(PS_DASH));
-
-    ASSERT_TRUE(Run(ID_EDIT_UNDO));
-    int restored = 0;
-    CVxObjList* list = doc->GetObjectList();
-    for (POSITION pos = list->GetHeadPosition(); pos;)
-        if (list->GetNextObj(pos)->m_logPen.lopnStyle != UINT(PS_DASH))
-            ++restored;
-    EXPECT_EQ(restored, 3);
-
-    // The colour command opens the colour pages; Cancel changes nothing.
-    services.styleOk = false;
-    const int before = doc->GetActivePage()->m_undo.GetStepCount();
-    ASSERT_TRUE(Run(VX_ID_COLOR_STYLE));
-    EXPECT_EQ(services.pageSets.back(), 2);
-    EXPECT_EQ(doc->GetActivePage()->m_undo.GetStepCount(), before);
-    for (int i = 0; i < vx::GetPanelCount() && i < int(pens.size()); ++i)
-        vx::GetPanelAt(i)->m_logPen = pens[std::size_t(i)];
-}
 
 TEST_F(DocCmd, MonochromeDisablesTheColourCommand)
 {

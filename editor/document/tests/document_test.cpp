@@ -3,7 +3,7 @@
 #include "vx/document/vxdoc.h"
 #include "vx/document/vxobj.h"
 #include "vx/objects/tableobj.h"
-#include "vx/view/vxview.h"
+#include "labelview.h"
 #include "vx/textobj/textobj.h"
 
 #include <gtest/gtest.h>
@@ -169,15 +169,15 @@ TEST_F(DocDocument, DestroyingAnObjectDropsOnlyItsCreation)
 TEST_F(DocDocument, RemovingClearsSelectionsAndTheEditedText)
 {
     doc->m_bAutoDelete = FALSE; // the last view going would close the document
-    CVxView* view = new CVxView;
+    auto* view = new CModelTestView;
     doc->AddView(view);
     CVxObj* t = Add(RECT{}, new CTextObj(RECT{0, 0, 5, 5}));
     doc->SelectInViews(t, FALSE);
-    view->m_selectText.m_pTextObj = t;
+    view->m_editedText = t;
     EXPECT_TRUE(view->IsSelected(t));
     doc->RemoveObject(t, TRUE);
     EXPECT_TRUE(view->m_selection.IsEmpty());
-    EXPECT_EQ(view->m_selectText.m_pTextObj, nullptr);
+    EXPECT_EQ(view->m_editedText, nullptr);
     doc->RemoveView(view);
     delete view;
 }

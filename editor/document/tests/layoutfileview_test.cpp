@@ -12,7 +12,7 @@
 #include "vx/document/vedoc.h"
 #include "vx/document/vxdoc.h"
 #include "vx/gdi/dc.h"
-#include "vx/view/vxview.h"
+#include "labelview.h"
 #include "vx/testing/testapp.h"
 #include "vx/testing/testsupport.h"
 #include "vx/textobj/textobj.h"
@@ -350,11 +350,11 @@ protected:
     void MakeActive()
     {
         doc.AddView(&view);
-        vx::SetActiveVxView(&view);
+        vx::SetActiveVxView(view.GetVxView());
         doc.GetActivePage()->m_sheet.m_monochrome = FALSE;
     }
     CVxDoc doc;
-    CVxView view;
+    CModelTestView view;
     vx::test::TempDir dir;
 };
 

@@ -3,7 +3,7 @@
 #include "vx/document/objstyle.h"
 #include "vx/document/vxdoc.h"
 #include "vx/document/drawdlg.h"
-#include "vx/view/vxview.h"
+#include "labelview.h"
 #include "vx/textobj/textobj.h"
 
 #include <gtest/gtest.h>
@@ -42,13 +42,13 @@ TEST_F(DocObject, ANewObjectHasTheDocumentedDefaults)
 TEST_F(DocObject, HandlesAndHitTests)
 {
     CVxObj obj(RECT{0, 0, 10, 100});
-    CVxView view;
+    CModelTestView view;
     view.m_sizeHitTolerance = CSize(6, 6);
     // (5, 3) lies in the rectangles of handles 1, 2 and 3: the highest number wins.
-    EXPECT_EQ(obj.HitTest(CPoint(5, 3), &view, 1), 3);
+    EXPECT_EQ(obj.HitTest(CPoint(5, 3), view.GetVxView(), 1), 3);
     EXPECT_EQ(obj.HitTest(CPoint(5, 3), nullptr, 1), 0);
     obj.m_rect = RECT{0, 0, 10, 10};
-    EXPECT_EQ(obj.HitTest(CPoint(50, 50), &view, 1), 0);
+    EXPECT_EQ(obj.HitTest(CPoint(50, 50), view.GetVxView(), 1), 0);
     EXPECT_EQ(obj.HitTest(CPoint(0, 0), nullptr, 0), 1);
     EXPECT_EQ(obj.HitTest(CPoint(10, 5), nullptr, 0), 0); // the right edge is outside
     EXPECT_EQ(obj.GetHandleCursor(1), VX_IDC_SIZENWSE);

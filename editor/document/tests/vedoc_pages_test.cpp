@@ -14,6 +14,7 @@
 #include "vx/ui/cmdui.h"
 #include "vx/ui/commdlg.h"
 #include "vx/ui/frame.h"
+#include "vx/ui/menu.h"
 #include "vx/ui/msgbox.h"
 #include "vx/ui/oleitem.h"
 #include "vx/ui/res.h"
@@ -133,7 +134,7 @@ protected:
         app->AddDocTemplate(tmpl);
         doc = dynamic_cast<CVeDoc*>(tmpl->OpenDocumentFile(nullptr, FALSE));
         ASSERT_NE(doc, nullptr);
-        view = doc->GetFirstVxView();
+        view = dynamic_cast<A10TestView*>(vx::DocView(doc->GetFirstVxView()));
         ASSERT_NE(view, nullptr);
         view->m_bActive = TRUE;
         frameWnd = view->GetParentFrame();
@@ -199,7 +200,7 @@ protected:
     std::unique_ptr<CWinApp> app;
     CVxDocTemplate* tmpl = nullptr;
     CVeDoc* doc = nullptr;
-    CVxView* view = nullptr;
+    A10TestView* view = nullptr;
     CFrameWnd* frameWnd = nullptr;
     vx::test::TempDir dir;
 };

@@ -1,3 +1,3 @@
 #include "vedoc_testenv.h"
 
-IMPLEMENT_DYNCREATE(A10TestView, CVxView)
+IMPLEMENT_DYNCREATE(A10TestView, CModelTestView)

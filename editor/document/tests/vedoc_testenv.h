@@ -6,7 +6,7 @@
 // The clipboard header names QString without including it.
 #include <QtCore/QString>
 
-#include "vx/view/vxview.h"
+#include "labelview.h"
 #include "vx/ui/clipboard.h"
 
 #include <string>
@@ -48,7 +48,7 @@ public:
 
 } // namespace a10test
 
-class A10TestView : public CVxView {
+class A10TestView : public CModelTestView {
     DECLARE_DYNCREATE(A10TestView)
 public:
     BOOL InsertTextFile(LPCTSTR path) override { return Note(u"text:", path); }

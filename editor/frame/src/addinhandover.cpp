@@ -17,7 +17,7 @@
 #include "vx/frame/mainfrm.h"
 #include "vx/frame/vxapp.h"
 #include "vx/ipc/sharedblock.h"
-#include "vx/launcher/userprofile.h"
+#include "vx/document/userprofile.h"
 #include "vx/merge/dbmerge.h"
 #include "vx/objects/tableobj.h"
 #include "vx/view/printjob.h"
@@ -193,14 +193,14 @@ void CMainFrame::ReadAddinTransfer(int blockFd, std::uint64_t byteLength)
     if (vx::AppState().addInMode > VX_ADDIN_NONE && n == 1 && !IsMsgSuppressed(VX_IDP_ADDIN_REGISTER)) {
         const int answer = RtlAwareMessageBoxId(VX_IDP_ADDIN_REGISTER, MB_YESNOCANCEL | MB_ICONQUESTION);
         if (answer == IDYES || answer == IDNO) {
-            profile.m_settings[vx::launcher::kAddinRegist] = answer == IDYES ? 1 : 0;
+            profile.m_settings[vx::profile::kAddinRegist] = answer == IDYES ? 1 : 0;
             SuppressMsg(VX_IDP_ADDIN_REGISTER);
         } else {
-            profile.m_settings[vx::launcher::kAddinRegist] = 0;
+            profile.m_settings[vx::profile::kAddinRegist] = 0;
         }
     }
-    const bool regist = profile.m_settings[vx::launcher::kAddinRegist] != 0;
-    const bool fitPaper = profile.m_settings[vx::launcher::kNewSize] == 2;
+    const bool regist = profile.m_settings[vx::profile::kAddinRegist] != 0;
+    const bool fitPaper = profile.m_settings[vx::profile::kNewSize] == 2;
     if (!regist && n == 1) {
         // 10. One record into the label.
         const auto map = VxAddinFieldMap(records.empty() ? VxAddinRecord{} : records[0],

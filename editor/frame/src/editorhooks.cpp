@@ -19,6 +19,7 @@
 #include "vx/frame/iconbtn.h"
 #include "vx/frame/sidebarextras.h"
 #include "vx/launcher/dbsheets.h"
+#include "vx/launcher/launcher.h"
 #include "vx/document/vxdoc.h"
 #include "vx/merge/dbbinding.h"
 #include "vx/merge/dbctl.h"
@@ -111,6 +112,7 @@ void VxInstallEditorHooks()
     vx::SetDocCommandServices(&EditorCommandServices());
     vx::SetPhotoPresetDialog(&ChoosePhotoPreset);
     vx::SetTextFieldChoice(&ChooseFieldForText);
+    vx::SetOptionsSheetRunner(&vx::launcher::OpenOptionsSheet);
 }
 
 std::vector<const char*> VxUnfilledEditorHooks()
@@ -124,6 +126,7 @@ std::vector<const char*> VxUnfilledEditorHooks()
     check(&vx::DocCommandServices() == &EditorCommandServices(), "document command services");
     check(vx::GetPhotoPresetDialog() == &ChoosePhotoPreset, "photo preset dialog");
     check(vx::HasTextFieldChoice(), "field choice of a text being edited");
+    check(vx::HasOptionsSheetRunner(), "options sheet of the document's commands");
     check(vx::dbwindow::HasLabelListBroadcast(), "label list notice to the other editors");
     check(HasLabelListPathSource(), "label list path of the merge binding");
     check(vx::dbwindow::HasCheckMarkQuestion(), "check-mark question of the grid");

@@ -3,13 +3,13 @@
 #include "vx/document/layoutpage.h"
 #include "vx/base/profile.h"
 #include "vx/document/layoutsheet.h"
-#include "vx/document/optionservices.h"
+#include "vx/document/userprofile.h"
 #include "vx/document/unitconv.h"
 #include "vx/document/vxdoc.h"
 #include "vx/gdi/dc.h"
 #include "vx/ui/app.h"
 #include "vx/ui/capture.h"
-#include "vx/launcher/userprofile.h"
+#include "vx/document/userprofile.h"
 #include "vx/view/preview.h"
 #include "vx/view/viewrulers.h"
 #include "vx/view/vxview.h"
@@ -352,6 +352,6 @@ BOOL vx::ProfileShowsRulers()
 void vx::StoreRulersShown(BOOL shown)
 {
     vx::CurrentProfile().WriteProfileInt(kLayoutSection, kShowRuler, shown ? 1 : 0);
-    vx::AppUserProfile().m_settings[vx::launcher::kShowRuler] = shown ? 1 : 0;
+    vx::AppUserProfile().m_settings[vx::profile::kShowRuler] = shown ? 1 : 0;
     vx::PreviewShowsRulers() = shown;
 }

@@ -3,13 +3,13 @@
 
 #include "vx/dbwindow/dbpane.h"
 #include "vx/document/layoutpage.h"
-#include "vx/document/optionservices.h"
+#include "vx/document/userprofile.h"
 #include "vx/document/vxdoc.h"
 #include "vx/frame/ruler.h"
 #include "vx/frame/zoom.h"
 #include "vx/base/profile.h"
 #include "vx/gdi/dc.h"
-#include "vx/launcher/userprofile.h"
+#include "vx/document/userprofile.h"
 #include "vx/ui/app.h"
 #include "vx/ui/frame.h"
 #include "vx/ui/menu.h"
@@ -442,7 +442,7 @@ void CLayoutSplitWnd::OnPaint()
 
 void CLayoutSplitWnd::TakeTabColor()
 {
-    const COLORREF color = COLORREF(vx::AppUserProfile().m_settings[vx::launcher::kBkgrColor]);
+    const COLORREF color = COLORREF(vx::AppUserProfile().m_settings[vx::profile::kBkgrColor]);
     if (m_wndTabs.m_background != color) {
         m_wndTabs.m_background = color;
         if (m_wndTabs.GetSafeHwnd())

@@ -23,7 +23,7 @@
 #include "vx/launcher/dbsheets.h"
 #include "vx/launcher/launcher.h"
 #include "vx/launcher/updatecheck.h"
-#include "vx/launcher/userprofile.h"
+#include "vx/document/userprofile.h"
 #include "vx/printer/vxprinter.h"
 #include "vx/ui/commdlg.h"
 #include "vx/ui/menu.h"
@@ -485,7 +485,7 @@ CDocument* CVxApp::OpenDocumentFile(LPCTSTR lpszFileName)
 
 void CVxApp::AddToRecentFileList(LPCTSTR lpszPathName)
 {
-    const int length = std::clamp(int(vx::AppUserProfile().m_settings[vx::launcher::kMaxMRU]), 0, kMaxRecentFiles);
+    const int length = std::clamp(int(vx::AppUserProfile().m_settings[vx::profile::kMaxMRU]), 0, kMaxRecentFiles);
     if (m_bAutomation || !lpszPathName || !*lpszPathName || length == 0)
         return;
     QString full = QString::fromUtf16(lpszPathName);
@@ -565,7 +565,7 @@ CString vx::frame::RecentFileMenuText(int place, const CString& path, const CStr
 
 void CVxApp::OnUpdateRecentFileMenu(CCmdUI* pCmdUI)
 {
-    const int length = std::clamp(int(vx::AppUserProfile().m_settings[vx::launcher::kMaxMRU]), 0, kMaxRecentFiles);
+    const int length = std::clamp(int(vx::AppUserProfile().m_settings[vx::profile::kMaxMRU]), 0, kMaxRecentFiles);
     std::vector<CString> files;
     for (int i = 1; i <= length; ++i) {
         CString entry;

@@ -12,7 +12,7 @@
 #include "vx/ipc/editorrequests.h"
 #include "vx/ipc/runtime.h"
 #include "vx/ipc/sharedblock.h"
-#include "vx/launcher/userprofile.h"
+#include "vx/document/userprofile.h"
 #include "vx/objects/tableobj.h"
 #include "vx/testing/privatecups.h"
 #include "vx/testing/privatesettings.h"
@@ -251,8 +251,8 @@ protected:
     void SetUp() override
     {
         ASSERT_NO_FATAL_FAILURE(frametest::OpenEditorWindows(app, frame));
-        vx::AppUserProfile().m_settings[vx::launcher::kAddinRegist] = 0;
-        vx::AppUserProfile().m_settings[vx::launcher::kNewSize] = 0;
+        vx::AppUserProfile().m_settings[vx::profile::kAddinRegist] = 0;
+        vx::AppUserProfile().m_settings[vx::profile::kNewSize] = 0;
         app->OnFileNew();
         ASSERT_NE(frame->GetActiveChildFrame(), nullptr);
     }

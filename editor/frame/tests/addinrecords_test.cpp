@@ -19,7 +19,7 @@
 #include "vx/frame/interprog.h"
 #include "vx/ipc/runtime.h"
 #include "vx/ipc/sharedblock.h"
-#include "vx/launcher/userprofile.h"
+#include "vx/document/userprofile.h"
 #include "vx/merge/dbmerge.h"
 #include "vx/objects/tableobj.h"
 #include "vx/print/devmode.h"
@@ -111,8 +111,8 @@ protected:
         hadData = data != nullptr;
         oldData = data ? data : "";
         setenv("XDG_DATA_HOME", (dir / "data").c_str(), 1);
-        vx::AppUserProfile().m_settings[vx::launcher::kAddinRegist] = 0;
-        vx::AppUserProfile().m_settings[vx::launcher::kNewSize] = 0;
+        vx::AppUserProfile().m_settings[vx::profile::kAddinRegist] = 0;
+        vx::AppUserProfile().m_settings[vx::profile::kNewSize] = 0;
         vx::AppState().addInMode = VX_ADDIN_NONE;
         app->OnFileNew();
         ASSERT_NE(frame->GetActiveChildFrame(), nullptr);
@@ -216,7 +216,7 @@ TEST_F(AddinRecords, TheLabelListKeepsTheRecordsAndMarksTheNewOnes)
 
     // With the setting a single record is registered too; the open list takes it in the same
     // label, after the others, and only it is marked.
-    vx::AppUserProfile().m_settings[vx::launcher::kAddinRegist] = 1;
+    vx::AppUserProfile().m_settings[vx::profile::kAddinRegist] = 1;
     CChildFrame* child = Child();
     EXPECT_EQ(HandOver({u"T3|B3|C3"}), kShown);
     EXPECT_EQ(OpenCount(), before + 1);
@@ -248,7 +248,7 @@ struct EditInProgress : IDBGridEvents {
 TEST_F(AddinRecords, ListsThatCannotTakeTheRecordsDropThemWithoutAStatus)
 {
     // Each case ends the add-in's mode and leaves the records nowhere.
-    vx::AppUserProfile().m_settings[vx::launcher::kAddinRegist] = 1;
+    vx::AppUserProfile().m_settings[vx::profile::kAddinRegist] = 1;
 
     // The list open in the label, its grid in the middle of an edit.
     ASSERT_EQ(HandOver({u"First|B"}), kShown);
@@ -308,7 +308,7 @@ TEST_F(AddinRecords, AListThatCannotBeMadeDropsTheRecords)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        vx::AppUserProfile().m_settings[vx::launcher::kAddinRegist] = c.regist;
+        vx::AppUserProfile().m_settings[vx::profile::kAddinRegist] = c.regist;
         vx::AppState().addInMode = c.mode;
         EXPECT_EQ(HandOver({u"A|B", u"C|D", u"E|F"}), kUntouched);
         EXPECT_EQ(vx::AppState().addInMode, VX_ADDIN_NONE);
@@ -496,7 +496,7 @@ TEST_F(AddinRecords, PrintModePrintsOneLabelPerHandedOverRecord)
     // list stays open, so an object bound now keeps its field and takes each printed record.
     std::filesystem::remove(cups.Output("tape"));
     taker->m_mergeField = &taker->m_field;
-    vx::AppUserProfile().m_settings[vx::launcher::kAddinRegist] = 1;
+    vx::AppUserProfile().m_settings[vx::profile::kAddinRegist] = 1;
     vx::AppState().addInMode = VX_ADDIN_PRINT;
     EXPECT_EQ(HandOver({u"Four|B", u"Five|B"}), (std::vector<std::uint8_t>{0, 0, 0, 0}));
     EXPECT_EQ(Child()->GetDBDocument()->GetRecordCount(), 2);

@@ -3,9 +3,11 @@
 #pragma once
 #include "vx/dbwindow/dbpane.h"
 #include "vx/dbwindow/dbvalue.h"
+#include "vx/document/doccmd.h"
 #include "vx/frame/childfrm.h"
 #include "vx/frame/mainfrm.h"
 #include "vx/frame/vxapp.h"
+#include "vx/launcher/launcher.h"
 #include "vx/merge/dbctl.h"
 #include "vx/testing/testapp.h"
 #include "vx/testing/testpaths.h"
@@ -41,6 +43,8 @@ inline void OpenEditorWindows(std::unique_ptr<CVxApp>& app, CMainFrame*& frame, 
     // its windows; the dialogs the start-up also fills are left to the tests that want them.
     VxInstallLabelWindowDatabaseLinks();
     VxInstallToolBarRecorder();
+    // The label's options commands run the launcher's sheet.
+    vx::SetOptionsSheetRunner(&vx::launcher::OpenOptionsSheet);
     // The database window's answers to the data layer (the connect-mode dialog among them) and
     // the binding's links to its grid, as the start-up installs them.
     vx::dbwindow::InstallDBPrompts();
@@ -70,6 +74,7 @@ inline void CloseEditorWindows(std::unique_ptr<CVxApp>& app, CMainFrame* frame)
         app->m_pMainWnd = nullptr;
         app.reset();
     }
+    vx::SetOptionsSheetRunner(nullptr);
     vx::ScriptMessageBoxes({}, false);
     vx::SetDBPrompts(nullptr);
 }

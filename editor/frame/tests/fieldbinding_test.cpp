@@ -15,7 +15,7 @@
 #include "vx/ui/view.h"
 #include "vx/ipc/runtime.h"
 #include "vx/ipc/sharedblock.h"
-#include "vx/launcher/userprofile.h"
+#include "vx/document/userprofile.h"
 #include "vx/merge/dbmerge.h"
 #include "vx/objects/tableobj.h"
 #include "vx/print/models.h"
@@ -93,8 +93,8 @@ protected:
         setenv("XDG_DATA_HOME", (dir / "data").c_str(), 1);
         std::filesystem::create_directories(dir / "styles");
         LayoutStyleEnv().sharedFolder = frametest::Wide(dir / "styles");
-        vx::AppUserProfile().m_settings[vx::launcher::kAddinRegist] = 0;
-        vx::AppUserProfile().m_settings[vx::launcher::kNewSize] = 0;
+        vx::AppUserProfile().m_settings[vx::profile::kAddinRegist] = 0;
+        vx::AppUserProfile().m_settings[vx::profile::kNewSize] = 0;
         vx::AppState().addInMode = VX_ADDIN_NONE;
         app->OnFileNew();
         ASSERT_NE(Child(), nullptr);

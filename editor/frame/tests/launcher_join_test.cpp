@@ -9,12 +9,12 @@
 #include "vx/base/profile.h"
 #include "vx/document/doccmd.h"
 #include "vx/document/libreg.h"
-#include "vx/document/optionservices.h"
+#include "vx/launcher/optionservices.h"
 #include "vx/document/vxdlg.h"
 #include "vx/launcher/launcher.h"
 #include "vx/launcher/stacker.h"
 #include "vx/launcher/updatecheck.h"
-#include "vx/launcher/userprofile.h"
+#include "vx/document/userprofile.h"
 #include "vx/base/datetime.h"
 #include "vx/frame/cmdline.h"
 #include "vx/testing/privatesettings.h"
@@ -177,7 +177,7 @@ TEST_F(LauncherJoin, OnlyAPlainStartChecksForUpdatesWhenTheIntervalRanOut)
 {
     vx::launcher::StartLauncher();
     auto& settings = vx::AppUserProfile().m_settings;
-    const auto savedCheck = settings[vx::launcher::kCheckLatestFile];
+    const auto savedCheck = settings[vx::profile::kCheckLatestFile];
     struct Restore {
         DWORD& slot;
         DWORD value;
@@ -187,7 +187,7 @@ TEST_F(LauncherJoin, OnlyAPlainStartChecksForUpdatesWhenTheIntervalRanOut)
             vx::CurrentProfile().WriteProfileStringW(u"Settings", u"CheckLatestTime", nullptr);
             vx::CurrentProfile().WriteProfileStringW(u"Settings", u"CheckInterval", nullptr);
         }
-    } restore{settings[vx::launcher::kCheckLatestFile], savedCheck};
+    } restore{settings[vx::profile::kCheckLatestFile], savedCheck};
     // Noon of 10 March 2026 (UTC); OLE date 46091 is that day.
     SYSTEMTIME noon{};
     noon.wYear = 2026;
@@ -225,7 +225,7 @@ TEST_F(LauncherJoin, OnlyAPlainStartChecksForUpdatesWhenTheIntervalRanOut)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        settings[vx::launcher::kCheckLatestFile] = DWORD(c.checkLatestFile);
+        settings[vx::profile::kCheckLatestFile] = DWORD(c.checkLatestFile);
         if (c.lastCheckDaysAgo < -1000) {
             vx::CurrentProfile().WriteProfileStringW(u"Settings", u"CheckLatestTime", nullptr);
         } else {

@@ -5,14 +5,14 @@
 #include "vx/base/profile.h"
 #include "vx/document/layoutpage.h"
 #include "vx/document/layoutsheet.h"
-#include "vx/document/optionservices.h"
+#include "vx/document/userprofile.h"
 #include "vx/document/unitconv.h"
 #include "vx/frame/childfrm.h"
 #include "vx/frame/mainfrm.h"
 #include "vx/frame/ruler.h"
 #include "vx/frame/splitters.h"
 #include "vx/launcher/optionpages.h"
-#include "vx/launcher/userprofile.h"
+#include "vx/document/userprofile.h"
 #include "vx/testing/privatesettings.h"
 #include "vx/ui/app.h"
 #include "vx/ui/menu.h"
@@ -260,14 +260,14 @@ TEST_F(LayoutRulers, CommandTogglesRulersAndRemembersIt)
     EXPECT_FALSE(later.AreRulersShown());
     // The settings record, which is written over the profile at exit, and the print preview
     // follow.
-    EXPECT_EQ(vx::AppUserProfile().m_settings[vx::launcher::kShowRuler], 0u);
+    EXPECT_EQ(vx::AppUserProfile().m_settings[vx::profile::kShowRuler], 0u);
     EXPECT_FALSE(vx::PreviewShowsRulers());
-    vx::launcher::SaveUserProfile(vx::AppUserProfile());
+    vx::profile::SaveUserProfile(vx::AppUserProfile());
     EXPECT_EQ(vx::CurrentProfile().GetProfileIntW(u"Layout Settings", u"ShowRuler", -1), 0);
     frame->SendMessage(WM_COMMAND, kRulersCommand, 0);
     EXPECT_TRUE(split->AreRulersShown());
     EXPECT_EQ(vx::CurrentProfile().GetProfileIntW(u"Layout Settings", u"ShowRuler", -1), 1);
-    EXPECT_EQ(vx::AppUserProfile().m_settings[vx::launcher::kShowRuler], 1u);
+    EXPECT_EQ(vx::AppUserProfile().m_settings[vx::profile::kShowRuler], 1u);
     EXPECT_TRUE(vx::PreviewShowsRulers());
     EXPECT_EQ(Geometry(pane), CRect(17, 17, 400, 283));
 }
@@ -414,7 +414,7 @@ TEST_F(LayoutRulers, TabsTakeTheWorkspaceColourAndTheButtonItsTip)
 {
     Resize(400, 300);
     CSheetTab& tabs = split->GetSheetTabCtrl();
-    DWORD& setting = vx::AppUserProfile().m_settings[vx::launcher::kBkgrColor];
+    DWORD& setting = vx::AppUserProfile().m_settings[vx::profile::kBkgrColor];
     const DWORD before = setting;
     for (COLORREF color : {RGB(10, 20, 30), RGB(200, 180, 0)}) {
         setting = color;

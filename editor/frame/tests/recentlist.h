@@ -5,8 +5,8 @@
 #include "vx/frame/vxapp.h"
 
 #include "vx/base/profile.h"
-#include "vx/document/optionservices.h"
-#include "vx/launcher/userprofile.h"
+#include "vx/document/userprofile.h"
+#include "vx/document/userprofile.h"
 #include "vx/testing/testsupport.h"
 #include "vx/ui/doc.h"
 
@@ -31,16 +31,16 @@ protected:
     {
         ASSERT_NO_FATAL_FAILURE(OpenEditorWindows(app, frame));
         vx::CurrentProfile().WriteProfileStringW(u"Recent File List", nullptr, nullptr);
-        m_keptLength = vx::AppUserProfile().m_settings[vx::launcher::kMaxMRU];
+        m_keptLength = vx::AppUserProfile().m_settings[vx::profile::kMaxMRU];
         SetLength(4);
     }
     void TearDown() override
     {
-        vx::AppUserProfile().m_settings[vx::launcher::kMaxMRU] = m_keptLength;
+        vx::AppUserProfile().m_settings[vx::profile::kMaxMRU] = m_keptLength;
         vx::CurrentProfile().WriteProfileStringW(u"Recent File List", nullptr, nullptr);
         CloseEditorWindows(app, frame);
     }
-    static void SetLength(DWORD n) { vx::AppUserProfile().m_settings[vx::launcher::kMaxMRU] = n; }
+    static void SetLength(DWORD n) { vx::AppUserProfile().m_settings[vx::profile::kMaxMRU] = n; }
     std::string Path(const char* name) const { return dir / name; }
     // A new label saved under the name, then closed.
     void SaveNew(const char* name)

@@ -4,7 +4,7 @@
 #include "vx/frame/vxapp.h"
 
 #include "vx/base/profile.h"
-#include "vx/launcher/userprofile.h"
+#include "vx/document/userprofile.h"
 #include "vx/testing/privatesettings.h"
 #include "vx/ui/menu.h"
 
@@ -44,18 +44,18 @@ protected:
     void SetUp() override
     {
         ASSERT_NO_FATAL_FAILURE(frametest::OpenEditorWindows(app, frame));
-        kept = vx::AppUserProfile().m_settings[vx::launcher::kMaxMRU];
+        kept = vx::AppUserProfile().m_settings[vx::profile::kMaxMRU];
         SetRecent({}, 4);
     }
     void TearDown() override
     {
-        vx::AppUserProfile().m_settings[vx::launcher::kMaxMRU] = kept;
+        vx::AppUserProfile().m_settings[vx::profile::kMaxMRU] = kept;
         vx::CurrentProfile().WriteProfileStringW(u"Recent File List", nullptr, nullptr);
         frametest::CloseEditorWindows(app, frame);
     }
     static void SetRecent(const std::vector<std::string>& files, int length)
     {
-        vx::AppUserProfile().m_settings[vx::launcher::kMaxMRU] = DWORD(length);
+        vx::AppUserProfile().m_settings[vx::profile::kMaxMRU] = DWORD(length);
         vx::CurrentProfile().WriteProfileStringW(u"Recent File List", nullptr, nullptr);
         for (size_t i = 0; i < files.size(); ++i)
             vx::CurrentProfile().WriteProfileStringW(u"Recent File List", Wide("File" + std::to_string(i + 1)),

@@ -1,19 +1,18 @@
 #include "vx/launcher/launcher.h"
 
 #include "vx/document/layoutstyle.h"
-#include "vx/document/optionservices.h"
 #include "vx/document/vxdoc.h"
 #include "vx/launcher/launchsheet.h"
 #include "vx/launcher/optionpages.h"
 #include "vx/launcher/thumbcache.h"
 #include "vx/launcher/updatecheck.h"
-#include "vx/launcher/userprofile.h"
+#include "vx/document/userprofile.h"
 
 namespace vx::launcher {
 
 void StartLauncher()
 {
-    LoadUserProfile(vx::AppUserProfile());
+    vx::profile::LoadUserProfile(vx::AppUserProfile());
     InstallOptionPages();
     RefreshLayoutStyleFolders(nullptr);
     LoadTemplateCache(TemplateCachePath());
@@ -23,7 +22,7 @@ void StartLauncher()
 void StopLauncher()
 {
     SaveTemplateCache(TemplateCachePath());
-    SaveUserProfile(vx::AppUserProfile());
+    vx::profile::SaveUserProfile(vx::AppUserProfile());
 }
 
 void OnNewCommand() { RunLauncher(FALSE); }
@@ -34,12 +33,6 @@ BOOL OnStartActionLauncher(int startAction)
         return FALSE;
     RunLauncher(TRUE);
     return TRUE;
-}
-
-void OpenOptionsSheet(CVxDoc* doc, UINT commandId)
-{
-    if (doc)
-        doc->OnOptions(commandId);
 }
 
 void RefreshLayoutStyleFolders(const FolderPrinter* printer)
@@ -58,7 +51,7 @@ void OnCheckForUpdates(DWORD printerId)
 
 bool CheckForUpdatesOnStart(DWORD printerId)
 {
-    return CheckForUpdatesAtStart(vx::AppUserProfile().m_settings[kCheckLatestFile] != 0, printerId);
+    return CheckForUpdatesAtStart(vx::AppUserProfile().m_settings[vx::profile::kCheckLatestFile] != 0, printerId);
 }
 
 } // namespace vx::launcher

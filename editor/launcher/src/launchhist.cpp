@@ -3,10 +3,10 @@
 #include "launchstrings.h"
 #include "vx/base/fsutil.h"
 #include "vx/base/profile.h"
-#include "vx/document/optionservices.h"
+#include "vx/document/userprofile.h"
 #include "vx/document/thumbview.h"
 #include "vx/document/vedoc.h"
-#include "vx/launcher/userprofile.h"
+#include "vx/document/userprofile.h"
 #include "vx/ui/app.h"
 
 #include <filesystem>
@@ -36,7 +36,7 @@ CString FileNamePart(const CString& path)
 std::vector<CString> RecentLayoutFiles()
 {
     std::vector<CString> files;
-    const int count = int(vx::AppUserProfile().m_settings[kMaxMRU]);
+    const int count = int(vx::AppUserProfile().m_settings[vx::profile::kMaxMRU]);
     for (int i = 1; i <= count; ++i) {
         CString entry;
         entry.Format(u"File%d", i);

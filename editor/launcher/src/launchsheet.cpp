@@ -11,7 +11,7 @@
 #include "vx/launcher/dbwiz.h"
 #include "vx/launcher/launchfirst.h"
 #include "vx/launcher/templates.h"
-#include "vx/launcher/userprofile.h"
+#include "vx/document/userprofile.h"
 #include "vx/objects/grpobj.h"
 #include "vx/objects/tableobj.h"
 #include "vx/printer/vxprinter.h"
@@ -350,7 +350,7 @@ INT_PTR CLaunchPropertySheet::DoModal()
     SetWizardMode();
     const INT_PTR result = CVxWizardSheet::DoModal();
     if (m_openedAtStart && m_first->m_dontShow) {
-        vx::AppUserProfile().m_settings[kStartAction] = 1;
+        vx::AppUserProfile().m_settings[vx::profile::kStartAction] = 1;
         vx::CurrentProfile().WriteProfileInt(u"Settings", u"StartAction", 1);
     }
     if (result == IDCANCEL) {
@@ -402,7 +402,7 @@ void CLaunchPropertySheet::FinishLayout(INT_PTR)
                 page->m_sheet.UpdateFromPrinter(page->m_sheet.ApplySetting(VX_SHEET_TAPE_FORMAT, INT_PTR(media), TRUE));
         }
         s &= ~(kLaunchBit1 | kLaunchTabMask);
-        if (vx::AppUserProfile().m_settings[kEditTextNew])
+        if (vx::AppUserProfile().m_settings[vx::profile::kEditTextNew])
             if (CWnd* main = AfxGetMainWnd())
                 main->PostMessage(WM_COMMAND, kIdStartTextEntry, 0);
     } else {

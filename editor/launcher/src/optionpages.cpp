@@ -16,7 +16,7 @@
 #include "vx/printer/vxprinter.h"
 #include "vx/textobj/fontpanel.h"
 #include "vx/launcher/optiondialogs.h"
-#include "vx/launcher/userprofile.h"
+#include "vx/document/userprofile.h"
 #include "vx/ui/app.h"
 #include "vx/ui/commctl.h"
 #include "vx/ui/commdlg.h"
@@ -243,12 +243,12 @@ END_MESSAGE_MAP()
 void COptionGeneral::SetProfile(CUserProfile* profile)
 {
     CVxOptionPage::SetProfile(profile);
-    m_startAction = Setting(kStartAction);
-    m_newSize = Setting(kNewSize);
-    m_checkLatest = Setting(kCheckLatestFile);
+    m_startAction = Setting(vx::profile::kStartAction);
+    m_newSize = Setting(vx::profile::kNewSize);
+    m_checkLatest = Setting(vx::profile::kCheckLatestFile);
     m_unit = GetDisplayUnit(TRUE);
-    m_maxMRU = UINT(Setting(kMaxMRU));
-    m_extraProperty = Setting(kExtraProperty);
+    m_maxMRU = UINT(Setting(vx::profile::kMaxMRU));
+    m_extraProperty = Setting(vx::profile::kExtraProperty);
     m_templatePath = StoredTemplatePath();
 }
 
@@ -303,10 +303,10 @@ void COptionGeneral::OnRegStacker()
 {
     if (!m_pProfile)
         return;
-    COptionStacker dialog(m_pProfile->m_settings[kRegStacker], this);
+    COptionStacker dialog(m_pProfile->m_settings[vx::profile::kRegStacker], this);
     if (dialog.DoModal() != IDOK)
         return;
-    m_pProfile->m_settings[kRegStacker] = dialog.m_value;
+    m_pProfile->m_settings[vx::profile::kRegStacker] = dialog.m_value;
     // The user has answered: the question of automatic registration is not asked again.
     vx::SuppressMessage(29500);
 }
@@ -323,7 +323,7 @@ void COptionGeneral::DoDataExchange(CDataExchange* pDX)
             m_templatePath.Empty();
     }
     DDX_CBIndex(pDX, 1024, m_newSize);
-    if (!UpdateAddress().IsEmpty())
+    if (!vx::profile::UpdateAddress().IsEmpty())
         DDX_Check(pDX, 1025, m_checkLatest);
     DDX_CBIndex(pDX, 1026, m_unit);
     DDX_Text(pDX, 1027, m_maxMRU);
@@ -333,11 +333,11 @@ void COptionGeneral::DoDataExchange(CDataExchange* pDX)
 
 void COptionGeneral::Apply(CUserProfile& profile)
 {
-    profile.m_settings[kStartAction] = DWORD(m_startAction);
-    profile.m_settings[kNewSize] = DWORD(m_newSize);
-    profile.m_settings[kCheckLatestFile] = DWORD(m_checkLatest);
-    profile.m_settings[kMaxMRU] = DWORD(m_maxMRU);
-    profile.m_settings[kExtraProperty] = DWORD(m_extraProperty);
+    profile.m_settings[vx::profile::kStartAction] = DWORD(m_startAction);
+    profile.m_settings[vx::profile::kNewSize] = DWORD(m_newSize);
+    profile.m_settings[vx::profile::kCheckLatestFile] = DWORD(m_checkLatest);
+    profile.m_settings[vx::profile::kMaxMRU] = DWORD(m_maxMRU);
+    profile.m_settings[vx::profile::kExtraProperty] = DWORD(m_extraProperty);
     // Through the main frame, so that the rulers and the bars show the new unit at once.
     if (auto* main = vx::DynamicDowncast<CMainFrame>(AfxGetMainWnd()))
         main->SetDisplayUnit(m_unit);
@@ -359,17 +359,17 @@ END_MESSAGE_MAP()
 void COptionEdit::SetProfile(CUserProfile* profile)
 {
     CVxOptionPage::SetProfile(profile);
-    m_newStartsText = Setting(kEditTextNew);
-    m_clickStartsText = Setting(kEditTextClick);
-    m_autoResize = Setting(kAutoResize);
-    m_grid = Setting(kGrid);
-    m_gridWidth = Setting(kGridWidth);
+    m_newStartsText = Setting(vx::profile::kEditTextNew);
+    m_clickStartsText = Setting(vx::profile::kEditTextClick);
+    m_autoResize = Setting(vx::profile::kAutoResize);
+    m_grid = Setting(vx::profile::kGrid);
+    m_gridWidth = Setting(vx::profile::kGridWidth);
 }
 
 BOOL COptionEdit::OnInitDialog()
 {
     if (auto* spin = static_cast<CSpinButtonCtrl*>(GetDlgItem(1051)))
-        spin->SetRange32(kGridWidthMin, kGridWidthMax);
+        spin->SetRange32(vx::profile::kGridWidthMin, vx::profile::kGridWidthMax);
     const BOOL result = CVxOptionPage::OnInitDialog();
     SetDlgItemText(1050, FormatPoints(m_gridWidth));
     SetSpinPos(*this, 1051, m_gridWidth);
@@ -379,7 +379,7 @@ BOOL COptionEdit::OnInitDialog()
 
 void COptionEdit::OnGridWidthDelta(NMHDR* note, LRESULT* result)
 {
-    m_gridWidth = StepPoints(*this, 1050, 1051, m_gridWidth, note, result, kGridWidthMin, kGridWidthMax);
+    m_gridWidth = StepPoints(*this, 1050, 1051, m_gridWidth, note, result, vx::profile::kGridWidthMin, vx::profile::kGridWidthMax);
 }
 
 void COptionEdit::OnGridClicked()
@@ -414,11 +414,11 @@ void COptionEdit::DoDataExchange(CDataExchange* pDX)
 
 void COptionEdit::Apply(CUserProfile& profile)
 {
-    profile.m_settings[kEditTextNew] = DWORD(m_newStartsText);
-    profile.m_settings[kEditTextClick] = DWORD(m_clickStartsText);
-    profile.m_settings[kAutoResize] = DWORD(m_autoResize);
-    profile.m_settings[kGrid] = DWORD(m_grid);
-    profile.m_settings[kGridWidth] = DWORD(m_gridWidth);
+    profile.m_settings[vx::profile::kEditTextNew] = DWORD(m_newStartsText);
+    profile.m_settings[vx::profile::kEditTextClick] = DWORD(m_clickStartsText);
+    profile.m_settings[vx::profile::kAutoResize] = DWORD(m_autoResize);
+    profile.m_settings[vx::profile::kGrid] = DWORD(m_grid);
+    profile.m_settings[vx::profile::kGridWidth] = DWORD(m_gridWidth);
 }
 
 // ---- display ---------------------------------------------------------------------------
@@ -428,11 +428,11 @@ IMPLEMENT_DYNCREATE(COptionView, CVxOptionPage)
 void COptionView::SetProfile(CUserProfile* profile)
 {
     CVxOptionPage::SetProfile(profile);
-    const DWORD flags = DWORD(Setting(kDrawObject));
+    const DWORD flags = DWORD(Setting(vx::profile::kDrawObject));
     m_areaBorder = (flags & 0x1) != 0;
     m_attributeIcon = (flags & 0x2) != 0;
     m_oleBorder = (flags & 0x4) != 0;
-    m_workspace = COLORREF(Setting(kBkgrColor));
+    m_workspace = COLORREF(Setting(vx::profile::kBkgrColor));
     CLayoutPage* page = m_pDoc ? m_pDoc->GetActivePage() : nullptr;
     m_sheet = page ? &page->m_sheet : nullptr;
     if (m_sheet) {
@@ -487,11 +487,11 @@ void COptionView::DoDataExchange(CDataExchange* pDX)
 
 void COptionView::Apply(CUserProfile& profile)
 {
-    const DWORD old = profile.m_settings[kDrawObject];
+    const DWORD old = profile.m_settings[vx::profile::kDrawObject];
     // The attribute icon and the merge icon go together.
     const DWORD flags = (old & ~DWORD(0xF)) | (m_areaBorder ? 0x1 : 0) | (m_attributeIcon ? 0xA : 0) |
                         (m_oleBorder ? 0x4 : 0);
-    profile.m_settings[kDrawObject] = flags;
+    profile.m_settings[vx::profile::kDrawObject] = flags;
     if (flags != old)
         m_bRebuildDisplay = TRUE;
 
@@ -502,8 +502,8 @@ void COptionView::Apply(CUserProfile& profile)
         m_pDoc->GetActivePage()->m_undo.AddToCurrentStep(m_pDoc, m_sheet, VX_UNDO_PAPER);
         m_sheet->SetMonochromeColors(m_paper, m_ink, TRUE);
     }
-    if (m_workspace != COLORREF(profile.m_settings[kBkgrColor])) {
-        profile.m_settings[kBkgrColor] = DWORD(m_workspace);
+    if (m_workspace != COLORREF(profile.m_settings[vx::profile::kBkgrColor])) {
+        profile.m_settings[vx::profile::kBkgrColor] = DWORD(m_workspace);
         // The rebuilt display gives it to the database grids of the labels too.
         m_bRebuildDisplay = TRUE;
     }
@@ -559,9 +559,9 @@ void COptionImport::OnFormatOrder()
 void COptionImport::SetProfile(CUserProfile* profile)
 {
     CVxOptionPage::SetProfile(profile);
-    m_imageSize = Setting(kImageSize);
-    m_unsupportedImage = Setting(kUnsupportedImage);
-    m_insertPos = Setting(kInsertPos);
+    m_imageSize = Setting(vx::profile::kImageSize);
+    m_unsupportedImage = Setting(vx::profile::kUnsupportedImage);
+    m_insertPos = Setting(vx::profile::kInsertPos);
     m_importSettings = DYNAMIC_DOWNCAST(CFontPanel, vx::FindPanelExact(RUNTIME_CLASS(CFontPanel)));
     if (m_importSettings) {
         m_minimumPoint = std::clamp(m_importSettings->m_minimumPoint, 5, 360);
@@ -608,9 +608,9 @@ void COptionImport::DoDataExchange(CDataExchange* pDX)
 
 void COptionImport::Apply(CUserProfile& profile)
 {
-    profile.m_settings[kImageSize] = DWORD(m_imageSize);
-    profile.m_settings[kUnsupportedImage] = DWORD(m_unsupportedImage);
-    profile.m_settings[kInsertPos] = DWORD(m_insertPos);
+    profile.m_settings[vx::profile::kImageSize] = DWORD(m_imageSize);
+    profile.m_settings[vx::profile::kUnsupportedImage] = DWORD(m_unsupportedImage);
+    profile.m_settings[vx::profile::kInsertPos] = DWORD(m_insertPos);
     vx::CurrentProfile().WriteProfileStringW(kLayout, u"FormatOrder", FormatImportFormatOrder(m_order));
     if (m_importSettings) {
         m_importSettings->m_minimumPoint = m_minimumPoint;
@@ -635,8 +635,8 @@ void COptionDatabase::SetProfile(CUserProfile* profile)
 {
     LoadDatabaseGridFont(m_font);
     CVxOptionPage::SetProfile(profile);
-    const DWORD format = DWORD(Setting(kDBFormat));
-    m_fieldNames = (Setting(kDrawObject) & 0x10) ? 0 : 1;
+    const DWORD format = DWORD(Setting(vx::profile::kDBFormat));
+    m_fieldNames = (Setting(vx::profile::kDrawObject) & 0x10) ? 0 : 1;
     m_dateFormat = int(format & 0xFF);
     m_timeFormat = int((format >> 8) & 0xFF);
     m_yesNoFormat = int((format >> 16) & 0xFF);
@@ -711,9 +711,9 @@ void COptionDatabase::DoDataExchange(CDataExchange* pDX)
 
 void COptionDatabase::Apply(CUserProfile& profile)
 {
-    DWORD& flags = profile.m_settings[kDrawObject];
+    DWORD& flags = profile.m_settings[vx::profile::kDrawObject];
     flags = m_fieldNames ? (flags & ~DWORD(0x10)) : (flags | 0x10);
-    profile.m_settings[kDBFormat] = DWORD(m_dateFormat & 0xFF) | DWORD(m_timeFormat & 0xFF) << 8 |
+    profile.m_settings[vx::profile::kDBFormat] = DWORD(m_dateFormat & 0xFF) | DWORD(m_timeFormat & 0xFF) << 8 |
                                     DWORD(m_yesNoFormat & 0xFF) << 16 | DWORD(m_thousands ? 1 : 0) << 24;
     SaveDatabaseGridFont(m_font);
 }
@@ -725,10 +725,10 @@ IMPLEMENT_DYNCREATE(COptionAddin, CVxOptionPage)
 void COptionAddin::SetProfile(CUserProfile* profile)
 {
     CVxOptionPage::SetProfile(profile);
-    m_hasUpdateAddress = !UpdateAddress().IsEmpty();
-    m_addinRegist = Setting(kAddinRegist);
-    m_listHeight = UINT(Setting(kLabelListHeight));
-    m_autoWidth = Setting(kLabelListAutoWidth);
+    m_hasUpdateAddress = !vx::profile::UpdateAddress().IsEmpty();
+    m_addinRegist = Setting(vx::profile::kAddinRegist);
+    m_listHeight = UINT(Setting(vx::profile::kLabelListHeight));
+    m_autoWidth = Setting(vx::profile::kLabelListAutoWidth);
 }
 
 BOOL COptionAddin::OnInitDialog()
@@ -750,14 +750,14 @@ void COptionAddin::DoDataExchange(CDataExchange* pDX)
 
 void COptionAddin::Apply(CUserProfile& profile)
 {
-    profile.m_settings[kAddinRegist] = DWORD(m_addinRegist);
-    profile.m_settings[kLabelListHeight] = DWORD(m_listHeight);
-    profile.m_settings[kLabelListAutoWidth] = DWORD(m_autoWidth);
+    profile.m_settings[vx::profile::kAddinRegist] = DWORD(m_addinRegist);
+    profile.m_settings[vx::profile::kLabelListHeight] = DWORD(m_listHeight);
+    profile.m_settings[vx::profile::kLabelListAutoWidth] = DWORD(m_autoWidth);
     // The label list uses these at once, before the sheet hands the copy back.
     CUserProfile& app = vx::AppUserProfile();
-    app.m_settings[kLabelListAutoWidth] = DWORD(m_autoWidth);
-    app.m_settings[kLabelListHeight] = DWORD(m_listHeight);
-    app.m_settings[kAddinRegistCode] = profile.m_settings[kAddinRegistCode];
+    app.m_settings[vx::profile::kLabelListAutoWidth] = DWORD(m_autoWidth);
+    app.m_settings[vx::profile::kLabelListHeight] = DWORD(m_listHeight);
+    app.m_settings[vx::profile::kAddinRegistCode] = profile.m_settings[vx::profile::kAddinRegistCode];
     NotifyGridOptionsChanged(kGridOptionLabelList);
 }
 

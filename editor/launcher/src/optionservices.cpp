@@ -1,16 +1,20 @@
-#include "vx/document/optionservices.h"
+// The options sheet (commands 906 and 907) over the pages of the application's table.
+#include "vx/launcher/optionservices.h"
 
-#include "vx/launcher/userprofile.h"
+#include "vx/document/doccmd.h"
+#include "vx/document/docview.h"
+#include "vx/document/frameservices.h"
+#include "vx/document/vxdoc.h"
+#include "vx/launcher/launcher.h"
+#include "vx/merge/dbmerge.h"
+#include "vx/ui/app.h"
+#include "vx/ui/propsheet.h"
+#include "vx/ui/view.h"
+
+#include <memory>
+#include <vector>
 
 IMPLEMENT_DYNAMIC(COptionPage, CPropertyPageHelp)
-
-CUserProfile::CUserProfile() { vx::launcher::ResetUserProfile(*this); }
-
-void CUserProfile::TakeSettingsFrom(const CUserProfile& other)
-{
-    m_settings = other.m_settings;
-    m_customColors = other.m_customColors;
-}
 
 COptionPage::COptionPage(UINT nIDTemplate, UINT nIDCaption)
     : CPropertyPageHelp(nIDTemplate ? nIDTemplate : VX_IDD_OPTION_PAGE, nIDCaption)
@@ -22,12 +26,6 @@ COptionPage::~COptionPage() = default;
 void COptionPage::ApplyToProfile(CUserProfile&) {}
 
 namespace vx {
-
-CUserProfile& AppUserProfile()
-{
-    static CUserProfile profile;
-    return profile;
-}
 
 std::array<CRuntimeClass*, 8>& OptionPageTable()
 {
@@ -42,3 +40,102 @@ int& RememberedOptionPage()
 }
 
 } // namespace vx
+
+namespace {
+
+// A start page the sheet has: else its first.
+int ClampOptionPage(int index, const CPropertySheet& sheet)
+{
+    return index >= 0 && index < sheet.GetPageCount() ? index : 0;
+}
+
+// Every label document of the template (this one alone without a template): the views drawn
+// again, the page tabs refreshed and in-place text editing re-activated; with colour the grid
+// of the document's database takes the workspace colour.
+void RefreshTemplateDocuments(CVxDoc* self, BOOL views, BOOL /*rulers*/, BOOL colour)
+{
+    std::vector<CVxDoc*> docs;
+    if (CDocTemplate* tmpl = self->GetDocTemplate()) {
+        for (POSITION pos = tmpl->GetFirstDocPosition(); pos;)
+            if (auto* d = DYNAMIC_DOWNCAST(CVxDoc, tmpl->GetNextDoc(pos)))
+                docs.push_back(d);
+    } else {
+        docs.push_back(self);
+    }
+    for (CVxDoc* d : docs) {
+        if (colour)
+            if (CDBMerge* merge = d->GetMergeBinding())
+                merge->SetGridColor(COLORREF(vx::AppUserProfile().m_settings[vx::profile::kBkgrColor]));
+        if (!views)
+            continue;
+        d->UpdateAllViews(nullptr, VX_HINT_RECT);
+        d->RefreshSplitWindows(nullptr);
+        for (CView* v : d->GetViews())
+            if (auto* view = dynamic_cast<IVxDocView*>(v); view && view->GetEditedText())
+                view->ShowTextEdit(TRUE);
+    }
+}
+
+} // namespace
+
+namespace vx::launcher {
+
+void OpenOptionsSheet(CVxDoc* doc, UINT commandId)
+{
+    if (!doc)
+        return;
+    // The pages outlive the sheet's window and go with this function.
+    std::vector<std::unique_ptr<CPropertyPage>> pages;
+    CUserProfile copy(vx::AppUserProfile());
+    CVxPropertySheet sheet(VX_IDS_OPTIONS, AfxGetMainWnd());
+    for (CRuntimeClass* cls : vx::OptionPageTable()) {
+        if (!cls)
+            continue;
+        std::unique_ptr<CObject> made(cls->CreateObject());
+        auto* page = DYNAMIC_DOWNCAST(CPropertyPage, made.get());
+        if (!page)
+            continue;
+        made.release();
+        if (auto* option = DYNAMIC_DOWNCAST(COptionPage, page)) {
+            option->SetDocument(doc);
+            option->SetProfile(&copy);
+        }
+        pages.emplace_back(page);
+        sheet.AddPage(page);
+    }
+    if (pages.empty())
+        return;
+    const int start = ClampOptionPage(commandId == VX_ID_OPTIONS_SHOW ? 2 : vx::RememberedOptionPage(), sheet);
+    sheet.SetActivePage(start);
+    sheet.m_nLastActivePage = start;
+
+    const INT_PTR result = vx::DocCommandServices().RunOptionsSheet(sheet);
+    vx::RememberedOptionPage() = sheet.m_nLastActivePage;
+    if (result != IDOK)
+        return;
+    BOOL rebuild = FALSE;
+    for (const auto& page : pages) {
+        auto* option = DYNAMIC_DOWNCAST(COptionPage, page.get());
+        if (!option)
+            continue;
+        if (option->m_bChanged)
+            option->ApplyToProfile(copy);
+        rebuild = rebuild || option->m_bRebuildDisplay;
+    }
+    // The further words of the profile stay the application's own.
+    vx::AppUserProfile().TakeSettingsFrom(copy);
+    doc->ApplyFieldDisplay(doc->IsFieldNameDisplay(), TRUE);
+    doc->RefreshViews();
+    if (!rebuild)
+        return;
+    if (CWnd* main = AfxGetMainWnd()) {
+        main->Invalidate();
+        main->UpdateWindow();
+    }
+    IVxFrameServices* frame = vx::FrameServices();
+    if (frame && frame->HasObjectDock())
+        frame->RefreshObjectDockTab(frame->GetObjectDockTab(), FALSE);
+    RefreshTemplateDocuments(doc, TRUE, FALSE, TRUE);
+}
+
+} // namespace vx::launcher

@@ -5,7 +5,7 @@
 #include "vx/base/inifile.h"
 #include "vx/base/profile.h"
 #include "vx/document/vxhelpers.h"
-#include "vx/launcher/userprofile.h"
+#include "vx/document/userprofile.h"
 #include "vx/net/fetch.h"
 #include "vx/ui/app.h"
 #include "vx/ui/msgbox.h"
@@ -167,7 +167,7 @@ int DownloadManifest(const CString& url, std::vector<unsigned char>& bytes)
 
 bool HasUpdateHost()
 {
-    const CString address = UpdateAddress();
+    const CString address = vx::profile::UpdateAddress();
     const QUrl url(QString::fromUtf16(address.View().data(), qsizetype(address.GetLength())), QUrl::StrictMode);
     const QString scheme = url.scheme().toLower();
     const QString host = url.host().toLower();
@@ -181,7 +181,7 @@ bool HasUpdateHost()
 
 UpdateOutcome RunUpdateCheck(const UpdateCheckRequest& request)
 {
-    const CString base = request.address.IsEmpty() ? UpdateAddress() : request.address;
+    const CString base = request.address.IsEmpty() ? vx::profile::UpdateAddress() : request.address;
     if (base.IsEmpty())
         return UpdateOutcome::NoDate; // the check is off: nothing to say
     std::vector<unsigned char> bytes;

@@ -3,12 +3,12 @@
 #include "launchsheet_fixture.h"
 
 #include "vx/base/profile.h"
-#include "vx/document/optionservices.h"
+#include "vx/document/userprofile.h"
 #include "vx/launcher/launchfirst.h"
 #include "vx/launcher/launchhist.h"
 #include "vx/launcher/launchsheet.h"
 #include "vx/gdi/gdiobj.h"
-#include "vx/launcher/userprofile.h"
+#include "vx/document/userprofile.h"
 #include "vx/ui/app.h"
 #include "vx/ui/cursor.h"
 #include "vx/ui/imagelist.h"
@@ -23,6 +23,7 @@
 #include <vector>
 
 using namespace vx::launcher;
+using namespace vx::profile;
 using launchertest::N;
 using launchertest::W;
 

@@ -10,7 +10,7 @@
 #include "vx/launcher/launchfirst.h"
 #include "vx/launcher/launchsheet.h"
 #include "vx/launcher/templates.h"
-#include "vx/launcher/userprofile.h"
+#include "vx/document/userprofile.h"
 #include "vx/merge/dbmerge.h"
 #include "vx/objects/grpobj.h"
 #include "vx/print/models.h"
@@ -28,6 +28,7 @@
 #include <filesystem>
 
 using namespace vx::launcher;
+using namespace vx::profile;
 using launchertest::N;
 using launchertest::W;
 

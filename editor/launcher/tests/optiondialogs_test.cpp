@@ -5,7 +5,7 @@
 
 #include "vx/launcher/optiondialogs.h"
 #include "vx/launcher/optionpages.h"
-#include "vx/launcher/userprofile.h"
+#include "vx/document/userprofile.h"
 #include "vx/testing/testapp.h"
 #include "vx/ui/commdlg.h"
 #include "vx/ui/msgbox.h"
@@ -21,6 +21,7 @@
 #include <vector>
 
 using namespace vx::launcher;
+using namespace vx::profile;
 using launchertest::LauncherTest;
 using launchertest::N;
 using launchertest::ShowPageAndOk;

@@ -10,7 +10,7 @@
 
 #include "vx/document/layoutsheet.h"
 #include "vx/launcher/optionpages.h"
-#include "vx/launcher/userprofile.h"
+#include "vx/document/userprofile.h"
 #include "vx/testing/testapp.h"
 #include "vx/ui/ctl.h"
 #include "vx/ui/propsheet.h"
@@ -28,6 +28,7 @@
 #include <vector>
 
 using namespace vx::launcher;
+using namespace vx::profile;
 using launchertest::LauncherTest;
 using launchertest::N;
 using launchertest::W;

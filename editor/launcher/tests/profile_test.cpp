@@ -2,9 +2,9 @@
 // custom colours.
 #include "fixture.h"
 
-#include "vx/launcher/userprofile.h"
+#include "vx/document/userprofile.h"
 
-using namespace vx::launcher;
+using namespace vx::profile;
 using launchertest::LauncherTest;
 
 namespace {

@@ -7,7 +7,7 @@
 #include "vx/document/undo.h"
 #include "vx/document/vedoc.h"
 #include "vx/launcher/optionpages.h"
-#include "vx/launcher/userprofile.h"
+#include "vx/document/userprofile.h"
 #include "vx/testing/testapp.h"
 #include "vx/ui/propsheet.h"
 
@@ -16,6 +16,7 @@
 #include <functional>
 
 using namespace vx::launcher;
+using namespace vx::profile;
 using launchertest::LauncherTest;
 
 namespace {

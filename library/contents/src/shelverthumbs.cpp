@@ -25,10 +25,29 @@ constexpr UINT kIdbNoFile = 128;
 constexpr double kThumbnailSlack = 0.0005;
 }
 
-int CShelverDoc::LoadThumbnail(QImage* bitmap)
+namespace {
+// The current record's file's last write as a date; false when the file is not there.
+bool FileWrittenDate(vx::contents::CContentCtl& c, CString* path, DATE* written)
+{
+    using vx::data::Variant;
+    Variant value;
+    c.GetFieldValue(vx::data::kContentsFilePath, value);
+    if (value.vt() != VT_BSTR)
+        return false;
+    *path = CString(value.AsString());
+    struct stat st {};
+    if (::stat(vx::NativePath(value.AsString()).c_str(), &st) != 0)
+        return false;
+    *written = DATE(COleDateTime(FileTimeFromUnix(st.st_mtim.tv_sec, st.st_mtim.tv_nsec)));
+    return true;
+}
+} // namespace
+
+int CShelverDoc::ReadStoredThumbnail(QImage* bitmap, bool* stale)
 {
     using vx::data::Variant;
     CContentCtl& c = m_contents;
+    *stale = false;
     if (!c.IsConnected() || !c.IsRecordsetOpen())
         return 0;
     Variant path;
@@ -39,26 +58,14 @@ int CShelverDoc::LoadThumbnail(QImage* bitmap)
             vx::FitImageToSquare(resource.ToImage(), vx::kThumbnailSide, bitmap);
         return 1;
     }
-    struct stat st {};
-    if (::stat(vx::NativePath(path.AsString()).c_str(), &st) != 0)
+    CString file;
+    DATE written = 0;
+    if (!FileWrittenDate(c, &file, &written))
         return 2;
     Variant stamp;
     c.GetFieldValue(vx::data::kContentsThumbnailTime, stamp);
     const double made = stamp.vt() == VT_DATE ? stamp.AsDouble() : 0.0;
-    const DATE written = DATE(COleDateTime(FileTimeFromUnix(st.st_mtim.tv_sec, st.st_mtim.tv_nsec)));
-    if (written > made + kThumbnailSlack) {
-        QImage picture, square;
-        if (GetThumbnail(CString(path.AsString()), vx::kThumbnailSide, &picture) &&
-            vx::FitImageToSquare(picture, vx::kThumbnailSide, &square)) {
-            const std::vector<BYTE> bmp = vx::Dib::FromImage(square, 24).ToBmpFile();
-            Variant when = Variant::Date(written);
-            if (c.SetFieldBytes(vx::data::kContentsBitmap, bmp.data(), bmp.size()) &&
-                c.SetFieldValue(vx::data::kContentsThumbnailTime, when))
-                c.Update();
-            *bitmap = square;
-            return 1;
-        }
-    }
+    *stale = written > made + kThumbnailSlack;
     std::vector<BYTE> stored;
     if (c.GetFieldBytes(vx::data::kContentsBitmap, stored) && stored.size() > 2 && stored[0] == 'B' && stored[1] == 'M' &&
         DibToBitmap(stored.data(), int(stored.size()), bitmap))
@@ -66,16 +73,61 @@ int CShelverDoc::LoadThumbnail(QImage* bitmap)
     return 2;
 }
 
-bool CShelverDoc::GetThumbnail(const CString& filePath, int size, QImage* out)
+bool CShelverDoc::StoreThumbnail(const QImage& picture, QImage* square)
+{
+    using vx::data::Variant;
+    CContentCtl& c = m_contents;
+    CString file;
+    DATE written = 0;
+    if (!c.IsConnected() || !c.IsRecordsetOpen() || !FileWrittenDate(c, &file, &written) ||
+        !vx::FitImageToSquare(picture, vx::kThumbnailSide, square))
+        return false;
+    const std::vector<BYTE> bmp = vx::Dib::FromImage(*square, 24).ToBmpFile();
+    Variant when = Variant::Date(written);
+    return c.SetFieldBytes(vx::data::kContentsBitmap, bmp.data(), bmp.size()) &&
+           c.SetFieldValue(vx::data::kContentsThumbnailTime, when) && c.Update();
+}
+
+int CShelverDoc::LoadThumbnail(QImage* bitmap)
+{
+    bool stale = false;
+    QImage stored;
+    const int answer = ReadStoredThumbnail(&stored, &stale);
+    if (answer == 0)
+        return 0;
+    CString path = m_contents.GetFieldText(vx::data::kContentsFilePath);
+    if (stale) {
+        QImage picture, square;
+        if (GetThumbnail(path, vx::kThumbnailSide, &picture)) {
+            // Shown even when it could not be stored.
+            StoreThumbnail(picture, &square);
+            if (!square.isNull()) {
+                *bitmap = square;
+                return 1;
+            }
+        }
+    }
+    if (answer == 1)
+        *bitmap = stored;
+    return answer;
+}
+
+int CShelverDoc::GetPictureThumbnail(const CString& filePath, int size, QImage* out)
 {
     QImage picture;
-    if (LoadImageFileBitmap(filePath, &picture)) {
-        if (size == vx::kThumbnailSide) {
-            *out = picture;
-            return true;
-        }
-        return ScaleBitmapPercent(picture, size * 100 / vx::kThumbnailSide, out);
+    if (!LoadImageFileBitmap(filePath, &picture))
+        return -1;
+    if (size == vx::kThumbnailSide) {
+        *out = picture;
+        return 1;
     }
+    return ScaleBitmapPercent(picture, size * 100 / vx::kThumbnailSide, out) ? 1 : 0;
+}
+
+bool CShelverDoc::GetThumbnail(const CString& filePath, int size, QImage* out)
+{
+    if (const int picture = GetPictureThumbnail(filePath, size, out); picture >= 0)
+        return picture == 1;
     IEditorLink* editor = GetShelverLinks().editor;
     std::vector<BYTE> bmp;
     if (!editor || !editor->MakeThumbnail(filePath, size, bmp) || bmp.empty())

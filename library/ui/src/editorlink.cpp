@@ -7,8 +7,10 @@
 #include "vx/contents/helpers.h"
 #include "vx/contents/shelverdoc.h"
 #include "vx/gdi/dib.h"
+#include "vx/ipc/connection.h"
 #include "vx/ipc/designer5.h"
 #include "vx/ipc/editorrequests.h"
+#include "vx/ipc/spawn.h"
 #include "vx/ui/clipboard.h"
 #include "vx/ui/cursor.h"
 #include "vx/ui/msgbox.h"
@@ -16,10 +18,16 @@
 #include <QtGui/QImage>
 #include <QtGui/QPainter>
 
+#include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <mutex>
+#include <thread>
 
 using vx::ipc::CDesigner5Proxy;
 using vx::ipc::DataObject;
@@ -61,26 +69,51 @@ DataObject ToWire(COleDataObject& data)
 
 bool CallFailed(const CDesigner5Proxy& editor) { return editor.LastError() != 0; }
 
+// The editors this program started for its own work, ended when it ends.
+std::mutex g_startedMutex;
+std::vector<pid_t> g_startedEditors;
 
-// The picture type of GetImage for a file: 0 labels, 2 other files, -1 none at all; a
-// printer's settings folder asks for its printer's picture.
-int ImageTypeFor(const CString& path)
+bool IsAlive(pid_t pid) { return pid > 0 && ::kill(pid, 0) == 0; }
+
+// Still the editor that was started (its program, given /Automation): a pid taken again by
+// another program is left alone.
+bool IsStartedEditor(pid_t pid)
 {
-    const CString ext = vx::contents::GetFileExtensionLower(path);
-    int type = 2;
-    if (ext == u".lbl" || ext == u".lbx" || ext == u".mbl")
-        type = 0;
-    else if (ext == u".csv" || ext == u".tdx" || ext == u".msq")
-        return -1;
-    CFolderView* tree = GetFolderView();
-    CShelverDoc* doc = GetShelverDoc();
-    if (tree && doc) {
-        if (FolderNode* node = tree->GetSelectedFolder())
-            if (doc->GetFolderKind(node) == vx::contents::kKindPrinterConfig)
-                type = doc->GetFolderPrinterId(node);
-    }
-    return type;
+    std::ifstream in("/proc/" + std::to_string(pid) + "/cmdline", std::ios::binary);
+    std::vector<std::string> args;
+    for (std::string arg; std::getline(in, arg, '\0');)
+        args.push_back(arg);
+    const bool program = std::any_of(args.begin(), args.end(), [](const std::string& a) {
+        const size_t slash = a.rfind('/');
+        return (slash == std::string::npos ? a : a.substr(slash + 1)) == "VxDesigner";
+    });
+    return program && !args.empty() && args.back() == "/Automation";
 }
+
+// The editor with what it started: it leads a session of its own.
+void Signal(pid_t pid, int sig)
+{
+    if (::getpgid(pid) == pid)
+        ::kill(-pid, sig);
+    else
+        ::kill(pid, sig);
+}
+
+void EndEditors(std::vector<pid_t> pids)
+{
+    pids.erase(std::remove_if(pids.begin(), pids.end(), [](pid_t p) { return !IsAlive(p) || !IsStartedEditor(p); }),
+               pids.end());
+    for (pid_t p : pids)
+        Signal(p, SIGTERM);
+    // A moment to close its files; what still runs then is killed.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    while (std::any_of(pids.begin(), pids.end(), IsAlive) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    for (pid_t p : pids)
+        if (IsAlive(p) && IsStartedEditor(p))
+            Signal(p, SIGKILL);
+}
+
 
 class EditorLinkHook : public vx::contents::IEditorLink {
 public:
@@ -117,10 +150,58 @@ bool IsEditorInstalled()
     return !folder.empty() && access((folder + "/VxDesigner").c_str(), X_OK) == 0;
 }
 
+CDesigner5Proxy LaunchEditor(pid_t* started, const std::atomic<bool>* stop)
+{
+    const int startMs = g_startTimeoutMs, callMs = g_callTimeoutMs;
+    using namespace vx::ipc;
+    if (started)
+        *started = -1;
+    if (!IsRoleRunning(kEditorRole)) {
+        const pid_t pid = StartProgram(EditorFolder(), "VxDesigner", {"/Automation"});
+        if (pid < 0)
+            return CDesigner5Proxy::Create(std::string_view());
+        {
+            std::lock_guard lock(g_startedMutex);
+            g_startedEditors.push_back(pid);
+        }
+        if (started)
+            *started = pid;
+        // Waited for only while it runs: an editor that ends at once (no printer) is not
+        // waited for to the end of the start time.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(startMs);
+        while (!WaitForRole(kEditorRole, 50)) {
+            if (!IsAlive(pid) || (stop && *stop) || std::chrono::steady_clock::now() >= deadline)
+                return CDesigner5Proxy::Create(std::string_view());
+        }
+    }
+    return CDesigner5Proxy::Create(kEditorRole, callMs);
+}
+
+void EndStartedEditor(pid_t pid)
+{
+    {
+        std::lock_guard lock(g_startedMutex);
+        auto it = std::find(g_startedEditors.begin(), g_startedEditors.end(), pid);
+        if (it == g_startedEditors.end())
+            return;
+        g_startedEditors.erase(it);
+    }
+    EndEditors({pid});
+}
+
+void EndStartedEditors()
+{
+    std::vector<pid_t> pids;
+    {
+        std::lock_guard lock(g_startedMutex);
+        pids.swap(g_startedEditors);
+    }
+    EndEditors(std::move(pids));
+}
+
 EditorRef CreateEditorObject(EditorCreate* how)
 {
-    auto editor = std::make_shared<CDesigner5Proxy>(
-        CDesigner5Proxy::Launch(EditorFolder(), g_startTimeoutMs, g_callTimeoutMs));
+    auto editor = std::make_shared<CDesigner5Proxy>(LaunchEditor());
     if (editor->IsConnected()) {
         if (how)
             *how = EditorCreate::Ok;
@@ -213,7 +294,31 @@ int CEditorLink::MakeThumbnail(const CString& path, int width, int height, int, 
     CWaitCursor wait;
     if (width <= 0 || height <= 0 || !ConnectEditor(FALSE))
         return 0;
-    CDesigner5Proxy& editor = *m_editor;
+    return DrawThroughEditor(*m_editor, path, ThumbnailImageType(path), width, height, out);
+}
+
+int ThumbnailImageType(const CString& path)
+{
+    const CString ext = vx::contents::GetFileExtensionLower(path);
+    int type = 2;
+    if (ext == u".lbl" || ext == u".lbx" || ext == u".mbl")
+        type = 0;
+    else if (ext == u".csv" || ext == u".tdx" || ext == u".msq")
+        return -1;
+    CFolderView* tree = GetFolderView();
+    CShelverDoc* doc = GetShelverDoc();
+    if (tree && doc) {
+        if (FolderNode* node = tree->GetSelectedFolder())
+            if (doc->GetFolderKind(node) == vx::contents::kKindPrinterConfig)
+                type = doc->GetFolderPrinterId(node);
+    }
+    return type;
+}
+
+int DrawThroughEditor(CDesigner5Proxy& editor, const CString& path, int type, int width, int height,
+                      std::vector<BYTE>& out)
+{
+    out.clear();
     if (!editor.OpenDocument(path, FALSE)) {
         editor.Close();
         return 0;
@@ -223,7 +328,6 @@ int CEditorLink::MakeThumbnail(const CString& path, int width, int height, int, 
         editor.Close();
         return 0;
     }
-    const int type = ImageTypeFor(path);
     if (type < 0)
         return 0;
     DataObject picture;

@@ -2,6 +2,9 @@
 // a message when there is nothing to show.
 #include "vx/archive/preview.h"
 
+#include "vx/archive/editorlink.h"
+#include "vx/archive/thumbmaker.h"
+
 #include "vx/archive/shelverapp.h"
 #include "vx/base/codepage.h"
 #include "vx/base/fsutil.h"
@@ -78,7 +81,9 @@ int StoredSize()
 
 BEGIN_MESSAGE_MAP(CPreView, CScrollView)
     ON_WM_CREATE()
+    ON_WM_DESTROY()
     ON_WM_CONTEXTMENU()
+    ON_MESSAGE(CPreView::kMsgThumbnailMade, OnThumbnailMade)
     ON_MESSAGE(WM_VX_PREVIEW_RELOAD, OnReload)
     ON_UPDATE_COMMAND_UI(kIdProperties, OnUpdateProperties)
 END_MESSAGE_MAP()
@@ -208,15 +213,48 @@ void CPreView::MakeThumbnail(const CString& path)
 {
     m_strText.Empty();
     DeletePicture();
-    CShelverDoc* doc = dynamic_cast<CShelverDoc*>(GetDocument());
-    if (!doc)
-        doc = GetShelverDoc();
+    m_nAsked = 0;
+    const int size = m_nPreviewSize * vx::kThumbnailSide / 100;
     QImage picture;
-    if (!doc || !doc->GetThumbnail(path, m_nPreviewSize * vx::kThumbnailSide / 100, &picture) || picture.isNull())
+    const int made = CShelverDoc::GetPictureThumbnail(path, size, &picture);
+    if (made < 0 && GetSafeHwnd()) {
+        // Drawn by the editor in the background: the pane does not wait for it.
+        m_nAsked = ++m_nLastTicket;
+        GetThumbnailMaker().Ask({path, ThumbnailImageType(path), size, GetSafeHwnd(), kMsgThumbnailMade, m_nAsked});
+        return;
+    }
+    if (made <= 0 || picture.isNull())
         return;
     auto bitmap = std::make_unique<CBitmap>();
     if (bitmap->FromImage(picture))
         m_pPicture = std::move(bitmap);
+}
+
+LRESULT CPreView::OnThumbnailMade(WPARAM, LPARAM)
+{
+    for (auto& made : GetThumbnailMaker().Take(GetSafeHwnd())) {
+        // Another file was shown since it was asked for.
+        if (made.ticket != m_nAsked || made.path != m_strFilePath)
+            continue;
+        m_nAsked = 0;
+        if (!made.picture || made.picture->isNull())
+            continue;
+        auto bitmap = std::make_unique<CBitmap>();
+        if (!bitmap->FromImage(*made.picture))
+            continue;
+        m_pPicture = std::move(bitmap);
+        const CSize shown = GetPictureSize();
+        SetScrollSizes(MM_TEXT, SIZE{shown.cx, shown.cy});
+        Invalidate();
+    }
+    return 0;
+}
+
+void CPreView::OnDestroy()
+{
+    GetThumbnailMaker().Forget(GetSafeHwnd());
+    m_nAsked = 0;
+    CScrollView::OnDestroy();
 }
 
 BOOL CPreView::SetMessage(int type)

@@ -11,6 +11,7 @@
 #include "vx/archive/preview.h"
 #include "vx/archive/progressdlg.h"
 #include "vx/archive/shelverview.h"
+#include "vx/archive/thumbmaker.h"
 #include "vx/base/fsutil.h"
 #include "vx/contents/shelverdoc.h"
 #include "vx/contents/shelverlinks.h"
@@ -104,6 +105,19 @@ CShelverApp::~CShelverApp()
         m_server->Stop();
 }
 
+namespace {
+// The waits under way on the window's thread.
+int g_shelverWaitDepth = 0;
+struct ShelverWaitScope {
+    ShelverWaitScope() { ++g_shelverWaitDepth; }
+    ~ShelverWaitScope() { --g_shelverWaitDepth; }
+    ShelverWaitScope(const ShelverWaitScope&) = delete;
+    ShelverWaitScope& operator=(const ShelverWaitScope&) = delete;
+};
+} // namespace
+
+bool IsInsideWait() { return g_shelverWaitDepth > 0; }
+
 void CShelverApp::InstallProductionHooks()
 {
     if (m_bHooksInstalled)
@@ -114,7 +128,10 @@ void CShelverApp::InstallProductionHooks()
     vx::xfer::InstallEngineLinks(&GetEditorLink(), &GetAppLink());
     vx::xfer::TransferHooks hooks;
     hooks.run = [](const std::function<void()>& job, UINT animation) { RunTransferWithProgress(job, animation); };
-    hooks.pump = [] { vx::PumpMessages(); };
+    hooks.pump = [] {
+        ShelverWaitScope depth;
+        vx::PumpMessages();
+    };
     // The printer's long waits keep the windows answering, under the device waiting window.
     hooks.sleep = [](unsigned ms) { vx::archive::WaitKeepingWindows(ms); };
     hooks.deviceWindow = vx::archive::ShowDeviceWaitWindow;
@@ -124,8 +141,10 @@ void CShelverApp::InstallProductionHooks()
     // it owns among them), which the editor may ask for meanwhile; the user's input waits.
     vx::ipc::SetWaitPump([] {
         QCoreApplication* app = QCoreApplication::instance();
-        if (app && QThread::currentThread() == app->thread())
+        if (app && QThread::currentThread() == app->thread()) {
+            ShelverWaitScope depth;
             QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        }
     });
 }
 
@@ -343,6 +362,11 @@ bool CShelverApp::IsPrinterPollRunning() const { return m_poll && m_poll->thread
 int CShelverApp::ExitInstance()
 {
     StopPrinterPoll();
+    // No thumbnail is made past the end, and no editor started for the library's own work
+    // outlives it.
+    GetThumbnailMaker().Stop();
+    GetMainEditorLink().Disconnect();
+    EndStartedEditors();
     if (m_server) {
         m_server->Stop();
         m_server.reset();

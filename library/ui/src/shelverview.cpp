@@ -5,6 +5,7 @@
 #include "vx/archive/mainfrm.h"
 #include "vx/archive/preview.h"
 #include "vx/archive/shelverapp.h"
+#include "vx/archive/thumbmaker.h"
 #include "vx/base/codepage.h"
 #include "vx/base/fsutil.h"
 #include "vx/base/profile.h"
@@ -311,6 +312,7 @@ int CShelverView::OnCreate(LPCREATESTRUCT lpcs)
 
 void CShelverView::OnDestroy()
 {
+    GetThumbnailMaker().Forget(GetSafeHwnd());
     CListView::OnDestroy();
     SaveColumnWidths();
     if (m_dropTarget)
@@ -383,6 +385,7 @@ void CShelverView::RefreshItems(int nSelect, bool bSaveWidths, bool bResetOrder)
     }
     SetMainTitle();
     m_nSelectedByPath = -1;
+    ScheduleThumbnails(0);
 }
 
 void CShelverView::SetMainTitle()
@@ -536,6 +539,7 @@ void CShelverView::RebuildImageList()
     m_imageList.DeleteImageList();
     m_nLbxIcon = -1;
     m_nTdxIcon = m_nMsqIcon = m_nTq3Icon = -1;
+    m_kindImages.clear();
     if (m_nStyle == 0) {
         m_imageList.Create(vx::kThumbnailSide, vx::kThumbnailSide, ILC_COLORDDB | ILC_MASK, 1, 20);
     } else {
@@ -565,54 +569,38 @@ int CShelverView::AddFixedIcon(UINT id)
     return m_imageList.Add(icon);
 }
 
-int CShelverView::AddThumbnail()
+int CShelverView::KindImage(const CString& path)
 {
-    CShelverDoc* doc = GetDocument();
-    if (!doc)
-        return -1;
-    QImage picture;
-    const int answer = doc->LoadThumbnail(&picture);
-    const bool rtl = m_list.GetExStyle() & WS_EX_LAYOUTRTL;
-    if (answer == 1 && !picture.isNull()) {
-        CBitmap bitmap;
-        if (!bitmap.FromImage(picture.scaled(vx::kThumbnailSide, vx::kThumbnailSide)))
-            return -1;
-        if (rtl) {
-            CBitmap mirrored;
-            if (CShelverDoc::MirrorBitmap(nullptr, mirrored, bitmap))
-                return CShelverDoc::AddImageWithBlankMask(m_imageList, &mirrored);
-        }
-        return CShelverDoc::AddImageWithBlankMask(m_imageList, &bitmap);
-    }
-    if (answer == 2) {
-        // The file's desktop icon, scaled to the cell.
-        HICON icon = vx::LoadFileTypeIcon(doc->GetContentCtl().GetFieldText(data::kContentsFilePath), vx::kThumbnailSide);
-        if (!icon)
-            return -1;
+    const CString ext = vx::contents::GetFileExtensionLower(path);
+    if (auto known = m_kindImages.find(ext); known != m_kindImages.end())
+        return known->second;
+    int index = -1;
+    if (ext == u".tdx") {
+        index = AddFixedIcon(kIconTdx);
+    } else if (ext == u".msq") {
+        index = AddFixedIcon(kIconMsq);
+    } else if (ext == u".tq3") {
+        index = AddFixedIcon(kIconTq3);
+    } else if (HICON icon = vx::LoadFileTypeIcon(path, vx::kThumbnailSide)) {
+        // The desktop's icon of the kind, scaled to the cell.
         HICON mirrored = nullptr;
-        if (rtl && CShelverDoc::MirrorIcon(nullptr, mirrored, icon) && mirrored) {
+        if ((m_list.GetExStyle() & WS_EX_LAYOUTRTL) && CShelverDoc::MirrorIcon(nullptr, mirrored, icon) && mirrored) {
             DestroyIcon(icon);
             icon = mirrored;
         }
-        const int index = m_imageList.Add(icon);
+        index = m_imageList.Add(icon);
         DestroyIcon(icon);
-        return index;
     }
-    return -1;
+    if (index >= 0)
+        m_kindImages[ext] = index;
+    return index;
 }
 
 int CShelverView::FileImage(const CString& path)
 {
     const CString ext = vx::contents::GetFileExtensionLower(path);
-    if (m_nStyle == 0) {
-        if (ext == u".tdx")
-            return AddFixedIcon(kIconTdx);
-        if (ext == u".msq")
-            return AddFixedIcon(kIconMsq);
-        if (ext == u".tq3")
-            return AddFixedIcon(kIconTq3);
-        return AddThumbnail();
-    }
+    if (m_nStyle == 0)
+        return KindImage(path);
     if (ext == u".tdx")
         return m_nTdxIcon;
     if (ext == u".msq")
@@ -646,6 +634,11 @@ void CShelverView::FillItems()
         return;
     m_list.DeleteAllItems();
     m_records.clear();
+    m_thumbStates.clear();
+    m_madeThumbs.clear();
+    m_strThumbTable.Empty();
+    ++m_nFillNumber;
+    GetThumbnailMaker().Forget(GetSafeHwnd());
     CShelverDoc* doc = GetDocument();
     FolderNode* node = SelectedFolder();
     if (!doc || !node || !HasFolderView())
@@ -654,16 +647,22 @@ void CShelverView::FillItems()
     m_list.SetImageList(&m_imageList, m_nStyle <= 1 ? LVSIL_NORMAL : LVSIL_SMALL);
     m_strEmpty = vx::LoadStringOrEmpty(kIdsEmptyCell);
     const int kind = doc->GetFolderKind(node);
-    if (IsFindFolder())
+    const bool thumbnails = m_nStyle == 0;
+    if (IsFindFolder()) {
+        m_strThumbTable = thumbnails ? CString(data::kContentsLibraryTable) : CString();
         FillFoundItems();
-    else if (int filter = GetFilterType(); filter != -1)
+    } else if (int filter = GetFilterType(); filter != -1) {
+        m_strThumbTable = thumbnails ? CString(data::kContentsLibraryTable) : CString();
         FillFilteredItems(filter);
-    else if (kind == vx::contents::kKindPrinterContents)
+    } else if (kind == vx::contents::kKindPrinterContents) {
         FillPrinterContents(vx::xfer::GetTransferPrinterName());
-    else if (kind >= vx::contents::kKindTransferRoot && kind <= vx::contents::kKindPrinterBackup)
-        FillTransferItems();
-    else
-        FillFolderItems();
+    } else {
+        m_strThumbTable = thumbnails ? doc->GetContentCtl().FolderTable(SelectedFolderPath()) : CString();
+        if (kind >= vx::contents::kKindTransferRoot && kind <= vx::contents::kKindPrinterBackup)
+            FillTransferItems();
+        else
+            FillFolderItems();
+    }
     doc->GetContentCtl().CloseRecordset();
 }
 
@@ -705,6 +704,9 @@ bool CShelverView::PassesPrinterTest(const CString& path)
 int CShelverView::InsertRecord(FILEOBJECT& record, int image, const CString& text, const std::vector<CString>& subTexts)
 {
     m_records.push_back(record);
+    // Templates, message files and a printer's files keep their fixed icons.
+    const CString ext = vx::contents::GetFileExtensionLower(record.strPath);
+    m_thumbStates.push_back(!m_strThumbTable.IsEmpty() && ext != u".tdx" && ext != u".msq" && ext != u".tq3" ? 1 : 0);
     LVITEMW it{};
     it.mask = LVIF_TEXT | LVIF_IMAGE | LVIF_PARAM | LVIF_STATE;
     it.iItem = m_list.GetItemCount();
@@ -717,6 +719,7 @@ int CShelverView::InsertRecord(FILEOBJECT& record, int image, const CString& tex
     const int at = m_list.InsertItem(&it);
     if (at < 0) {
         m_records.pop_back();
+        m_thumbStates.pop_back();
         return -1;
     }
     if (m_nStyle == 4)
@@ -922,7 +925,7 @@ void CShelverView::FillPrinterContents(const CString& printerName)
     const bool linkedNames = vx::xfer::IsKindSupportedForPrinter(chosen, u"csv");
     for (const auto& header : headers) {
         FILEOBJECT r = MakePrinterRecord(header.Bytes(), path, printerName, linkedNames);
-        const int image = m_nStyle == 0 ? AddFixedIcon(kIconTq3) : m_nTq3Icon;
+        const int image = m_nStyle == 0 ? KindImage(u"printer.tq3") : m_nTq3Icon;
         if (m_nStyle == 0 && image < 0)
             continue;
         InsertRecord(r, image, r.strTitle, {r.strSize, r.strKind, r.strTime, r.strKeyName, r.strName});
@@ -970,6 +973,8 @@ void CShelverView::ShowCurrentItem(int nItem)
 void CShelverView::OnItemChanged(NMHDR*, LRESULT* pResult)
 {
     *pResult = 0;
+    if (m_bSettingImage)
+        return;
     ClearCurrentItem();
     const UINT selected = m_list.GetSelectedCount();
     if (selected == 1) {

@@ -87,6 +87,7 @@ BEGIN_MESSAGE_MAP(CShelverView, CListView)
     ON_UPDATE_COMMAND_UI(10102, OnUpdateOpen)
     ON_UPDATE_COMMAND_UI(ID_FILE_PRINT, OnUpdatePrint)
     ON_MESSAGE(CShelverView::kMsgApplyEditLimit, OnApplyEditLimit)
+    ON_MESSAGE(CShelverView::kMsgThumbnailsReady, OnThumbnailsReady)
 END_MESSAGE_MAP()
 
 // ---- sorting ------------------------------------------------------------------------------------

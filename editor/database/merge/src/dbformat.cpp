@@ -4,7 +4,7 @@
 
 #include "vx/base/locale.h"
 #include "vx/objects/datetimedraw.h"
-#include "vx/document/optionservices.h"
+#include "vx/document/userprofile.h"
 
 #include <unicode/unum.h>
 #include <unicode/ustring.h>

@@ -7,7 +7,7 @@
 #include "vx/base/profile.h"
 #include "vx/base/registry.h"
 #include "vx/merge/dbctl.h"
-#include "vx/document/optionservices.h"
+#include "vx/document/userprofile.h"
 #include "vx/testing/resscripts.h"
 #include "vx/testing/testpaths.h"
 #include "vx/testing/sqlfile.h"

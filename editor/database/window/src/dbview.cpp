@@ -17,7 +17,7 @@
 #include "vx/merge/dbctl.h"
 #include "vx/merge/dbmerge.h"
 #include "vx/merge/mergeclip.h"
-#include "vx/document/optionservices.h"
+#include "vx/document/userprofile.h"
 #include "vx/print/printdc.h"
 #include "vx/print/printers.h"
 #include "vx/ui/app.h"

@@ -11,7 +11,7 @@
 #include "vx/dbwindow/dbfilter.h"
 #include "vx/dbwindow/dbformview.h"
 #include "vx/dbwindow/dbpane.h"
-#include "vx/document/optionservices.h"
+#include "vx/document/userprofile.h"
 #include "vx/merge/dbctl.h"
 #include "vx/ui/clipboard.h"
 #include "vx/ui/msgbox.h"

@@ -1,7 +1,7 @@
 // The grid view's part in a change of the user's options: the font and the label list's layout.
 #include "vx/dbwindow/dbview.h"
 
-#include "vx/document/optionservices.h"
+#include "vx/document/userprofile.h"
 
 void CDBView::SetGridFont(const LOGFONTW& font)
 {

@@ -12,7 +12,7 @@
 #include "vx/dbwindow/dbvalue.h"
 #include "vx/dbwindow/dbview.h"
 #include "vx/base/codepage.h"
-#include "vx/document/optionservices.h"
+#include "vx/document/userprofile.h"
 #include "vx/merge/dbbinding.h"
 #include "vx/merge/dbctl.h"
 #include "vx/merge/dbmerge.h"

@@ -5,7 +5,7 @@
 
 #include "vx/dbwindow/dbsearch.h"
 #include "vx/dbwindow/dbview.h"
-#include "vx/document/optionservices.h"
+#include "vx/document/userprofile.h"
 #include "vx/merge/dbctl.h"
 #include "vx/ui/clipboard.h"
 #include "vx/ui/cmdui.h"

@@ -5,7 +5,7 @@
 #include "vx/base/file.h"
 #include "vx/dbwindow/dbsheets.h"
 #include "vx/dbwindow/dbview.h"
-#include "vx/document/optionservices.h"
+#include "vx/document/userprofile.h"
 #include "vx/merge/dbctl.h"
 #include "vx/merge/mergeclip.h"
 #include "vx/print/devmode.h"

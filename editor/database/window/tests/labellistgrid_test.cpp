@@ -3,7 +3,7 @@
 // the list, the check-mark warning the user may silence, and the widest automatic column.
 #include "dbwindow_env.h"
 
-#include "vx/document/optionservices.h"
+#include "vx/document/userprofile.h"
 #include "vx/document/vxdoc.h"
 #include "vx/dbwindow/dbsearch.h"
 #include "vx/dbwindow/dbview.h"

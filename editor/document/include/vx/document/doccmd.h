@@ -152,4 +152,10 @@ BOOL IsSnapToGrid();
 
 // The printer set-up sheet's page shown last (57606 opens there again).
 int& RememberedPrintSetupPage();
+
+// The options sheet (commands 906 and 907) belongs to the launcher, which the start-up
+// registers here; without it the document's options commands do nothing.
+using OptionsSheetRunner = void (*)(CVxDoc* doc, UINT id);
+void SetOptionsSheetRunner(OptionsSheetRunner runner);
+bool HasOptionsSheetRunner();
 } // namespace vx

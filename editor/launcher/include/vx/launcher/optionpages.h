@@ -3,7 +3,7 @@
 // (their dialog was initialised), so a page never shown keeps every value as it was.
 #pragma once
 #include "vx/document/colorbtn.h"
-#include "vx/document/optionservices.h"
+#include "vx/launcher/optionservices.h"
 #include "vx/gdi/gdidefs.h"
 #include "vx/launcher/folders.h"
 

@@ -284,6 +284,12 @@ public:
     // The current record's thumbnail: 1 with the bitmap (rebuilt and stored when the file
     // changed since), 2 when the file's shell icon is to be shown, 0 without a database.
     int LoadThumbnail(QImage* bitmap);
+    // LoadThumbnail in two steps, for a list that has the thumbnails made elsewhere: what the
+    // current record holds (1 a picture, 2 the file's icon, 0 without a database) and whether
+    // the file changed since it was stored; then the made picture stored in its place as
+    // LoadThumbnail stores it (false when it cannot be fitted or written).
+    int ReadStoredThumbnail(QImage* bitmap, bool* stale);
+    bool StoreThumbnail(const QImage& picture, QImage* square);
     bool DropDataObject(COleDataObject* data, const CString& address, const CString& title, const CString& keyword,
                         DATE date, bool printed, COleDataObject* thumbnail, std::vector<CString>* added,
                         const CString& folderPath);
@@ -312,6 +318,9 @@ public:
 
     // Thumbnails, icons and drag images (no document state).
     bool GetThumbnail(const CString& filePath, int size, QImage* out);
+    // GetThumbnail of a picture file, without the editor: -1 when the file is no picture, 0
+    // when it could not be scaled, 1 with the thumbnail.
+    static int GetPictureThumbnail(const CString& filePath, int size, QImage* out);
     static bool ScaleBitmapPercent(const QImage& source, int percent, QImage* out);
     static bool FitBitmapToSquare(const QImage& source, int side, QImage* out);
     static bool DibToBitmap(const BYTE* block, int length, QImage* out);

@@ -6,8 +6,10 @@
 #include "vx/contents/shelverlinks.h"
 #include "vx/ui/cmdids.h"
 
+#include <atomic>
 #include <memory>
 #include <string>
+#include <sys/types.h>
 #include <vector>
 
 class COleDataObject;
@@ -48,6 +50,24 @@ void SetEditorTimeouts(int startMs, int callMs);
 
 // An editor object of its own for one command: the editor started when none runs.
 EditorRef CreateEditorObject(EditorCreate* how = nullptr);
+
+// The running editor's automation object, else one of `VxDesigner /Automation` started from the
+// editor folder, waited for (the start time at most) only while that program runs and stop is
+// not set; its calls wait the call time (SetEditorTimeouts).
+// The started program's pid goes to started (-1 when none was started). A failure answers an
+// object that is not connected.
+vx::ipc::CDesigner5Proxy LaunchEditor(pid_t* started = nullptr, const std::atomic<bool>* stop = nullptr);
+// Ends an editor that LaunchEditor started (a terminate, a kill after 3 s), or every one still
+// running: the program's own work leaves none behind.
+void EndStartedEditor(pid_t pid);
+void EndStartedEditors();
+// The picture type GetImage is asked for the file: 0 labels, 2 other files, the printer's id in
+// a printer's settings folder, -1 for files that have none (databases, templates, messages).
+int ThumbnailImageType(const CString& path);
+// The file drawn by the editor to fit width x height (type as ThumbnailImageType gives it) as a
+// .bmp file image in out; its length, 0 when there is none.
+int DrawThroughEditor(vx::ipc::CDesigner5Proxy& editor, const CString& path, int type, int width, int height,
+                      std::vector<BYTE>& out);
 
 class CEditorLink {
 public:

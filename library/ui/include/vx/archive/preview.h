@@ -4,6 +4,7 @@
 #include "vx/ui/clipboard.h"
 #include "vx/ui/view.h"
 
+#include <cstdint>
 #include <memory>
 
 class CBitmap;
@@ -51,6 +52,12 @@ public:
     DWORD OnDragOver(COleDataObject* pDataObject, DWORD dwKeyState, CPoint point) override;
 
     int OnCreate(LPCREATESTRUCT lpcs);
+    void OnDestroy();
+    // A picture the editor drew in the background for the file shown.
+    static constexpr UINT kMsgThumbnailMade = WM_USER + 0x513;
+    LRESULT OnThumbnailMade(WPARAM, LPARAM);
+    // Whether a thumbnail is asked of the maker and not yet come.
+    bool IsThumbnailUnderWay() const { return m_nAsked != 0; }
     void OnContextMenu(CWnd* pWnd, CPoint point);
     void OnUpdateProperties(CCmdUI* pCmdUI);
 
@@ -70,4 +77,7 @@ private:
     CString m_strText;
     std::unique_ptr<CBitmap> m_pPicture;
     CString m_strMessage;
+    // The ticket of the thumbnail asked for, 0 none; each ask takes the next number.
+    std::uint64_t m_nAsked = 0;
+    std::uint64_t m_nLastTicket = 0;
 };

@@ -41,6 +41,10 @@ constexpr short VX_VIEW_LIBRARY = 1;
 constexpr short VX_VIEW_TRANSFER = 2;
 constexpr short VX_VIEW_BOTH = 3;
 
+// True while the program waits for the editor's answer or a transfer's step and runs its
+// events meanwhile: a caller below may be in the middle of a record.
+bool IsInsideWait();
+
 // The program's own string table (the resource library holds every other text).
 constexpr UINT VX_IDS_REGISTRY_KEY = 3528;
 // Its texts; empty for any other id.

@@ -8,12 +8,14 @@
 #include "vx/ui/listview.h"
 
 #include <array>
+#include <cstdint>
 #include <deque>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include <vector>
+class QImage;
 
 namespace vx::contents {
 class CShelverDoc;
@@ -173,6 +175,19 @@ public:
     static constexpr UINT kMsgApplyEditLimit = WM_USER + 0x511;
     LRESULT OnApplyEditLimit(WPARAM, LPARAM);
 
+    // Thumbnails: the list fills with the kinds' icons; the items in view then get their stored
+    // thumbnails, and those not stored (or older than their files) are made in the background
+    // and stored as they come.
+    static constexpr UINT kMsgThumbnailsReady = WM_USER + 0x512;
+    LRESULT OnThumbnailsReady(WPARAM, LPARAM);
+    // Shows the thumbnails of the items in view now (the list runs it soon after each fill
+    // and each scroll).
+    void ShowVisibleThumbnails();
+    // The items from the first to the last one in view; -1, -1 for none.
+    std::pair<int, int> VisibleItems() const;
+    // Thumbnails asked of the maker and not yet shown, with a look at the view still to come.
+    int GetThumbnailsUnderWay() const;
+
     // In place of the folder tree: the folder whose files the list shows (null: ask the
     // folder view again). For tests and for windows that show the list without the tree.
     void SetSelectedFolderOverride(FolderNode* node);
@@ -214,7 +229,12 @@ protected:
     // The image of a file, -1 when it has none (the item is then left out).
     int FileImage(const CString& path);
     int AddFixedIcon(UINT id);
-    int AddThumbnail();
+    // Style 0: the file's kind icon, one image for each extension.
+    int KindImage(const CString& path);
+    int AddThumbnailImage(const QImage& picture);
+    void SetRecordImage(size_t record, int image);
+    void ScheduleThumbnails(int delayMs);
+    void StoreMadeThumbnails();
     int InsertRecord(FILEOBJECT& record, int image, const CString& text, const std::vector<CString>& subTexts);
     void ClearCurrentItem();
     void ShowCurrentItem(int nItem);
@@ -263,6 +283,16 @@ protected:
     POINT m_dragHotSpot{0, 0};
     // The placeholder of empty report cells, loaded at each fill.
     CString m_strEmpty;
+    // Style 0, by record: 0 no thumbnail to make, 1 one to show, 2 asked of the maker, 3 shown.
+    std::vector<char> m_thumbStates;
+    std::map<CString, int> m_kindImages;
+    // The table the fill's records are in; empty when they have no thumbnails.
+    CString m_strThumbTable;
+    std::uint32_t m_nFillNumber = 0;
+    bool m_bThumbsScheduled = false;
+    bool m_bThumbHooks = false;
+    bool m_bSettingImage = false;
+    std::vector<std::pair<std::uint64_t, std::shared_ptr<const QImage>>> m_madeThumbs;
     DECLARE_MESSAGE_MAP()
 
 public:

@@ -1,4 +1,4 @@
-#include "vx/launcher/userprofile.h"
+#include "vx/document/userprofile.h"
 
 #include "vx/base/codepage.h"
 #include "vx/base/profile.h"
@@ -10,7 +10,25 @@
 #include <cstdlib>
 #include <string>
 
-namespace vx::launcher {
+CUserProfile::CUserProfile() { vx::profile::ResetUserProfile(*this); }
+
+void CUserProfile::TakeSettingsFrom(const CUserProfile& other)
+{
+    m_settings = other.m_settings;
+    m_customColors = other.m_customColors;
+}
+
+namespace vx {
+
+CUserProfile& AppUserProfile()
+{
+    static CUserProfile profile;
+    return profile;
+}
+
+} // namespace vx
+
+namespace vx::profile {
 
 namespace {
 
@@ -177,4 +195,4 @@ void SaveUserProfile(const CUserProfile& p)
     }
 }
 
-} // namespace vx::launcher
+} // namespace vx::profile

@@ -1,10 +1,36 @@
-// The user profile's values by field number, its defaults, and its load and save on the
-// registry store (the sections "Layout Settings", "Settings", "Settings\Print" and
-// "Settings\Color" of the application's profile).
+// The user settings record held by the application: its values by field number, its
+// defaults, and its load and save on the registry store (the sections "Layout Settings",
+// "Settings", "Settings\Print" and "Settings\Color" of the application's profile). The model
+// reads it; the launcher's options sheet edits a copy of it.
 #pragma once
-#include "vx/document/optionservices.h"
+#include "vx/base/cstring.h"
+#include "vx/base/types.h"
 
-namespace vx::launcher {
+#include <array>
+
+class CUserProfile {
+public:
+    // The built-in defaults (vx::profile::ResetUserProfile).
+    CUserProfile();
+    // Copies the settings values, the custom colours and the further words.
+    CUserProfile(const CUserProfile& other) = default;
+    CUserProfile& operator=(const CUserProfile& other) = default;
+    ~CUserProfile() = default;
+
+    // Only the settings values and the custom colours of the other profile.
+    void TakeSettingsFrom(const CUserProfile& other);
+
+    std::array<DWORD, 32> m_settings{};
+    std::array<COLORREF, 16> m_customColors{};
+    std::array<DWORD, 69> m_words{};
+};
+
+namespace vx {
+// The application's settings.
+CUserProfile& AppUserProfile();
+} // namespace vx
+
+namespace vx::profile {
 
 enum ProfileField {
     kStartAction = 0,
@@ -61,4 +87,4 @@ void SaveUserProfile(const CUserProfile& profile);
 // The update address (string 454); empty turns the whole update check off.
 CString UpdateAddress();
 
-} // namespace vx::launcher
+} // namespace vx::profile

@@ -1,32 +1,14 @@
-// What the document's options command and the lower subsystems use of the user settings: the
-// settings record, the base of the option pages and the application's table of those pages.
-// The launcher (vx/launcher/userprofile.h) loads and saves the record and fills the table.
+// The options sheet's pages: their base and the application's table of them. The sheet
+// (vx::launcher::OpenOptionsSheet) hands them a copy of the user settings record.
 #pragma once
+#include "vx/document/userprofile.h"
 #include "vx/document/vxdlg.h"
 
 #include <array>
 
 struct CRuntimeClass;
 
-// The user settings held by the application.
 class CVxDoc;
-
-class CUserProfile {
-public:
-    // The built-in defaults (vx/launcher/userprofile.h).
-    CUserProfile();
-    // Copies the settings values, the custom colours and the further words.
-    CUserProfile(const CUserProfile& other) = default;
-    CUserProfile& operator=(const CUserProfile& other) = default;
-    ~CUserProfile() = default;
-
-    // Only the settings values and the custom colours of the other profile.
-    void TakeSettingsFrom(const CUserProfile& other);
-
-    std::array<DWORD, 32> m_settings{};
-    std::array<COLORREF, 16> m_customColors{};
-    std::array<DWORD, 69> m_words{};
-};
 
 // The base of the option pages. The sheet hands every page the same copy of the profile; after
 // OK a page that was changed applies its values to the copy.
@@ -56,8 +38,6 @@ public:
 constexpr UINT VX_IDD_OPTION_PAGE = 1201;
 
 namespace vx {
-// The application's settings.
-CUserProfile& AppUserProfile();
 // The application's eight option pages (run-time classes of COptionPage kinds; empty entries
 // are skipped) and the page the options sheet showed last.
 std::array<CRuntimeClass*, 8>& OptionPageTable();

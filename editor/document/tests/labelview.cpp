@@ -1,0 +1,3 @@
+#include "labelview.h"
+
+IMPLEMENT_DYNCREATE(CModelTestView, CView)
