@@ -15,7 +15,6 @@
 #include "vx/document/vxdoc.h"
 #include "vx/document/vxobj.h"
 #include "vx/gdi/pdfdevice.h"
-#include "vx/merge/dbdocument.h"
 #include "vx/merge/dbmerge.h"
 #include "vx/object/object.h"
 #include "vx/objects/symbolobjfonts.h"
@@ -100,16 +99,9 @@ struct DataSet {
     std::function<void(std::ostream&, int)> row;
 };
 
-// A label bound to the CSV file with its database document; null after a message.
+// A label bound to the CSV file through its binding's record source; null after a message.
 struct BoundLabel {
     CVxDoc doc;
-    std::unique_ptr<CDocument> database;
-
-    ~BoundLabel()
-    {
-        if (CDBMerge* merge = doc.GetMergeBinding())
-            merge->SetDBDoc(nullptr);
-    }
 
     bool Bind(const std::string& csv)
     {
@@ -121,8 +113,7 @@ struct BoundLabel {
         merge.m_store.m_strDatabasePath = vx::FromUtf8(csv);
         merge.m_store.m_strMergeTable = u"people#csv";
         merge.m_store.m_nMergeTableType = VX_DB_TABLE_TABLE;
-        database.reset(vx::NewDBDocument());
-        merge.SetDBDoc(database.get());
+        merge.AttachRecordSource();
         if (!merge.ReopenDatabase(nullptr, TRUE))
             return false;
         struct Bound {

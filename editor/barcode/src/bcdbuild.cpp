@@ -606,7 +606,7 @@ void CBcdObj::BuildSymbol()
     // A bound barcode shows its design data while no database is open.
     if (m_mergeField && m_mergedData.empty() && m_document) {
         CDBMerge* merge = m_document->GetMergeBinding();
-        if (!merge || !merge->GetDBDoc())
+        if (!merge || !merge->GetDatabaseDocument())
             m_mergedData = m_bytes;
     }
     const std::string& source = m_mergeField ? m_mergedData : m_bytes;

@@ -23,7 +23,7 @@ void CVxDocTemplate::InitialUpdateFrame(CFrameWnd* pFrame, CDocument* pDoc, BOOL
     if (!pFrame || !doc)
         return;
     CDBMerge* merge = doc->GetMergeBinding();
-    if (!merge || !merge->GetDBDoc() || GetFrameDBView(pFrame) || merge->AttachDatabaseWindow(pFrame))
+    if (!merge || (!merge->GetDBDoc() && !merge->GetDatabaseDocument()) || GetFrameDBView(pFrame) || merge->AttachDatabaseWindow(pFrame))
         return;
     doc->UnbindAllObjects();
     merge->Clear();

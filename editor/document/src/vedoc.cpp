@@ -903,7 +903,7 @@ void CVeDoc::ReconnectDatabase(LPCTSTR databasePath, LPCTSTR labelPath)
         return;
     }
     // Descriptors the re-opened table no longer holds go before the objects are bound again.
-    if (m_merge->GetDBDoc())
+    if (m_merge->GetDatabaseDocument())
         m_merge->RevalidateMergeFields();
     m_merge->LinkJointFields();
     RebindMergeObjects();

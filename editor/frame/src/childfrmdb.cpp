@@ -128,10 +128,19 @@ BOOL CChildFrame::OpenDBPane(CDBDocEx* doc)
     return m_wndSplitter.OpenDBPane(doc);
 }
 
-BOOL CChildFrame::OpenDatabasePane(CDocument* doc)
+BOOL CChildFrame::OpenDatabasePane(CDBMerge* binding)
 {
-    auto* db = vx::DynamicDowncast<CDBDocEx>(doc);
-    return db && OpenDBPane(db);
+    auto* db = binding ? vx::DynamicDowncast<CDBDocEx>(binding->GetDBDoc()) : nullptr;
+    if (db || !binding)
+        return db && OpenDBPane(db);
+    // The pane shows the binding's source in a document of its own, which goes with its views.
+    db = new CDBDocEx(binding);
+    binding->SetDBDoc(db);
+    if (OpenDBPane(db))
+        return TRUE;
+    binding->SetDBDoc(nullptr);
+    delete db;
+    return FALSE;
 }
 
 void CChildFrame::CloseDatabasePane()

@@ -1,7 +1,7 @@
 // The one place the editor's start-up fills what its lower modules leave to a higher one: the
 // commands' services, the database window's links, the dialogs the object kinds ask for; and
-// the check that names any of them still at its default, with the registrations the database
-// window and the barcode make when they are linked.
+// the check that names any of them still at its default, with the registration the barcode makes
+// when it is linked.
 #include "vx/frame/vxapp.h"
 
 #include "vx/dbwindow/dbeditjoint.h"
@@ -23,7 +23,6 @@
 #include "vx/document/vxdoc.h"
 #include "vx/merge/dbbinding.h"
 #include "vx/merge/dbctl.h"
-#include "vx/merge/dbdocument.h"
 #include "vx/merge/dbmerge.h"
 #include "vx/merge/sqlsheet.h"
 #include "vx/merge/selectfielddlg.h"
@@ -105,6 +104,8 @@ void VxInstallEditorHooks()
     VxInstallToolBarRecorder();
     // The data layer asks its questions (query parameters, passwords) through these dialogs.
     vx::dbwindow::InstallDBPrompts();
+    // The merge binding refreshes, colours and exports through the database window's grid.
+    vx::dbwindow::InstallDatabaseViewLinks();
     vx::launcher::InstallDBSheets();
     VxInstallJointDialog();
     VxInstallDialogIconButtons();
@@ -141,11 +142,10 @@ std::vector<const char*> VxUnfilledEditorHooks()
     check(HasSqlSheetRunner(), "server connection sheet");
     check(vx::HasJointDialogHandler(), "joined-field dialog of the extras page");
     check(vx::dbwindow::HasIconButtonMaker(), "icon buttons of the database dialogs");
-    // Registered by the database window and the barcode when they are linked, before main.
-    check(vx::HasDBDocumentFactory(), "database document factory");
     check(GetDatabaseViewExporter() != nullptr, "database view exporter");
     check(GetDatabaseViewRefresher() != nullptr, "database view refresher");
     check(HasDatabaseGridColorSetter(), "database grid colour");
+    // Registered by the barcode when it is linked, before main.
     check(vx::HasMinimumBarWidthTest(), "narrowest-bar test of the print");
     return unfilled;
 }

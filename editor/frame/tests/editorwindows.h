@@ -1,11 +1,14 @@
 // The editor's windows as the frame's tests open them: the shipped resources, message boxes
 // scripted, the main frame shown.
 #pragma once
+#include "vx/dbwindow/dbpane.h"
+#include "vx/dbwindow/dbvalue.h"
 #include "vx/document/doccmd.h"
 #include "vx/frame/childfrm.h"
 #include "vx/frame/mainfrm.h"
 #include "vx/frame/vxapp.h"
 #include "vx/launcher/launcher.h"
+#include "vx/merge/dbctl.h"
 #include "vx/testing/testapp.h"
 #include "vx/testing/testpaths.h"
 #include "vx/ui/msgbox.h"
@@ -42,6 +45,10 @@ inline void OpenEditorWindows(std::unique_ptr<CVxApp>& app, CMainFrame*& frame, 
     VxInstallToolBarRecorder();
     // The label's options commands run the launcher's sheet.
     vx::SetOptionsSheetRunner(&vx::launcher::OpenOptionsSheet);
+    // The database window's answers to the data layer (the connect-mode dialog among them) and
+    // the binding's links to its grid, as the start-up installs them.
+    vx::dbwindow::InstallDBPrompts();
+    vx::dbwindow::InstallDatabaseViewLinks();
     ASSERT_TRUE(app->CreateEditorWindows(viewClass));
     frame = app->GetMainFrame();
     frame->ShowWindow(SW_SHOW);
@@ -69,6 +76,7 @@ inline void CloseEditorWindows(std::unique_ptr<CVxApp>& app, CMainFrame* frame)
     }
     vx::SetOptionsSheetRunner(nullptr);
     vx::ScriptMessageBoxes({}, false);
+    vx::SetDBPrompts(nullptr);
 }
 
 } // namespace frametest

@@ -8,8 +8,8 @@
 #include "vx/document/vxobj.h"
 #include "vx/gdi/dib.h"
 #include "vx/merge/dbbinding.h"
-#include "vx/merge/dbdocument.h"
 #include "vx/merge/dbmerge.h"
+#include "vx/merge/dbsource.h"
 #include "vx/merge/mergeclip.h"
 #include "vx/merge/selectfielddlg.h"
 #include "vx/objects/bitmapobj.h"
@@ -269,6 +269,16 @@ TEST_F(PasteFormat, EditedTextIsOfferedPicturesAndTexts)
 
 // ---- merge fields dropped from the grid -------------------------------------------------------
 
+// A database window's document: it shows the binding's record source.
+class ShownSource : public CDocument, public IVxDBSourceObserver {
+public:
+    explicit ShownSource(CDBMerge& binding) : source_(binding.SharedRecordSource()) {}
+    CDBSource* GetRecordSource() const override { return source_.get(); }
+
+private:
+    std::shared_ptr<CDBSource> source_;
+};
+
 class MergeDrop : public PasteFormat {
 protected:
     void SetUp() override
@@ -281,13 +291,14 @@ protected:
                                                   "CREATE TABLE Towns (Town TEXT);"));
         binding = doc->CreateMergeBinding();
         ASSERT_TRUE(binding);
-        dbDoc.reset(vx::NewDBDocument(binding));
-        IVxDatabaseDocument* d = vx::AsDatabaseDocument(dbDoc.get());
+        // The database window's document, as the paste sees it: it shows the binding's source.
+        dbDoc = std::make_unique<ShownSource>(*binding);
+        binding->SetDBDoc(dbDoc.get());
+        CDBSource* d = binding->GetSource();
         ASSERT_TRUE(d);
         ASSERT_TRUE(d->ConnectSource(CString(vx::FromUtf8(db).c_str()), 0, u"", u"", u"", FALSE, FALSE));
         d->SetTableName(u"People");
         ASSERT_TRUE(d->OpenCurrentTable());
-        binding->SetDBDoc(dbDoc.get());
         binding->m_store.m_strDatabasePath = vx::FromUtf8(db).c_str();
         binding->m_store.m_strMergeTable = u"People";
         CSelectFieldDlg::AddFieldNameAsText() = FALSE;

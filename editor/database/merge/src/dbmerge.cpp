@@ -9,7 +9,7 @@
 #include "vx/document/vxdoc.h"
 #include "vx/document/vxhelpers.h"
 #include "vx/document/vxobj.h"
-#include "vx/merge/dbdocument.h"
+#include "vx/merge/dbsource.h"
 #include "vx/merge/dbwindowhost.h"
 #include "vx/ui/frame.h"
 #include "vx/ui/res.h"
@@ -226,18 +226,59 @@ void FormatMergeFieldCaption(CString& out, const CDBMergeField* field)
     out = GetMergeFieldName(field);
 }
 
-IVxDatabaseDocument* CDBMerge::GetDatabaseDocument() const { return vx::AsDatabaseDocument(m_dbDoc); }
+CDBSource* CDBMerge::GetSource() const
+{
+    if (m_dbDoc) {
+        auto* shown = dynamic_cast<IVxDBSourceObserver*>(m_dbDoc);
+        return shown ? shown->GetRecordSource() : nullptr;
+    }
+    return m_sourceAttached ? m_source.get() : nullptr;
+}
+
+IVxDatabaseDocument* CDBMerge::GetDatabaseDocument() const { return GetSource(); }
+
+std::shared_ptr<CDBSource> CDBMerge::SharedRecordSource()
+{
+    if (!m_source)
+        m_source = std::make_shared<CDBSource>();
+    return m_source;
+}
+
+CDBSource& CDBMerge::RecordSource() { return *SharedRecordSource(); }
+
+CDBSource& CDBMerge::AttachRecordSource()
+{
+    CDBSource& source = RecordSource();
+    m_dbDoc = nullptr;
+    m_sourceAttached = true;
+    return source;
+}
+
+void CDBMerge::SetDBDoc(CDocument* doc)
+{
+    m_dbDoc = doc;
+    // A window's document that shows the own source keeps it attached; detaching it leaves none.
+    m_sourceAttached = doc && m_source && GetSource() == m_source.get();
+}
+
+void CDBMerge::DropSource()
+{
+    m_dbDoc = nullptr;
+    m_sourceAttached = false;
+    if (m_source)
+        m_source->Close();
+}
 
 BOOL CDBMerge::IsTableOpen() const
 {
-    if (IVxDatabaseDocument* doc = GetDatabaseDocument())
+    if (CDBSource* doc = GetSource())
         return doc->IsTableOpen();
     return m_tableOpen;
 }
 
 void CDBMerge::Disconnect()
 {
-    IVxDatabaseDocument* doc = GetDatabaseDocument();
+    CDBSource* doc = GetSource();
     CDBCtl* ctl = doc ? doc->GetDBCtl() : nullptr;
     if (!ctl)
         return;
@@ -251,7 +292,7 @@ int CDBMerge::GetRecordCount() const
 {
     if (const CDBAddressBufferW* records = RecordBuffer())
         return records->GetCount();
-    if (IVxDatabaseDocument* doc = GetDatabaseDocument())
+    if (CDBSource* doc = GetSource())
         return doc->IsTableOpen() ? std::max(0L, doc->GetDBCtl()->GetRecordCount()) : 0;
     return m_recordCount;
 }
@@ -260,7 +301,7 @@ int CDBMerge::GetCurrentPosition() const
 {
     if (const CDBAddressBufferW* records = RecordBuffer())
         return records->GetCount() > 0 ? records->GetIndex() + 1 : -1;
-    if (IVxDatabaseDocument* doc = GetDatabaseDocument()) {
+    if (CDBSource* doc = GetSource()) {
         if (!doc->IsTableOpen())
             return -1;
         CDBCtl* ctl = doc->GetDBCtl();
@@ -272,7 +313,7 @@ int CDBMerge::GetCurrentPosition() const
 
 int CDBMerge::GetCurrentRecord() const
 {
-    if (RecordBuffer() || GetDatabaseDocument()) {
+    if (RecordBuffer() || GetSource()) {
         const int p = GetCurrentPosition();
         return p > 0 ? p - 1 : -1;
     }
@@ -299,7 +340,7 @@ CDBMergeList* CDBMerge::FindCurrentMergeList() const
 CDBMergeField* CDBMerge::AddMergeField(const CDBMergeField* field)
 {
     CDBMergeList* list = FindCurrentMergeList();
-    if (!field || !m_dbDoc || !list)
+    if (!field || !GetSource() || !list)
         return nullptr;
     for (CDBMergeField* f : list->m_fields) {
         const bool same = field->m_joined ? (f->m_joined && !field->m_jointName.IsEmpty() &&
@@ -325,7 +366,7 @@ BOOL CDBMerge::ReleaseMergeField(CDBMergeField* field)
 
 long CDBMerge::GetMergeFieldType(const CDBMergeField* field) const
 {
-    IVxDatabaseDocument* doc = GetDatabaseDocument();
+    CDBSource* doc = GetSource();
     if (!doc || !field)
         return 0;
     if (field->m_joined)
@@ -361,7 +402,9 @@ BOOL CDBMerge::BindObjectToField(CVxObj* obj, CDBMergeField* field)
 
 BOOL CDBMerge::ApplyMergeList(const CDBMergeList& list, CDocument* document)
 {
-    IVxDatabaseDocument* doc = vx::AsDatabaseDocument(document);
+    // A window's document names the source it shows; none: the binding's own attached source.
+    auto* shown = dynamic_cast<IVxDBSourceObserver*>(document);
+    CDBSource* doc = document ? (shown ? shown->GetRecordSource() : nullptr) : GetSource();
     if (!doc) {
         Clear();
         return FALSE;
@@ -381,7 +424,8 @@ BOOL CDBMerge::ApplyMergeList(const CDBMergeList& list, CDocument* document)
     } else {
         take();
     }
-    SetDBDoc(document);
+    if (document)
+        SetDBDoc(document);
     m_store.m_strCurrentTable = doc->GetTableName();
     return TRUE;
 }
@@ -395,7 +439,7 @@ BOOL CDBMerge::ReopenDatabase(LPCTSTR path, BOOL goToRecord)
         for (auto& table : m_store.m_joint.m_tables)
             table.m_strPath = path;
     }
-    IVxDatabaseDocument* doc = GetDatabaseDocument();
+    CDBSource* doc = GetSource();
     if (!doc)
         return FALSE;
     doc->SetFirstRowHoldsNames(m_store.m_bContainsFieldName);
@@ -408,9 +452,10 @@ BOOL CDBMerge::ReopenDatabase(LPCTSTR path, BOOL goToRecord)
     NameBoundTable(doc, m_store, file);
     auto giveUp = [&] {
         doc->GetDBCtl()->CloseConnection();
-        CDocument* owned = m_dbDoc;
-        SetDBDoc(nullptr);
-        delete owned;
+        // The window's document showing the table goes with it.
+        CDocument* shown = m_dbDoc;
+        DropSource();
+        delete shown;
         Clear();
         return FALSE;
     };
@@ -469,7 +514,7 @@ CString CDBMerge::FieldValueText(const CString& name, int format) const
 {
     if (RecordBuffer())
         return BufferFieldText(name);
-    IVxDatabaseDocument* doc = GetDatabaseDocument();
+    CDBSource* doc = GetSource();
     if (!doc || !doc->IsTableOpen())
         return CString();
     CDBCtl* ctl = doc->GetDBCtl();
@@ -510,7 +555,7 @@ CString CDBMerge::ExpandJoinedLine(const CString& line, int format, BOOL removeE
 
 CString CDBMerge::GetJoinedFieldText(const CDBMergeField* field, int format) const
 {
-    IVxDatabaseDocument* doc = GetDatabaseDocument();
+    CDBSource* doc = GetSource();
     if (!field || (!RecordBuffer() && (!doc || !doc->IsTableOpen())))
         return CString();
     CString name;
@@ -572,7 +617,7 @@ CString CDBMerge::GetJoinedValueFromText(const CString& definition, int format)
 BOOL CDBMerge::ExportRecords(LPCTSTR path, const std::vector<CDBMergeField*>* fields, BOOL withJoined,
                              BOOL unicode)
 {
-    IVxDatabaseDocument* doc = GetDatabaseDocument();
+    CDBSource* doc = GetSource();
     if (!doc || !path || !doc->IsTableOpen())
         return FALSE;
     CDBCtl* ctl = doc->GetDBCtl();
@@ -677,7 +722,7 @@ void CDBMerge::RevalidateMergeFields()
     if (m_store.m_lists.empty())
         return;
     CDBMergeList& list = *m_store.m_lists.back();
-    IVxDatabaseDocument* doc = GetDatabaseDocument();
+    CDBSource* doc = GetSource();
     std::vector<const CDBMergeField*> dropped;
     if (!doc) {
         dropped.assign(list.m_fields.begin(), list.m_fields.end());
@@ -799,7 +844,7 @@ void CDBMerge::GetFieldText(CString& out, const CDBMergeField* field, int format
         CapMergedText(out);
         return;
     }
-    IVxDatabaseDocument* doc = GetDatabaseDocument();
+    CDBSource* doc = GetSource();
     if (!doc) {
         out = field->m_value;
         CapMergedText(out);
@@ -847,7 +892,7 @@ void CDBMerge::GetFieldTextAnsi(std::string& out, const CDBMergeField* field, in
     out.clear();
     if (!field)
         return;
-    IVxDatabaseDocument* doc = GetDatabaseDocument();
+    CDBSource* doc = GetSource();
     const bool buffer = RecordBuffer() != nullptr;
     if (!buffer && (!doc || !doc->IsTableOpen()))
         return;
@@ -924,7 +969,7 @@ std::vector<int> CDBMerge::RangeRecords(int kind, int from, int to) const
 {
     std::vector<int> out;
     const int count = GetRecordCount();
-    const int current = RecordBuffer() || GetDatabaseDocument() ? GetCurrentRecord() : m_currentRecord;
+    const int current = RecordBuffer() || GetSource() ? GetCurrentRecord() : m_currentRecord;
     // Handed-over records have no ticks: every one of them counts.
     if (kind == 0 && RecordBuffer())
         kind = 3;
@@ -970,7 +1015,7 @@ BOOL CDBMerge::BeginPrintRange(int kind, int from, int to)
     if (CDBAddressBufferW* records = RecordBuffer()) {
         m_rangeCursor = records->GetIndex();
         records->MoveTo(m_range[0]);
-    } else if (IVxDatabaseDocument* doc = GetDatabaseDocument()) {
+    } else if (CDBSource* doc = GetSource()) {
         CDBCtl* ctl = doc->GetDBCtl();
         // The range walks a read-only working copy: the table recordset the grid shows stays put.
         if (!doc->IsTableOpen() || !ctl->OpenWorkRecordset(TRUE)) {
@@ -992,7 +1037,7 @@ BOOL CDBMerge::MoveToRangeStart()
     m_rangeRecord = m_range[0];
     if (CDBAddressBufferW* records = RecordBuffer())
         return records->MoveTo(m_rangeRecord);
-    if (IVxDatabaseDocument* doc = GetDatabaseDocument(); doc && m_workRange)
+    if (CDBSource* doc = GetSource(); doc && m_workRange)
         return doc->GetDBCtl()->MoveToWork(m_rangeRecord + 1);
     return TRUE;
 }
@@ -1004,7 +1049,7 @@ BOOL CDBMerge::MoveNextInRange()
     m_rangeRecord = m_range[++m_rangeAt];
     if (CDBAddressBufferW* records = RecordBuffer())
         return records->MoveTo(m_rangeRecord);
-    if (IVxDatabaseDocument* doc = GetDatabaseDocument(); doc && m_workRange)
+    if (CDBSource* doc = GetSource(); doc && m_workRange)
         return doc->GetDBCtl()->MoveToWork(m_rangeRecord + 1);
     return TRUE;
 }
@@ -1014,21 +1059,14 @@ void CDBMerge::EndPrintRange()
     // The handed-over records' cursor stands where it stood before the range.
     if (CDBAddressBufferW* records = RecordBuffer(); records && m_inRange)
         records->MoveTo(m_rangeCursor);
-    if (IVxDatabaseDocument* doc = GetDatabaseDocument(); doc && m_workRange)
+    if (CDBSource* doc = GetSource(); doc && m_workRange)
         doc->GetDBCtl()->CloseWorkRecordset();
     m_workRange = false;
     m_range.clear();
     m_inRange = false;
 }
 
-CDBMerge::~CDBMerge()
-{
-    if (m_ownDBDoc && m_ownDBDoc == m_dbDoc) {
-        CDocument* own = m_ownDBDoc;
-        SetDBDoc(nullptr);
-        delete own;
-    }
-}
+CDBMerge::~CDBMerge() = default;
 
 BOOL CDBMerge::OpenSource(LPCTSTR pathIn, BOOL openTable, int kind, LPCTSTR serverIn, LPCTSTR user,
                           LPCTSTR password, BOOL integrated)
@@ -1052,28 +1090,18 @@ BOOL CDBMerge::OpenSource(LPCTSTR pathIn, BOOL openTable, int kind, LPCTSTR serv
             integrated = m_store.m_bUseSSPI;
         }
     }
-    IVxDatabaseDocument* doc = GetDatabaseDocument();
-    CDocument* own = nullptr;
-    if (!doc) {
-        own = vx::NewDBDocument(this);
-        doc = vx::AsDatabaseDocument(own);
-        if (!doc) {
-            delete own;
-            return FALSE;
-        }
-        SetDBDoc(own);
-        m_ownDBDoc = own;
+    CDBSource* doc = GetSource();
+    const bool attachedNow = doc == nullptr;
+    if (attachedNow) {
+        // The own source starts afresh, as a new one would.
+        RecordSource().Close();
+        m_sourceAttached = true;
+        doc = m_source.get();
     }
-    // Only a document this call made goes on failure; one the caller attached stays.
-    auto dropOwn = [&] {
-        if (!own)
-            return;
-        if (m_dbDoc == own)
-            SetDBDoc(nullptr);
-        delete own;
-    };
+    // Only a source this call attached goes on failure; one the caller attached stays.
     auto fail = [&](bool clear) {
-        dropOwn();
+        if (attachedNow && GetSource() == m_source.get())
+            DropSource();
         if (clear)
             Clear();
         return FALSE;
@@ -1213,7 +1241,7 @@ void CDBMergeEx::GetFieldSampleText(CString& out, int fieldIndex, BOOL fromBuffe
         m_records.MoveTo(saved);
         return;
     }
-    IVxDatabaseDocument* doc = GetDatabaseDocument();
+    CDBSource* doc = GetSource();
     if (m_sourceKind != 1 || fromBuffer || !doc || !doc->IsTableOpen())
         return;
     CDBCtl* ctl = doc->GetDBCtl();
@@ -1253,7 +1281,7 @@ BOOL CDBMergeEx::StoreAddinRecords()
     }
     m_sourceKind = 1;
     const int n = m_records.GetCount();
-    IVxDatabaseDocument* doc = GetDatabaseDocument();
+    CDBSource* doc = GetSource();
     if (n == 0 || !doc)
         return TRUE;
     CDBCtl* ctl = doc->GetDBCtl();
@@ -1315,24 +1343,16 @@ BOOL CDBMerge::AttachDatabaseWindow(CFrameWnd* frame)
     if (!window)
         return AttachToFrame(frame);
     m_frame = frame;
-    if (!m_dbDoc)
+    CDBSource* doc = GetSource();
+    if (!doc)
         return FALSE;
-    CDocument* document = m_dbDoc;
-    auto drop = [&] {
-        const bool own = m_ownDBDoc == document;
-        SetDBDoc(nullptr);
-        if (own)
-            delete document;
+    // A source without an open table gets no pane: the binding lets it go.
+    if (!doc->IsTableOpen() || !window->OpenDatabasePane(this) || !m_dbDoc) {
+        DropSource();
         Clear();
         return FALSE;
-    };
-    if (!window->OpenDatabasePane(document))
-        return drop();
-    IVxDatabaseDocument* doc = GetDatabaseDocument();
-    if (!doc || !doc->IsTableOpen()) {
-        window->CloseDatabasePane();
-        return drop();
     }
+    CDocument* document = m_dbDoc;
     if (CDBMergeList* list = FindCurrentMergeList())
         list->m_dbDoc = document;
     if (IVxFrameServices* services = vx::FrameServices())
@@ -1341,10 +1361,5 @@ BOOL CDBMerge::AttachDatabaseWindow(CFrameWnd* frame)
     if (!widths.m_widths.empty() && widths.m_strPath == m_store.m_strDatabasePath &&
         widths.m_strTable == m_store.m_strMergeTable)
         window->SetGridColumnWidths(widths.m_widths);
-    // The pane's views hold the document from now on: it goes with them.
-    if (m_ownDBDoc == document) {
-        m_ownDBDoc = nullptr;
-        document->m_bAutoDelete = TRUE;
-    }
     return TRUE;
 }

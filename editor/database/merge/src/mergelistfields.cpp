@@ -1,8 +1,8 @@
 // The fields a list offers for choice: the bound table's columns an object can show and the
 // table's joined definitions.
 #include "vx/merge/dbbinding.h"
-#include "vx/merge/dbdocument.h"
 #include "vx/merge/dbmerge.h"
+#include "vx/merge/dbsource.h"
 #include "vx/ui/doc.h"
 #include "vx/document/fieldtypes.h"
 
@@ -22,12 +22,13 @@ BOOL CDBMergeList::InitFromMerge(const CDBMerge* merge)
     merge->GetDatabasePath(m_path);
     m_table = merge->GetMergeTable();
     m_dbDoc = merge->GetDBDoc();
-    return m_dbDoc != nullptr;
+    return merge->GetSource() != nullptr;
 }
 
 BOOL CDBMergeList::InitFromDBDoc(CDocument* dbDoc)
 {
-    auto* doc = dynamic_cast<IVxDatabaseDocument*>(dbDoc);
+    auto* shown = dynamic_cast<IVxDBSourceObserver*>(dbDoc);
+    CDBSource* doc = shown ? shown->GetRecordSource() : nullptr;
     if (!doc)
         return FALSE;
     Clear();
@@ -55,15 +56,15 @@ BOOL CDBMergeList::BuildFields(DWORD mask, const CDBMerge* merge)
     m_fields.clear();
     if (!merge)
         return FALSE;
-    IVxDatabaseDocument* doc = merge->GetDatabaseDocument();
+    CDBSource* doc = merge->GetSource();
     CDocument* document = merge->GetDBDoc();
     CString path;
     merge->GetDatabasePath(path);
-    if (!doc || !document)
+    if (!doc)
         return FALSE;
-    // The database the document is connected to (it need not be the document's file name).
+    // The database the source is connected to (it need not be the document's file name).
     CString docPath = doc->GetConnectedPath();
-    if (docPath.IsEmpty())
+    if (docPath.IsEmpty() && document)
         docPath = document->GetPathName();
     if (docPath != path || doc->GetTableName() != merge->GetMergeTable())
         return FALSE;

@@ -6,9 +6,8 @@
 #include "vx/document/lbxcodec.h"
 #include "vx/document/vxdoc.h"
 #include "vx/document/vxobj.h"
-#include "vx/merge/dbdocument.h"
-#include "vx/ui/doc.h"
 #include "vx/merge/dbmerge.h"
+#include "vx/merge/dbsource.h"
 #include "vx/merge/mergeclip.h"
 #include "vx/storage/xml.h"
 
@@ -19,8 +18,9 @@ namespace {
 
 class BindingTest : public MergeTest {
 protected:
-    // A bound binding over one CSV file of the test folder: the document opened on its table.
-    CDocument* Open(CDBMerge& merge, const std::string& name, const std::string& text)
+    // A bound binding over one CSV file of the test folder: its own source opened on the table,
+    // no window's document anywhere.
+    CDBSource* Open(CDBMerge& merge, const std::string& name, const std::string& text)
     {
         vx::test::WriteAll(dir_ / name, text);
         auto list = std::make_unique<CDBMergeList>();
@@ -30,12 +30,12 @@ protected:
         merge.m_store.m_strDatabasePath = U(dir_ / name);
         merge.m_store.m_strMergeTable = U(name.substr(0, name.find('.')) + "#csv");
         merge.m_store.m_nMergeTableType = VX_DB_TABLE_TABLE;
-        auto* doc = vx::NewDBDocument();
-        merge.SetDBDoc(doc);
+        CDBSource* source = &merge.AttachRecordSource();
         EXPECT_TRUE(merge.ReopenDatabase(nullptr, TRUE));
-        return doc;
+        EXPECT_EQ(merge.GetDBDoc(), nullptr);
+        return source;
     }
-    static CDBCtl* Ctl(CDocument* doc) { return vx::AsDatabaseDocument(doc)->GetDBCtl(); }
+    static CDBCtl* Ctl(CDBSource* source) { return source->GetDBCtl(); }
     static std::string Text(CDBMerge& merge, const CDBMergeField& field)
     {
         CString out;
@@ -74,8 +74,7 @@ TEST_F(BindingTest, AHugeFieldValueIsCutToWhatALabelShows)
     const std::string straddling = std::string(64 * 1024 - 1, 'a') + "\xF0\x9F\x98\x80" + "tail";
     CDBMerge merge(nullptr);
     // UTF-8 by its byte-order mark.
-    std::unique_ptr<CDocument> doc(
-        Open(merge, "memo.csv", "\xEF\xBB\xBFLong,Edge,Short\n\"" + memo + "\",\"" + straddling + "\",ok\n"));
+    Open(merge, "memo.csv", "\xEF\xBB\xBFLong,Edge,Short\n\"" + memo + "\",\"" + straddling + "\",ok\n");
     ASSERT_TRUE(merge.IsTableOpen());
     CString out;
     const CDBMergeField field(u"Long", 202);
@@ -92,7 +91,7 @@ TEST_F(BindingTest, AHugeFieldValueIsCutToWhatALabelShows)
 TEST_F(BindingTest, FieldAndJoinedTextsFollowTheTable)
 {
     CDBMerge merge(nullptr);
-    std::unique_ptr<CDocument> doc(Open(merge, "people.csv", kPeople));
+    CDBSource* doc = Open(merge, "people.csv", kPeople);
     ASSERT_TRUE(merge.IsTableOpen());
     EXPECT_EQ(merge.GetRecordCount(), 3);
     EXPECT_EQ(Text(merge, CDBMergeField(u"Last", 202)), "Lee");
@@ -125,11 +124,11 @@ TEST_F(BindingTest, FieldAndJoinedTextsFollowTheTable)
     const CDBMergeField padded = Joined(u"  [First]  ");
     merge.GetFieldText(untrimmed, &padded, 1, 0);
     EXPECT_EQ(N(untrimmed), "  Ann  ");
-    ASSERT_TRUE(Ctl(doc.get())->MoveTo(2));
+    ASSERT_TRUE(Ctl(doc)->MoveTo(2));
     EXPECT_EQ(Text(merge, Joined(u"[First] [Last]")), "Bob Ray");
     // Past the last record there is no text and the position counter shows 0.
-    Ctl(doc.get())->MoveLast();
-    Ctl(doc.get())->MoveNext();
+    Ctl(doc)->MoveLast();
+    Ctl(doc)->MoveNext();
     EXPECT_EQ(Text(merge, CDBMergeField(u"First", 202)), "");
     EXPECT_EQ(N(merge.FormatRecordPosition()), "0/3");
     merge.SetDBDoc(nullptr);
@@ -141,11 +140,11 @@ TEST_F(BindingTest, PositionTextOfTwelveRecords)
     for (int i = 1; i <= 12; ++i)
         text += std::to_string(i) + "\n";
     CDBMerge merge(nullptr);
-    std::unique_ptr<CDocument> doc(Open(merge, "twelve.csv", text));
+    CDBSource* doc = Open(merge, "twelve.csv", text);
     EXPECT_EQ(N(merge.FormatRecordPosition()), "1/12");
-    Ctl(doc.get())->MoveTo(12);
+    Ctl(doc)->MoveTo(12);
     EXPECT_EQ(N(merge.FormatRecordPosition()), "12/12");
-    Ctl(doc.get())->MoveNext();
+    Ctl(doc)->MoveNext();
     EXPECT_EQ(merge.GetCurrentPosition(), -1);
     EXPECT_EQ(N(merge.FormatRecordPosition()), "0/12");
     merge.SetDBDoc(nullptr);
@@ -172,8 +171,8 @@ TEST_F(BindingTest, RangesWalkTheWorkingCopyAndLeaveTheTableWhereItWas)
     };
     for (const Case& c : cases) {
         CDBMerge merge(nullptr);
-        std::unique_ptr<CDocument> doc(Open(merge, "people.csv", kPeople));
-        CDBCtl* ctl = Ctl(doc.get());
+        CDBSource* doc = Open(merge, "people.csv", kPeople);
+        CDBCtl* ctl = Ctl(doc);
         ASSERT_TRUE(ctl->MoveTo(2)) << c.what;
         merge.m_checked = c.checked;
         EXPECT_EQ(merge.GetRangeCount(c.kind, c.from, c.to), c.count) << c.what;
@@ -199,13 +198,13 @@ TEST_F(BindingTest, RangesWalkTheWorkingCopyAndLeaveTheTableWhereItWas)
 TEST_F(BindingTest, ExportIsByteExact)
 {
     CDBMerge merge(nullptr);
-    std::unique_ptr<CDocument> doc(Open(merge, "ab.csv", "a,b\n\"x\"\"y\",1\nz,2\n"));
+    CDBSource* doc = Open(merge, "ab.csv", "a,b\n\"x\"\"y\",1\nz,2\n");
     const std::string out = dir_ / "out.csv";
     ASSERT_TRUE(merge.ExportAllRecords(U(out).c_str(), FALSE));
     EXPECT_EQ(vx::test::ReadAll(out), "\"a\",\"b\"\r\n\"x\"\"y\",\"1\"\r\n\"z\",\"2\"");
     // The table recordset is where it was and no working copy is left open.
-    EXPECT_EQ(Ctl(doc.get())->GetAbsolutePosition(), 1);
-    EXPECT_FALSE(Ctl(doc.get())->HasWorkRecordset());
+    EXPECT_EQ(Ctl(doc)->GetAbsolutePosition(), 1);
+    EXPECT_FALSE(Ctl(doc)->HasWorkRecordset());
 
     // The UTF-16 form starts with its byte-order mark; joined definitions add their columns.
     CDBJointCtl table;
@@ -225,7 +224,7 @@ TEST_F(BindingTest, ExportIsByteExact)
 
     // An empty table gives its header line alone, with its line end.
     CDBMerge empty(nullptr);
-    std::unique_ptr<CDocument> emptyDoc(Open(empty, "none.csv", "a,b\n"));
+    Open(empty, "none.csv", "a,b\n");
     ASSERT_TRUE(empty.ExportAllRecords(U(out).c_str(), FALSE));
     EXPECT_EQ(vx::test::ReadAll(out), "\"a\",\"b\"\r\n");
     EXPECT_TRUE(vx::MessageBoxRecord().empty());
@@ -236,7 +235,7 @@ TEST_F(BindingTest, ExportIsByteExact)
 TEST_F(BindingTest, DescriptorsAreSharedWithUseCounts)
 {
     CDBMerge merge(nullptr);
-    std::unique_ptr<CDocument> doc(Open(merge, "people.csv", kPeople));
+    CDBSource* doc = Open(merge, "people.csv", kPeople);
     CDBMergeField first(u"First", 202);
     CDBMergeField* a = merge.AddMergeField(&first);
     CDBMergeField* b = merge.AddMergeField(&first);
@@ -261,7 +260,7 @@ TEST_F(BindingTest, DescriptorsAreSharedWithUseCounts)
     EXPECT_FALSE(merge.ReleaseMergeField(nullptr));
     // A joined field is text; a plain one has its column's type.
     EXPECT_EQ(merge.GetMergeFieldType(j), 202);
-    EXPECT_EQ(merge.GetMergeFieldType(&first), Ctl(doc.get())->GetFieldTypeByName(u"First"));
+    EXPECT_EQ(merge.GetMergeFieldType(&first), Ctl(doc)->GetFieldTypeByName(u"First"));
     merge.SetDBDoc(nullptr);
     // Without a database document nothing is added.
     EXPECT_EQ(merge.AddMergeField(&first), nullptr);
@@ -271,7 +270,7 @@ TEST_F(BindingTest, ObjectsShareADescriptorAndClearUnbindsThemFirst)
 {
     CVxDoc label;
     CDBMerge& merge = *label.CreateMergeBinding();
-    std::unique_ptr<CDocument> doc(Open(merge, "people.csv", kPeople));
+    Open(merge, "people.csv", kPeople);
     auto* one = new TextTaker;
     auto* two = new TextTaker;
     auto* none = new CVxObj(RECT{0, 0, 10, 10});
@@ -312,14 +311,13 @@ TEST_F(BindingTest, ObjectsShareADescriptorAndClearUnbindsThemFirst)
 TEST_F(BindingTest, AVanishedDatabaseLeavesTheBindingUnopened)
 {
     CDBMerge merge(nullptr);
-    std::unique_ptr<CDocument> doc(Open(merge, "people.csv", kPeople));
-    merge.SetDBDoc(nullptr);
-    doc.reset(vx::NewDBDocument());
-    merge.SetDBDoc(doc.get());
+    CDBSource* doc = Open(merge, "people.csv", kPeople);
+    // The source attached afresh, as for a label read from a file.
+    merge.AttachRecordSource().Close();
     const std::string gone = dir_ / "gone.csv";
     EXPECT_FALSE(merge.ReopenDatabase(U(gone).c_str(), TRUE));
     EXPECT_FALSE(merge.IsFieldListEmpty());
-    EXPECT_EQ(merge.GetDBDoc(), doc.get());
+    EXPECT_EQ(merge.GetSource(), doc);
     EXPECT_FALSE(merge.IsTableOpen());
     EXPECT_EQ(merge.GetRecordCount(), 0);
     EXPECT_FALSE(merge.BeginPrintRange(3, 0, 0));
@@ -337,9 +335,9 @@ TEST_F(BindingTest, TableNoLongerThereDropsTheDocumentAndTheBinding)
     merge.m_store.m_lists.push_back(std::move(list));
     merge.m_store.m_strDatabasePath = U(dir_ / "p.csv");
     merge.m_store.m_strMergeTable = u"missing#csv";
-    merge.SetDBDoc(vx::NewDBDocument());
+    merge.AttachRecordSource();
     EXPECT_FALSE(merge.ReopenDatabase(nullptr, TRUE));
-    EXPECT_EQ(merge.GetDBDoc(), nullptr);
+    EXPECT_EQ(merge.GetSource(), nullptr);
     EXPECT_TRUE(merge.IsFieldListEmpty());
 }
 

@@ -5,8 +5,8 @@
 
 #include "vx/document/vxdoc.h"
 #include "vx/merge/dbbinding.h"
-#include "vx/merge/dbdocument.h"
 #include "vx/merge/dbmerge.h"
+#include "vx/merge/dbsource.h"
 #include "vx/merge/joindlg.h"
 #include "vx/testing/testapp.h"
 #include "vx/ui/ctl.h"
@@ -52,13 +52,10 @@ protected:
                 "INSERT INTO Items VALUES ('Anna', 'Pécs', NULL, 1, 31);");
         label = std::make_unique<CVxDoc>();
         binding = label->CreateMergeBinding();
-        dbDoc.reset(vx::NewDBDocument(binding));
-        IVxDatabaseDocument* d = vx::AsDatabaseDocument(dbDoc.get());
-        ASSERT_TRUE(d);
+        CDBSource* d = &binding->AttachRecordSource();
         ASSERT_TRUE(d->ConnectSource(CString(U(db)), 0, u"", u"", u"", FALSE, FALSE));
         d->SetTableName(u"Items");
         ASSERT_TRUE(d->OpenCurrentTable());
-        binding->SetDBDoc(dbDoc.get());
         binding->m_store.m_strDatabasePath = U(db);
         binding->m_store.m_strMergeTable = u"Items";
 
@@ -71,7 +68,6 @@ protected:
         opener.DestroyWindow();
         if (binding)
             binding->SetDBDoc(nullptr);
-        dbDoc.reset();
         label.reset();
         MergeTest::TearDown();
     }
@@ -107,7 +103,6 @@ protected:
     std::string db;
     std::unique_ptr<CVxDoc> label;
     CDBMerge* binding = nullptr;
-    std::unique_ptr<CDocument> dbDoc;
     CDialog opener;
     CListBox* list = nullptr;
 };

@@ -6,8 +6,8 @@
 #include "vx/document/frameservices.h"
 #include "vx/document/vxdoc.h"
 #include "vx/document/vxobj.h"
-#include "vx/merge/dbdocument.h"
 #include "vx/merge/dbmerge.h"
+#include "vx/merge/dbsource.h"
 #include "vx/merge/dbwindowhost.h"
 #include "vx/ui/frame.h"
 #include "vx/ui/doc.h"
@@ -49,7 +49,7 @@ protected:
     }
 };
 
-TEST_F(OpenSourceTest, StoredFileOpensInADocumentOfItsOwnAtTheStoredRecord)
+TEST_F(OpenSourceTest, StoredFileOpensInTheBindingsOwnSourceAtTheStoredRecord)
 {
     struct Case {
         const char* what;
@@ -60,13 +60,13 @@ TEST_F(OpenSourceTest, StoredFileOpensInADocumentOfItsOwnAtTheStoredRecord)
         CDBMergeEx merge;
         Stored(merge, "people.csv", kPeople, c.stored);
         ASSERT_TRUE(merge.OpenDatabase(nullptr, 1, 0, u"", u"", u"", TRUE)) << c.what;
-        ASSERT_NE(merge.GetDatabaseDocument(), nullptr) << c.what;
+        ASSERT_EQ(merge.GetSource(), &merge.RecordSource()) << c.what;
+        EXPECT_EQ(merge.GetDBDoc(), nullptr) << c.what;
         EXPECT_TRUE(merge.IsTableOpen()) << c.what;
         EXPECT_EQ(merge.GetRecordCount(), 3) << c.what;
         EXPECT_EQ(merge.GetCurrentPosition(), c.position) << c.what;
         EXPECT_EQ(merge.GetSourceKind(), 0) << c.what;
         EXPECT_EQ(Text(merge, *merge.GetFieldAt(0)), c.position == 2 ? "Bob" : "Ann") << c.what;
-        // The binding deletes the document it made when it goes (a leak check catches it).
     }
 }
 
@@ -86,19 +86,36 @@ TEST_F(OpenSourceTest, ReconnectingALabelOpensItsTableAgainAtTheStoredRecord)
     tmpl.RemoveDocument(&label);
 }
 
+// The document a label window's pane makes for a binding: it shows the binding's source and
+// counts the tables it hears opened.
+class PaneDocument : public CDocument, public IVxDBSourceObserver {
+public:
+    explicit PaneDocument(CDBMerge& binding) : source(binding.SharedRecordSource()) { source->AddObserver(this); }
+    ~PaneDocument() override { source->RemoveObserver(this); }
+    CDBSource* GetRecordSource() const override { return source.get(); }
+    void OnSourceTableOpened() override { ++tablesOpened; }
+    std::shared_ptr<CDBSource> source;
+    int tablesOpened = 0;
+};
+
 // A label window with a database pane as the binding sees it, with what it was asked.
 class PaneWindow : public CFrameWnd, public IVxDatabaseWindow {
 public:
-    BOOL OpenDatabasePane(CDocument* doc) override
+    BOOL OpenDatabasePane(CDBMerge* binding) override
     {
-        opened = doc;
-        return canOpen;
+        asked = binding;
+        if (!canOpen)
+            return FALSE;
+        shown = std::make_unique<PaneDocument>(*binding);
+        binding->SetDBDoc(shown.get());
+        return TRUE;
     }
     void CloseDatabasePane() override { ++closes; }
     CView* GetDatabaseView() override { return nullptr; }
     void SetGridColumnWidths(const std::vector<int>& w) override { widths = w; }
     BOOL canOpen = TRUE;
-    CDocument* opened = nullptr;
+    CDBMerge* asked = nullptr;
+    std::unique_ptr<PaneDocument> shown;
     int closes = 0;
     std::vector<int> widths;
 };
@@ -141,13 +158,13 @@ TEST_F(OpenSourceTest, TheDatabaseWindowShowsAnOpenTableAndDropsAnythingElse)
         BOOL paneOpens;
         const char* widthsTable;  // the table the saved widths belong to
         BOOL attached;
-        int closes;           // the pane closed again
+        bool asked;           // the window was asked for a pane
         bool widthsGiven;
     } cases[] = {
-        {"open table, widths of this table", TRUE, TRUE, "people#csv", TRUE, 0, true},
-        {"open table, widths of another table", TRUE, TRUE, "other#csv", TRUE, 0, false},
-        {"no pane", TRUE, FALSE, "people#csv", FALSE, 0, false},
-        {"no open table", FALSE, TRUE, "people#csv", FALSE, 1, false},
+        {"open table, widths of this table", TRUE, TRUE, "people#csv", TRUE, true, true},
+        {"open table, widths of another table", TRUE, TRUE, "other#csv", TRUE, true, false},
+        {"no pane", TRUE, FALSE, "people#csv", FALSE, true, false},
+        {"no open table", FALSE, TRUE, "people#csv", FALSE, false, false},
     };
     for (const Case& c : cases) {
         BarNotices bars;
@@ -158,39 +175,37 @@ TEST_F(OpenSourceTest, TheDatabaseWindowShowsAnOpenTableAndDropsAnythingElse)
         merge->m_store.m_widths.m_strTable = U(c.widthsTable);
         merge->m_store.m_widths.m_widths = {256, 1200, 900};
         ASSERT_TRUE(merge->OpenDatabase(nullptr, c.openTable, 0, u"", u"", u"", TRUE)) << c.what;
-        CDocument* doc = merge->GetDBDoc();
-        ASSERT_NE(doc, nullptr) << c.what;
+        ASSERT_EQ(merge->GetDBDoc(), nullptr) << c.what;
         window.canOpen = c.paneOpens;
         EXPECT_EQ(merge->AttachDatabaseWindow(&window), c.attached) << c.what;
-        EXPECT_EQ(window.opened, doc) << c.what;
+        EXPECT_EQ(window.asked == merge.get(), c.asked) << c.what;
         EXPECT_EQ(merge->m_frame, &window) << c.what;
-        EXPECT_EQ(window.closes, c.closes) << c.what;
+        EXPECT_EQ(window.closes, 0) << c.what;
         EXPECT_EQ(window.widths == std::vector<int>({256, 1200, 900}), c.widthsGiven) << c.what;
         EXPECT_EQ(merge->IsFieldListEmpty() == FALSE, c.attached != FALSE) << c.what;
         if (c.attached) {
-            EXPECT_EQ(merge->GetDBDoc(), doc) << c.what;
-            EXPECT_EQ(merge->FindCurrentMergeList()->m_dbDoc, doc) << c.what;
+            // The pane's document shows the binding's own source, open on the table.
+            EXPECT_EQ(merge->GetDBDoc(), window.shown.get()) << c.what;
+            EXPECT_EQ(merge->GetSource(), &merge->RecordSource()) << c.what;
+            EXPECT_EQ(merge->FindCurrentMergeList()->m_dbDoc, window.shown.get()) << c.what;
+            EXPECT_EQ(merge->GetRecordCount(), 3) << c.what;
             ASSERT_EQ(bars.posted.size(), 1u) << c.what;
             EXPECT_EQ(bars.posted[0].message, UINT(1151)) << c.what;
             EXPECT_EQ(bars.posted[0].w, WPARAM(0x8000)) << c.what;
             EXPECT_EQ(bars.posted[0].l, LPARAM(1)) << c.what;
-            // The pane holds the document now: the binding no longer deletes it, and the
-            // document leaves the binding as it goes.
-            EXPECT_TRUE(doc->m_bAutoDelete) << c.what;
-            delete doc;
-            EXPECT_EQ(merge->GetDBDoc(), nullptr) << c.what;
+            merge->SetDBDoc(nullptr);
         } else {
-            // The document the binding made is gone (a leak check catches it otherwise).
             EXPECT_EQ(merge->GetDBDoc(), nullptr) << c.what;
+            EXPECT_EQ(merge->GetSource(), nullptr) << c.what;
             EXPECT_TRUE(bars.posted.empty()) << c.what;
         }
     }
-    // No frame, or no database document: nothing to attach.
+    // No frame, or no source: nothing to attach.
     CDBMergeEx merge;
     PaneWindow window;
     EXPECT_FALSE(merge.AttachDatabaseWindow(nullptr));
     EXPECT_FALSE(merge.AttachDatabaseWindow(&window));
-    EXPECT_EQ(window.opened, nullptr);
+    EXPECT_EQ(window.asked, nullptr);
     EXPECT_EQ(merge.m_frame, &window);
 }
 
@@ -255,30 +270,30 @@ TEST_F(OpenSourceTest, WithoutOpenTableItConnectsAndKeepsTheKindOnly)
     EXPECT_EQ(merge.GetSourceKind(), 0);
 }
 
-TEST_F(OpenSourceTest, DisconnectClosesTheTableAndConnectionButKeepsTheDocument)
+TEST_F(OpenSourceTest, DisconnectClosesTheTableAndConnectionButKeepsTheSource)
 {
-    // Without a database document there is nothing to close.
+    // Without a source there is nothing to close.
     CDBMergeEx bare;
     bare.Disconnect();
-    EXPECT_EQ(bare.GetDBDoc(), nullptr);
+    EXPECT_EQ(bare.GetSource(), nullptr);
 
     CDBMergeEx merge;
     Stored(merge, "people.csv", kPeople, 2);
     ASSERT_TRUE(merge.OpenDatabase(nullptr, 1, 0, u"", u"", u"", TRUE));
-    CDocument* doc = merge.GetDBDoc();
+    CDBSource* doc = merge.GetSource();
     ASSERT_NE(doc, nullptr);
-    CDBCtl* ctl = merge.GetDatabaseDocument()->GetDBCtl();
+    CDBCtl* ctl = doc->GetDBCtl();
     ASSERT_NE(ctl, nullptr);
     ASSERT_TRUE(ctl->OpenWorkRecordset(TRUE));
     merge.Disconnect();
-    EXPECT_EQ(merge.GetDBDoc(), doc);
+    EXPECT_EQ(merge.GetSource(), doc);
     EXPECT_FALSE(merge.IsTableOpen());
     EXPECT_FALSE(ctl->HasWorkRecordset());
     EXPECT_FALSE(ctl->m_bConnected);
     EXPECT_FALSE(merge.IsFieldListEmpty());
-    // The same document opens the source again.
+    // The same source opens again.
     ASSERT_TRUE(merge.OpenDatabase(nullptr, 1, 0, u"", u"", u"", TRUE));
-    EXPECT_EQ(merge.GetDBDoc(), doc);
+    EXPECT_EQ(merge.GetSource(), doc);
     EXPECT_EQ(merge.GetRecordCount(), 3);
 }
 
@@ -304,7 +319,7 @@ TEST_F(OpenSourceTest, FailedOpensUndoWhatTheyMade)
                 merge.m_store.m_strMergeTable = U(c.table);
         }
         EXPECT_FALSE(merge.OpenDatabase(nullptr, 1, 0, u"", u"", u"", TRUE)) << c.what;
-        EXPECT_EQ(merge.GetDBDoc(), nullptr) << c.what;
+        EXPECT_EQ(merge.GetSource(), nullptr) << c.what;
         EXPECT_EQ(!merge.IsFieldListEmpty(), c.keepsBinding) << c.what;
         // Nothing of a failed open answers.
         EXPECT_EQ(merge.GetRecordCount(), 0) << c.what;
@@ -317,10 +332,12 @@ TEST_F(OpenSourceTest, ADocumentTheCallerAttachedStaysAttachedAfterAFailure)
     CDBMergeEx merge;
     Stored(merge, "people.csv", kPeople);
     merge.m_store.m_strMergeTable = u"missing#csv";
-    std::unique_ptr<CDocument> doc(vx::NewDBDocument(&merge));
-    merge.SetDBDoc(doc.get());
+    PaneDocument doc(merge);
+    merge.SetDBDoc(&doc);
     EXPECT_FALSE(merge.OpenDatabase(nullptr, 1, 0, u"", u"", u"", TRUE));
-    EXPECT_EQ(merge.GetDBDoc(), doc.get());
+    EXPECT_EQ(merge.GetDBDoc(), &doc);
+    EXPECT_EQ(merge.GetSource(), doc.source.get());
+    EXPECT_EQ(doc.tablesOpened, 0);
     merge.SetDBDoc(nullptr);
 }
 
@@ -339,7 +356,7 @@ TEST_F(OpenSourceTest, ScriptedAnswerOpensNothing)
         Stored(merge, "people.csv", kPeople);
         merge.m_openResult = answer;
         EXPECT_EQ(merge.OpenDatabase(U(dir_ / "other.csv").c_str(), 1), answer);
-        EXPECT_EQ(merge.GetDBDoc(), nullptr);
+        EXPECT_EQ(merge.GetSource(), nullptr);
         ASSERT_EQ(merge.m_openCalls.size(), 1u);
         EXPECT_EQ(N(merge.m_openCalls[0].path), dir_ / "other.csv");
     }
@@ -496,9 +513,8 @@ TEST_F(OpenSourceTest, RevalidationDropsWhatTheTableNoLongerHoldsAndUnbindsItsOb
     EXPECT_EQ(onBoth->m_mergeField, both);
     EXPECT_EQ(Text(merge, *both), "Ann Lee");
     // Without a database the last list loses every field, and no object keeps one.
-    CDocument* doc = merge.GetDBDoc();
     merge.SetDBDoc(nullptr);
-    delete doc;
+    ASSERT_EQ(merge.GetSource(), nullptr);
     merge.RevalidateMergeFields();
     EXPECT_TRUE(list.m_fields.empty());
     EXPECT_EQ(onBoth->m_mergeField, nullptr);

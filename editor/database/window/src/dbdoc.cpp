@@ -1,28 +1,21 @@
-// The database document: connecting by file kind or to a server, the editing-mode choice, the
-// table open with its fallbacks, sorting, the remembered field edit and the notifications of
-// the label window.
+// The database document: the source it shows and hears of, the remembered field edit and the
+// notifications of the label window.
 #include "vx/dbwindow/dbdoc.h"
 
 #include "vx/base/codepage.h"
-#include "vx/base/file.h"
-#include "vx/base/fsutil.h"
 #include "vx/dbwindow/dbfiles.h"
 #include "vx/dbwindow/dbformview.h"
 #include "vx/dbwindow/dbgrid.h"
-#include "vx/dbwindow/dbsheets.h"
 #include "vx/dbwindow/dbview.h"
 #include "vx/merge/dbmerge.h"
 #include "vx/merge/mergeclip.h"
 #include "vx/ui/app.h"
-#include "vx/ui/commdlg.h"
 #include "vx/ui/frame.h"
 #include "vx/ui/msgbox.h"
 #include "vx/ui/res.h"
 #include "vx/ui/view.h"
 
 #include <cstring>
-#include <sys/stat.h>
-#include <unistd.h>
 
 using vx::data::Variant;
 using namespace vx::dbwindow;
@@ -32,71 +25,47 @@ IMPLEMENT_DYNCREATE(CDBDocEx, CDBDoc)
 
 namespace {
 
-// Read-only as the file's attribute would say: no write permission for anybody, or none for us.
-bool IsReadOnlyFile(const CString& path)
+// A source of the document's own, opening plain tables or the editor's merge tables.
+std::shared_ptr<CDBSource> OwnSource(BOOL mergeTables)
 {
-    const std::string native = vx::NativePath(path.View());
-    struct stat st {};
-    if (::stat(native.c_str(), &st) != 0)
-        return true;
-    return (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 || ::access(native.c_str(), W_OK) != 0;
-}
-
-bool IsTextKind(const CString& kind) { return kind.CompareNoCase(u"csv") == 0 || kind.CompareNoCase(u"txt") == 0; }
-
-// The file dialogs' folder kind of database files.
-constexpr int kDatabaseFolderKind = 1;
-
-// Largest database file the editable copy reads into memory.
-constexpr size_t kMaxCopyBytes = size_t(2) << 30;
-
-// Copies source to target through a temporary file beside the target, so that a failed copy
-// leaves no half file and never damages what was there.
-bool CopyDatabaseFile(const CString& source, const CString& target)
-{
-    std::string bytes;
-    if (!vx::ReadWholeFile(vx::NativePath(source.View()), bytes, kMaxCopyBytes))
-        return false;
-    vx::AtomicFile out;
-    return out.Open(vx::NativePath(target.View())) && out.Write(bytes) && out.Commit();
+    auto source = std::make_shared<CDBSource>();
+    source->m_bMergeTables = mergeTables;
+    return source;
 }
 
 } // namespace
 
 namespace vx::dbwindow {
 
-CString LabelListTable()
-{
-    CString name = vx::LoadStringOrEmpty(IDS_LABELLIST_TABLE);
-    return name.IsEmpty() ? CString(u"LabelList") : name;
-}
+CString LabelListTable() { return GetLabelListTableName(); }
 
 void LabelListFields(CStringArray& names, CUIntArray& types)
 {
-    names.RemoveAll();
+    GetLabelListFieldNames(names);
     types.RemoveAll();
-    CString list = vx::LoadStringOrEmpty(IDS_LABELLIST_FIELDS);
-    if (list.IsEmpty())
-        list = u"Dátum,Cím,Szövegtest,Kód,Memo1,Memo2,Memo3,Memo4,Memo5,Memo6";
-    int start = 0;
-    for (int i = 0; i <= list.GetLength(); ++i) {
-        if (i < list.GetLength() && list[i] != u',')
-            continue;
-        names.Add(list.Mid(start, i - start));
-        types.Add(names.GetSize() == 1 ? 7 : 203);
-        start = i + 1;
-    }
+    for (INT_PTR i = 0; i < names.GetSize(); ++i)
+        types.Add(i == 0 ? 7 : 203);
 }
 
 } // namespace vx::dbwindow
 
 // ---- CDBDoc
 
-CDBDoc::CDBDoc()
+CDBDoc::CDBDoc() : CDBDoc(OwnSource(FALSE)) {}
+
+CDBDoc::CDBDoc(std::shared_ptr<CDBSource> source)
+    : m_source(std::move(source)), m_pCtl(m_source->m_pCtl), m_strLastTable(m_source->m_strLastTable),
+      m_strFileName(m_source->m_strFileName), m_nTableMode(m_source->m_nTableMode),
+      m_nLastTableMode(m_source->m_nLastTableMode), m_sortKey(m_source->m_sortKey), m_sortDir(m_source->m_sortDir),
+      m_strTableName(m_source->m_strTableName), m_strPath(m_source->m_strPath), m_strKind(m_source->m_strKind),
+      m_bFirstRowHoldsNames(m_source->m_bFirstRowHoldsNames), m_strFilter(m_source->m_strFilter),
+      m_strLastGoodFilter(m_source->m_strLastGoodFilter)
 {
-    m_pCtl = new CDBCtl(this);
-    m_pCtl->CreateObjects();
-    ResetState();
+    m_source->AddObserver(this);
+    // Only the document's own state starts afresh: a source the binding opened keeps its table.
+    for (DBFilterCondition& c : m_filterConditions)
+        c = DBFilterCondition();
+    ForgetFieldEdit();
     m_nMergeClipFormat = GetMergeClipboardFormat();
     // No Jet engine library exists here, so the version test never passes.
     DWORD ms = 0, ls = 0;
@@ -106,11 +75,12 @@ CDBDoc::CDBDoc()
 
 CDBDoc::~CDBDoc()
 {
+    m_source->RemoveObserver(this);
     if (m_pMerge && m_pMerge->GetDBDoc() == this)
         m_pMerge->SetDBDoc(nullptr);
-    m_pCtl->CloseConnection();
-    delete m_pCtl;
-    m_pCtl = nullptr;
+    // The connection goes with the document unless the binding still merges from the source.
+    if (!m_pMerge || m_pMerge->GetSource() != m_source.get())
+        m_source->Close();
 }
 
 BOOL CDBDoc::OnNewDocument()
@@ -136,7 +106,10 @@ void CDBDoc::ResetState()
 {
     for (DBFilterCondition& c : m_filterConditions)
         c = DBFilterCondition();
-    ClearSortKeys();
+    for (int i = 0; i < 3; ++i) {
+        m_sortKey[i].Empty();
+        m_sortDir[i] = 0;
+    }
     m_strTableName.Empty();
     m_strPath.Empty();
     m_strKind.Empty();
@@ -149,43 +122,6 @@ void CDBDoc::ResetState()
     ForgetFieldEdit();
 }
 
-void CDBDoc::ClearSortKeys()
-{
-    for (int i = 0; i < 3; ++i) {
-        m_sortKey[i].Empty();
-        m_sortDir[i] = 0;
-    }
-}
-
-BOOL CDBDoc::OpenTextFile(const CString& path, BOOL readOnly)
-{
-    if (!HasFileExtension(path)) {
-        RtlAwareMessageBoxId(IDS_DB_NO_EXTENSION);
-        return FALSE;
-    }
-    m_strLastTable.Empty();
-    m_nLastTableMode = 0;
-    m_strPath = path;
-    m_strFileName = FileNamePart(path);
-    m_strKind = FileExtension(path);
-    for (short& d : m_sortDir)
-        d = 0;
-    m_nTableMode = 0;
-    m_strTableName.Empty();
-    if (!vx::IsExistingFile(path.View()))
-        return FALSE;
-    if (IsReadOnlyFile(path))
-        readOnly = TRUE;
-    if (!m_pCtl->Connect(path, m_strFileName, m_strKind, m_bFirstRowHoldsNames, readOnly)) {
-        RtlAwareMessageBoxId(IDS_DB_CANNOT_OPEN_FILE);
-        return FALSE;
-    }
-    // A text file is its own table.
-    if (IsTextKind(m_strKind))
-        m_strTableName = m_strFileName;
-    return TRUE;
-}
-
 BOOL CDBDoc::GetDataFileName(CString& out)
 {
     out = m_strFileName;
@@ -195,132 +131,6 @@ BOOL CDBDoc::GetDataFileName(CString& out)
 BOOL CDBDoc::CanEdit()
 {
     return m_pCtl->m_bConnected && m_strKind.CompareNoCase(u"csv") != 0 && m_strKind.CompareNoCase(u"xml") != 0;
-}
-
-int CDBDoc::GetTableKind(const CString& name)
-{
-    const BOOL text = IsTextKind(m_strKind);
-    const long tables = m_pCtl->GetTableCount();
-    for (long i = 0; i < tables; ++i) {
-        CString catalog = m_pCtl->GetTableName(i);
-        if (catalog.IsEmpty())
-            continue;
-        if (text) {
-            // The text driver lists data.csv as data#csv.
-            if (catalog.CompareNoCase(name) == 0)
-                return 1;
-            const int hash = catalog.ReverseFind(u'#');
-            if (hash >= 0)
-                catalog.SetAt(hash, u'.');
-            if (catalog.CompareNoCase(name) == 0)
-                return 1;
-        } else if (catalog == name) {
-            return 1;
-        }
-    }
-    const BOOL access = m_strKind.CompareNoCase(u"mdb") == 0 || m_strKind.CompareNoCase(u"accdb") == 0;
-    const CDBDocEx* ex = dynamic_cast<const CDBDocEx*>(this);
-    if (!access && !(ex && !ex->m_strServerName.IsEmpty()))
-        return 0;
-    const long queries = m_pCtl->GetQueryCount();
-    for (long i = 0; i < queries; ++i)
-        if (m_pCtl->GetQueryName(i) == name)
-            return 2;
-    CStringArray views;
-    m_pCtl->GetViewNames(views);
-    for (INT_PTR i = 0; i < views.GetSize(); ++i)
-        if (views[i] == name)
-            return 2;
-    return 0;
-}
-
-BOOL CDBDoc::OpenTableOnce()
-{
-    if (m_strKind.CompareNoCase(u"xml") == 0)
-        return m_pCtl->OpenCommandText(m_strPath);
-    return m_pCtl->OpenTable(m_strTableName, m_sortKey[0], m_sortDir[0], m_sortKey[1], m_sortDir[1], m_sortKey[2],
-                             m_sortDir[2], m_nTableMode == 1 ? 1 : 0, m_strFilter);
-}
-
-BOOL CDBDoc::OpenWithFallbacks()
-{
-    if (OpenTableOnce())
-        return TRUE;
-    if (m_strKind.CompareNoCase(u"xml") == 0)
-        return FALSE;
-    // A filter that no longer opens gives way to the last one that did.
-    if (!m_strFilter.IsEmpty()) {
-        m_strFilter = m_strLastGoodFilter;
-        if (OpenTableOnce())
-            return TRUE;
-    }
-    if (m_sortDir[0] || m_sortDir[1] || m_sortDir[2]) {
-        ClearSortKeys();
-        m_strFilter.Empty();
-        if (OpenTableOnce())
-            return TRUE;
-    }
-    return FALSE;
-}
-
-BOOL CDBDoc::OpenCurrentTable()
-{
-    ForgetFieldEdit();
-    if (OpenWithFallbacks()) {
-        m_strLastTable = m_strTableName;
-        m_nLastTableMode = m_nTableMode;
-        m_strLastGoodFilter = m_strFilter;
-        return TRUE;
-    }
-    // The previous table comes back, but the request still failed.
-    if (!m_strLastTable.IsEmpty() && m_strKind.CompareNoCase(u"xml") != 0) {
-        ClearSortKeys();
-        m_strFilter.Empty();
-        m_strTableName = m_strLastTable;
-        m_nTableMode = m_nLastTableMode;
-        OpenTableOnce();
-    }
-    return FALSE;
-}
-
-BOOL CDBDoc::CloseAndReopen(BOOL clearAllOnFailure)
-{
-    if (m_strKind.CompareNoCase(u"xml") == 0)
-        return m_pCtl->SortByField(m_sortKey[0], m_sortKey[1], m_sortKey[2], m_sortDir[0], m_sortDir[1], m_sortDir[2]);
-    if (!m_pCtl->CloseRecordset()) {
-        if (clearAllOnFailure) {
-            ClearSortKeys();
-        } else {
-            m_sortDir[0] = 0;
-            m_sortKey[0].Empty();
-        }
-        return FALSE;
-    }
-    return ReopenSorted();
-}
-
-BOOL CDBDoc::SortByField(int fieldIndex, BOOL descending)
-{
-    if (!m_pCtl->m_bTableOpen)
-        return FALSE;
-    m_sortDir[1] = m_sortDir[2] = 0;
-    m_sortKey[1].Empty();
-    m_sortKey[2].Empty();
-    m_sortDir[0] = descending ? 1 : -1;
-    m_sortKey[0] = m_pCtl->GetFieldName(fieldIndex);
-    if (m_sortKey[0].IsEmpty()) {
-        // A key without a name is no key.
-        m_sortDir[0] = 0;
-        return FALSE;
-    }
-    return CloseAndReopen(FALSE);
-}
-
-BOOL CDBDoc::ReapplySort()
-{
-    if (!m_pCtl->m_bTableOpen)
-        return FALSE;
-    return CloseAndReopen(TRUE);
 }
 
 CWnd* CDBDoc::GetDBMainWnd() const { return m_pMerge ? m_pMerge->m_frame : nullptr; }
@@ -373,6 +183,14 @@ void CDBDoc::UpdateViews()
 }
 
 void CDBDoc::PostRefresh() { SendChanged(1); }
+
+void CDBDoc::ShowTableOpenedElsewhere()
+{
+    auto* view = dynamic_cast<CDBView*>(GetDBView());
+    CDBGrid* grid = view ? view->GetGrid() : nullptr;
+    if (grid && grid->GetDataSource())
+        view->FillGrid();
+}
 
 BOOL CDBDoc::CommitFormEdits()
 {
@@ -460,15 +278,19 @@ void CDBDoc::UndoFieldEdit()
 
 // ---- CDBDocEx
 
-CDBDocEx::CDBDocEx() = default;
+CDBDocEx::CDBDocEx() : CDBDocEx(OwnSource(TRUE)) {}
 
-CDBDocEx::CDBDocEx(CDBMerge* binding)
+CDBDocEx::CDBDocEx(std::shared_ptr<CDBSource> source)
+    : CDBDoc(std::move(source)), m_bIntegratedSecurity(GetRecordSource()->m_bIntegratedSecurity),
+      m_strServerName(GetRecordSource()->m_strServerName), m_bLabelListMode(GetRecordSource()->m_bLabelListMode)
+{
+}
+
+CDBDocEx::CDBDocEx(CDBMerge* binding) : CDBDocEx(binding ? binding->SharedRecordSource() : OwnSource(TRUE))
 {
     m_pMerge = binding;
     m_dbMenu.LoadMenu(IDR_DATABASE_MENU);
 }
-
-int CDBDocEx::GetTableKind(const CString& name) { return CDBDoc::GetTableKind(name); }
 
 BOOL CDBDocEx::CanEdit() { return CDBDoc::CanEdit() && !m_bLabelListMode; }
 
@@ -511,165 +333,25 @@ BOOL CDBDocEx::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* p
     return CDocument::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo);
 }
 
-BOOL CDBDocEx::Connect(const CString& path, int mode, const CString& server, const CString& user,
-                       const CString& password, BOOL integratedSecurity)
-{
-    CString workPath = path;
-    CString kind;
-    if (server.IsEmpty()) {
-        if (!HasFileExtension(path)) {
-            RtlAwareMessageBoxId(IDS_DB_NO_EXTENSION);
-            return FALSE;
-        }
-        if (!vx::IsExistingFile(path.View()))
-            return FALSE;
-        if (IsReadOnlyFile(path))
-            mode = 1;
-        kind = FileExtension(path);
-        if (mode == 2) {
-            // The copy is asked for before anything of the document changes.
-            const CString filter = vx::LoadStringOrEmpty(kind.CompareNoCase(u"xlsx") == 0 ? 11782 : 11776);
-            CFileDialog dialog(FALSE, kind, nullptr, OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, filter);
-            // It starts where database files were last chosen; without that memory, beside the source.
-            CString folder = InitialFileFolder(kDatabaseFolderKind, CString());
-            if (folder.IsEmpty())
-                folder = FolderPart(path);
-            dialog.m_ofn.lpstrInitialDir = folder;
-            if (dialog.DoModal() != IDOK)
-                return FALSE;
-            const CString target = dialog.GetPathName();
-            RememberFileFolder(kDatabaseFolderKind, target);
-            if (target.CompareNoCase(path) == 0) {
-                RtlAwareMessageBoxId(IDS_DB_BAD_FILE_NAME);
-                return FALSE;
-            }
-            if (!CopyDatabaseFile(path, target)) {
-                CString text = vx::LoadStringOrEmpty(IDS_DB_WRITE_FAILED);
-                text.Replace(u"%s", FileNamePart(target));
-                RtlAwareMessageBox(text);
-                return FALSE;
-            }
-            workPath = target;
-        }
-        m_strServerName.Empty();
-        m_bIntegratedSecurity = TRUE;
-        m_strPath = workPath;
-        m_strFileName = FileNamePart(workPath);
-        m_strKind = kind;
-    } else {
-        m_strKind.Empty();
-        m_strPath = path;
-        m_strFileName = path;
-        m_strServerName = server;
-        m_bIntegratedSecurity = integratedSecurity;
-    }
-    m_strLastTable.Empty();
-    m_nLastTableMode = 0;
-    for (short& d : m_sortDir)
-        d = 0;
-    m_nTableMode = 0;
-    m_strTableName.Empty();
-    if (!server.IsEmpty())
-        return m_pCtl->ConnectSqlServer(server, user, password, path, integratedSecurity);
-    if (!m_pCtl->Connect(m_strPath, m_strFileName, m_strKind, m_bFirstRowHoldsNames, mode == 1)) {
-        RtlAwareMessageBoxId(IDS_DB_CANNOT_OPEN_FILE);
-        return FALSE;
-    }
-    if (IsTextKind(m_strKind))
-        m_strTableName = m_strFileName;
-    return TRUE;
-}
-
-void CDBDocEx::ForgetFailedOpen()
-{
-    m_strLastTable.Empty();
-    m_nLastTableMode = 0;
-    m_strPath.Empty();
-    m_strFileName.Empty();
-    m_strKind.Empty();
-    for (short& d : m_sortDir)
-        d = 0;
-    m_nTableMode = 0;
-    m_strTableName.Empty();
-    m_pCtl->CloseConnection();
-}
-
-BOOL CDBDocEx::OpenWithModeChoice(const CString& path, BOOL labelList, BOOL)
-{
-    if (!HasFileExtension(path))
-        return FALSE;
-    const BOOL editable = IsDatabaseFileWritable(path) && IsDialogResourcePresent(IDD_DB_MODE);
-    int mode = labelList ? 0 : 1;
-    if (editable && !labelList) {
-        CDBModeDlg dialog(AfxGetApp() ? AfxGetApp()->m_pMainWnd : nullptr);
-        const CString ext = FileExtension(path);
-        dialog.m_bHideCopyChoice = ext.CompareNoCase(u"xls") != 0 && ext.CompareNoCase(u"xlsx") != 0;
-        if (dialog.DoModal() != IDOK) {
-            ForgetFailedOpen();
-            return FALSE;
-        }
-        mode = dialog.m_nMode;
-    }
-    if (!Connect(path, mode, CString(), CString(), CString(), TRUE)) {
-        ForgetFailedOpen();
-        return FALSE;
-    }
-    return TRUE;
-}
-
 BOOL CDBDocEx::OpenDatabaseFile(const CString& path, BOOL labelList)
 {
     if (!labelList)
         return OpenWithModeChoice(path, FALSE, TRUE);
-    if (!HasFileExtension(path))
+    if (!GetRecordSource()->ConnectLabelList(path))
         return FALSE;
-    const bool exists = vx::IsExistingFile(path.View());
-    const CString table = LabelListTable();
-    BOOL ok = FALSE;
-    if (exists) {
-        ok = Connect(path, 0, CString(), CString(), CString(), TRUE);
-        // A database without the label-list table gets it.
-        if (ok && GetTableKind(table) != 1) {
-            CStringArray names;
-            CUIntArray types;
-            LabelListFields(names, types);
-            ok = CreateTable(table, names, types, TRUE) && Connect(path, 0, CString(), CString(), CString(), TRUE);
-        }
-    } else if (PrepareLabelList(path, table)) {
-        ok = Connect(path, 0, CString(), CString(), CString(), TRUE);
-    }
-    if (!ok) {
-        ForgetFailedOpen();
-        return FALSE;
-    }
     OfferOldLabelListImport();
     return TRUE;
 }
 
-BOOL CDBDocEx::OpenLabelListTableOnce()
+void CDBDocEx::OnSourceTableOpened()
 {
-    CStringArray names;
-    CUIntArray types;
-    LabelListFields(names, types);
-    return m_pCtl->OpenLabelListTable(m_strTableName, names, m_sortKey[0], m_sortDir[0], m_sortKey[1], m_sortDir[1],
-                                      m_sortKey[2], m_sortDir[2], m_strFilter);
+    if (!m_asking)
+        ShowTableOpenedElsewhere();
+    SendChanged(1);
 }
 
-BOOL CDBDocEx::OpenTableOnce()
+void CDBDocEx::OnSourceLabelListRecordsAdded()
 {
-    return m_bOpeningLabelList ? OpenLabelListTableOnce() : CDBDoc::OpenTableOnce();
-}
-
-BOOL CDBDocEx::OpenMergeTable(BOOL labelList)
-{
-    if (labelList)
-        m_strTableName = LabelListTable();
-    m_bOpeningLabelList = labelList;
-    const BOOL ok = CDBDoc::OpenCurrentTable();
-    m_bOpeningLabelList = FALSE;
-    if (ok) {
-        m_bLabelListMode = labelList;
-        SendChanged(1);
-    }
-    return ok;
+    ForgetFieldEdit();
+    NotifyLabelListChanged(1);
 }

@@ -11,29 +11,6 @@
 
 namespace vx::dbwindow {
 
-namespace {
-int LastSeparator(const CString& path)
-{
-    for (int i = path.GetLength() - 1; i >= 0; --i)
-        if (path[i] == u'/' || path[i] == u'\\')
-            return i;
-    return -1;
-}
-} // namespace
-
-CString FileNamePart(const CString& path) { return path.Mid(LastSeparator(path) + 1); }
-
-CString FolderPart(const CString& path) { return path.Left(LastSeparator(path) + 1); }
-
-CString FileExtension(const CString& path)
-{
-    const CString name = FileNamePart(path);
-    const int dot = name.ReverseFind(u'.');
-    return dot < 0 ? CString() : name.Mid(dot + 1);
-}
-
-BOOL HasFileExtension(const CString& path) { return FileNamePart(path).Find(u'.') >= 0; }
-
 BOOL IsSQLiteFile(const CString& path)
 {
     // fopen would wait on a FIFO for a writer.

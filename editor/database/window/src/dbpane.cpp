@@ -99,6 +99,24 @@ void SetDatabaseGridColor(CDocument* dbDoc, COLORREF color)
         grid->SetBackgroundColor(color);
 }
 
+namespace {
+int ExportThroughGrid(CDocument* dbDoc, LPCTSTR path, BOOL selectionOnly, BOOL unicode)
+{
+    auto* doc = dynamic_cast<CDBDoc*>(dbDoc);
+    auto* grid = doc ? dynamic_cast<CDBView*>(doc->GetDBView()) : nullptr;
+    if (!grid || !grid->GetGrid())
+        return -1;
+    return grid->ExportRecords(CString(path), selectionOnly, unicode) ? 1 : 0;
+}
+} // namespace
+
+void InstallDatabaseViewLinks()
+{
+    SetDatabaseViewRefresher(&RefreshDatabaseViews);
+    SetDatabaseGridColorSetter(&SetDatabaseGridColor);
+    SetDatabaseViewExporter(&ExportThroughGrid);
+}
+
 } // namespace vx::dbwindow
 
 CString CDBToolBar::CounterText(int current, int count, BOOL rightToLeft)

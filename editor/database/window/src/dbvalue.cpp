@@ -1,11 +1,18 @@
-// The value entry dialogs.
+// The value entry dialogs and the database layer's questions.
 #include "vx/dbwindow/dbvalue.h"
 
+#include "vx/dbwindow/dbfiles.h"
+#include "vx/dbwindow/dbsheets.h"
 #include "vx/merge/dbctl.h"
+#include "vx/ui/app.h"
+#include "vx/ui/commdlg.h"
 #include "vx/ui/msg.h"
+#include "vx/ui/res.h"
 
 namespace {
 constexpr int kValueEdit = 11371;
+// The file dialogs' folder kind of database files.
+constexpr int kDatabaseFolderKind = 1;
 } // namespace
 
 void CDBQueryDlg::DoDataExchange(CDataExchange* pDX)
@@ -82,6 +89,39 @@ public:
         if (dlg.DoModal() != IDOK)
             return FALSE;
         value = dlg.m_strValue;
+        return TRUE;
+    }
+    int ChooseConnectMode(const CString& path, BYTE openMode) override
+    {
+        // Only the engine's own files can be edited; the others are always read-only.
+        const BOOL editable = IsDatabaseFileWritable(path) && IsDialogResourcePresent(IDD_DB_MODE);
+        if (openMode == 3)
+            return 2;
+        if (openMode == 1 || !editable)
+            return 1;
+        if (openMode != 0)
+            return 0;
+        CDBModeDlg dialog(AfxGetApp() ? AfxGetApp()->m_pMainWnd : nullptr);
+        const CString ext = FileExtension(path);
+        dialog.m_bHideCopyChoice = ext.CompareNoCase(u"xls") != 0 && ext.CompareNoCase(u"xlsx") != 0;
+        if (dialog.DoModal() != IDOK)
+            return -1;
+        return dialog.m_nMode;
+    }
+    BOOL AskCopyTarget(const CString& path, CString& target) override
+    {
+        const CString kind = FileExtension(path);
+        const CString filter = vx::LoadStringOrEmpty(kind.CompareNoCase(u"xlsx") == 0 ? 11782 : 11776);
+        CFileDialog dialog(FALSE, kind, nullptr, OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, filter);
+        // It starts where database files were last chosen; without that memory, beside the source.
+        CString folder = InitialFileFolder(kDatabaseFolderKind, CString());
+        if (folder.IsEmpty())
+            folder = FolderPart(path);
+        dialog.m_ofn.lpstrInitialDir = folder;
+        if (dialog.DoModal() != IDOK)
+            return FALSE;
+        target = dialog.GetPathName();
+        RememberFileFolder(kDatabaseFolderKind, target);
         return TRUE;
     }
 };

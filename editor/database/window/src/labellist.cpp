@@ -97,17 +97,6 @@ void BroadcastLabelListChanged(int kind)
 
 } // namespace vx::dbwindow
 
-BOOL CDBDocEx::PrepareLabelList(const CString& path, const CString& table)
-{
-    const CString folder = FolderPart(path);
-    if (!folder.IsEmpty())
-        vx::CreateFolderTree(folder.View());
-    CStringArray names;
-    CUIntArray types;
-    LabelListFields(names, types);
-    return m_pCtl->CreateDatabase(path, table, names, types);
-}
-
 CString CDBDocEx::FindOldLabelListFile()
 {
     // The older version kept its list beside the current profile's: "...\4.1\VxLabel.idx".

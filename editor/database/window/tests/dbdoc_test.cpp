@@ -32,14 +32,6 @@ std::string Names(CDBDoc& doc)
     return out;
 }
 
-TEST_F(DBWindowTest, TheMergeBindingMakesTheWindowsDocument)
-{
-    std::unique_ptr<CDocument> doc(vx::NewDBDocument());
-    ASSERT_TRUE(doc);
-    EXPECT_TRUE(dynamic_cast<CDBDocEx*>(doc.get()));
-    EXPECT_TRUE(vx::AsDatabaseDocument(doc.get()));
-}
-
 TEST_F(DBWindowTest, FileKindsFollowTheFilters)
 {
     struct Case {

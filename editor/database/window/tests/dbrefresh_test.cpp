@@ -7,6 +7,7 @@
 #include "vx/dbwindow/dbpane.h"
 #include "vx/dbwindow/dbview.h"
 #include "vx/merge/dbmerge.h"
+#include "vx/merge/dbsource.h"
 #include "vx/merge/dbwindowhost.h"
 #include "vx/ui/frame.h"
 
@@ -16,7 +17,7 @@ namespace {
 // A label window as the binding records it: its database pane is the lower row it shows.
 class LabelWindow : public CFrameWnd, public IVxDatabaseWindow {
 public:
-    BOOL OpenDatabasePane(CDocument*) override { return FALSE; }
+    BOOL OpenDatabasePane(CDBMerge*) override { return FALSE; }
     void CloseDatabasePane() override {}
     CView* GetDatabaseView() override { return pane ? pane->GetGridView() : nullptr; }
     void SetGridColumnWidths(const std::vector<int>&) override {}
@@ -93,6 +94,55 @@ TEST_F(RefreshTest, TheGridShowsTheSourceAgainAndTheShownFormIsBuiltAnew)
     // The form follows the grid's new columns.
     EXPECT_EQ(form->GetRowCount(), 3);
     EXPECT_EQ(window->pane->GetCurrentView(), 1);
+}
+
+TEST_F(RefreshTest, TheGridShowsWhatTheBindingsSourceSortsAndReopens)
+{
+    // The binding opens its file with no window, as a label read from a file does.
+    const std::string csv = Path("names.csv");
+    vx::test::WriteAll(csv, "Name,Town\nBela,Gyor\nAnna,Pecs\nCili,Eger\n");
+    auto list = std::make_unique<CDBMergeList>();
+    list->m_path = U(csv);
+    list->m_table = u"names#csv";
+    merge.m_store.m_lists.push_back(std::move(list));
+    merge.m_store.m_strDatabasePath = U(csv);
+    merge.m_store.m_strMergeTable = u"names#csv";
+    merge.m_store.m_nMergeTableType = VX_DB_TABLE_TABLE;
+    ASSERT_TRUE(merge.OpenDatabase(nullptr, 1, 0, u"", u"", u"", TRUE));
+    ASSERT_EQ(merge.GetDBDoc(), nullptr);
+    // The label window's pane shows the binding's source in a document made for it.
+    auto shown = std::make_unique<CDBDocEx>(&merge);
+    shown->m_bAutoDelete = FALSE;
+    merge.SetDBDoc(shown.get());
+    ASSERT_EQ(merge.GetSource(), shown->GetRecordSource());
+    window = new LabelWindow;
+    ASSERT_TRUE(window->Create(nullptr, u"Label", WS_OVERLAPPEDWINDOW, CRect(0, 0, 800, 500), nullptr, 0));
+    window->pane = new CDBMainWnd;
+    ASSERT_TRUE(window->pane->CreatePane(window, CRect(0, 0, 800, 400), shown.get()));
+    merge.m_frame = window;
+    ASSERT_EQ(Column(2), "Bela,Anna,Cili");
+
+    merge.GetSource()->SortByField(0, TRUE);
+    EXPECT_EQ(shown->m_sortDir[0], 1);
+    EXPECT_EQ(Column(2), "Cili,Bela,Anna");
+
+    vx::test::WriteAll(csv, "Name,Town\nBela,Gyor\nAnna,Pecs\nCili,Eger\nDani,Vac\n");
+    ASSERT_TRUE(merge.ReopenDatabase(nullptr, TRUE));
+    EXPECT_EQ(Column(2), "Bela,Anna,Cili,Dani");
+    EXPECT_EQ(merge.GetRecordCount(), 4);
+
+    // The grid's own sort is the grid's to show, as before.
+    Grid().GetGrid()->SetCol(2);
+    Grid().SortAscending();
+    EXPECT_EQ(Column(2), "Anna,Bela,Cili,Dani");
+    EXPECT_EQ(merge.GetSource()->m_sortDir[0], -1);
+
+    window->DestroyWindow();
+    window = nullptr;
+    merge.SetDBDoc(nullptr);
+    shown.reset();
+    // The document that went closed the connection the binding no longer merges from.
+    EXPECT_FALSE(merge.RecordSource().GetDBCtl()->m_bConnected);
 }
 
 TEST_F(RefreshTest, TheLabelListReopensOnlyForABindingOfTheLabelList)

@@ -7,6 +7,9 @@
 #include "vx/base/profile.h"
 #include "vx/base/registry.h"
 #include "vx/dbwindow/dbdoc.h"
+#include "vx/dbwindow/dbpane.h"
+#include "vx/dbwindow/dbvalue.h"
+#include "vx/merge/dbctl.h"
 #include "vx/testing/testapp.h"
 #include "vx/testing/testpaths.h"
 #include "vx/testing/sqlfile.h"
@@ -117,6 +120,9 @@ protected:
         vx::SetResourceLibrary(UiPack());
         vx::ScriptMessageBoxes({});
         vx::ScriptCommonDialogs({});
+        // The database layer asks through the window's dialogs, and the binding reaches its grid.
+        vx::dbwindow::InstallDBPrompts();
+        vx::dbwindow::InstallDatabaseViewLinks();
         // The label list and the older one live in a private data folder.
         const char* old = std::getenv("XDG_DATA_HOME");
         savedDataHome_ = old ? old : "";
@@ -129,6 +135,7 @@ protected:
             ::setenv("XDG_DATA_HOME", savedDataHome_.c_str(), 1);
         else
             ::unsetenv("XDG_DATA_HOME");
+        vx::SetDBPrompts(nullptr);
         vx::ScriptCommonDialogs({}, false);
         vx::ScriptMessageBoxes({}, false);
         vx::ResetUserLocale();

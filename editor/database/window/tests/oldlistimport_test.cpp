@@ -20,7 +20,7 @@ namespace {
 // A label window as the child frame is: the database commands go to its pane.
 class LabelWindow : public CFrameWnd, public IVxDatabaseWindow {
 public:
-    BOOL OpenDatabasePane(CDocument*) override { return FALSE; }
+    BOOL OpenDatabasePane(CDBMerge*) override { return FALSE; }
     void CloseDatabasePane() override {}
     CView* GetDatabaseView() override { return pane ? pane->GetGridView() : nullptr; }
     void SetGridColumnWidths(const std::vector<int>&) override {}

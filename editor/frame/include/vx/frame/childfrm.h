@@ -11,6 +11,7 @@
 class CVxView;
 class CVxDoc;
 class CDBDocEx;
+class CDBMerge;
 class CDBMainWnd;
 
 constexpr UINT VX_IDR_CHILD_TOOLBAR = 2053;
@@ -78,7 +79,7 @@ public:
     // The pane in the lower row over the document; FALSE when it cannot be made.
     BOOL OpenDBPane(CDBDocEx* doc);
     // The label's binding shows its database document here (IVxDatabaseWindow).
-    BOOL OpenDatabasePane(CDocument* doc) override;
+    BOOL OpenDatabasePane(CDBMerge* binding) override;
     void CloseDatabasePane() override;
     CView* GetDatabaseView() override;
     void SetGridColumnWidths(const std::vector<int>& widths) override;

@@ -32,14 +32,22 @@ public:
     virtual void OnMoveComplete() = 0;
 };
 
-// The two questions the access object asks the user: a database password and the value of a
-// query parameter. The database window installs its dialogs; without them both are cancelled.
+// The questions the database layer asks the user: a database password, the value of a query
+// parameter, how to connect to a file and where its editable copy goes. The database window
+// installs its dialogs; without them the first two are cancelled, files connect read-only and no
+// copy is made.
 class IVxDBPrompts {
 public:
     virtual ~IVxDBPrompts() = default;
     // FALSE for anything but OK.
     virtual BOOL AskPassword(CString& password) = 0;
     virtual BOOL AskQueryParameter(const CString& name, CString& value) = 0;
+    // The connect mode of a file for the binding's open-mode byte (0 ask, 1 read-only, 2 by
+    // writability, 3 an editable copy): 0 the file itself, 1 read-only, 2 an editable copy; -1
+    // when the user cancelled the question.
+    virtual int ChooseConnectMode(const CString& /*path*/, BYTE /*openMode*/) { return 1; }
+    // The file the editable copy of path is written to; FALSE when the user cancelled.
+    virtual BOOL AskCopyTarget(const CString& /*path*/, CString& /*target*/) { return FALSE; }
 };
 namespace vx {
 void SetDBPrompts(IVxDBPrompts* prompts);

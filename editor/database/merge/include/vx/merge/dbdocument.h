@@ -1,14 +1,9 @@
-// The database document as the merge binding sees it. The document itself belongs to the
-// database window, which builds on this module: the window implements this interface and
-// installs the factory that makes its document (vx::SetDBDocumentFactory); without one no
-// database document can be made and the binding stays unopened.
+// The binding's record source as its users see it (CDBSource, vx/merge/dbsource.h, is the one
+// that implements it): the access object, the table on view and the steps of the binding's open.
 #pragma once
 #include "vx/base/cstring.h"
 #include "vx/base/types.h"
 #include "vx/merge/dbctl.h"
-
-class CDocument;
-class CDBMerge;
 
 class IVxDatabaseDocument : public IVxDBDocument {
 public:
@@ -25,10 +20,6 @@ public:
     virtual int GetTableKind(const CString& name) = 0;
     // Opens the table on view with the document's sort and filter.
     virtual BOOL OpenCurrentTable() = 0;
-    // The binding the document belongs to (not owned); the document detaches itself from it
-    // when it goes.
-    virtual void SetMergeBinding(CDBMerge* binding) = 0;
-
     // The steps of the binding's own open (CDBMerge::OpenSource). A document that cannot do
     // more answers for a file source only, read-only, and refuses servers and the label list.
     // The connect mode of a file source for the binding's open-mode byte (0 ask, 1 read-only,
@@ -52,14 +43,3 @@ public:
     // other windows are told.
     virtual void LabelListRecordsAdded() {}
 };
-
-namespace vx {
-// Makes a database document for the binding (null: none yet); the caller owns it.
-using DBDocumentFactory = CDocument* (*)(CDBMerge* binding);
-void SetDBDocumentFactory(DBDocumentFactory factory);
-bool HasDBDocumentFactory();
-// A new database document, or null when no factory is installed.
-CDocument* NewDBDocument(CDBMerge* binding = nullptr);
-// The document's binding view, or null when it is not a database document.
-IVxDatabaseDocument* AsDatabaseDocument(CDocument* doc);
-} // namespace vx

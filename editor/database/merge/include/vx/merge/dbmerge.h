@@ -1,10 +1,11 @@
 // The merge binding: one per label document, bound to one table or query of one database. It
 // keeps the merge-field descriptors the label's objects point to (shared, with use counts), the
-// stored binding (dbbinding.h) and the print range. While a database document (vx/merge/dbdocument.h)
-// is attached, field texts, record counts and ranges come from its access object, a range
-// walking the working copy so that the table recordset never moves; without one the binding
-// answers from its own record numbers (m_recordCount, m_currentRecord, m_checked) and the
-// descriptors' texts, which is what the label document sees while no database is open.
+// stored binding (dbbinding.h), the print range and its record source (vx/merge/dbsource.h),
+// which it opens itself. While a source is attached, field texts, record counts and ranges come
+// from its access object, a range walking the working copy so that the table recordset never
+// moves; without one the binding answers from its own record numbers (m_recordCount,
+// m_currentRecord, m_checked) and the descriptors' texts, which is what the label document sees
+// while no database is open.
 #pragma once
 #include "vx/base/collections.h"
 #include "vx/base/cstring.h"
@@ -12,10 +13,12 @@
 #include "vx/merge/dbaddressbuffer.h"
 #include "vx/merge/dbbinding.h"
 
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+class CDBSource;
 class CVxDoc;
 class CVxObj;
 
@@ -110,14 +113,21 @@ class CompoundStorage;
 class CDBMerge {
 public:
     explicit CDBMerge(CVxDoc* doc) : m_document(doc) {}
-    // A database document the binding made for itself and still holds goes with it.
     virtual ~CDBMerge();
 
     // Binds (or with none releases) the object's field; false for no object or a refused field.
     virtual BOOL BindObject(CVxObj* obj, CDBMergeField* field);
 
-    // The attached database document when it is one of ours, else null.
+    // The attached record source: the one the attached database window's document shows, else
+    // the binding's own while it is open; null without either.
+    CDBSource* GetSource() const;
     IVxDatabaseDocument* GetDatabaseDocument() const;
+    // The binding's own source, made on first use (a database window's document made for the
+    // binding shows it); attaching it is SetDBDoc's or an open's.
+    CDBSource& RecordSource();
+    std::shared_ptr<CDBSource> SharedRecordSource();
+    // Attaches the own source with no window's document (as an open does) and gives it.
+    CDBSource& AttachRecordSource();
     // The first list of the merge table, or null.
     CDBMergeList* FindCurrentMergeList() const;
     // The binding's own descriptor for the field, one reference more; a copy is added to the
@@ -198,14 +208,10 @@ public:
 
     VxDbBindingRecord m_store;
 
-    // The database document (the database window's) the binding is attached to, or null.
+    // The database window's document the binding is attached to, or null. Attaching one makes
+    // the source it shows the binding's; detaching leaves the binding without a source.
     CDocument* GetDBDoc() const { return m_dbDoc; }
-    void SetDBDoc(CDocument* doc)
-    {
-        m_dbDoc = doc;
-        if (doc != m_ownDBDoc)
-            m_ownDBDoc = nullptr;
-    }
+    void SetDBDoc(CDocument* doc);
     // The document's request to open its stored database (a file): noted in m_openCalls and
     // opened by OpenSource (flags bit 0: open the table too), unless m_openResult scripts the
     // answer.
@@ -232,11 +238,11 @@ public:
     // Re-reads the field lists from the attached database.
     void RefreshFieldLists() {}
     // Remembers the frame whose pane already shows the database document; FALSE without a
-    // database document or when its grid cannot be reached (m_canAttach).
+    // database document or source, or when its grid cannot be reached (m_canAttach).
     BOOL AttachToFrame(CFrameWnd* frame)
     {
         m_frame = frame;
-        return m_dbDoc && m_canAttach;
+        return (m_dbDoc || GetSource()) && m_canAttach;
     }
     // Shows the attached database document in the label window's database pane (the frame's
     // IVxDatabaseWindow, vx/merge/dbwindowhost.h) and records the window: with the table open
@@ -289,8 +295,12 @@ protected:
     CString BufferFieldText(const CString& name) const;
 
 private:
-    // The database document OpenSource made, while it is the attached one.
-    CDocument* m_ownDBDoc = nullptr;
+    std::shared_ptr<CDBSource> m_source;
+    // The own source is attached without a window's document (an open made it so).
+    bool m_sourceAttached = false;
+    // Closes the own source and leaves the binding without one; a window's document showing
+    // it is detached and deleted (it shows nothing any more).
+    void DropSource();
     std::vector<int> RangeRecords(int kind, int from, int to) const;
     std::vector<int> m_range;
     size_t m_rangeAt = 0;

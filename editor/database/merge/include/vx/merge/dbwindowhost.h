@@ -1,19 +1,21 @@
-// The label window as the merge binding sees it: the window that shows a database document in
-// its database pane. The frame module's label window implements it; the binding finds it on the
+// The label window as the merge binding sees it: the window that shows the binding's record
+// source in its database pane. The frame module's label window implements it; the binding finds it on the
 // frame it is attached to.
 #pragma once
 #include "vx/base/types.h"
 
 #include <vector>
 
-class CDocument;
+class CDBMerge;
 class CView;
 
 class IVxDatabaseWindow {
 public:
     virtual ~IVxDatabaseWindow() = default;
-    // Opens the database pane over the document; FALSE when it cannot be made.
-    virtual BOOL OpenDatabasePane(CDocument* doc) = 0;
+    // Opens the database pane over the binding's database document, made on the binding's
+    // source and attached when it has none; FALSE when the pane cannot be made (a document made
+    // for it is gone again).
+    virtual BOOL OpenDatabasePane(CDBMerge* binding) = 0;
     virtual void CloseDatabasePane() = 0;
     // Takes the database away from the label: the pane closed, the binding without its
     // document, the label's objects unbound, the binding cleared. A window that keeps no

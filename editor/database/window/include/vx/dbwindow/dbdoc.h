@@ -1,16 +1,20 @@
-// The database document beside each label window: the access object of one database, where
-// it was opened from, the table or query on view with its sort keys and filter, a remembered
-// field edit that can be undone, and the field range the record form shows. CDBDocEx adds the
-// server connection, the import field map, the database menu and the label-list mode.
+// The database document beside each label window: it shows a record source (the merge
+// binding's, or one of its own without a binding) and hears of what the source does; the
+// source's state (the access object, where it was opened from, the table or query on view with
+// its sort keys and filter) reads through the document's members of the same names. The
+// document keeps a remembered field edit that can be undone and the field range the record form
+// shows. CDBDocEx adds the import field map, the database menu and the label list.
 #pragma once
 #include "vx/base/collections.h"
 #include "vx/base/cstring.h"
 #include "vx/base/types.h"
 #include "vx/data/variant.h"
 #include "vx/merge/dbctl.h"
-#include "vx/merge/dbdocument.h"
+#include "vx/merge/dbsource.h"
 #include "vx/ui/doc.h"
 #include "vx/ui/menu.h"
+
+#include <memory>
 
 
 class CDBMerge;
@@ -44,41 +48,50 @@ struct DBFilterCondition {
     CString value;
 };
 
-class CDBDoc : public CDocument, public IVxDatabaseDocument {
+class CDBDoc : public CDocument, public IVxDBSourceObserver {
     DECLARE_DYNCREATE(CDBDoc)
 public:
     CDBDoc();
     ~CDBDoc() override;
 
-    // IVxDBDocument: the access object's events.
-    CDBCtl* GetDBCtl() override { return m_pCtl; }
-    CString GetTableName() const override { return m_strTableName; }
-    void OnWillChangeField(const CString& fieldName) override;
-    void OnFieldChangeComplete(long) override {}
-    void OnWillMove() override {}
-    void OnMoveComplete() override {}
+    // The source the document shows.
+    CDBSource* GetRecordSource() const override { return m_source.get(); }
+    CDBCtl* GetDBCtl() { return m_pCtl; }
+    CString GetTableName() const { return m_strTableName; }
+    // The source's events.
+    void OnSourceWillChangeField(const CString& fieldName) override { OnWillChangeField(fieldName); }
+    void OnSourceWillOpenTable() override { ForgetFieldEdit(); }
+    void OnWillChangeField(const CString& fieldName);
 
-    // IVxDatabaseDocument: what the merge binding asks.
-    BOOL IsTableOpen() const override { return m_pCtl->m_bTableOpen; }
-    BOOL OpenDatabaseForBinding(const CString& path, BOOL readOnly) override { return OpenTextFile(path, readOnly); }
-    void SetFirstRowHoldsNames(BOOL names) override { m_bFirstRowHoldsNames = names; }
-    void SetTableName(const CString& name) override { m_strTableName = name; }
-    void SetTableMode(int mode) override { m_nTableMode = mode; }
-    int GetTableKind(const CString& name) override;
-    BOOL OpenCurrentTable() override;
-    void SetMergeBinding(CDBMerge* binding) override { m_pMerge = binding; }
+    BOOL IsTableOpen() const { return m_source->IsTableOpen(); }
+    void SetFirstRowHoldsNames(BOOL names) { m_bFirstRowHoldsNames = names; }
+    void SetTableName(const CString& name) { m_strTableName = name; }
+    void SetTableMode(int mode) { m_nTableMode = mode; }
+    virtual int GetTableKind(const CString& name) { return m_source->GetTableKind(name); }
+    // Opens the table on view with the sort and filter and their fallbacks.
+    virtual BOOL OpenCurrentTable()
+    {
+        return Asked([&] { return m_source->OpenCurrentTable(); });
+    }
+    void SetMergeBinding(CDBMerge* binding) { m_pMerge = binding; }
 
     // The document's own operations.
     // A new byte buffer of the text in the ANSI code page, ended by two zero bytes; the caller
     // frees it with delete[].
     virtual char* ToMultiByte(const char16_t* text, int length);
     virtual void NotifyLabelListChanged(int) {}
-    virtual BOOL ReapplySort();
+    virtual BOOL ReapplySort()
+    {
+        return Asked([&] { return m_source->ReapplySort(); });
+    }
     virtual void UpdateViews();
-    virtual BOOL SortByField(int fieldIndex, BOOL descending);
+    virtual BOOL SortByField(int fieldIndex, BOOL descending)
+    {
+        return Asked([&] { return m_source->SortByField(fieldIndex, descending); });
+    }
     virtual BOOL CanEdit();
     // Connects to a database file (the table is not opened yet).
-    virtual BOOL OpenTextFile(const CString& path, BOOL readOnly);
+    virtual BOOL OpenTextFile(const CString& path, BOOL readOnly) { return m_source->OpenTextFile(path, readOnly); }
     virtual BOOL GetDataFileName(CString& out);
     virtual void PostRefresh();
     virtual BOOL CommitFormEdits();
@@ -114,41 +127,53 @@ public:
     // names no CSV file or the CSV file cannot be written.
     int ReadLegacyCsvLink(CFile* link, CDBMerge* binding, const CString& csvPath);
 
-    // The state, in the order of the design.
+protected:
+    // The document on a source another holds (the binding's).
+    explicit CDBDoc(std::shared_ptr<CDBSource> source);
+    void SendChanged(WPARAM how);
+    // Runs what the document's views asked of the source: they show its outcome themselves.
+    template <class F>
+    BOOL Asked(F f)
+    {
+        ++m_asking;
+        const BOOL ok = f();
+        --m_asking;
+        return ok;
+    }
+    // The source opened a table nobody here asked for (the binding did): a grid bound to the
+    // table's recordset reads it again.
+    void ShowTableOpenedElsewhere();
+    int m_asking = 0;
+
+private:
+    std::shared_ptr<CDBSource> m_source;
+
+public:
+    // The document's own state.
     BOOL m_bJetEngine = FALSE;
-    CString m_strLastTable;
     int m_nFormRangeEnd = 0;
     UINT m_nMergeClipFormat = 0;
     CMenu m_menu;
     int m_nFormRangeStart = -1;
-    CString m_strFileName;
-    int m_nTableMode = 0;
-    int m_nLastTableMode = 0;
-    CString m_sortKey[3];
-    short m_sortDir[3] = {0, 0, 0};
     DBFilterCondition m_filterConditions[3];
-    CString m_strTableName;
-    CDBCtl* m_pCtl = nullptr;
-    CString m_strPath;
-    CString m_strKind;
-    BOOL m_bFirstRowHoldsNames = TRUE;
     vx::data::Variant m_savedValue;
     CDBMerge* m_pMerge = nullptr;
     CString m_strEditedField;
     vx::data::Variant m_savedBookmark;
-    CString m_strFilter;
-    CString m_strLastGoodFilter;
-
-protected:
-    // Opens the table once with the current keys and filter (label list: its own fields).
-    virtual BOOL OpenTableOnce();
-    // The fallbacks of a failed open, in order; TRUE when the table is open again.
-    BOOL OpenWithFallbacks();
-    // How a sort is applied: the table opened again (the label list keeps its mode).
-    virtual BOOL ReopenSorted() { return OpenCurrentTable(); }
-    BOOL CloseAndReopen(BOOL clearAllOnFailure);
-    void ClearSortKeys();
-    void SendChanged(WPARAM how);
+    // The source's state, as the views read and change it.
+    CDBCtl* const m_pCtl;
+    CString& m_strLastTable;
+    CString& m_strFileName;
+    int& m_nTableMode;
+    int& m_nLastTableMode;
+    CString (&m_sortKey)[3];
+    short (&m_sortDir)[3];
+    CString& m_strTableName;
+    CString& m_strPath;
+    CString& m_strKind;
+    BOOL& m_bFirstRowHoldsNames;
+    CString& m_strFilter;
+    CString& m_strLastGoodFilter;
 };
 
 class CDBDocEx : public CDBDoc {
@@ -159,33 +184,49 @@ public:
 
     void NotifyLabelListChanged(int kind) override;
     void UpdateViews() override;
-    BOOL OpenCurrentTable() override { return OpenMergeTable(FALSE); }
-    int GetTableKind(const CString& name) override;
     BOOL CanEdit() override;
     BOOL GetDataFileName(CString& out) override;
     // A file (empty server) or a server database; mode 0 the file itself, 1 read-only, 2 an
     // editable copy the user names.
-    virtual BOOL Connect(const CString& path, int mode, const CString& server, const CString& user,
-                         const CString& password, BOOL integratedSecurity);
-    virtual BOOL OpenWithModeChoice(const CString& path, BOOL labelList, BOOL updateView);
+    BOOL Connect(const CString& path, int mode, const CString& server, const CString& user,
+                 const CString& password, BOOL integratedSecurity)
+    {
+        return GetRecordSource()->Connect(path, mode, server, user, password, integratedSecurity);
+    }
+    BOOL OpenWithModeChoice(const CString& path, BOOL labelList, BOOL)
+    {
+        return GetRecordSource()->OpenWithModeChoice(path, labelList);
+    }
     BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override;
 
-    BOOL OpenMergeTable(BOOL labelList);
-    // The merge binding's own open (dbdocbinding.cpp).
-    int ChooseConnectMode(const CString& path, BYTE openMode) override;
+    BOOL OpenMergeTable(BOOL labelList)
+    {
+        return Asked([&] { return GetRecordSource()->OpenMergeTable(labelList); });
+    }
+    // The source's connection by kind (a test's way in).
     BOOL ConnectSource(const CString& path, int mode, const CString& server, const CString& user,
-                       const CString& password, BOOL integratedSecurity, BOOL labelList) override;
-    CString GetConnectedPath() const override { return m_strPath; }
-    BOOL OpenMergeTableForBinding(BOOL labelList) override { return OpenMergeTable(labelList); }
-    void LabelListRecordsAdded() override;
-    BOOL IsLabelListMode() const override { return m_bLabelListMode; }
+                       const CString& password, BOOL integratedSecurity, BOOL labelList)
+    {
+        return GetRecordSource()->ConnectSource(path, mode, server, user, password, integratedSecurity, labelList);
+    }
+    CString GetConnectedPath() const { return m_strPath; }
+    BOOL IsLabelListMode() const { return m_bLabelListMode; }
+    // The source's notices: the table shown anew, the label list connected for the binding (the
+    // older list offered), records the binding added to the label list (a pending field edit
+    // forgotten and the other windows told).
+    void OnSourceTableOpened() override;
+    void OnSourceLabelListConnected() override { OfferOldLabelListImport(); }
+    void OnSourceLabelListRecordsAdded() override;
     CString GetServerName() const { return m_strServerName; }
     // The child frame's open: the mode choice, and for the label list its file and table made
     // when missing and the older list offered.
     BOOL OpenDatabaseFile(const CString& path, BOOL labelList);
 
     // The label list (labellist.cpp).
-    BOOL PrepareLabelList(const CString& path, const CString& table);
+    BOOL PrepareLabelList(const CString& path, const CString& table)
+    {
+        return GetRecordSource()->PrepareLabelList(path, table);
+    }
     BOOL ImportOldLabelList(const CString& path);
     static CString FindOldLabelListFile();
     void OfferOldLabelListImport();
@@ -194,22 +235,15 @@ public:
     // number of records the reader gave, 0 on failure.
     int ImportTextFile(const CString& path, wchar_t separator, BOOL firstRowHoldsNames);
 
-    BOOL m_bIntegratedSecurity = TRUE;
-    CString m_strServerName;
     // Table field name -> column name of the text file.
     CMapStringToString m_importFieldMap;
     CMenu m_dbMenu;
-    BOOL m_bLabelListMode = FALSE;
-
-protected:
-    BOOL OpenTableOnce() override;
-    BOOL ReopenSorted() override { return OpenMergeTable(m_bLabelListMode); }
+    BOOL& m_bIntegratedSecurity;
+    CString& m_strServerName;
+    BOOL& m_bLabelListMode;
 
 private:
-    BOOL OpenLabelListTableOnce();
-    // Closes the connection and forgets what the failed open set.
-    void ForgetFailedOpen();
-    BOOL m_bOpeningLabelList = FALSE;
+    explicit CDBDocEx(std::shared_ptr<CDBSource> source);
 };
 
 namespace vx::dbwindow {

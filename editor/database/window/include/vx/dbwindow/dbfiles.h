@@ -4,6 +4,7 @@
 #include "vx/base/cstring.h"
 #include "vx/base/types.h"
 #include "vx/document/vxdlg.h"
+#include "vx/merge/dbpath.h"
 #include "vx/ui/commdlg.h"
 
 constexpr UINT IDD_DB_FILE_OPTIONS = 11113;
@@ -15,13 +16,11 @@ constexpr UINT IDC_DB_MODE_ORIGINAL = 11442;
 constexpr UINT IDC_DB_MODE_COPY_NOTE = 11443;
 
 namespace vx::dbwindow {
-// The name part of a path: after the last '/' or '\'.
-CString FileNamePart(const CString& path);
-// The path without its name part (the separator kept).
-CString FolderPart(const CString& path);
-// The text after the last '.' of the name part; empty when there is none.
-CString FileExtension(const CString& path);
-BOOL HasFileExtension(const CString& path);
+// The path parts as the database layer reads them.
+using vx::merge::FileExtension;
+using vx::merge::FileNamePart;
+using vx::merge::FolderPart;
+using vx::merge::HasFileExtension;
 // The file's first bytes are SQLite's header.
 BOOL IsSQLiteFile(const CString& path);
 // A database document's kind ("mdb", "xlsx", ... any case) whose file holds tables to choose

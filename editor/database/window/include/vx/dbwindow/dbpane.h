@@ -50,6 +50,8 @@ void AddRecentDatabase(const CString& path, int count = kRecentDatabaseCount);
 void RefreshDatabaseViews(CDocument* dbDoc, BOOL labelList, CFrameWnd* window);
 // The binding's grid colour (installed for it): the document's grid view takes the colour.
 void SetDatabaseGridColor(CDocument* dbDoc, COLORREF color);
+// Installs the two above and the export through the grid for the merge binding.
+void InstallDatabaseViewLinks();
 
 // One row of a bar's button table: control id, picture cell, icon-button flags.
 struct BarButton {

@@ -39,6 +39,7 @@ public:
 };
 
 namespace vx::dbwindow {
-// Makes these dialogs the access layer's questions for a password and a query parameter.
+// Makes these dialogs the database layer's questions: a password, a query parameter, the connect
+// mode of a file (the editing-mode dialog) and the file of an editable copy.
 void InstallDBPrompts();
 } // namespace vx::dbwindow
