@@ -775,6 +775,7 @@ private:
     void WritePath(const QPainterPath& path, const QTransform* t, bool closeSubpaths)
     {
         const int n = path.elementCount();
+        if (n == 5 && WriteRectangle(path, t)) return;
         QPointF start, last;
         bool open = false;
         auto point = [&](const QPointF& p) {
@@ -832,6 +833,27 @@ private:
             break;
         case Qt::IntersectClip: m_clips.push_back(path); break;
         }
+    }
+
+    // A closed rectangle whose first side runs along x, as the operator that draws the same
+    // path in a third of the bytes (frames and clips come on every label of a merge).
+    bool WriteRectangle(const QPainterPath& path, const QTransform* t)
+    {
+        QPointF q[5];
+        for (int i = 0; i < 5; ++i) {
+            const QPainterPath::Element e = path.elementAt(i);
+            if (e.type != (i == 0 ? QPainterPath::MoveToElement : QPainterPath::LineToElement)) return false;
+            q[i] = t ? t->map(QPointF(e)) : QPointF(e);
+        }
+        if (q[4].x() != q[0].x() || q[4].y() != q[0].y() || q[0].y() != q[1].y() || q[1].x() != q[2].x() || q[2].y() != q[3].y() ||
+            q[3].x() != q[0].x())
+            return false;
+        Num(m_content, q[0].x());
+        Num(m_content, q[0].y());
+        Num(m_content, q[1].x() - q[0].x());
+        Num(m_content, q[2].y() - q[1].y());
+        m_content += "re\n";
+        return true;
     }
 
     void ApplyClip()
