@@ -203,7 +203,7 @@ using ShapeCache = std::map<CacheKey, std::shared_ptr<const ShapedRun>>;
 std::mutex g_cacheMutex;
 ShapeCache g_cache, g_older;
 size_t g_cacheChars = 0;
-constexpr size_t kCacheLimitChars = 16u << 10;
+constexpr size_t kCacheLimitChars = 32u << 10;
 
 void CacheRun(CacheKey&& key, std::shared_ptr<const ShapedRun> run) {
   const size_t chars = key.text.size();
