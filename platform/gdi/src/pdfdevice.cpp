@@ -36,7 +36,13 @@ void Num(std::string& s, double v)
 {
     if (!std::isfinite(v)) v = 0;
     v = std::clamp(v, -1e12, 1e12);
-    long long scaled = std::llround(v * 1000);
+    // Half away from zero as llround, without the library call a page makes thousands of:
+    // x - trunc(x) is exact below 2^52, which the clamp keeps to.
+    const double x = v * 1000;
+    long long scaled = static_cast<long long>(x);
+    const double frac = x - double(scaled);
+    if (frac >= 0.5) ++scaled;
+    else if (frac <= -0.5) --scaled;
     if (scaled < 0) {
         s += '-';
         scaled = -scaled;
@@ -467,6 +473,13 @@ public:
     }
     void drawRects(const QRect* rects, int count) override
     {
+        // A barcode's bars come one at a time: those take no allocation.
+        if (count <= 8) {
+            QRectF f[8];
+            std::copy(rects, rects + std::max(count, 0), f);
+            drawRects(f, count);
+            return;
+        }
         std::vector<QRectF> f(rects, rects + count);
         drawRects(f.data(), count);
     }

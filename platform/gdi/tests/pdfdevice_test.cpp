@@ -252,6 +252,28 @@ TEST(PdfDevice, RectanglesGoOutInTheirShortForm)
     EXPECT_FALSE(dark(75, 20));
 }
 
+// Operands keep three decimals, a half thousandth going away from zero; each rectangle's
+// values are exact in binary, so a half is a half.
+TEST(PdfDevice, NumbersRoundHalvesAwayFromZero)
+{
+    vx::EnsureTestApplication();
+    struct Case {
+        QRectF rect;
+        const char* out;
+    } const cases[] = {
+        {{1.0625, 2.5625, 1.9375, 3}, "1.063 2.563 1.938 3 re\n"},
+        {{-1.0625, -0.0625, 0.0078125, 4}, "-1.063 -0.063 0.008 4 re\n"},
+        {{-0.0004, 0.0006, 7.9995, 10}, "0 0.001 8 10 re\n"},
+        {{-0.0006, 12.0004, 1e15, 1}, "-0.001 12 1000000000000 1 re\n"},
+    };
+    for (const Case& c : cases) {
+        PdfFile pdf;
+        ASSERT_TRUE(pdf.Make(100, 100, [&](QPainter& p, vx::PdfDevice&) { p.fillRect(c.rect, QColor(0, 0, 0)); }));
+        const std::string content = Content(pdf.Bytes()).toStdString();
+        EXPECT_NE(content.find(c.out), std::string::npos) << content;
+    }
+}
+
 TEST(PdfDevice, LatinAndJapaneseTextExtractsWithEmbeddedSubsets)
 {
     vx::EnsureTestApplication();

@@ -319,7 +319,8 @@ QPointF PaintLine(CDC& dc, QPoint ref, UINT align, UINT options, const QRect* de
             cell.addRect(QRectF(x0, base - tm.tmAscent, w, tm.tmHeight));
             p->fillPath(t.map(cell), ColorOf(dc.GetBkColor()));
         }
-        p->fillPath(t.map(path), ColorOf(dc.GetTextColor()));
+        // Glyphs that go out as text leave the path empty: nothing to map or fill.
+        if (!path.isEmpty()) p->fillPath(t.map(path), ColorOf(dc.GetTextColor()));
         if (!textGlyphs.isEmpty()) {
             QGlyphRun run;
             run.setRawFont(face);
