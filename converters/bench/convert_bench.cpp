@@ -2,6 +2,9 @@
 // the time to copy the same bytes in the same run.
 #include "lcx/lcx.h"
 
+#include "vx/base/file.h"
+#include "vx/base/fsutil.h"
+
 #include <dlfcn.h>
 
 #include <algorithm>
@@ -23,13 +26,14 @@ void Write(const std::string& path, const std::string& bytes)
     std::ofstream(path, std::ios::binary) << bytes;
 }
 
+// A conversion saves its file as every save does (whole on the disk before it replaces the
+// old one): the copy is saved the same way, so that the ratio measures the conversion alone.
 double CopySeconds(const std::string& from, const std::string& to)
 {
     const auto t0 = std::chrono::steady_clock::now();
-    std::ifstream in(from, std::ios::binary);
-    std::ofstream out(to, std::ios::binary | std::ios::trunc);
-    out << in.rdbuf();
-    out.close();
+    std::string bytes;
+    if (!vx::ReadWholeFile(std::string_view(from), bytes, size_t(1) << 30) || !vx::WriteFileAtomically(to, bytes))
+        return 0;
     return Seconds(t0);
 }
 

@@ -9,6 +9,7 @@
 #include "vx/base/fsutil.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -39,48 +40,92 @@ std::string_view CutAtBreak(std::string_view s)
     return s;
 }
 
-// Whether the eight bytes hold a or b: the words without either are stepped over whole.
-bool WordHolds(const char* p, unsigned char a, unsigned char b)
+constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+constexpr std::uint64_t kLow = 0x7F7F7F7F7F7F7F7Full;
+
+std::uint64_t Word(const char* p)
 {
-    constexpr std::uint64_t kOnes = 0x0101010101010101ull;
-    constexpr std::uint64_t kHighs = 0x8080808080808080ull;
     std::uint64_t w;
     std::memcpy(&w, p, 8);
-    const std::uint64_t x = w ^ (kOnes * a);
-    const std::uint64_t y = w ^ (kOnes * b);
-    return (((x - kOnes) & ~x) | ((y - kOnes) & ~y)) & kHighs;
+    return w;
 }
 
-size_t FindCommaOrQuote(std::string_view s, size_t from)
+// The top bit of each byte of w that equals c; exact, so the first hit is the lowest set bit.
+std::uint64_t BytesEqual(std::uint64_t w, unsigned char c)
 {
+    const std::uint64_t x = w ^ (kOnes * c);
+    return ~(((x & kLow) + kLow) | x | kLow);
+}
+
+// The hits at and after byte k of a word (bytes in memory order).
+std::uint64_t FromByte(std::uint64_t hits, size_t k)
+{
+    if constexpr (std::endian::native == std::endian::little)
+        return hits & (~0ull << (8 * k));
+    else
+        return hits & (~0ull >> (8 * k));
+}
+
+size_t FirstHit(std::uint64_t hits)
+{
+    if constexpr (std::endian::native == std::endian::little)
+        return size_t(std::countr_zero(hits)) / 8;
+    else
+        return size_t(std::countl_zero(hits)) / 8;
+}
+
+// The first a or b in s from from, eight bytes at a time; the last word overlaps the one before
+// it rather than going byte by byte.
+[[gnu::always_inline]] inline size_t FindEither(std::string_view s, size_t from, unsigned char a, unsigned char b)
+{
+    const char* p = s.data();
+    const size_t n = s.size();
     size_t i = from;
-    for (; i + 8 <= s.size(); i += 8)
-        if (WordHolds(s.data() + i, ',', '"'))
-            break;
-    for (; i < s.size(); ++i)
-        if (s[i] == ',' || s[i] == '"')
+    for (; i + 8 <= n; i += 8) {
+        const std::uint64_t w = Word(p + i);
+        if (const std::uint64_t hits = BytesEqual(w, a) | BytesEqual(w, b))
+            return i + FirstHit(hits);
+    }
+    if (i >= n)
+        return std::string_view::npos;
+    if (n - from >= 8) {
+        const size_t at = n - 8;
+        const std::uint64_t w = Word(p + at);
+        const std::uint64_t hits = FromByte(BytesEqual(w, a) | BytesEqual(w, b), i - at);
+        return hits ? at + FirstHit(hits) : std::string_view::npos;
+    }
+    for (; i < n; ++i)
+        if (p[i] == char(a) || p[i] == char(b))
             return i;
     return std::string_view::npos;
 }
 
+[[gnu::always_inline]] inline size_t FindCommaOrQuote(std::string_view s, size_t from)
+{
+    return FindEither(s, from, ',', '"');
+}
+[[gnu::always_inline]] inline size_t FindByte(std::string_view s, size_t from, unsigned char c)
+{
+    return FindEither(s, from, c, c);
+}
+
+// The number of bytes with their top bit set in hits.
+size_t HitCount(std::uint64_t hits) { return size_t(((hits >> 7) * kOnes) >> 56); }
+
 // The double quotes of s, eight bytes at a time.
 size_t QuotesIn(std::string_view s)
 {
-    constexpr std::uint64_t kOnes = 0x0101010101010101ull;
-    constexpr std::uint64_t kLow = 0x7F7F7F7F7F7F7F7Full;
-    size_t n = 0;
+    const char* p = s.data();
+    const size_t n = s.size();
+    size_t count = 0;
     size_t i = 0;
-    for (; i + 8 <= s.size(); i += 8) {
-        std::uint64_t w;
-        std::memcpy(&w, s.data() + i, 8);
-        const std::uint64_t x = w ^ (kOnes * '"');
-        // The top bit of each byte that equals the quote, moved to the byte's foot and added up.
-        const std::uint64_t hits = ~(((x & kLow) + kLow) | x | kLow) >> 7;
-        n += size_t((hits * kOnes) >> 56);
-    }
-    for (; i < s.size(); ++i)
-        n += s[i] == '"';
-    return n;
+    for (; i + 8 <= n; i += 8)
+        count += HitCount(BytesEqual(Word(p + i), '"'));
+    if (i < n && n >= 8)
+        return count + HitCount(FromByte(BytesEqual(Word(p + n - 8), '"'), i - (n - 8)));
+    for (; i < n; ++i)
+        count += p[i] == '"';
+    return count;
 }
 
 // The length of the physical line at from (through its line feed) and its double quotes.
@@ -111,7 +156,7 @@ bool HasHighByte(std::string_view s)
 void AppendUnquoted(std::string& out, std::string_view s)
 {
     size_t from = 0;
-    for (size_t q = s.find('"'); q != std::string_view::npos; q = s.find('"', from)) {
+    for (size_t q = FindByte(s, 0, '"'); q != std::string_view::npos; q = FindByte(s, from, '"')) {
         out.append(s, from, q + 1 - from);
         from = q + 1;
         if (from < s.size() && s[from] == '"')
@@ -183,9 +228,9 @@ void SplitCsvLine(std::string_view line, const CsvDialect& dialect, CsvTable& ta
             continue;
         }
         pos = at + 1;
-        size_t q = line.find('"', pos);
+        size_t q = FindByte(line, pos, '"');
         while (q != std::string_view::npos && q + 1 < n && line[q + 1] == '"')
-            q = line.find('"', q + 2);
+            q = FindByte(line, q + 2, '"');
         if (q == std::string_view::npos)
             break;  // no closing quote: the line ends here
         if (room()) {
@@ -193,9 +238,10 @@ void SplitCsvLine(std::string_view line, const CsvDialect& dialect, CsvTable& ta
             AppendUnquoted(table.cells, line.substr(pos, q - pos));
             close(start);
         }
-        const size_t comma = line.find(',', q + 1);
+        const size_t comma = FindByte(line, q + 1, ',');
         pos = (comma == std::string_view::npos ? n : comma) + 1;
     }
+    table.plainCells = false;
     if (table.fieldCount == 0)
         table.fieldCount = table.cellEnds.size() - first;
     if (table.recordFirst.size() < kMaxKeptRecords) {
@@ -238,9 +284,15 @@ void ReadCsvBuffer(std::string& buffer, const CsvDialect& dialect, CsvTable& tab
         std::memmove(p + to, p + from, n - from);
         buffer.resize(to + n - from);
     }
+    // Fields without a zero byte or a CR go into the record block as they stand.
+    const bool plain = (table.cellEnds.empty() || table.plainCells) && !std::memchr(buffer.data(), '\0', buffer.size()) &&
+                       buffer.find('\r') == std::string::npos;
 
     // The kept fields never hold more bytes than the text; their TABs take about a field's comma.
+    // The bounds are reserved for fields of eight bytes: growing them copies and faults in more.
     table.cells.reserve(table.cells.size() + buffer.size() + buffer.size() / 4);
+    table.cellEnds.reserve(table.cellEnds.size() + buffer.size() / 8);
+    table.recordFirst.reserve(std::min(kMaxKeptRecords, table.recordFirst.size() + buffer.size() / 16 + 1));
     // Whole physical lines are joined until the double quotes pair up, so that a quoted field
     // may hold line feeds; a long line is never split into two records.
     std::string_view rest = buffer;
@@ -255,8 +307,14 @@ void ReadCsvBuffer(std::string& buffer, const CsvDialect& dialect, CsvTable& tab
         if (dialect.endMark && logical.find(',') == std::string_view::npos &&
             logical.find("[Template]") != std::string_view::npos)
             break;
+        // Past the kept records a line only counts (once the field count is known).
+        if (table.recordFirst.size() >= kMaxKeptRecords && table.fieldCount != 0) {
+            ++table.lineCount;
+            continue;
+        }
         SplitCsvLine(logical, dialect, table);
     }
+    table.plainCells = plain;
 }
 
 } // namespace
@@ -300,17 +358,27 @@ void WriteIndexedBody(const Library& lib, const CsvTable& table, Tq3File& file, 
     // after another: a field stops at its first zero byte so that the record keeps its
     // terminator, and its first CR reads as LF. The records are written straight into the file
     // behind the room the index takes, which is filled once their offsets are known.
+    // The index is made first with room for each offset, which the record pass fills in.
     const size_t lengthAt = file.Pos();
-    size_t indexLength = 0;
-    for (size_t i = 0; i < records; ++i)
-        indexLength += UpToNul(CutAtBreak(table.Field(i, 0))).size() + 7;
+    std::string index;
+    std::vector<std::uint32_t> offsetAt(records);
+    for (size_t i = 0; i < records; ++i) {
+        index += UpToNul(CutAtBreak(table.Field(i, 0)));
+        index += '\x09';
+        offsetAt[i] = std::uint32_t(index.size());
+        index.append("\0\0\0\0\x0E\xF0", 6);
+    }
+    const size_t indexLength = index.size();
+    const bool bigEndian = file.BigEndian();
     const size_t blockAt = lengthAt + 4 + indexLength;
     char* const block = file.Room(blockAt, table.cells.size() + records * (fields + 2));
     char* out = block;
     const char* cells = table.cells.data();
-    std::vector<std::uint32_t> offsets(records);
     for (size_t i = 0; i < records; ++i) {
-        offsets[i] = std::uint32_t(out - block);
+        const std::uint32_t v = std::uint32_t(out - block);
+        const char le[4] = {char(v), char(v >> 8), char(v >> 16), char(v >> 24)};
+        const char be[4] = {char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
+        std::memcpy(index.data() + offsetAt[i], bigEndian ? be : le, 4);
         const size_t first = table.recordFirst[i];
         const size_t kept = std::min(fields, table.FieldsOf(i));
         if (kept) {
@@ -318,7 +386,8 @@ void WriteIndexedBody(const Library& lib, const CsvTable& table, Tq3File& file, 
             // zero byte or a CR.
             const size_t from = first ? table.cellEnds[first - 1] + 1 : 0;
             const size_t length = table.cellEnds[first + kept - 1] - from;
-            if (!std::memchr(cells + from, '\0', length) && !std::memchr(cells + from, '\r', length)) {
+            if (table.plainCells ||
+                (!std::memchr(cells + from, '\0', length) && !std::memchr(cells + from, '\r', length))) {
                 std::memcpy(out, cells + from, length);
                 out += length;
                 for (size_t j = kept; j < fields; ++j)
@@ -351,19 +420,6 @@ void WriteIndexedBody(const Library& lib, const CsvTable& table, Tq3File& file, 
     }
     file.Truncate(blockAt + size_t(out - block));
 
-    // The index, its numbers in the file's byte order.
-    std::string index;
-    index.reserve(indexLength);
-    const bool bigEndian = file.BigEndian();
-    for (size_t i = 0; i < records; ++i) {
-        index += UpToNul(CutAtBreak(table.Field(i, 0)));
-        const std::uint32_t v = offsets[i];
-        const char le[4] = {char(v), char(v >> 8), char(v >> 16), char(v >> 24)};
-        const char be[4] = {char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
-        const char entry[7] = {'\x09', (bigEndian ? be : le)[0], (bigEndian ? be : le)[1], (bigEndian ? be : le)[2],
-                               (bigEndian ? be : le)[3], '\x0E', '\xF0'};
-        index.append(entry, 7);
-    }
     file.Seek(lengthAt);
     file.Put32(std::uint32_t(indexLength));
     file.PutBytes(index);

@@ -1347,13 +1347,17 @@ void CTextObj::RecalcLayout(int followFrame, int recompute, int edges)
         r->m_nAngle = angle10;
     }
     ItemizeText();
-    for (POSITION pos = m_runs.GetHeadPosition(); pos;)
-        Run(m_runs, pos)->CalcMetrics(nullptr, FALSE), m_runs.GetNext(pos);
+    auto measure = [this] {
+        for (POSITION pos = m_runs.GetHeadPosition(); pos;)
+            Run(m_runs, pos)->CalcMetrics(nullptr, FALSE), m_runs.GetNext(pos);
+    };
     if (!WrapsLines() && !m_frameFollowsText && m_control == VX_FIXEDFRAME && m_shrink) {
+        measure();
         ShrinkToFrame(followFrame);
         return;
     }
     if (WrapsLines() && !m_frameFollowsText) {
+        measure();
         if (IsFixedFrameFit())
             FitWrappedToFrame(followFrame);
         else
@@ -1361,9 +1365,12 @@ void CTextObj::RecalcLayout(int followFrame, int recompute, int edges)
         return;
     }
     if (m_control == VX_AUTOLEN && m_fitAlongOnly) {
+        measure();
         LayoutAutoLengthAlong(followFrame, edges);
         return;
     }
+    // The display runs are the runs: LayoutUnwrapped measures each once, after resetting what
+    // the measure depends on, so measuring them here first would be thrown away.
     LayoutUnwrapped(followFrame, edges);
 }
 

@@ -59,6 +59,10 @@ public:
     using Table = std::unordered_map<UINT, GLYPHMETRICS>;
     Table& For(const LOGFONTW& lf, bool byIndex)
     {
+        // The runs of a label ask for one font after another: the last table answers again
+        // without its key being made and hashed.
+        if (m_last && byIndex == m_lastByIndex && SameKey(lf, m_lastFont))
+            return *m_last;
         std::u16string key(std::u16string_view(lf.lfFaceName));
         const LONG values[] = {lf.lfHeight, lf.lfWidth, lf.lfEscapement, lf.lfWeight,
                                LONG(lf.lfItalic), LONG(lf.lfCharSet), LONG(lf.lfPitchAndFamily), LONG(byIndex)};
@@ -68,11 +72,26 @@ public:
         }
         if (m_tables.size() >= 512 && !m_tables.count(key))
             m_tables.clear();
-        return m_tables[key];
+        m_last = &m_tables[key];
+        m_lastFont = lf;
+        m_lastByIndex = byIndex;
+        return *m_last;
     }
 
 private:
+    // The fields the key is made of.
+    static bool SameKey(const LOGFONTW& a, const LOGFONTW& b)
+    {
+        return a.lfHeight == b.lfHeight && a.lfWidth == b.lfWidth && a.lfEscapement == b.lfEscapement &&
+               a.lfWeight == b.lfWeight && a.lfItalic == b.lfItalic && a.lfCharSet == b.lfCharSet &&
+               a.lfPitchAndFamily == b.lfPitchAndFamily &&
+               std::u16string_view(a.lfFaceName) == std::u16string_view(b.lfFaceName);
+    }
+
     std::unordered_map<std::u16string, Table> m_tables;
+    Table* m_last = nullptr;
+    LOGFONTW m_lastFont {};
+    bool m_lastByIndex = false;
 };
 
 GlyphMetricsCache& SharedGlyphMetrics()
@@ -212,10 +231,6 @@ void CVxString::MeasureGlyphs(const vx::Font& font, int glyphCount)
     m_glyphMetrics.RemoveAll();
     LOGFONTW lf;
     GetDrawLogFont(lf);
-    if (LogFontDiffers(lf, m_lfLast)) {
-        m_metricsCache.RemoveAll();
-        m_lfLast = lf;
-    }
     const bool byIndex = !m_item.a.fNoGlyphIndex;
     const UINT format = GGO_METRICS | (byIndex ? GGO_GLYPH_INDEX : 0);
     const bool fixed = (lf.lfPitchAndFamily & 3) == 1 && !lf.lfItalic;
@@ -224,14 +239,8 @@ void CVxString::MeasureGlyphs(const vx::Font& font, int glyphCount)
     for (int i = 0; i < glyphCount; ++i) {
         const UINT key = m_glyphs[i];
         GLYPHMETRICS gm{};
-        if (m_metricsCache.Lookup(key, gm)) {
-            m_glyphMetrics[i] = gm;
-            continue;
-        }
         if (const auto found = shared.find(key); found != shared.end()) {
-            gm = found->second;
-            m_metricsCache.SetAt(key, gm);
-            m_glyphMetrics[i] = gm;
+            m_glyphMetrics[i] = found->second;
             continue;
         }
         {
@@ -252,7 +261,6 @@ void CVxString::MeasureGlyphs(const vx::Font& font, int glyphCount)
                 gm.gmBlackBoxX = UINT(int(gm.gmCellIncX));
                 gm.gmptGlyphOrigin.x = 0;
             }
-            m_metricsCache.SetAt(key, gm);
             shared.emplace(key, gm);
         }
         m_glyphMetrics[i] = gm;

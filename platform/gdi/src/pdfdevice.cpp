@@ -36,7 +36,13 @@ void Num(std::string& s, double v)
 {
     if (!std::isfinite(v)) v = 0;
     v = std::clamp(v, -1e12, 1e12);
-    long long scaled = std::llround(v * 1000);
+    // Half away from zero as llround, without the library call a page makes thousands of:
+    // x - trunc(x) is exact below 2^52, which the clamp keeps to.
+    const double x = v * 1000;
+    long long scaled = static_cast<long long>(x);
+    const double frac = x - double(scaled);
+    if (frac >= 0.5) ++scaled;
+    else if (frac <= -0.5) --scaled;
     if (scaled < 0) {
         s += '-';
         scaled = -scaled;
@@ -467,6 +473,13 @@ public:
     }
     void drawRects(const QRect* rects, int count) override
     {
+        // A barcode's bars come one at a time: those take no allocation.
+        if (count <= 8) {
+            QRectF f[8];
+            std::copy(rects, rects + std::max(count, 0), f);
+            drawRects(f, count);
+            return;
+        }
         std::vector<QRectF> f(rects, rects + count);
         drawRects(f.data(), count);
     }
@@ -775,6 +788,7 @@ private:
     void WritePath(const QPainterPath& path, const QTransform* t, bool closeSubpaths)
     {
         const int n = path.elementCount();
+        if (n == 5 && WriteRectangle(path, t)) return;
         QPointF start, last;
         bool open = false;
         auto point = [&](const QPointF& p) {
@@ -832,6 +846,27 @@ private:
             break;
         case Qt::IntersectClip: m_clips.push_back(path); break;
         }
+    }
+
+    // A closed rectangle whose first side runs along x, as the operator that draws the same
+    // path in a third of the bytes (frames and clips come on every label of a merge).
+    bool WriteRectangle(const QPainterPath& path, const QTransform* t)
+    {
+        QPointF q[5];
+        for (int i = 0; i < 5; ++i) {
+            const QPainterPath::Element e = path.elementAt(i);
+            if (e.type != (i == 0 ? QPainterPath::MoveToElement : QPainterPath::LineToElement)) return false;
+            q[i] = t ? t->map(QPointF(e)) : QPointF(e);
+        }
+        if (q[4].x() != q[0].x() || q[4].y() != q[0].y() || q[0].y() != q[1].y() || q[1].x() != q[2].x() || q[2].y() != q[3].y() ||
+            q[3].x() != q[0].x())
+            return false;
+        Num(m_content, q[0].x());
+        Num(m_content, q[0].y());
+        Num(m_content, q[1].x() - q[0].x());
+        Num(m_content, q[2].y() - q[1].y());
+        m_content += "re\n";
+        return true;
     }
 
     void ApplyClip()

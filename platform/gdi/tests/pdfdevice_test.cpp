@@ -219,6 +219,61 @@ TEST(PdfDevice, DrawnPixelsClipsAndTransforms)
     EXPECT_EQ(at(2, 97), 0x000000u);
 }
 
+// A closed rectangle whose first side runs along x (a frame, a clip) goes out as a rectangle;
+// one that starts along y keeps its points, which give the other turning sense. Both show.
+TEST(PdfDevice, RectanglesGoOutInTheirShortForm)
+{
+    vx::EnsureTestApplication();
+    auto closed = [](std::initializer_list<QPointF> points) {
+        QPainterPath path(*points.begin());
+        for (auto q = points.begin() + 1; q != points.end(); ++q) path.lineTo(*q);
+        path.lineTo(*points.begin());
+        return path;
+    };
+    PdfFile pdf;
+    ASSERT_TRUE(pdf.Make(100, 100, [&](QPainter& p, vx::PdfDevice&) {
+        p.setClipRect(QRect(5, 5, 90, 90));
+        p.setPen(QPen(Qt::black, 2));
+        p.setBrush(Qt::NoBrush);
+        p.drawPath(closed({{10, 10}, {40, 10}, {40, 30}, {10, 30}}));
+        p.drawPath(closed({{60, 10}, {60, 30}, {90, 30}, {90, 10}}));
+    }));
+    const std::string content = Content(pdf.Bytes()).toStdString();
+    EXPECT_NE(content.find("q\n5 5 90 90 re\nW* n\n"), std::string::npos) << content;
+    EXPECT_NE(content.find("10 10 30 20 re\nS\n"), std::string::npos) << content;
+    EXPECT_NE(content.find("60 10 m\n60 30 l\n90 30 l\n90 10 l\n60 10 l\nh\nS\n"), std::string::npos) << content;
+    pdf.ExpectValid();
+    const QImage page = pdf.Page(1);
+    ASSERT_EQ(page.size(), QSize(100, 100));
+    auto dark = [&](int x, int y) { return qGray(page.pixel(x, y)) < 128; };
+    for (const QPoint& on : {QPoint(25, 10), QPoint(40, 20), QPoint(25, 30), QPoint(10, 20), QPoint(75, 10), QPoint(90, 20)})
+        EXPECT_TRUE(dark(on.x(), on.y())) << on.x() << "," << on.y();
+    EXPECT_FALSE(dark(25, 20));
+    EXPECT_FALSE(dark(75, 20));
+}
+
+// Operands keep three decimals, a half thousandth going away from zero; each rectangle's
+// values are exact in binary, so a half is a half.
+TEST(PdfDevice, NumbersRoundHalvesAwayFromZero)
+{
+    vx::EnsureTestApplication();
+    struct Case {
+        QRectF rect;
+        const char* out;
+    } const cases[] = {
+        {{1.0625, 2.5625, 1.9375, 3}, "1.063 2.563 1.938 3 re\n"},
+        {{-1.0625, -0.0625, 0.0078125, 4}, "-1.063 -0.063 0.008 4 re\n"},
+        {{-0.0004, 0.0006, 7.9995, 10}, "0 0.001 8 10 re\n"},
+        {{-0.0006, 12.0004, 1e15, 1}, "-0.001 12 1000000000000 1 re\n"},
+    };
+    for (const Case& c : cases) {
+        PdfFile pdf;
+        ASSERT_TRUE(pdf.Make(100, 100, [&](QPainter& p, vx::PdfDevice&) { p.fillRect(c.rect, QColor(0, 0, 0)); }));
+        const std::string content = Content(pdf.Bytes()).toStdString();
+        EXPECT_NE(content.find(c.out), std::string::npos) << content;
+    }
+}
+
 TEST(PdfDevice, LatinAndJapaneseTextExtractsWithEmbeddedSubsets)
 {
     vx::EnsureTestApplication();

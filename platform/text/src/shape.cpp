@@ -10,9 +10,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <map>
 #include <mutex>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 
 namespace vx {
 
@@ -189,21 +190,25 @@ struct CacheKey {
   std::uint64_t font;
   WORD flags;
   std::u16string text;
-  bool operator<(const CacheKey& o) const {
-    if (font != o.font) return font < o.font;
-    if (flags != o.flags) return flags < o.flags;
-    return text < o.text;
+  bool operator==(const CacheKey& o) const { return font == o.font && flags == o.flags && text == o.text; }
+};
+// Hashed rather than ordered: a lookup in a full generation is one probe, not a dozen string
+// comparisons through scattered tree nodes.
+struct CacheKeyHash {
+  size_t operator()(const CacheKey& k) const {
+    const size_t h = std::hash<std::u16string_view>()(k.text);
+    return h ^ (size_t(k.font) * 0x9E3779B97F4A7C15ull + k.flags + (h << 6) + (h >> 2));
   }
 };
 // Two generations: when the newer is full it becomes the older one, and a run found only there
 // moves up. A merge that shapes new values for every record keeps a cache of bounded size, in
 // which a lookup does not slow down with the records printed, while the runs still in use
 // (a fitting pass through many sizes, the fixed texts of a label) stay.
-using ShapeCache = std::map<CacheKey, std::shared_ptr<const ShapedRun>>;
+using ShapeCache = std::unordered_map<CacheKey, std::shared_ptr<const ShapedRun>, CacheKeyHash>;
 std::mutex g_cacheMutex;
 ShapeCache g_cache, g_older;
 size_t g_cacheChars = 0;
-constexpr size_t kCacheLimitChars = 16u << 10;
+constexpr size_t kCacheLimitChars = 32u << 10;
 
 void CacheRun(CacheKey&& key, std::shared_ptr<const ShapedRun> run) {
   const size_t chars = key.text.size();

@@ -23,12 +23,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <map>
 #include <mutex>
 #include <string>
 #include <tuple>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -317,7 +319,8 @@ QPointF PaintLine(CDC& dc, QPoint ref, UINT align, UINT options, const QRect* de
             cell.addRect(QRectF(x0, base - tm.tmAscent, w, tm.tmHeight));
             p->fillPath(t.map(cell), ColorOf(dc.GetBkColor()));
         }
-        p->fillPath(t.map(path), ColorOf(dc.GetTextColor()));
+        // Glyphs that go out as text leave the path empty: nothing to map or fill.
+        if (!path.isEmpty()) p->fillPath(t.map(path), ColorOf(dc.GetTextColor()));
         if (!textGlyphs.isEmpty()) {
             QGlyphRun run;
             run.setRawFont(face);
@@ -643,6 +646,24 @@ bool IsVectorDevice(const CDC& dc) { return dc.GetDeviceCaps(TECHNOLOGY) == DT_R
 
 namespace {
 
+// The glyph a unit shows drawn alone in font, or 0 where that is not a single glyph at its pen
+// (a mark, a glyph moved by shaping). Kept per font: shaping one character costs more than
+// drawing it, and a barcode's readable text draws the same digits on every label of a merge.
+UINT GlyphAlone(const Font& font, WCHAR u)
+{
+    thread_local std::unordered_map<std::uint64_t, UINT> known;
+    const std::uint64_t key = (font.Impl().id << 16) | u;
+    if (auto it = known.find(key); it != known.end()) return it->second;
+    UINT glyph = 0;
+    const std::vector<LaidOutGlyph> laid = LayoutLine(font, std::u16string_view(&u, 1), false);
+    if (laid.size() == 1 && laid[0].x == 0 && laid[0].offset.du == 0 && laid[0].offset.dv == 0)
+        glyph = laid[0].byCharCode ? font.GlyphForChar(laid[0].glyph) : laid[0].glyph;
+    if (glyph > 0xFFFF) glyph = 0;
+    if (known.size() >= 4096) known.clear();
+    known.emplace(key, glyph);
+    return glyph;
+}
+
 // The glyphs the units show when each is drawn alone, or false where one is not a single
 // glyph at its pen (a surrogate, a mark, a glyph moved by shaping).
 bool GlyphsDrawnAlone(const CDC& dc, UINT options, const WCHAR* units, size_t n, std::vector<WCHAR>& glyphs)
@@ -653,10 +674,8 @@ bool GlyphsDrawnAlone(const CDC& dc, UINT options, const WCHAR* units, size_t n,
     if (!font) return false;
     for (WCHAR& u : glyphs) {
         if (u >= 0xD800 && u < 0xE000) return false;
-        const std::vector<LaidOutGlyph> laid = LayoutLine(*font, std::u16string_view(&u, 1), false);
-        if (laid.size() != 1 || laid[0].x != 0 || laid[0].offset.du != 0 || laid[0].offset.dv != 0) return false;
-        const UINT glyph = laid[0].byCharCode ? font->GlyphForChar(laid[0].glyph) : laid[0].glyph;
-        if (glyph == 0 || glyph > 0xFFFF) return false;
+        const UINT glyph = GlyphAlone(*font, u);
+        if (glyph == 0) return false;
         u = WCHAR(glyph);
     }
     return true;

@@ -256,3 +256,37 @@ TEST_F(PdfText, CharactersPlacedOneByOneLandWhereEachAloneWould)
         }
     }
 }
+
+// Digits placed one by one, as a barcode's readable text is, in one face and then in another
+// whose glyphs for them are others: each face's glyphs, so that each line reads as its digits.
+TEST_F(PdfText, CharactersPlacedOneByOneTakeTheirOwnFacesGlyphs)
+{
+    const LOGFONTW sans = vxtest::Desc(u"Liberation Sans", -80, 0);
+    const LOGFONTW gothic = vxtest::Desc(u"IPAGothic", -80, 0);
+    auto a = vx::Font::Get(sans);
+    auto b = vx::Font::Get(gothic);
+    ASSERT_TRUE(a && b);
+    ASSERT_NE(a->GlyphForChar(U'1'), b->GlyphForChar(U'1')) << "the faces must number their digits apart";
+    const std::u16string digits = u"0123456789";
+    Print([&](CDC& dc) {
+        dc.SetMapMode(MM_ANISOTROPIC);
+        dc.SetWindowExt(720, 720);
+        dc.SetViewportExt(kDpi, kDpi);
+        dc.SetTextAlign(TA_BASELINE);
+        int y = 200;
+        for (const LOGFONTW* lf : {&sans, &gothic, &sans}) {
+            CFont f;
+            ASSERT_TRUE(f.CreateFontIndirect(lf));
+            CFont* old = dc.SelectObject(&f);
+            std::vector<POINT> at;
+            for (size_t k = 0; k < digits.size(); ++k)
+                at.push_back(POINT{LONG(100 + 60 * int(k)), LONG(y)});
+            vx::TextOutEach(dc, 0, digits.data(), at.data(), digits.size());
+            dc.SelectObject(old);
+            y += 200;
+        }
+    });
+    std::string text = Text();
+    std::erase_if(text, [](char c) { return c == ' ' || c == '\n' || c == '\f'; });
+    EXPECT_EQ(text, "012345678901234567890123456789");
+}

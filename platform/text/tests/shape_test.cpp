@@ -288,6 +288,24 @@ TEST_F(TextShape, ScriptPropertiesTable) {
   EXPECT_EQ(cache, nullptr);
 }
 
+// A value that comes back after some thousand other new values, as a street or city of an
+// address list does, is still shaped: the merge does not shape it again.
+TEST_F(TextShape, CacheKeepsAValueThatComesBackAfterThousandsOfOthers) {
+  vx::ClearShapeCache();
+  auto sans = vx::Font::Get(Desc(u"Liberation Sans", -100, 0));
+  const SCRIPT_ANALYSIS sa = Items(u"Hello")[0].a;
+  const auto street = vx::ShapeText(*sans, u"Szőke-Nagy u. 12/B", sa);
+  size_t chars = 0;
+  for (int i = 0; chars < 40000; ++i) {
+    std::u16string name = u"Person ";
+    for (char c : std::to_string(i)) name.push_back(char16_t(c));
+    vx::ShapeText(*sans, name, sa);
+    chars += name.size();
+  }
+  EXPECT_EQ(vx::ShapeText(*sans, u"Szőke-Nagy u. 12/B", sa), street);
+  vx::ClearShapeCache();
+}
+
 // A merge shapes new values on every record: the cache turns over, a text still in use keeps
 // its run, and every text, old or new, in either font, shapes as it does alone.
 TEST_F(TextShape, CacheTurnsOverAndAnswersEachTextAsAlone) {

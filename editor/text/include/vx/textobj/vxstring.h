@@ -181,8 +181,6 @@ public:
     BOOL m_bBreakMark = FALSE;
     BOOL m_bBreakMarkHold = FALSE;
     int m_nWidthAdjust = 0;
-    LOGFONTW m_lfLast{};
-    CMap<UINT, UINT, GLYPHMETRICS, const GLYPHMETRICS&> m_metricsCache;
     OUTLINETEXTMETRICW m_otm{};
     // Characters inserted since the run was last shaped.
     BOOL m_bUnshaped = FALSE;
