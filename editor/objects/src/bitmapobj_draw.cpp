@@ -22,6 +22,7 @@
 #include <QtGui/QImage>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -410,6 +411,37 @@ bool AtLeastItsPlace(std::uint64_t sourcePixels, int w, int h)
     return sourcePixels >= std::uint64_t(w) * std::uint64_t(h);
 }
 
+// A plain 24-bit bottom-up BMP read straight into the 32-bit form the drawing takes, with the
+// pixels the DIB reader gives: no copy of its rows is made on the way. Null for other forms.
+QImage PlainRgbImage(const std::vector<BYTE>& bmp)
+{
+    BmpParts parts;
+    if (!SplitBmp(bmp, parts))
+        return {};
+    const BITMAPINFOHEADER& info = parts.info->bmiHeader;
+    if (info.biSize != 40 || info.biPlanes != 1 || info.biBitCount != 24 || info.biCompression != BI_RGB ||
+        info.biWidth <= 0 || info.biHeight <= 0 ||
+        std::uint64_t(info.biWidth) * std::uint64_t(info.biHeight) > vx::kMaxDibPixels)
+        return {};
+    const std::size_t stride = std::size_t(vx::DibRowBytes(std::uint64_t(info.biWidth), 24));
+    if (std::size_t(parts.bits - bmp.data()) + stride * std::size_t(parts.height) > bmp.size())
+        return {};
+    QImage image(parts.width, parts.height, QImage::Format_ARGB32);
+    if (image.isNull())
+        return {};
+    for (int y = 0; y < parts.height; ++y) {
+        const BYTE* row = parts.bits + std::size_t(parts.height - 1 - y) * stride;
+        QRgb* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < parts.width; ++x, row += 3)
+            line[x] = qRgb(row[2], row[1], row[0]);
+    }
+    if (info.biXPelsPerMeter > 0)
+        image.setDotsPerMeterX(info.biXPelsPerMeter);
+    if (info.biYPelsPerMeter > 0)
+        image.setDotsPerMeterY(info.biYPelsPerMeter);
+    return image;
+}
+
 } // namespace
 
 bool CBitmapObj::DrawPrintScaled(CDC* dc, const std::vector<BYTE>& picture, const RECT& device, const RECT& source,
@@ -434,7 +466,9 @@ bool CBitmapObj::DrawPrintScaled(CDC* dc, const std::vector<BYTE>& picture, cons
         // The old copy goes before the next is made: one copy per picture and device.
         slot.reset();
         std::unique_ptr<Gdiplus::Bitmap> whole;
-        {
+        if (QImage plain = PlainRgbImage(picture); !plain.isNull()) {
+            whole = std::make_unique<Gdiplus::Bitmap>(plain);
+        } else {
             vx::Dib dib;
             if (dib.ReadBmpFile(picture.data(), picture.size()) != vx::DibError::None)
                 return false;
@@ -456,6 +490,12 @@ bool CBitmapObj::DrawPrintScaled(CDC* dc, const std::vector<BYTE>& picture, cons
         whole.reset();
         part = std::move(part).convertToFormat(QImage::Format_ARGB32);
         attributes.Apply(part);
+        // Premultiplied in place, the form the smooth scaling would otherwise copy it into; the
+        // whole picture goes before the device's copy is taken over.
+        if (part.size() != QSize(w, h))
+            part = std::move(part).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        QImage scaled = part.scaled(w, h, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        part = QImage();
         auto fresh = std::make_shared<BitmapPrintScale>();
         fresh->hash = hash;
         fresh->size = picture.size();
@@ -465,7 +505,7 @@ bool CBitmapObj::DrawPrintScaled(CDC* dc, const std::vector<BYTE>& picture, cons
         fresh->source = source;
         fresh->transparent = m_transparent != 0;
         fresh->key = m_transparentColor;
-        fresh->bitmap = std::make_unique<Gdiplus::Bitmap>(part.scaled(w, h, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+        fresh->bitmap = std::make_unique<Gdiplus::Bitmap>(scaled);
         slot = std::move(fresh);
         made = slot.get();
     }

@@ -166,10 +166,13 @@ Bytes ImportFile(LPCTSTR path, bool progress)
     if (!path || !*path || CheckPictureFile(path) != vx::FileCheck::Ok)
         return {};
     // A BMP file is already the form the object holds: it keeps its depth and palette.
-    std::string head;
-    if (ReadWholeFile(std::u16string_view(path), head, kMaxPictureFileBytes) &&
-        DetectType(reinterpret_cast<const BYTE*>(head.data()), head.size()) == 0)
-        return ImportBytes(reinterpret_cast<const BYTE*>(head.data()), head.size());
+    {
+        std::string head;
+        if (ReadWholeFile(std::u16string_view(path), head, kMaxPictureFileBytes) &&
+            DetectType(reinterpret_cast<const BYTE*>(head.data()), head.size()) == 0)
+            return ImportBytes(reinterpret_cast<const BYTE*>(head.data()), head.size());
+    }
+    // The file's bytes are let go: the job reads what it decodes itself.
     CImageImportJob job(path, progress);
     std::size_t n = 0;
     BYTE* image = job.Load(progress, &n);

@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -64,6 +65,47 @@ bool Decodable(const BYTE* data, std::size_t size, int type)
     // The header must name a size, as a reader that could open the picture would know it.
     const QSize s = reader.size();
     return s.isValid() && s.width() > 0 && s.height() > 0;
+}
+
+// A 24-bit BMP file image of an RGB32 picture, written in one buffer of its final size: no
+// row copy of the whole picture is made on the way.
+BYTE* FlatToBmpFile(const QImage& flat, LONG xPelsPerMetre, LONG yPelsPerMetre, std::size_t* size)
+{
+    const int w = flat.width(), h = flat.height();
+    if (w <= 0 || h <= 0 || std::uint64_t(w) * std::uint64_t(h) > vx::kMaxDibPixels)
+        return nullptr;
+    const std::size_t stride = std::size_t(vx::DibRowBytes(std::uint64_t(w), 24));
+    const std::size_t head = sizeof(BITMAPFILEHEADER) + sizeof(BITMAPINFOHEADER);
+    const std::size_t total = head + stride * std::size_t(h);
+    BYTE* out = new (std::nothrow) BYTE[total];
+    if (!out)
+        return nullptr;
+    BITMAPFILEHEADER fh;
+    fh.bfSize = DWORD(total);
+    fh.bfOffBits = DWORD(head);
+    BITMAPINFOHEADER ih;
+    ih.biWidth = w;
+    ih.biHeight = h;
+    ih.biBitCount = 24;
+    ih.biSizeImage = DWORD(stride * std::size_t(h));
+    ih.biXPelsPerMeter = xPelsPerMetre;
+    ih.biYPelsPerMeter = yPelsPerMetre;
+    std::memcpy(out, &fh, sizeof fh);
+    std::memcpy(out + sizeof fh, &ih, sizeof ih);
+    for (int y = 0; y < h; ++y) {
+        // Bottom row first.
+        BYTE* row = out + head + std::size_t(h - 1 - y) * stride;
+        const QRgb* src = reinterpret_cast<const QRgb*>(flat.constScanLine(y));
+        for (int x = 0; x < w; ++x) {
+            row[x * 3] = BYTE(qBlue(src[x]));
+            row[x * 3 + 1] = BYTE(qGreen(src[x]));
+            row[x * 3 + 2] = BYTE(qRed(src[x]));
+        }
+        std::fill(row + std::size_t(w) * 3, row + stride, BYTE(0));
+    }
+    if (size)
+        *size = total;
+    return out;
 }
 
 BYTE* CopyOut(const BYTE* data, std::size_t n, std::size_t* size)
@@ -120,22 +162,25 @@ BYTE* DecodeRasterToBmp(const BYTE* data, std::size_t size, std::size_t* outSize
     QImage image;
     if (!reader.read(&image) || image.isNull())
         return nullptr;
-    // Drawn over opaque white, as a picture with transparency shows on a label.
-    QImage flat(image.size(), QImage::Format_RGB32);
-    flat.fill(Qt::white);
-    {
-        QPainter p(&flat);
-        p.drawImage(0, 0, image);
-    }
-    vx::Dib dib = vx::Dib::FromImage(flat, 24);
     // The file's resolution in whole dots per inch, as pixels per metre.
     auto perMetre = [](int dotsPerMetre) {
         const double dpi = std::round(dotsPerMetre * 0.0254);
         return LONG(std::lround(dpi * 10000.0 / 254.0));
     };
-    dib.SetResolution(perMetre(image.dotsPerMeterX()), perMetre(image.dotsPerMeterY()));
-    const std::vector<BYTE> file = dib.ToBmpFile();
-    return file.empty() ? nullptr : CopyOut(file.data(), file.size(), outSize);
+    const LONG xPels = perMetre(image.dotsPerMeterX()), yPels = perMetre(image.dotsPerMeterY());
+    // Drawn over opaque white, as a picture with transparency shows on a label; an opaque
+    // 32-bit decode (a JPEG's) would come out the same, so it is not copied. The decoded
+    // picture is let go as soon as its flat form is made.
+    if (image.format() != QImage::Format_RGB32) {
+        QImage flat(image.size(), QImage::Format_RGB32);
+        flat.fill(Qt::white);
+        {
+            QPainter p(&flat);
+            p.drawImage(0, 0, image);
+        }
+        image = std::move(flat);
+    }
+    return FlatToBmpFile(image, xPels, yPels, outSize);
 }
 
 IMPLEMENT_DYNAMIC(CImageExchangingProgress, CDialog)

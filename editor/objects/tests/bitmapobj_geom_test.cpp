@@ -3,6 +3,7 @@
 #include "bitmapobj_env.h"
 
 #include "vx/gdi/dc.h"
+#include "vx/gdi/dib.h"
 #include "vx/objects/bitmapobj.h"
 #include "vx/objects/shapeset.h"
 #include "vx/testing/testpaths.h"
@@ -488,6 +489,44 @@ TEST_F(PictureTest, LargePicturesArePrintedFromOneScaledCopy)
     Page screen;
     p->Draw(&screen.dc, 0);
     EXPECT_EQ(screen.At(20, 25), RGB(0, 255, 0));
+}
+
+
+// A plain 24-bit picture is read for the printer's scaled copy without the DIB reader's copy
+// of its rows: turned, cropped and keyed, the page shows what the same pixels stored in 32 bits
+// (read by the DIB reader) show.
+TEST_F(PictureTest, PlainPicturesPrintAsTheDibReaderShowsThem)
+{
+    auto colour = [](int x, int y) { return RGB(x * 255 / 399, y * 255 / 299, (x * y) & 255); };
+    const std::vector<BYTE> plain = bmptest::Pixels(400, 300, colour);
+    QImage image(400, 300, QImage::Format_RGB32);
+    for (int y = 0; y < 300; ++y)
+        for (int x = 0; x < 400; ++x)
+            image.setPixel(x, y, qRgb(GetRValue(colour(x, y)), GetGValue(colour(x, y)), GetBValue(colour(x, y))));
+    const std::vector<BYTE> wide = vx::Dib::FromImage(image, 32).ToBmpFile();
+    ASSERT_EQ(wide[28], 32);
+    const struct {
+        int flip;
+        bool keyed;
+        RECT crop;
+    } cases[] = {{0, false, {0, 0, 400, 300}}, {1, false, {0, 0, 400, 300}}, {2, true, {0, 0, 400, 300}},
+                 {3, false, {40, 30, 360, 280}}, {0, true, {100, 0, 400, 200}}};
+    for (const auto& c : cases) {
+        Page pages[2];
+        for (int i = 0; i < 2; ++i) {
+            auto p = Picture(400, 300, RECT{5, 5, 85, 65});
+            p->m_image = i ? wide : plain;
+            p->m_flip = c.flip;
+            p->m_trimRect = c.crop;
+            p->m_transparent = c.keyed;
+            p->m_transparentColor = colour(0, 0);
+            pages[i].dc.SetPrinting(TRUE);
+            p->Draw(&pages[i].dc, 0);
+            ASSERT_NE(p->m_printScale, nullptr) << c.flip;
+        }
+        EXPECT_EQ(pages[0].image, pages[1].image) << c.flip << " " << c.keyed << " " << c.crop.left;
+        EXPECT_NE(pages[0].At(40, 30), RGB(255, 255, 255)) << c.flip;
+    }
 }
 
 

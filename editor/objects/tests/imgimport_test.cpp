@@ -4,6 +4,7 @@
 #include "objprofile.h"
 #include "vx/ui/commctl.h"
 #include "vx/gdi/dc.h"
+#include "vx/gdi/dib.h"
 #include "vx/testing/testapp.h"
 #include "vx/testing/testsupport.h"
 #include "vx/ui/msgbox.h"
@@ -16,6 +17,7 @@
 #include <QtGui/QPainter>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -162,6 +164,42 @@ TEST(ImageImport, ResolutionInPixelsPerMetre)
         ASSERT_TRUE(bmp) << format;
         EXPECT_EQ(Get32(bmp.get(), 38), 2835u) << format;
         EXPECT_EQ(Get32(bmp.get(), 42), 2835u) << format;
+    }
+}
+
+// The decoded picture is written straight into the BMP file image: the bytes are those of the
+// picture drawn over white and stored as a 24-bit DIB, for opaque, transparent, grey and
+// palette decodes and an odd width (row padding).
+TEST(ImageImport, DecodedBmpBytesAsOverWhite)
+{
+    vx::EnsureTestApplication();
+    QImage photo(7, 5, QImage::Format_RGB32);
+    for (int y = 0; y < photo.height(); ++y)
+        for (int x = 0; x < photo.width(); ++x)
+            photo.setPixel(x, y, qRgb(x * 36, y * 50, (x * y * 13) & 255));
+    QImage grey = photo.convertToFormat(QImage::Format_Grayscale8);
+    const QImage palette = photo.convertToFormat(QImage::Format_Indexed8);
+    QImage clear = Picture(150);
+    clear.setPixel(1, 1, qRgba(200, 10, 10, 128));
+    const struct {
+        QImage image;
+        const char* format;
+    } cases[] = {{photo, "jpeg"}, {grey, "jpeg"}, {clear, "png"}, {palette, "png"}, {photo, "bmp"}, {clear, "tiff"}};
+    for (const auto& c : cases) {
+        const Bytes bytes = Encode(c.image, c.format);
+        QImage decoded;
+        ASSERT_TRUE(decoded.loadFromData(bytes.data(), int(bytes.size()), c.format)) << c.format;
+        QImage flat(decoded.size(), QImage::Format_RGB32);
+        flat.fill(Qt::white);
+        QPainter(&flat).drawImage(0, 0, decoded);
+        vx::Dib dib = vx::Dib::FromImage(flat, 24);
+        const LONG x = LONG(std::lround(std::round(decoded.dotsPerMeterX() * 0.0254) * 10000.0 / 254.0));
+        const LONG y = LONG(std::lround(std::round(decoded.dotsPerMeterY() * 0.0254) * 10000.0 / 254.0));
+        dib.SetResolution(x, y);
+        std::size_t n = 0;
+        std::unique_ptr<BYTE[]> bmp(DecodeRasterToBmp(bytes.data(), bytes.size(), &n));
+        ASSERT_TRUE(bmp) << c.format;
+        EXPECT_EQ(Bytes(bmp.get(), bmp.get() + n), dib.ToBmpFile()) << c.format;
     }
 }
 
