@@ -855,7 +855,9 @@ Status Graphics::DrawImage(const Bitmap* image, const RectF& dest, REAL sx, REAL
     const QRect src = QRectF(sx, sy, sw, sh).toAlignedRect().intersected(image->Image().rect());
     if (src.isEmpty())
         return Ok;
-    QImage part = image->Image().copy(src).convertToFormat(QImage::Format_ARGB32);
+    // The whole source is shared, not copied: a page's picture can be a hundred megabytes.
+    QImage part = src == image->Image().rect() ? image->Image() : image->Image().copy(src);
+    part = std::move(part).convertToFormat(QImage::Format_ARGB32);
     if (attributes)
         attributes->Apply(part);
     const double fx = double(dest.Width) / sw;
