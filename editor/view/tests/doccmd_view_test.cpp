@@ -23,6 +23,7 @@
 
 #include <QtCore/QTimer>
 
+#include <array>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -131,7 +132,8 @@ protected:
         doc = std::make_unique<CVxDoc>();
         doc->m_bAutoDelete = FALSE;
         savedTheme = SheetProfile().theme;
-        savedHorizontalAlignment = GetTextPanel()->m_horizontalAlignment;
+        for (size_t i = 0; i < kLayoutDefaults.size(); ++i)
+            savedLayout[i] = GetTextPanel()->*kLayoutDefaults[i];
         CFontPanel* fonts = GetFontPanel();
         savedFonts = {fonts->m_singleByte, fonts->m_multiByte, fonts->m_complex, fonts->m_current};
     }
@@ -140,7 +142,9 @@ protected:
         vx::SetTextSettingsDialog(nullptr);
         vx::SetFramePropertiesDialog(nullptr);
         SheetProfile().theme = savedTheme;
-        GetTextPanel()->m_horizontalAlignment = savedHorizontalAlignment;
+        // The dialog's answers become the defaults of new texts: later suites expect the old.
+        for (size_t i = 0; i < kLayoutDefaults.size(); ++i)
+            GetTextPanel()->*kLayoutDefaults[i] = savedLayout[i];
         CFontPanel* fonts = GetFontPanel();
         fonts->m_singleByte = savedFonts[0];
         fonts->m_multiByte = savedFonts[1];
@@ -177,7 +181,12 @@ protected:
     std::unique_ptr<CVxDoc> doc;
     std::unique_ptr<CPaperView> view;
     int savedTheme = 0;
-    int savedHorizontalAlignment = 0;
+    static constexpr std::array kLayoutDefaults{
+        &CTextPanel::m_control,       &CTextPanel::m_shrink,           &CTextPanel::m_autoLF,
+        &CTextPanel::m_aspectNormal,  &CTextPanel::m_clipFrame,        &CTextPanel::m_avoidImage,
+        &CTextPanel::m_vertical,      &CTextPanel::m_horizontalAlignment, &CTextPanel::m_verticalAlignment,
+        &CTextPanel::m_inLineAlignment, &CTextPanel::m_charSpace,      &CTextPanel::m_lineSpace};
+    std::array<int, kLayoutDefaults.size()> savedLayout{};
     std::array<CVxFontInfo, 4> savedFonts;
 };
 
