@@ -12,6 +12,7 @@
 #include "vx/ui/keyscan.h"
 
 #include <QtCore/QAbstractTableModel>
+#include <QtCore/QPointer>
 #include <QtGui/QBrush>
 #include <QtGui/QColor>
 #include <QtGui/QCursor>
@@ -452,7 +453,8 @@ private:
 } // namespace
 
 struct CDBGrid::ViewLink {
-    QTableView* view = nullptr;
+    // Null once the table is gone, also when its parent window took it along.
+    QPointer<QTableView> view;
     DBGridModel* model = nullptr;
 };
 
@@ -865,7 +867,7 @@ long CDBGrid::IndexAtScrollPosition(Axis axis, int position) const
 void CDBGrid::ScrollToPlace(Axis axis)
 {
     PendingScroll(axis) = false;
-    QTableView* view = m_view ? m_view->view : nullptr;
+    QTableView* view = m_view ? m_view->view.data() : nullptr;
     if (!view)
         return;
     // The scroll range as the rows and columns are now.
