@@ -106,10 +106,7 @@ void CDBDoc::ResetState()
 {
     for (DBFilterCondition& c : m_filterConditions)
         c = DBFilterCondition();
-    for (int i = 0; i < 3; ++i) {
-        m_sortKey[i].Empty();
-        m_sortDir[i] = 0;
-    }
+    m_source->ClearSortKeys();
     m_strTableName.Empty();
     m_strPath.Empty();
     m_strKind.Empty();

@@ -1382,10 +1382,7 @@ void CDBView::ClearSort()
         return;
     CWaitCursor wait;
     const RecordPlace place = NoteRecordPlace();
-    for (int i = 0; i < 3; ++i) {
-        doc->m_sortKey[i].Empty();
-        doc->m_sortDir[i] = 0;
-    }
+    doc->GetRecordSource()->ClearSortKeys();
     Reopen();
     ReturnToRecordPlace(place);
 }

@@ -571,9 +571,6 @@ void CDBViewEx::ClearSortFilterAndReload(BOOL labelList)
     if (!doc || !ctl)
         return;
     ctl->CloseRecordset();
-    for (int i = 0; i < 3; ++i) {
-        doc->m_sortKey[i].Empty();
-        doc->m_sortDir[i] = 0;
-    }
+    doc->GetRecordSource()->ClearSortKeys();
     ReloadFromSource(labelList);
 }

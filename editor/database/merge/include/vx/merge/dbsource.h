@@ -69,6 +69,7 @@ public:
 
     // Forgets where it was opened from, the table, sort, filter and mode; the connection stays.
     void ResetState();
+    void ClearSortKeys();
     // Closes the connection and resets the state.
     void Close();
     // Connects to a database file read-only or not (a read-only file always read-only); the
@@ -122,7 +123,6 @@ private:
     BOOL OpenTableOnce();
     BOOL OpenWithFallbacks();
     BOOL CloseAndReopen(BOOL clearAllOnFailure);
-    void ClearSortKeys();
     template <class F>
     void Tell(F f);
     std::vector<IVxDBSourceObserver*> m_observers;
