@@ -208,8 +208,9 @@ void CVxString::Insert(int pos, const WCHAR* chars, int count)
     m_advance.InsertAt(pos, 0, count);
     m_glyphOffset.InsertAt(pos, GOFFSET{0, 0}, count);
     m_glyphs.InsertAt(pos, VX_UNSHAPED_GLYPH, count);
-    for (int i = 0; i < count; ++i)
-        InsertAt(pos + i, chars[i]);
+    // One insertion of the whole piece: a merge sets every field's text this way per record.
+    CWordArray::InsertAt(pos, 0, count);
+    std::copy(chars, chars + count, GetData() + pos);
     m_bUnshaped = TRUE;
 }
 

@@ -35,6 +35,19 @@ int Normalized(int angle)
 struct Dir {
     double c, s;
 };
+// The part of a step of length a along a direction component f, rounded; the upright
+// directions, which are nearly all text, need no rounding.
+int Along(double f, int a)
+{
+    if (f == 0)
+        return 0;
+    if (f == 1)
+        return a;
+    if (f == -1)
+        return -a;
+    return int(std::lround(f * a));
+}
+
 Dir DirOf(int angle)
 {
     switch (Normalized(angle)) {
@@ -222,8 +235,8 @@ void CVxString::AdvancePen(int& x, int& y, const TEXTMETRICW& tm, int glyph, int
     if (gap)
         a += GetSpacingGap();
     const Dir d = DirOf(angle);
-    x += int(std::lround(d.c * a));
-    y += int(std::lround(d.s * a));
+    x += Along(d.c, a);
+    y += Along(d.s, a);
 }
 
 void CVxString::AdjustFontForDevice(CDC* dc, UINT flags, LOGFONTW& lf) const

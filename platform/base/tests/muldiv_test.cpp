@@ -21,6 +21,8 @@ TEST(MulDiv, RoundsHalfAwayFromZeroAndGuardsOverflow)
         {7, 254, 7200, 0},
         {35, 254, 7200, 1},
         {100000, 100000, 100000, 100000}, // product beyond 32 bits
+        {65535, 65537, 3, 1431655765},    // product just below 2^32, rounded sum just at it
+        {65535, 65537, 4, 1073741824},
         {INT_MAX, INT_MAX, INT_MAX, INT_MAX},
         {INT_MIN, 1, 1, INT_MIN},
         {INT_MAX, 2, 1, -1},    // quotient overflows

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -68,10 +69,13 @@ std::shared_ptr<ShapedRun> ShapeUncached(const Font& font, std::u16string_view t
   const size_t n = text.size();
   const bool rtl = sa.fRTL;
   const char16_t zero = NativeZero(sa);
-  std::u16string work(text);
-  if (zero)
-    for (auto& c : work)
+  std::u16string substituted;
+  if (zero) {
+    substituted.assign(text);
+    for (auto& c : substituted)
       if (c >= u'0' && c <= u'9') c = char16_t(zero + (c - u'0'));
+  }
+  const std::u16string_view work = zero ? std::u16string_view(substituted) : text;
   const UINT blank = font.GlyphForChar(' ');
 
   if (sa.fNoGlyphIndex) {
@@ -114,7 +118,11 @@ std::shared_ptr<ShapedRun> ShapeUncached(const Font& font, std::u16string_view t
     }
   }
 
-  hb_buffer_t* buf = hb_buffer_create();
+  // One buffer per thread, reset to its new state for each run: shaping a merge's fresh value
+  // for every record need not allocate one.
+  thread_local std::unique_ptr<hb_buffer_t, decltype(&hb_buffer_destroy)> kept(hb_buffer_create(), &hb_buffer_destroy);
+  hb_buffer_t* buf = kept.get();
+  hb_buffer_reset(buf);
   hb_buffer_add_utf16(buf, reinterpret_cast<const uint16_t*>(work.data()), int(n), 0, int(n));
   hb_buffer_set_direction(buf, rtl ? HB_DIRECTION_RTL : HB_DIRECTION_LTR);
   if (sa.eScript) {
@@ -169,7 +177,8 @@ std::shared_ptr<ShapedRun> ShapeUncached(const Font& font, std::u16string_view t
   // Log clusters: each character points at its cluster's logically first glyph (the leftmost
   // for LTR, the rightmost for RTL); characters without glyphs join the cluster before them.
   run->logClust.assign(n, 0);
-  std::vector<int> first(n, -1);
+  thread_local std::vector<int> first;
+  first.assign(n, -1);
   for (unsigned k = 0; k < count; ++k) {
     unsigned g = rtl ? count - 1 - k : k;
     unsigned cl = info[g].cluster;
@@ -182,7 +191,6 @@ std::shared_ptr<ShapedRun> ShapeUncached(const Font& font, std::u16string_view t
   }
   for (size_t i = 0; i < n; ++i)
     if (first[i] >= 0) run->visAttr[first[i]].fClusterStart = 1;
-  hb_buffer_destroy(buf);
   return run;
 }
 
@@ -228,7 +236,12 @@ std::shared_ptr<const ShapedRun> ShapeText(const Font& font, std::u16string_view
   std::memcpy(&w, &sa, sizeof w);
   WORD s;
   std::memcpy(&s, &sa.s, sizeof s);
-  CacheKey key{font.Impl().id, WORD(w), std::u16string(text)};
+  // The key of a lookup is kept per thread, so that a lookup allocates nothing; a run cached
+  // takes a copy.
+  thread_local CacheKey key;
+  key.font = font.Impl().id;
+  key.flags = WORD(w);
+  key.text.assign(text);
   key.text.push_back(char16_t(s & 0xC300));  // digit substitution and ligature bits shape too
   {
     std::lock_guard lock(g_cacheMutex);
@@ -236,13 +249,14 @@ std::shared_ptr<const ShapedRun> ShapeText(const Font& font, std::u16string_view
     if (auto it = g_older.find(key); it != g_older.end()) {
       std::shared_ptr<const ShapedRun> run = it->second;
       g_older.erase(it);
-      CacheRun(std::move(key), run);
+      CacheRun(CacheKey(key), run);
       return run;
     }
   }
+  CacheKey owned(key);
   std::shared_ptr<const ShapedRun> run = ShapeUncached(font, text, sa);
   std::lock_guard lock(g_cacheMutex);
-  CacheRun(std::move(key), run);
+  CacheRun(std::move(owned), run);
   return run;
 }
 

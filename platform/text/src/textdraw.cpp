@@ -230,6 +230,7 @@ DeviceLine PlaceLine(const CDC& dc, const Font& font, std::u16string_view text, 
         return line;
     }
     // Explicit advances (or glyph indices): one glyph per unit at the given pen positions.
+    line.glyphs.reserve(text.size());
     long long logPos = 0;
     double pen = 0;
     for (size_t i = 0; i < text.size(); ++i) {
@@ -280,6 +281,10 @@ QPointF PaintLine(CDC& dc, QPoint ref, UINT align, UINT options, const QRect* de
     const double stretch = font->ScaleX() > 0 ? font->ScaleX() : 1;
     QList<quint32> textGlyphs;
     QList<QPointF> textPositions;
+    if (face.isValid()) {
+        textGlyphs.reserve(qsizetype(line.glyphs.size()));
+        textPositions.reserve(qsizetype(line.glyphs.size()));
+    }
     QPainterPath path;
     path.setFillRule(Qt::WindingFill);
     GlyphOutline outline;
