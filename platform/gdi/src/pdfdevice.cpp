@@ -1063,7 +1063,13 @@ private:
         m_content += ' ';
         Num(m_content, size);
         m_content += "Tf\n";
-        bool inArray = false;
+        // The pen's moves between glyphs are rounded to a step of thousandths of the size that
+        // places each glyph within a twentieth of a device unit; glyphs that need no move share
+        // one hex string. The pen keeps what the rounding left, so it never adds up along a line:
+        // a merge's pages are mostly such numbers.
+        double step = 1;
+        while (step > 0.001 && step * size / 1000.0 > 0.1) step /= 10;
+        bool inArray = false, inHex = false;
         double lineY = 0, penX = 0;
         for (qsizetype i = 0; i < n; ++i) {
             unsigned g = glyphs[i];
@@ -1071,21 +1077,30 @@ private:
             f->used[g] = 1;
             const QPointF at = positions[i] + r.pos;
             if (!inArray || at.y() != lineY) {
+                if (inHex) m_content += '>';
                 if (inArray) m_content += "] TJ\n";
+                inHex = false;
                 const QTransform m = QTransform(1, 0, 0, -1, 0, 0) * QTransform::fromTranslate(at.x(), at.y()) * m_t;
                 Matrix(m_content, m);
                 m_content += "Tm\n[";
                 inArray = true;
                 lineY = at.y();
+                penX = at.x();
             } else {
-                const double adjust = (penX - at.x()) * 1000.0 / size;
-                if (std::abs(adjust) >= 0.05) Num(m_content, adjust);
+                const double adjust = std::round((penX - at.x()) * 1000.0 / size / step) * step;
+                if (adjust != 0) {
+                    if (inHex) m_content += '>';
+                    inHex = false;
+                    Num(m_content, adjust);
+                    penX -= adjust * size / 1000.0;
+                }
             }
-            m_content += '<';
+            if (!inHex) m_content += '<';
+            inHex = true;
             Hex4(m_content, g);
-            m_content += '>';
-            penX = at.x() + f->Width(g) * size / 1000.0;
+            penX += f->Width(g) * size / 1000.0;
         }
+        if (inHex) m_content += '>';
         m_content += "] TJ\nET\n";
         return true;
     }

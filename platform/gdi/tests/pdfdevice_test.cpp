@@ -149,33 +149,90 @@ TEST(PdfDevice, RectanglePathAndTextInTheirPdfForm)
         p.setPen(QPen(Qt::black, 2));
         p.setBrush(Qt::NoBrush);
         p.drawPath(path);
-        QGlyphRun run = RunOf(font, "Hi", QPointF(70, 40));
-        run.setPositions({QPointF(70, 40), QPointF(80, 40)});
+        QGlyphRun run = RunOf(font, "Hii", QPointF(70, 40));
+        run.setPositions({QPointF(70, 40), QPointF(80, 40), QPointF(80 + 12 * 0.278, 40)});
         vx::DrawGlyphRun(p, QPointF(), run, {sans, 0});
     }));
     const QByteArray bytes = pdf.Bytes();
     const QList<quint32> hi = font.glyphIndexesForString("Hi");
     ASSERT_EQ(hi, (QList<quint32>{0x2B, 0x4C}));
     // One pixel a point, y down from the top; the second glyph 80 - (70 + 12 * 0.752) to the
-    // right of where the first one's advance ends, in thousandths of the size.
+    // right of where the first one's advance ends, in whole thousandths of the size (81.333
+    // of them: the rest places it 0.004 off); the third where the second's advance ends, in
+    // the same hex string.
     EXPECT_EQ(Content(bytes).toStdString(),
               "1 0 0 -1 0 50 cm\n"
               "1 0 0 rg\n10 10 20 10 re\nf\n"
               "0 G\n2 w\n2 J\n2 j\n"
               "40 10 m\n60 10 l\n50 30 l\n40 10 l\nh\nS\n"
-              "0 g\nBT\n/F4 12 Tf\n1 0 0 -1 70 40 Tm\n[<002B>-81.333 <004C>] TJ\nET\n");
+              "0 g\nBT\n/F4 12 Tf\n1 0 0 -1 70 40 Tm\n[<002B>-81 <004C004C>] TJ\nET\n");
     EXPECT_TRUE(bytes.startsWith("%PDF-1.4\n"));
     EXPECT_TRUE(bytes.contains("/Type /Page /Parent 2 0 R /MediaBox [0 0 100 50] /Resources << /Font << /F4 4 0 R "
                                ">> >> /Contents 5 0 R >>"));
     EXPECT_TRUE(bytes.contains("/W [ 0 [600] 43 [752] 76 [278] ]")) << bytes.toStdString();
     EXPECT_TRUE(bytes.endsWith("%%EOF\n"));
     pdf.ExpectValid();
-    EXPECT_EQ(Tool("pdftotext", {pdf.path, "-"}).trimmed(), "Hi");
+    EXPECT_EQ(Tool("pdftotext", {pdf.path, "-"}).trimmed(), "Hii");
     const QString fonts = Tool("pdffonts", {pdf.path});
     EXPECT_TRUE(QRegularExpression("[A-Z]{6}\\+DejaVuSans +CID TrueType +Identity-H +yes +yes +yes")
                     .match(fonts)
                     .hasMatch())
         << fonts.toStdString();
+}
+
+// Glyphs each a little further than the advance before: the rounded moves between them keep
+// every glyph within half a thousandth of the size of its place along the whole line, at a
+// small and at a large size.
+TEST(PdfDevice, RoundedMovesBetweenGlyphsDoNotAddUpAlongALine)
+{
+    vx::EnsureTestApplication();
+    const std::string sans = FontFile("DejaVu Sans");
+    for (const double size : {12.0, 2000.0}) {
+        const QRawFont font(QString::fromStdString(sans), size);
+        ASSERT_TRUE(font.isValid());
+        const int count = 40;
+        const double gap = size * 0.278 + size * 0.00037;
+        PdfFile pdf;
+        ASSERT_TRUE(pdf.Make(100000, 100, [&](QPainter& p, vx::PdfDevice&) {
+            QGlyphRun run = RunOf(font, QString(count, QLatin1Char('i')), QPointF(10, 40));
+            QList<QPointF> at;
+            for (int k = 0; k < count; ++k)
+                at.append(QPointF(10 + k * gap, 40));
+            run.setPositions(at);
+            vx::DrawGlyphRun(p, QPointF(), run, {sans, 0});
+        }));
+        const std::string content = Content(pdf.Bytes()).toStdString();
+        const size_t open = content.find("Tm\n[");
+        const size_t close = content.find("] TJ");
+        ASSERT_NE(open, std::string::npos) << content;
+        ASSERT_NE(close, std::string::npos) << content;
+        // The reader's pen through the array: numbers move it back, glyphs by their width.
+        double pen = 10;
+        int glyph = 0;
+        bool moved = false;
+        const std::string array = content.substr(open + 4, close - open - 4);
+        for (size_t i = 0; i < array.size();) {
+            if (array[i] == '<') {
+                const size_t end = array.find('>', i);
+                ASSERT_NE(end, std::string::npos) << array;
+                for (size_t h = i + 1; h + 4 <= end; h += 4, ++glyph) {
+                    EXPECT_NEAR(pen, 10 + glyph * gap, size * 0.0005 + 1e-9) << "glyph " << glyph << " at size " << size;
+                    pen += size * 0.278;
+                }
+                i = end + 1;
+            } else if (array[i] == ' ') {
+                ++i;
+            } else {
+                size_t used = 0;
+                const double n = std::stod(array.substr(i), &used);
+                pen -= n * size / 1000.0;
+                moved = true;
+                i += used;
+            }
+        }
+        EXPECT_EQ(glyph, count);
+        EXPECT_TRUE(moved) << array;
+    }
 }
 
 TEST(PdfDevice, DrawnPixelsClipsAndTransforms)
