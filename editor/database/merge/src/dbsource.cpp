@@ -147,17 +147,22 @@ void CDBSource::ClearSortKeys()
     }
 }
 
-void CDBSource::ResetState()
+void CDBSource::ResetTableState()
 {
     ClearSortKeys();
     m_strTableName.Empty();
     m_strPath.Empty();
     m_strKind.Empty();
-    m_strFileName.Empty();
     m_strLastTable.Empty();
     m_nLastTableMode = 0;
     m_nTableMode = 0;
     m_bFirstRowHoldsNames = TRUE;
+}
+
+void CDBSource::ResetState()
+{
+    ResetTableState();
+    m_strFileName.Empty();
     m_strFilter.Empty();
     m_strLastGoodFilter.Empty();
     m_strServerName.Empty();

@@ -106,16 +106,9 @@ void CDBDoc::ResetState()
 {
     for (DBFilterCondition& c : m_filterConditions)
         c = DBFilterCondition();
-    m_source->ClearSortKeys();
-    m_strTableName.Empty();
-    m_strPath.Empty();
-    m_strKind.Empty();
-    m_strLastTable.Empty();
-    m_nLastTableMode = 0;
-    m_nTableMode = 0;
+    m_source->ResetTableState();
     m_nFormRangeStart = -1;
     m_nFormRangeEnd = 0;
-    m_bFirstRowHoldsNames = TRUE;
     ForgetFieldEdit();
 }
 

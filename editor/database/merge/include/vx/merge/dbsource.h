@@ -69,6 +69,9 @@ public:
 
     // Forgets where it was opened from, the table, sort, filter and mode; the connection stays.
     void ResetState();
+    // What names the open table: its name, file, kind, modes and sort keys (the file name,
+    // filters, server and label list stay).
+    void ResetTableState();
     void ClearSortKeys();
     // Closes the connection and resets the state.
     void Close();
