@@ -2,8 +2,8 @@
 
 #include "vx/addin/strings.h"
 #include "vx/base/codepage.h"
+#include "vx/base/file.h"
 
-#include <unistd.h>
 
 namespace vx::addin {
 
@@ -24,7 +24,7 @@ int ShowAddinMessage(AddinUi* ui, const CString& text, const CString& caption, U
 bool CheckIconLibrary(AddinUi* ui)
 {
     const std::string path = IconLibraryPath();
-    if (::access(path.c_str(), F_OK) == 0)
+    if (vx::IsExistingPath(path))
         return true;
     if (ui) {
         CString text;

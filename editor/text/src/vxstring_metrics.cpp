@@ -127,13 +127,6 @@ void CVxString::GetDrawLogFont(LOGFONTW& lf) const
     lf.lfEscapement = Normalized(3600 - angle);
 }
 
-BOOL CVxString::LogFontDiffers(const LOGFONTW& a, const LOGFONTW& b)
-{
-    return a.lfHeight != b.lfHeight || a.lfWidth != b.lfWidth || a.lfEscapement != b.lfEscapement ||
-           a.lfItalic != b.lfItalic || a.lfWeight != b.lfWeight ||
-           std::u16string_view(a.lfFaceName) != std::u16string_view(b.lfFaceName);
-}
-
 std::shared_ptr<const vx::Font> CVxString::SelectMeasureFont(const LOGFONTW& lf)
 {
     LOGFONTW natural = Unturned(lf);

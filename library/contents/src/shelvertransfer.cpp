@@ -14,13 +14,8 @@
 #include "vx/ui/res.h"
 
 #include <cstring>
-#include <filesystem>
 
 namespace vx::contents {
-
-namespace {
-
-} // namespace
 
 bool CShelverDoc::SetTransferAttribute(int number, const CString& name, const CString& folderPath, int kind)
 {

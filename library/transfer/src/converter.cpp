@@ -80,13 +80,6 @@ std::string ModelConverterFor(WORD id)
 
 std::string Native(const CString& path) { return vx::NativePath(path.View()); }
 
-CString Extension(const CString& path)
-{
-    CString ext = GetFileExtensionWithDot(path);
-    ext.MakeLower();
-    return ext;
-}
-
 using Member = int (*)(const CString&, const CString&, WORD);
 
 Member MemberOf(const CString& ext)
@@ -264,7 +257,7 @@ int ConvertByExtension(const CString& source, const CString& destination, WORD k
     if (!digit)
         return 0;
     CnvSetLanguage(digit);
-    const Member member = MemberOf(Extension(source));
+    const Member member = MemberOf(GetFileExtensionWithDotLower(source));
     return member ? member(source, destination, key) : 0;
 }
 
@@ -274,7 +267,7 @@ int ConvertToPackage(const CString& source, const CString& destination, WORD key
     if (!digit)
         return 0;
     CnvSetLanguage(digit);
-    const CString ext = Extension(source);
+    const CString ext = GetFileExtensionWithDotLower(source);
     CString work;
     bool temporary = false;
     if (ext == u".tq3") {

@@ -5,6 +5,7 @@
 
 #include "vx/base/codepage.h"
 #include "vx/base/datetime.h"
+#include "vx/base/file.h"
 #include "vx/base/fsutil.h"
 #include "vx/base/inifile.h"
 #include "vx/base/locale.h"
@@ -19,7 +20,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <filesystem>
 #include <memory>
 #include <new>
 
@@ -386,9 +386,7 @@ CString GetTransferAttrText(int attribute) { return Load(attribute == 2 ? kIdsAt
 
 bool CheckTemplateFile(WORD printerId, const CString& path)
 {
-    CString ext = GetFileExtensionWithDot(path);
-    ext.Remove(u'.');
-    ext.MakeLower();
+    const CString ext = GetFileExtensionLower(path);
     if (ext == u"tq3")
         return GetTq3PrinterId(path) == printerId;
     if (ext == u"tdx" || ext == u"csv" || ext == u"bmp" || ext == u"msq" || ext == u"bin") {
@@ -475,14 +473,14 @@ bool MakeNumberedPath(const CString& path, CString& out)
         if (std::atoi(vx::ToUtf8(number.View()).c_str()) != 0)
             base = name.Left(open);
     }
-    if (!std::filesystem::exists(Native(path))) {
+    if (!vx::IsExistingPath(Native(path))) {
         out = path;
         return false;
     }
     for (int n = 1;; ++n) {
         CString candidate;
         candidate.Format(u"%s%s[%d]%s", folder.GetString(), base.GetString(), n, ext.GetString());
-        if (!std::filesystem::exists(Native(candidate))) {
+        if (!vx::IsExistingPath(Native(candidate))) {
             out = candidate;
             return true;
         }

@@ -962,8 +962,7 @@ void CShelverView::ShowCurrentItem(int nItem)
     CPreView* preview = GetPreView();
     if (!preview || (frame && !frame->IsPreviewShown()) || m_list.GetSelectedCount() >= 2)
         return;
-    CString ext = GetFileExtensionWithDot(r->strPath);
-    ext.MakeLower();
+    const CString ext = GetFileExtensionWithDotLower(r->strPath);
     static const char16_t* const none[] = {u".html", u".htm", u".tdx", u".csv", u".tq3", u".msq"};
     const bool noPreview = ext.IsEmpty() || std::any_of(std::begin(none), std::end(none), [&](const char16_t* e) { return ext == e; });
     if (noPreview)

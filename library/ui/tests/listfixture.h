@@ -37,9 +37,7 @@ public:
     std::map<CString, int> kinds{{u".lbx", 0x100}, {u".tq3", 0x100}, {u".csv", 0x200}, {u".msq", 0x900}};
     int CheckTransferFile(const CString& path) override
     {
-        CString ext = GetFileExtensionWithDot(path);
-        ext.MakeLower();
-        auto it = kinds.find(ext);
+        auto it = kinds.find(GetFileExtensionWithDotLower(path));
         return it == kinds.end() ? 0 : it->second;
     }
     bool CnvGetKeyInfo(int kind) override { return kind == 0x100 || kind == 0x200 || kind == 0x900; }

@@ -13,9 +13,9 @@ int MulDiv(int a, int b, int c)
     const std::uint64_t ap = p < 0 ? std::uint64_t(-(p + 1)) + 1 : std::uint64_t(p);
     const std::uint64_t ad = d < 0 ? std::uint64_t(-d) : std::uint64_t(d);
     const std::uint64_t n = ap + ad / 2;
-    // Coordinates mostly fit 32 bits, where the division is several times quicker; a page of
-    // text maps each glyph's place through here.
-    const std::uint64_t q = (n >> 32) == 0 && (ad >> 32) == 0 ? std::uint64_t(std::uint32_t(n) / std::uint32_t(ad)) : n / ad;
+    // Coordinates mostly fit 32 bits (the divisor, an int, always does), where the division is
+    // several times quicker; a page of text maps each glyph's place through here.
+    const std::uint64_t q = (n >> 32) == 0 ? std::uint64_t(std::uint32_t(n) / std::uint32_t(ad)) : n / ad;
     const bool negative = (p < 0) != (d < 0);
     if (q > (negative ? std::uint64_t(std::numeric_limits<int>::max()) + 1
                       : std::uint64_t(std::numeric_limits<int>::max())))

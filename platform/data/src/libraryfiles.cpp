@@ -4,6 +4,7 @@
 #include "providers.h"
 
 #include "vx/base/codepage.h"
+#include "vx/base/file.h"
 #include "vx/base/fsutil.h"
 
 #include <sqlite3.h>
@@ -90,8 +91,7 @@ LibraryFileState QuickCheck(sqlite3* db)
 LibraryFileState CheckLibraryFile(const std::u16string& path)
 {
     const std::string file = vx::ToUtf8(path);
-    struct stat st {};
-    if (file.empty() || ::stat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+    if (!vx::IsExistingFile(file))
         return LibraryFileState::Unknown;
     if (!IsSqliteFile(path)) {
         // An older index is read as it stands; a file of neither kind is no library.

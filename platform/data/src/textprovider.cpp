@@ -2,13 +2,13 @@
 #include "providers.h"
 
 #include "vx/base/crt.h"
+#include "vx/base/file.h"
 #include "vx/base/fsutil.h"
 #include "vx/data/csvreader.h"
 #include "vx/data/error.h"
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -103,8 +103,7 @@ private:
                 continue;
             if (!IsTextExtension(vx::WidePath(n.substr(dot + 1))))
                 continue;
-            struct stat st {};
-            if (::stat((folder_ + "/" + n).c_str(), &st) == 0 && S_ISREG(st.st_mode))
+            if (vx::IsExistingFile(folder_ + "/" + n))
                 out.push_back(n);
         }
         closedir(dir);
@@ -163,8 +162,7 @@ std::unique_ptr<Provider> OpenTextProvider(const ProviderRequest& req)
     std::string folder = req.dataSource;
     while (folder.size() > 1 && folder.back() == '/')
         folder.pop_back();
-    struct stat st {};
-    if (folder.empty() || ::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+    if (!vx::IsExistingFolder(folder))
         ThrowComError(E_FAIL, u"'" + vx::WidePath(req.dataSource) + u"' is not a valid path.");
     CsvOptions options;
     if (req.extended.Has(u"HDR"))

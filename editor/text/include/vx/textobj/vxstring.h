@@ -89,7 +89,6 @@ public:
     void CalcMetrics(CDC* dc = nullptr, BOOL refresh = FALSE);
     // The font the run is measured and drawn with ("@" face and 900 more for vertical CJK).
     void GetDrawLogFont(LOGFONTW& lf) const;
-    static BOOL LogFontDiffers(const LOGFONTW& a, const LOGFONTW& b);
     // The measuring font; m_nAveCharWidth from the font at its natural width.
     std::shared_ptr<const vx::Font> SelectMeasureFont(const LOGFONTW& lf);
     int PrepareShapeBuffers();
