@@ -119,21 +119,6 @@ void CDBSource::OnWillChangeField(const CString& fieldName)
     Tell([&](IVxDBSourceObserver* o) { o->OnSourceWillChangeField(fieldName); });
 }
 
-void CDBSource::OnFieldChangeComplete(long count)
-{
-    Tell([&](IVxDBSourceObserver* o) { o->OnSourceFieldChangeComplete(count); });
-}
-
-void CDBSource::OnWillMove()
-{
-    Tell([](IVxDBSourceObserver* o) { o->OnSourceWillMove(); });
-}
-
-void CDBSource::OnMoveComplete()
-{
-    Tell([](IVxDBSourceObserver* o) { o->OnSourceMoveComplete(); });
-}
-
 void CDBSource::LabelListRecordsAdded()
 {
     Tell([](IVxDBSourceObserver* o) { o->OnSourceLabelListRecordsAdded(); });
@@ -149,13 +134,10 @@ void CDBSource::ClearSortKeys()
 
 void CDBSource::ResetTableState()
 {
+    ForgetTables();
     ClearSortKeys();
-    m_strTableName.Empty();
     m_strPath.Empty();
     m_strKind.Empty();
-    m_strLastTable.Empty();
-    m_nLastTableMode = 0;
-    m_nTableMode = 0;
     m_bFirstRowHoldsNames = TRUE;
 }
 
@@ -176,21 +158,26 @@ void CDBSource::Close()
     ResetState();
 }
 
+void CDBSource::ForgetTables()
+{
+    m_strLastTable.Empty();
+    m_nLastTableMode = 0;
+    for (short& d : m_sortDir)
+        d = 0;
+    m_nTableMode = 0;
+    m_strTableName.Empty();
+}
+
 BOOL CDBSource::OpenTextFile(const CString& path, BOOL readOnly)
 {
     if (!HasFileExtension(path)) {
         RtlAwareMessageBoxId(kIdsNoExtension);
         return FALSE;
     }
-    m_strLastTable.Empty();
-    m_nLastTableMode = 0;
+    ForgetTables();
     m_strPath = path;
     m_strFileName = FileNamePart(path);
     m_strKind = FileExtension(path);
-    for (short& d : m_sortDir)
-        d = 0;
-    m_nTableMode = 0;
-    m_strTableName.Empty();
     if (!vx::IsExistingFile(path.View()))
         return FALSE;
     if (IsReadOnlyFile(path))
@@ -241,9 +228,9 @@ int CDBSource::GetTableKind(const CString& name)
     return 0;
 }
 
-BOOL CDBSource::OpenTableOnce()
+BOOL CDBSource::OpenTableOnce(BOOL labelList)
 {
-    if (m_bOpeningLabelList) {
+    if (labelList) {
         CStringArray names;
         CUIntArray types;
         LabelListColumns(names, types);
@@ -256,31 +243,31 @@ BOOL CDBSource::OpenTableOnce()
                              m_sortDir[2], m_nTableMode == 1 ? 1 : 0, m_strFilter);
 }
 
-BOOL CDBSource::OpenWithFallbacks()
+BOOL CDBSource::OpenWithFallbacks(BOOL labelList)
 {
-    if (OpenTableOnce())
+    if (OpenTableOnce(labelList))
         return TRUE;
     if (m_strKind.CompareNoCase(u"xml") == 0)
         return FALSE;
     // A filter that no longer opens gives way to the last one that did.
     if (!m_strFilter.IsEmpty()) {
         m_strFilter = m_strLastGoodFilter;
-        if (OpenTableOnce())
+        if (OpenTableOnce(labelList))
             return TRUE;
     }
     if (m_sortDir[0] || m_sortDir[1] || m_sortDir[2]) {
         ClearSortKeys();
         m_strFilter.Empty();
-        if (OpenTableOnce())
+        if (OpenTableOnce(labelList))
             return TRUE;
     }
     return FALSE;
 }
 
-BOOL CDBSource::OpenPlainTable()
+BOOL CDBSource::OpenPlainTable(BOOL labelList)
 {
     Tell([](IVxDBSourceObserver* o) { o->OnSourceWillOpenTable(); });
-    if (OpenWithFallbacks()) {
+    if (OpenWithFallbacks(labelList)) {
         m_strLastTable = m_strTableName;
         m_nLastTableMode = m_nTableMode;
         m_strLastGoodFilter = m_strFilter;
@@ -292,7 +279,7 @@ BOOL CDBSource::OpenPlainTable()
         m_strFilter.Empty();
         m_strTableName = m_strLastTable;
         m_nTableMode = m_nLastTableMode;
-        OpenTableOnce();
+        OpenTableOnce(labelList);
     }
     return FALSE;
 }
@@ -301,9 +288,7 @@ BOOL CDBSource::OpenMergeTable(BOOL labelList)
 {
     if (labelList)
         m_strTableName = GetLabelListTableName();
-    m_bOpeningLabelList = labelList;
-    const BOOL ok = OpenPlainTable();
-    m_bOpeningLabelList = FALSE;
+    const BOOL ok = OpenPlainTable(labelList);
     if (ok) {
         m_bLabelListMode = labelList;
         Tell([](IVxDBSourceObserver* o) { o->OnSourceTableOpened(); });
@@ -325,7 +310,7 @@ BOOL CDBSource::CloseAndReopen(BOOL clearAllOnFailure)
         return FALSE;
     }
     // The label list keeps its mode.
-    return m_bMergeTables ? OpenMergeTable(m_bLabelListMode) : OpenPlainTable();
+    return m_bMergeTables ? OpenMergeTable(m_bLabelListMode) : OpenPlainTable(FALSE);
 }
 
 BOOL CDBSource::SortByField(int fieldIndex, BOOL descending)
@@ -397,12 +382,7 @@ BOOL CDBSource::Connect(const CString& path, int mode, const CString& server, co
         m_strServerName = server;
         m_bIntegratedSecurity = integratedSecurity;
     }
-    m_strLastTable.Empty();
-    m_nLastTableMode = 0;
-    for (short& d : m_sortDir)
-        d = 0;
-    m_nTableMode = 0;
-    m_strTableName.Empty();
+    ForgetTables();
     if (!server.IsEmpty())
         return m_pCtl->ConnectSqlServer(server, user, password, path, integratedSecurity);
     if (!m_pCtl->Connect(m_strPath, m_strFileName, m_strKind, m_bFirstRowHoldsNames, mode == 1)) {
@@ -416,15 +396,10 @@ BOOL CDBSource::Connect(const CString& path, int mode, const CString& server, co
 
 void CDBSource::ForgetFailedOpen()
 {
-    m_strLastTable.Empty();
-    m_nLastTableMode = 0;
+    ForgetTables();
     m_strPath.Empty();
     m_strFileName.Empty();
     m_strKind.Empty();
-    for (short& d : m_sortDir)
-        d = 0;
-    m_nTableMode = 0;
-    m_strTableName.Empty();
     m_pCtl->CloseConnection();
 }
 

@@ -35,37 +35,18 @@ std::shared_ptr<CDBSource> OwnSource(BOOL mergeTables)
 
 } // namespace
 
-namespace vx::dbwindow {
-
-CString LabelListTable() { return GetLabelListTableName(); }
-
-void LabelListFields(CStringArray& names, CUIntArray& types)
-{
-    GetLabelListFieldNames(names);
-    types.RemoveAll();
-    for (INT_PTR i = 0; i < names.GetSize(); ++i)
-        types.Add(i == 0 ? 7 : 203);
-}
-
-} // namespace vx::dbwindow
-
 // ---- CDBDoc
 
 CDBDoc::CDBDoc() : CDBDoc(OwnSource(FALSE)) {}
 
 CDBDoc::CDBDoc(std::shared_ptr<CDBSource> source)
-    : m_source(std::move(source)), m_pCtl(m_source->m_pCtl), m_strLastTable(m_source->m_strLastTable),
-      m_strFileName(m_source->m_strFileName), m_nTableMode(m_source->m_nTableMode),
-      m_nLastTableMode(m_source->m_nLastTableMode), m_sortKey(m_source->m_sortKey), m_sortDir(m_source->m_sortDir),
+    : m_source(std::move(source)), m_pCtl(m_source->m_pCtl), m_strFileName(m_source->m_strFileName),
+      m_nTableMode(m_source->m_nTableMode), m_sortKey(m_source->m_sortKey), m_sortDir(m_source->m_sortDir),
       m_strTableName(m_source->m_strTableName), m_strPath(m_source->m_strPath), m_strKind(m_source->m_strKind),
-      m_bFirstRowHoldsNames(m_source->m_bFirstRowHoldsNames), m_strFilter(m_source->m_strFilter),
-      m_strLastGoodFilter(m_source->m_strLastGoodFilter)
+      m_bFirstRowHoldsNames(m_source->m_bFirstRowHoldsNames), m_strFilter(m_source->m_strFilter)
 {
     m_source->AddObserver(this);
-    // Only the document's own state starts afresh: a source the binding opened keeps its table.
-    for (DBFilterCondition& c : m_filterConditions)
-        c = DBFilterCondition();
-    ForgetFieldEdit();
+    // No ResetState here: a source the binding opened keeps its table.
     m_nMergeClipFormat = GetMergeClipboardFormat();
     // No Jet engine library exists here, so the version test never passes.
     DWORD ms = 0, ls = 0;
@@ -271,8 +252,8 @@ void CDBDoc::UndoFieldEdit()
 CDBDocEx::CDBDocEx() : CDBDocEx(OwnSource(TRUE)) {}
 
 CDBDocEx::CDBDocEx(std::shared_ptr<CDBSource> source)
-    : CDBDoc(std::move(source)), m_bIntegratedSecurity(GetRecordSource()->m_bIntegratedSecurity),
-      m_strServerName(GetRecordSource()->m_strServerName), m_bLabelListMode(GetRecordSource()->m_bLabelListMode)
+    : CDBDoc(std::move(source)), m_strServerName(GetRecordSource()->m_strServerName),
+      m_bLabelListMode(GetRecordSource()->m_bLabelListMode)
 {
 }
 
@@ -326,7 +307,7 @@ BOOL CDBDocEx::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* p
 BOOL CDBDocEx::OpenDatabaseFile(const CString& path, BOOL labelList)
 {
     if (!labelList)
-        return OpenWithModeChoice(path, FALSE, TRUE);
+        return OpenWithModeChoice(path, FALSE);
     if (!GetRecordSource()->ConnectLabelList(path))
         return FALSE;
     OfferOldLabelListImport();

@@ -152,7 +152,7 @@ BOOL CDBDocEx::ImportOldLabelList(const CString& path)
 {
     if (!m_bLabelListMode)
         return FALSE;
-    if (!m_pCtl->ImportLabelList(path, LabelListTable(), 1)) {
+    if (!m_pCtl->ImportLabelList(path, GetLabelListTableName(), 1)) {
         CString text = vx::LoadStringOrEmpty(IDS_DB_BAD_FORMAT);
         text.Replace(u"%1", path);
         RtlAwareMessageBox(text);

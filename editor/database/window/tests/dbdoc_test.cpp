@@ -118,7 +118,7 @@ TEST_F(DBWindowTest, TheModeDialogIsOfferedForWritableFilesOnly)
             dialog.SendMessage(WM_COMMAND, MAKELONG(IDC_DB_MODE_ORIGINAL, BN_CLICKED));
             dialog.SendMessage(WM_COMMAND, IDOK);
         });
-        ASSERT_TRUE(doc.OpenWithModeChoice(U(db), FALSE, TRUE));
+        ASSERT_TRUE(doc.OpenWithModeChoice(U(db), FALSE));
         EXPECT_TRUE(seen.shown);
         EXPECT_FALSE(seen.copyVisible);
         EXPECT_FALSE(doc.GetDBCtl()->IsReadOnly());
@@ -127,7 +127,7 @@ TEST_F(DBWindowTest, TheModeDialogIsOfferedForWritableFilesOnly)
         // Cancel leaves the document closed and empty.
         CDBDocEx doc;
         WhenDialog<CDBModeDlg>([](CDBModeDlg& dialog) { dialog.SendMessage(WM_COMMAND, IDCANCEL); });
-        EXPECT_FALSE(doc.OpenWithModeChoice(U(db), FALSE, TRUE));
+        EXPECT_FALSE(doc.OpenWithModeChoice(U(db), FALSE));
         EXPECT_TRUE(doc.m_strPath.IsEmpty());
         EXPECT_FALSE(doc.GetDBCtl()->m_bConnected);
     }
@@ -139,12 +139,12 @@ TEST_F(DBWindowTest, TheModeDialogIsOfferedForWritableFilesOnly)
         vx::test::WriteAll(csv, "a\n1\n");
         for (const std::string& path : {locked, csv}) {
             CDBDocEx doc;
-            ASSERT_TRUE(doc.OpenWithModeChoice(U(path), FALSE, TRUE)) << path;
+            ASSERT_TRUE(doc.OpenWithModeChoice(U(path), FALSE)) << path;
             EXPECT_TRUE(doc.GetDBCtl()->IsReadOnly());
         }
         // The label list edits its own file and never asks.
         CDBDocEx doc;
-        ASSERT_TRUE(doc.OpenWithModeChoice(U(db), TRUE, TRUE));
+        ASSERT_TRUE(doc.OpenWithModeChoice(U(db), TRUE));
         EXPECT_FALSE(doc.GetDBCtl()->IsReadOnly());
     }
 }
@@ -271,7 +271,7 @@ TEST_F(DBWindowTest, AFailingOpenFallsBackStepByStep)
     EXPECT_TRUE(doc.m_sortKey[0].IsEmpty());
     EXPECT_EQ(Names(doc), "Anna|Béla|Cili");
     // The last table stays the one that opened.
-    EXPECT_EQ(N(doc.m_strLastTable), "People");
+    EXPECT_EQ(N(doc.GetRecordSource()->m_strLastTable), "People");
 }
 
 TEST_F(DBWindowTest, ASortOnANamelessFieldIsRefused)

@@ -20,26 +20,22 @@ public:
     virtual int GetTableKind(const CString& name) = 0;
     // Opens the table on view with the document's sort and filter.
     virtual BOOL OpenCurrentTable() = 0;
-    // The steps of the binding's own open (CDBMerge::OpenSource). A document that cannot do
-    // more answers for a file source only, read-only, and refuses servers and the label list.
+    // The steps of the binding's own open (CDBMerge::OpenSource).
     // The connect mode of a file source for the binding's open-mode byte (0 ask, 1 read-only,
     // 2 by writability, 3 an editable copy): 0 the file itself, 1 read-only, 2 an editable copy;
     // -1 when the user cancelled the question.
-    virtual int ChooseConnectMode(const CString& /*path*/, BYTE /*openMode*/) { return 1; }
+    virtual int ChooseConnectMode(const CString& path, BYTE openMode) = 0;
     // Connects to a file (empty server) in the mode, or to a server database; labelList: the
     // label-list file, made with its table when missing, and the document in label-list mode.
-    virtual BOOL ConnectSource(const CString& path, int mode, const CString& server, const CString& /*user*/,
-                               const CString& /*password*/, BOOL /*integratedSecurity*/, BOOL labelList)
-    {
-        return !labelList && server.IsEmpty() && OpenDatabaseForBinding(path, mode == 1 ? TRUE : FALSE);
-    }
+    virtual BOOL ConnectSource(const CString& path, int mode, const CString& server, const CString& user,
+                               const CString& password, BOOL integratedSecurity, BOOL labelList) = 0;
     // The file the document works on (after an editable copy, the copy); empty: the given one.
-    virtual CString GetConnectedPath() const { return CString(); }
+    virtual CString GetConnectedPath() const = 0;
     // Opens the merge table (labelList: the label list's own table and fields).
-    virtual BOOL OpenMergeTableForBinding(BOOL /*labelList*/) { return OpenCurrentTable(); }
+    virtual BOOL OpenMergeTableForBinding(BOOL labelList) = 0;
     // The document shows the label list, whose last two columns are its working columns.
-    virtual BOOL IsLabelListMode() const { return FALSE; }
+    virtual BOOL IsLabelListMode() const = 0;
     // The binding added records to the label list: a pending field edit is forgotten and the
     // other windows are told.
-    virtual void LabelListRecordsAdded() {}
+    virtual void LabelListRecordsAdded() = 0;
 };

@@ -18,11 +18,8 @@ public:
     virtual ~IVxDBSourceObserver() = default;
     // The source the window shows.
     virtual CDBSource* GetRecordSource() const = 0;
-    // The access object's recordset events.
+    // A field of the access object's recordset is about to change.
     virtual void OnSourceWillChangeField(const CString&) {}
-    virtual void OnSourceFieldChangeComplete(long) {}
-    virtual void OnSourceWillMove() {}
-    virtual void OnSourceMoveComplete() {}
     // A table is about to open: what was remembered of the old one goes.
     virtual void OnSourceWillOpenTable() {}
     // A merge table opened (also sorted again or reopened): its views show it anew.
@@ -43,13 +40,13 @@ public:
     void AddObserver(IVxDBSourceObserver* observer);
     void RemoveObserver(IVxDBSourceObserver* observer);
 
-    // IVxDBDocument: the access object's events go to the observers.
+    // IVxDBDocument: a field about to change goes to the observers; no window needs the rest.
     CDBCtl* GetDBCtl() override { return m_pCtl; }
     CString GetTableName() const override { return m_strTableName; }
     void OnWillChangeField(const CString& fieldName) override;
-    void OnFieldChangeComplete(long count) override;
-    void OnWillMove() override;
-    void OnMoveComplete() override;
+    void OnFieldChangeComplete(long) override {}
+    void OnWillMove() override {}
+    void OnMoveComplete() override {}
 
     // IVxDatabaseDocument.
     BOOL IsTableOpen() const override { return m_pCtl->m_bTableOpen; }
@@ -58,7 +55,7 @@ public:
     void SetTableName(const CString& name) override { m_strTableName = name; }
     void SetTableMode(int mode) override { m_nTableMode = mode; }
     int GetTableKind(const CString& name) override;
-    BOOL OpenCurrentTable() override { return m_bMergeTables ? OpenMergeTable(FALSE) : OpenPlainTable(); }
+    BOOL OpenCurrentTable() override { return m_bMergeTables ? OpenMergeTable(FALSE) : OpenPlainTable(FALSE); }
     int ChooseConnectMode(const CString& path, BYTE openMode) override;
     BOOL ConnectSource(const CString& path, int mode, const CString& server, const CString& user,
                        const CString& password, BOOL integratedSecurity, BOOL labelList) override;
@@ -93,8 +90,9 @@ public:
     // and filter, else the last good filter, else neither, else the last table that opened
     // (still answering FALSE). The observers hear of a merge table that opened.
     BOOL OpenMergeTable(BOOL labelList);
-    // Opens the table with the sort and filter and its fallbacks, telling no one.
-    BOOL OpenPlainTable();
+    // Opens the table with the sort and filter and its fallbacks, telling no one (labelList:
+    // the label list's own fields).
+    BOOL OpenPlainTable(BOOL labelList);
     // One key on the field (descending or not), the table opened again.
     BOOL SortByField(int fieldIndex, BOOL descending);
     // The table opened again with the keys in force.
@@ -123,11 +121,12 @@ public:
     BOOL m_bMergeTables = TRUE;
 
 private:
-    BOOL OpenTableOnce();
-    BOOL OpenWithFallbacks();
+    BOOL OpenTableOnce(BOOL labelList);
+    BOOL OpenWithFallbacks(BOOL labelList);
     BOOL CloseAndReopen(BOOL clearAllOnFailure);
+    // The table on view and the last one that opened, with their modes and sort directions, go.
+    void ForgetTables();
     template <class F>
     void Tell(F f);
     std::vector<IVxDBSourceObserver*> m_observers;
-    BOOL m_bOpeningLabelList = FALSE;
 };

@@ -67,9 +67,9 @@ public:
     void SetFirstRowHoldsNames(BOOL names) { m_bFirstRowHoldsNames = names; }
     void SetTableName(const CString& name) { m_strTableName = name; }
     void SetTableMode(int mode) { m_nTableMode = mode; }
-    virtual int GetTableKind(const CString& name) { return m_source->GetTableKind(name); }
+    int GetTableKind(const CString& name) { return m_source->GetTableKind(name); }
     // Opens the table on view with the sort and filter and their fallbacks.
-    virtual BOOL OpenCurrentTable()
+    BOOL OpenCurrentTable()
     {
         return Asked([&] { return m_source->OpenCurrentTable(); });
     }
@@ -80,18 +80,18 @@ public:
     // frees it with delete[].
     virtual char* ToMultiByte(const char16_t* text, int length);
     virtual void NotifyLabelListChanged(int) {}
-    virtual BOOL ReapplySort()
+    BOOL ReapplySort()
     {
         return Asked([&] { return m_source->ReapplySort(); });
     }
     virtual void UpdateViews();
-    virtual BOOL SortByField(int fieldIndex, BOOL descending)
+    BOOL SortByField(int fieldIndex, BOOL descending)
     {
         return Asked([&] { return m_source->SortByField(fieldIndex, descending); });
     }
     virtual BOOL CanEdit();
     // Connects to a database file (the table is not opened yet).
-    virtual BOOL OpenTextFile(const CString& path, BOOL readOnly) { return m_source->OpenTextFile(path, readOnly); }
+    BOOL OpenTextFile(const CString& path, BOOL readOnly) { return m_source->OpenTextFile(path, readOnly); }
     virtual BOOL GetDataFileName(CString& out);
     virtual void PostRefresh();
     virtual BOOL CommitFormEdits();
@@ -162,10 +162,8 @@ public:
     vx::data::Variant m_savedBookmark;
     // The source's state, as the views read and change it.
     CDBCtl* const m_pCtl;
-    CString& m_strLastTable;
     CString& m_strFileName;
     int& m_nTableMode;
-    int& m_nLastTableMode;
     CString (&m_sortKey)[3];
     short (&m_sortDir)[3];
     CString& m_strTableName;
@@ -173,7 +171,6 @@ public:
     CString& m_strKind;
     BOOL& m_bFirstRowHoldsNames;
     CString& m_strFilter;
-    CString& m_strLastGoodFilter;
 };
 
 class CDBDocEx : public CDBDoc {
@@ -193,7 +190,7 @@ public:
     {
         return GetRecordSource()->Connect(path, mode, server, user, password, integratedSecurity);
     }
-    BOOL OpenWithModeChoice(const CString& path, BOOL labelList, BOOL)
+    BOOL OpenWithModeChoice(const CString& path, BOOL labelList)
     {
         return GetRecordSource()->OpenWithModeChoice(path, labelList);
     }
@@ -223,10 +220,6 @@ public:
     BOOL OpenDatabaseFile(const CString& path, BOOL labelList);
 
     // The label list (labellist.cpp).
-    BOOL PrepareLabelList(const CString& path, const CString& table)
-    {
-        return GetRecordSource()->PrepareLabelList(path, table);
-    }
     BOOL ImportOldLabelList(const CString& path);
     static CString FindOldLabelListFile();
     void OfferOldLabelListImport();
@@ -238,17 +231,9 @@ public:
     // Table field name -> column name of the text file.
     CMapStringToString m_importFieldMap;
     CMenu m_dbMenu;
-    BOOL& m_bIntegratedSecurity;
     CString& m_strServerName;
     BOOL& m_bLabelListMode;
 
 private:
     explicit CDBDocEx(std::shared_ptr<CDBSource> source);
 };
-
-namespace vx::dbwindow {
-// The label list's fields (string 12801) and types: a date and nine long texts.
-void LabelListFields(CStringArray& names, CUIntArray& types);
-// The label list's table name (string 12800).
-CString LabelListTable();
-} // namespace vx::dbwindow
