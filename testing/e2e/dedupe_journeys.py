@@ -11,12 +11,10 @@ import zipfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from editor_journeys import check, new_label, paper_of, read_label_xml  # noqa: E402
-from lbl_journeys import answer_save_dialog  # noqa: E402
+from lbl_journeys import COMPOUND_MAGIC, answer_save_dialog  # noqa: E402
 from object_journeys import save_as  # noqa: E402
 from xdesk import wait_until  # noqa: E402
 import editor_journeys  # noqa: E402
-
-COMPOUND_FILE = bytes.fromhex("D0CF11E0A1B11AE1")
 
 
 def journey_extension_in_capitals(desk, state):
@@ -34,7 +32,7 @@ def journey_extension_in_capitals(desk, state):
     answer_save_dialog(desk, win, path)
     wait_until("the saved file Regi.LbL", lambda: os.path.exists(path) and os.path.getsize(path) > 8, 15)
     with open(path, "rb") as f:
-        check(f.read(8) == COMPOUND_FILE, "Regi.LbL is no compound file")
+        check(f.read(8) == COMPOUND_MAGIC, "Regi.LbL is no compound file")
 
 
 JOURNEYS = [

@@ -21,6 +21,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from xdesk import JourneyError, run, wait_until  # noqa: E402
 import editor_journeys  # noqa: E402
 from editor_journeys import check, click_in, client_origin, client_size  # noqa: E402
+from libsend_journeys import import_file  # noqa: E402
 
 LIBRARY_TITLE = "Vellix címkekönyvtár"
 LABEL = "minta.lbx"
@@ -95,13 +96,44 @@ def right_click(desk, x, y):
     run(["xdotool", "mousemove", "--sync", str(x), str(y), "click", "3"], env=desk.env)
 
 
-def first_item(desk, win):
-    """The centre of the list's first item: what is drawn in its empty white."""
+def list_rect(desk, win):
+    """The list's upper part, where its first items are drawn, in screen coordinates."""
     ox, oy = client_origin(desk, win)
     w, h = client_size(desk, win)
-    rect = (ox + w // 4 + 12, oy + 100, w // 4, h // 2 - 120)
-    box = wait_until("an item in the list", lambda: desk.shot().find_box(rect, lambda r, g, b: r < 200, 2), 10)
+    return ox + w // 4 + 12, oy + 100, w // 4, h // 2 - 120
+
+
+def list_item_box(desk, win):
+    """The box of what is drawn in the list's empty white, or None."""
+    return desk.shot().find_box(list_rect(desk, win), lambda r, g, b: r < 200, 2)
+
+
+def list_is_empty(desk, win):
+    return list_item_box(desk, win) is None
+
+
+def first_item(desk, win):
+    """The centre of the list's first item: what is drawn in its empty white."""
+    box = wait_until("an item in the list", lambda: list_item_box(desk, win), 10)
     return box[0] + box[2] // 2, box[1] + box[3] // 2
+
+
+def list_style(desk):
+    """Nézet > Lista: names in rows (thumbnails take no names)."""
+    desk.key("alt+n")
+    desk.settle()
+    desk.key("l")
+    desk.settle()
+
+
+def import_label(desk, win, name):
+    """Fájl > Importálás of the shipped sample under the name, into the chosen folder."""
+    source = os.path.join(desk.tmp, name)
+    shutil.copy(os.path.join(desk.repo, "data", "samples", "sample.lbx"), source)
+    import_file(desk, win, source)
+    wait_until("the imported label", lambda: len(records(desk, name)) == 1, 15)
+    desk.settle(1.5)
+    return source
 
 
 def new_folder(desk, name):
@@ -119,27 +151,14 @@ def new_folder(desk, name):
 def journey_copy_paste(desk, state):
     """A folder "Polc" with the sample label imported into it; Ctrl+C on the label, a new folder
     below it, Ctrl+V: the label is filed there with its own bytes."""
-    source = os.path.join(desk.tmp, LABEL)
-    shutil.copy(os.path.join(desk.repo, "data", "samples", "sample.lbx"), source)
     shutil.copy(os.path.join(desk.repo, "data", "samples", "sample.csv"), os.path.join(desk.tmp, "sample.csv"))
+    win = library_window(desk, state)
+    list_style(desk)
+    new_folder(desk, "Polc")
+    source = import_label(desk, win, LABEL)
     with open(source, "rb") as f:
         state["bytes"] = f.read()
     state["source"] = source
-    win = library_window(desk, state)
-    # Nézet > Lista: names in rows (thumbnails take no names).
-    desk.key("alt+n")
-    desk.settle()
-    desk.key("l")
-    desk.settle()
-    new_folder(desk, "Polc")
-    desk.key("alt+f")
-    desk.settle()
-    desk.key("i")
-    desk.settle(2.0)
-    desk.type(source)
-    desk.key("Return")
-    wait_until("the imported label", lambda: len(records(desk, LABEL)) == 1, 15)
-    desk.settle(1.5)
     x, y = selected_row(desk, win, "list")
     desk.click(x, y)
     desk.key("ctrl+c")

@@ -9,53 +9,19 @@ the list onto another folder of the tree moves there; dragged back with Ctrl hel
 """
 
 import os
-import shutil
 import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from xdesk import run, wait_until  # noqa: E402
 import editor_journeys  # noqa: E402
-from editor_journeys import check, click_in, client_origin, client_size  # noqa: E402
-from libedit_journeys import first_item, library_window, new_folder, records, selected_box  # noqa: E402
+from editor_journeys import check, click_in  # noqa: E402
+from libedit_journeys import (first_item, import_label, library_window, list_is_empty, list_style,  # noqa: E402
+                              new_folder, records, selected_box)
 
 LABEL = "talalat.lbx"
 NAME_FIELD = (375, 23)  # the search dialog's name text, from its client corner
 ROW = 18                # the tree's row height
-
-
-def list_rect(desk, win):
-    """The list's upper part, where its first items are drawn, in screen coordinates."""
-    ox, oy = client_origin(desk, win)
-    w, h = client_size(desk, win)
-    return ox + w // 4 + 12, oy + 100, w // 4, h // 2 - 120
-
-
-def list_is_empty(desk, win):
-    return desk.shot().find_box(list_rect(desk, win), lambda r, g, b: r < 200, 2) is None
-
-
-def import_label(desk, win, name):
-    """Fájl > Importálás of the shipped sample under the name, into the chosen folder."""
-    source = os.path.join(desk.tmp, name)
-    shutil.copy(os.path.join(desk.repo, "data", "samples", "sample.lbx"), source)
-    desk.key("alt+f")
-    desk.settle()
-    desk.key("i")
-    desk.settle(2.0)
-    desk.type(source)
-    desk.key("Return")
-    wait_until("the imported label", lambda: len(records(desk, name)) == 1, 15)
-    desk.settle(1.0)
-    return source
-
-
-def list_style(desk):
-    """Nézet > Lista: names in rows (thumbnails take no names)."""
-    desk.key("alt+n")
-    desk.settle()
-    desk.key("l")
-    desk.settle()
 
 
 def journey_search_results(desk, state):
