@@ -43,8 +43,6 @@ std::vector<vx::AboutControlPlace> vx::AboutControlPlaces(int dpi)
     };
 }
 
-COLORREF vx::AboutLinkColor() { return CAboutBox::LinkColor(); }
-
 CAboutDlg::CAboutDlg(CWnd* pParent)
     : CAboutBox(vx::kAboutTemplate,
                 vx::AboutBoxParts{kCompany, kUser, kLink, kLinkPicture, kHandCursor, vx::kIdsMakerWebAddress, true},

@@ -167,14 +167,14 @@ TEST_F(AboutBox, LinkShowsTheAddressAndTurnsPurpleForTheRun)
         // A press on the face opens nothing.
         first.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(400, 40));
         EXPECT_TRUE(catcher.urls.empty());
-        EXPECT_EQ(vx::AboutLinkColor(), RGB(0, 0, 255));
+        EXPECT_EQ(CAboutBox::LinkColor(), RGB(0, 0, 255));
         const POINT on = CentreOf(first, 134);
         first.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(on.x, on.y));
         ASSERT_EQ(catcher.urls.size(), 1u);
         EXPECT_EQ(catcher.urls[0], QString::fromUtf16(address.GetString()));
         EXPECT_EQ(LinkColour(first), QColor(128, 0, 128));
     }
-    EXPECT_EQ(vx::AboutLinkColor(), RGB(128, 0, 128));
+    EXPECT_EQ(CAboutBox::LinkColor(), RGB(128, 0, 128));
     CAboutDlg later;
     QColor colour;
     Answer([&] {

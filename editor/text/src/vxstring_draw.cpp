@@ -214,6 +214,14 @@ void CVxString::AdvancePen(int& x, int& y, const TEXTMETRICW& tm, int glyph, int
 void CVxString::AdvancePen(int& x, int& y, const TEXTMETRICW& tm, int glyph, int angle, BOOL flag,
                            const std::vector<int>& extras) const
 {
+    const int a = PenStep(tm, glyph, flag, extras);
+    const Dir d = DirOf(angle);
+    x += Along(d.c, a);
+    y += Along(d.s, a);
+}
+
+int CVxString::PenStep(const TEXTMETRICW& tm, int glyph, BOOL flag, const std::vector<int>& extras) const
+{
     const int glyphs = int(m_glyphs.GetSize());
     const int advances = int(m_advance.GetSize());
     const bool rtl = IsRightToLeft();
@@ -234,9 +242,7 @@ void CVxString::AdvancePen(int& x, int& y, const TEXTMETRICW& tm, int glyph, int
     const bool gap = rtl ? advanceOf(glyph) != 0 : glyph + 1 < glyphs && advanceOf(glyph + 1) != 0;
     if (gap)
         a += GetSpacingGap();
-    const Dir d = DirOf(angle);
-    x += Along(d.c, a);
-    y += Along(d.s, a);
+    return a;
 }
 
 void CVxString::AdjustFontForDevice(CDC* dc, UINT flags, LOGFONTW& lf) const
@@ -313,7 +319,9 @@ void CVxString::DrawGlyphText(CDC* dc, UINT flags)
             glyphs.push_back(glyph);
             at.push_back(At(POINT{x, y}, d, double(o.du) + lead, -double(o.dv)));
         }
-        AdvancePen(x, y, tm, i, angle, FALSE, extras);
+        const int step = PenStep(tm, i, FALSE, extras);
+        x += Along(d.c, step);
+        y += Along(d.s, step);
     }
     vx::TextOutEach(*dc, options, glyphs.data(), at.data(), glyphs.size());
     dc->SelectObject(old);
@@ -409,7 +417,9 @@ void CVxString::DrawOutlines(CDC* dc, UINT flags)
                 break;
             }
         }
-        AdvancePen(x, y, tm, i, angle, FALSE, extras);
+        const int step = PenStep(tm, i, FALSE, extras);
+        x += Along(d.c, step);
+        y += Along(d.s, step);
     }
     dc->SelectObject(old);
     dc->RestoreDC(saved);

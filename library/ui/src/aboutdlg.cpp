@@ -23,10 +23,6 @@ constexpr UINT kIdsLinkTarget = 3527;
 
 } // namespace
 
-CString GetLegalCopyright() { return vx::VersionBlockLegalCopyright(); }
-
-COLORREF GetAboutLinkColor() { return CAboutBox::LinkColor(); }
-
 CAboutDlg::CAboutDlg(CWnd* pParent)
     : CAboutBox(IDD_VX_ABOUTBOX, vx::AboutBoxParts{kCompany, kUser, kLink, kLinkPicture, kHandCursor, kIdsLinkTarget},
                 pParent)

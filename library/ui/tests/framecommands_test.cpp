@@ -276,11 +276,11 @@ TEST_F(FrameCommands, AboutBoxShowsTheUserAndTheLinkTurnsPurpleOnceClicked)
     EXPECT_EQ(text, CString(u"Kovács Anna"));
     dlg.GetDlgItemText(2004, text);
     EXPECT_EQ(text, CString(u"2.1.0"));
-    EXPECT_EQ(GetAboutLinkColor(), RGB(0, 0, 255));
+    EXPECT_EQ(CAboutBox::LinkColor(), RGB(0, 0, 255));
     dlg.ClickLink(2008);
-    EXPECT_EQ(GetAboutLinkColor(), RGB(0, 0, 255));
+    EXPECT_EQ(CAboutBox::LinkColor(), RGB(0, 0, 255));
     dlg.ClickLink(2007);
-    EXPECT_EQ(GetAboutLinkColor(), RGB(128, 0, 128));
+    EXPECT_EQ(CAboutBox::LinkColor(), RGB(128, 0, 128));
     ASSERT_EQ(opened.size(), 2u);
     EXPECT_EQ(opened[1], vx::LoadStringOrEmpty(3527));
     dlg.DestroyWindow();
@@ -292,7 +292,7 @@ TEST_F(FrameCommands, AboutBoxCarriesTheNoticeOfTheVersionBlock)
     const vx::ResourceLibrary* lib = vx::CurrentResourceLibrary();
     ASSERT_TRUE(lib && lib->FindVersionValue(u"LegalCopyright"));
     const CString notice = *lib->FindVersionValue(u"LegalCopyright");
-    EXPECT_EQ(GetLegalCopyright(), notice);
+    EXPECT_EQ(vx::VersionBlockLegalCopyright(), notice);
     EXPECT_EQ(vx::ToUtf8(notice.View()), "Copyright © Quillon Industries, Ltd. 2001-2026");
     CAboutDlg dlg;
     ASSERT_TRUE(dlg.Create(IDD_VX_ABOUTBOX, nullptr));

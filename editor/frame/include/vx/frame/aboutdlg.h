@@ -21,8 +21,6 @@ struct AboutControlPlace {
 };
 // Where the about box puts its texts and OK button for a vertical screen resolution.
 std::vector<AboutControlPlace> AboutControlPlaces(int dpi);
-// The link's colour: blue until the link was clicked once in this run, purple after.
-COLORREF AboutLinkColor();
 } // namespace vx
 
 class CAboutDlg : public CAboutBox {

@@ -142,6 +142,8 @@ public:
     std::vector<int> PenExtras() const;
     void AdvancePen(int& x, int& y, const TEXTMETRICW& tm, int glyph, int angle, BOOL flag,
                     const std::vector<int>& extras) const;
+    // How far the pen moves along the run after the glyph; AdvancePen turns it by the angle.
+    int PenStep(const TEXTMETRICW& tm, int glyph, BOOL flag, const std::vector<int>& extras) const;
 
     CArray<SCRIPT_VISATTR, const SCRIPT_VISATTR&> m_visAttr;
     CUIntArray m_advance;

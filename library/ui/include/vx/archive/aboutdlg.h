@@ -5,11 +5,6 @@
 
 constexpr UINT IDD_VX_ABOUTBOX = 100;
 
-// The "LegalCopyright" text of the program's version block; empty without one.
-CString GetLegalCopyright();
-// The link's colour: blue until the link was clicked once in this run, then purple.
-COLORREF GetAboutLinkColor();
-
 class CAboutDlg : public CAboutBox {
 public:
     explicit CAboutDlg(CWnd* pParent = nullptr);
