@@ -196,7 +196,13 @@ CsvDialect DialectOf(const ModelInfo& model) { return {model.csvKeepsBreaks, mod
 
 void SplitCsvLine(std::string_view line, const CsvDialect& dialect, CsvTable& table)
 {
-    // The record goes in at the end; a line past the kept ones is taken back out once counted.
+    // Past the kept records a line only counts, once the field count is known.
+    if (table.recordFirst.size() >= kMaxKeptRecords && table.fieldCount != 0) {
+        ++table.lineCount;
+        return;
+    }
+    // The record goes in at the end; a line past the kept ones still sets the field count, then
+    // is taken back out.
     const size_t cellsBefore = table.cells.size();
     const size_t first = table.cellEnds.size();
     auto room = [&] { return table.cellEnds.size() - first < kMaxKeptFields; };
@@ -241,7 +247,6 @@ void SplitCsvLine(std::string_view line, const CsvDialect& dialect, CsvTable& ta
         const size_t comma = FindByte(line, q + 1, ',');
         pos = (comma == std::string_view::npos ? n : comma) + 1;
     }
-    table.plainCells = false;
     if (table.fieldCount == 0)
         table.fieldCount = table.cellEnds.size() - first;
     if (table.recordFirst.size() < kMaxKeptRecords) {
@@ -284,10 +289,6 @@ void ReadCsvBuffer(std::string& buffer, const CsvDialect& dialect, CsvTable& tab
         std::memmove(p + to, p + from, n - from);
         buffer.resize(to + n - from);
     }
-    // Fields without a zero byte or a CR go into the record block as they stand.
-    const bool plain = (table.cellEnds.empty() || table.plainCells) && !std::memchr(buffer.data(), '\0', buffer.size()) &&
-                       buffer.find('\r') == std::string::npos;
-
     // The kept fields never hold more bytes than the text; their TABs take about a field's comma.
     // The bounds are reserved for fields of eight bytes: growing them copies and faults in more.
     table.cells.reserve(table.cells.size() + buffer.size() + buffer.size() / 4);
@@ -307,14 +308,8 @@ void ReadCsvBuffer(std::string& buffer, const CsvDialect& dialect, CsvTable& tab
         if (dialect.endMark && logical.find(',') == std::string_view::npos &&
             logical.find("[Template]") != std::string_view::npos)
             break;
-        // Past the kept records a line only counts (once the field count is known).
-        if (table.recordFirst.size() >= kMaxKeptRecords && table.fieldCount != 0) {
-            ++table.lineCount;
-            continue;
-        }
         SplitCsvLine(logical, dialect, table);
     }
-    table.plainCells = plain;
 }
 
 } // namespace
@@ -341,6 +336,10 @@ void WriteIndexedBody(const Library& lib, const CsvTable& table, Tq3File& file, 
 {
     const size_t records = std::min(table.lineCount, kMaxRecords);
     const size_t fields = std::min(table.fieldCount, kMaxFields);
+    // The cells are the kept fields, each followed by a TAB: when none holds a zero byte or a
+    // CR, no record needs the check of its own below.
+    const bool plainCells = !std::memchr(table.cells.data(), '\0', table.cells.size()) &&
+                            !std::memchr(table.cells.data(), '\r', table.cells.size());
     file.WriteHeaderPlaceholder();
     file.Put16(std::uint16_t(lib.AnsiCodePage()));
     file.Put16(std::uint16_t(records));
@@ -386,7 +385,7 @@ void WriteIndexedBody(const Library& lib, const CsvTable& table, Tq3File& file, 
             // zero byte or a CR.
             const size_t from = first ? table.cellEnds[first - 1] + 1 : 0;
             const size_t length = table.cellEnds[first + kept - 1] - from;
-            if (table.plainCells ||
+            if (plainCells ||
                 (!std::memchr(cells + from, '\0', length) && !std::memchr(cells + from, '\r', length))) {
                 std::memcpy(out, cells + from, length);
                 out += length;

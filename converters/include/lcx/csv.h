@@ -25,7 +25,6 @@ struct CsvTable {
     std::vector<std::uint32_t> recordFirst;  // each kept record's first field in cellEnds
     size_t fieldCount = 0;            // F0: of the first line with a field
     size_t lineCount = 0;             // N
-    bool plainCells = false;          // no kept field holds a zero byte or a CR (the reader knows)
 
     size_t RecordCount() const { return recordFirst.size(); }
     size_t FieldsOf(size_t record) const;
