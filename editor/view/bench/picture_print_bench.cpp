@@ -9,6 +9,7 @@
 #include "vx/document/vxdoc.h"
 #include "vx/merge/dbmerge.h"
 #include "vx/objects/bitmapobj.h"
+#include "vx/testing/bounded.h"
 #include "vx/ui/msgbox.h"
 #include "vx/view/printjob.h"
 
@@ -26,6 +27,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/resource.h>
+
 namespace {
 
 constexpr int kPhotoSide = 5000;
@@ -33,6 +36,7 @@ constexpr int kRecords = 6;
 constexpr int kUnitsPerInch = 720;
 constexpr double kGoalMsPerPage = 1000;
 constexpr long kGoalMegabytes = 300;
+constexpr int kCaseSeconds = 300;
 
 // A photograph-like picture: gradients with noise, as BMP or as the JPEG a camera gives.
 QByteArray Photo(bool jpeg)
@@ -55,14 +59,21 @@ QByteArray Photo(bool jpeg)
     return bytes;
 }
 
-// The process's peak (VmHWM) or present (VmRSS) resident memory in MB.
-long Megabytes(const char* field = "VmHWM:")
+// The process's peak resident memory in MB so far.
+long PeakMegabytes()
+{
+    rusage usage{};
+    return ::getrusage(RUSAGE_SELF, &usage) == 0 ? usage.ru_maxrss / 1024 : -1;
+}
+
+// The process's present resident memory (VmRSS) in MB.
+long HeldMegabytes()
 {
     std::ifstream status("/proc/self/status");
     std::string line;
     while (std::getline(status, line))
-        if (line.rfind(field, 0) == 0)
-            return std::atol(line.c_str() + std::strlen(field)) / 1024;
+        if (line.rfind("VmRSS:", 0) == 0)
+            return std::atol(line.c_str() + 6) / 1024;
     return -1;
 }
 
@@ -73,21 +84,27 @@ public:
     void ApplyMergeRecord(CDBMerge*, BOOL) override {}
 };
 
+// What one merge measured, handed from its child process as a line of numbers.
+struct Merged {
+    int pages = 0;
+    double msPerPage = -1;
+    long open = -1, held = -1;
+    long long pdfKb = 0, stored = 0;
+};
+
 // Six records of a label holding the picture file in a square frame of placeMm, merged into a
-// PDF file of the resolution. Fails when a page is missing or a goal is missed.
-int RunMerge(int argc, char** argv, const char* picturePath, int placeMm, int dpi)
+// PDF file of the resolution; an error's text when it could not run.
+std::string Merge(int& argc, char** argv, const char* picturePath, int placeMm, int dpi)
 {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QGuiApplication app(argc, argv);
     char folder[] = "/tmp/vx-picture-merge-XXXXXX";
     if (!mkdtemp(folder))
-        return 2;
+        return "no temporary folder";
     const std::string dir = folder;
     vx::SetRegistryRoots(dir + "/hkcu", dir + "/hklm");
     vx::ScriptMessageBoxes({});
-    int pages = 0;
-    double msPerPage = -1;
-    long peak = -1;
+    std::string out;
     {
         CVxDoc doc;
         CLayoutSheet& sheet = doc.GetActivePage()->m_sheet;
@@ -101,47 +118,65 @@ int RunMerge(int argc, char** argv, const char* picturePath, int placeMm, int dp
         // Inserted as the user inserts a picture file, then put in its frame.
         auto* picture = new CBitmapObj(frame);
         if (!picture->LoadFromFile(vx::WidePath(picturePath).c_str(), FALSE, FALSE)) {
-            std::fprintf(stderr, "%s: the picture did not load\n", picturePath);
             delete picture;
-            return 2;
+            return std::string(picturePath) + ": the picture did not load";
         }
         picture->SetRect(frame);
         doc.AddObject(picture, FALSE, 0);
         CDBMergeField field(u"Name", 202);
         doc.AddObject(new BoundObj(&field), FALSE, 0);
         doc.CreateMergeBinding()->m_recordCount = kRecords;
-        const long open = Megabytes(), held = Megabytes("VmRSS:");
+        Merged m;
+        m.open = PeakMegabytes();
+        m.held = HeldMegabytes();
 
         QFile file(QString::fromStdString(dir + "/merge.pdf"));
         if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            return 2;
+            return "the PDF file did not open";
         CVxPdfTarget target(&file, dpi);
         CPrintContext context(&doc);
         context.m_nRangeChoice = VX_RANGE_ALL;
         CVxPrintJob job(&doc, context, target);
         job.m_showProgress = FALSE;
         const auto start = std::chrono::steady_clock::now();
-        pages = job.Run();
+        m.pages = job.Run();
         const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
         file.close();
-        msPerPage = pages > 0 ? ms / pages : -1.0;
-        peak = Megabytes();
+        m.msPerPage = m.pages > 0 ? ms / m.pages : -1.0;
         // How many pictures the file stores: one when the pages share it.
         QFile written(file.fileName());
         written.open(QIODevice::ReadOnly);
-        const qsizetype stored = written.readAll().count("/Subtype /Image");
-        const int px = MulDiv(place, dpi, kUnitsPerInch);
-        std::printf("%s of %lld KB, %d x %d in %d mm at %d dpi (%d x %d px): %d pages, %.0f ms a page, "
-                    "peak %ld MB (%ld MB while the label opened, %ld MB held by it), PDF %lld KB of %lld pictures\n",
-                    std::filesystem::path(picturePath).extension().c_str(),
-                    static_cast<long long>(std::filesystem::file_size(picturePath) / 1024), kPhotoSide, kPhotoSide,
-                    placeMm, dpi, px, px, pages, msPerPage, peak, open, held,
-                    static_cast<long long>(written.size() / 1024), static_cast<long long>(stored));
-        std::fflush(stdout);
+        m.stored = written.readAll().count("/Subtype /Image");
+        m.pdfKb = written.size() / 1024;
+        out = std::to_string(m.pages) + " " + std::to_string(m.msPerPage) + " " + std::to_string(m.open) + " " +
+              std::to_string(m.held) + " " + std::to_string(m.pdfKb) + " " + std::to_string(m.stored);
     }
     std::error_code ignored;
     std::filesystem::remove_all(dir, ignored);
-    return pages == kRecords && msPerPage <= kGoalMsPerPage && peak <= kGoalMegabytes ? 0 : 1;
+    return out;
+}
+
+// One case in a process of its own, so that the peak memory is its own; prints its figures.
+// 2 when it did not finish, 1 when a page is missing or a goal is missed.
+int RunMerge(int& argc, char** argv, const char* picturePath, int placeMm, int dpi)
+{
+    const vx::test::BoundedRun run =
+        vx::test::RunBounded([&] { return Merge(argc, argv, picturePath, placeMm, dpi); }, kCaseSeconds);
+    Merged m;
+    if (!run.exited || std::sscanf(run.result.c_str(), "%d %lf %ld %ld %lld %lld", &m.pages, &m.msPerPage, &m.open,
+                                   &m.held, &m.pdfKb, &m.stored) != 6) {
+        std::fprintf(stderr, "%s at %d mm %d dpi: %s\n", picturePath, placeMm, dpi, run.Describe().c_str());
+        return 2;
+    }
+    const LONG place = MulDiv(placeMm, kUnitsPerInch * 10, 254);
+    const int px = MulDiv(place, dpi, kUnitsPerInch);
+    std::printf("%s of %lld KB, %d x %d in %d mm at %d dpi (%d x %d px): %d pages, %.0f ms a page, "
+                "peak %ld MB (%ld MB while the label opened, %ld MB held by it), PDF %lld KB of %lld pictures\n",
+                std::filesystem::path(picturePath).extension().c_str(),
+                static_cast<long long>(std::filesystem::file_size(picturePath) / 1024), kPhotoSide, kPhotoSide,
+                placeMm, dpi, px, px, m.pages, m.msPerPage, run.peakMb, m.open, m.held, m.pdfKb, m.stored);
+    std::fflush(stdout);
+    return m.pages == kRecords && m.msPerPage <= kGoalMsPerPage && run.peakMb <= kGoalMegabytes ? 0 : 1;
 }
 
 } // namespace
@@ -173,12 +208,9 @@ int main(int argc, char** argv)
         const char* kind;
         int mm, dpi;
     } cases[] = {{"jpg", 50, 300}, {"jpg", 150, 600}, {"bmp", 150, 600}};
-    const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
     int failed = 0;
     for (const auto& c : cases)
-        failed += std::system(("'" + self + "' '" + dir + "/photo." + c.kind + "' " + std::to_string(c.mm) + " " +
-                               std::to_string(c.dpi))
-                                  .c_str()) != 0;
+        failed += RunMerge(argc, argv, (dir + "/photo." + c.kind).c_str(), c.mm, c.dpi) != 0;
     std::error_code ignored;
     std::filesystem::remove_all(dir, ignored);
     return failed ? 1 : 0;
