@@ -1,5 +1,5 @@
 // The document's frame, theme menu and label properties
-// commands, run through their command ids with scripted sheets and dialogs.
+// commands, run through their command ids with scripted dialogs and services.
 #include "vxdlg_testenv.h"
 
 #include "vx/document/doccmd.h"
@@ -8,51 +8,21 @@
 #include "vx/document/vxdoc.h"
 #include "vx/objects/frameobj.h"
 #include "vx/objects/theme.h"
-#include "vx/document/fontobj.h"
-#include "vx/document/userprofile.h"
-#include "labelview.h"
-#include "vx/textobj/textobj.h"
 #include "vx/ui/cmdui.h"
 #include "vx/ui/menu.h"
 
-#include <array>
-#include <functional>
 #include <memory>
-#include <optional>
 #include <vector>
 
 namespace {
 
 using namespace d12atest;
 
-struct SheetSeen {
-    CString caption;
-    int pages = 0;
-    int start = -1;
-    std::vector<CString> tabs;
-};
-
 class SheetServices : public CDocCommandServices {
 public:
     SheetServices() { vx::SetDocCommandServices(this); }
     ~SheetServices() override { vx::SetDocCommandServices(nullptr); }
 
-    INT_PTR Script(CVxPropertySheet& sheet)
-    {
-        WhenModal([this, &sheet] {
-            SheetSeen s;
-            sheet.GetWindowText(s.caption);
-            s.pages = sheet.GetPageCount();
-            s.start = sheet.GetActiveIndex();
-            for (int i = 0; i < s.pages; ++i)
-                s.tabs.push_back(sheet.GetPage(i)->GetCaption());
-            seen = s;
-            if (actions)
-                actions(sheet);
-            sheet.SendMessage(WM_COMMAND, ok ? IDOK : IDCANCEL);
-        });
-        return sheet.DoModal();
-    }
     INT_PTR EditLayoutProperties(CVxDoc* doc, CSummaryInfo* summary) override
     {
         propertiesDoc = doc;
@@ -60,9 +30,6 @@ public:
         return IDOK;
     }
 
-    std::function<void(CPropertySheet&)> actions;
-    bool ok = true;
-    std::optional<SheetSeen> seen;
     CVxDoc* propertiesDoc = nullptr;
     CSummaryInfo* propertiesSummary = nullptr;
 };
@@ -75,57 +42,21 @@ protected:
         doc = std::make_unique<CVxDoc>();
         doc->m_bAutoDelete = FALSE;
         savedTheme = SheetProfile().theme;
-        savedProfile = vx::AppUserProfile();
-        savedHorizontalAlignment = GetTextPanel()->m_horizontalAlignment;
-        CFontPanel* fonts = GetFontPanel();
-        savedFonts = {fonts->m_singleByte, fonts->m_multiByte, fonts->m_complex, fonts->m_current};
     }
     void TearDown() override
     {
-        vx::SetTextSettingsDialog(nullptr);
         vx::SetFramePropertiesDialog(nullptr);
         vx::BackgroundThemeSet(0).clear();
         SheetProfile().theme = savedTheme;
-        vx::AppUserProfile() = savedProfile;
-        GetTextPanel()->m_horizontalAlignment = savedHorizontalAlignment;
-        CFontPanel* fonts = GetFontPanel();
-        fonts->m_singleByte = savedFonts[0];
-        fonts->m_multiByte = savedFonts[1];
-        fonts->m_complex = savedFonts[2];
-        fonts->m_current = savedFonts[3];
-        fonts->m_received.clear();
-        if (view) {
-            doc->RemoveView(view.get());
-            view->DestroyWindow();
-        }
         DialogTest::TearDown();
-    }
-    CModelTestView& View()
-    {
-        if (!view) {
-            view = std::make_unique<CModelTestView>();
-            view->m_bActive = TRUE;
-            doc->AddView(view.get());
-        }
-        return *view;
     }
     BOOL Run(UINT id) { return doc->OnCmdMsg(id, CN_COMMAND, nullptr, nullptr); }
     CLayoutSheet& Sheet() { return doc->GetActivePage()->m_sheet; }
-    CUndoManager& Undo() { return doc->GetActivePage()->m_undo; }
-    template <class T> T* Add(T* obj)
-    {
-        doc->AddObject(obj, FALSE, 0);
-        return obj;
-    }
 
     doctest::RecordingFrame frame;
     SheetServices services;
     std::unique_ptr<CVxDoc> doc;
-    std::unique_ptr<CModelTestView> view;
     int savedTheme = 0;
-    CUserProfile savedProfile;
-    int savedHorizontalAlignment = 0;
-    std::array<CVxFontInfo, 4> savedFonts;
 };
 
 // ---- frame pattern ---------------------------------------------------------------------

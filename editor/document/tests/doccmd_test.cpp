@@ -29,12 +29,9 @@ public:
     {
         if (code == VxQuery::EmptyRect)
             return m_empty ? 1 : 0;
-        if (code == VxQuery::Recalc)
-            ++m_extentQueries;
         return CVxObj::QueryState(code, arg, out);
     }
     bool m_empty;
-    int m_extentQueries = 0;
 };
 
 // A label view with a window, recording what the document sends it.
@@ -85,18 +82,6 @@ public:
         r = RECT{10, 20, 300, 400};
         return TRUE;
     }
-    BOOL EditObjectStyle(CVxObj* sample, int pageSet, UINT& mask) override
-    {
-        pageSets.push_back(pageSet);
-        if (!styleOk) {
-            mask = 0;
-            return FALSE;
-        }
-        sample->m_logPen.lopnStyle = PS_DASH;
-        sample->m_logPen.lopnWidth.x = 12;
-        mask = VX_STYLE_PEN;
-        return TRUE;
-    }
     BOOL EditBackground(CVxObj*) override { return ++backgroundEdits, backgroundOk; }
 
     bool contentsDb = false;
@@ -104,10 +89,8 @@ public:
     int transfers = 0;
     int tempSaves = 0;
     int formatTheme = 0;
-    bool styleOk = true;
     bool backgroundOk = true;
     int backgroundEdits = 0;
-    std::vector<int> pageSets;
 };
 
 class DocCmd : public ::testing::Test {

@@ -9,7 +9,6 @@
 #include "vx/gdi/dc.h"
 #include "vx/ui/app.h"
 #include "vx/ui/capture.h"
-#include "vx/document/userprofile.h"
 #include "vx/view/preview.h"
 #include "vx/view/viewrulers.h"
 #include "vx/view/vxview.h"

@@ -9,7 +9,6 @@
 #include "vx/frame/zoom.h"
 #include "vx/base/profile.h"
 #include "vx/gdi/dc.h"
-#include "vx/document/userprofile.h"
 #include "vx/ui/app.h"
 #include "vx/ui/frame.h"
 #include "vx/ui/menu.h"

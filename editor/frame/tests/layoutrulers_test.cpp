@@ -12,7 +12,6 @@
 #include "vx/frame/ruler.h"
 #include "vx/frame/splitters.h"
 #include "vx/launcher/optionpages.h"
-#include "vx/document/userprofile.h"
 #include "vx/testing/privatesettings.h"
 #include "vx/ui/app.h"
 #include "vx/ui/menu.h"

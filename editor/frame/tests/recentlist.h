@@ -6,7 +6,6 @@
 
 #include "vx/base/profile.h"
 #include "vx/document/userprofile.h"
-#include "vx/document/userprofile.h"
 #include "vx/testing/testsupport.h"
 #include "vx/ui/doc.h"
 

@@ -77,9 +77,6 @@ constexpr UINT kIdsSheets = 11706;
 constexpr UINT kIdsRanges = 11707;
 constexpr UINT kIdbTableTree = 11000;
 
-// Masks of the field types an object can show.
-constexpr DWORD kAllFieldTypes = VX_FIELDS_ALL;
-
 // The part after the first line break of a two-part string.
 CString SecondPart(UINT id, const char16_t* fallback)
 {
@@ -1242,7 +1239,7 @@ BOOL CDBSelectMergeFieldDlg::OnSetActive()
     CDBCtl* ctl = db->GetDBCtl();
     for (long i = 0; i < ctl->GetFieldCount(); ++i) {
         const long type = ctl->GetFieldType(i);
-        if (IsFieldTypeAllowed(kAllFieldTypes, type))
+        if (IsFieldTypeAllowed(VX_FIELDS_ALL, type))
             m_fields.push_back(std::make_unique<CDBMergeField>(ctl->GetFieldName(i), int(type)));
     }
     m_document->RebindMergeObjects();

@@ -7,7 +7,6 @@
 #include "vx/document/userprofile.h"
 #include "vx/document/thumbview.h"
 #include "vx/document/vedoc.h"
-#include "vx/document/userprofile.h"
 #include "vx/ui/app.h"
 
 #include <filesystem>

@@ -43,16 +43,10 @@ int& RememberedOptionPage()
 
 namespace {
 
-// A start page the sheet has: else its first.
-int ClampOptionPage(int index, const CPropertySheet& sheet)
-{
-    return index >= 0 && index < sheet.GetPageCount() ? index : 0;
-}
-
-// Every label document of the template (this one alone without a template): the views drawn
-// again, the page tabs refreshed and in-place text editing re-activated; with colour the grid
-// of the document's database takes the workspace colour.
-void RefreshTemplateDocuments(CVxDoc* self, BOOL views, BOOL /*rulers*/, BOOL colour)
+// Every label document of the template (this one alone without a template): the grid of its
+// database takes the workspace colour, the views are drawn again, the page tabs refreshed and
+// in-place text editing re-activated.
+void RefreshTemplateDocuments(CVxDoc* self)
 {
     std::vector<CVxDoc*> docs;
     if (CDocTemplate* tmpl = self->GetDocTemplate()) {
@@ -63,11 +57,8 @@ void RefreshTemplateDocuments(CVxDoc* self, BOOL views, BOOL /*rulers*/, BOOL co
         docs.push_back(self);
     }
     for (CVxDoc* d : docs) {
-        if (colour)
-            if (CDBMerge* merge = d->GetMergeBinding())
-                merge->SetGridColor(COLORREF(vx::AppUserProfile().m_settings[vx::profile::kBkgrColor]));
-        if (!views)
-            continue;
+        if (CDBMerge* merge = d->GetMergeBinding())
+            merge->SetGridColor(COLORREF(vx::AppUserProfile().m_settings[vx::profile::kBkgrColor]));
         d->UpdateAllViews(nullptr, VX_HINT_RECT);
         d->RefreshSplitWindows(nullptr);
         for (CView* v : d->GetViews())
@@ -105,7 +96,10 @@ void OpenOptionsSheet(CVxDoc* doc, UINT commandId)
     }
     if (pages.empty())
         return;
-    const int start = ClampOptionPage(commandId == VX_ID_OPTIONS_SHOW ? 2 : vx::RememberedOptionPage(), sheet);
+    int start = commandId == VX_ID_OPTIONS_SHOW ? 2 : vx::RememberedOptionPage();
+    // A start page the sheet has: else its first.
+    if (start < 0 || start >= sheet.GetPageCount())
+        start = 0;
     sheet.SetActivePage(start);
     sheet.m_nLastActivePage = start;
 
@@ -135,7 +129,7 @@ void OpenOptionsSheet(CVxDoc* doc, UINT commandId)
     IVxFrameServices* frame = vx::FrameServices();
     if (frame && frame->HasObjectDock())
         frame->RefreshObjectDockTab(frame->GetObjectDockTab(), FALSE);
-    RefreshTemplateDocuments(doc, TRUE, FALSE, TRUE);
+    RefreshTemplateDocuments(doc);
 }
 
 } // namespace vx::launcher

@@ -8,7 +8,6 @@
 #include "vx/launcher/launchhist.h"
 #include "vx/launcher/launchsheet.h"
 #include "vx/gdi/gdiobj.h"
-#include "vx/document/userprofile.h"
 #include "vx/ui/app.h"
 #include "vx/ui/cursor.h"
 #include "vx/ui/imagelist.h"

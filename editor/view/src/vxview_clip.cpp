@@ -5,6 +5,7 @@
 #include "vx/base/codepage.h"
 #include "vx/base/file.h"
 #include "vx/base/pathnames.h"
+#include "vx/document/fieldtypes.h"
 #include "vx/document/layoutstyle.h"
 #include "vx/document/lblfile.h"
 #include "vx/document/libreg.h"
@@ -212,7 +213,6 @@ BOOL ChooseAndInsertFields(CVxView& view, const POINT* docPoint, const CDBMergeL
 BOOL InsertMergeFieldObjects(CVxView& view, CVxObj* prototype, const POINT* docPoint, CDBMergeList& list,
                              bool captions)
 {
-    constexpr DWORD kPictureTypes = 0x400;
     CVxDoc* doc = view.GetVxDoc();
     CDBMerge* merge = doc ? doc->GetMergeBinding() : nullptr;
     if (!merge)
@@ -230,7 +230,7 @@ BOOL InsertMergeFieldObjects(CVxView& view, CVxObj* prototype, const POINT* docP
             obj = prototype->Clone();
             if (obj)
                 obj->MoveBy(at.left - obj->m_rect.left, at.top - obj->m_rect.top);
-        } else if (IsFieldTypeAllowed(kPictureTypes, long(field->m_type)) &&
+        } else if (IsFieldTypeAllowed(VX_FIELDS_PICTURE, long(field->m_type)) &&
                    !IsFieldTypeAllowed(VX_FIELDS_LONG_TEXT, long(field->m_type))) {
             obj = new CBitmapObj(at, 0);
         } else {
